@@ -1,0 +1,146 @@
+#include "platform/app_registry.h"
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "platform/app_folders.h"
+#include "platform/atomic_file.h"
+
+namespace {
+
+// One lock for every registry object: read-modify-write cycles must not interleave.
+std::mutex& RegistryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+constexpr std::uintmax_t kMaxRegistryBytes = 4 * 1024 * 1024;
+
+std::string_view Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+std::string Unquote(std::string_view value) {
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    return std::string(value.substr(1, value.size() - 2));
+  }
+  return std::string(value);
+}
+
+// Keys and values must stay on one line and must not start a group or comment.
+bool IsStorable(std::string_view text) {
+  return text.find_first_of("\r\n") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::filesystem::path AppRegistry::DefaultPath() {
+  return AppFolders::ConfigRoot() / (std::string(AppFolders::kAppName) + ".ini");
+}
+
+AppRegistry::AppRegistry(std::filesystem::path file) : file_(std::move(file)) {}
+
+std::vector<AppRegistry::Group> AppRegistry::Load() const {
+  std::vector<Group> groups;
+  std::string text;
+  std::string error;
+  if (!std::filesystem::exists(file_)) return groups;
+  if (!ReadWholeFile(file_, text, kMaxRegistryBytes, &error)) {
+    LOG(WARNING) << "registry: " << error;
+    return groups;
+  }
+  std::istringstream lines(text);
+  std::string raw;
+  groups.push_back({"General", {}});
+  while (std::getline(lines, raw)) {
+    const std::string_view line = Trim(raw);
+    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    if (line.front() == '[' && line.back() == ']') {
+      groups.push_back({std::string(line.substr(1, line.size() - 2)), {}});
+      continue;
+    }
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    groups.back().entries.emplace_back(std::string(Trim(line.substr(0, equals))),
+                                       Unquote(Trim(line.substr(equals + 1))));
+  }
+  return groups;
+}
+
+bool AppRegistry::Save(const std::vector<Group>& groups) const {
+  std::string text;
+  for (const auto& group : groups) {
+    if (group.entries.empty()) continue;
+    text += "[" + group.name + "]\n";
+    for (const auto& [key, value] : group.entries) text += key + "=" + value + "\n";
+    text += "\n";
+  }
+  AppFolders::EnsureFolder(file_.parent_path());
+  std::string error;
+  if (!WriteFileAtomically(file_, text, &error, 0600)) {
+    LOG(WARNING) << "registry: " << error;
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> AppRegistry::Get(std::string_view group, std::string_view key) const {
+  std::lock_guard lock(RegistryMutex());
+  for (const auto& g : Load()) {
+    if (g.name != group) continue;
+    for (const auto& [k, v] : g.entries) {
+      if (k == key) return v;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string AppRegistry::GetOr(std::string_view group, std::string_view key,
+                               std::string_view fallback) const {
+  auto value = Get(group, key);
+  return value ? *value : std::string(fallback);
+}
+
+std::vector<std::pair<std::string, std::string>> AppRegistry::Entries(std::string_view group) const {
+  std::lock_guard lock(RegistryMutex());
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const auto& g : Load()) {
+    if (g.name == group) entries.insert(entries.end(), g.entries.begin(), g.entries.end());
+  }
+  return entries;
+}
+
+bool AppRegistry::Set(std::string_view group, std::string_view key, std::string_view value) {
+  if (key.empty() || key.find('=') != std::string_view::npos || !IsStorable(key) ||
+      !IsStorable(value) || !IsStorable(group) || group.find(']') != std::string_view::npos) {
+    LOG(WARNING) << "registry: refused a key or value that does not fit on one INI line";
+    return false;
+  }
+  std::lock_guard lock(RegistryMutex());
+  auto groups = Load();
+  auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.name == group; });
+  if (g == groups.end()) g = groups.insert(groups.end(), Group{std::string(group), {}});
+  auto entry = std::find_if(g->entries.begin(), g->entries.end(),
+                            [&](const auto& e) { return e.first == key; });
+  if (entry == g->entries.end()) {
+    g->entries.emplace_back(std::string(key), std::string(value));
+  } else {
+    entry->second = std::string(value);
+  }
+  return Save(groups);
+}
+
+bool AppRegistry::Remove(std::string_view group, std::string_view key) {
+  std::lock_guard lock(RegistryMutex());
+  auto groups = Load();
+  for (auto& g : groups) {
+    if (g.name != group) continue;
+    std::erase_if(g.entries, [&](const auto& e) { return e.first == key; });
+  }
+  return Save(groups);
+}

@@ -1,0 +1,164 @@
+// The platform layer: atomic replacement, the registry file, code page and UTF-16 conversion.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/app_registry.h"
+#include "platform/atomic_file.h"
+#include "platform/legacy_code_page.h"
+#include "platform/utf16_text.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(AtomicFile, ReplacesAndLeavesNoTemporaries) {
+  TempDir dir;
+  const auto file = dir.path() / "Dorod.Ini";
+  ASSERT_TRUE(WriteFileAtomically(file, std::string_view("first")));
+  ASSERT_TRUE(WriteFileAtomically(file, std::string_view("second"), nullptr, 0600));
+  EXPECT_EQ(Slurp(file), "second");
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  int count = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++count;
+  EXPECT_EQ(count, 1);
+}
+
+TEST(AtomicFile, FailedWriteKeepsTheOldFile) {
+  TempDir dir;
+  const auto file = dir.path() / "sub" / "x.bin";
+  std::string error;
+  EXPECT_FALSE(WriteFileAtomically(file, std::string_view("data"), &error));  // no such folder
+  EXPECT_FALSE(error.empty());
+  const auto kept = dir.path() / "kept.bin";
+  ASSERT_TRUE(WriteFileAtomically(kept, std::string_view("old")));
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  if (::geteuid() != 0) {  // root may write anywhere
+    EXPECT_FALSE(WriteFileAtomically(kept, std::string_view("new")));
+  }
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  EXPECT_NE(Slurp(kept), "");
+}
+
+TEST(ReadWholeFile, RefusesOversizedAndMissing) {
+  TempDir dir;
+  const auto file = dir.path() / "f";
+  ASSERT_TRUE(WriteFileAtomically(file, std::string_view("12345")));
+  std::string out;
+  EXPECT_TRUE(ReadWholeFile(file, out, 5));
+  EXPECT_EQ(out, "12345");
+  EXPECT_FALSE(ReadWholeFile(file, out, 4));
+  EXPECT_FALSE(ReadWholeFile(dir.path() / "missing", out, 100));
+}
+
+TEST(AppRegistry, SetGetRemoveAcrossObjects) {
+  TempDir dir;
+  const auto file = dir.path() / "KivrelDorod.ini";
+  AppRegistry a(file);
+  ASSERT_TRUE(a.Set("SERIALCOMM", "sim0", "/tmp/dorod-sim-0"));
+  ASSERT_TRUE(a.Set("SERIALCOMM", "sim1", "/tmp/dorod-sim-1"));
+  ASSERT_TRUE(a.Set("General", "CodePage", "WINDOWS-1250"));
+  AppRegistry b(file);
+  EXPECT_EQ(b.Get("SERIALCOMM", "sim1"), "/tmp/dorod-sim-1");
+  EXPECT_EQ(b.Entries("SERIALCOMM").size(), 2u);
+  EXPECT_EQ(b.GetOr("General", "Missing", "dflt"), "dflt");
+  ASSERT_TRUE(b.Set("SERIALCOMM", "sim0", "/dev/pts/7"));
+  EXPECT_EQ(a.Get("SERIALCOMM", "sim0"), "/dev/pts/7");
+  ASSERT_TRUE(a.Remove("SERIALCOMM", "sim0"));
+  EXPECT_FALSE(b.Get("SERIALCOMM", "sim0").has_value());
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the file holds secrets' settings";
+}
+
+TEST(AppRegistry, RefusesValuesThatWouldBreakTheFile) {
+  TempDir dir;
+  AppRegistry r(dir.path() / "r.ini");
+  EXPECT_FALSE(r.Set("G", "k", "two\nlines"));
+  EXPECT_FALSE(r.Set("G", "a=b", "v"));
+  EXPECT_FALSE(r.Set("G]", "k", "v"));
+  EXPECT_FALSE(r.Set("G", "", "v"));
+}
+
+TEST(AppRegistry, ReadsQSettingsStyleFile) {
+  TempDir dir;
+  const auto file = dir.path() / "r.ini";
+  std::ofstream(file) << "; comment\n[General]\nCodePage = \"WINDOWS-1252\"\n\n[SERIALCOMM]\nx=/dev/ttyS9\r\nbroken line\n";
+  AppRegistry r(file);
+  EXPECT_EQ(r.Get("General", "CodePage"), "WINDOWS-1252");
+  EXPECT_EQ(r.Get("SERIALCOMM", "x"), "/dev/ttyS9");
+}
+
+TEST(AppRegistry, ConcurrentSettersLoseNothing) {
+  TempDir dir;
+  const auto file = dir.path() / "r.ini";
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      AppRegistry r(file);
+      for (int i = 0; i < 10; ++i) {
+        EXPECT_TRUE(r.Set("G", "k" + std::to_string(t) + "_" + std::to_string(i), "v"));
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(AppRegistry(file).Entries("G").size(), 40u);
+}
+
+TEST(LegacyCodePage, Windows1252RoundTripAndUnmappable) {
+  const LegacyCodePage cp;
+  struct Case {
+    const char* name;
+    std::string utf8;
+    std::string legacy;
+  };
+  const Case cases[] = {
+      {"ascii", "Gas 1.5 ppm", "Gas 1.5 ppm"},
+      {"latin", "Müller €", "M\xFCller \x80"},
+      {"cyrillic becomes one ? per character", "Жук", "???"},
+      {"emoji", "a\xF0\x9F\x98\x80" "b", "a?b"},
+      {"invalid utf-8 byte", "a\xFF" "b", "a?b"},
+      {"cut sequence at the end", "a\xC3", "a?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(cp.FromUtf8(c.utf8), c.legacy);
+  }
+  EXPECT_EQ(cp.ToUtf8("M\xFCller \x80"), "Müller €");
+  EXPECT_EQ(cp.ToUtf8("x\x81y"), "x?y");  // undefined in Windows-1252
+}
+
+TEST(LegacyCodePage, OtherAndUnknownCodePages) {
+  EXPECT_EQ(LegacyCodePage("WINDOWS-1250").FromUtf8("Łódź"), "\xA3\xF3" "d\x9F");
+  EXPECT_EQ(LegacyCodePage("NO-SUCH-PAGE").Name(), LegacyCodePage::kDefaultCodePage);
+}
+
+TEST(Utf16Text, ConversionsAndFields) {
+  EXPECT_EQ(Utf8ToUtf16("Aé€😀"), u"Aé€😀");
+  EXPECT_EQ(Utf16ToUtf8(u"Aé€😀"), "Aé€😀");
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+  EXPECT_EQ(Utf8ToUtf16("\xC0\x80"), u"\uFFFD\uFFFD");
+  char16_t field[4];
+  Utf8ToUtf16Field("abcdef", field, 4);
+  EXPECT_EQ(std::u16string(field, 4), std::u16string(u"abc\0", 4));
+  EXPECT_EQ(Utf16FieldToUtf8(field, 4), "abc");
+  const char16_t full[3] = {u'x', u'y', u'z'};  // no terminator: stops at the capacity
+  EXPECT_EQ(Utf16FieldToUtf8(full, 3), "xyz");
+  Utf8ToUtf16Field("a😀", field, 3);  // the pair does not fit: no half pair left behind
+  EXPECT_EQ(Utf16FieldToUtf8(field, 3), "a");
+}
+
+}  // namespace
