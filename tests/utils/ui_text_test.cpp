@@ -1,0 +1,177 @@
+// User-interface texts: the resource format, the embedded tables, the language chosen from the
+// locale with English fallback, and a scan of src/ proving every text id the code asks for
+// exists in English.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "support/test_paths.h"
+#include "utils/kivrel/kvcommon.h"
+#include "utils/kivrel/ui_text_table.h"
+
+namespace {
+
+TEST(UiTextTable, ParseReadsEscapesAndSkipsBadLines) {
+  const std::string resource =
+      "# comment\n"
+      "\n"
+      "7\tTab\\there\\nline\\rcr\\\\back\\q\r\n"  // CRLF line end, unknown escape kept
+      "8\t\n"                                     // empty text: left out
+      "9 no tab\n"
+      "x1\tbad id\n"
+      "7\trepeated id\n"
+      "99999999999\ttoo large\n"
+      "10\tlast line without newline";
+  std::size_t bad = 0;
+  const UiTextTable table = UiTextTable::Parse(resource, &bad);
+  EXPECT_EQ(bad, 4u);
+  ASSERT_NE(table.Find(7), nullptr);
+  EXPECT_EQ(*table.Find(7), "Tab\there\nline\rcr\\back\\q");
+  EXPECT_EQ(table.Find(8), nullptr);
+  ASSERT_NE(table.Find(10), nullptr);
+  EXPECT_EQ(*table.Find(10), "last line without newline");
+  EXPECT_EQ(table.Size(), 2u);
+}
+
+TEST(UiTextTable, EmbeddedTablesParseCleanly) {
+  for (UiLanguage language : {UiLanguage::kEnglish, UiLanguage::kGerman, UiLanguage::kFrench,
+                              UiLanguage::kDutch, UiLanguage::kPolish}) {
+    SCOPED_TRACE(std::string(UiLanguageCode(language)));
+    std::ifstream file(TestSourceDir().parent_path() / "resources/lang" /
+                       (std::string(UiLanguageCode(language)) + ".tsv"));
+    ASSERT_TRUE(file) << "resource file missing";
+    std::stringstream content;
+    content << file.rdbuf();
+    std::size_t bad = 1;
+    const UiTextTable parsed = UiTextTable::Parse(content.str(), &bad);
+    EXPECT_EQ(bad, 0u);
+    // What is linked in is what the file says.
+    EXPECT_EQ(parsed.Ids(), UiTextTable::Embedded(language).Ids());
+  }
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 610u);
+}
+
+TEST(UiLanguage, ChosenFromLocaleName) {
+  const struct {
+    const char* locale;
+    UiLanguage want;
+  } cases[] = {
+      {"de_DE.UTF-8", UiLanguage::kGerman}, {"de_AT", UiLanguage::kGerman},
+      {"fr_CA.UTF-8", UiLanguage::kFrench}, {"fr", UiLanguage::kFrench},
+      {"nl_BE@euro", UiLanguage::kDutch},   {"pl_PL.ISO-8859-2", UiLanguage::kPolish},
+      {"en_GB.UTF-8", UiLanguage::kEnglish}, {"es_ES.UTF-8", UiLanguage::kEnglish},
+      {"zh_CN.UTF-8", UiLanguage::kEnglish}, {"C", UiLanguage::kEnglish},
+      {"POSIX", UiLanguage::kEnglish},      {"", UiLanguage::kEnglish},
+      {"dex_DE", UiLanguage::kEnglish},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(UiLanguageFromLocale(c.locale), c.want) << c.locale;
+  }
+}
+
+TEST(UiLanguage, EnvironmentPrefersLcAllThenLcMessagesThenLang) {
+  const auto saved = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  };
+  const auto lcAll = saved("LC_ALL"), lcMessages = saved("LC_MESSAGES"), lang = saved("LANG");
+  ::setenv("LC_ALL", "", 1);
+  ::setenv("LC_MESSAGES", "nl_NL.UTF-8", 1);
+  ::setenv("LANG", "de_DE.UTF-8", 1);
+  EXPECT_EQ(UiLanguageFromEnvironment(), UiLanguage::kDutch);
+  ::setenv("LC_ALL", "pl_PL.UTF-8", 1);
+  EXPECT_EQ(UiLanguageFromEnvironment(), UiLanguage::kPolish);
+  ::unsetenv("LC_ALL");
+  ::unsetenv("LC_MESSAGES");
+  EXPECT_EQ(UiLanguageFromEnvironment(), UiLanguage::kGerman);
+  ::unsetenv("LANG");
+  EXPECT_EQ(UiLanguageFromEnvironment(), UiLanguage::kEnglish);
+  const auto restore = [](const char* name, const std::optional<std::string>& value) {
+    if (value) ::setenv(name, value->c_str(), 1);
+  };
+  restore("LC_ALL", lcAll);
+  restore("LC_MESSAGES", lcMessages);
+  restore("LANG", lang);
+}
+
+TEST(LoadUiText, EnglishTextsAndEmptyForUnknownId) {
+  const CommonUtils utils(UiLanguage::kEnglish);
+  EXPECT_EQ(utils.LoadUiText(136), "Search");
+  EXPECT_EQ(utils.LoadUiText(143), "Download \n Log");
+  EXPECT_EQ(utils.LoadUiText(103), "Version: 1.7.7.212");
+  EXPECT_EQ(utils.LoadUiText(466), "\u00BA" "C");
+  EXPECT_EQ(utils.LoadUiText(0), "");
+  EXPECT_EQ(utils.LoadUiText(101), "");
+  EXPECT_EQ(utils.LoadUiText(999999), "");
+}
+
+TEST(LoadUiText, OtherLanguagesFallBackToEnglishTextByText) {
+  const UiTextTable& english = UiTextTable::Embedded(UiLanguage::kEnglish);
+  for (UiLanguage language :
+       {UiLanguage::kGerman, UiLanguage::kFrench, UiLanguage::kDutch, UiLanguage::kPolish}) {
+    SCOPED_TRACE(std::string(UiLanguageCode(language)));
+    const CommonUtils utils(language);
+    const UiTextTable& own = UiTextTable::Embedded(language);
+    for (unsigned id : english.Ids()) {
+      const std::string* translated = own.Find(id);
+      ASSERT_EQ(utils.LoadUiText(id), translated ? *translated : *english.Find(id)) << id;
+    }
+    EXPECT_EQ(utils.LoadUiText(999999), "");
+  }
+}
+
+TEST(DisplayLanguages, NamesByLowEightBitsOfTheId) {
+  const CommonUtils utils(UiLanguage::kEnglish);
+  const struct {
+    unsigned id;
+    const char* want;  // null: no row
+  } cases[] = {
+      {0, "English"}, {10, "Dutch"},   {11, "Japanese"}, {14, "Norwegian"}, {15, "Danish"},
+      {19, "Turkish"}, {20, nullptr}, {0xFF, nullptr},  {0x100, "English"}, {0x10F, "Danish"},
+  };
+  for (const auto& c : cases) {
+    const std::string* name = utils.LanguageName(c.id);
+    if (!c.want) {
+      EXPECT_EQ(name, nullptr) << c.id;
+    } else {
+      ASSERT_NE(name, nullptr) << c.id;
+      EXPECT_EQ(*name, c.want) << c.id;
+    }
+  }
+  for (unsigned id = 0; id < CommonUtils::kDisplayLanguageCount; ++id) {
+    ASSERT_NE(utils.LanguageName(id), nullptr);
+    EXPECT_FALSE(utils.LanguageName(id)->empty()) << id;
+  }
+}
+
+// Every text id the code asks for, in the forms the code uses: LoadUiText(<number>) calls and
+// constants named kText... or kUiText... initialised with a number.
+TEST(LoadUiText, EveryIdUsedInTheSourceHasAnEnglishText) {
+  const std::regex forms(R"(LoadUiText\(\s*(\d+)\s*\)|\bk(?:Ui)?Text\w*\s*=\s*(\d+)\b)");
+  const std::filesystem::path src = TestSourceDir().parent_path() / "src";
+  ASSERT_TRUE(std::filesystem::is_directory(src)) << src;
+  const UiTextTable& english = UiTextTable::Embedded(UiLanguage::kEnglish);
+  std::set<unsigned> missing;
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(src)) {
+    const auto ext = entry.path().extension();
+    if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+    ++files;
+    std::ifstream file(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    for (std::sregex_iterator it(text.begin(), text.end(), forms), end; it != end; ++it) {
+      const std::string number = (*it)[1].matched ? (*it)[1].str() : (*it)[2].str();
+      const unsigned id = static_cast<unsigned>(std::stoul(number));
+      if (!english.Find(id)) missing.insert(id);
+    }
+  }
+  EXPECT_GT(files, 0u);
+  for (unsigned id : missing) ADD_FAILURE() << "no English text for id " << id;
+}
+
+}  // namespace
