@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the simulated instrument knows and keeps: its identity, clock and switches, and every
+// value the program writes to it. Model families add their own records next to these.
+struct InstrumentState {
+  std::uint32_t productId = 0x00010001;
+  std::string productModel = "GX600";
+  std::string productName = "Simulated instrument";
+  std::string serialNumber = "SIM00000001";  // 12 characters at most on the wire
+  std::string versionNumber = "V1.00.00";
+  std::string firmwareDate = "2024-01-15";
+  std::string firmwareTime = "12:00:00";
+  std::string locationName = "Bench";
+  std::string bootloaderVersion = "BL1.02";
+  // Year (big-endian), month, day, hour, minute, second; set from the PC clock at start.
+  std::array<std::uint8_t, 7> clock{};
+  std::uint8_t busyStatus = 0;
+  std::uint8_t encryptType = 0;
+  std::uint8_t runMode = 0;
+  std::uint8_t relayChannel = 0;  // 0: relay off
+  std::uint16_t lastErrorCode = 0;
+  bool inBootloader = false;
+  bool bootloaderUnlocked = false;
+  std::optional<std::string> accessCode;     // nothing configured: unlock is refused
+  std::optional<std::string> baudResetCode;  // nothing configured: reset frames are ignored
+  // Records returned by "datalog command - burst get log data", by record index.
+  std::vector<std::vector<std::uint8_t>> datalogRecords;
+};
+
+// The PC's local time in the clock layout.
+std::array<std::uint8_t, 7> LocalClockNow();

@@ -1,0 +1,88 @@
+// dorod-instrument-sim: a simulated instrument on a pseudo-terminal, for the end-to-end tests
+// and the demo run. See SimUsage() for the options.
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "model/instrument_codes.h"
+#include "platform/app_registry.h"
+#include "pty_port.h"
+#include "sim_journal.h"
+#include "sim_options.h"
+#include "simulator.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int) { g_stop.store(true); }
+
+// Options win; otherwise the codes configured for the program on this account are used, so
+// that the demo run works with whatever the user set up.
+bool ResolveCodes(SimOptions& options, std::string& error) {
+  const InstrumentCodes configured = InstrumentCodes::LoadDefault();
+  if (!options.accessCode) options.accessCode = configured.accessCode;
+  if (!options.baudResetCode) options.baudResetCode = configured.baudResetCode;
+  if (options.accessCode && !InstrumentCodes::IsValidAccessCode(*options.accessCode)) {
+    error = "--access-code: 8 upper-case letters expected";
+    return false;
+  }
+  if (options.baudResetCode && !InstrumentCodes::IsValidBaudResetCode(*options.baudResetCode)) {
+    error = "--baud-reset-code: 8 ASCII characters expected";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  auto parsed = ParseSimOptions(argc, argv, error);
+  if (!parsed) {
+    std::fprintf(stderr, "dorod-instrument-sim: %s\n%s", error.c_str(), SimUsage().c_str());
+    return 2;
+  }
+  SimOptions options = *parsed;
+  if (options.help) {
+    std::fputs(SimUsage().c_str(), stdout);
+    return 0;
+  }
+  if (options.family) {
+    std::fprintf(stderr, "dorod-instrument-sim: --family is not available yet; use --product-id\n");
+    return 2;
+  }
+  if (!ResolveCodes(options, error)) {
+    std::fprintf(stderr, "dorod-instrument-sim: %s\n", error.c_str());
+    return 2;
+  }
+
+  PtyPort port;
+  if (!port.Open(error) || (!options.linkPath.empty() && !port.CreateLink(options.linkPath, error))) {
+    std::fprintf(stderr, "dorod-instrument-sim: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string portPath = options.linkPath.empty() ? port.SlavePath() : options.linkPath;
+  const std::string registryKey = std::filesystem::path(portPath).filename().string();
+  AppRegistry registry;
+  if (options.registerLink && !registry.Set("SERIALCOMM", registryKey, portPath)) {
+    std::fprintf(stderr, "dorod-instrument-sim: cannot register %s\n", portPath.c_str());
+    return 1;
+  }
+
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  std::signal(SIGPIPE, SIG_IGN);
+  std::printf("%s\n", port.SlavePath().c_str());
+  std::fflush(stdout);
+
+  SimJournal journal(options.journalPath);
+  Simulator simulator(options, port, journal);
+  simulator.Run(g_stop);
+
+  if (options.registerLink) (void)registry.Remove("SERIALCOMM", registryKey);
+  port.Close();
+  return 0;
+}

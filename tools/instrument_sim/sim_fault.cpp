@@ -1,0 +1,57 @@
+#include "sim_fault.h"
+
+#include <charconv>
+
+namespace {
+
+struct FaultNameRow {
+  std::string_view name;
+  SimFault fault;
+};
+
+constexpr FaultNameRow kFaultNames[] = {
+    {"none", SimFault::kNone},          {"silence", SimFault::kSilence},
+    {"crc", SimFault::kBadCrc},         {"short", SimFault::kShortReply},
+    {"drop", SimFault::kDropLink},
+};
+
+}  // namespace
+
+std::optional<SimFaultRule> ParseFaultRule(std::string_view text) {
+  SimFaultRule rule;
+  const auto at = text.find('@');
+  const std::string_view name = text.substr(0, at);
+  bool known = false;
+  for (const auto& row : kFaultNames) {
+    if (row.name == name) {
+      rule.fault = row.fault;
+      known = true;
+    }
+  }
+  if (!known) return std::nullopt;
+  if (at != std::string_view::npos) {
+    const std::string_view number = text.substr(at + 1);
+    const auto [end, ec] =
+        std::from_chars(number.data(), number.data() + number.size(), rule.packet);
+    if (ec != std::errc{} || end != number.data() + number.size() || rule.packet == 0) {
+      return std::nullopt;
+    }
+  }
+  return rule;
+}
+
+SimFault FaultForPacket(const std::vector<SimFaultRule>& rules, std::uint32_t sequence) {
+  SimFault every = SimFault::kNone;
+  for (const auto& rule : rules) {
+    if (rule.packet == sequence) return rule.fault;
+    if (rule.packet == 0) every = rule.fault;
+  }
+  return every;
+}
+
+std::string_view FaultName(SimFault fault) {
+  for (const auto& row : kFaultNames) {
+    if (row.fault == fault) return row.name;
+  }
+  return "unknown";
+}

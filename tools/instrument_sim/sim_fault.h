@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// What the simulator does to a reply packet instead of sending it as built.
+enum class SimFault {
+  kNone,
+  kSilence,     // the packet is not sent at all: the caller's read times out
+  kBadCrc,      // the last CRC byte is inverted: the caller's parse fails as damaged
+  kShortReply,  // only the first half of the packet goes out: the caller sees an incomplete packet
+  kDropLink,    // the pseudo-terminal is closed instead of answering: the link is gone
+};
+
+// One --fault rule: a fault for the n-th reply packet (counted from 1 over the whole run), or
+// for every reply packet when packet is 0.
+struct SimFaultRule {
+  SimFault fault = SimFault::kNone;
+  std::uint32_t packet = 0;
+};
+
+// "silence", "crc", "short" or "drop", optionally followed by "@n".
+std::optional<SimFaultRule> ParseFaultRule(std::string_view text);
+
+// The fault for the packet with this sequence number (from 1); kNone when no rule applies.
+// A rule for one packet wins over a rule for every packet.
+SimFault FaultForPacket(const std::vector<SimFaultRule>& rules, std::uint32_t sequence);
+
+std::string_view FaultName(SimFault fault);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// One line per event (request, reply, fault, baud-reset frame, wake-up burst) appended to a
+// file and flushed at once, so that a test can follow what the simulator saw. Secret bytes
+// (access code, baud-reset code) are never written, only whether they matched.
+class SimJournal {
+ public:
+  explicit SimJournal(const std::string& path);
+  ~SimJournal();
+  SimJournal(const SimJournal&) = delete;
+  SimJournal& operator=(const SimJournal&) = delete;
+
+  void Write(std::string_view line);
+
+ private:
+  std::FILE* file_ = nullptr;
+};

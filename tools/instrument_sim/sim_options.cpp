@@ -1,0 +1,109 @@
+#include "sim_options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace {
+
+bool ParseNumber(std::string_view text, std::uint32_t& value) {
+  int base = 10;
+  if (text.starts_with("0x") || text.starts_with("0X")) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return !text.empty() && ec == std::errc{} && end == text.data() + text.size();
+}
+
+}  // namespace
+
+std::string SimUsage() {
+  return "usage: dorod-instrument-sim [options]\n"
+         "  --link PATH             symlink to the pseudo-terminal (replaced if present)\n"
+         "  --register              list PATH in the SERIALCOMM group while running\n"
+         "  --baud-only RATE        answer only while the port is set to RATE bit/s\n"
+         "  --asleep                ignore requests until a wake-up burst of FF bytes\n"
+         "  --bootloader            start in the boot loader\n"
+         "  --fault KIND[@N]        silence, crc, short or drop; for reply packet N or all\n"
+         "  --pace BPS              write replies at the time BPS bit/s takes (10 bits a byte)\n"
+         "  --burst-gap MS          pause between the packets of a burst reply\n"
+         "  --product-id ID         instrument id (0x... or decimal)\n"
+         "  --family N              first known instrument id of model family N\n"
+         "  --sn TEXT               serial number (at most 12 characters)\n"
+         "  --access-code CODE      instrument access code (8 upper-case letters)\n"
+         "  --baud-reset-code CODE  code of the baud-reset frame (8 characters)\n"
+         "  --journal PATH          append one line per event to PATH\n";
+}
+
+std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& error) {
+  SimOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    auto value = [&]() -> std::optional<std::string_view> {
+      if (i + 1 >= argc) {
+        error = std::string(arg) + " needs a value";
+        return std::nullopt;
+      }
+      return std::string_view(argv[++i]);
+    };
+    auto number = [&](std::uint32_t& out) {
+      const auto text = value();
+      if (!text) return false;
+      if (!ParseNumber(*text, out)) {
+        error = std::string(arg) + ": not a number: " + std::string(*text);
+        return false;
+      }
+      return true;
+    };
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--register") {
+      options.registerLink = true;
+    } else if (arg == "--asleep") {
+      options.asleep = true;
+    } else if (arg == "--bootloader") {
+      options.bootloader = true;
+    } else if (arg == "--link" || arg == "--journal" || arg == "--sn" || arg == "--fault" ||
+               arg == "--access-code" || arg == "--baud-reset-code") {
+      const auto text = value();
+      if (!text) return std::nullopt;
+      if (arg == "--link") options.linkPath = *text;
+      if (arg == "--journal") options.journalPath = *text;
+      if (arg == "--sn") {
+        if (text->size() > 12) {
+          error = "--sn: at most 12 characters";
+          return std::nullopt;
+        }
+        options.serialNumber = *text;
+      }
+      if (arg == "--access-code") options.accessCode = std::string(*text);
+      if (arg == "--baud-reset-code") options.baudResetCode = std::string(*text);
+      if (arg == "--fault") {
+        const auto rule = ParseFaultRule(*text);
+        if (!rule) {
+          error = "--fault: unknown fault " + std::string(*text);
+          return std::nullopt;
+        }
+        options.faults.push_back(*rule);
+      }
+    } else if (arg == "--baud-only") {
+      if (!number(options.baudOnly)) return std::nullopt;
+    } else if (arg == "--pace") {
+      if (!number(options.paceBitsPerSecond)) return std::nullopt;
+    } else if (arg == "--burst-gap") {
+      if (!number(options.burstGapMs)) return std::nullopt;
+    } else if (arg == "--product-id") {
+      std::uint32_t id = 0;
+      if (!number(id)) return std::nullopt;
+      options.productId = id;
+    } else if (arg == "--family") {
+      std::uint32_t family = 0;
+      if (!number(family)) return std::nullopt;
+      options.family = static_cast<int>(family);
+    } else {
+      error = "unknown option " + std::string(arg);
+      return std::nullopt;
+    }
+  }
+  return options;
+}

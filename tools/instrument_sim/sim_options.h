@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim_fault.h"
+
+// Command-line options of dorod-instrument-sim.
+struct SimOptions {
+  std::string linkPath;           // --link: a stable symlink to the pseudo-terminal
+  bool registerLink = false;      // --register: list the link under SERIALCOMM while running
+  std::uint32_t baudOnly = 0;     // --baud-only: answer only while the port is set to this rate
+  bool asleep = false;            // --asleep: ignore requests until a wake-up burst of FF bytes
+  bool bootloader = false;        // --bootloader: start in the boot loader
+  std::vector<SimFaultRule> faults;  // --fault kind[@n], repeatable
+  std::uint32_t paceBitsPerSecond = 0;  // --pace: 0 writes as fast as the pty takes bytes
+  std::uint32_t burstGapMs = 0;   // --burst-gap: pause between the packets of a burst reply
+  std::optional<std::uint32_t> productId;  // --product-id (hex or decimal)
+  std::optional<int> family;               // --family: first known id of that model family
+  std::string serialNumber = "SIM00000001";  // --sn
+  std::optional<std::string> accessCode;     // --access-code (8 upper-case letters)
+  std::optional<std::string> baudResetCode;  // --baud-reset-code (8 characters)
+  std::string journalPath;        // --journal: one line per event, for tests
+  bool help = false;
+};
+
+// Parses argv; on failure returns nothing and sets error to a one-line reason.
+std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& error);
+
+std::string SimUsage();

@@ -1,0 +1,177 @@
+#include "simulator.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "base_commands.h"
+#include "protocol/byte_reader.h"
+#include "protocol/packer.h"
+#include "pty_port.h"
+#include "sim_journal.h"
+
+namespace {
+
+// A request that stops half-way is dropped after this much silence, as an instrument's
+// receiver times out.
+constexpr auto kIdleFlush = std::chrono::milliseconds(300);
+constexpr auto kReadSlice = std::chrono::milliseconds(20);
+
+std::string Hex(std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (const std::uint8_t b : bytes) {
+    text += kDigits[b >> 4];
+    text += kDigits[b & 0xF];
+  }
+  return text;
+}
+
+// Requests whose data is a secret: the journal shows only that data came.
+bool CarriesSecret(std::uint16_t code, std::span<const std::uint8_t> payload) {
+  return (code == 0xFFFB || code == 0xFFF9) && payload.size() > 2 && payload[2] == 0x00;
+}
+
+}  // namespace
+
+Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journal)
+    : options_(options),
+      port_(port),
+      journal_(journal),
+      pacer_(options.paceBitsPerSecond),
+      awake_(!options.asleep) {
+  RegisterBaseCommands(dispatcher_);
+  state_.clock = LocalClockNow();
+  state_.inBootloader = options.bootloader;
+  state_.serialNumber = options.serialNumber;
+  state_.accessCode = options.accessCode;
+  state_.baudResetCode = options.baudResetCode;
+  if (options.productId) state_.productId = *options.productId;
+}
+
+void Simulator::Run(const std::atomic<bool>& stop) {
+  journal_.Write("start " + port_.SlavePath());
+  auto lastInput = std::chrono::steady_clock::now();
+  std::vector<std::uint8_t> bytes;
+  while (!stop.load() && !dropped_) {
+    bytes.clear();
+    port_.ReadSome(bytes, kReadSlice);
+    const auto now = std::chrono::steady_clock::now();
+    if (!bytes.empty()) {
+      lastInput = now;
+      reader_.Feed(bytes.data(), bytes.size());
+      while (!dropped_) {
+        const auto event = reader_.Next();
+        if (!event) break;
+        Handle(*event);
+      }
+    } else if (now - lastInput > kIdleFlush) {
+      if (const auto event = reader_.Flush()) Handle(*event);
+      lastInput = now;
+    }
+  }
+}
+
+void Simulator::Handle(const RequestReader::Event& event) {
+  const std::string baud = " baud " + std::to_string(port_.CurrentBaudRate());
+  switch (event.kind) {
+    case RequestReader::Event::Kind::kWakeUp:
+      journal_.Write("wake-up " + std::to_string(event.count) + baud);
+      awake_ = true;
+      break;
+    case RequestReader::Event::Kind::kBaudReset:
+      HandleBaudReset(event.bytes);
+      break;
+    case RequestReader::Event::Kind::kDamagedPacket:
+      journal_.Write("damaged-request" + baud);
+      break;
+    case RequestReader::Event::Kind::kPacket:
+      HandleRequest(event.bytes);
+      break;
+  }
+}
+
+void Simulator::HandleBaudReset(std::span<const std::uint8_t> code) {
+  const std::string baud = " baud " + std::to_string(port_.CurrentBaudRate());
+  const auto& expected = state_.baudResetCode;
+  const bool match = expected && expected->size() == code.size() &&
+                     std::equal(code.begin(), code.end(), expected->begin());
+  journal_.Write(std::string("baud-reset ") + (!expected ? "no-code" : match ? "accepted" : "wrong-code") +
+                 baud);
+}
+
+void Simulator::HandleRequest(std::span<const std::uint8_t> payload) {
+  const std::uint32_t baudRate = port_.CurrentBaudRate();
+  const std::uint16_t code = ReadU16Be(payload.data());
+  std::optional<std::uint8_t> sub;
+  if (CommandDispatcher::HasSubCommand(code) && payload.size() > 2) sub = payload[2];
+  const std::string command = CommandDispatcher::CommandText(code, sub);
+  const std::string baud = " baud " + std::to_string(baudRate);
+  if (!awake_) {
+    journal_.Write("ignored " + command + " asleep" + baud);
+    return;
+  }
+  if (options_.baudOnly != 0 && baudRate != options_.baudOnly) {
+    journal_.Write("ignored " + command + baud);
+    return;
+  }
+  const std::size_t dataStart = sub ? 3 : 2;
+  const std::string data = CarriesSecret(code, payload)
+                               ? std::string("(") + std::to_string(payload.size() - dataStart) +
+                                     " secret bytes)"
+                               : Hex(payload.subspan(dataStart));
+  journal_.Write("request " + command + " " + data + baud);
+  const SimReply reply = dispatcher_.Dispatch(state_, payload);
+  if (reply.empty()) {
+    journal_.Write("unanswered " + command);
+    return;
+  }
+  SendReply(reply);
+}
+
+void Simulator::SendReply(const SimReply& reply) {
+  for (std::size_t i = 0; i < reply.size() && !dropped_; ++i) {
+    if (i > 0 && options_.burstGapMs > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(options_.burstGapMs));
+    }
+    SendPacket(reply[i]);
+  }
+}
+
+void Simulator::SendPacket(const std::vector<std::uint8_t>& payload) {
+  Packer packer;
+  if (packer.Pack(payload.data(), static_cast<std::uint32_t>(payload.size())) != Packer::kOk) {
+    journal_.Write("reply too long: " + std::to_string(payload.size()) + " bytes");
+    return;
+  }
+  std::vector<std::uint8_t> packet(packer.GetPacket(),
+                                   packer.GetPacket() + packer.GetPacketLength());
+  const std::uint32_t sequence = ++packetSequence_;
+  const SimFault fault = FaultForPacket(options_.faults, sequence);
+  const std::string what = "reply " + std::to_string(sequence) + " " + Hex(payload);
+  switch (fault) {
+    case SimFault::kNone:
+      break;
+    case SimFault::kSilence:
+      journal_.Write("fault silence " + what);
+      return;
+    case SimFault::kBadCrc:
+      packet.back() = static_cast<std::uint8_t>(~packet.back());
+      journal_.Write("fault crc " + what);
+      break;
+    case SimFault::kShortReply:
+      packet.resize(packet.size() / 2);
+      journal_.Write("fault short " + what);
+      break;
+    case SimFault::kDropLink:
+      journal_.Write("fault drop " + what);
+      port_.Close();
+      dropped_ = true;
+      return;
+  }
+  if (fault == SimFault::kNone) journal_.Write(what);
+  if (!pacer_.Write(port_, packet.data(), packet.size())) {
+    journal_.Write("write failed " + std::to_string(sequence));
+  }
+}

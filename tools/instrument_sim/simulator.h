@@ -1,0 +1,46 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "command_dispatcher.h"
+#include "instrument_state.h"
+#include "line_pacer.h"
+#include "request_reader.h"
+#include "sim_options.h"
+
+class PtyPort;
+class SimJournal;
+
+// The simulated instrument: reads what the program writes to the pseudo-terminal, answers
+// each request from its command table, and applies the faults and pacing it was asked for.
+class Simulator {
+ public:
+  Simulator(const SimOptions& options, PtyPort& port, SimJournal& journal);
+
+  CommandDispatcher& Dispatcher() { return dispatcher_; }
+  InstrumentState& State() { return state_; }
+
+  // Runs until stop is set or a fault dropped the link.
+  void Run(const std::atomic<bool>& stop);
+
+ private:
+  void Handle(const RequestReader::Event& event);
+  void HandleRequest(std::span<const std::uint8_t> payload);
+  void HandleBaudReset(std::span<const std::uint8_t> code);
+  void SendReply(const SimReply& reply);
+  void SendPacket(const std::vector<std::uint8_t>& payload);
+
+  const SimOptions& options_;
+  PtyPort& port_;
+  SimJournal& journal_;
+  LinePacer pacer_;
+  CommandDispatcher dispatcher_;
+  InstrumentState state_;
+  RequestReader reader_;
+  bool awake_;
+  bool dropped_ = false;
+  std::uint32_t packetSequence_ = 0;
+};
