@@ -1,0 +1,254 @@
+#include "datalog/datalog_fields.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "protocol/byte_reader.h"
+
+namespace {
+
+// Days since 1970-01-01 of a proleptic Gregorian date; any month or day is carried over.
+std::int64_t DaysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
+  y += (m - 1) / 12;
+  m = (m - 1) % 12 + 1;
+  if (m <= 0) {
+    m += 12;
+    y -= 1;
+  }
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+std::int64_t CalendarSeconds(const DatalogDateTime& t) {
+  return DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+int CheckTimeFields(int year, int yearLow, int yearHigh, const std::uint8_t* rest) {
+  if (year < yearLow || year > yearHigh) return 1;
+  if (rest[0] < 1 || rest[0] > 12) return 2;
+  if (rest[1] < 1 || rest[1] > 31) return 3;
+  if (rest[2] > 23) return 4;
+  if (rest[3] > 59) return 5;
+  if (rest[4] > 61) return 6;
+  return 0;
+}
+
+bool IsDefinedUnit(std::uint32_t unitId) {
+  const std::uint32_t low = unitId & 0xFF;
+  return low >= 1 && low <= 11;
+}
+
+// Unit groups of the conversion table: ppm-like, percentages, ppb-like, others.
+int UnitGroup(std::uint32_t unitId) {
+  switch (unitId & 0xFF) {
+    case 1: case 2: case 5: case 6: return 0;
+    case 3: case 4: case 9: return 1;
+    case 7: case 8: return 2;
+    default: return 3;
+  }
+}
+
+constexpr float kMolarVolume = 24.4651f;
+
+}  // namespace
+
+DatalogRawTime ReadRawTime(const std::uint8_t* bytes) {
+  DatalogRawTime raw;
+  for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = bytes[i];
+  return raw;
+}
+
+DatalogDateTime ToDateTime(const DatalogRawTime& raw) {
+  return {ReadU16Be(raw.data()), raw[2], raw[3], raw[4], raw[5], raw[6]};
+}
+
+int CheckDateTime(const DatalogRawTime& raw) {
+  return CheckTimeFields(ReadU16Be(raw.data()), 2015, 2099, raw.data() + 2);
+}
+
+int CheckShortDateTime(const std::uint8_t* bytes) {
+  return CheckTimeFields(bytes[0], 15, 99, bytes + 1);
+}
+
+std::string DateTimeText(const DatalogRawTime& raw, bool yearFirst) {
+  if (CheckDateTime(raw) != 0) return {};
+  const DatalogDateTime t = ToDateTime(raw);
+  char text[48];
+  if (yearFirst) {
+    std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+  } else {
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", t.month, t.day, t.year,
+                  t.hour, t.minute, t.second);
+  }
+  return text;
+}
+
+std::string DateText(const DatalogRawTime& raw) {
+  const DatalogDateTime t = ToDateTime(raw);
+  char text[32];
+  std::snprintf(text, sizeof text, "%d/%d/%d", t.month, t.day, t.year);
+  return text;
+}
+
+std::string TimeText(const DatalogRawTime& raw) {
+  const DatalogDateTime t = ToDateTime(raw);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+  return text;
+}
+
+std::uint32_t ElapsedSeconds(const DatalogRawTime& start, const DatalogRawTime& stop) {
+  const std::int64_t diff = CalendarSeconds(ToDateTime(stop)) - CalendarSeconds(ToDateTime(start));
+  if (diff <= 0) return 0;  // a stop logged before its start is no duration
+  return static_cast<std::uint32_t>(std::min<std::int64_t>(diff, 0xFFFFFFFF));
+}
+
+std::string HoursMinutesSeconds(std::uint32_t seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%u:%02u:%02u", seconds / 3600, seconds % 3600 / 60,
+                seconds % 60);
+  return text;
+}
+
+std::int64_t LocalTimeToSeconds(const DatalogDateTime& dt) {
+  std::tm tm{};
+  tm.tm_year = dt.year - 1900;
+  tm.tm_mon = dt.month - 1;
+  tm.tm_mday = dt.day;
+  tm.tm_hour = dt.hour;
+  tm.tm_min = dt.minute;
+  tm.tm_sec = dt.second;
+  tm.tm_isdst = -1;  // let the zone rules decide
+  return static_cast<std::int64_t>(std::mktime(&tm));
+}
+
+int LocalDateKey(std::int64_t secondsSince1970) {
+  const auto t = static_cast<std::time_t>(secondsSince1970);
+  std::tm tm{};
+  if (!localtime_r(&t, &tm)) return 0;
+  return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+}
+
+std::string BcdDigits(const std::uint8_t* bytes) {
+  std::string digits;
+  for (int i = 0; i < 5; ++i) {
+    if (bytes[i] >= 0xF0) break;
+    digits.push_back(static_cast<char>('0' + (bytes[i] >> 4)));
+    if ((bytes[i] & 0x0F) == 0x0F) break;
+    digits.push_back(static_cast<char>('0' + (bytes[i] & 0x0F)));
+  }
+  return digits;
+}
+
+std::string UnsignedText(std::uint32_t value) { return std::to_string(value); }
+
+std::string FixedText(double value, int decimals) {
+  // Instrument-supplied decimal counts can be large; the texts are cut far below this anyway.
+  decimals = std::clamp(decimals, 0, 40);
+  char text[400];
+  const auto result =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  if (result.ec != std::errc()) return {};
+  return std::string(text, result.ptr);
+}
+
+std::string CutToChars(std::string text, std::size_t maxChars) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte & 0xC0) == 0x80) continue;  // continuation byte
+    if (chars == maxChars) {
+      text.resize(i);
+      break;
+    }
+    ++chars;
+  }
+  return text;
+}
+
+int UnitConversionExponent(std::uint32_t destination, std::uint32_t source) {
+  if (!IsDefinedUnit(destination) || !IsDefinedUnit(source)) return 0;
+  // [source group][destination group]
+  static constexpr int kExponents[4][4] = {
+      {0, 4, -3, 0}, {-4, 0, -7, 0}, {3, 7, 0, 0}, {0, 0, 0, 0}};
+  return kExponents[UnitGroup(source)][UnitGroup(destination)];
+}
+
+float CodecDecode(std::uint32_t unitId, std::int32_t raw, float molecularWeight) {
+  switch (unitId) {
+    case 1: case 2: case 6:
+      return static_cast<float>(raw) / 1000.0f;
+    case 3: case 9:
+      return static_cast<float>(static_cast<double>(raw) / 10000000.0);
+    case 4:
+      return static_cast<float>(raw) / 500000.0f;
+    case datalog_unit::kMgPerM3:
+      if (!(molecularWeight > 0.0f)) return -1.0f;
+      return static_cast<float>(raw) * molecularWeight / (kMolarVolume * 1000.0f);
+    case datalog_unit::kUgPerM3:
+      if (!(molecularWeight > 0.0f)) return -1.0f;
+      return static_cast<float>(raw) * molecularWeight / kMolarVolume;
+    default:
+      return static_cast<float>(raw);
+  }
+}
+
+float DecodeByUnit(std::uint32_t unitId, std::int32_t raw, float molecularWeight) {
+  if (unitId == 0 || unitId >= 10) return -1.0f;
+  if (unitId == datalog_unit::kPpb) return static_cast<float>(static_cast<std::uint32_t>(raw));
+  return CodecDecode(unitId, raw, molecularWeight);
+}
+
+std::string ScaledIntText(std::uint32_t value, unsigned dp, int exp) {
+  if (dp > 7 || exp > 7 || exp < -7) return {};
+  const double scale = std::pow(10.0, exp);
+  const double v = value;
+  auto toU32 = [](double x) {
+    if (!(x >= 0.0)) return std::uint32_t{0};
+    return x >= 4294967295.0 ? std::uint32_t{0xFFFFFFFF} : static_cast<std::uint32_t>(x);
+  };
+  std::uint32_t n = exp > 0 && dp == 0 ? toU32(std::floor(v / scale + 0.5)) : toU32(std::floor(v / scale));
+  std::uint32_t f = 0;
+  if (exp > 0 && dp > 0) {
+    const double dpScale = std::pow(10.0, dp);
+    const double remainder = v * dpScale - static_cast<double>(n) * scale * dpScale;
+    f = toU32(std::floor(remainder / scale + 0.5));
+    if (f >= static_cast<std::uint32_t>(dpScale)) {
+      f = 0;
+      ++n;
+    }
+  }
+  char text[48];
+  if (dp > 0) {
+    std::snprintf(text, sizeof text, "%u.%0*u", n, static_cast<int>(dp), f);
+  } else {
+    std::snprintf(text, sizeof text, "%u", n);
+  }
+  return text;
+}
+
+std::string FloatNumberText(float value, unsigned dp, int exp) {
+  if (dp > 7 || exp > 7 || exp < -7) return {};
+  // Decoders give -1 on purpose for unknown units: show the sign, then the magnitude.
+  const bool negative = value < 0.0f;
+  double x = std::fabs(static_cast<double>(value));
+  if (std::isnan(x)) x = 0.0;
+  const std::uint32_t n = x >= 4294967295.0 ? 0xFFFFFFFF : static_cast<std::uint32_t>(x);
+  char text[48];
+  if (dp > 0) {
+    const double f = (x - n) * std::pow(10.0, dp);
+    std::snprintf(text, sizeof text, "%s%u.%0*u", negative ? "-" : "", n, static_cast<int>(dp),
+                  static_cast<std::uint32_t>(f));
+  } else {
+    std::snprintf(text, sizeof text, "%s%u", negative ? "-" : "", n);
+  }
+  return text;
+}
