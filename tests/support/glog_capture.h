@@ -1,0 +1,32 @@
+#pragma once
+
+#include <glog/logging.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Collects the messages logged while it lives, so that a test can check the line a failure
+// path writes.
+class GlogCapture : public google::LogSink {
+ public:
+  GlogCapture() { google::AddLogSink(this); }
+  ~GlogCapture() override { google::RemoveLogSink(this); }
+  GlogCapture(const GlogCapture&) = delete;
+  GlogCapture& operator=(const GlogCapture&) = delete;
+
+  void send(google::LogSeverity, const char*, const char*, int, const struct ::tm*,
+            const char* message, size_t length) override {
+    std::lock_guard lock(mutex_);
+    messages_.emplace_back(message, length);
+  }
+
+  std::vector<std::string> Messages() {
+    std::lock_guard lock(mutex_);
+    return messages_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> messages_;
+};
