@@ -8,6 +8,8 @@
 
 #include "model/instrument_codes.h"
 #include "platform/app_registry.h"
+#include "protocol/instrument_id.h"
+#include "protocol/instrument_id_table.h"
 #include "pty_port.h"
 #include "sim_journal.h"
 #include "sim_options.h"
@@ -36,6 +38,13 @@ bool ResolveCodes(SimOptions& options, std::string& error) {
   return true;
 }
 
+bool FamilyKnown(int family) {
+  for (const auto& known : InstrumentIdTable()) {
+    if (InstrumentIdToFamily(known.id) == family) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,8 +59,9 @@ int main(int argc, char** argv) {
     std::fputs(SimUsage().c_str(), stdout);
     return 0;
   }
-  if (options.family) {
-    std::fprintf(stderr, "dorod-instrument-sim: --family is not available yet; use --product-id\n");
+  if (options.family && !FamilyKnown(*options.family)) {
+    std::fprintf(stderr, "dorod-instrument-sim: --family: no known instrument id of family %d\n",
+                 *options.family);
     return 2;
   }
   if (!ResolveCodes(options, error)) {

@@ -28,7 +28,7 @@ std::string SimUsage() {
          "  --pace BPS              write replies at the time BPS bit/s takes (10 bits a byte)\n"
          "  --burst-gap MS          pause between the packets of a burst reply\n"
          "  --product-id ID         instrument id (0x... or decimal)\n"
-         "  --family N              first known instrument id of model family N\n"
+         "  --family N              first known instrument id of model family N (--product-id wins)\n"
          "  --sn TEXT               serial number (at most 12 characters)\n"
          "  --access-code CODE      instrument access code (8 upper-case letters)\n"
          "  --baud-reset-code CODE  code of the baud-reset frame (8 characters)\n"

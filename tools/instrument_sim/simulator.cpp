@@ -6,7 +6,10 @@
 #include <thread>
 
 #include "base_commands.h"
+#include "compressed_wrapper.h"
 #include "protocol/byte_reader.h"
+#include "protocol/instrument_id.h"
+#include "protocol/instrument_id_table.h"
 #include "protocol/packer.h"
 #include "pty_port.h"
 #include "sim_journal.h"
@@ -42,11 +45,21 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
       pacer_(options.paceBitsPerSecond),
       awake_(!options.asleep) {
   RegisterBaseCommands(dispatcher_);
+  RegisterCompressedWrapper(dispatcher_);
   state_.clock = LocalClockNow();
   state_.inBootloader = options.bootloader;
   state_.serialNumber = options.serialNumber;
   state_.accessCode = options.accessCode;
   state_.baudResetCode = options.baudResetCode;
+  if (options.family) {
+    for (const auto& known : InstrumentIdTable()) {
+      if (InstrumentIdToFamily(known.id) == *options.family) {
+        state_.productId = known.id;
+        state_.productModel = known.model;
+        break;
+      }
+    }
+  }
   if (options.productId) state_.productId = *options.productId;
 }
 
