@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "utils/kivrel/kvcommon.h"
+
 namespace {
 
 constexpr std::uint8_t kNoChannel = 255;
@@ -40,6 +42,11 @@ std::uint8_t RadioModuleTable::IndexOf(std::uint8_t moduleId) const {
     if (rows_[i].id == moduleId) return static_cast<std::uint8_t>(i);
   }
   return kNoRow;
+}
+
+const RadioModuleTable& GetRadioModuleTable() {
+  static const RadioModuleTable table(GetCommonUtils().LoadUiText(RadioModuleTable::kUiTextNone));
+  return table;
 }
 
 std::uint8_t SelectRadioChannelByIndex(std::uint8_t radioType, int row) {

@@ -10,9 +10,9 @@ class RadioModuleTable {
  public:
   static constexpr std::size_t kRowCount = 5;
   static constexpr std::uint8_t kNoRow = 255;
-  static constexpr int kNoneTextId = 690;  // UI text naming row 0 ("None")
+  static constexpr unsigned kUiTextNone = 690;  // names row 0 ("None")
 
-  // noneText is row 0's name, the UI text kNoneTextId in the language in force.
+  // noneText is row 0's name, the UI text kUiTextNone in the language in force.
   explicit RadioModuleTable(std::string noneText);
 
   // Name of row 0 to 4; empty beyond.
@@ -29,6 +29,10 @@ class RadioModuleTable {
   };
   std::array<Row, kRowCount> rows_;
 };
+
+// The process-wide table, built on first use with row 0 named in the language of the user
+// interface at that moment.
+const RadioModuleTable& GetRadioModuleTable();
 
 // Channel lookups by radio type (the module id): types 1 and 4 and types 3 and 6 have sixteen
 // channels 1 to 16, types 2 and 5 the single channel 1, any other type none. Stateless.
