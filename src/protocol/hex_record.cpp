@@ -1,17 +1,29 @@
 #include "protocol/hex_record.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr std::size_t kFixedBytes = 5;  // count, address (2), type, checksum
 
-// The value of one digit, or -1.
-int DigitValue(char c, HexDigits rule) {
-  if (c >= '0' && c <= '9') return c - '0';
-  const int last = rule == HexDigits::kStrict ? 'F' : 'Z';
-  if (c >= 'A' && c <= last) return c - 'A' + 10;
-  if (c >= 'a' && c <= last - 'A' + 'a') return c - 'a' + 10;
-  return -1;
+// Digit values by character, -1 for a character that is no digit.
+struct DigitTable {
+  std::int8_t value[256];
+};
+
+constexpr DigitTable MakeDigitTable(char lastLetter) {
+  DigitTable table{};
+  for (int c = 0; c < 256; ++c) table.value[c] = -1;
+  for (int c = '0'; c <= '9'; ++c) table.value[c] = static_cast<std::int8_t>(c - '0');
+  for (int c = 'A'; c <= lastLetter; ++c) {
+    table.value[c] = static_cast<std::int8_t>(c - 'A' + 10);
+    table.value[c - 'A' + 'a'] = static_cast<std::int8_t>(c - 'A' + 10);
+  }
+  return table;
 }
+
+constexpr DigitTable kStrictDigits = MakeDigitTable('F');
+constexpr DigitTable kLenientDigits = MakeDigitTable('Z');
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 
@@ -34,11 +46,13 @@ HexRecordStatus DecodeHexRecord(std::string_view digits, HexDigits rule, HexReco
   if (byteCount < kFixedBytes || byteCount > kHexMaxRecordDigits / 2) {
     return HexRecordStatus::kBadLength;
   }
+  const std::int8_t* values =
+      rule == HexDigits::kStrict ? kStrictDigits.value : kLenientDigits.value;
   std::uint8_t bytes[kHexMaxRecordDigits / 2];
   unsigned sum = 0;
   for (std::size_t i = 0; i < byteCount; ++i) {
-    const int high = DigitValue(digits[2 * i], rule);
-    const int low = DigitValue(digits[2 * i + 1], rule);
+    const int high = values[static_cast<unsigned char>(digits[2 * i])];
+    const int low = values[static_cast<unsigned char>(digits[2 * i + 1])];
     if (high < 0 || low < 0) return HexRecordStatus::kBadCharacter;
     bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
     sum += bytes[i];
@@ -48,6 +62,6 @@ HexRecordStatus DecodeHexRecord(std::string_view digits, HexDigits rule, HexReco
   record.address = static_cast<std::uint16_t>(bytes[1] << 8 | bytes[2]);
   record.type = bytes[3];
   record.checksumOk = sum % 256 == 0;
-  for (std::size_t i = 0; i < record.count; ++i) record.data[i] = bytes[4 + i];
+  std::memcpy(record.data, bytes + 4, record.count);
   return HexRecordStatus::kOk;
 }
