@@ -2,6 +2,7 @@
 
 #include <glog/logging.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,6 +25,18 @@ class GlogCapture : public google::LogSink {
   std::vector<std::string> Messages() {
     std::lock_guard lock(mutex_);
     return messages_;
+  }
+
+  // Whether some message holds the text.
+  bool Contains(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    return std::any_of(messages_.begin(), messages_.end(),
+                       [&](const std::string& m) { return m.find(text) != std::string::npos; });
+  }
+
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    messages_.clear();
   }
 
  private:

@@ -1,0 +1,345 @@
+#include "communication/serialex.h"
+
+#include <fcntl.h>
+#include <glog/logging.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <set>
+#include <system_error>
+
+#include "platform/exit_event.h"
+#include "platform/sleeper.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kEmptyQueuePoll{5};
+
+speed_t SpeedFor(std::uint32_t baudRate) {
+  struct Rate {
+    std::uint32_t bps;
+    speed_t code;
+  };
+  static constexpr Rate kRates[] = {
+      {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
+      {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
+      {230400, B230400}, {460800, B460800}, {921600, B921600},
+  };
+  for (const Rate& r : kRates) {
+    if (r.bps == baudRate) return r.code;
+  }
+  return B0;
+}
+
+// Compares "ttyS2" < "ttyS10": runs of digits by value, the rest by character.
+bool NaturalLess(const std::string& a, const std::string& b) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    const bool da = std::isdigit(static_cast<unsigned char>(a[i])) != 0;
+    const bool db = std::isdigit(static_cast<unsigned char>(b[j])) != 0;
+    if (da && db) {
+      std::size_t ei = i;
+      std::size_t ej = j;
+      while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei]))) ++ei;
+      while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej]))) ++ej;
+      std::string na = a.substr(i, ei - i);
+      std::string nb = b.substr(j, ej - j);
+      na.erase(0, std::min(na.find_first_not_of('0'), na.size()));
+      nb.erase(0, std::min(nb.find_first_not_of('0'), nb.size()));
+      if (na.size() != nb.size()) return na.size() < nb.size();
+      if (na != nb) return na < nb;
+      i = ei;
+      j = ej;
+    } else {
+      if (a[i] != b[j]) return a[i] < b[j];
+      ++i;
+      ++j;
+    }
+  }
+  return a.size() - i < b.size() - j;
+}
+
+// Opens the port the way CSerialEx does, exclusively; -1 on failure.
+int OpenExclusive(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  // TIOCEXCL keeps other users out, but not root; the lock covers root as well.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  ::ioctl(fd, TIOCEXCL);
+  return fd;
+}
+
+// The legacy 8250 driver keeps a tty for every possible UART; only those whose probe found
+// hardware have a port type.
+bool LegacyUartPresent(const std::string& devPath) {
+  const int fd = ::open(devPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  serial_struct info{};
+  const bool present = ::ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type != PORT_UNKNOWN;
+  ::close(fd);
+  return present;
+}
+
+std::vector<std::string> SysfsPorts(const SerialPortSources& sources) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(sources.sysClassTty, ec)) {
+    const fs::path device = entry.path() / "device";
+    if (!fs::exists(device, ec)) continue;  // virtual consoles and the like
+    const std::string name = entry.path().filename().string();
+    const fs::path driver = fs::read_symlink(device / "driver", ec);
+    if (!ec && driver.filename() == "serial8250" &&
+        !LegacyUartPresent((sources.devDir / name).string())) {
+      continue;
+    }
+    ec.clear();
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end(), NaturalLess);
+  std::vector<std::string> paths;
+  for (const std::string& name : names) paths.push_back((sources.devDir / name).string());
+  return paths;
+}
+
+std::vector<std::string> RegistryPorts(const SerialPortSources& sources) {
+  std::vector<std::string> paths;
+  const auto entries = AppRegistry(sources.registryFile).Entries("SERIALCOMM");
+  for (std::size_t i = 0; i < entries.size() && i < CSerialEx::kMaxPortsExamined; ++i) {
+    const std::string& path = entries[i].second;
+    struct stat st {};
+    // stat follows links: a simulator link whose pseudo-terminal has gone is left out.
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
+    paths.push_back(path);
+  }
+  std::sort(paths.begin(), paths.end(), NaturalLess);
+  return paths;
+}
+
+}  // namespace
+
+CSerialEx::CSerialEx(bool xonXoff, Sleeper* sleeper)
+    : sleeper_(sleeper != nullptr ? *sleeper : SystemSleeper()), xonXoff_(xonXoff) {}
+
+CSerialEx::~CSerialEx() { Close(); }
+
+int CSerialEx::Open(const std::string& devicePath, std::uint32_t baudRate) {
+  if (IsOpen() && devicePath == devicePath_ && baudRate == baudRate_) return 1;
+  Close();
+  devicePath_ = devicePath;
+  baudRate_ = baudRate;
+  const auto start = sleeper_.Now();
+
+  fd_ = OpenExclusive(devicePath);
+  if (fd_ < 0) return 0;
+  if (sleeper_.Now() - start > milliseconds(kOpenTimeLimitMs)) {
+    ::close(fd_);
+    fd_ = -1;
+    return 0;
+  }
+  if (::tcgetattr(fd_, &savedSettings_) != 0 || !Configure(baudRate)) {
+    ::close(fd_);
+    fd_ = -1;
+    return 0;
+  }
+  return 1;
+}
+
+bool CSerialEx::Configure(std::uint32_t baudRate) {
+  const speed_t speed = SpeedFor(baudRate);
+  if (speed == B0) return false;
+  termios tio = savedSettings_;
+  ::cfmakeraw(&tio);
+  tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
+  tio.c_cflag |= CS8 | CREAD | CLOCAL;
+  tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | ISTRIP);
+  if (xonXoff_) {
+    tio.c_iflag |= IXON | IXOFF;
+    tio.c_cc[VSTART] = 0x11;
+    tio.c_cc[VSTOP] = 0x13;
+  }
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0) return false;
+  if (::tcsetattr(fd_, TCSANOW, &tio) != 0) return false;
+
+  // Linux raises DTR and RTS on open; the instruments expect both low. Pseudo-terminals have
+  // no modem lines, so a refusal here is not an error.
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  ::ioctl(fd_, TIOCMBIC, &lines);
+
+  readIntervalMs_ = 100;
+  perByteMs_ = 100;
+  readTotalConstantMs_ = 2000;
+  writeTotalConstantMs_ = 2000;
+  return ::tcflush(fd_, TCIOFLUSH) == 0;
+}
+
+void CSerialEx::Close() {
+  if (!IsOpen()) return;
+  ::tcsetattr(fd_, TCSANOW, &savedSettings_);
+  ::tcflush(fd_, TCIOFLUSH);
+  ::close(fd_);  // also releases the lock and the exclusive mode
+  fd_ = -1;
+}
+
+void CSerialEx::SetReadTimeout(std::uint32_t ms) {
+  readTotalConstantMs_ = ms;
+  totalTimeoutMs_ = ms;
+}
+
+void CSerialEx::SetWriteTimeout(std::uint32_t ms) { writeTotalConstantMs_ = ms; }
+
+void CSerialEx::CheckTotalTimeout() {
+  if (totalTimeoutMs_ > kMaxTotalTimeoutMs) {
+    LOG(WARNING) << "m_nManualTotalTimeout reset from " << totalTimeoutMs_ << " to "
+                 << kDefaultTotalTimeoutMs;
+    totalTimeoutMs_ = kDefaultTotalTimeoutMs;
+  }
+}
+
+bool CSerialEx::ExitSignalled() const { return exitEvent_ != nullptr && exitEvent_->IsSet(); }
+
+bool CSerialEx::WaitPort(short events, milliseconds limit) {
+  const auto deadline = sleeper_.Now() + limit;
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<milliseconds>(deadline - sleeper_.Now()).count();
+    pollfd fds[2] = {{fd_, events, 0}, {exitEvent_ != nullptr ? exitEvent_->Fd() : -1, POLLIN, 0}};
+    const int r = ::poll(fds, 2, left > 0 ? static_cast<int>(left) : 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    if (fds[1].revents != 0) return false;
+    if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return (fds[0].revents & events) != 0;
+    if (fds[0].revents & events) return true;
+    if (left <= 0) return false;
+  }
+}
+
+std::uint32_t CSerialEx::QueuedBytes() const {
+  int queued = 0;
+  if (::ioctl(fd_, TIOCINQ, &queued) != 0 || queued < 0) return 0;
+  return static_cast<std::uint32_t>(queued);
+}
+
+std::uint32_t CSerialEx::Read(std::uint8_t* buffer, std::uint32_t length, bool directRead,
+                              bool frameStop) {
+  if (!IsOpen() || length > kMaxReadLength || exitEvent_ == nullptr || ExitSignalled()) return 0;
+  std::uint32_t count = length;
+  if (!directRead) {
+    count = PollQueue(length, frameStop);
+    if (count == 0) return 0;
+  }
+  CheckTotalTimeout();
+  return ReadNow(buffer, count);
+}
+
+// Watches the queued byte count until it stops growing (or the time limit): a reply is then
+// taken in one read.
+std::uint32_t CSerialEx::PollQueue(std::uint32_t length, bool frameStop) {
+  std::uint32_t count = 0;
+  const auto start = sleeper_.Now();
+  while (!ExitSignalled()) {
+    CheckTotalTimeout();
+    if (sleeper_.Now() - start > milliseconds(totalTimeoutMs_)) break;
+    const std::uint32_t queued = QueuedBytes();
+    if (queued == 0) {
+      sleeper_.SleepFor(kEmptyQueuePoll, exitEvent_);
+    } else if (queued != count) {
+      count = queued;
+      sleeper_.SleepFor(milliseconds(idlePollMs_), exitEvent_);
+    } else if (frameStop && count >= kMinFrameSize) {
+      break;
+    } else {
+      // Unchanged and too short to be a frame: look again soon, without spinning.
+      sleeper_.SleepFor(kEmptyQueuePoll, exitEvent_);
+    }
+  }
+  if (ExitSignalled()) return 0;
+  return std::min(count, length);
+}
+
+// Reads up to count bytes as the port's own limits would complete a read: when count bytes
+// came, after a gap of the read interval behind the last byte, or at the total limit.
+std::uint32_t CSerialEx::ReadNow(std::uint8_t* buffer, std::uint32_t count) {
+  const auto start = sleeper_.Now();
+  const auto portLimit =
+      milliseconds(static_cast<std::uint64_t>(perByteMs_) * count + readTotalConstantMs_);
+  const auto deadline = start + std::min(portLimit, milliseconds(totalTimeoutMs_));
+  std::uint32_t got = 0;
+  while (got < count) {
+    auto limit = std::chrono::ceil<milliseconds>(deadline - sleeper_.Now());
+    if (got > 0) limit = std::min(limit, milliseconds(readIntervalMs_));
+    if (limit.count() < 0) limit = milliseconds(0);
+    if (!WaitPort(POLLIN, limit)) break;
+    const ssize_t n = ::read(fd_, buffer + got, count - got);
+    if (n > 0) {
+      got += static_cast<std::uint32_t>(n);
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      break;  // the far end hung up or the port failed
+    }
+  }
+  // Bytes already taken from the port are returned even at the limit: dropping them would
+  // lose a reply. An exit ends the exchange as a failure.
+  return ExitSignalled() ? 0 : got;
+}
+
+int CSerialEx::Write(const std::uint8_t* data, std::uint32_t length) {
+  if (!IsOpen()) {
+    LOG(INFO) << "invalid serial port to write (m_hComPort)";
+    return 0;
+  }
+  if (exitEvent_ == nullptr) {
+    LOG(INFO) << "invalid serial port to write (m_hExitEvent)";
+    return 0;
+  }
+  CheckTotalTimeout();
+  if (ExitSignalled()) return 0;
+  const auto portLimit =
+      milliseconds(static_cast<std::uint64_t>(perByteMs_) * length + writeTotalConstantMs_);
+  const auto deadline = sleeper_.Now() + std::min(portLimit, milliseconds(totalTimeoutMs_));
+  std::uint32_t sent = 0;
+  while (sent < length) {
+    const ssize_t n = ::write(fd_, data + sent, length - sent);
+    if (n > 0) {
+      sent += static_cast<std::uint32_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return 0;
+    auto left = std::chrono::ceil<milliseconds>(deadline - sleeper_.Now());
+    if (left.count() <= 0 || !WaitPort(POLLOUT, left)) return 0;
+  }
+  return ExitSignalled() ? 0 : static_cast<int>(length);
+}
+
+std::vector<std::string> CSerialEx::EnumPorts(bool listAll, const SerialPortSources& sources) {
+  std::vector<std::string> candidates = SysfsPorts(sources);
+  for (std::string& path : RegistryPorts(sources)) candidates.push_back(std::move(path));
+
+  std::vector<std::string> ports;
+  std::set<std::string> seen;
+  for (const std::string& path : candidates) {
+    if (!seen.insert(path).second) continue;
+    if (!listAll) {
+      const int fd = OpenExclusive(path);
+      if (fd < 0) continue;  // in use by another program, or gone
+      ::close(fd);
+    }
+    ports.push_back(path);
+  }
+  return ports;
+}

@@ -1,0 +1,149 @@
+#include "communication/usb.h"
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "platform/exit_event.h"
+#include "platform/sleeper.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// A failed report is sent again after this pause instead of at once, so that a device that
+// refuses reports does not make the write spin for its whole time limit.
+constexpr milliseconds kReportRetryPause{1};
+
+std::uint16_t PayloadOf(std::size_t reportLength) {
+  if (reportLength < 2) return CUsb::kDefaultPayloadLength;
+  return static_cast<std::uint16_t>(
+      std::min<std::size_t>(reportLength - 1, std::numeric_limits<std::uint16_t>::max()));
+}
+
+}  // namespace
+
+CUsb::CUsb(std::string devicePath, std::shared_ptr<HidBackend> backend, Sleeper* sleeper)
+    : devicePath_(std::move(devicePath)),
+      backend_(std::move(backend)),
+      sleeper_(sleeper != nullptr ? *sleeper : SystemSleeper()) {}
+
+CUsb::~CUsb() { Close(); }
+
+int CUsb::Open() {
+  if (device_) return 0;
+  int error = 0;
+  if (backend_) device_ = backend_->Open(devicePath_, error);
+  if (!device_) return error != 0 ? error : ENODEV;
+  outputPayload_ = PayloadOf(device_->OutputReportLength());
+  inputPayload_ = PayloadOf(device_->InputReportLength());
+  return 0;
+}
+
+void CUsb::Close() { device_.reset(); }
+
+bool CUsb::Usable() const {
+  return device_ && exitEvent_ != nullptr && !exitEvent_->IsSet();
+}
+
+void CUsb::CheckTotalTimeout() {
+  if (totalTimeoutMs_ > kMaxTotalTimeoutMs) {
+    LOG(INFO) << "m_nManualTotalTimeout reset from " << totalTimeoutMs_ << " to "
+              << kDefaultTotalTimeoutMs;
+    totalTimeoutMs_ = kDefaultTotalTimeoutMs;
+  }
+}
+
+int CUsb::Write(const std::uint8_t* data, int length) {
+  if (!device_) {
+    LOG(INFO) << "invalid hid device to write (m_hUsb)";
+    return 0;
+  }
+  if (exitEvent_ == nullptr) {
+    LOG(INFO) << "invalid hid device to write (m_hExitEvent)";
+    return 0;
+  }
+  if (length <= 0) return 0;
+  std::vector<std::uint8_t> report(static_cast<std::size_t>(outputPayload_) + 1);
+  const auto start = sleeper_.Now();
+  int result = 0;
+  int remaining = length;
+  while (!exitEvent_->IsSet()) {
+    const int chunk = std::min<int>(outputPayload_, remaining);
+    std::fill(report.begin(), report.end(), 0);  // byte 0 stays 0: the report id
+    std::memcpy(report.data() + 1, data + result, static_cast<std::size_t>(chunk));
+    const int sent = device_->WriteReport(report.data(), report.size(), milliseconds(kWriteLimitMs),
+                                          exitEvent_);
+    if (sent > 1) {
+      // A whole report counts, padding included: a 10-byte packet counts 64.
+      remaining -= sent - 1;
+      result += sent - 1;
+      if (remaining <= 0) break;
+    } else {
+      sleeper_.SleepFor(kReportRetryPause, exitEvent_);
+    }
+    if (sleeper_.Now() - start > milliseconds(kWriteLimitMs)) break;
+  }
+  return result;
+}
+
+int CUsb::ReadReport(std::uint8_t* report, bool quick) {
+  if (!Usable()) return 0;
+  CheckTotalTimeout();
+  const milliseconds limit(quick ? kQuickReadLimitMs : totalTimeoutMs_);
+  const int n = device_->ReadReport(report, static_cast<std::size_t>(inputPayload_) + 1, limit,
+                                    exitEvent_);
+  return n > 0 ? n : 0;
+}
+
+int CUsb::Read(std::uint8_t* buffer, std::uint32_t length, bool singlePass) {
+  std::fill(buffer, buffer + length, 0);
+  if (!Usable()) return 0;
+  std::vector<std::uint8_t> report(static_cast<std::size_t>(inputPayload_) + 1);
+  std::uint32_t gathered = 0;
+  int reports = 0;
+  const auto start = sleeper_.Now();
+  for (;;) {
+    std::fill(report.begin(), report.end(), 0);
+    const int n = ReadReport(report.data(), singlePass);
+    if (n > 1) {
+      const auto payload = static_cast<std::uint32_t>(n - 1);
+      if (payload > length - gathered) {
+        const std::uint32_t fit = length - gathered;
+        if (fit > 0) {
+          std::memcpy(buffer + gathered, report.data() + 1, fit);
+          gathered += fit;
+          ++reports;
+        }
+        break;
+      }
+      std::memcpy(buffer + gathered, report.data() + 1, payload);
+      gathered += payload;
+      ++reports;
+      if (parser_.Parse(buffer, gathered) == Parser::kOk) break;
+    }
+    CheckTotalTimeout();
+    if (singlePass || exitEvent_->IsSet() ||
+        sleeper_.Now() - start > milliseconds(totalTimeoutMs_)) {
+      break;
+    }
+    sleeper_.SleepFor(milliseconds(idlePollMs_), exitEvent_);
+  }
+  if (reports > 1) {
+    LOG(INFO) << "--- Rcv " << reports << " blocks, length = " << gathered << " bytes";
+  }
+  return static_cast<int>(gathered);
+}
+
+int CUsb::EnumHid(std::uint16_t vendorId, std::uint16_t productId,
+                  std::vector<HidDeviceInfo>& found, HidBackend& backend) {
+  std::vector<HidDeviceInfo> devices;
+  if (!backend.Enumerate(vendorId, productId, devices)) return 0;
+  for (HidDeviceInfo& device : devices) {
+    if (!device.serialNumber.empty()) found.push_back(std::move(device));
+  }
+  return 1;
+}

@@ -1,0 +1,350 @@
+#include "utils/tool/common_com.h"
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <new>
+
+#include "utils/tool/packet_log_text.h"
+
+namespace {
+
+constexpr std::uint32_t kSerialProbeBaudRate = 9600;
+constexpr std::uint32_t kSerialBaudRate = 115200;
+constexpr std::uint32_t kUsbBaudRate = 9600;
+constexpr std::size_t kMaxTextLength = 259;
+constexpr std::size_t kMaxEntries = 256;  // port numbers are 8 bits wide
+
+std::string Capped(const std::string& text) { return text.substr(0, kMaxTextLength); }
+
+}  // namespace
+
+CommonCom::CommonCom(std::shared_ptr<DeviceLinkFactory> factory) : factory_(std::move(factory)) {}
+
+CommonCom::~CommonCom() { StopAll(); }
+
+std::string CommonCom::RsFailure(const char* what, const DeviceEntry& entry) {
+  return std::string(what) + " failed: cannot open RS232 port=" +
+         std::to_string(entry.portNumber) + ", baud=" + std::to_string(entry.baudRate);
+}
+
+int CommonCom::EnumerateDevices() {
+  StopAll();
+  int added = 0;
+  const std::vector<std::string> ports = factory_->EnumSerialPorts();
+  for (std::size_t i = 0; i < ports.size() && i < kMaxEntries; ++i) {
+    std::unique_ptr<SerialTransport> probe = factory_->CreateSerial();
+    if (!probe || probe->Open(ports[i], kSerialProbeBaudRate) != 1) continue;
+    auto entry = std::make_shared<DeviceEntry>();
+    InitDeviceEntry(*entry);
+    entry->kind = DeviceKind::kSerial;
+    entry->portNumber = static_cast<std::uint8_t>(i);
+    entry->baudRate = kSerialBaudRate;
+    entry->path = Capped(ports[i]);
+    entry->name = Capped(std::filesystem::path(ports[i]).filename().string());
+    {
+      std::lock_guard lock(mutex_);
+      entries_.push_back(std::move(entry));
+    }
+    probe->Close();
+    ++added;
+  }
+
+  std::vector<HidDeviceInfo> hid;
+  if (factory_->EnumHid(hid)) {
+    for (std::size_t i = 0; i < hid.size() && i < kMaxEntries; ++i) {
+      auto entry = std::make_shared<DeviceEntry>();
+      InitDeviceEntry(*entry);
+      entry->kind = DeviceKind::kUsbHid;
+      entry->portNumber = static_cast<std::uint8_t>(i);
+      entry->baudRate = kUsbBaudRate;
+      entry->path = Capped(hid[i].path);
+      entry->name = Capped(hid[i].serialNumber);
+      std::lock_guard lock(mutex_);
+      entries_.push_back(std::move(entry));
+      ++added;
+    }
+  }
+  return added;
+}
+
+int CommonCom::EnumerateUDisks() {
+  std::lock_guard lock(mutex_);
+  disks_.clear();
+  factory_->EnumRemovableDisks(disks_);
+  return static_cast<int>(disks_.size());
+}
+
+std::shared_ptr<DeviceEntry> CommonCom::GetDeviceEntry(std::uint32_t index) {
+  std::lock_guard lock(mutex_);
+  if (index >= entries_.size()) return nullptr;
+  return entries_[index];
+}
+
+std::size_t CommonCom::GetDeviceCount() {
+  std::lock_guard lock(mutex_);
+  return entries_.size();
+}
+
+int CommonCom::GetUDiskCount() {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(disks_.size());
+}
+
+UDiskInfo CommonCom::GetUDiskInfo(std::uint8_t index) {
+  std::lock_guard lock(mutex_);
+  if (index >= disks_.size()) return UDiskInfo{};
+  return disks_[index];
+}
+
+UDiskInfo CommonCom::FindUDisk(const std::string& drive) {
+  std::lock_guard lock(mutex_);
+  for (const UDiskInfo& disk : disks_) {
+    if (!drive.empty() && disk.drive == drive) return disk;
+  }
+  return UDiskInfo{};
+}
+
+void CommonCom::InitDeviceEntry(DeviceEntry& entry) {
+  entry.serial.reset();
+  entry.usb.reset();
+  entry.exitEvent.Reset();
+  entry.idlePollMs = 0;
+  entry.totalTimeoutMs = 0;
+  entry.readTimeoutMs = 0;
+  entry.writeTimeoutMs = 0;
+  entry.receiveBuffer.fill(0);
+  entry.receivedLength = 0;
+}
+
+void CommonCom::SetWorker(DeviceEntry& entry, std::thread worker) {
+  std::thread old;
+  {
+    std::lock_guard lock(mutex_);
+    old = std::move(entry.worker_);
+    entry.worker_ = std::move(worker);
+  }
+  if (old.joinable()) old.join();
+}
+
+void CommonCom::ClearWorker(DeviceEntry& entry) {
+  std::thread worker;
+  {
+    std::lock_guard lock(mutex_);
+    // A worker that ends cannot join itself; StopAll joins it.
+    if (entry.worker_.get_id() == std::this_thread::get_id()) return;
+    worker = std::move(entry.worker_);
+  }
+  if (worker.joinable()) worker.join();
+}
+
+void CommonCom::StopAll() {
+  std::vector<std::shared_ptr<DeviceEntry>> entries;
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard lock(mutex_);
+    entries.swap(entries_);
+    for (const auto& entry : entries) {
+      entry->exitEvent.Set();
+      if (entry->worker_.joinable()) workers.push_back(std::move(entry->worker_));
+    }
+  }
+  // Outside the lock: a worker may still look its entry up on its way out.
+  for (std::thread& worker : workers) {
+    if (worker.get_id() == std::this_thread::get_id()) {
+      worker.detach();
+    } else {
+      worker.join();
+    }
+  }
+  // Entries that another thread still holds stay alive (transports open) until it lets go.
+}
+
+bool CommonCom::OpenUsb(DeviceEntry& entry) {
+  if (!entry.usb) entry.usb = factory_->CreateUsb(entry.path);
+  if (!entry.usb) return false;
+  const int error = entry.usb->Open();
+  if (entry.exitEvent.Valid()) entry.usb->SetExitEvent(&entry.exitEvent);
+  return error == 0;
+}
+
+bool CommonCom::OpenSerial(DeviceEntry& entry) {
+  if (!entry.serial) entry.serial = factory_->CreateSerial();
+  if (!entry.serial) return false;
+  const bool opened = entry.serial->Open(entry.path, entry.baudRate) == 1;
+  SerialTransport& serial = *entry.serial;
+  if (entry.exitEvent.Valid()) serial.SetExitEvent(&entry.exitEvent);
+  if (entry.readTimeoutMs != 0) serial.SetReadTimeout(entry.readTimeoutMs);
+  if (entry.writeTimeoutMs != 0) serial.SetWriteTimeout(entry.writeTimeoutMs);
+  if (entry.idlePollMs != 0) serial.SetIdlePoll(entry.idlePollMs);
+  if (entry.totalTimeoutMs != 0) serial.SetTotalTimeout(entry.totalTimeoutMs);
+  return opened;
+}
+
+bool CommonCom::OpenDevice(DeviceEntry& entry) {
+  try {
+    switch (entry.kind) {
+      case DeviceKind::kUsbHid:
+        return OpenUsb(entry);
+      case DeviceKind::kSerial:
+        if (OpenSerial(entry)) return true;
+        LOG(INFO) << "can't open serial device - " << entry.name;
+        return false;
+    }
+    LOG(INFO) << "wrong type of device to open " << static_cast<std::uint32_t>(entry.kind);
+  } catch (const std::bad_alloc&) {
+    LOG(WARNING) << "open " << entry.name << ": out of memory";
+  }
+  return false;
+}
+
+bool CommonCom::CloseDevice(DeviceEntry& entry) {
+  if (entry.usb) entry.usb->Close();
+  entry.usb.reset();
+  if (entry.serial) entry.serial->Close();
+  entry.serial.reset();
+  return true;
+}
+
+int CommonCom::ResetReceive(DeviceEntry& entry) {
+  int result = 0;
+  if (entry.usb && !entry.serial) {
+    entry.usb->Close();
+    result = entry.usb->Open();
+  }
+  entry.receivedLength = 0;
+  return result;
+}
+
+int CommonCom::Write(DeviceEntry& entry, const std::uint8_t* data, std::uint32_t length) {
+  if (entry.kind == DeviceKind::kUsbHid) {
+    if (!entry.usb && !OpenDevice(entry)) {
+      LOG(INFO) << "write failed: cannot open usb sn=" << entry.name;
+      return 0;
+    }
+    const int written = entry.usb->Write(data, static_cast<int>(length));
+    if (written < static_cast<int>(length)) LOG(INFO) << "failed write usb. sn=" << entry.name;
+    if (written > 0) LOG(INFO) << FormatPacketLogText(true, data, 0, length);
+    return written;
+  }
+  if (entry.kind == DeviceKind::kSerial) {
+    if (!entry.serial && !OpenDevice(entry)) {
+      LOG(INFO) << RsFailure("write", entry);
+      return 0;
+    }
+    const int written = entry.serial->Write(data, length);
+    if (written != static_cast<int>(length)) {
+      LOG(INFO) << "unable to write serial device, write " << written << " of " << length;
+    }
+    if (written > 0) LOG(INFO) << FormatPacketLogText(true, data, 0, length);
+    return written;
+  }
+  LOG(INFO) << "no valid device to write";
+  return 0;
+}
+
+int CommonCom::ActiveWrite(DeviceEntry& entry, const std::uint8_t* pattern, std::uint32_t length,
+                           std::uint32_t repeat) {
+  if (entry.kind == DeviceKind::kUsbHid) {
+    if (!entry.usb && !OpenDevice(entry)) {
+      LOG(INFO) << "active write failed: cannot open usb sn=" << entry.name;
+      return 0;
+    }
+    std::vector<std::uint8_t> burst;
+    burst.reserve(static_cast<std::size_t>(length) * repeat);
+    for (std::uint32_t i = 0; i < repeat; ++i) burst.insert(burst.end(), pattern, pattern + length);
+    const int written = entry.usb->Write(burst.data(), static_cast<int>(burst.size()));
+    if (written < static_cast<int>(burst.size())) {
+      LOG(INFO) << "failed active write usb. sn=" << entry.name;
+    }
+    if (written >= 1) {
+      const auto shown = std::min<std::uint32_t>(static_cast<std::uint32_t>(written),
+                                                 static_cast<std::uint32_t>(burst.size()));
+      LOG(INFO) << FormatPacketLogText(true, burst.data(), 0, shown);
+    }
+    return written;
+  }
+  if (entry.kind == DeviceKind::kSerial) {
+    if (!entry.serial && !OpenDevice(entry)) {
+      LOG(INFO) << RsFailure("active write", entry);
+      return 0;
+    }
+    int total = 0;
+    for (std::uint32_t time = 0; time < repeat; ++time) {
+      const int written = entry.serial->Write(pattern, length);
+      total += written;
+      if (written != static_cast<int>(length)) {
+        LOG(INFO) << "unable to write serial device, write " << total << " (" << written << " of "
+                  << length << "), time=" << time;
+        break;
+      }
+      LOG(INFO) << FormatPacketLogText(true, pattern, 0, length);
+    }
+    return total;
+  }
+  LOG(INFO) << "no valid device to write";
+  return 0;
+}
+
+int CommonCom::Read(DeviceEntry& entry) {
+  entry.receivedLength = 0;
+  std::uint32_t got = 0;
+  if (entry.kind == DeviceKind::kUsbHid) {
+    if (!entry.usb && !OpenDevice(entry)) {
+      LOG(INFO) << "read failed: cannot open usb sn=" << entry.name;
+      return 0;
+    }
+    const int n = entry.usb->Read(entry.receiveBuffer.data(), DeviceEntry::kReceiveBufferSize,
+                                  false);
+    got = n > 0 ? static_cast<std::uint32_t>(n) : 0;
+  } else if (entry.kind == DeviceKind::kSerial) {
+    if (!entry.serial && !OpenDevice(entry)) {
+      LOG(INFO) << RsFailure("read", entry);
+      return 0;
+    }
+    got = entry.serial->Read(entry.receiveBuffer.data(), DeviceEntry::kReceiveBufferSize, false,
+                             true);
+  } else {
+    LOG(INFO) << "no valid device to read";
+    return 0;
+  }
+  got = std::min<std::uint32_t>(got, DeviceEntry::kReceiveBufferSize);
+  if (got > 0) {
+    LOG(INFO) << FormatPacketLogText(false, entry.receiveBuffer.data(), 0, got);
+    entry.receivedLength = got;
+  }
+  return static_cast<int>(entry.receivedLength);
+}
+
+int CommonCom::PeekRead(DeviceEntry& entry) {
+  const std::uint32_t start = std::min<std::uint32_t>(entry.receivedLength,
+                                                      DeviceEntry::kReceiveBufferSize);
+  const std::uint32_t room = DeviceEntry::kReceiveBufferSize - start;
+  if (room == 0) return 0;
+  std::uint8_t* at = entry.receiveBuffer.data() + start;
+  std::uint32_t got = 0;
+  if (entry.kind == DeviceKind::kUsbHid) {
+    if (!entry.usb && !OpenDevice(entry)) {
+      LOG(INFO) << "peek read failed: cannot open usb sn=" << entry.name;
+      return 0;
+    }
+    const int n = entry.usb->Read(at, room, true);
+    got = n > 0 ? static_cast<std::uint32_t>(n) : 0;
+  } else if (entry.kind == DeviceKind::kSerial) {
+    if (!entry.serial && !OpenDevice(entry)) {
+      LOG(INFO) << RsFailure("peek read", entry);
+      return 0;
+    }
+    got = entry.serial->Read(at, room, true, true);
+  } else {
+    LOG(INFO) << "no valid device to read";
+    return 0;
+  }
+  got = std::min(got, room);
+  if (got > 0) {
+    entry.receivedLength = start + got;
+    LOG(INFO) << FormatPacketLogText(false, entry.receiveBuffer.data(), start, got);
+  }
+  return static_cast<int>(got);
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "communication/serial_transport.h"
+#include "communication/udisk_info.h"
+#include "communication/usb_transport.h"
+#include "platform/exit_event.h"
+#include "utils/tool/device_link_factory.h"
+
+// The kind of a link. Other values are invalid and every operation refuses them.
+enum class DeviceKind : std::uint32_t { kUsbHid = 1, kSerial = 3 };
+
+// One link. Entries are shared: the manager's list holds one reference and every worker that
+// uses an entry may hold another, so that dropping the list never frees an entry (its
+// transports, its event) under a thread that still uses it.
+struct DeviceEntry {
+  static constexpr std::size_t kReceiveBufferSize = 4096;
+
+  DeviceKind kind = DeviceKind::kSerial;
+  std::uint8_t portNumber = 0;  // serial: position among the ports; USB: among the HID devices
+  std::uint32_t baudRate = 0;   // serial only; the instrument layer changes it before opening
+  std::string path;             // device path
+  std::string name;             // serial: the port's file name; USB: the device's serial number
+  ExitEvent exitEvent;          // set to end every wait of this link's transports at once
+  // 0 keeps the transport's default; applied to a serial transport when it is opened.
+  std::uint32_t idlePollMs = 0;
+  std::uint32_t totalTimeoutMs = 0;
+  std::uint32_t readTimeoutMs = 0;
+  std::uint32_t writeTimeoutMs = 0;
+  std::unique_ptr<SerialTransport> serial;  // created on first open
+  std::unique_ptr<UsbTransport> usb;        // created on first open
+  std::array<std::uint8_t, kReceiveBufferSize> receiveBuffer{};
+  std::uint32_t receivedLength = 0;
+
+ private:
+  friend class CommonCom;
+  std::thread worker_;  // the search worker started for this link; guarded by the manager's lock
+};
+
+// The device I/O manager: the list of links a search can use, the transports behind them and
+// the list of removable disks.
+class CommonCom {
+ public:
+  explicit CommonCom(std::shared_ptr<DeviceLinkFactory> factory = SystemDeviceLinkFactory());
+  ~CommonCom();
+  CommonCom(const CommonCom&) = delete;
+  CommonCom& operator=(const CommonCom&) = delete;
+
+  // The lock over the lists; re-entrant on one thread.
+  void Lock() { mutex_.lock(); }
+  void Unlock() { mutex_.unlock(); }
+
+  // Rebuilds the entry list (serial ports first, then HID devices); returns its size.
+  int EnumerateDevices();
+  // Rebuilds the disk list; returns its size.
+  int EnumerateUDisks();
+
+  // Null when index is not below the number of entries.
+  std::shared_ptr<DeviceEntry> GetDeviceEntry(std::uint32_t index);
+  std::size_t GetDeviceCount();
+  static std::uint8_t* GetReceiveBuffer(DeviceEntry& entry) { return entry.receiveBuffer.data(); }
+
+  int GetUDiskCount();
+  // A missing record (empty drive) when the index is not below the count.
+  UDiskInfo GetUDiskInfo(std::uint8_t index);
+  // The first record of the mount folder, or a missing record.
+  UDiskInfo FindUDisk(const std::string& drive);
+
+  // No transports, the exit event reset, time-outs and received length cleared.
+  static void InitDeviceEntry(DeviceEntry& entry);
+
+  // The entry's search worker: StopAll sets the entry's exit event and then joins it.
+  void SetWorker(DeviceEntry& entry, std::thread worker);
+  // Called by the worker as it ends (it is joined by StopAll), or by another thread (joins).
+  void ClearWorker(DeviceEntry& entry);
+
+  // Link operations; none takes the lock: one thread uses an entry at a time.
+  bool OpenDevice(DeviceEntry& entry);
+  bool CloseDevice(DeviceEntry& entry);
+  // Prepares an exchange: a USB link is reopened to drop stale input reports; 0 or errno.
+  int ResetReceive(DeviceEntry& entry);
+  int Write(DeviceEntry& entry, const std::uint8_t* data, std::uint32_t length);
+  // The pattern repeat times: one write on USB, one write per repetition on serial.
+  int ActiveWrite(DeviceEntry& entry, const std::uint8_t* pattern, std::uint32_t length,
+                  std::uint32_t repeat);
+  // One reply into the receive buffer from its start; the received length.
+  int Read(DeviceEntry& entry);
+  // Whatever is queued, behind the received bytes; the number of bytes added.
+  int PeekRead(DeviceEntry& entry);
+
+  // Ends every link: sets the exit events, waits for the search workers, then drops the list.
+  // Transports close when the last user of their entry lets it go.
+  void StopAll();
+  void CloseAll() { StopAll(); }
+
+ private:
+  bool OpenUsb(DeviceEntry& entry);
+  bool OpenSerial(DeviceEntry& entry);
+  static std::string RsFailure(const char* what, const DeviceEntry& entry);
+
+  std::shared_ptr<DeviceLinkFactory> factory_;
+  std::recursive_mutex mutex_;
+  std::vector<std::shared_ptr<DeviceEntry>> entries_;
+  std::vector<UDiskInfo> disks_;
+};

@@ -1,0 +1,329 @@
+// The serial transport on a pseudo-terminal pair: the test plays the instrument on the master
+// side. Covers opening and reopening, the line settings, the reply timing of the queue watch,
+// the exit event, exclusive use and port enumeration.
+#include "communication/serialex.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "platform/exit_event.h"
+#include "support/glog_capture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+class PtyPair {
+ public:
+  PtyPair() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+    slavePath_ = ::ptsname(master_);
+    // Kept open so that the master never sees the far end vanish between our opens.
+    slave_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY);
+  }
+  ~PtyPair() {
+    if (slave_ >= 0) ::close(slave_);
+    if (master_ >= 0) ::close(master_);
+  }
+  bool Ok() const { return master_ >= 0 && slave_ >= 0; }
+  const std::string& SlavePath() const { return slavePath_; }
+  int Master() const { return master_; }
+  int Slave() const { return slave_; }
+
+  void Send(const std::vector<std::uint8_t>& bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  std::vector<std::uint8_t> Receive(std::size_t count, std::chrono::milliseconds limit = 1000ms) {
+    std::vector<std::uint8_t> got;
+    const auto deadline = Clock::now() + limit;
+    while (got.size() < count && Clock::now() < deadline) {
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      std::uint8_t buf[256];
+      const ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n > 0) got.insert(got.end(), buf, buf + n);
+    }
+    return got;
+  }
+  termios Settings() const {
+    termios t{};
+    ::tcgetattr(master_, &t);
+    return t;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::string slavePath_;
+};
+
+std::vector<std::uint8_t> Bytes(std::size_t n, std::uint8_t first = 0xAC) {
+  std::vector<std::uint8_t> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(first + i);
+  return v;
+}
+
+class SerialExTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty.Ok());
+    port.SetExitEvent(&exitEvent);
+  }
+  std::uint32_t ReadInto(std::vector<std::uint8_t>& out, bool direct, bool frameStop,
+                         std::chrono::milliseconds* took = nullptr) {
+    out.assign(4096, 0);
+    const auto start = Clock::now();
+    const std::uint32_t n = port.Read(out.data(), 4096, direct, frameStop);
+    if (took) *took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    out.resize(n);
+    return n;
+  }
+
+  PtyPair pty;
+  ExitEvent exitEvent;
+  CSerialEx port{false};
+};
+
+TEST_F(SerialExTest, OpensRawAtTheRateAndKeepsAnOpenPortForTheSameSettings) {
+  ASSERT_EQ(port.Open(pty.SlavePath(), 9600), 1);
+  const termios t = pty.Settings();
+  EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B9600));
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS | HUPCL), 0u);
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL), 0u);
+
+  // Same port and rate: not reopened, so bytes already queued survive (a reopen purges).
+  pty.Send(Bytes(10));
+  ASSERT_EQ(port.Open(pty.SlavePath(), 9600), 1);
+  std::vector<std::uint8_t> got;
+  EXPECT_EQ(ReadInto(got, false, true), 10u);
+
+  // Another rate: closed and reopened, queued bytes purged.
+  pty.Send(Bytes(10));
+  std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(port.Open(pty.SlavePath(), 115200), 1);
+  const termios t2 = pty.Settings();
+  EXPECT_EQ(::cfgetospeed(&t2), static_cast<speed_t>(B115200));
+  port.SetTotalTimeout(100);
+  EXPECT_EQ(ReadInto(got, false, true), 0u);
+}
+
+TEST_F(SerialExTest, XonXoffFlagSetsSoftwareFlowControl) {
+  CSerialEx flow(true);
+  ASSERT_EQ(flow.Open(pty.SlavePath(), 19200), 1);
+  const termios t = pty.Settings();
+  EXPECT_EQ(t.c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
+  EXPECT_EQ(t.c_cc[VSTART], 0x11);
+  EXPECT_EQ(t.c_cc[VSTOP], 0x13);
+}
+
+TEST_F(SerialExTest, CloseRestoresTheSettingsFoundAtOpen) {
+  termios before{};
+  ASSERT_EQ(::tcgetattr(pty.Slave(), &before), 0);
+  before.c_lflag |= ICANON | ECHO;
+  before.c_cflag |= HUPCL;
+  ::cfsetispeed(&before, B38400);
+  ::cfsetospeed(&before, B38400);
+  ASSERT_EQ(::tcsetattr(pty.Slave(), TCSANOW, &before), 0);
+
+  ASSERT_EQ(port.Open(pty.SlavePath(), 4800), 1);
+  port.Close();
+  port.Close();  // harmless when closed
+  const termios after = pty.Settings();
+  EXPECT_EQ(::cfgetospeed(&after), static_cast<speed_t>(B38400));
+  EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+  EXPECT_NE(after.c_cflag & HUPCL, 0u);
+}
+
+TEST_F(SerialExTest, SecondOpenOfTheSamePortIsRefused) {
+  ASSERT_EQ(port.Open(pty.SlavePath(), 115200), 1);
+  CSerialEx other(false);
+  EXPECT_EQ(other.Open(pty.SlavePath(), 115200), 0);
+  EXPECT_FALSE(other.IsOpen());
+  port.Close();
+  EXPECT_EQ(other.Open(pty.SlavePath(), 115200), 1);
+}
+
+TEST_F(SerialExTest, OpenFailsForAMissingPortOrAnUnknownRate) {
+  EXPECT_EQ(port.Open("/nonexistent/ttyUSB9", 115200), 0);
+  EXPECT_EQ(port.Open(pty.SlavePath(), 12345), 0);
+  EXPECT_FALSE(port.IsOpen());
+}
+
+TEST_F(SerialExTest, WriteSendsEveryByte) {
+  ASSERT_EQ(port.Open(pty.SlavePath(), 115200), 1);
+  const auto packet = Bytes(300);
+  EXPECT_EQ(port.Write(packet.data(), 300), 300);
+  EXPECT_EQ(pty.Receive(300), packet);
+}
+
+TEST_F(SerialExTest, WriteRefusesWithoutPortOrExitEvent) {
+  GlogCapture log;
+  const auto packet = Bytes(8);
+  EXPECT_EQ(port.Write(packet.data(), 8), 0);
+  EXPECT_TRUE(log.Contains("invalid serial port to write (m_hComPort)"));
+  CSerialEx noEvent(false);
+  ASSERT_EQ(noEvent.Open(pty.SlavePath(), 115200), 1);
+  EXPECT_EQ(noEvent.Write(packet.data(), 8), 0);
+  EXPECT_TRUE(log.Contains("invalid serial port to write (m_hExitEvent)"));
+}
+
+// The queue watch: a reply that stopped growing is taken one idle interval after its last
+// byte when it holds a frame; a shorter one only when the total limit runs out.
+TEST_F(SerialExTest, ReplyIsReadAtTheIdleIntervalOrAtTheTotalLimit) {
+  ASSERT_EQ(port.Open(pty.SlavePath(), 115200), 1);
+  struct Case {
+    const char* name;
+    std::size_t replySize;
+    bool frameStop;
+    std::chrono::milliseconds atLeast;
+    std::chrono::milliseconds below;
+  };
+  const Case cases[] = {
+      {"12 bytes, frame stop", 12, true, 40ms, 400ms},
+      {"5 bytes: shorter than a frame", 5, true, 480ms, 900ms},
+      {"12 bytes without frame stop", 12, false, 480ms, 900ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto reply = Bytes(c.replySize);
+    pty.Send(reply);
+    std::vector<std::uint8_t> got;
+    std::chrono::milliseconds took{};
+    EXPECT_EQ(ReadInto(got, false, c.frameStop, &took), c.replySize);
+    EXPECT_EQ(got, reply);
+    EXPECT_GE(took, c.atLeast);
+    EXPECT_LT(took, c.below);
+  }
+}
+
+TEST_F(SerialExTest, SilentPortReturnsNothingAtTheTotalLimit) {
+  ASSERT_EQ(port.Open(pty.SlavePath(), 115200), 1);
+  port.SetTotalTimeout(200);
+  std::vector<std::uint8_t> got;
+  std::chrono::milliseconds took{};
+  EXPECT_EQ(ReadInto(got, false, true, &took), 0u);
+  EXPECT_GE(took, 190ms);
+  EXPECT_LT(took, 600ms);
+  // A direct read waits the same limit for a first byte.
+  EXPECT_EQ(ReadInto(got, true, true, &took), 0u);
+  EXPECT_GE(took, 190ms);
+}
+
+TEST_F(SerialExTest, BytesThatKeepComingAreReadUpToTheLastCountSeen) {
+  ASSERT_EQ(port.Open(pty.SlavePath(), 115200), 1);
+  port.SetTotalTimeout(300);
+  std::atomic<bool> stop{false};
+  std::thread sender([&] {
+    while (!stop) {
+      pty.Send({0x11});
+      std::this_thread::sleep_for(10ms);
+    }
+  });
+  std::vector<std::uint8_t> got;
+  const std::uint32_t n = ReadInto(got, false, true);
+  stop = true;
+  sender.join();
+  EXPECT_GT(n, 10u);
+}
+
+TEST_F(SerialExTest, RequestAboveTheLimitOrMissingEventReturnsNothing) {
+  ASSERT_EQ(port.Open(pty.SlavePath(), 115200), 1);
+  pty.Send(Bytes(20));
+  std::vector<std::uint8_t> big(CSerialEx::kMaxReadLength + 1);
+  EXPECT_EQ(port.Read(big.data(), CSerialEx::kMaxReadLength + 1, true, false), 0u);
+  CSerialEx noEvent(false);
+  EXPECT_EQ(noEvent.Read(big.data(), 10, true, false), 0u);
+  // The bytes were left in the port.
+  std::vector<std::uint8_t> got;
+  EXPECT_EQ(ReadInto(got, false, true), 20u);
+}
+
+TEST_F(SerialExTest, ExitEventEndsAWaitWithinMilliseconds) {
+  ASSERT_EQ(port.Open(pty.SlavePath(), 115200), 1);
+  port.SetTotalTimeout(5000);
+  for (bool direct : {false, true}) {
+    SCOPED_TRACE(direct ? "direct read" : "queue watch");
+    exitEvent.Reset();
+    std::thread setter([&] {
+      std::this_thread::sleep_for(50ms);
+      exitEvent.Set();
+    });
+    std::vector<std::uint8_t> got;
+    std::chrono::milliseconds took{};
+    EXPECT_EQ(ReadInto(got, direct, true, &took), 0u);
+    setter.join();
+    EXPECT_LT(took, 250ms);
+  }
+  // Still set: reads and writes end at once.
+  const auto packet = Bytes(8);
+  EXPECT_EQ(port.Write(packet.data(), 8), 0);
+  std::vector<std::uint8_t> got;
+  std::chrono::milliseconds took{};
+  EXPECT_EQ(ReadInto(got, false, true, &took), 0u);
+  EXPECT_LT(took, 50ms);
+}
+
+TEST_F(SerialExTest, OverlongTotalLimitIsPutBackTo500) {
+  ASSERT_EQ(port.Open(pty.SlavePath(), 115200), 1);
+  GlogCapture log;
+  port.SetTotalTimeout(40000);
+  std::vector<std::uint8_t> got;
+  std::chrono::milliseconds took{};
+  EXPECT_EQ(ReadInto(got, false, true, &took), 0u);
+  EXPECT_LT(took, 1500ms);
+  EXPECT_EQ(port.TotalTimeout(), 500u);
+  EXPECT_TRUE(log.Contains("m_nManualTotalTimeout reset from 40000 to 500"));
+}
+
+// Enumeration over a fake sysfs tree and the registry file, with a real pseudo-terminal
+// registered the way the simulator registers itself.
+TEST(SerialExEnumPorts, ListsPresentPortsThenRegisteredOnes) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.Ok());
+  TempDir dir;
+  const fs::path tty = dir.path() / "sys/class/tty";
+  for (const char* name : {"ttyUSB10", "ttyUSB2", "ttyACM0", "ttyS0"}) {
+    fs::create_directories(tty / name / "device");
+  }
+  fs::create_directories(tty / "tty1");  // a console: no device
+  fs::create_directories(dir.path() / "drivers/serial8250");
+  fs::create_symlink(dir.path() / "drivers/serial8250", tty / "ttyS0/device/driver");
+
+  SerialPortSources sources;
+  sources.sysClassTty = tty;
+  sources.devDir = dir.path() / "dev";
+  sources.registryFile = dir.path() / "KivrelDorod.ini";
+  AppRegistry registry(sources.registryFile);
+  ASSERT_TRUE(registry.Set("SERIALCOMM", "gone", "/tmp/dorod-no-such-port"));
+  ASSERT_TRUE(registry.Set("SERIALCOMM", "sim", pty.SlavePath()));
+  ASSERT_TRUE(registry.Set("SERIALCOMM", "again", pty.SlavePath()));
+
+  const std::string dev = sources.devDir.string();
+  // The legacy UART has no hardware behind it (its node does not even exist here).
+  const std::vector<std::string> all = {dev + "/ttyACM0", dev + "/ttyUSB2", dev + "/ttyUSB10",
+                                        pty.SlavePath()};
+  EXPECT_EQ(CSerialEx::EnumPorts(true, sources), all);
+  // Only ports that open exclusively: the fake nodes do not exist; the pty does until taken.
+  EXPECT_EQ(CSerialEx::EnumPorts(false, sources), std::vector<std::string>{pty.SlavePath()});
+  CSerialEx holder(false);
+  ASSERT_EQ(holder.Open(pty.SlavePath(), 9600), 1);
+  EXPECT_TRUE(CSerialEx::EnumPorts(false, sources).empty());
+  EXPECT_EQ(CSerialEx::EnumPorts(true, sources), all);
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// The exit event and the real sleeper: set from another thread, a sleep ends at once.
+#include "platform/exit_event.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/sleeper.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ExitEvent, StaysSetUntilReset) {
+  ExitEvent event;
+  ASSERT_TRUE(event.Valid());
+  EXPECT_FALSE(event.IsSet());
+  event.Set();
+  event.Set();
+  EXPECT_TRUE(event.IsSet());
+  EXPECT_TRUE(event.IsSet());
+  event.Reset();
+  EXPECT_FALSE(event.IsSet());
+  event.Reset();
+  EXPECT_FALSE(event.IsSet());
+}
+
+TEST(SystemSleeper, SleepsTheDurationOrEndsWhenTheEventIsSet) {
+  ExitEvent event;
+  Sleeper& sleeper = SystemSleeper();
+  auto start = sleeper.Now();
+  EXPECT_TRUE(sleeper.SleepFor(30ms, &event));
+  EXPECT_GE(sleeper.Now() - start, 30ms);
+
+  std::thread setter([&] {
+    std::this_thread::sleep_for(30ms);
+    event.Set();
+  });
+  start = sleeper.Now();
+  EXPECT_FALSE(sleeper.SleepFor(5000ms, &event));
+  setter.join();
+  EXPECT_LT(sleeper.Now() - start, 1000ms);
+
+  start = sleeper.Now();
+  EXPECT_FALSE(sleeper.SleepFor(5000ms, &event));  // already set
+  EXPECT_LT(sleeper.Now() - start, 50ms);
+  EXPECT_TRUE(sleeper.SleepFor(1ms, nullptr));
+}
+
+}  // namespace
