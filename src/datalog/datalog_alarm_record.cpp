@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "protocol/byte_reader.h"
+#include "protocol/measurement_unit.h"
 
 namespace {
 

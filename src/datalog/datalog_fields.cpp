@@ -40,21 +40,6 @@ int CheckTimeFields(int year, int yearLow, int yearHigh, const std::uint8_t* res
   return 0;
 }
 
-bool IsDefinedUnit(std::uint32_t unitId) {
-  const std::uint32_t low = unitId & 0xFF;
-  return low >= 1 && low <= 11;
-}
-
-// Unit groups of the conversion table: ppm-like, percentages, ppb-like, others.
-int UnitGroup(std::uint32_t unitId) {
-  switch (unitId & 0xFF) {
-    case 1: case 2: case 5: case 6: return 0;
-    case 3: case 4: case 9: return 1;
-    case 7: case 8: return 2;
-    default: return 3;
-  }
-}
-
 constexpr float kMolarVolume = 24.4651f;
 
 }  // namespace
@@ -172,14 +157,6 @@ std::string CutToChars(std::string text, std::size_t maxChars) {
     ++chars;
   }
   return text;
-}
-
-int UnitConversionExponent(std::uint32_t destination, std::uint32_t source) {
-  if (!IsDefinedUnit(destination) || !IsDefinedUnit(source)) return 0;
-  // [source group][destination group]
-  static constexpr int kExponents[4][4] = {
-      {0, 4, -3, 0}, {-4, 0, -7, 0}, {3, 7, 0, 0}, {0, 0, 0, 0}};
-  return kExponents[UnitGroup(source)][UnitGroup(destination)];
 }
 
 float CodecDecode(std::uint32_t unitId, std::int32_t raw, float molecularWeight) {

@@ -65,10 +65,6 @@ inline constexpr std::uint32_t kPpb = 7;
 inline constexpr std::uint32_t kUgPerM3 = 8;
 }  // namespace datalog_unit
 
-// Power of ten by which a number in `source` unit is divided to show it in `destination`;
-// 0 when either unit is not defined.
-int UnitConversionExponent(std::uint32_t destination, std::uint32_t source);
-
 // Instrument integer to value by unit, as the value codec decodes it: unknown units give the
 // raw value; mass units need a molecular weight above 0, else -1.
 float CodecDecode(std::uint32_t unitId, std::int32_t raw, float molecularWeight);
