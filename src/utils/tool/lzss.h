@@ -13,7 +13,8 @@ struct LzssBufferDesc {
 };
 
 // Both return false when the result does not fit the destination (outputLength then counts the
-// whole 256-byte chunks that fitted, and nothing after the first chunk that did not fit is kept)
-// or when the coder refuses its input. Neither ever writes beyond destinationCapacity.
+// output chunks, of at most 256 bytes each, before the first one that did not fit; nothing after
+// it is kept) or when the coder refuses its input. Neither ever writes beyond
+// destinationCapacity.
 [[nodiscard]] bool CompressBuffer(LzssBufferDesc& desc);
 [[nodiscard]] bool DecompressBuffer(LzssBufferDesc& desc);
