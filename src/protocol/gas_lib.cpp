@@ -109,6 +109,15 @@ int FilteredPositionOf(const GasLibEdition& edition, FactorFilter filter, std::u
   return result;
 }
 
+// The filtered position of the gas with its factor, or 0xFFFF with the factor 0.
+std::uint16_t FactorById(const GasLibEdition& edition, FactorFilter filter, std::uint16_t id,
+                         float& factor) {
+  const GasRow* row = nullptr;
+  const int position = FilteredPositionOf(edition, filter, id, &row);
+  factor = position >= 0 ? row->*filter.factor : 0.0f;
+  return position >= 0 ? static_cast<std::uint16_t>(position) : GasLib::kNotFound;
+}
+
 void ListFiltered(const GasLibEdition& edition, FactorFilter filter,
                   std::vector<std::string_view>& list) {
   list.clear();
@@ -271,15 +280,11 @@ std::uint16_t GasLib::GetCf98GasId(std::size_t n) const {
 }
 
 std::uint16_t GasLib::GetCf98ById(std::uint16_t id, float& factor) const {
-  const GasRow* row = nullptr;
-  const int position = FilteredPositionOf(Edition(), kCf98Strict, id, &row);
-  if (position >= 0) {
-    factor = row->cf98;
-    return static_cast<std::uint16_t>(position);
+  const std::uint16_t position = FactorById(Edition(), kCf98Strict, id, factor);
+  if (position == kNotFound) {
+    LOG(INFO) << "the pid(cf_98) gas id " << id << " beyond gas lib " << CountCf98Gases();
   }
-  LOG(INFO) << "the pid(cf_98) gas id " << id << " beyond gas lib " << CountCf98Gases();
-  factor = 0.0f;
-  return kNotFound;
+  return position;
 }
 
 void GasLib::ListCf98Gases(std::vector<std::string_view>& list) const {
@@ -301,15 +306,9 @@ std::uint16_t GasLib::GetPidGasId(std::size_t n) const {
 }
 
 std::uint16_t GasLib::GetPidCfById(std::uint16_t id, float& factor) const {
-  const GasRow* row = nullptr;
-  const int position = FilteredPositionOf(Edition(), kPidStrict, id, &row);
-  if (position >= 0) {
-    factor = row->cf106;
-    return static_cast<std::uint16_t>(position);
-  }
-  LOG(INFO) << "the gas id " << id << " not be defined";
-  factor = 0.0f;
-  return kNotFound;
+  const std::uint16_t position = FactorById(Edition(), kPidStrict, id, factor);
+  if (position == kNotFound) LOG(INFO) << "the gas id " << id << " not be defined";
+  return position;
 }
 
 void GasLib::ListPidGases(std::vector<std::string_view>& list) const {
