@@ -11,6 +11,7 @@
 
 #include "communication/hid_report_descriptor.h"
 #include "platform/exit_event.h"
+#include "platform/utf16_text.h"
 
 namespace {
 
@@ -28,28 +29,19 @@ bool InitHidApi() {
   return ok;
 }
 
+// hidapi gives texts as wchar_t, which holds whole code points on Linux.
 std::string ToUtf8(const wchar_t* text) {
-  std::string out;
-  if (text == nullptr) return out;
-  for (; *text != 0; ++text) {
+  std::u16string utf16;
+  for (; text != nullptr && *text != 0; ++text) {
     const auto c = static_cast<std::uint32_t>(*text);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x110000) {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+    if (c >= 0x10000 && c < 0x110000) {
+      utf16 += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      utf16 += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      utf16 += static_cast<char16_t>(c < 0x10000 ? c : 0xFFFD);
     }
   }
-  return out;
+  return Utf16ToUtf8(utf16);
 }
 
 HidReportSizes SizesOf(const fs::path& sysClassHidraw, const std::string& devicePath) {
