@@ -1,0 +1,183 @@
+// Product against dorod-instrument-sim on a pseudo-terminal, through the real serial
+// transport and CommonCom: identification, reconnection, the boot loader, the compressed,
+// multi-packet and stream transfers, and the simulator's faults.
+#include <gtest/gtest.h>
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "model/product.h"
+#include "sim_process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr char kAccessCode[] = "QWERTYUI";
+constexpr char kResetCode[] = "RST-CODE";
+constexpr std::uint32_t kBurstUid = 0x10FFF303;
+
+// Every log line, so that a test can look for what must never be written.
+class AllLogLines final : public google::LogSink {
+ public:
+  AllLogLines() { google::AddLogSink(this); }
+  ~AllLogLines() override { google::RemoveLogSink(this); }
+  void send(google::LogSeverity, const char*, const char*, int, const struct ::tm*,
+            const char* message, size_t length) override {
+    std::lock_guard lock(mutex_);
+    text_.append(message, length).append("\n");
+  }
+  std::string Text() {
+    std::lock_guard lock(mutex_);
+    return text_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string text_;
+};
+
+// A model stand-in that reads datalog records in one burst, as one reply or as a stream.
+class BurstProduct : public Product {
+ public:
+  BurstProduct() { RegisterCommands(); }
+  void RegisterCommands() override {
+    Product::RegisterCommands();
+    RegisterHandler(kBurstUid, static_cast<CommandHandlers::SendAction>(&BurstProduct::SendBurst),
+                    static_cast<CommandHandlers::ResponseAction>(&BurstProduct::Record));
+  }
+  std::uint8_t SendBurst(int index) {
+    // Log type 1, first record 0, three records.
+    const std::uint8_t data[] = {1, 0, 0, 0, 0, 0, 3};
+    return stream ? TransactStream(index, data, sizeof data)
+                  : TransactMultiPacket(index, data, sizeof data);
+  }
+  std::uint8_t Record(const std::uint8_t* payload, std::uint16_t length) {
+    records.push_back(length > 7 ? payload[7] : 0xFF);
+    recordTimes.push_back(Clock::now());
+    return 0;
+  }
+  bool stream = false;
+  std::vector<int> records;
+  std::vector<Clock::time_point> recordTimes;
+};
+
+class ProductSimTest : public ::testing::Test {
+ protected:
+  // Starts the simulator and binds the product to its link at the given rate.
+  void Start(std::vector<std::string> options, std::uint32_t baudRate = 115200) {
+    sim = std::make_unique<SimProcess>(std::move(options));
+    ASSERT_TRUE(sim->Running());
+    com = std::make_unique<CommonCom>(std::make_shared<SimLinkFactory>(sim->Link()));
+    ASSERT_EQ(com->EnumerateDevices(), 1);
+    product.SetDeviceManager(com.get());
+    product.SetDeviceIndex(0);
+    product.BindDeviceEntry();
+    product.SetBaudRate(baudRate);
+    product.SetInstrumentCodes(InstrumentCodes{kAccessCode, kResetCode});
+  }
+
+  void TearDown() override {
+    product.ClosePort();
+    product.ResetState();
+    com.reset();
+    sim.reset();
+  }
+
+  std::unique_ptr<SimProcess> sim;
+  std::unique_ptr<CommonCom> com;
+  BurstProduct product;
+};
+
+TEST_F(ProductSimTest, IdentifyAt9600AfterWakeUpBurst) {
+  Start({"--asleep", "--baud-only", "9600", "--product-id", "0x00010001"}, 9600);
+  EXPECT_TRUE(product.Identify());
+  EXPECT_EQ(product.GetInstrumentId(), 0x00010001u);
+  EXPECT_STREQ(product.GetProductName(), "Simulated instrument");
+  const auto wakeUps = sim->JournalLines("wake-up");
+  ASSERT_FALSE(wakeUps.empty());
+  EXPECT_EQ(wakeUps.front(), "wake-up 1440 baud 9600");
+  EXPECT_FALSE(sim->JournalLines("ignored 0000 asleep").empty());
+}
+
+TEST_F(ProductSimTest, ReconnectSendsResetFramesAtThreeRates) {
+  Start({"--baud-reset-code", kResetCode});
+  AllLogLines log;
+  EXPECT_TRUE(product.Reconnect());
+  EXPECT_EQ(sim->JournalLines("baud-reset"),
+            (std::vector<std::string>{"baud-reset accepted baud 19200",
+                                      "baud-reset accepted baud 9600",
+                                      "baud-reset accepted baud 4800"}));
+  EXPECT_FALSE(sim->JournalLines("request 0015 ").empty());
+  EXPECT_EQ(log.Text().find(kResetCode), std::string::npos);
+}
+
+TEST_F(ProductSimTest, TryBootloaderFindsWaitingBootLoader) {
+  Start({"--bootloader"});
+  EXPECT_FALSE(product.IsReady());
+  EXPECT_TRUE(product.TryBootloader());
+  EXPECT_STREQ(product.GetBootloaderVersion(), "BL1.02");
+}
+
+TEST_F(ProductSimTest, EnterBootloaderNeverLogsTheAccessCode) {
+  Start({"--access-code", kAccessCode});
+  AllLogLines log;
+  ASSERT_NE(product.EnterBootloader(), nullptr);
+  EXPECT_STREQ(product.GetBootloaderVersion(), "BL1.02");
+  const std::string text = log.Text();
+  EXPECT_EQ(text.find(kAccessCode), std::string::npos);
+  EXPECT_EQ(text.find("51 57 45 52"), std::string::npos) << text;  // "QWER" in hex
+  EXPECT_FALSE(sim->JournalLines("request FFFB00 (8 secret bytes)").empty());
+}
+
+TEST_F(ProductSimTest, CompressedProductId) {
+  Start({"--product-id", "0x00040001"});
+  product.SetCommandResult(1);
+  EXPECT_EQ(product.ExecuteCommandById(0x10001500), kProductOk);
+  EXPECT_EQ(product.GetInstrumentId(), 0x00040001u);
+  EXPECT_FALSE(sim->JournalLines("request FFF2 ").empty());
+}
+
+TEST_F(ProductSimTest, MultiPacketSkipsTheDamagedPacket) {
+  Start({"--fault", "crc@2"});
+  EXPECT_EQ(product.ExecuteCommandById(kBurstUid), kProductOk);
+  EXPECT_EQ(product.records, (std::vector<int>{0, 2}));
+}
+
+TEST_F(ProductSimTest, StreamEndsAfterThreeSecondsOfSilence) {
+  Start({"--burst-gap", "300"});
+  product.stream = true;
+  EXPECT_EQ(product.ExecuteCommandById(kBurstUid), kProductOk);
+  const auto end = Clock::now();
+  ASSERT_EQ(product.records, (std::vector<int>{0, 1, 2}));
+  // Three budgets of 1 s after the last burst; a poll that waits on the port may add its own
+  // wait (500 ms) once, never once per poll.
+  const auto silence = std::chrono::duration_cast<milliseconds>(end - product.recordTimes.back());
+  EXPECT_GE(silence.count(), 3000);
+  EXPECT_LT(silence.count(), 3800);
+}
+
+struct FaultCase {
+  const char* name;
+  const char* fault;
+  std::uint8_t want;
+};
+
+TEST_F(ProductSimTest, FaultsTable) {
+  const FaultCase cases[] = {
+      {"silence", "silence", kProductRespTimeout},
+      {"damaged CRC", "crc", kProductParseFailed},
+      {"short reply", "short", kProductParseFailed},
+      {"dropped link", "drop", kProductRespTimeout},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start({"--fault", std::string(c.fault) + "@1"});
+    EXPECT_EQ(product.Transact(FindCommandIndex(0x10001500), nullptr, 0), c.want);
+    TearDown();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#pragma once
+
+// dorod-instrument-sim started for one test on its own pseudo-terminal, and a CommonCom whose
+// only link is that terminal, opened through the real serial transport.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "communication/serialex.h"
+#include "support/temp_dir.h"
+#include "support/test_paths.h"
+#include "utils/tool/common_com.h"
+#include "utils/tool/device_link_factory.h"
+
+extern char** environ;
+
+class SimProcess {
+ public:
+  // Starts the simulator with --link and --journal in a fresh folder, plus the given options.
+  explicit SimProcess(std::vector<std::string> options) {
+    link_ = (folder_.path() / "sim-link").string();
+    journal_ = (folder_.path() / "journal.txt").string();
+    std::vector<std::string> args = {(BuildDir() / "tools" / "dorod-instrument-sim").string(),
+                                     "--link", link_, "--journal", journal_};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    for (int i = 0; i < 100 && !std::filesystem::exists(link_); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  ~SimProcess() { Stop(); }
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+
+  bool Running() const { return pid_ > 0 && std::filesystem::exists(link_); }
+  const std::string& Link() const { return link_; }
+
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+  std::vector<std::string> Journal() const {
+    std::vector<std::string> lines;
+    std::ifstream in(journal_);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  // Journal lines that start with the prefix.
+  std::vector<std::string> JournalLines(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const auto& line : Journal()) {
+      if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    }
+    return found;
+  }
+
+ private:
+  TempDir folder_;
+  std::string link_;
+  std::string journal_;
+  pid_t pid_ = -1;
+};
+
+// The one port is the simulator's; transports are the real CSerialEx.
+class SimLinkFactory final : public DeviceLinkFactory {
+ public:
+  explicit SimLinkFactory(std::string port) : port_(std::move(port)) {}
+  std::vector<std::string> EnumSerialPorts() override { return {port_}; }
+  bool EnumHid(std::vector<HidDeviceInfo>&) override { return true; }
+  int EnumRemovableDisks(std::vector<UDiskInfo>&) override { return 0; }
+  std::unique_ptr<SerialTransport> CreateSerial() override {
+    return std::make_unique<CSerialEx>(false);
+  }
+  std::unique_ptr<UsbTransport> CreateUsb(const std::string&) override { return nullptr; }
+
+ private:
+  std::string port_;
+};
