@@ -1,0 +1,59 @@
+#include "vornedlg/worker_pool.h"
+
+#include <glog/logging.h>
+
+WorkerPool::~WorkerPool() {
+  if (!joined_) StopAndJoin();
+}
+
+bool WorkerPool::Start(std::function<void(std::stop_token)> body) {
+  std::lock_guard lock(shared_->mutex);
+  if (stopping_) return false;
+  ReapFinished();
+  auto finished = std::make_shared<bool>(false);
+  ++shared_->running;
+  workers_.push_back(Worker{
+      std::jthread([shared = shared_, finished, body = std::move(body)](std::stop_token stop) {
+        body(stop);
+        std::lock_guard finishLock(shared->mutex);
+        *finished = true;
+        --shared->running;
+        shared->finishedChanged.notify_all();
+      }),
+      finished});
+  return true;
+}
+
+void WorkerPool::ReapFinished() {
+  for (auto it = workers_.begin(); it != workers_.end();) {
+    if (*it->finished) {
+      it->thread.join();
+      it = workers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool WorkerPool::StopAndJoin(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(shared_->mutex);
+  stopping_ = true;
+  joined_ = true;
+  for (auto& worker : workers_) worker.thread.request_stop();
+  const bool allEnded =
+      shared_->finishedChanged.wait_for(lock, timeout, [this] { return shared_->running == 0; });
+  // A finished worker may still be returning from its thread function; join waits for that.
+  ReapFinished();
+  if (!allEnded) {
+    LOG(WARNING) << shared_->running << " worker(s) did not stop within " << timeout.count()
+                 << " ms; leaving them running";
+    for (auto& worker : workers_) worker.thread.detach();
+    workers_.clear();
+  }
+  return allEnded;
+}
+
+int WorkerPool::Running() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->running;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+
+// The main window's worker threads. At exit every worker is asked to stop and waited for, for
+// a bounded time, before the objects they use are destroyed.
+class WorkerPool {
+ public:
+  WorkerPool() = default;
+  // Stops and joins with the default wait.
+  ~WorkerPool();
+
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  static constexpr std::chrono::milliseconds kDefaultJoinWait{5000};
+
+  // Starts a worker; the body should return soon after its stop token is triggered. Refused
+  // (false) once StopAndJoin has begun.
+  bool Start(std::function<void(std::stop_token)> body);
+
+  // Triggers every worker's stop token and waits up to timeout for all to end. True when all
+  // ended and were joined; workers still running are detached and false is returned, so the
+  // caller must keep alive what they may still touch (the pool itself may go).
+  bool StopAndJoin(std::chrono::milliseconds timeout = kDefaultJoinWait);
+
+  int Running() const;
+
+ private:
+  // Shared with the workers, so that a detached one can still end cleanly.
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable finishedChanged;
+    int running = 0;
+  };
+  struct Worker {
+    std::jthread thread;
+    std::shared_ptr<bool> finished;  // guarded by Shared::mutex
+  };
+
+  void ReapFinished();  // with Shared::mutex held
+
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+  std::list<Worker> workers_;  // guarded by Shared::mutex
+  bool stopping_ = false;
+  bool joined_ = false;
+};
