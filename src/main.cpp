@@ -1,11 +1,6 @@
-#include <glog/logging.h>
+#include "vornedlg/vorne_app.h"
 
-#include "utils/kivrel/log_setup.h"
-#include "version.h"
-
-int main() {
-  LogSetup logSetup("KivrelDorod");
-  LOG(INFO) << "Start V" << kProductVersion;
-  LOG(INFO) << "Exit V" << kProductVersion;
-  return 0;
+int main(int argc, char** argv) {
+  CVorneApp app(argc, argv);
+  return app.InitInstance();
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "views/view_factory.h"
+
 namespace {
 
 using namespace ViewCode;
@@ -114,5 +116,26 @@ InfoTip InfoTipForItem(std::uint32_t data) {
     case kDiffusionMultiGas: return {839};
     case kFamily22: return {830};
     default: return {};
+  }
+}
+
+std::optional<ViewSlot> ViewSlotForCode(std::uint32_t code, int subType) {
+  if (code == kStation13 || code == kStation41F || code == kStation42F) return std::nullopt;
+  if (IsStationCode(code)) return ViewSlot::kGX800;
+  if (IsSingleGasCode(code)) return ViewSlot::kGX600;
+  switch (code) {
+    case kSingleGas17: return subType == 1 || subType == 2 ? ViewSlot::kGX610 : ViewSlot::kGX600;
+    case kMultiGas: return ViewSlot::kGX900;
+    case kMultiGas8: return ViewSlot::kRQ130;
+    case kDiffusionMultiGas: return ViewSlot::kGX920;
+    case kFamily22: return ViewSlot::kGX920Second;
+    case kFormaldehyde: return ViewSlot::kGX670;
+    case kPid: return ViewSlot::kGX680;
+    case kDiskGX810:
+    case kDiskGX811:
+    case kDiskDoxa: return ViewSlot::kGX920UDisk;
+    case kDiskTfCard: return ViewSlot::kGX800T1U;
+    case kDiskSdCard: return ViewSlot::kGX483UDisk;
+    default: return std::nullopt;
   }
 }

@@ -85,3 +85,9 @@ struct InfoTip {
   const char* prefix = "";
 };
 InfoTip InfoTipForItem(std::uint32_t data);
+
+enum class ViewSlot;
+
+// The view that shows a device of this code (family-17 sub-types 1 and 2 have their own), or
+// none for codes without a view (fixed detectors, gateways, station family 13).
+std::optional<ViewSlot> ViewSlotForCode(std::uint32_t code, int subType = 0);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QWidget>
+
+#include <string>
+
+class Product;
+
+// What the main window asks of the view that shows a device or a USB disk. Every operation has
+// a harmless default so that a view implements only what it has; a view that cannot copy its
+// controls into a model refuses the write.
+class DeviceView : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+  // Binding to model objects (owned by the main window's device list). station is none unless
+  // the device sits in a station or is one.
+  virtual void AttachProduct(Product* /*station*/, Product* /*device*/) {}
+  virtual void DetachProduct() {}
+  virtual Product* GetProduct() const { return nullptr; }
+  // Stations: forget the station attached to the datalog page.
+  virtual void ResetProducts() { DetachProduct(); }
+
+  virtual void ClearView() {}
+  virtual void ClearConfigPages() {}
+  virtual void RefreshFromProduct() {}
+  virtual void RefreshPages() {}
+  virtual void RefreshDatalogPage() {}
+  virtual void RefreshEventsPage() {}
+  virtual void RefreshBumpCalPage() {}
+  // Copies the controls into the attached model object; false (with a reason in statusText
+  // when there is one) when a value is refused.
+  virtual bool ApplyToProduct(std::string& /*statusText*/) { return false; }
+
+  // Page types: 0 configuration, 2 custom gas, 3 datalog, 4 events, 5 bump and calibration,
+  // 7 live readings.
+  virtual void ShowPage(int /*pageType*/) {}
+  virtual void FillDatalogTree(int /*sessionIndex*/) {}
+  // View operation state of the datalog page: 0 none, 1 running, 2 paused, 3 resumed or
+  // decoding, 4 ended, 5 no such view.
+  virtual void SetDatalogOption(int /*state*/) {}
+  virtual int GetDatalogOption() const { return 0; }
+
+  // Around device commands run by workers.
+  virtual void BeginDeviceAccess() {}
+  virtual bool EndDeviceAccess() { return true; }
+
+  virtual void SaveTemplate() {}
+  virtual void LoadTemplate() {}
+
+  // USB-disk views.
+  virtual void SetDriveLetter(char /*drive*/) {}
+  virtual void LoadDisk() {}
+  virtual void StopDiskLoad() {}
+};

@@ -1,0 +1,12 @@
+#include "views/view_factory.h"
+
+#include "views/placeholder_view.h"
+
+const std::array<const char*, kViewCount> kViewNames = {
+    "CDlgGX800", "CDlgGX600", "CDlgGX610",      "CDlgGX680",      "CDlgGX900",      "CDlgGX920",
+    "CDlgGX920Second", "CDlgGX670", "CDlgRQ130", "CDlgGX920UDisk", "CDlgGX483UDisk", "CDlgGX800T1U",
+};
+
+DeviceView* CreateDeviceView(ViewSlot slot, QWidget* parent) {
+  return new PlaceholderView(QString::fromLatin1(kViewNames[static_cast<int>(slot)]), parent);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "vornedlg/button_states.h"
+
+class Product;
+
+// What the main window asks of its list of found devices and their model objects. The search
+// road provides it; until then the window has no devices.
+class DeviceDirectory {
+ public:
+  virtual ~DeviceDirectory() = default;
+
+  // The model object of the first device on that link (rebound to the link's entry), or none.
+  virtual Product* FindProductByPort(std::uint32_t link) = 0;
+  // The docked instrument at that ordinal of the station on that link, talking through the
+  // station's link; none when the ordinal is out of range.
+  virtual Product* FindSubDevice(std::uint32_t link, std::uint32_t ordinal) = 0;
+
+  // The USB-disk test of a tag (ViewCode::kDisk...) on a drive.
+  virtual bool DiskTest(std::uint32_t /*tag*/, char /*drive*/) { return false; }
+
+  // Facts about model objects that the selection and the button states depend on.
+  virtual bool IsInfoRead(const Product& product) = 0;
+  virtual int ModelSubType(const Product& product) = 0;
+  virtual std::uint32_t InstrumentId(const Product& product) = 0;
+  virtual std::optional<MultiGasFacts> MultiGasFactsOf(const Product& product) = 0;
+
+  // Destroys every model object and empties the list.
+  virtual void FreeDeviceRecords() = 0;
+};

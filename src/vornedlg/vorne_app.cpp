@@ -1,0 +1,44 @@
+#include "vornedlg/vorne_app.h"
+
+#include <glog/logging.h>
+
+#include <QSettings>
+
+#include <clocale>
+
+#include "platform/app_registry.h"
+#include "utils/kivrel/kvcommon.h"
+#include "utils/kivrel/log_setup.h"
+#include "version.h"
+#include "vornedlg/vorne_dlg.h"
+
+std::string GetProductVersion() {
+  const std::string version = kProductVersion;
+  return version.empty() ? std::string("1.0.2.0") : version;
+}
+
+CVorneApp::CVorneApp(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(QString::fromLatin1(kRegistryKey));
+  setOrganizationName(QString::fromLatin1(kRegistryKey));
+  setApplicationVersion(QString::fromStdString(GetProductVersion()));
+  // Qt has just set the process locale from the desktop; files and the wire must still see
+  // C numbers.
+  std::setlocale(LC_NUMERIC, "C");
+}
+
+std::unique_ptr<QSettings> CVorneApp::OpenRegistry() {
+  return std::make_unique<QSettings>(QString::fromStdString(AppRegistry::DefaultPath().string()),
+                                     QSettings::IniFormat);
+}
+
+int CVorneApp::InitInstance() {
+  // The language is taken from the locale when the texts are first used.
+  GetCommonUtils();
+  int result = 0;
+  {
+    CVorneDlg dialog(std::make_unique<LogSetup>(kRegistryKey));
+    dialog.show();
+    result = exec();
+  }
+  return result;
+}

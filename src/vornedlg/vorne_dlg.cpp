@@ -1,0 +1,392 @@
+#include "vornedlg/vorne_dlg.h"
+
+#include <glog/logging.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "utils/kivrel/busy_counter.h"
+#include "utils/kivrel/kvcommon.h"
+#include "utils/kivrel/log_setup.h"
+#include "views/device_view.h"
+#include "vornedlg/about_dlg.h"
+#include "vornedlg/device_directory.h"
+#include "vornedlg/error_text.h"
+#include "vornedlg/item_data.h"
+#include "vornedlg/progress_estimate.h"
+#include "vornedlg/qt_prompt.h"
+#include "vornedlg/ui_text.h"
+#include "vornedlg/vorne_app.h"
+#include "vornedlg/vorne_ids.h"
+
+namespace {
+
+constexpr int kTitleText = 673;
+constexpr int kRootText = 128;
+
+QString IdName(int id) { return QString::number(id); }
+
+}  // namespace
+
+CVorneDlg::CVorneDlg(std::unique_ptr<LogSetup> logSetup, Prompt* prompt, QWidget* parent)
+    : QMainWindow(parent), prompt_(prompt), logSetup_(std::move(logSetup)) {
+  if (prompt_ == nullptr) {
+    ownPrompt_ = std::make_unique<QtPrompt>();
+    prompt_ = ownPrompt_.get();
+  }
+  LOG(INFO) << "Start V" << GetProductVersion();
+  BuildControls();
+  qApp->installEventFilter(this);
+}
+
+CVorneDlg::~CVorneDlg() {
+  qApp->removeEventFilter(this);
+  bridge_.Close();
+  if (!closing_) workersJoined_ = workers_.StopAndJoin();
+  for (DeviceView*& view : views_) {
+    delete view;
+    view = nullptr;
+  }
+  if (directory_ != nullptr && workersJoined_) directory_->FreeDeviceRecords();
+  logSetup_.reset();
+}
+
+// ---- construction and layout ----
+
+void CVorneDlg::BuildControls() {
+  setWindowTitle(UiText(kTitleText));
+  auto* central = new QWidget(this);
+  auto* grid = new QGridLayout(central);
+
+  tree_ = new QTreeWidget(central);
+  tree_->setObjectName(IdName(VorneCtrl::kTree));
+  tree_->setHeaderHidden(true);
+  tree_->setRootIsDecorated(true);
+  tree_->setMinimumWidth(180);
+  connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { OnTvnSelchangedDeviceTree(); });
+  grid->addWidget(tree_, 0, 0, 2, 1);
+
+  viewArea_ = new QStackedWidget(central);
+  viewArea_->addWidget(new QWidget(viewArea_));  // page 0: no view shown
+  for (int i = 0; i < kViewCount; ++i) {
+    views_[i] = CreateDeviceView(static_cast<ViewSlot>(i), viewArea_);
+    viewArea_->addWidget(views_[i]);
+  }
+  viewArea_->setCurrentIndex(0);
+  grid->addWidget(viewArea_, 0, 1);
+
+  auto* buttons = new QHBoxLayout;
+  const std::pair<int, int> captions[] = {
+      {VorneCtrl::kSearch, 136},  {VorneCtrl::kRead, 482},     {VorneCtrl::kWrite, 483},
+      {VorneCtrl::kFirmwareUpgrade, 484}, {VorneCtrl::kDownload, 485}, {VorneCtrl::kClear, 486},
+      {VorneCtrl::kSave, 488},    {VorneCtrl::kLoad, 489},     {VorneCtrl::kAbout, 102},
+  };
+  for (const auto& [id, caption] : captions) buttons->addWidget(AddButton(id, caption));
+  grid->addLayout(buttons, 1, 1);
+  grid->setColumnStretch(1, 1);
+  grid->setRowStretch(0, 1);
+  setCentralWidget(central);
+
+  connect(Button(VorneCtrl::kSearch), &QPushButton::clicked, this, [this] { OnBnClickedSearch(); });
+  connect(Button(VorneCtrl::kRead), &QPushButton::clicked, this, [this] { OnBnClickedRead(); });
+  connect(Button(VorneCtrl::kLoad), &QPushButton::clicked, this, [this] { OnBnClickedLoad(); });
+  connect(Button(VorneCtrl::kAbout), &QPushButton::clicked, this, [this] { OnBnClickedAbout(); });
+
+  UpdateButtons(-1, 1);
+  root_ = InsertDeviceItem(nullptr, UiText(kRootText), 0);
+  Button(VorneCtrl::kSearch)->setEnabled(true);
+
+  BuildStatusBar();
+  for (int i = 0; i < static_cast<int>(timers_.size()); ++i) {
+    timers_[i] = new QTimer(this);
+    timers_[i]->setInterval(1000);
+    const int timerId = i + 1;
+    connect(timers_[i], &QTimer::timeout, this, [this, timerId] { OnTimer(timerId); });
+  }
+  resize(1024, 700);
+}
+
+QPushButton* CVorneDlg::AddButton(int id, int captionId) {
+  auto* button = new QPushButton(UiText(captionId), this);
+  button->setObjectName(IdName(id));
+  button->setAutoDefault(false);
+  button->setMinimumHeight(48);
+  return button;
+}
+
+QPushButton* CVorneDlg::Button(int id) const { return findChild<QPushButton*>(IdName(id)); }
+
+void CVorneDlg::SetButtonCaption(int id, int captionId) { Button(id)->setText(UiText(captionId)); }
+
+void CVorneDlg::SetButtonTooltip(int id, int tooltipId) { Button(id)->setToolTip(UiText(tooltipId)); }
+
+void CVorneDlg::BuildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(IdName(VorneCtrl::kStatusBar));
+  bar->setSizeGripEnabled(false);
+  // The panes' widths are nominal, as the window's width gives them; they must not in turn
+  // hold the window wider than that.
+  bar->setSizePolicy(QSizePolicy::Ignored, bar->sizePolicy().verticalPolicy());
+  const int paneIds[] = {VorneCtrl::kPaneVersion, VorneCtrl::kPaneProgress, VorneCtrl::kPaneSeconds,
+                         VorneCtrl::kPaneStatus};
+  for (std::size_t i = 0; i < panes_.size(); ++i) {
+    panes_[i] = new QLabel(bar);
+    panes_[i]->setObjectName(IdName(paneIds[i]));
+    panes_[i]->setFrameShape(QFrame::Panel);
+    panes_[i]->setFrameShadow(QFrame::Sunken);
+    bar->addWidget(panes_[i], i == 0 ? 1 : 0);  // the version pane takes what is left
+  }
+  panes_[0]->setText(QString::fromStdString(GetProductVersion()));
+
+  auto* progressLayout = new QHBoxLayout(panes_[1]);
+  progressLayout->setContentsMargins(1, 1, 1, 1);
+  progress_ = new QProgressBar(panes_[1]);
+  progress_->setObjectName(IdName(VorneCtrl::kProgressBar));
+  progress_->setRange(0, 100);
+  progress_->setValue(0);
+  progress_->setTextVisible(false);
+  progressLayout->addWidget(progress_);
+  progress_->hide();
+  ApplyPaneWidths();
+}
+
+void CVorneDlg::ApplyPaneWidths() {
+  const std::array<int, 4> widths = StatusPaneWidths(width());
+  panes_[0]->setMinimumWidth(widths[0]);
+  for (std::size_t i = 1; i < panes_.size(); ++i) panes_[i]->setFixedWidth(std::max(widths[i], 0));
+}
+
+void CVorneDlg::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  ApplyPaneWidths();
+}
+
+// Enter and Escape never close the main window or press one of its buttons.
+bool CVorneDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (widget != nullptr && widget->window() == this &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)) {
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void CVorneDlg::closeEvent(QCloseEvent* event) {
+  OnClose();
+  event->accept();
+}
+
+// Refuses the workers' messages first, so that none of them waits for this thread while it
+// waits for them.
+void CVorneDlg::OnClose() {
+  if (closing_) return;
+  closing_ = true;
+  LOG(INFO) << "Exit V" << GetProductVersion();
+  bridge_.Close();
+  for (QTimer* timer : timers_) timer->stop();
+  workersJoined_ = workers_.StopAndJoin();
+}
+
+void CVorneDlg::OnBnClickedAbout() {
+  CAboutDlg about;
+  prompt_->RunModal(about);
+}
+
+// ---- messages ----
+
+std::intptr_t CVorneDlg::Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+  std::intptr_t result = 0;
+  bridge_.Call([&] { result = Dispatch(message, wParam, lParam); });
+  return result;
+}
+
+std::intptr_t CVorneDlg::Dispatch(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+  namespace M = VorneMsg;
+  switch (message) {
+    case M::kResetViews: return OnResetViews();
+    case M::kSearchProgress:
+    case M::kReadProgress:
+    case M::kDownloadProgress:
+    case M::kWriteProgress: return OnProgress(wParam);
+    case M::kSearchCompleted: return OnSearchCompleted();
+    case M::kNoPortAvailable: return OnNoPortAvailable();
+    case M::kShowError: return OnShowError(static_cast<int>(wParam), lParam);
+    case M::kSuspendButtons: return OnSuspendButtons();
+    case M::kResumeButtons: return OnResumeButtons();
+    case M::kStatusTextId: return OnStatusTextId(wParam, lParam);
+    case M::kStatusText: return OnStatusText(wParam, lParam);
+    default: return OnOperationMessage(message, wParam, lParam);
+  }
+}
+
+std::intptr_t CVorneDlg::OnOperationMessage(unsigned message, std::uintptr_t, std::intptr_t) {
+  namespace M = VorneMsg;
+  switch (message) {
+    case M::kDeviceFound:
+    case M::kDeviceNotFound:
+    case M::kUDiskChanged:
+    case M::kUDiskRemoved:
+    case M::kStationLabel: return 1;
+    default: return 0;
+  }
+}
+
+std::intptr_t CVorneDlg::OnResetViews() {
+  GetCommonUtils().SetCurrentOperation(CommonUtils::kNoOperation);
+  UpdateButtons(-1, 1);
+  HideAllViews();
+  for (DeviceView* view : views_) view->ResetProducts();
+  View(ViewSlot::kGX920UDisk)->ClearView();
+  if (directory_ != nullptr) directory_->FreeDeviceRecords();
+  SetStatusText(UiText(137));
+  progress_->setValue(0);
+  progress_->show();
+  return 0;
+}
+
+std::intptr_t CVorneDlg::OnProgress(std::uintptr_t percent) {
+  progress_->setValue(static_cast<int>(percent & 0xFF));
+  return 0;
+}
+
+void CVorneDlg::EndOfOperationStatus(int statusTextId) {
+  elapsedSeconds_ = 0;
+  progress_->hide();
+  panes_[1]->clear();
+  panes_[2]->clear();
+  SetStatusText(UiText(statusTextId));
+}
+
+std::intptr_t CVorneDlg::OnSearchCompleted() {
+  StopOperationTimer(VorneTimer::kSearch);
+  EndOfOperationStatus(138);
+  return 0;
+}
+
+std::intptr_t CVorneDlg::OnNoPortAvailable() {
+  StopOperationTimer(VorneTimer::kSearch);
+  EndOfOperationStatus(803);
+  UpdateButtons(GetCommonUtils().CurrentOperation(), 1);
+  return 0;
+}
+
+std::intptr_t CVorneDlg::OnShowError(int code, std::intptr_t value) {
+  SetStatusText(QString::fromStdString(
+      ErrorTextForCode(code, value, [](int id) { return UiText(id).toStdString(); })));
+  return 0;
+}
+
+std::intptr_t CVorneDlg::OnStatusTextId(std::uintptr_t beep, std::intptr_t textId) {
+  SetStatusText(UiText(static_cast<int>(textId)));
+  if (beep == 0) QApplication::beep();
+  return 0;
+}
+
+std::intptr_t CVorneDlg::OnStatusText(std::uintptr_t beep, std::intptr_t text) {
+  const auto* utf8 = reinterpret_cast<const char*>(text);
+  SetStatusText(utf8 != nullptr ? QString::fromUtf8(utf8) : QString());
+  if (beep == 0) QApplication::beep();
+  return 0;
+}
+
+void CVorneDlg::SetStatusText(const QString& text) { panes_[3]->setText(text); }
+
+// ---- timers ----
+
+void CVorneDlg::StartOperationTimer(int timerId) {
+  if (timerId >= 1 && timerId <= static_cast<int>(timers_.size())) timers_[timerId - 1]->start();
+}
+
+void CVorneDlg::StopOperationTimer(int timerId) {
+  if (timerId >= 1 && timerId <= static_cast<int>(timers_.size())) timers_[timerId - 1]->stop();
+}
+
+void CVorneDlg::OnTimer(int timerId) {
+  static constexpr unsigned kProgressMessage[] = {0, VorneMsg::kSearchProgress, VorneMsg::kReadProgress,
+                                                  VorneMsg::kDownloadProgress, 0, VorneMsg::kWriteProgress};
+  if (const auto percent = TimerPercent(timerId, elapsedSeconds_, linkCount_, downloadTotal_)) {
+    Dispatch(kProgressMessage[timerId], *percent, 0);
+  }
+  panes_[2]->setText(QString::fromStdString(ElapsedSecondsText(elapsedSeconds_, UiText(131).toStdString())));
+  ++elapsedSeconds_;
+}
+
+// ---- buttons ----
+
+void CVorneDlg::UpdateButtons(int state, int mode) { ApplyPlan(PlanButtons(state, mode, BuildButtonContext())); }
+
+ButtonContext CVorneDlg::BuildButtonContext() {
+  ButtonContext context;
+  context.busyCounter = BusyCounter().load();
+  SelectedDevice device;
+  context.hasDevice = GetSelectedDevice(device);
+  if (!context.hasDevice) return context;
+  context.viewCode = device.viewCode;
+  context.parentStationFamily = device.parentStationFamily;
+  context.gx600Serial = SysParaFlag("GX600Serial");
+  context.gx920IntraMode = SysParaFlag("GX920IntraMode");
+  context.gx900RecordFlag = SysParaFlag("GX900_V7.6_RecordFlag");
+  if (directory_ != nullptr) {
+    if (const Product* pid = View(ViewSlot::kGX680)->GetProduct()) context.pidInstrumentId = directory_->InstrumentId(*pid);
+    if (const Product* multi = View(ViewSlot::kGX900)->GetProduct()) context.multiGas = directory_->MultiGasFactsOf(*multi);
+  }
+  return context;
+}
+
+void CVorneDlg::ApplyPlan(const ButtonPlan& plan) {
+  static constexpr int kIds[] = {VorneCtrl::kTree,  VorneCtrl::kSearch, VorneCtrl::kRead,
+                                 VorneCtrl::kWrite, VorneCtrl::kLoad,   VorneCtrl::kSave,
+                                 VorneCtrl::kFirmwareUpgrade, VorneCtrl::kDownload, VorneCtrl::kClear};
+  for (std::size_t i = 0; i < plan.controls.size(); ++i) {
+    const ControlChange& change = plan.controls[i];
+    QWidget* control = i == 0 ? static_cast<QWidget*>(tree_) : Button(kIds[i]);
+    if (change.enabled) control->setEnabled(*change.enabled);
+    if (change.shown) control->setVisible(*change.shown);
+    if (change.captionId) SetButtonCaption(kIds[i], *change.captionId);
+    if (change.tooltipId) SetButtonTooltip(kIds[i], *change.tooltipId);
+  }
+}
+
+std::intptr_t CVorneDlg::OnSuspendButtons() {
+  for (std::size_t i = 0; i < VorneCtrl::kOperationButtons.size(); ++i) {
+    QPushButton* button = Button(VorneCtrl::kOperationButtons[i]);
+    buttonSnapshot_[i] = button->isEnabled();
+    button->setEnabled(false);
+  }
+  return 1;
+}
+
+std::intptr_t CVorneDlg::OnResumeButtons() {
+  bool inBootLoader = false;
+  std::uint32_t code = 0, channel = 0;
+  int parentFamily = 0;
+  if (GetSelectedFamily(inBootLoader, code, parentFamily, channel)) {
+    const int state = GetViewOperationState(code);
+    if (state == 1 || state == 3) return 0;  // the view's own download runs
+  }
+  for (std::size_t i = 0; i < VorneCtrl::kOperationButtons.size(); ++i) {
+    if (!buttonSnapshot_[i]) continue;
+    const int id = VorneCtrl::kOperationButtons[i];
+    Button(id)->setEnabled(id != VorneCtrl::kFirmwareUpgrade || GetParentStationFamily() != 12);
+  }
+  return 0;
+}
+
+int CVorneDlg::GetViewOperationState(std::uint32_t code) const {
+  const auto slot = ViewSlotForCode(code);
+  return slot ? View(*slot)->GetDatalogOption() : 5;
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "utils/kivrel/log_setup.h"
+#include "views/view_factory.h"
+#include "vornedlg/button_states.h"
+#include "vornedlg/selected_device.h"
+#include "vornedlg/ui_bridge.h"
+#include "vornedlg/worker_pool.h"
+
+class DeviceDirectory;
+class DeviceView;
+class Prompt;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The program's main window: the device tree, the operation buttons, the twelve device views
+// beside the tree and the four-pane status bar. Workers reach it only through Send.
+class CVorneDlg : public QMainWindow {
+ public:
+  // logSetup may be null (tests without log files); prompt null uses Qt message boxes.
+  explicit CVorneDlg(std::unique_ptr<LogSetup> logSetup, Prompt* prompt = nullptr,
+                     QWidget* parent = nullptr);
+  ~CVorneDlg() override;
+
+  // Runs the handler of a private message (VorneMsg) on the user-interface thread and returns
+  // its result when it is done; from any thread. Once the window is closing it returns 0 at
+  // once without running anything. Texts and records passed by address in lParam need only
+  // live until Send returns.
+  std::intptr_t Send(unsigned message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
+
+  void UpdateButtons(int state, int mode);
+  void SetStatusText(const QString& text);
+
+  bool GetSelectedDevice(SelectedDevice& device);
+  bool GetSelectedFamily(bool& inBootLoader, std::uint32_t& code, int& parentStationFamily,
+                         std::uint32_t& channel);
+  int GetParentStationFamily() const;
+
+  // Adds a tree item. link is the full link index of a station or family-17 item, whose data
+  // keeps only 4 bits of it.
+  QTreeWidgetItem* InsertDeviceItem(QTreeWidgetItem* parent, const QString& label, std::uint32_t itemData,
+                                    std::optional<std::uint32_t> link = std::nullopt);
+  QTreeWidgetItem* RootItem() const { return root_; }
+
+  DeviceView* View(ViewSlot slot) const { return views_[static_cast<int>(slot)]; }
+  // The view operation state of the view of a code; 5 for codes without such a view.
+  int GetViewOperationState(std::uint32_t code) const;
+
+  // Seams for the roads built on this window.
+  void SetDeviceDirectory(DeviceDirectory* directory) { directory_ = directory; }
+  void SetSysParaFlagReader(std::function<bool(std::string_view)> reader) { sysParaFlag_ = std::move(reader); }
+  WorkerPool& Workers() { return workers_; }
+  Prompt& GetPrompt() { return *prompt_; }
+  // True unless a worker outlived the bounded wait at exit; then the model objects it may
+  // still use are not destroyed.
+  bool WorkersJoined() const { return workersJoined_; }
+
+  // Timers (VorneTimer ids): each ticks once a second and counts the elapsed seconds.
+  void StartOperationTimer(int timerId);
+  void StopOperationTimer(int timerId);
+  void SetSearchLinkCount(int links) { linkCount_ = links; }
+  void SetDownloadTotal(std::uint32_t total) { downloadTotal_ = total; }
+  void OnTimer(int timerId);
+  std::uint32_t ElapsedSeconds() const { return elapsedSeconds_; }
+
+  void OnBnClickedAbout();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildStatusBar();
+  void ApplyPaneWidths();
+  QPushButton* AddButton(int id, int captionId);
+  QPushButton* Button(int id) const;
+  void SetButtonCaption(int id, int captionId);
+  void SetButtonTooltip(int id, int tooltipId);
+  void ApplyPlan(const ButtonPlan& plan);
+  ButtonContext BuildButtonContext();
+  bool SysParaFlag(std::string_view name) const { return sysParaFlag_ && sysParaFlag_(name); }
+  std::optional<std::uint32_t> ItemLink(const QTreeWidgetItem* item) const;
+  bool FindDeviceProducts(SelectedDevice& device);
+  void HideAllViews();
+  void ShowView(ViewSlot slot);
+  void EndOfOperationStatus(int statusTextId);
+
+  std::intptr_t Dispatch(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+
+  // Handlers of the private messages.
+  std::intptr_t OnResetViews();
+  std::intptr_t OnProgress(std::uintptr_t percent);
+  std::intptr_t OnSearchCompleted();
+  std::intptr_t OnNoPortAvailable();
+  std::intptr_t OnShowError(int code, std::intptr_t value);
+  std::intptr_t OnSuspendButtons();
+  std::intptr_t OnResumeButtons();
+  std::intptr_t OnStatusTextId(std::uintptr_t beep, std::intptr_t textId);
+  std::intptr_t OnStatusText(std::uintptr_t beep, std::intptr_t text);
+  // The read, write, download, clear, export, search-report and USB-disk roads handle these.
+  std::intptr_t OnOperationMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+
+  void OnTvnSelchangedDeviceTree();
+  void OnBnClickedSearch();
+  void OnBnClickedRead();
+  void OnBnClickedLoad();
+  void OnClose();
+
+  std::unique_ptr<Prompt> ownPrompt_;
+  Prompt* prompt_ = nullptr;
+  std::unique_ptr<LogSetup> logSetup_;
+  // Owned by the roads built on this window: the device I/O manager and the device list with
+  // its model objects (through directory_).
+  DeviceDirectory* directory_ = nullptr;
+  std::function<bool(std::string_view)> sysParaFlag_;
+
+  QTreeWidget* tree_ = nullptr;
+  QTreeWidgetItem* root_ = nullptr;
+  QStackedWidget* viewArea_ = nullptr;
+  std::array<DeviceView*, kViewCount> views_{};
+  std::array<QLabel*, 4> panes_{};
+  QProgressBar* progress_ = nullptr;
+  std::array<QTimer*, 5> timers_{};
+
+  // Enabled flags of the eight operation buttons saved by 0x80B.
+  std::array<bool, 8> buttonSnapshot_{};
+  std::uint32_t elapsedSeconds_ = 0;
+  int linkCount_ = 0;
+  std::uint32_t downloadTotal_ = 1;
+
+  UiBridge bridge_;
+  WorkerPool workers_;
+  bool closing_ = false;
+  bool workersJoined_ = true;
+};

@@ -1,0 +1,206 @@
+// The main window's device tree: item insertion, decoding the selection and what a new
+// selection shows.
+#include <glog/logging.h>
+
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+#include "utils/kivrel/kvcommon.h"
+#include "views/device_view.h"
+#include "vornedlg/device_directory.h"
+#include "vornedlg/item_data.h"
+#include "vornedlg/prompt.h"
+#include "vornedlg/ui_text.h"
+#include "vornedlg/vorne_dlg.h"
+#include "vornedlg/vorne_ids.h"
+
+namespace {
+
+constexpr int kItemDataRole = Qt::UserRole;
+constexpr int kItemLinkRole = Qt::UserRole + 1;
+constexpr int kMaxTipChars = 49;  // tips were copied into a 50-character buffer
+
+std::uint32_t ItemData(const QTreeWidgetItem* item) {
+  return item != nullptr ? item->data(0, kItemDataRole).toUInt() : 0;
+}
+
+}  // namespace
+
+QTreeWidgetItem* CVorneDlg::InsertDeviceItem(QTreeWidgetItem* parent, const QString& label,
+                                             std::uint32_t itemData, std::optional<std::uint32_t> link) {
+  auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
+  item->setText(0, label);
+  item->setData(0, kItemDataRole, itemData);
+  if (link) item->setData(0, kItemLinkRole, *link);
+  const InfoTip tip = InfoTipForItem(itemData);
+  if (parent != nullptr && tip.textId != 0) {
+    item->setToolTip(0, (QString::fromLatin1(tip.prefix) + UiText(tip.textId)).left(kMaxTipChars));
+  }
+  return item;
+}
+
+std::optional<std::uint32_t> CVorneDlg::ItemLink(const QTreeWidgetItem* item) const {
+  if (item == nullptr) return std::nullopt;
+  const QVariant link = item->data(0, kItemLinkRole);
+  return link.isValid() ? std::optional<std::uint32_t>(link.toUInt()) : std::nullopt;
+}
+
+int CVorneDlg::GetParentStationFamily() const {
+  const QTreeWidgetItem* item = tree_->currentItem();
+  if (item == nullptr || item == root_) return 0;
+  return StationFamilyOfItem(ItemData(item->parent()));
+}
+
+bool CVorneDlg::GetSelectedFamily(bool& inBootLoader, std::uint32_t& code, int& parentStationFamily,
+                                  std::uint32_t& channel) {
+  const QTreeWidgetItem* item = tree_->currentItem();
+  if (item == nullptr || item == root_) return false;
+  const auto decoded = DecodeItemData(ItemData(item), DecodeFor::kFamily, ItemLink(item));
+  if (!decoded) return false;
+  inBootLoader = decoded->inBootLoader;
+  code = decoded->code;
+  channel = decoded->channel;
+  if (IsSingleGasCode(code) || code == ViewCode::kMultiGas || code == ViewCode::kDiffusionMultiGas) {
+    parentStationFamily = GetParentStationFamily();
+  }
+  return true;
+}
+
+bool CVorneDlg::GetSelectedDevice(SelectedDevice& device) {
+  const QTreeWidgetItem* item = tree_->currentItem();
+  if (item == nullptr || item == root_) return false;
+  const auto decoded = DecodeItemData(ItemData(item), DecodeFor::kDevice, ItemLink(item));
+  if (!decoded) return false;
+  device.viewCode = decoded->code;
+  device.channel = decoded->channel;
+  device.inBootLoader = decoded->inBootLoader;
+  device.isUsbDisk = decoded->isUsbDisk;
+  if (device.isUsbDisk) {
+    const char drive = static_cast<char>(device.channel & 0xFF);
+    const bool holds = directory_ != nullptr && directory_->DiskTest(device.viewCode, drive);
+    switch (device.viewCode) {
+      case ViewCode::kDiskDoxa: device.diskDoxa = holds; break;
+      case ViewCode::kDiskGX810: device.diskGX810 = holds; break;
+      case ViewCode::kDiskGX811: device.diskGX811 = holds; break;
+      case ViewCode::kDiskTfCard: device.diskTfCard = holds; break;
+      default: device.diskSdCard = holds; break;
+    }
+    return true;
+  }
+  return FindDeviceProducts(device);
+}
+
+// Fills the model object fields for the decoded code. A docked instrument is found through the
+// station above it, whose full link index is kept beside the station item.
+bool CVorneDlg::FindDeviceProducts(SelectedDevice& device) {
+  using namespace ViewCode;
+  const std::uint32_t code = device.viewCode;
+  const auto find = [this](std::uint32_t link) {
+    return directory_ != nullptr ? directory_->FindProductByPort(link) : nullptr;
+  };
+  const auto dockable = [&](Product*& field, std::initializer_list<int> stationFamilies) {
+    const int family = GetParentStationFamily();
+    if (std::find(stationFamilies.begin(), stationFamilies.end(), family) == stationFamilies.end()) {
+      device.parentStationFamily = 0;
+      field = find(device.channel);
+      return;
+    }
+    device.parentStationFamily = family;
+    const QTreeWidgetItem* parent = tree_->currentItem()->parent();
+    const std::uint32_t port = ItemLink(parent).value_or((ItemData(parent) & 0xF0) >> 4);
+    device.station = find(port);
+    field = directory_ != nullptr ? directory_->FindSubDevice(port, device.channel) : nullptr;
+  };
+
+  if (IsStationCode(code)) {
+    device.station = find(device.channel);
+  } else if (IsSingleGasCode(code)) {
+    dockable(device.singleGas, {5, 7});
+  } else if (code == kMultiGas) {
+    dockable(device.multiGas, {12});
+  } else if (code == kDiffusionMultiGas) {
+    dockable(device.diffusionMultiGas, {15, 16});
+  } else if (code == kSingleGas17) {
+    device.singleGas = find(device.channel);
+  } else if (code == kMultiGas8) {
+    device.multiGas = find(device.channel);
+  } else if (code == kFamily22) {
+    device.family22 = find(device.channel);
+  } else if (code == kPid) {
+    device.pid = find(device.channel);
+  } else if (code == kFormaldehyde) {
+    device.formaldehyde = find(device.channel);
+  } else if (code == kFixed) {
+    device.fixed = find(device.channel);
+  } else if (code == kGateway) {
+    device.gateway = find(device.channel);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void CVorneDlg::HideAllViews() { viewArea_->setCurrentIndex(0); }
+
+void CVorneDlg::ShowView(ViewSlot slot) { viewArea_->setCurrentWidget(View(slot)); }
+
+void CVorneDlg::OnTvnSelchangedDeviceTree() {
+  if (closing_) return;
+  HideAllViews();
+  SelectedDevice device;
+  if (!GetSelectedDevice(device)) {
+    LOG(INFO) << "Failed to get selected device info.";
+    SetButtonCaption(VorneCtrl::kDownload, 143);
+    SetButtonTooltip(VorneCtrl::kDownload, 117);
+    UpdateButtons(-1, 1);
+    tree_->setEnabled(true);
+    findChild<QWidget*>(QString::number(VorneCtrl::kSearch))->setEnabled(true);
+    OnStatusTextId(0, 129);
+    return;
+  }
+  if (device.isUsbDisk) {
+    if (!(device.diskDoxa || device.diskGX810 || device.diskGX811 || device.diskTfCard || device.diskSdCard)) {
+      prompt_->ShowMessage(this, QStringLiteral("Cannot detect a valid Kivrel disk"), Prompt::Icon::kNone,
+                           Prompt::Buttons::kOk);
+      return;
+    }
+    UpdateButtons(-1, 1);
+    GetCommonUtils().SetCurrentOperation(device.diskTfCard || device.diskSdCard ? 8 : 9);
+    OnBnClickedLoad();
+    return;
+  }
+  if (device.inBootLoader) {
+    UpdateButtons(0, 1);
+    return;  // the firmware upgrade road opens the upgrade for a boot-loader device
+  }
+  UpdateButtons(-1, 1);
+  Product* product = device.singleGas ? device.singleGas
+                     : device.multiGas ? device.multiGas
+                     : device.diffusionMultiGas ? device.diffusionMultiGas
+                     : device.family22 ? device.family22
+                     : device.pid ? device.pid
+                     : device.formaldehyde ? device.formaldehyde
+                     : device.station;
+  const int subType = product != nullptr && directory_ != nullptr ? directory_->ModelSubType(*product) : 0;
+  const auto slot = ViewSlotForCode(device.viewCode, subType);
+  if (!slot || product == nullptr) return;
+  DeviceView* view = View(*slot);
+  view->AttachProduct(device.station, product == device.station ? nullptr : product);
+  if (directory_ == nullptr || !directory_->IsInfoRead(*product)) {
+    view->ClearView();
+    OnBnClickedRead();
+    return;
+  }
+  view->ClearConfigPages();
+  view->RefreshFromProduct();
+  ShowView(*slot);
+  GetCommonUtils().SetCurrentOperation(1);
+  UpdateButtons(1, 1);
+}
+
+// The search, read and template roads fill these in.
+void CVorneDlg::OnBnClickedSearch() {}
+void CVorneDlg::OnBnClickedRead() {}
+void CVorneDlg::OnBnClickedLoad() {}

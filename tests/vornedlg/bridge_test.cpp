@@ -1,0 +1,142 @@
+// Workers reaching the user-interface thread: where calls run, refusal once closing, and a
+// window that closes while its workers keep sending.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "fake_prompt.h"
+#include "qt_test_app.h"
+#include "vornedlg/ui_bridge.h"
+#include "vornedlg/vorne_dlg.h"
+#include "vornedlg/vorne_ids.h"
+#include "vornedlg/worker_pool.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(UiBridge, WorkerCallRunsOnTheUiThreadAndWaits) {
+  TestApp();
+  UiBridge bridge;
+  QThread* ranOn = nullptr;
+  std::atomic<bool> returned{false};
+  bool ran = false;
+  std::thread worker([&] {
+    ran = bridge.Call([&] { ranOn = QThread::currentThread(); });
+    returned = true;
+  });
+  ASSERT_TRUE(ProcessEventsUntil([&] { return returned.load(); }));
+  worker.join();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(ranOn, QThread::currentThread());
+
+  // On the user-interface thread the call runs directly.
+  int direct = 0;
+  EXPECT_TRUE(bridge.Call([&] { ++direct; }));
+  EXPECT_EQ(direct, 1);
+}
+
+TEST(UiBridge, ClosedBridgeRefusesAtOnce) {
+  TestApp();
+  UiBridge bridge;
+  bridge.Close();
+  bool called = false;
+  bool ran = true;
+  std::thread worker([&] { ran = bridge.Call([&] { called = true; }); });
+  worker.join();  // returns without any event processing
+  EXPECT_FALSE(ran);
+  EXPECT_FALSE(bridge.Call([&] { called = true; }));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(called);
+}
+
+TEST(UiBridge, CloseReleasesAWorkerWaitingForTheUiThread) {
+  TestApp();
+  UiBridge bridge;
+  std::atomic<bool> waiting{false};
+  bool called = false;
+  bool ran = true;
+  std::thread worker([&] {
+    waiting = true;
+    ran = bridge.Call([&] { called = true; });
+  });
+  while (!waiting) std::this_thread::yield();
+  std::this_thread::sleep_for(20ms);  // let the worker queue its call and block
+  bridge.Close();                     // the user-interface thread never processed it
+  worker.join();
+  EXPECT_FALSE(ran);
+  QCoreApplication::processEvents();  // the dropped call must not run late
+  EXPECT_FALSE(called);
+}
+
+TEST(WorkerPool, StopsAndJoinsWithinTheWait) {
+  WorkerPool pool;
+  std::atomic<int> ended{0};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(pool.Start([&](std::stop_token stop) {
+      while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
+      ++ended;
+    }));
+  }
+  EXPECT_TRUE(pool.StopAndJoin(2000ms));
+  EXPECT_EQ(ended, 3);
+  EXPECT_EQ(pool.Running(), 0);
+  EXPECT_FALSE(pool.Start([](std::stop_token) {}));  // no new worker once stopping
+}
+
+TEST(WorkerPool, AWorkerThatIgnoresStopIsLeftAfterTheBoundedWait) {
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  {
+    WorkerPool pool;
+    ASSERT_TRUE(pool.Start([release, finished](std::stop_token) {
+      while (!*release) std::this_thread::sleep_for(1ms);
+      *finished = true;
+    }));
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(pool.StopAndJoin(50ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+  }  // the pool goes while its detached worker still runs
+  *release = true;
+  while (!*finished) std::this_thread::sleep_for(1ms);
+}
+
+// Workers keep sending status messages; the window closes while they do. Closing must neither
+// hang nor run a handler afterwards.
+TEST(MainWindowBridge, CloseWhileWorkersSendDoesNotDeadlock) {
+  TestApp();
+  FakePrompt prompt;
+  auto window = std::make_unique<CVorneDlg>(nullptr, &prompt);
+  std::atomic<int> sent{0};
+  std::atomic<int> refused{0};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(window->Workers().Start([&, w = window.get()](std::stop_token stop) {
+      // Like a worker that does not look at its stop token between messages.
+      while (true) {
+        if (w->Send(VorneMsg::kStatusTextId, 1, 138) == 0 && stop.stop_requested()) {
+          ++refused;
+          return;
+        }
+        ++sent;
+      }
+    }));
+  }
+  ASSERT_TRUE(ProcessEventsUntil([&] { return sent.load() > 20; }));
+  const auto begin = std::chrono::steady_clock::now();
+  window->close();  // no event processing from here on
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
+  EXPECT_TRUE(window->WorkersJoined());
+  EXPECT_EQ(refused, 4);
+  const int sentAtClose = sent;
+  EXPECT_EQ(window->Send(VorneMsg::kStatusTextId, 1, 129), 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(sent, sentAtClose);
+  EXPECT_EQ(window->findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus))->text(), "Search completed.");
+}
+
+}  // namespace
