@@ -18,7 +18,7 @@ constexpr int kScrollAreaId = 1183;
 constexpr int kWaitText = 857;
 constexpr int kProgressText = 858;
 // The text runs this far below the top of the scroll area, scaled with the display.
-constexpr int kTextOffset = 100;
+constexpr int kDropPixels = 100;
 
 }  // namespace
 
@@ -77,7 +77,7 @@ bool CRevolvCDlg::IsScrolling() const { return timer_->isActive(); }
 void CRevolvCDlg::paintEvent(QPaintEvent* event) {
   QDialog::paintEvent(event);
   QPainter painter(this);
-  const int baseline = textTop_ + static_cast<int>(kTextOffset * GetDpiScale());
+  const int baseline = textTop_ + static_cast<int>(kDropPixels * GetDpiScale());
   painter.drawText(QPoint(textX_, baseline), text_);
 }
 
