@@ -1,0 +1,203 @@
+// TemplateContainer: templates of many sizes round-trip (the digest's padding rule at 56 modulo
+// 64 included), a written template checked by openssl and an independent script, the instrument
+// check, and every refusal with its UI text.
+#include "utils/kivrel/template_container.h"
+
+#include <gtest/gtest.h>
+#include <openssl/sha.h>
+#include <tinyxml2.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support/recording_error_sink.h"
+#include "support/scoped_file_password.h"
+#include "support/run_command.h"
+#include "support/temp_dir.h"
+#include "support/test_paths.h"
+#include "utils/tool/sha256.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using Status = TemplateContainer::LoadStatus;
+
+constexpr char kPassword[] = "7E3A1A7E-ABCD-4EF0-9123-456789ABCDEF";
+constexpr std::uint32_t kId = 0x00120001;
+
+// An XML document of exactly `size` bytes (at least 7) with an 8-bit byte in it.
+std::string XmlOfSize(std::size_t size) {
+  std::string text = "<a>\xE9";
+  text += std::string(size - 8, 'x');
+  return text + "</a>";
+}
+
+std::size_t FileSize(const fs::path& path) { return static_cast<std::size_t>(fs::file_size(path)); }
+
+class TemplateContainerTest : public ::testing::Test {
+ protected:
+  fs::path Path(const char* name = "t.kcd") const { return dir_.path() / name; }
+  // A file holding the plaintext as it stands, enciphered with the file password.
+  fs::path WritePlain(const Bytes& plain) {
+    EXPECT_TRUE(cipher_.EncryptFile(plain, Path()));
+    return Path();
+  }
+  TemplateContainer::LoadResult Load(const fs::path& path, std::uint32_t id = kId) {
+    tinyxml2::XMLDocument document;
+    return container_.Load(path, id, document);
+  }
+
+  TempDir dir_;
+  FileCipher cipher_;
+  ScopedFilePassword password_{dir_.path(), kPassword, cipher_};
+  RecordingErrorSink sink_;
+  TemplateContainer container_{cipher_};
+};
+
+TEST_F(TemplateContainerTest, RoundTripsTextsOfEverySizeClass) {
+  // 64 + X modulo 64: 55, 56 (the digest's own padding rule), 57, 63, 0; and a large text.
+  for (const std::size_t size : {55u, 56u, 57u, 63u, 64u, 120u, 5000u}) {
+    SCOPED_TRACE(size);
+    const std::string xml = XmlOfSize(size);
+    ASSERT_TRUE(container_.Save(Path(), kId, xml));
+    EXPECT_EQ(FileSize(Path()), 16 * ((131 + size) / 16 + 1));
+    tinyxml2::XMLDocument document;
+    const auto result = container_.Load(Path(), kId, document);
+    ASSERT_EQ(result.status, Status::kLoaded);
+    EXPECT_EQ(result.instrumentId, kId);
+    EXPECT_EQ(result.xmlText, xml);
+    ASSERT_NE(document.RootElement(), nullptr);
+    EXPECT_STREQ(document.RootElement()->Name(), "a");
+  }
+}
+
+TEST_F(TemplateContainerTest, DigestFollowsThePaddingRuleAtFiftySixModSixtyFour) {
+  const std::string xml = XmlOfSize(56);
+  const Bytes plain = TemplateContainer::BuildPlaintext(kId, xml);
+  const std::string stored(plain.end() - 66, plain.end() - 2);
+  char ours[kSha256HexSize];
+  Sha256Hex(plain.data(), 64 + xml.size(), ours);
+  EXPECT_EQ(stored, ours);
+  unsigned char standard[SHA256_DIGEST_LENGTH];
+  SHA256(plain.data(), 64 + xml.size(), standard);
+  std::string standardText;
+  char pair[3];
+  for (const unsigned char b : standard) {
+    std::snprintf(pair, sizeof pair, "%02X", b);
+    standardText += pair;
+  }
+  EXPECT_NE(stored, standardText) << "a textbook SHA-256 would not read the program's templates";
+}
+
+TEST_F(TemplateContainerTest, WrittenTemplateChecksWithOpensslAndAnIndependentScript) {
+  const std::string script = (TestSourceDir() / "scripts" / "template_reference.py").string();
+  struct Case {
+    std::size_t size;
+    const char* digest;  // what the script finds: the textbook digest or the padding rule
+  };
+  for (const Case c : {Case{100, "standard"}, Case{56, "quirk"}, Case{120, "quirk"},
+                       Case{3001, "standard"}}) {
+    SCOPED_TRACE(c.size);
+    ASSERT_TRUE(container_.Save(Path(), 0xABCD1234, XmlOfSize(c.size)));
+    int rc = -1;
+    const std::string out =
+        RunCommand("/usr/bin/python3 " + script + " " + Path().string() + " " + kPassword, &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out, "ABCD1234 " + std::to_string(c.size) + " " + c.digest + "\n");
+  }
+}
+
+TEST_F(TemplateContainerTest, SavesAPrintedDocument) {
+  tinyxml2::XMLDocument document;
+  document.InsertEndChild(document.NewDeclaration());
+  document.InsertEndChild(document.NewElement("private"))->InsertEndChild(document.NewText("1"));
+  document.InsertEndChild(document.NewElement("public"));
+  ASSERT_TRUE(container_.Save(Path(), kId, document));
+  tinyxml2::XMLPrinter printer;
+  document.Print(&printer);
+  tinyxml2::XMLDocument loaded;
+  const auto result = container_.Load(Path(), kId, loaded);
+  ASSERT_EQ(result.status, Status::kLoaded);
+  EXPECT_EQ(result.xmlText, printer.CStr());
+  EXPECT_NE(loaded.FirstChildElement("public"), nullptr);
+}
+
+TEST_F(TemplateContainerTest, FitsInstrumentsThatShareTheLowSixteenBits) {
+  ASSERT_TRUE(container_.Save(Path(), kId, XmlOfSize(100)));
+  EXPECT_EQ(Load(Path(), 0x00130001).status, Status::kLoaded);
+  const auto refused = Load(Path(), 0x00120002);
+  EXPECT_EQ(refused.status, Status::kNotForThisInstrument);
+  EXPECT_EQ(refused.instrumentId, kId);
+  EXPECT_EQ(refused.xmlText, "");
+  EXPECT_EQ(TemplateContainer::TextIdOf(refused.status), 242);
+}
+
+TEST_F(TemplateContainerTest, RefusesDamagedTemplates) {
+  const std::string xml = XmlOfSize(100);
+  const Bytes good = TemplateContainer::BuildPlaintext(kId, xml);
+  auto changed = [&](std::size_t at, std::uint8_t value) {
+    Bytes plain = good;
+    plain[at] = value;
+    return plain;
+  };
+  const std::size_t end = good.size();
+  Bytes shortFile(good.begin(), good.begin() + 64);
+  shortFile.insert(shortFile.end(), good.end() - 66, good.end());  // no room for the NUL
+  Bytes lowerDigest = good;
+  for (std::size_t i = end - 66; i < end - 2; ++i) {
+    lowerDigest[i] = static_cast<std::uint8_t>(std::tolower(lowerDigest[i]));
+  }
+  struct Case {
+    const char* name;
+    Bytes plain;
+    Status status;
+    int text;
+  };
+  const Case cases[] = {
+      {"maker text byte", changed(3, 'X'), Status::kVerifyFailed, 245},
+      {"header flag byte", changed(33, 2), Status::kVerifyFailed, 245},
+      {"XML byte", changed(64 + 10, 'y'), Status::kVerifyFailed, 245},
+      {"NUL after the text", changed(64 + xml.size(), 'z'), Status::kLoaded, 0},
+      {"digest length 0", changed(end - 1, 0), Status::kVerifyFailed, 245},
+      {"digest length 65", changed(end - 1, 65), Status::kVerifyFailed, 245},
+      {"digest length 0x4040", changed(end - 2, 0x40), Status::kVerifyFailed, 245},
+      {"too short for its digest", shortFile, Status::kVerifyFailed, 245},
+      {"lower-case digest", lowerDigest, Status::kVerifyFailed, 245},
+      {"verified but not XML", TemplateContainer::BuildPlaintext(kId, "<a><b></a>"),
+       Status::kParseFailed, 246},
+      {"verified but empty", TemplateContainer::BuildPlaintext(kId, ""), Status::kParseFailed,
+       246},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tinyxml2::XMLDocument document;
+    const auto result = container_.Load(WritePlain(c.plain), kId, document);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(TemplateContainer::TextIdOf(result.status), c.text);
+    if (c.status == Status::kVerifyFailed) {
+      EXPECT_EQ(result.xmlText, "");
+      EXPECT_EQ(document.RootElement(), nullptr);
+    }
+  }
+}
+
+TEST_F(TemplateContainerTest, RefusesFilesTheCipherCannotRead) {
+  // Shorter than a header: the cipher also shows its own "not a template" text.
+  std::ofstream(Path(), std::ios::binary) << std::string(40, 'k');
+  auto result = Load(Path());
+  EXPECT_EQ(result.status, Status::kInvalidFile);
+  EXPECT_EQ(TemplateContainer::TextIdOf(result.status), 241);
+  EXPECT_EQ(sink_.Infos(), std::vector<int>{FileCipher::kTextNotATemplate});
+
+  // The header deciphers but the whole file does not (not whole cipher blocks).
+  ASSERT_TRUE(container_.Save(Path(), kId, XmlOfSize(100)));
+  std::ofstream(Path(), std::ios::binary | std::ios::app) << "12345";
+  result = Load(Path());
+  EXPECT_EQ(result.status, Status::kDecryptFailed);
+  EXPECT_EQ(TemplateContainer::TextIdOf(result.status), 243);
+
+  EXPECT_EQ(Load(dir_.path() / "missing.kcd").status, Status::kInvalidFile);
+}
+
+}  // namespace
