@@ -9,6 +9,7 @@
 #include "platform/app_registry.h"
 #include "utils/kivrel/kvcommon.h"
 #include "utils/kivrel/log_setup.h"
+#include "utils/kivrel/settings_store.h"
 #include "version.h"
 #include "vornedlg/vorne_dlg.h"
 
@@ -37,6 +38,13 @@ int CVorneApp::InitInstance() {
   int result = 0;
   {
     CVorneDlg dialog(std::make_unique<LogSetup>(kRegistryKey));
+    dialog.SetSysParaFlagReader([](std::string_view name) {
+      const SettingsStore& store = GetSettingsStore();
+      if (name == "GX600Serial") return store.GetGx600Serial();
+      if (name == "GX920IntraMode") return store.GetGx920IntraMode();
+      if (name == "GX900_V7.6_RecordFlag") return store.GetGx900V76RecordFlag();
+      return false;
+    });
     dialog.show();
     result = exec();
   }

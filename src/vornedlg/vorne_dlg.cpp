@@ -19,6 +19,7 @@
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/kvcommon.h"
 #include "utils/kivrel/log_setup.h"
+#include "utils/tool/common_com.h"
 #include "views/device_view.h"
 #include "vornedlg/about_dlg.h"
 #include "vornedlg/device_directory.h"
@@ -40,7 +41,10 @@ QString IdName(int id) { return QString::number(id); }
 }  // namespace
 
 CVorneDlg::CVorneDlg(std::unique_ptr<LogSetup> logSetup, Prompt* prompt, QWidget* parent)
-    : QMainWindow(parent), prompt_(prompt), logSetup_(std::move(logSetup)) {
+    : QMainWindow(parent),
+      prompt_(prompt),
+      logSetup_(std::move(logSetup)),
+      commonCom_(std::make_unique<CommonCom>()) {
   if (prompt_ == nullptr) {
     ownPrompt_ = std::make_unique<QtPrompt>();
     prompt_ = ownPrompt_.get();
@@ -48,17 +52,22 @@ CVorneDlg::CVorneDlg(std::unique_ptr<LogSetup> logSetup, Prompt* prompt, QWidget
   LOG(INFO) << "Start V" << GetProductVersion();
   BuildControls();
   qApp->installEventFilter(this);
+  SetErrorSink(this);
 }
 
 CVorneDlg::~CVorneDlg() {
+  if (&GetErrorSink() == this) SetErrorSink(nullptr);
   qApp->removeEventFilter(this);
-  bridge_.Close();
-  if (!closing_) workersJoined_ = workers_.StopAndJoin();
+  if (!closing_) StopWorkers();
   for (DeviceView*& view : views_) {
     delete view;
     view = nullptr;
   }
   if (directory_ != nullptr && workersJoined_) directory_->FreeDeviceRecords();
+  if (!workersJoined_) {
+    LOG(WARNING) << "Keeping the device manager alive for workers that did not stop";
+    static_cast<void>(commonCom_.release());
+  }
   logSetup_.reset();
 }
 
@@ -196,9 +205,22 @@ void CVorneDlg::OnClose() {
   if (closing_) return;
   closing_ = true;
   LOG(INFO) << "Exit V" << GetProductVersion();
-  bridge_.Close();
   for (QTimer* timer : timers_) timer->stop();
+  StopWorkers();
+}
+
+void CVorneDlg::StopWorkers() {
+  bridge_.Close();
+  commonCom_->StopAll();  // ends every link wait, so workers reach their stop checks
   workersJoined_ = workers_.StopAndJoin();
+}
+
+void CVorneDlg::ShowError(int code, std::uint32_t value) {
+  Send(VorneMsg::kShowError, static_cast<std::uintptr_t>(code), static_cast<std::intptr_t>(value));
+}
+
+void CVorneDlg::ShowInfo(int stringId) {
+  bridge_.Call([&] { prompt_->ShowMessage(this, UiText(stringId), Prompt::Icon::kInformation, Prompt::Buttons::kOk); });
 }
 
 void CVorneDlg::OnBnClickedAbout() {

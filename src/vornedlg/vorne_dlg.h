@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "utils/kivrel/error_sink.h"
 #include "utils/kivrel/log_setup.h"
 #include "views/view_factory.h"
 #include "vornedlg/button_states.h"
@@ -16,6 +17,7 @@
 #include "vornedlg/ui_bridge.h"
 #include "vornedlg/worker_pool.h"
 
+class CommonCom;
 class DeviceDirectory;
 class DeviceView;
 class Prompt;
@@ -28,8 +30,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 // The program's main window: the device tree, the operation buttons, the twelve device views
-// beside the tree and the four-pane status bar. Workers reach it only through Send.
-class CVorneDlg : public QMainWindow {
+// beside the tree and the four-pane status bar. Workers reach it only through Send; the core
+// reports errors to it as its error sink.
+class CVorneDlg : public QMainWindow, public ErrorSink {
  public:
   // logSetup may be null (tests without log files); prompt null uses Qt message boxes.
   explicit CVorneDlg(std::unique_ptr<LogSetup> logSetup, Prompt* prompt = nullptr,
@@ -41,6 +44,13 @@ class CVorneDlg : public QMainWindow {
   // once without running anything. Texts and records passed by address in lParam need only
   // live until Send returns.
   std::intptr_t Send(unsigned message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
+
+  // ErrorSink, from any thread.
+  void ShowError(int code, std::uint32_t value) override;
+  void ShowInfo(int stringId) override;
+
+  // The device I/O manager of every link.
+  CommonCom& GetCommonCom() { return *commonCom_; }
 
   void UpdateButtons(int state, int mode);
   void SetStatusText(const QString& text);
@@ -121,12 +131,15 @@ class CVorneDlg : public QMainWindow {
   void OnBnClickedRead();
   void OnBnClickedLoad();
   void OnClose();
+  void StopWorkers();
 
   std::unique_ptr<Prompt> ownPrompt_;
   Prompt* prompt_ = nullptr;
   std::unique_ptr<LogSetup> logSetup_;
-  // Owned by the roads built on this window: the device I/O manager and the device list with
-  // its model objects (through directory_).
+  // Outlives the workers (declared before workers_); released, not destroyed, when a worker
+  // outlived the bounded wait at exit.
+  std::unique_ptr<CommonCom> commonCom_;
+  // The device list with its model objects, owned by the search road.
   DeviceDirectory* directory_ = nullptr;
   std::function<bool(std::string_view)> sysParaFlag_;
 

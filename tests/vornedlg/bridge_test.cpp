@@ -140,3 +140,25 @@ TEST(MainWindowBridge, CloseWhileWorkersSendDoesNotDeadlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// The core reports cipher failures through the window while it is open.
+TEST(MainWindowBridge, WindowIsTheErrorSinkWhileItLives) {
+  TestApp();
+  FakePrompt prompt;
+  {
+    CVorneDlg window(nullptr, &prompt);
+    std::thread worker([] { GetErrorSink().ShowError(ErrorSink::kCodeFileCipherFailed, 0x2a); });
+    std::atomic<bool> done{false};
+    std::thread waiter([&] { worker.join(); done = true; });
+    ASSERT_TRUE(ProcessEventsUntil([&] { return done.load(); }));
+    waiter.join();
+    EXPECT_EQ(window.findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus))->text(),
+              "Encrypt file failed! error : 0x2a.");
+    EXPECT_EQ(&GetErrorSink(), &window);
+  }
+  EXPECT_EQ(dynamic_cast<CVorneDlg*>(&GetErrorSink()), nullptr);  // back to the logging sink
+}
+
+}  // namespace
