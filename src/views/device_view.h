@@ -45,6 +45,12 @@ class DeviceView : public QWidget {
   virtual void BeginDeviceAccess() {}
   virtual bool EndDeviceAccess() { return true; }
 
+  // Empties the user-gas list of the configuration page and those of its first sensorPages
+  // sensor pages; a read or a template fills them anew.
+  virtual void ClearUserGasLists(int /*sensorPages*/) {}
+  // The datalog page's session tree and record list.
+  virtual void SetDatalogBrowsingEnabled(bool /*enabled*/) {}
+
   virtual void SaveTemplate() {}
   virtual void LoadTemplate() {}
 

@@ -7,6 +7,18 @@ const std::array<const char*, kViewCount> kViewNames = {
     "CDlgGX920Second", "CDlgGX670", "CDlgRQ130", "CDlgGX920UDisk", "CDlgGX483UDisk", "CDlgGX800T1U",
 };
 
+namespace {
+
+DeviceViewFactory& Factory() {
+  static DeviceViewFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+void SetDeviceViewFactory(DeviceViewFactory factory) { Factory() = std::move(factory); }
+
 DeviceView* CreateDeviceView(ViewSlot slot, QWidget* parent) {
+  if (Factory()) return Factory()(slot, parent);
   return new PlaceholderView(QString::fromLatin1(kViewNames[static_cast<int>(slot)]), parent);
 }

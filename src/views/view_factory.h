@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 class DeviceView;
 class QWidget;
@@ -29,3 +30,8 @@ extern const std::array<const char*, kViewCount> kViewNames;
 
 // Builds the view of the slot as a child of parent.
 DeviceView* CreateDeviceView(ViewSlot slot, QWidget* parent);
+
+// Replaces the views that CreateDeviceView builds (tests record what the window asks of its
+// views); an empty function restores the program's own.
+using DeviceViewFactory = std::function<DeviceView*(ViewSlot slot, QWidget* parent)>;
+void SetDeviceViewFactory(DeviceViewFactory factory);

@@ -27,9 +27,11 @@
 #include "vornedlg/item_data.h"
 #include "vornedlg/progress_estimate.h"
 #include "vornedlg/qt_prompt.h"
+#include "vornedlg/read_operation.h"
 #include "vornedlg/ui_text.h"
 #include "vornedlg/vorne_app.h"
 #include "vornedlg/vorne_ids.h"
+#include "vornedlg/write_operation.h"
 
 namespace {
 
@@ -109,6 +111,9 @@ void CVorneDlg::BuildControls() {
 
   connect(Button(VorneCtrl::kSearch), &QPushButton::clicked, this, [this] { OnBnClickedSearch(); });
   connect(Button(VorneCtrl::kRead), &QPushButton::clicked, this, [this] { OnBnClickedRead(); });
+  connect(Button(VorneCtrl::kWrite), &QPushButton::clicked, this, [this] { OnBnClickedWrite(); });
+  connect(Button(VorneCtrl::kFirmwareUpgrade), &QPushButton::clicked, this, [this] { OnBnClickedFirmwareUpgrade(); });
+  connect(Button(VorneCtrl::kSave), &QPushButton::clicked, this, [this] { OnBnClickedSave(); });
   connect(Button(VorneCtrl::kLoad), &QPushButton::clicked, this, [this] { OnBnClickedLoad(); });
   connect(Button(VorneCtrl::kAbout), &QPushButton::clicked, this, [this] { OnBnClickedAbout(); });
 
@@ -255,9 +260,14 @@ std::intptr_t CVorneDlg::Dispatch(unsigned message, std::uintptr_t wParam, std::
   }
 }
 
-std::intptr_t CVorneDlg::OnOperationMessage(unsigned message, std::uintptr_t, std::intptr_t) {
+std::intptr_t CVorneDlg::OnOperationMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
   namespace M = VorneMsg;
   switch (message) {
+    case M::kReadStarted: return ReadOperation(*this).OnReadStarted();
+    case M::kReadSucceeded: return ReadOperation(*this).OnReadSucceeded();
+    case M::kReadFailed: return ReadOperation(*this).OnReadFailed();
+    case M::kWriteSucceeded: return WriteOperation(*this).OnWriteSucceeded(wParam, lParam);
+    case M::kWriteFailed: return WriteOperation(*this).OnWriteFailed(lParam);
     case M::kDeviceFound:
     case M::kDeviceNotFound:
     case M::kUDiskChanged:

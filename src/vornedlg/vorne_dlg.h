@@ -20,6 +20,8 @@
 class CommonCom;
 class DeviceDirectory;
 class DeviceView;
+class FirmwareUpgradeLauncher;
+class ModelOperations;
 class Prompt;
 class QLabel;
 class QProgressBar;
@@ -33,6 +35,12 @@ class QTreeWidgetItem;
 // beside the tree and the four-pane status bar. Workers reach it only through Send; the core
 // reports errors to it as its error sink.
 class CVorneDlg : public QMainWindow, public ErrorSink {
+  // The operations that live in files of their own.
+  friend class ReadOperation;
+  friend class WriteOperation;
+  friend class FirmwareLaunch;
+  friend class TemplateDispatch;
+
  public:
   // logSetup may be null (tests without log files); prompt null uses Qt message boxes.
   explicit CVorneDlg(std::unique_ptr<LogSetup> logSetup, Prompt* prompt = nullptr,
@@ -73,6 +81,8 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   // Seams for the roads built on this window.
   void SetDeviceDirectory(DeviceDirectory* directory) { directory_ = directory; }
   void SetSysParaFlagReader(std::function<bool(std::string_view)> reader) { sysParaFlag_ = std::move(reader); }
+  void SetModelOperations(ModelOperations* models) { models_ = models; }
+  void SetFirmwareUpgradeLauncher(FirmwareUpgradeLauncher* launcher) { firmware_ = launcher; }
   WorkerPool& Workers() { return workers_; }
   Prompt& GetPrompt() { return *prompt_; }
   // True unless a worker outlived the bounded wait at exit; then the model objects it may
@@ -88,6 +98,15 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   std::uint32_t ElapsedSeconds() const { return elapsedSeconds_; }
 
   void OnBnClickedAbout();
+
+  // Whether the instrument on the link is still the selected one (Verification codes); asks
+  // the instrument on this thread.
+  std::uint8_t VerifySelectedDevice();
+  // The firmware upgrade of a device in its boot loader, without verification; true when the
+  // dialog was shown.
+  bool OpenFirmwareUpgrade();
+  // Shows the selected device's view filled from its model object and sets the buttons.
+  void ShowReadResult();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -129,6 +148,9 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   void OnTvnSelchangedDeviceTree();
   void OnBnClickedSearch();
   void OnBnClickedRead();
+  void OnBnClickedWrite();
+  void OnBnClickedFirmwareUpgrade();
+  void OnBnClickedSave();
   void OnBnClickedLoad();
   void OnClose();
   void StopWorkers();
@@ -142,6 +164,8 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   // The device list with its model objects, owned by the search road.
   DeviceDirectory* directory_ = nullptr;
   std::function<bool(std::string_view)> sysParaFlag_;
+  ModelOperations* models_ = nullptr;
+  FirmwareUpgradeLauncher* firmware_ = nullptr;
 
   QTreeWidget* tree_ = nullptr;
   QTreeWidgetItem* root_ = nullptr;

@@ -2,6 +2,7 @@
 // selection shows.
 #include <glog/logging.h>
 
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
 
@@ -173,7 +174,8 @@ void CVorneDlg::OnTvnSelchangedDeviceTree() {
   }
   if (device.inBootLoader) {
     UpdateButtons(0, 1);
-    return;  // the firmware upgrade road opens the upgrade for a boot-loader device
+    if (OpenFirmwareUpgrade()) Button(VorneCtrl::kRead)->setEnabled(true);
+    return;
   }
   UpdateButtons(-1, 1);
   Product* product = device.singleGas ? device.singleGas
@@ -200,7 +202,5 @@ void CVorneDlg::OnTvnSelchangedDeviceTree() {
   UpdateButtons(1, 1);
 }
 
-// The search, read and template roads fill these in.
+// The search road fills this in.
 void CVorneDlg::OnBnClickedSearch() {}
-void CVorneDlg::OnBnClickedRead() {}
-void CVorneDlg::OnBnClickedLoad() {}

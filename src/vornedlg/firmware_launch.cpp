@@ -1,0 +1,140 @@
+#include "vornedlg/firmware_launch.h"
+
+#include <glog/logging.h>
+
+#include <QTreeWidget>
+
+#include "utils/kivrel/busy_counter.h"
+#include "utils/kivrel/kvcommon.h"
+#include "vornedlg/device_directory.h"
+#include "vornedlg/device_verification.h"
+#include "vornedlg/item_data.h"
+#include "vornedlg/model_operations.h"
+#include "vornedlg/selected_device.h"
+#include "vornedlg/vorne_dlg.h"
+
+namespace {
+
+using namespace ViewCode;
+
+// Positions of the upgrade dialog's objects, as array indexes.
+enum Position { kBase = 0, kSingleGasPos, kFormaldehydePos, kPidPos, kMultiGasPos, kDiffusionPos, kFixedPos, kGatewayPos };
+
+constexpr int kGatewayFamily = 24;
+constexpr int kFixedFamily = 26;
+
+FirmwareUpgradeRequest Request(std::uint32_t productId, std::initializer_list<std::pair<Position, Product*>> objects) {
+  FirmwareUpgradeRequest request;
+  request.productId = productId;
+  for (const auto& [position, object] : objects) request.products[position] = object;
+  return request;
+}
+
+}  // namespace
+
+FirmwareUpgradeRequest UpgradeRequestFor(const SelectedDevice& d, std::uint32_t productId) {
+  if (d.singleGas != nullptr) return Request(productId, {{kBase, d.station}, {kSingleGasPos, d.singleGas}});
+  if (d.formaldehyde != nullptr) return Request(productId, {{kFormaldehydePos, d.formaldehyde}});
+  if (d.pid != nullptr) return Request(productId, {{kPidPos, d.pid}});
+  if (d.multiGas != nullptr) return Request(productId, {{kBase, d.station}, {kMultiGasPos, d.multiGas}});
+  if (d.diffusionMultiGas != nullptr) return Request(productId, {{kBase, d.station}, {kDiffusionPos, d.diffusionMultiGas}});
+  if (d.family22 != nullptr) return Request(productId, {{kDiffusionPos, d.family22}});
+  if (d.fixed != nullptr) return Request(productId, {{kFixedPos, d.fixed}});
+  if (d.gateway != nullptr) return Request(productId, {{kGatewayPos, d.gateway}});
+  return Request(productId, {{kBase, d.station}});
+}
+
+std::optional<FirmwareUpgradeRequest> BootLoaderRequestFor(const SelectedDevice& d) {
+  const std::uint32_t code = d.viewCode;
+  if (IsSingleGasCode(code) || code == kSingleGas17) {
+    return Request(kSingleGas, {{kBase, d.station}, {kSingleGasPos, d.singleGas}});
+  }
+  switch (code) {
+    case kStation5: case kStation7: case kStation16: case kStation12: case kStation15:
+      return Request(kStation7, {{kBase, d.station}});
+    case kGateway: return Request(kGateway, {{kGatewayPos, d.gateway}});
+    case kMultiGas:
+    case kMultiGas8: return Request(kMultiGas, {{kBase, d.station}, {kMultiGasPos, d.multiGas}});
+    case kFixed: return Request(kFixed, {{kFixedPos, d.fixed}});
+    case kPid: return Request(kPid, {{kPidPos, d.pid}});
+    case kFormaldehyde: return Request(kFormaldehyde, {{kFormaldehydePos, d.formaldehyde}});
+    case kDiffusionMultiGas: return Request(kDiffusionMultiGas, {{kBase, d.station}, {kDiffusionPos, d.diffusionMultiGas}});
+    case kFamily22: return Request(kFamily22, {{kDiffusionPos, d.family22}});
+    default: return std::nullopt;
+  }
+}
+
+std::uint8_t CVorneDlg::VerifySelectedDevice() { return FirmwareLaunch(*this).VerifySelectedDevice(); }
+bool CVorneDlg::OpenFirmwareUpgrade() { return FirmwareLaunch(*this).OpenFirmwareUpgrade(); }
+void CVorneDlg::OnBnClickedFirmwareUpgrade() { FirmwareLaunch(*this).OnBnClickedFirmwareUpgrade(); }
+
+std::uint8_t FirmwareLaunch::VerifySelectedDevice() {
+  SelectedDevice device;
+  if (!dlg_.GetSelectedDevice(device)) {
+    LOG(INFO) << "Failed to get selected device info.";
+    return Verification::kNoAnswer;
+  }
+  if (dlg_.models_ == nullptr) {
+    LOG(WARNING) << "No model operations; the device cannot be asked";
+    return Verification::kNoAnswer;
+  }
+  return VerifyDevice(*dlg_.models_, device);
+}
+
+void FirmwareLaunch::Run(const FirmwareUpgradeRequest& request) {
+  if (dlg_.firmware_ == nullptr) {
+    LOG(WARNING) << "No firmware upgrade dialog";
+    return;
+  }
+  dlg_.firmware_->RunModal(request);
+}
+
+void FirmwareLaunch::OnBnClickedFirmwareUpgrade() {
+  const std::uint8_t verdict = VerifySelectedDevice();
+  if (verdict != Verification::kSameDevice) dlg_.OnStatusTextId(0, VerificationTextId(verdict));
+  SelectedDevice device;
+  const bool selected = dlg_.GetSelectedDevice(device);
+  if (!selected) {
+    LOG(INFO) << "Failed to get selected device info.";
+    dlg_.OnStatusTextId(0, 130);
+  }
+  if (verdict != Verification::kSameDevice || !selected) {
+    // Gateways and fixed detectors are found again by a search; the others show their view.
+    if (device.fixed != nullptr || device.gateway != nullptr) {
+      dlg_.OnBnClickedSearch();
+    } else {
+      dlg_.ShowReadResult();
+    }
+    return;
+  }
+
+  const QTreeWidgetItem* item = dlg_.tree_->currentItem();
+  std::uint32_t productId = (item != nullptr ? item->data(0, Qt::UserRole).toUInt() : 0) & ~kBootLoaderBit;
+  if ((productId & 0xFFFF0000u) == kSingleGas17 && device.singleGas != nullptr && dlg_.directory_ != nullptr) {
+    productId = dlg_.directory_->InstrumentId(*device.singleGas);
+  }
+  const FirmwareUpgradeRequest request = UpgradeRequestFor(device, productId);
+  dlg_.OnStatusText(1, reinterpret_cast<std::intptr_t>(""));
+  ++BusyCounter();
+  dlg_.UpdateButtons(-1, 1);
+  GetCommonUtils().SetCurrentOperation(7);
+  Run(request);
+  const int family = dlg_.firmware_ != nullptr ? dlg_.firmware_->GetProductFamily(productId) : 0;
+  if (family == kFixedFamily || family == kGatewayFamily) {
+    dlg_.OnBnClickedSearch();  // resets the busy count
+  } else {
+    --BusyCounter();
+    dlg_.ShowReadResult();
+  }
+}
+
+bool FirmwareLaunch::OpenFirmwareUpgrade() {
+  SelectedDevice device;
+  if (!dlg_.GetSelectedDevice(device)) return false;
+  const auto request = BootLoaderRequestFor(device);
+  if (!request) return true;
+  // The upgrade dialog opens the PID detector's link itself.
+  if (device.viewCode == kPid && device.pid != nullptr && dlg_.models_ != nullptr) dlg_.models_->ClosePort(*device.pid);
+  Run(*request);
+  return true;
+}

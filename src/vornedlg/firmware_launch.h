@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "vornedlg/firmware_upgrade_launcher.h"
+
+class CVorneDlg;
+struct SelectedDevice;
+
+// The request of the Firmware Upgrade button: the objects from the first kind of object the
+// record holds.
+FirmwareUpgradeRequest UpgradeRequestFor(const SelectedDevice& device, std::uint32_t productId);
+// The request for a device in its boot loader, by view family code; none for codes that have
+// no upgrade.
+std::optional<FirmwareUpgradeRequest> BootLoaderRequestFor(const SelectedDevice& device);
+
+// The Firmware Upgrade button and the boot-loader launch of the main window.
+class FirmwareLaunch {
+ public:
+  explicit FirmwareLaunch(CVorneDlg& dlg) : dlg_(dlg) {}
+
+  void OnBnClickedFirmwareUpgrade();
+  bool OpenFirmwareUpgrade();
+  std::uint8_t VerifySelectedDevice();
+
+ private:
+  void Run(const FirmwareUpgradeRequest& request);
+
+  CVorneDlg& dlg_;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+class Product;
+
+// The model-object operations that the main window's read, write, verification and upgrade
+// roads run on the selected device. The device list hands out model objects as Product; this
+// seam lets the roads call the operations of each object's model class without knowing it,
+// and lets tests record what was called and on which thread.
+class ModelOperations {
+ public:
+  virtual ~ModelOperations() = default;
+
+  // Link of any model object.
+  virtual bool OpenPort(Product& product) = 0;
+  virtual bool ClosePort(Product& product) = 0;
+  virtual void SetBaudRate(Product& product, std::uint32_t baudRate) = 0;
+  virtual void ClearThreadHandle(Product& product) = 0;
+  virtual std::string GetProductSn(const Product& product) = 0;
+
+  // Read and write of the object's own model class (station, single-gas, multi-gas,
+  // formaldehyde and PID models each have theirs).
+  virtual bool ReadProductInfo(Product& product) = 0;
+  virtual bool WriteProductIdentity(Product& product) = 0;
+
+  // Stations.
+  virtual void FreeRecordList(Product& station) = 0;
+  virtual std::uint8_t SetRelayOff(Product& station) = 0;
+  virtual std::uint8_t SetRelayOn(Product& station, std::uint32_t channel) = 0;
+  // False when the station's gas bottle data is not valid.
+  virtual bool CheckGasChannelInfo(Product& station) = 0;
+  // Defaults for every gas channel, in the model object only.
+  virtual void ResetGasChannels(Product& station) = 0;
+
+  // Single-gas detectors.
+  virtual bool ReadSummary(Product& singleGas) = 0;
+  virtual bool WriteRtcAndSensorParameters(Product& singleGas) = 0;
+  virtual void ClearUnsupportedCommands(Product& singleGas) = 0;
+  virtual bool ReadSerialNumber(Product& product) = 0;
+
+  // Multi-gas and diffusion multi-gas detectors.
+  virtual bool ReadWirelessModuleType(Product& multiGas) = 0;
+  virtual bool ReadIdentity(Product& product) = 0;
+  virtual bool ReadConfiguration(Product& diffusion, bool throughStation) = 0;
+  // 0 when the multi-gas detector's firmware version could not be read.
+  virtual int GetWirelessState(const Product& multiGas) = 0;
+  // Opens the link itself.
+  virtual bool SwitchRunningMode(Product& diffusion) = 0;
+
+  // Gateways.
+  virtual bool CheckLink(Product& gateway) = 0;
+
+  // The pause between switching a station's relay off and on again; bounded.
+  virtual void Wait(std::chrono::milliseconds duration) = 0;
+};

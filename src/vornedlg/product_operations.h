@@ -1,0 +1,41 @@
+#pragma once
+
+#include "vornedlg/model_operations.h"
+
+class Sleeper;
+
+// The model operations on real model objects. The link and the operations every model class
+// overrides go to Product; an operation of a model class that the object does not have fails
+// with a log line.
+class ProductOperations final : public ModelOperations {
+ public:
+  // sleeper null uses the system's.
+  explicit ProductOperations(Sleeper* sleeper = nullptr);
+
+  bool OpenPort(Product& product) override;
+  bool ClosePort(Product& product) override;
+  void SetBaudRate(Product& product, std::uint32_t baudRate) override;
+  void ClearThreadHandle(Product& product) override;
+  std::string GetProductSn(const Product& product) override;
+  bool ReadProductInfo(Product& product) override;
+  bool WriteProductIdentity(Product& product) override;
+  void FreeRecordList(Product& station) override;
+  std::uint8_t SetRelayOff(Product& station) override;
+  std::uint8_t SetRelayOn(Product& station, std::uint32_t channel) override;
+  bool CheckGasChannelInfo(Product& station) override;
+  void ResetGasChannels(Product& station) override;
+  bool ReadSummary(Product& singleGas) override;
+  bool WriteRtcAndSensorParameters(Product& singleGas) override;
+  void ClearUnsupportedCommands(Product& singleGas) override;
+  bool ReadSerialNumber(Product& product) override;
+  bool ReadWirelessModuleType(Product& multiGas) override;
+  bool ReadIdentity(Product& product) override;
+  bool ReadConfiguration(Product& diffusion, bool throughStation) override;
+  int GetWirelessState(const Product& multiGas) override;
+  bool SwitchRunningMode(Product& diffusion) override;
+  bool CheckLink(Product& gateway) override;
+  void Wait(std::chrono::milliseconds duration) override;
+
+ private:
+  Sleeper& sleeper_;
+};

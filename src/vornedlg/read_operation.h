@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "views/view_factory.h"
+
+class CVorneDlg;
+class DeviceView;
+class Product;
+struct SelectedDevice;
+
+// Read: fetches the selected device's configuration into its model object on a worker and
+// shows it in the family's view. The worker reports through the window's messages 0x7EC
+// (started), 0x7EE (succeeded) and 0x7EF (failed); every control and view it touches is
+// reached on the user-interface thread.
+class ReadOperation {
+ public:
+  explicit ReadOperation(CVorneDlg& dlg) : dlg_(dlg) {}
+
+  void OnBnClickedRead();
+  // Disables the buttons, starts an operation's worker and its progress timer. When the
+  // worker cannot start (the window is closing) the buttons are put back as they were.
+  bool StartWorker(int timerId, std::function<void()> body);
+  // On the worker.
+  void ReadSelectedDevice();
+
+  std::intptr_t OnReadStarted();
+  std::intptr_t OnReadSucceeded();
+  std::intptr_t OnReadFailed();
+  void ShowReadResult();
+
+  // What a failed read or write leaves of the family's view and the Download Log button;
+  // writeFailed keeps the view shown.
+  void EndFailedFamily(bool writeFailed);
+
+ private:
+  // The procedure of the device's family; nonzero for success. linkUsed is the object whose
+  // link carried the read, none when the family has no procedure.
+  bool RunReadProcedure(const SelectedDevice& device, Product*& linkUsed);
+  bool ReadStation(Product& station);
+  bool ReadStationWithGasCheck(Product& station);
+  // Opens the link, runs the read and closes the link; false without reading when the link
+  // does not open.
+  bool OpenReadClose(Product& product, const std::function<bool()>& read);
+  bool ReadDirectAt9600(Product& instrument, const std::function<bool()>& read);
+
+  void OnUi(const std::function<void()>& call);
+  DeviceView* View(ViewSlot slot);
+  void HideView(ViewSlot slot);
+  void SetDownloadButton(int captionId, std::optional<int> tooltipId);
+  int LogCaptionByEventFlag();
+  void ApplyFirmwareTooltipRule(int parentStationFamily);
+  void ShowFirmwareVersionMessage();
+  // The view of family 17: its own for sub-types 1 and 2.
+  ViewSlot SingleGas17Slot();
+  std::string SerialOf(Product* product);
+
+  CVorneDlg& dlg_;
+};
