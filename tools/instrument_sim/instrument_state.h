@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "single_gas_state.h"
+
 // What the simulated instrument knows and keeps: its identity, clock and switches, and every
 // value the program writes to it. Model families add their own records next to these.
 struct InstrumentState {
@@ -31,6 +33,7 @@ struct InstrumentState {
   std::optional<std::string> baudResetCode;  // nothing configured: reset frames are ignored
   // Records returned by "datalog command - burst get log data", by record index.
   std::vector<std::vector<std::uint8_t>> datalogRecords;
+  SingleGasState singleGas;  // families 1-4 and 17-20
 };
 
 // The PC's local time in the clock layout.

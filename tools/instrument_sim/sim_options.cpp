@@ -23,6 +23,7 @@ std::string SimUsage() {
          "  --register              list PATH in the SERIALCOMM group while running\n"
          "  --baud-only RATE        answer only while the port is set to RATE bit/s\n"
          "  --asleep                ignore requests until a wake-up burst of FF bytes\n"
+         "  --idle-sleep MS         fall asleep after MS without a request (0: never)\n"
          "  --bootloader            start in the boot loader\n"
          "  --fault KIND[@N]        silence, crc, short or drop; for reply packet N or all\n"
          "  --pace BPS              write replies at the time BPS bit/s takes (10 bits a byte)\n"
@@ -88,6 +89,8 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
       }
     } else if (arg == "--baud-only") {
       if (!number(options.baudOnly)) return std::nullopt;
+    } else if (arg == "--idle-sleep") {
+      if (!number(options.idleSleepMs)) return std::nullopt;
     } else if (arg == "--pace") {
       if (!number(options.paceBitsPerSecond)) return std::nullopt;
     } else if (arg == "--burst-gap") {

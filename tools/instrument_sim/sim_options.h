@@ -13,6 +13,7 @@ struct SimOptions {
   bool registerLink = false;      // --register: list the link under SERIALCOMM while running
   std::uint32_t baudOnly = 0;     // --baud-only: answer only while the port is set to this rate
   bool asleep = false;            // --asleep: ignore requests until a wake-up burst of FF bytes
+  std::uint32_t idleSleepMs = 0;  // --idle-sleep: fall asleep after this long without a request
   bool bootloader = false;        // --bootloader: start in the boot loader
   std::vector<SimFaultRule> faults;  // --fault kind[@n], repeatable
   std::uint32_t paceBitsPerSecond = 0;  // --pace: 0 writes as fast as the pty takes bytes

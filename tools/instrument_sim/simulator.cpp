@@ -13,6 +13,7 @@
 #include "protocol/packer.h"
 #include "pty_port.h"
 #include "sim_journal.h"
+#include "single_gas_commands.h"
 
 namespace {
 
@@ -61,11 +62,15 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
     }
   }
   if (options.productId) state_.productId = *options.productId;
+  if (IsSingleGasFamily(InstrumentIdToFamily(state_.productId))) {
+    RegisterSingleGasCommands(dispatcher_);
+  }
 }
 
 void Simulator::Run(const std::atomic<bool>& stop) {
   journal_.Write("start " + port_.SlavePath());
   auto lastInput = std::chrono::steady_clock::now();
+  auto lastRequest = lastInput;
   std::vector<std::uint8_t> bytes;
   while (!stop.load() && !dropped_) {
     bytes.clear();
@@ -77,13 +82,23 @@ void Simulator::Run(const std::atomic<bool>& stop) {
       while (!dropped_) {
         const auto event = reader_.Next();
         if (!event) break;
+        if (event->kind == RequestReader::Event::Kind::kPacket) lastRequest = now;
         Handle(*event);
       }
     } else if (now - lastInput > kIdleFlush) {
       if (const auto event = reader_.Flush()) Handle(*event);
       lastInput = now;
     }
+    if (awake_ && options_.idleSleepMs != 0 &&
+        now - lastRequest >= std::chrono::milliseconds(options_.idleSleepMs)) {
+      FallAsleep("idle");
+    }
   }
+}
+
+void Simulator::FallAsleep(const char* why) {
+  awake_ = false;
+  journal_.Write(std::string("asleep ") + why);
 }
 
 void Simulator::Handle(const RequestReader::Event& event) {
@@ -92,6 +107,7 @@ void Simulator::Handle(const RequestReader::Event& event) {
     case RequestReader::Event::Kind::kWakeUp:
       journal_.Write("wake-up " + std::to_string(event.count) + baud);
       awake_ = true;
+      state_.singleGas.sleepRequested = false;
       break;
     case RequestReader::Event::Kind::kBaudReset:
       HandleBaudReset(event.bytes);
@@ -141,6 +157,7 @@ void Simulator::HandleRequest(std::span<const std::uint8_t> payload) {
     return;
   }
   SendReply(reply);
+  if (state_.singleGas.sleepRequested) FallAsleep("power-off");
 }
 
 void Simulator::SendReply(const SimReply& reply) {

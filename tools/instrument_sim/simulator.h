@@ -32,6 +32,8 @@ class Simulator {
   void HandleBaudReset(std::span<const std::uint8_t> code);
   void SendReply(const SimReply& reply);
   void SendPacket(const std::vector<std::uint8_t>& payload);
+  // Stops answering until a wake-up burst, as an idle or powered-off instrument does.
+  void FallAsleep(const char* why);
 
   const SimOptions& options_;
   PtyPort& port_;

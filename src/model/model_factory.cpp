@@ -1,0 +1,48 @@
+#include "model/model_factory.h"
+
+#include <map>
+#include <mutex>
+
+#include "model/single_gas.h"
+
+namespace {
+
+std::mutex& RegistryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::map<int, ModelSearchFunction>& Registry() {
+  static std::map<int, ModelSearchFunction> registry;
+  return registry;
+}
+
+bool SearchSingleGas(const Product& probe, bool bootloader, const SearchServices& services) {
+  auto model = std::make_unique<SingleGas>();
+  {
+    const SingleGas fromProbe(probe);
+    model->Assign(fromProbe);
+  }
+  model->SetSearchSink(services.sink);
+  model->SetUserTableFactory(services.userTables);
+  if (services.sink == nullptr || !model->Search(bootloader)) return false;
+  (void)model.release();  // the sink took it
+  return true;
+}
+
+}  // namespace
+
+void RegisterModelSearch(int family, ModelSearchFunction search) {
+  std::lock_guard lock(RegistryMutex());
+  Registry()[family] = search;
+}
+
+ModelSearchFunction FindModelSearch(int family) {
+  std::lock_guard lock(RegistryMutex());
+  const auto found = Registry().find(family);
+  return found == Registry().end() ? nullptr : found->second;
+}
+
+void RegisterCoreModels() {
+  for (const int family : {1, 2, 3, 4, 17, 18, 19, 20}) RegisterModelSearch(family, &SearchSingleGas);
+}
