@@ -210,6 +210,8 @@ class Product {
   static const CommandStep kIdentifyList[];
 
   CommandHandlerMap& HandlerMap() { return handlerMap_; }
+  // The serial number field, for model classes whose replies fill it by their own rule.
+  char* MutableProductSn() { return serialNumber_.data(); }
   void RegisterHandler(std::uint32_t uid, CommandHandlers::SendAction send,
                        CommandHandlers::ResponseAction response);
 

@@ -195,7 +195,7 @@ std::uint8_t SingleGas::ParseSn(const std::uint8_t* payload, std::uint16_t lengt
     LOG(INFO) << "the length of payload is " << length << " should be 14 for command get sn";
     return kReject;
   }
-  char* field = const_cast<char*>(GetProductSn());
+  char* field = MutableProductSn();
   for (std::size_t i = 0; i < kSnChars; ++i) {
     const std::uint8_t c = payload[2 + i];
     if (c == 0xFF) {
@@ -288,7 +288,8 @@ std::uint8_t SingleGas::ParsePassword(const std::uint8_t* payload, std::uint16_t
     if (IsLetterOrDigit(c)) {
       password_.value[i] = static_cast<char>(c);
     } else {
-      LOG(INFO) << "the byte " << static_cast<int>(c) << " is invalid to password";
+      // The position, not the byte: the reply is a secret.
+      LOG(INFO) << "the byte at " << i << " is invalid to password";
     }
   }
   if (stored < kPasswordSize) password_.value[stored] = '\0';

@@ -34,6 +34,8 @@ std::string Hex(std::span<const std::uint8_t> bytes) {
 
 // Requests whose data is a secret: the journal shows only that data came.
 bool CarriesSecret(std::uint16_t code, std::span<const std::uint8_t> payload) {
+  constexpr std::uint16_t kSetPassword = 0x0036;
+  if (code == kSetPassword) return true;
   return (code == 0xFFFB || code == 0xFFF9) && payload.size() > 2 && payload[2] == 0x00;
 }
 
@@ -179,7 +181,13 @@ void Simulator::SendPacket(const std::vector<std::uint8_t>& payload) {
                                    packer.GetPacket() + packer.GetPacketLength());
   const std::uint32_t sequence = ++packetSequence_;
   const SimFault fault = FaultForPacket(options_.faults, sequence);
-  const std::string what = "reply " + std::to_string(sequence) + " " + Hex(payload);
+  // The reply to get password carries the password.
+  const bool secret = payload.size() > 2 && ReadU16Be(payload.data()) == 0x0036;
+  const std::string what =
+      "reply " + std::to_string(sequence) + " " +
+      (secret ? Hex(std::span(payload).first(2)) + " (" + std::to_string(payload.size() - 2) +
+                    " secret bytes)"
+              : Hex(payload));
   switch (fault) {
     case SimFault::kNone:
       break;
