@@ -11,6 +11,7 @@
 #include "utils/kivrel/log_setup.h"
 #include "utils/kivrel/settings_store.h"
 #include "version.h"
+#include "vornedlg/product_operations.h"
 #include "vornedlg/vorne_dlg.h"
 
 std::string GetProductVersion() {
@@ -37,12 +38,15 @@ int CVorneApp::InitInstance() {
   GetCommonUtils();
   int result = 0;
   {
+    ProductOperations models;  // outlives the window and its workers
     CVorneDlg dialog(std::make_unique<LogSetup>(kRegistryKey));
+    dialog.SetModelOperations(&models);
     dialog.SetSysParaFlagReader([](std::string_view name) {
       const SettingsStore& store = GetSettingsStore();
       if (name == "GX600Serial") return store.GetGx600Serial();
       if (name == "GX920IntraMode") return store.GetGx920IntraMode();
       if (name == "GX900_V7.6_RecordFlag") return store.GetGx900V76RecordFlag();
+      if (name == "ReadEventFlag") return store.GetReadEventFlag();
       return false;
     });
     dialog.show();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -41,10 +43,14 @@ class FakeModelOperations : public ModelOperations {
   std::set<const Product*> openFails;
   std::map<std::string, bool> results;  // by operation name; true when missing
   std::uint8_t relayOnAnswer = 1;
+  // Answers for the next switches to a channel, before relayOnAnswer.
+  std::vector<std::uint8_t> nextRelayOnAnswers;
   std::map<const Product*, std::string> serials;
   // The serial number an object holds after an identity read (another instrument answered).
   std::map<const Product*, std::string> serialsAfterRead;
-  bool gasChannelsValid = true;
+  std::atomic<bool> gasChannelsValid{true};
+  // Called on the calling thread after each recorded call, outside the lock.
+  std::function<void(const std::string&)> hook;
   int wirelessState = 1;
 
   bool OpenPort(Product& p) override { return Record("OpenPort", p) && !openFails.contains(&p); }
@@ -61,7 +67,11 @@ class FakeModelOperations : public ModelOperations {
   std::uint8_t SetRelayOff(Product& p) override { return Record("SetRelayOff", p) ? 1 : 0; }
   std::uint8_t SetRelayOn(Product& p, std::uint32_t channel) override {
     Record("SetRelayOn", p, std::to_string(channel));
-    return relayOnAnswer;
+    std::lock_guard lock(mutex_);
+    if (nextRelayOnAnswers.empty()) return relayOnAnswer;
+    const std::uint8_t answer = nextRelayOnAnswers.front();
+    nextRelayOnAnswers.erase(nextRelayOnAnswers.begin());
+    return answer;
   }
   bool CheckGasChannelInfo(Product& p) override {
     Record("CheckGasChannelInfo", p);
@@ -91,11 +101,15 @@ class FakeModelOperations : public ModelOperations {
 
  private:
   bool Record(const std::string& operation, const Product& p, const std::string& argument = {}) {
-    std::lock_guard lock(mutex_);
-    const auto name = names_.find(&p);
-    std::string text = operation + " " + (name != names_.end() ? name->second : "?");
-    if (!argument.empty()) text += " " + argument;
-    calls_.push_back({text, std::this_thread::get_id()});
+    std::string text;
+    {
+      std::lock_guard lock(mutex_);
+      const auto name = names_.find(&p);
+      text = operation + " " + (name != names_.end() ? name->second : "?");
+      if (!argument.empty()) text += " " + argument;
+      calls_.push_back({text, std::this_thread::get_id()});
+    }
+    if (hook) hook(text);
     return true;
   }
   bool Answer(const std::string& operation) {

@@ -1,0 +1,431 @@
+// Read, Write, the firmware upgrade launch and the template buttons on the main window, with
+// model objects and views that record what they were asked and on which thread.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "fake_model_operations.h"
+#include "fake_prompt.h"
+#include "qt_test_app.h"
+#include "utils/kivrel/busy_counter.h"
+#include "utils/kivrel/kvcommon.h"
+#include "views/device_view.h"
+#include "vornedlg/device_directory.h"
+#include "vornedlg/firmware_upgrade_launcher.h"
+#include "vornedlg/item_data.h"
+#include "vornedlg/vorne_dlg.h"
+#include "vornedlg/vorne_ids.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// Records every call as "Operation" with the thread it ran on.
+class RecordingView : public DeviceView {
+ public:
+  RecordingView(const char* name, QWidget* parent) : DeviceView(parent) { setObjectName(name); }
+
+  void AttachProduct(Product*, Product* device) override { product = device; }
+  Product* GetProduct() const override { return product; }
+  void ClearView() override { Record("ClearView"); }
+  void RefreshFromProduct() override { Record("RefreshFromProduct"); }
+  void RefreshPages() override { Record("RefreshPages"); }
+  bool ApplyToProduct(std::string& statusText) override {
+    Record("ApplyToProduct");
+    statusText = applyText;
+    return applyResult;
+  }
+  void ShowPage(int page) override { Record("ShowPage " + std::to_string(page)); }
+  void BeginDeviceAccess() override { Record("BeginDeviceAccess"); }
+  bool EndDeviceAccess() override { return Record("EndDeviceAccess"), endAccessResult; }
+  void ClearUserGasLists(int sensorPages) override { Record("ClearUserGasLists " + std::to_string(sensorPages)); }
+  void SaveTemplate() override { Record("SaveTemplate"); }
+  void LoadTemplate() override { Record("LoadTemplate"); }
+
+  void Record(const std::string& what) {
+    std::lock_guard lock(mutex);
+    calls.push_back(what);
+    threads.push_back(std::this_thread::get_id());
+  }
+  Texts Calls() {
+    std::lock_guard lock(mutex);
+    return calls;
+  }
+
+  std::mutex mutex;
+  Texts calls;
+  std::vector<std::thread::id> threads;
+  Product* product = nullptr;
+  bool applyResult = true;
+  std::string applyText;
+  bool endAccessResult = true;
+};
+
+// Objects: 0 station on link 2, 1 instrument on link 4 (also the docked instrument).
+class FakeDirectory : public DeviceDirectory {
+ public:
+  Product* Object(int i) { return reinterpret_cast<Product*>(&objects[i]); }
+  Product* FindProductByPort(std::uint32_t link) override {
+    return link == 2 ? Object(0) : link == 4 ? Object(1) : nullptr;
+  }
+  Product* FindSubDevice(std::uint32_t, std::uint32_t ordinal) override { return ordinal == 1 ? Object(1) : nullptr; }
+  bool IsInfoRead(const Product&) override { return true; }  // selecting shows the view, no read
+  int ModelSubType(const Product&) override { return subType; }
+  std::uint32_t InstrumentId(const Product&) override { return 0x140203; }
+  std::optional<MultiGasFacts> MultiGasFactsOf(const Product&) override { return std::nullopt; }
+  void FreeDeviceRecords() override {}
+
+  alignas(16) std::array<std::uint64_t, 4> objects{};
+  int subType = 0;
+};
+
+class FakeLauncher : public FirmwareUpgradeLauncher {
+ public:
+  void RunModal(const FirmwareUpgradeRequest& request) override {
+    requests.push_back(request);
+    busyWhileOpen = BusyCounter().load();
+  }
+  int GetProductFamily(std::uint32_t) override { return 1; }
+
+  std::vector<FirmwareUpgradeRequest> requests;
+  int busyWhileOpen = -1;
+};
+
+class OperationsWindowTest : public testing::Test {
+ protected:
+  OperationsWindowTest() {
+    TestApp();
+    BusyCounter() = 0;
+    GetCommonUtils().SetCurrentOperation(CommonUtils::kNoOperation);
+    SetDeviceViewFactory([this](ViewSlot slot, QWidget* parent) {
+      auto* view = new RecordingView(kViewNames[static_cast<int>(slot)], parent);
+      views[slot] = view;
+      return view;
+    });
+    window = std::make_unique<CVorneDlg>(nullptr, &prompt);
+    SetDeviceViewFactory({});
+    window->SetDeviceDirectory(&directory);
+    window->SetModelOperations(&models);
+    window->SetFirmwareUpgradeLauncher(&launcher);
+    models.Name(Station(), "station");
+    models.Name(Instrument(), "instrument");
+    models.serials[Station()] = "ST-9";
+    models.serials[Instrument()] = "SG-123";
+  }
+  ~OperationsWindowTest() override {
+    window.reset();
+    EXPECT_EQ(BusyCounter().load(), 0);
+  }
+
+  Product* Station() { return directory.Object(0); }
+  Product* Instrument() { return directory.Object(1); }
+  QPushButton* Button(int id) { return window->findChild<QPushButton*>(QString::number(id)); }
+  std::string Status() {
+    return window->findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus))->text().toStdString();
+  }
+  QTreeWidget* Tree() { return window->findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree)); }
+
+  QTreeWidgetItem* SelectItem(std::uint32_t data, QTreeWidgetItem* parent = nullptr,
+                              std::optional<std::uint32_t> link = std::nullopt) {
+    QTreeWidgetItem* item = window->InsertDeviceItem(parent != nullptr ? parent : window->RootItem(), "item", data, link);
+    Tree()->setCurrentItem(item);
+    for (auto& [slot, view] : views) {
+      std::lock_guard lock(view->mutex);
+      view->calls.clear();
+      view->threads.clear();
+    }
+    models.ClearCalls();
+    return item;
+  }
+  // A single-gas detector docked as ordinal 1 in the family-7 station on link 2.
+  void SelectDockedSingleGas() {
+    QTreeWidgetItem* station = window->InsertDeviceItem(window->RootItem(), "station", 0x30021, 2u);
+    SelectItem(0x10001, station);
+  }
+
+  // Presses a button whatever state the plan left it in, and waits until its worker ended.
+  void Press(int id) {
+    Button(id)->setEnabled(true);
+    Button(id)->click();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->Workers().Running() == 0; }));
+    QCoreApplication::processEvents();
+  }
+
+  // Every view call ran on the user-interface thread.
+  void ExpectViewsOnUiThread() {
+    for (auto& [slot, view] : views) {
+      for (const std::thread::id id : view->threads) EXPECT_EQ(id, uiThread) << view->objectName().toStdString();
+    }
+  }
+  // Every model call ran on a worker.
+  void ExpectModelsOnWorker() {
+    for (const auto& call : models.Calls()) EXPECT_NE(call.thread, uiThread) << call.text;
+  }
+
+  const std::thread::id uiThread = std::this_thread::get_id();
+  FakeDirectory directory;
+  FakeModelOperations models;
+  FakeLauncher launcher;
+  FakePrompt prompt;
+  std::map<ViewSlot, RecordingView*> views;
+  std::unique_ptr<CVorneDlg> window;
+};
+
+TEST_F(OperationsWindowTest, ReadOfADirectSingleGasReopensAt9600AndShowsTheView) {
+  SelectItem(0x10004);
+  // Holds the worker inside the read to look at what the started message showed.
+  std::promise<void> release;
+  std::atomic<bool> reading{false};
+  models.hook = [&](const std::string& text) {
+    if (text != "ReadProductInfo instrument") return;
+    reading = true;
+    release.get_future().wait();
+  };
+  Button(VorneCtrl::kRead)->setEnabled(true);
+  Button(VorneCtrl::kRead)->click();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return reading.load(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Status(), "Get configurations and data from SG-123");
+  EXPECT_TRUE(window->findChild<QProgressBar*>(QString::number(VorneCtrl::kProgressBar))->isVisibleTo(window.get()));
+  EXPECT_EQ(BusyCounter().load(), 1);
+  EXPECT_EQ(GetCommonUtils().CurrentOperation(), 1);
+  EXPECT_FALSE(Button(VorneCtrl::kWrite)->isEnabled());
+  release.set_value();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return window->Workers().Running() == 0; }));
+
+  EXPECT_EQ(models.Texts(), (Texts{"ClosePort instrument", "SetBaudRate instrument 9600", "OpenPort instrument",
+                                   "ReadProductInfo instrument", "ClosePort instrument",
+                                   "ClearThreadHandle instrument"}));
+  EXPECT_EQ(Status(), "Get configurations completed.");
+  EXPECT_EQ(views[ViewSlot::kGX600]->Calls(), (Texts{"ClearView", "RefreshFromProduct"}));
+  EXPECT_EQ(Button(VorneCtrl::kDownload)->text(), "Power Off");
+  EXPECT_TRUE(prompt.messages.isEmpty());
+  ExpectViewsOnUiThread();
+  ExpectModelsOnWorker();
+}
+
+TEST_F(OperationsWindowTest, DockedSingleGasReadNeedsTheRelayAnswerOne) {
+  struct Case {
+    std::uint8_t answer;
+    bool succeeds;
+  };
+  for (const Case c : {Case{1, true}, Case{2, false}, Case{0, false}}) {
+    SCOPED_TRACE(int(c.answer));
+    SelectDockedSingleGas();
+    models.relayOnAnswer = c.answer;
+    Press(VorneCtrl::kRead);
+    Texts want = {"OpenPort station", "SetRelayOff station", "Wait 200", "SetRelayOn station 1"};
+    if (c.succeeds) want.insert(want.end(), {"ReadProductInfo instrument", "SetRelayOff station"});
+    want.insert(want.end(), {"ClosePort station", "ClearThreadHandle station"});
+    EXPECT_EQ(models.Texts(), want);
+    EXPECT_EQ(Status(), c.succeeds ? "Get configurations completed." : "Failed to get configurations.");
+    EXPECT_EQ(BusyCounter().load(), 0);
+  }
+  EXPECT_TRUE(prompt.messages.isEmpty());
+}
+
+TEST_F(OperationsWindowTest, FamilyWithoutReadFailsWithoutTouchingTheDevice) {
+  SelectItem(0x20004);  // a gateway
+  Press(VorneCtrl::kRead);
+  EXPECT_TRUE(models.Texts().empty());
+  EXPECT_EQ(Status(), "Failed to get configurations.");
+  for (auto& [slot, view] : views) EXPECT_TRUE(view->Calls().empty()) << view->objectName().toStdString();
+}
+
+TEST_F(OperationsWindowTest, ReadWithoutSelectionStartsNothing) {
+  Tree()->setCurrentItem(window->RootItem());
+  models.ClearCalls();
+  Press(VorneCtrl::kRead);
+  EXPECT_EQ(Status(), "Please select a device.");
+  EXPECT_TRUE(models.Texts().empty());
+}
+
+TEST_F(OperationsWindowTest, CorruptedGasBottleDataIsResetOnOkAndReadOnce) {
+  struct Case {
+    Prompt::Answer answer;
+    int reads;
+  };
+  for (const Case c : {Case{Prompt::Answer::kOk, 2}, Case{Prompt::Answer::kCancel, 1}}) {
+    SelectItem(0x30021, nullptr, 2u);
+    prompt.messages.clear();
+    prompt.answer = c.answer;
+    models.gasChannelsValid = false;
+    models.results["ReadProductInfo"] = false;
+    Press(VorneCtrl::kRead);
+    const Texts calls = models.Texts();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ReadProductInfo station"), c.reads);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ResetGasChannels station"), c.reads - 1);
+    ASSERT_EQ(prompt.messages.size(), 1);
+    EXPECT_EQ(prompt.messages[0], "The gas bottle settings are corrupted,\nApply the default settings.");
+    EXPECT_EQ(Status(), "Failed to get configurations.");
+  }
+}
+
+TEST_F(OperationsWindowTest, WriteToAnotherInstrumentDoesNotStart) {
+  SelectItem(0x110004);
+  models.serialsAfterRead[Instrument()] = "SG-999";
+  Press(VorneCtrl::kWrite);
+  EXPECT_EQ(Status(), "Difference instrument.");
+  const Texts calls = models.Texts();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "WriteProductIdentity instrument"), 0);
+  EXPECT_TRUE(views[ViewSlot::kGX670]->Calls().empty());
+}
+
+TEST_F(OperationsWindowTest, WriteAppliesOnTheUiThreadAndReportsSuccess) {
+  SelectItem(0x10004);
+  Press(VorneCtrl::kWrite);
+  const Texts calls = models.Texts();
+  const Texts write(std::find(calls.begin(), calls.end(), "WriteProductIdentity instrument") - 3, calls.end());
+  EXPECT_EQ(write, (Texts{"ClosePort instrument", "SetBaudRate instrument 9600", "OpenPort instrument",
+                          "WriteProductIdentity instrument", "ClosePort instrument",
+                          "ClearUnsupportedCommands instrument"}));
+  EXPECT_EQ(views[ViewSlot::kGX600]->Calls(), (Texts{"ApplyToProduct", "RefreshFromProduct"}));
+  EXPECT_EQ(Status(), "Configuration was written successfully.");
+  EXPECT_TRUE(prompt.messages.isEmpty());
+  EXPECT_EQ(GetCommonUtils().CurrentOperation(), 3);
+  ExpectViewsOnUiThread();
+}
+
+TEST_F(OperationsWindowTest, WriteFailuresAreReportedWithTheirTexts) {
+  struct Case {
+    const char* name;
+    std::uint32_t itemData;
+    bool docked;
+    std::uint8_t relayAnswer;
+    bool writeResult;
+    bool applyResult;
+    const char* applyText;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"relay not switched", 0x10001, true, 0, true, true, "", "Can't communicate with sub device."},
+      {"model write fails", 0x110004, false, 1, false, true, "", "Failed to write configurations."},
+      {"view refuses with a reason", 0x110004, false, 1, true, false, "Alarm too high", "Alarm too high"},
+      {"view refuses silently", 0x110004, false, 1, true, false, "", ""},
+      {"family without a write", 0x20004, false, 1, true, true, "", "The device right now does support this operation."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.docked) {
+      SelectDockedSingleGas();
+    } else {
+      SelectItem(c.itemData);
+    }
+    prompt.messages.clear();
+    // The verification before the write reaches the instrument; the write's switch answers.
+    models.nextRelayOnAnswers = {1, c.relayAnswer};
+    models.results["WriteProductIdentity"] = c.writeResult;
+    for (auto& [slot, view] : views) {
+      view->applyResult = c.applyResult;
+      view->applyText = c.applyText;
+    }
+    Press(VorneCtrl::kWrite);
+    EXPECT_EQ(Status(), c.want);
+    if (*c.want != '\0') {
+      ASSERT_EQ(prompt.messages.size(), 1);
+      EXPECT_EQ(prompt.messages[0].toStdString(), c.want);
+    } else {
+      EXPECT_TRUE(prompt.messages.isEmpty());
+    }
+    const Texts calls = models.Texts();
+    if (!c.applyResult) {
+      EXPECT_EQ(std::count(calls.begin(), calls.end(), "WriteProductIdentity instrument"), 0);
+    }
+    for (auto& [slot, view] : views) {
+      const Texts viewCalls = view->Calls();
+      EXPECT_EQ(std::count(viewCalls.begin(), viewCalls.end(), "RefreshFromProduct"), 0);
+    }
+    EXPECT_EQ(BusyCounter().load(), 0);
+    ExpectViewsOnUiThread();
+  }
+}
+
+TEST_F(OperationsWindowTest, FirmwareUpgradeGetsTheVerifiedDeviceAtItsPositions) {
+  SelectDockedSingleGas();
+  Press(VorneCtrl::kFirmwareUpgrade);
+  ASSERT_EQ(launcher.requests.size(), 1);
+  EXPECT_EQ(launcher.requests[0], (FirmwareUpgradeRequest{0x10001, {Station(), Instrument()}}));
+  EXPECT_EQ(launcher.busyWhileOpen, 1);
+  EXPECT_EQ(BusyCounter().load(), 0);
+
+  // A family-17 detector is upgraded by its instrument id.
+  SelectItem(Family17ItemData(2, 4, false));
+  Press(VorneCtrl::kFirmwareUpgrade);
+  ASSERT_EQ(launcher.requests.size(), 2);
+  EXPECT_EQ(launcher.requests[1].productId, 0x140203u);
+}
+
+TEST_F(OperationsWindowTest, BootLoaderItemOpensTheUpgradeFromReadButNotFromTheUpgradeButton) {
+  SelectItem(0x80010004);  // the selection itself opens the upgrade
+  ASSERT_EQ(launcher.requests.size(), 1);
+  EXPECT_EQ(launcher.requests[0], (FirmwareUpgradeRequest{0x10000, {nullptr, Instrument()}}));
+  Press(VorneCtrl::kRead);
+  EXPECT_EQ(launcher.requests.size(), 2);
+  EXPECT_TRUE(models.Texts().empty());  // no read
+  Press(VorneCtrl::kFirmwareUpgrade);
+  EXPECT_EQ(launcher.requests.size(), 2);
+  EXPECT_EQ(Status(), "The device right now does support this operation.");
+}
+
+TEST_F(OperationsWindowTest, TemplateButtonsDispatchByCode) {
+  struct Case {
+    const char* name;
+    std::uint32_t itemData;
+    int subType;
+    int button;
+    ViewSlot slot;
+    Texts want;
+    int operation;
+  };
+  const Case cases[] = {
+      {"family 17 sub-type 2", Family17ItemData(2, 4, false), 2, VorneCtrl::kLoad, ViewSlot::kGX610, {"LoadTemplate"}, 4},
+      {"family 17 sub-type 3", Family17ItemData(3, 4, false), 3, VorneCtrl::kLoad, ViewSlot::kGX600, {"LoadTemplate"}, 4},
+      {"multi-gas empties six sensor lists", 0x40004, 0, VorneCtrl::kLoad, ViewSlot::kGX900,
+       {"ClearUserGasLists 6", "LoadTemplate"}, 4},
+      {"station save", 0x30021, 0, VorneCtrl::kSave, ViewSlot::kGX800, {"SaveTemplate"}, 5},
+      {"formaldehyde save", 0x110004, 0, VorneCtrl::kSave, ViewSlot::kGX670, {"SaveTemplate"}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    directory.subType = c.subType;
+    SelectItem(c.itemData, nullptr, c.itemData == 0x30021 ? std::optional<std::uint32_t>(2u) : std::nullopt);
+    Press(c.button);
+    for (auto& [slot, view] : views) {
+      EXPECT_EQ(view->Calls(), slot == c.slot ? c.want : Texts{}) << view->objectName().toStdString();
+    }
+    EXPECT_EQ(GetCommonUtils().CurrentOperation(), c.operation);
+    EXPECT_EQ(BusyCounter().load(), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OperationsWindowTest, ReadRefusedWhileClosingLeavesButtonsAndBusyCountAsTheyWere) {
+  SelectItem(0x10004);
+  Button(VorneCtrl::kRead)->setEnabled(true);
+  std::vector<bool> before;
+  for (int id : VorneCtrl::kOperationButtons) before.push_back(Button(id)->isEnabled());
+  const bool treeBefore = Tree()->isEnabled();
+  window->close();  // workers are refused from now on
+  Button(VorneCtrl::kRead)->click();
+  QCoreApplication::processEvents();
+  std::vector<bool> after;
+  for (int id : VorneCtrl::kOperationButtons) after.push_back(Button(id)->isEnabled());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(Tree()->isEnabled(), treeBefore);
+  EXPECT_EQ(BusyCounter().load(), 0);
+  EXPECT_TRUE(models.Texts().empty());
+}
+
+}  // namespace
