@@ -41,6 +41,15 @@ class DeviceView : public QWidget {
   virtual void SetDatalogOption(int /*state*/) {}
   virtual int GetDatalogOption() const { return 0; }
 
+  // Log operations of the main window. The datalog page is disabled and emptied as a download
+  // or a clear begins, shown for use while older sessions are still being decoded, and the
+  // view's usual pages come back when the operation ends.
+  virtual void EnableRealtimeControls(bool /*enable*/) {}
+  virtual void BeginDatalogDownload() {}
+  virtual void BeginDatalogClear() {}
+  virtual void ShowDatalogWhileParsing() {}
+  virtual void EndLogOperation() {}
+
   // Around device commands run by workers.
   virtual void BeginDeviceAccess() {}
   virtual bool EndDeviceAccess() { return true; }

@@ -116,6 +116,8 @@ void CVorneDlg::BuildControls() {
   connect(Button(VorneCtrl::kSave), &QPushButton::clicked, this, [this] { OnBnClickedSave(); });
   connect(Button(VorneCtrl::kLoad), &QPushButton::clicked, this, [this] { OnBnClickedLoad(); });
   connect(Button(VorneCtrl::kAbout), &QPushButton::clicked, this, [this] { OnBnClickedAbout(); });
+  connect(Button(VorneCtrl::kDownload), &QPushButton::clicked, this, [this] { OnBnClickedDownloadLog(); });
+  connect(Button(VorneCtrl::kClear), &QPushButton::clicked, this, [this] { OnBnClickedClearLog(); });
 
   UpdateButtons(-1, 1);
   root_ = InsertDeviceItem(nullptr, UiText(kRootText), 0);
@@ -262,6 +264,7 @@ std::intptr_t CVorneDlg::Dispatch(unsigned message, std::uintptr_t wParam, std::
 
 std::intptr_t CVorneDlg::OnOperationMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
   namespace M = VorneMsg;
+  if (const auto result = OnLogOperationMessage(message, wParam)) return *result;
   switch (message) {
     case M::kReadStarted: return ReadOperation(*this).OnReadStarted();
     case M::kReadSucceeded: return ReadOperation(*this).OnReadSucceeded();

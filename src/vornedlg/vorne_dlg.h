@@ -7,8 +7,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 
+#include "datalog/datalog_session_group.h"
 #include "utils/kivrel/error_sink.h"
 #include "utils/kivrel/log_setup.h"
 #include "views/view_factory.h"
@@ -18,7 +20,12 @@
 #include "vornedlg/worker_pool.h"
 
 class CommonCom;
+class DatalogClearDevice;
+class DatalogDeviceProvider;
+class DatalogDownloadDevice;
 class DeviceDirectory;
+class DownloadControl;
+struct ParseHandover;
 class DeviceView;
 class FirmwareUpgradeLauncher;
 class ModelOperations;
@@ -107,6 +114,19 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   bool OpenFirmwareUpgrade();
   // Shows the selected device's view filled from its model object and sets the buttons.
   void ShowReadResult();
+  // ---- log operations: Download Log, its parse worker, their end, Clear Log ----
+  // The model roads give each family's download, clear and power off; without them the
+  // buttons have nothing to run.
+  void SetDatalogDeviceProvider(DatalogDeviceProvider* provider) { logDevices_ = provider; }
+  void OnBnClickedDownloadLog();
+  void OnBnClickedClearLog();
+  void SetViewOperationState(std::uint32_t code, int state);
+  // The model classes' progress callback, from any thread: (total, 0) starts the download
+  // timer, (total, total) stops it.
+  void StartDownloadTimer(std::uint32_t total, std::uint32_t done);
+  void StopDownloadTimer();
+  void OnOperationEnded();
+  int BlockTries() const { return blockTries_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -155,6 +175,36 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   void OnClose();
   void StopWorkers();
 
+  // Log operations (vorne_dlg_download.cpp, vorne_dlg_log_end.cpp, vorne_dlg_clear_log.cpp).
+  std::optional<std::intptr_t> OnLogOperationMessage(unsigned message, std::uintptr_t wParam);
+  bool OnUi(const std::function<void()>& call) { return bridge_.Call(call); }
+  bool VerifiedForLogOperation();
+  void StartDownload(const SelectedDevice& device);
+  void PauseDownload(std::uint32_t code);
+  void ResumeDownload(std::uint32_t code);
+  void PowerOff(const SelectedDevice& device);
+  void DownloadLogThread(std::stop_token stop, SelectedDevice device, std::shared_ptr<DownloadControl> control);
+  void RunSessionDownload(std::stop_token stop, const std::shared_ptr<DatalogDownloadDevice>& source,
+                          const std::shared_ptr<DownloadControl>& control, DeviceView* view);
+  void DatalogParseThread(std::stop_token stop, std::shared_ptr<DatalogDownloadDevice> source,
+                          std::shared_ptr<DownloadControl> control, ParseHandover handover, DeviceView* view);
+  void EndDownload(DownloadControl& control, unsigned message);
+  void NoDatalogNotice(const DatalogDownloadDevice& source);
+  void StopDownload(std::uint32_t code);
+  std::intptr_t OnDownloadStarted(std::uint32_t code);
+  std::intptr_t OnDownloadParsing();
+  std::intptr_t OnDownloadEnded();
+  std::intptr_t OnDownloadFailed();
+  void ReleaseSelectedPort(bool completed);
+  void RestoreViewAfterLog(std::uint32_t code);
+  std::intptr_t OnExportStarted(std::uint32_t total);
+  std::intptr_t OnExportProgress(std::uint32_t done);
+  std::intptr_t OnExportCompleted();
+  void ClearLogThread(SelectedDevice device);
+  void RunClearLog(DatalogClearDevice& device);
+  std::intptr_t OnClearStarted(std::uint32_t code);
+  std::intptr_t OnClearEnded(int statusTextId);
+
   std::unique_ptr<Prompt> ownPrompt_;
   Prompt* prompt_ = nullptr;
   std::unique_ptr<LogSetup> logSetup_;
@@ -185,4 +235,19 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   WorkerPool workers_;
   bool closing_ = false;
   bool workersJoined_ = true;
+
+  // Log operations.
+  DatalogDeviceProvider* logDevices_ = nullptr;
+  // The download that pause, resume and Stop act on (the download worker's, then the parse
+  // worker's); kept after it ends, as the next start replaces it.
+  std::shared_ptr<DownloadControl> download_;
+  std::shared_ptr<DatalogDownloadDevice> downloadDevice_;
+  // The view family code of the running log operation, recorded when it raised the busy
+  // counter: its end lowers the counter once and acts on that view whatever is selected.
+  std::optional<std::uint32_t> operationTarget_;
+  int stopIndex_ = -1;
+  DatalogSessionGroup savedSessionGroup_;
+  int blockTries_ = 5;
+  std::uint32_t downloadSessionTotal_ = 0;
+  std::uint32_t exportTotal_ = 0;
 };

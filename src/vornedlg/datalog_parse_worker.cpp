@@ -1,0 +1,50 @@
+#include "vornedlg/datalog_parse_worker.h"
+
+#include <glog/logging.h>
+
+#include "datalog/datalog_parser.h"
+#include "vornedlg/datalog_device.h"
+#include "vornedlg/download_control.h"
+
+namespace {
+
+// Mode of the blocks the worker decodes.
+constexpr int kParseMode = 5;
+
+int LastIndex(const std::vector<DatalogSessionGroup>& sessions) { return static_cast<int>(sessions.size()) - 1; }
+
+}  // namespace
+
+bool ContinueSessionBlocks(DatalogBlockSource& source, DatalogParser& parser, const ParseHandover& handover,
+                           DownloadControl& control, std::stop_token stop,
+                           const std::function<void(int)>& fillTree, std::chrono::milliseconds wait) {
+  parser.SetGasLibrary(handover.gasLibrary);
+  DatalogSessionStore& store = parser.GetSessionStore();
+  store.SetGasLibrary(handover.gasLibrary);
+  // Seeded before the first block, not at it: when no further block decodes, the session the
+  // download had begun must still reach the list.
+  store.SetCurrentGroup(handover.savedGroup);
+  std::vector<DatalogSessionGroup>& sessions = source.Sessions();
+
+  bool completed = true;
+  for (int i = handover.stopIndex - 1; i >= 0; --i) {
+    if (!control.PassBlockBoundary(stop) || control.WaitForCancel(wait, stop)) {
+      completed = false;
+      break;
+    }
+    const auto bytes = source.ReadBlock(i);
+    if (bytes.empty()) continue;
+    const std::uint16_t result = parser.ParseRecord(bytes.data(), bytes.size(), kParseMode);
+    if (result != DatalogParser::kSessionBlockDecoded) {
+      LOG(INFO) << "Datalog parse error result: " << result << " of pos: " << i;
+      continue;
+    }
+    // The walk's count includes a session only begun; the list tells what was really added.
+    const std::size_t before = sessions.size();
+    (void)store.WalkRecords(sessions, false);
+    for (std::size_t k = before; k < sessions.size(); ++k) fillTree(static_cast<int>(k));
+  }
+  store.AppendCurrentGroup(sessions);
+  if (!sessions.empty()) fillTree(LastIndex(sessions));
+  return completed;
+}

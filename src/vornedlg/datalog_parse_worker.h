@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <stop_token>
+
+#include "datalog/datalog_session_group.h"
+
+class DatalogBlockSource;
+class DatalogGasLibrary;
+class DatalogParser;
+class DownloadControl;
+
+// Where a download handed over: the blocks below stopIndex remain, and savedGroup is the
+// session the download had begun.
+struct ParseHandover {
+  int stopIndex = -1;
+  DatalogSessionGroup savedGroup;
+  const DatalogGasLibrary* gasLibrary = nullptr;
+};
+
+// The wait before each block: the Stop check, and a pause between two block requests that
+// leaves the link to the user interface.
+inline constexpr std::chrono::milliseconds kParseCancelWait{100};
+
+// Decodes blocks stopIndex - 1 down to 0 and continues the download's session walk; each
+// session the walk completes is passed to fillTree with its index in the session list, and
+// at the end the last session's index. True when every block was done, false when Stop (or
+// the program's exit) ended it first; either way the open session is in the list.
+bool ContinueSessionBlocks(DatalogBlockSource& source, DatalogParser& parser, const ParseHandover& handover,
+                           DownloadControl& control, std::stop_token stop,
+                           const std::function<void(int)>& fillTree,
+                           std::chrono::milliseconds wait = kParseCancelWait);

@@ -1,0 +1,40 @@
+#include "vornedlg/download_control.h"
+
+void DownloadControl::SetState(int state) {
+  {
+    std::lock_guard lock(mutex_);
+    state_ = state;
+  }
+  changed_.notify_all();
+}
+
+int DownloadControl::State() const {
+  std::lock_guard lock(mutex_);
+  return state_;
+}
+
+void DownloadControl::Cancel() {
+  {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool DownloadControl::IsCancelled() const {
+  std::lock_guard lock(mutex_);
+  return cancelled_;
+}
+
+// A pause lasts as long as the user wants; Resume, Stop and the exit of the program end it.
+bool DownloadControl::PassBlockBoundary(std::stop_token stop) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, stop, [this] { return cancelled_ || state_ != kPaused; });
+  return !cancelled_ && !stop.stop_requested();
+}
+
+bool DownloadControl::WaitForCancel(std::chrono::milliseconds timeout, std::stop_token stop) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, stop, timeout, [this] { return cancelled_; });
+  return cancelled_ || stop.stop_requested();
+}

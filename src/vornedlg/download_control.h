@@ -1,0 +1,51 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <stop_token>
+
+// One datalog download as the download worker, the parse worker that takes it over and the
+// main window share it: the view's operation state (2 holds the workers between two blocks),
+// the Stop request, and which of them ends the operation.
+class DownloadControl {
+ public:
+  explicit DownloadControl(std::uint32_t viewCode) : viewCode_(viewCode) {}
+
+  DownloadControl(const DownloadControl&) = delete;
+  DownloadControl& operator=(const DownloadControl&) = delete;
+
+  std::uint32_t ViewCode() const { return viewCode_; }
+
+  // Mirrors the view operation state that the main window sets; workers never read widgets.
+  void SetState(int state);
+  int State() const;
+
+  // Stop: a held or waiting worker wakes and ends at its next block boundary without sending
+  // an end message, because Stop has already ended the operation.
+  void Cancel();
+  bool IsCancelled() const;
+
+  // At a block boundary, never inside a transaction: holds while the state is 2. False when the
+  // download is to end here (Stop, or the worker asked to stop at exit).
+  bool PassBlockBoundary(std::stop_token stop);
+  // Waits up to timeout for Stop; true when cancelled or asked to stop at exit.
+  bool WaitForCancel(std::chrono::milliseconds timeout, std::stop_token stop);
+
+  // True for exactly one caller: the one that ends the operation with 0x7F2 or 0x7F7. The
+  // other ends stay silent, so the busy counter falls once per download.
+  bool ClaimEnd() { return !ended_.exchange(true); }
+  bool IsEnded() const { return ended_.load(); }
+
+ private:
+  static constexpr int kPaused = 2;
+
+  const std::uint32_t viewCode_;
+  mutable std::mutex mutex_;
+  std::condition_variable_any changed_;
+  int state_ = 1;
+  bool cancelled_ = false;
+  std::atomic<bool> ended_{false};
+};

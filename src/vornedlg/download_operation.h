@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <stop_token>
+
+#include "datalog/datalog_session_group.h"
+
+class DatalogBlockSource;
+class DatalogParser;
+class DownloadControl;
+
+// The download decodes the newest blocks itself until this many sessions have been closed or
+// begun, so that the newest sessions are on the datalog page early; the parse worker does the
+// rest.
+inline constexpr int kDownloadSessionLimit = 30;
+
+struct SessionDownloadResult {
+  bool cancelled = false;   // Stop ended the download at a block boundary
+  bool anyDecoded = false;  // at least one block decoded
+  // The last block decoded before the session limit was reached; -1 when every block was done
+  // (the open session is then already in the session list).
+  int stopIndex = -1;
+  // The session being built at the stop, for the parse worker to continue.
+  DatalogSessionGroup savedGroup;
+};
+
+// Requests and decodes session blocks blockCount - 1 down to 0, each up to `tries` times,
+// walking them into the source's session list. Pause and Stop take effect only before a
+// block request.
+SessionDownloadResult DownloadSessionBlocks(DatalogBlockSource& source, DatalogParser& parser,
+                                            int blockCount, int mode, int tries,
+                                            DownloadControl& control, std::stop_token stop);

@@ -1,0 +1,343 @@
+// Download Log: the button (start, pause, resume, power off), the download worker and the
+// datalog parse worker that takes over the older blocks.
+#include <glog/logging.h>
+
+#include <QApplication>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "datalog/datalog_parser.h"
+#include "model/product.h"
+#include "utils/kivrel/busy_counter.h"
+#include "utils/kivrel/kvcommon.h"
+#include "views/device_view.h"
+#include "vornedlg/datalog_device.h"
+#include "vornedlg/datalog_parse_worker.h"
+#include "vornedlg/device_verification.h"
+#include "vornedlg/download_control.h"
+#include "vornedlg/download_operation.h"
+#include "vornedlg/item_data.h"
+#include "vornedlg/model_operations.h"
+#include "vornedlg/prompt.h"
+#include "vornedlg/ui_text.h"
+#include "vornedlg/vorne_dlg.h"
+#include "vornedlg/vorne_ids.h"
+
+namespace {
+
+constexpr int kDownloadOperation = 6;
+constexpr int kTextSelectDevice = 130;
+constexpr int kTextPaused = 108;
+constexpr int kTextDownloading = 149;
+constexpr int kTextNoDatalog = 133;
+constexpr int kTextNoDatalogBox = 589;
+constexpr int kTextCountFailed = 590;
+constexpr int kTextPowerOffDone = 588;
+constexpr int kTextOpenFailed = 661;
+constexpr int kTextPowerOffStarted = 662;
+constexpr int kTextPowerOffFailed = 663;
+
+bool IsSessionDownloadCode(std::uint32_t code) {
+  using namespace ViewCode;
+  return code == kMultiGas || code == kPid || code == kFormaldehyde || code == kDiffusionMultiGas ||
+         code == kMultiGas8 || code == kFamily22;
+}
+
+// Views whose device access a download holds for the whole worker.
+bool HoldsDeviceAccess(std::uint32_t code) {
+  using namespace ViewCode;
+  return code == kMultiGas || code == kPid || code == kMultiGas8 || code == kFamily22;
+}
+
+bool IsDockedInstrument(const SelectedDevice& device) { return device.parentStationFamily != 0; }
+
+}  // namespace
+
+// ---- the button ----
+
+// Nothing starts on an instrument that is no longer the one the tree item was made for.
+bool CVorneDlg::VerifiedForLogOperation() {
+  const std::uint8_t verdict = VerifySelectedDevice();
+  if (verdict == Verification::kSameDevice) return true;
+  Dispatch(VorneMsg::kStatusTextId, 0, VerificationTextId(verdict));
+  return false;
+}
+
+void CVorneDlg::OnBnClickedDownloadLog() {
+  SelectedDevice device;
+  if (!GetSelectedDevice(device)) {
+    LOG(INFO) << "Failed to get selected device info.";
+    Dispatch(VorneMsg::kStatusTextId, 0, kTextSelectDevice);
+    return;
+  }
+  const std::uint32_t code = device.viewCode;
+  if (IsSingleGasCode(code) || code == ViewCode::kSingleGas17) {
+    PowerOff(device);
+    return;
+  }
+  if (!IsSessionDownloadCode(code)) return;  // stations: their log download is not built here
+  const int state = GetViewOperationState(code);
+  if (state == 0 || state == 4) {
+    if (VerifiedForLogOperation()) StartDownload(device);
+  } else if (download_ != nullptr && (state == 1 || state == 3)) {
+    PauseDownload(code);
+  } else if (download_ != nullptr && state == 2) {
+    ResumeDownload(code);
+  }
+}
+
+void CVorneDlg::StartDownload(const SelectedDevice& device) {
+  auto control = std::make_shared<DownloadControl>(device.viewCode);
+  download_ = control;
+  downloadDevice_.reset();
+  // Running from the press on, so that a second press before the worker's start message
+  // cannot start a second download.
+  SetViewOperationState(device.viewCode, 1);
+  Button(VorneCtrl::kDownload)->setEnabled(false);
+  if (!workers_.Start([this, device, control](std::stop_token stop) { DownloadLogThread(stop, device, control); })) {
+    SetViewOperationState(device.viewCode, 4);
+  }
+}
+
+void CVorneDlg::PauseDownload(std::uint32_t code) {
+  using namespace ViewCode;
+  SetViewOperationState(code, 2);
+  Dispatch(VorneMsg::kStatusTextId, 1, kTextPaused);
+  const int current = GetCommonUtils().CurrentOperation();
+  if (code == kMultiGas || code == kMultiGas8) UpdateButtons(current, 2);
+  if (code != kMultiGas) {
+    SetButtonCaption(VorneCtrl::kDownload, ButtonText::kResumeDownload);
+    SetButtonTooltip(VorneCtrl::kDownload, ButtonText::kTipContinue);
+  }
+  if (code == kPid || code == kFormaldehyde) Button(VorneCtrl::kClear)->setEnabled(false);
+}
+
+// The held worker is between two blocks, so the relay commands here never wait for it.
+void CVorneDlg::ResumeDownload(std::uint32_t code) {
+  using namespace ViewCode;
+  if ((code == kMultiGas || code == kDiffusionMultiGas) && downloadDevice_ != nullptr) {
+    downloadDevice_->SwitchRelayBack();
+  }
+  SetViewOperationState(code, 3);
+  Dispatch(VorneMsg::kStatusTextId, 1, kTextDownloading);
+  if (code == kMultiGas || code == kMultiGas8) {
+    UpdateButtons(GetCommonUtils().CurrentOperation(), 3);
+    return;
+  }
+  SetButtonCaption(VorneCtrl::kDownload, ButtonText::kPauseDownload);
+  SetButtonTooltip(VorneCtrl::kDownload, ButtonText::kTipPause);
+  if (code == kPid || code == kFormaldehyde) Button(VorneCtrl::kClear)->setEnabled(true);
+}
+
+void CVorneDlg::PowerOff(const SelectedDevice& device) {
+  Dispatch(VorneMsg::kStatusTextId, 1, kTextPowerOffStarted);
+  using Result = DatalogDeviceProvider::PowerOffResult;
+  const Result result = logDevices_ != nullptr ? logDevices_->PowerOff(device) : Result::kFailed;
+  const bool docked = device.viewCode != ViewCode::kSingleGas17 &&
+                      (device.parentStationFamily == 5 || device.parentStationFamily == 7);
+  if (result == Result::kOpenFailed) Dispatch(VorneMsg::kStatusTextId, 0, kTextOpenFailed);
+  if (result != Result::kDone) {
+    Dispatch(VorneMsg::kStatusTextId, 0, kTextPowerOffFailed);
+    return;
+  }
+  delete tree_->currentItem();
+  Dispatch(VorneMsg::kStatusTextId, 1, kTextPowerOffDone);
+  if (docked) {
+    QApplication::alert(tree_);
+    Button(VorneCtrl::kSearch)->click();  // the station's docked instruments are searched again
+  }
+}
+
+void CVorneDlg::SetViewOperationState(std::uint32_t code, int state) {
+  if (const auto slot = ViewSlotForCode(code)) View(*slot)->SetDatalogOption(state);
+  if (download_ != nullptr && download_->ViewCode() == code) download_->SetState(state);
+}
+
+// ---- timer 3 ----
+
+void CVorneDlg::StartDownloadTimer(std::uint32_t total, std::uint32_t done) {
+  OnUi([&] {
+    if (done == 0 && total > 0) {
+      downloadSessionTotal_ = total;
+      SetDownloadTotal(total);
+      elapsedSeconds_ = 0;
+      StartOperationTimer(VorneTimer::kDownload);
+    } else if (done == total) {
+      StopDownloadTimer();
+    }
+  });
+}
+
+void CVorneDlg::StopDownloadTimer() {
+  OnUi([this] {
+    StopOperationTimer(VorneTimer::kDownload);
+    downloadSessionTotal_ = 0;
+    SetDownloadTotal(1);  // the progress estimate divides by it
+    elapsedSeconds_ = 0;
+  });
+}
+
+// ---- the download worker ----
+
+void CVorneDlg::EndDownload(DownloadControl& control, unsigned message) {
+  if (control.ClaimEnd()) Send(message);
+}
+
+void CVorneDlg::DownloadLogThread(std::stop_token stop, SelectedDevice device,
+                                  std::shared_ptr<DownloadControl> control) {
+  ++BusyCounter();
+  Send(VorneMsg::kDownloadStarted, device.viewCode);
+  const std::uint32_t code = device.viewCode;
+  const auto slot = ViewSlotForCode(code);
+  DeviceView* view = slot ? View(*slot) : nullptr;
+  std::shared_ptr<DatalogDownloadDevice> source = logDevices_ != nullptr ? logDevices_->DownloadDevice(device) : nullptr;
+  if (source == nullptr || view == nullptr) {
+    // No routine for this family: the operation still ends, or the busy counter stays raised.
+    EndDownload(*control, VorneMsg::kDownloadFailed);
+    return;
+  }
+  OnUi([&] { downloadDevice_ = source; });
+  if (HoldsDeviceAccess(code)) OnUi([view] { view->BeginDeviceAccess(); });
+  RunSessionDownload(stop, source, control, view);
+  if (code == ViewCode::kMultiGas8 || (code == ViewCode::kMultiGas && IsDockedInstrument(device))) {
+    OnUi([view] { view->EndDeviceAccess(); });
+  }
+  Product* linked = IsDockedInstrument(device) ? device.station
+                    : device.multiGas ? device.multiGas
+                    : device.diffusionMultiGas ? device.diffusionMultiGas
+                    : device.family22 ? device.family22
+                    : device.pid ? device.pid
+                    : device.formaldehyde;
+  if (models_ != nullptr && linked != nullptr) models_->ClearThreadHandle(*linked);
+}
+
+void CVorneDlg::NoDatalogNotice(const DatalogDownloadDevice& source) {
+  if (source.Notice() == DatalogDownloadDevice::NoDatalogNotice::kStatus) {
+    OnUi([this] { SetStatusText(UiText(kTextNoDatalog)); });
+  } else {
+    OnUi([this] {
+      prompt_->ShowMessage(this, UiText(kTextNoDatalogBox), Prompt::Icon::kInformation, Prompt::Buttons::kOk);
+    });
+  }
+}
+
+// The end message comes before a notice, so that the notice is the status text left standing.
+void CVorneDlg::RunSessionDownload(std::stop_token stop, const std::shared_ptr<DatalogDownloadDevice>& source,
+                                   const std::shared_ptr<DownloadControl>& control, DeviceView* view) {
+  DatalogDownloadDevice& device = *source;
+  const auto endWith = [&](unsigned message) {
+    EndDownload(*control, message);
+    if (message == VorneMsg::kDownloadEnded) StopDownloadTimer();
+    device.FinishDownload();
+  };
+  if (!device.OpenLink()) {
+    endWith(VorneMsg::kDownloadFailed);
+    return;
+  }
+  if (!device.ReadLogCount()) {
+    endWith(VorneMsg::kDownloadEnded);
+    OnUi([this] {
+      SetStatusText(UiText(kTextCountFailed));
+      prompt_->ShowMessage(this, UiText(kTextCountFailed), Prompt::Icon::kWarning, Prompt::Buttons::kOk);
+    });
+    return;
+  }
+  switch (device.ReadEvents()) {
+    case DatalogDownloadDevice::Events::kFailed:
+      endWith(VorneMsg::kDownloadFailed);
+      return;
+    case DatalogDownloadDevice::Events::kRead:
+      OnUi([view] {
+        view->RefreshEventsPage();
+        view->RefreshBumpCalPage();
+      });
+      break;
+    case DatalogDownloadDevice::Events::kNone: break;
+  }
+  if (!device.HasDatalog()) {
+    endWith(VorneMsg::kDownloadEnded);
+    return;
+  }
+  const int blocks = device.PrepareDatalog();
+  if (blocks <= 0) {
+    endWith(VorneMsg::kDownloadEnded);
+    NoDatalogNotice(device);
+    return;
+  }
+  DatalogParser parser(device.Tables());
+  parser.SetGasLibrary(device.GasLibrary());
+  const SessionDownloadResult result = DownloadSessionBlocks(device, parser, blocks, device.ParseMode(),
+                                                             device.BlockTries(blockTries_), *control, stop);
+  if (result.cancelled) {
+    // Stop has ended the operation; only the link is left to this worker.
+    OnUi([view] { view->RefreshDatalogPage(); });
+    StopDownloadTimer();
+    device.FinishDownload();
+    device.CloseLink();
+    return;
+  }
+  if (!result.anyDecoded) {
+    endWith(VorneMsg::kDownloadEnded);
+    NoDatalogNotice(device);
+    return;
+  }
+  OnUi([view] { view->RefreshDatalogPage(); });
+  if (result.stopIndex < 0) {
+    EndDownload(*control, VorneMsg::kDownloadEnded);
+    device.FinishDownload();
+    return;
+  }
+  ParseHandover handover{result.stopIndex, result.savedGroup, device.GasLibrary()};
+  OnUi([&] {
+    stopIndex_ = handover.stopIndex;
+    savedSessionGroup_ = handover.savedGroup;
+  });
+  Send(VorneMsg::kDownloadParsing);
+  device.FinishDownload();
+  if (!workers_.Start([this, source, control, handover, view](std::stop_token parseStop) {
+        DatalogParseThread(parseStop, source, control, handover, view);
+      })) {
+    source->CloseLink();  // the window is closing
+  }
+}
+
+// ---- the parse worker ----
+
+void CVorneDlg::DatalogParseThread(std::stop_token stop, std::shared_ptr<DatalogDownloadDevice> source,
+                                   std::shared_ptr<DownloadControl> control, ParseHandover handover,
+                                   DeviceView* view) {
+  source->ResumeLink();
+  DatalogParser parser(source->Tables());
+  const bool completed = ContinueSessionBlocks(*source, parser, handover, *control, stop, [&](int index) {
+    OnUi([view, index] { view->FillDatalogTree(index); });
+  });
+  source->CloseLink();
+  if (!completed) {
+    StopDownloadTimer();  // Stop has already ended the operation
+    return;
+  }
+  EndDownload(*control, VorneMsg::kDownloadEnded);
+}
+
+// ---- 0x7F0 ----
+
+std::intptr_t CVorneDlg::OnDownloadStarted(std::uint32_t code) {
+  SetStatusText(UiText(kTextDownloading));
+  progress_->setValue(0);
+  progress_->show();
+  UpdateButtons(-1, 1);
+  GetCommonUtils().SetCurrentOperation(kDownloadOperation);
+  operationTarget_ = code;
+  SetViewOperationState(code, 1);
+  if (const auto slot = ViewSlotForCode(code)) {
+    DeviceView* view = View(*slot);
+    if (code == ViewCode::kMultiGas || code == ViewCode::kPid || code == ViewCode::kMultiGas8) {
+      view->EnableRealtimeControls(false);
+    }
+    view->BeginDatalogDownload();
+  }
+  GetCommonUtils().SetCurrentOperation(kDownloadOperation);
+  UpdateButtons(kDownloadOperation, 1);
+  return 0;
+}

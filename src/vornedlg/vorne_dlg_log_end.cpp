@@ -1,0 +1,193 @@
+// The end of the log operations (download, parse worker, Stop, clear) and the datalog export's
+// progress in the status bar.
+#include <glog/logging.h>
+
+#include <QLabel>
+#include <QProgressBar>
+
+#include "model/product.h"
+#include "utils/kivrel/busy_counter.h"
+#include "utils/kivrel/kvcommon.h"
+#include "views/device_view.h"
+#include "vornedlg/download_control.h"
+#include "vornedlg/export_progress.h"
+#include "vornedlg/item_data.h"
+#include "vornedlg/model_operations.h"
+#include "vornedlg/ui_text.h"
+#include "vornedlg/vorne_dlg.h"
+#include "vornedlg/vorne_ids.h"
+
+namespace {
+
+constexpr int kTextDownloading = 149;
+constexpr int kTextCompleted = 153;
+constexpr int kTextFailed = 157;
+constexpr int kTextPowerOff = 144;
+constexpr int kTextGetEvents = 145;
+constexpr int kTextExportStarted = 697;
+constexpr int kTextExportProgress = 698;
+constexpr int kTextExportCompleted = 699;
+
+}  // namespace
+
+std::optional<std::intptr_t> CVorneDlg::OnLogOperationMessage(unsigned message, std::uintptr_t wParam) {
+  namespace M = VorneMsg;
+  const auto value = static_cast<std::uint32_t>(wParam);
+  switch (message) {
+    case M::kDownloadStarted: return OnDownloadStarted(value);
+    case M::kDownloadParsing: return OnDownloadParsing();
+    case M::kDownloadEnded: return OnDownloadEnded();
+    case M::kDownloadFailed: return OnDownloadFailed();
+    case M::kClearStarted: return OnClearStarted(value);
+    case M::kClearSucceeded: return OnClearEnded(155);
+    case M::kClearFailed: return OnClearEnded(158);
+    case M::kExportStarted: return OnExportStarted(value);
+    case M::kExportProgress: return OnExportProgress(value);
+    case M::kExportCompleted: return OnExportCompleted();
+    default: return std::nullopt;
+  }
+}
+
+// ---- 0x7F3, 0x7F2, 0x7F7 ----
+
+std::intptr_t CVorneDlg::OnDownloadParsing() {
+  // Stop may have ended the download while its worker was handing over; the parse worker
+  // then ends at its first wait.
+  if (download_ != nullptr && download_->IsEnded()) return 0;
+  SetStatusText(UiText(kTextDownloading));
+  panes_[2]->clear();
+  panes_[1]->clear();
+  UpdateButtons(GetCommonUtils().CurrentOperation(), 3);
+  const std::uint32_t code = download_ != nullptr ? download_->ViewCode() : operationTarget_.value_or(0);
+  SetViewOperationState(code, 3);
+  if (const auto slot = ViewSlotForCode(code)) View(*slot)->ShowDatalogWhileParsing();
+  return 0;
+}
+
+std::intptr_t CVorneDlg::OnDownloadEnded() {
+  ReleaseSelectedPort(true);
+  return 0;
+}
+
+std::intptr_t CVorneDlg::OnDownloadFailed() {
+  ReleaseSelectedPort(false);
+  UpdateButtons(6, 4);
+  return 0;
+}
+
+void CVorneDlg::ReleaseSelectedPort(bool completed) {
+  SelectedDevice device;
+  // After a Stop the worker may still be inside a block request; it closes its link itself.
+  const bool workerOwnsLink = download_ != nullptr && download_->IsCancelled();
+  if (!workerOwnsLink && GetSelectedDevice(device)) {
+    Product* product = device.singleGas ? device.singleGas
+                       : device.multiGas ? device.multiGas
+                       : device.diffusionMultiGas ? device.diffusionMultiGas
+                       : device.formaldehyde ? device.formaldehyde
+                       : device.pid ? device.pid
+                       : device.station;
+    if (product != nullptr && product->IsLinkOpen()) {
+      if (models_ != nullptr) {
+        models_->ClosePort(*product);
+      } else {
+        product->ClosePort();
+      }
+    }
+  }
+  progress_->hide();
+  SetStatusText(UiText(completed ? kTextCompleted : kTextFailed));
+  panes_[2]->clear();
+  panes_[1]->clear();
+  OnOperationEnded();
+  UpdateButtons(4, 1);
+}
+
+// The operation's own target, recorded when it raised the busy counter, decides what ends:
+// the selection may no longer decode, and the counter must fall once per raise.
+void CVorneDlg::OnOperationEnded() {
+  std::uint32_t code = 0;
+  if (operationTarget_) {
+    code = *operationTarget_;
+  } else {
+    bool inBootLoader = false;
+    int parentFamily = 0;
+    std::uint32_t channel = 0;
+    if (!GetSelectedFamily(inBootLoader, code, parentFamily, channel)) return;
+  }
+  SetViewOperationState(code, 4);
+  const auto slot = ViewSlotForCode(code);
+  DeviceView* view = slot ? View(*slot) : nullptr;
+  if (view != nullptr && (code == ViewCode::kMultiGas || code == ViewCode::kPid || code == ViewCode::kMultiGas8)) {
+    view->EnableRealtimeControls(true);
+  }
+  if (operationTarget_) {
+    --BusyCounter();
+    operationTarget_.reset();
+  }
+  UpdateButtons(GetCommonUtils().CurrentOperation(), 4);
+  RestoreViewAfterLog(code);
+  StopDownloadTimer();
+}
+
+void CVorneDlg::RestoreViewAfterLog(std::uint32_t code) {
+  using namespace ViewCode;
+  if (IsSingleGasCode(code) || code == kSingleGas17) {
+    SetButtonCaption(VorneCtrl::kDownload, kTextPowerOff);
+    return;
+  }
+  const auto slot = ViewSlotForCode(code);
+  if (!slot || code == kStation16) return;
+  DeviceView* view = View(*slot);
+  view->EndLogOperation();
+  if (code == kMultiGas) {
+    SetButtonCaption(VorneCtrl::kDownload, ButtonText::kDownloadLogAndEvent);
+    view->EndDeviceAccess();
+  } else if (code == kDiffusionMultiGas) {
+    SetButtonCaption(VorneCtrl::kDownload,
+                     SysParaFlag("GX920IntraMode") ? ButtonText::kDownloadLogAndEvent : kTextGetEvents);
+  } else if (code == kFamily22) {
+    view->EndDeviceAccess();
+  } else if (code == kPid) {
+    SetButtonCaption(VorneCtrl::kDownload,
+                     SysParaFlag("ReadEventFlag") ? ButtonText::kDownloadLogAndEvent : ButtonText::kDownloadLog);
+    view->EndDeviceAccess();
+  }
+}
+
+// Stop: the Clear Log button while a download is paused or resumed.
+void CVorneDlg::StopDownload(std::uint32_t code) {
+  if (download_ != nullptr && download_->ViewCode() == code) download_->Cancel();
+  SetViewOperationState(code, 4);
+  if (download_ == nullptr || download_->ClaimEnd()) Dispatch(VorneMsg::kDownloadEnded, 0, 0);
+  StopDownloadTimer();
+}
+
+// ---- export progress ----
+
+std::intptr_t CVorneDlg::OnExportStarted(std::uint32_t total) {
+  UpdateButtons(-1, 1);
+  StartOperationTimer(VorneTimer::kExport);
+  exportTotal_ = total;
+  elapsedSeconds_ = 0;
+  SetStatusText(UiText(kTextExportStarted));
+  progress_->setValue(0);
+  progress_->show();
+  return 0;
+}
+
+std::intptr_t CVorneDlg::OnExportProgress(std::uint32_t done) {
+  progress_->setValue(ExportPercent(done, exportTotal_));
+  SetStatusText(QString::number(done) + QLatin1Char(' ') + UiText(kTextExportProgress));
+  return 0;
+}
+
+std::intptr_t CVorneDlg::OnExportCompleted() {
+  StopOperationTimer(VorneTimer::kExport);
+  elapsedSeconds_ = 0;
+  progress_->hide();
+  UpdateButtons(1, 1);
+  panes_[1]->clear();
+  panes_[2]->clear();
+  SetStatusText(UiText(kTextExportCompleted));
+  return 0;
+}

@@ -1,0 +1,242 @@
+// The datalog download's block loop and the parse worker that continues it, against a fake
+// block server and the real decoder: the hand-over at 30 sessions, newest-first order, the
+// continued session, tries, and pause and Stop taking effect only between two block requests.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <numeric>
+#include <thread>
+
+#include "datalog/datalog_parser.h"
+#include "fake_block_server.h"
+#include "vornedlg/datalog_parse_worker.h"
+#include "vornedlg/download_control.h"
+#include "vornedlg/download_operation.h"
+#include "vornedlg/export_progress.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<int> Descending(int from, int to) {
+  std::vector<int> v;
+  for (int i = from; i >= to; --i) v.push_back(i);
+  return v;
+}
+
+class DatalogDownloadTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* zone = getenv("TZ");
+    hadZone_ = zone != nullptr;
+    if (hadZone_) zone_ = zone;
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  void TearDown() override {
+    if (hadZone_) {
+      setenv("TZ", zone_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+  SessionDownloadResult Download(FakeBlockServer& server, int tries = 5) { return Download(server, control, tries); }
+  static SessionDownloadResult Download(FakeBlockServer& server, DownloadControl& control, int tries = 5) {
+    DatalogParser parser(server.tables);
+    parser.SetGasLibrary(server.GasLibrary());
+    return DownloadSessionBlocks(server, parser, server.PrepareDatalog(), 11, tries, control, {});
+  }
+  bool Continue(FakeBlockServer& server, const SessionDownloadResult& result, std::vector<int>* filled = nullptr,
+                std::stop_token stop = {}) {
+    DatalogParser second(server.tables);
+    return ContinueSessionBlocks(server, second, {result.stopIndex, result.savedGroup, server.GasLibrary()}, control,
+                                 stop, [&](int index) { if (filled) filled->push_back(index); }, 1ms);
+  }
+
+  static void ExpectNewestFirst(const std::vector<DatalogSessionGroup>& sessions) {
+    for (std::size_t k = 0; k + 1 < sessions.size(); ++k) {
+      ASSERT_FALSE(sessions[k].samples.empty());
+      EXPECT_GT(sessions[k].samples.front().time, sessions[k + 1].samples.back().time) << k;
+    }
+  }
+
+  DownloadControl control{0x40000};
+
+ private:
+  bool hadZone_ = false;
+  std::string zone_;
+};
+
+TEST_F(DatalogDownloadTest, HandsOverAtThirtySessionsAndTheWorkerContinuesTheOpenSession) {
+  // 40 blocks, one session a day, except that blocks 9 and 10 are one session across the
+  // hand-over point: block 10 is the 30th newest, block 9 continues it ten minutes earlier.
+  auto blocks = DailyBlocks(40);
+  blocks[9] = SessionBlockAt(10, 10, 0);
+  blocks[10] = SessionBlockAt(10, 10, 10, 10, 5000);
+  FakeBlockServer server(blocks);
+
+  const SessionDownloadResult result = Download(server);
+  EXPECT_FALSE(result.cancelled);
+  ASSERT_TRUE(result.anyDecoded);
+  EXPECT_EQ(result.stopIndex, 10);
+  EXPECT_EQ(server.Requests(), Descending(39, 10)) << "newest block first, nothing beyond the limit";
+  EXPECT_EQ(server.sessions.size(), 29u) << "the 30th session is still open";
+  EXPECT_EQ(result.savedGroup.samples.size(), 10u);
+
+  std::vector<int> filled;
+  EXPECT_TRUE(Continue(server, result, &filled));
+  EXPECT_EQ(server.Requests(), Descending(39, 0));
+  ASSERT_EQ(server.sessions.size(), 39u);
+  EXPECT_EQ(server.sessions[29].samples.size(), 20u) << "blocks 10 and 9 joined into one session";
+  EXPECT_EQ(server.sessions[29].samples.front().values[0], 1000.0);
+  EXPECT_EQ(server.sessions[29].samples.back().values[0], 5009.0);
+  ExpectNewestFirst(server.sessions);
+  // Every session added by the worker reaches the tree once, in order; then the last again.
+  std::vector<int> want(10);
+  std::iota(want.begin(), want.end(), 29);
+  EXPECT_EQ(filled, want);
+}
+
+TEST_F(DatalogDownloadTest, FewerSessionsThanTheLimitAreAllDecodedByTheDownload) {
+  FakeBlockServer server(DailyBlocks(5));
+  const SessionDownloadResult result = Download(server);
+  EXPECT_EQ(result.stopIndex, -1);
+  EXPECT_EQ(server.sessions.size(), 5u);
+  ExpectNewestFirst(server.sessions);
+}
+
+TEST_F(DatalogDownloadTest, TheOpenSessionSurvivesAHandOverAtTheOldestBlock) {
+  FakeBlockServer server(DailyBlocks(30));
+  const SessionDownloadResult result = Download(server);
+  ASSERT_EQ(result.stopIndex, 0);
+  std::vector<int> filled;
+  EXPECT_TRUE(Continue(server, result, &filled));
+  EXPECT_EQ(server.sessions.size(), 30u) << "no block is left, yet the saved session must be kept";
+  EXPECT_EQ(filled, std::vector<int>{29});
+}
+
+TEST_F(DatalogDownloadTest, BadBlocksAreTriedThenSkipped) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> block;
+  };
+  auto badCrc = SessionBlockAt(2, 10, 0);
+  badCrc[1] ^= 0xFF;
+  const Case cases[] = {{"nothing arrived", {}}, {"damaged CRC", badCrc}, {"not a session block", Frame(1, {0, 0})}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto blocks = DailyBlocks(4);
+    blocks[2] = c.block;
+    FakeBlockServer server(blocks);
+    const SessionDownloadResult result = Download(server, 5);
+    EXPECT_EQ(server.Requests(), (std::vector<int>{3, 2, 2, 2, 2, 2, 1, 0}));
+    EXPECT_EQ(result.stopIndex, -1);
+    EXPECT_EQ(server.sessions.size(), 3u);
+  }
+  FakeBlockServer empty(std::vector<std::vector<std::uint8_t>>(3));
+  EXPECT_FALSE(Download(empty, 1).anyDecoded);
+}
+
+// A pause pressed while a request runs lets that request finish; the next one waits for Resume.
+TEST_F(DatalogDownloadTest, PauseHoldsTheDownloadOnlyBetweenTwoRequests) {
+  FakeBlockServer server(DailyBlocks(10));
+  bool pausedInside = false;
+  server.onRequest = [&](int index) {
+    if (index != 6 || pausedInside) return;
+    pausedInside = true;
+    control.SetState(2);
+  };
+  SessionDownloadResult result;
+  std::jthread worker([&] { result = Download(server); });
+  ASSERT_TRUE(server.WaitForRequests(4));
+  std::this_thread::sleep_for(150ms);
+  EXPECT_EQ(server.Requests(), Descending(9, 6)) << "held after block 6, before block 5";
+  control.SetState(3);
+  worker.join();
+  EXPECT_EQ(server.Requests(), Descending(9, 0));
+  EXPECT_EQ(server.sessions.size(), 10u) << "block 6, requested as the pause came, was kept";
+}
+
+TEST_F(DatalogDownloadTest, StopEndsTheDownloadAtTheNextBoundaryKeepingWhatWasDecoded) {
+  for (const bool pausedFirst : {false, true}) {
+    SCOPED_TRACE(pausedFirst ? "paused, then Stop" : "Stop while running");
+    DownloadControl local{0x40000};
+    FakeBlockServer server(DailyBlocks(10));
+    server.onRequest = [&](int index) {
+      if (index == 7 && pausedFirst) local.SetState(2);
+      if (index == 7 && !pausedFirst) local.Cancel();
+    };
+    SessionDownloadResult result;
+    std::jthread worker([&] { result = Download(server, local); });
+    if (pausedFirst) {
+      ASSERT_TRUE(server.WaitForRequests(3));
+      std::this_thread::sleep_for(50ms);
+      local.Cancel();
+    }
+    worker.join();
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(server.Requests(), Descending(9, 7));
+    EXPECT_EQ(server.sessions.size(), 3u);
+  }
+}
+
+TEST_F(DatalogDownloadTest, StopDuringParsingEndsWithinTheWaitAndKeepsTheOpenSession) {
+  FakeBlockServer server(DailyBlocks(60));
+  const SessionDownloadResult result = Download(server);
+  ASSERT_EQ(result.stopIndex, 30);
+  server.onRequest = [&](int index) {
+    if (index == 25) control.Cancel();
+  };
+  std::vector<int> filled;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Continue(server, result, &filled));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_EQ(server.Requests().back(), 25) << "no request after Stop";
+  EXPECT_EQ(server.sessions.size(), 35u) << "29 + blocks 30 to 26 closed + block 25 open";
+  ASSERT_FALSE(filled.empty());
+  EXPECT_EQ(filled.back(), 34);
+}
+
+TEST_F(DatalogDownloadTest, ParseWorkerHeldByPauseIsLetGoByStop) {
+  FakeBlockServer server(DailyBlocks(35));
+  const SessionDownloadResult result = Download(server);
+  ASSERT_EQ(result.stopIndex, 5);
+  control.SetState(2);
+  bool completed = true;
+  std::jthread worker([&] { completed = Continue(server, result); });
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(server.Requests().size(), 30u) << "held before its first block";
+  control.Cancel();
+  worker.join();
+  EXPECT_FALSE(completed);
+  EXPECT_EQ(server.Requests().size(), 30u);
+}
+
+TEST(DownloadControlTest, OnlyOneEndIsClaimed) {
+  DownloadControl control{0x130000};
+  int ends = 0;
+  {
+    std::vector<std::jthread> racers;
+    std::atomic<int> claimed{0};
+    for (int i = 0; i < 8; ++i) racers.emplace_back([&] { claimed += control.ClaimEnd() ? 1 : 0; });
+    racers.clear();
+    ends = claimed.load();
+  }
+  EXPECT_EQ(ends, 1);
+}
+
+TEST(ExportProgressTest, PercentOfTheAnnouncedTotal) {
+  struct Case {
+    std::uint32_t done, total;
+    int percent;
+  };
+  const Case cases[] = {{1, 4, 25}, {2, 4, 50}, {3, 4, 75}, {4, 4, 100}, {1, 3, 33},
+                        {5, 0, 0},  {0, 0, 0},  {7, 4, 100}, {0xFFFFFFFFu, 0xFFFFFFFFu, 100}};
+  for (const Case& c : cases) EXPECT_EQ(ExportPercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
+}
+
+}  // namespace

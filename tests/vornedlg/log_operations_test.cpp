@@ -1,0 +1,363 @@
+// Download Log, Stop, Clear Log, power off and the export progress through the main window,
+// with a fake block server and fake clear devices behind the model seam: each operation ends
+// exactly once and the busy counter comes back to where it was.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "fake_block_server.h"
+#include "fake_model_operations.h"
+#include "fake_prompt.h"
+#include "model/product.h"
+#include "qt_test_app.h"
+#include "utils/kivrel/busy_counter.h"
+#include "views/device_view.h"
+#include "vornedlg/device_directory.h"
+#include "vornedlg/ui_text.h"
+#include "vornedlg/vorne_dlg.h"
+#include "vornedlg/vorne_ids.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class OneProductDirectory : public DeviceDirectory {
+ public:
+  Product* FindProductByPort(std::uint32_t) override { return &product; }
+  Product* FindSubDevice(std::uint32_t, std::uint32_t) override { return &product; }
+  bool IsInfoRead(const Product&) override { return false; }
+  int ModelSubType(const Product&) override { return 0; }
+  std::uint32_t InstrumentId(const Product&) override { return 0; }
+  std::optional<MultiGasFacts> MultiGasFactsOf(const Product&) override { return std::nullopt; }
+  void FreeDeviceRecords() override {}
+
+  Product product;
+};
+
+struct ClearScript {
+  bool openOk = true;
+  bool clearOk = true;
+  std::uint32_t startedCode = 0x40000;
+  std::vector<std::string> calls;
+};
+
+class FakeClearDevice : public DatalogClearDevice {
+ public:
+  explicit FakeClearDevice(ClearScript& script) : script_(script) {}
+  std::uint32_t StartedCode() const override { return script_.startedCode; }
+  bool OpenLink() override {
+    script_.calls.emplace_back("open");
+    return script_.openOk;
+  }
+  bool ClearDatalog() override {
+    script_.calls.emplace_back("clear");
+    return script_.clearOk;
+  }
+  void CloseLink() override { script_.calls.emplace_back("close"); }
+
+ private:
+  ClearScript& script_;
+};
+
+class FakeProvider : public DatalogDeviceProvider {
+ public:
+  std::shared_ptr<DatalogDownloadDevice> DownloadDevice(const SelectedDevice&) override { return server; }
+  std::unique_ptr<DatalogClearDevice> ClearDevice(const SelectedDevice&) override {
+    return hasClear ? std::make_unique<FakeClearDevice>(clear) : nullptr;
+  }
+  PowerOffResult PowerOff(const SelectedDevice&) override {
+    ++powerOffs;
+    return powerOff;
+  }
+
+  std::shared_ptr<FakeBlockServer> server;
+  ClearScript clear;
+  bool hasClear = true;
+  PowerOffResult powerOff = PowerOffResult::kDone;
+  int powerOffs = 0;
+};
+
+class LogOperationsTest : public testing::Test {
+ protected:
+  LogOperationsTest() {
+    TestApp();
+    BusyCounter() = 0;
+    setenv("TZ", "UTC", 1);
+    tzset();
+    window = std::make_unique<CVorneDlg>(nullptr, &prompt);
+    window->SetDeviceDirectory(&directory);
+    window->SetDatalogDeviceProvider(&provider);
+    models.serials[&directory.product] = "SN-0001";
+    window->SetModelOperations(&models);
+  }
+  ~LogOperationsTest() override { window.reset(); }
+
+  QTreeWidgetItem* SelectDevice(std::uint32_t code) {
+    QTreeWidgetItem* item = window->InsertDeviceItem(window->RootItem(), "device", code | 1u);
+    Tree()->setCurrentItem(item);
+    return item;
+  }
+  FakeBlockServer& Serve(int blocks) {
+    provider.server = std::make_shared<FakeBlockServer>(DailyBlocks(blocks));
+    return *provider.server;
+  }
+  QTreeWidget* Tree() { return window->findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree)); }
+  QPushButton* Button(int id) { return window->findChild<QPushButton*>(QString::number(id)); }
+  QString Status() { return window->findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus))->text(); }
+  void SetStatus(const QString& text) { window->SetStatusText(text); }
+  QProgressBar* Progress() { return window->findChild<QProgressBar*>(QString::number(VorneCtrl::kProgressBar)); }
+  int State(std::uint32_t code = 0x40000) { return window->GetViewOperationState(code); }
+  bool WorkersDone() { return ProcessEventsUntil([&] { return window->Workers().Running() == 0; }, 20000); }
+  bool Until(const std::function<bool()>& done) { return ProcessEventsUntil(done, 10000); }
+
+  FakePrompt prompt;
+  OneProductDirectory directory;
+  FakeProvider provider;
+  FakeModelOperations models;
+  std::unique_ptr<CVorneDlg> window;
+};
+
+TEST_F(LogOperationsTest, DownloadHandsOverAndEndsOnceWithTheButtonsBack) {
+  FakeBlockServer& server = Serve(40);
+  SelectDevice(0x40000);
+  window->OnBnClickedDownloadLog();
+  ASSERT_TRUE(WorkersDone());
+  EXPECT_EQ(server.Requests().size(), 40u);
+  EXPECT_EQ(server.Requests().back(), 0);
+  EXPECT_EQ(server.sessions.size(), 40u);
+  const auto calls = server.Calls();
+  EXPECT_EQ(calls, (std::vector<std::string>{"open", "finish", "resume", "close"}));
+  EXPECT_EQ(BusyCounter().load(), 0);
+  EXPECT_EQ(State(), 4);
+  EXPECT_EQ(Status(), "Data download completed.");
+  EXPECT_FALSE(Progress()->isVisibleTo(window.get()));
+  EXPECT_EQ(Button(VorneCtrl::kDownload)->text(), UiText(146));
+  EXPECT_TRUE(Button(VorneCtrl::kDownload)->isEnabled());
+  EXPECT_TRUE(Tree()->isEnabled());
+}
+
+// Pause arrives while the worker is inside a request: the request finishes, the next waits.
+TEST_F(LogOperationsTest, PauseAndResumeActBetweenBlocks) {
+  FakeBlockServer& server = Serve(40);
+  RequestLatch latch;
+  latch.Arm(36);
+  server.onRequest = [&](int index) { latch.OnRequest(index); };
+  SelectDevice(0x40000);
+  window->OnBnClickedDownloadLog();
+  ASSERT_TRUE(Until([&] { return latch.Entered() && State() == 1; }));
+  window->OnBnClickedDownloadLog();  // Pause
+  EXPECT_EQ(State(), 2);
+  EXPECT_EQ(Status(), "Downloading paused");
+  latch.Release();
+  ProcessEventsUntil([] { return false; }, 200);  // time for a wrong request to show
+  EXPECT_EQ(server.Requests().back(), 36) << "held after the request it was in";
+  window->OnBnClickedDownloadLog();  // Resume
+  EXPECT_EQ(State(), 3);
+  EXPECT_EQ(Status(), "Downloading datalog ...");
+  ASSERT_TRUE(WorkersDone());
+  EXPECT_EQ(server.Requests().size(), 40u);
+  EXPECT_EQ(BusyCounter().load(), 0);
+  EXPECT_EQ(State(), 4);
+}
+
+// Stop before the parse worker takes over and Stop while it decodes: the operation ends at
+// the press, and the worker ends later without a second end (which would set the status again).
+TEST_F(LogOperationsTest, StopEndsTheOperationExactlyOnce) {
+  struct Case {
+    const char* name;
+    int heldBlock;
+    bool pauseFirst;
+    bool parseWorkerRan;
+  };
+  const Case cases[] = {{"during the download, paused", 36, true, false},
+                        {"during parsing", 5, false, true},
+                        {"during parsing, paused", 5, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BusyCounter() = 0;
+    FakeBlockServer& server = Serve(40);
+    RequestLatch latch;
+    latch.Arm(c.heldBlock);
+    server.onRequest = [&](int index) { latch.OnRequest(index); };
+    SelectDevice(0x40000);
+    window->OnBnClickedDownloadLog();
+    ASSERT_TRUE(Until([&] { return latch.Entered(); }));
+    if (c.pauseFirst) {
+      window->OnBnClickedDownloadLog();
+      ASSERT_EQ(State(), 2);
+    } else {
+      window->OnBnClickedDownloadLog();  // Pause, then Resume: the state Stop is offered in
+      window->OnBnClickedDownloadLog();
+      ASSERT_EQ(State(), 3);
+    }
+    window->OnBnClickedClearLog();  // Stop
+    EXPECT_EQ(State(), 4);
+    EXPECT_EQ(Status(), "Data download completed.");
+    EXPECT_EQ(BusyCounter().load(), 0);
+    SetStatus("marker");
+    latch.Release();
+    ASSERT_TRUE(WorkersDone());
+    EXPECT_EQ(Status(), "marker") << "a second end message arrived";
+    EXPECT_EQ(BusyCounter().load(), 0);
+    EXPECT_EQ(server.Requests().back(), c.heldBlock) << "no request after Stop";
+    const auto calls = server.Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "resume"), c.parseWorkerRan ? 1 : 0);
+    EXPECT_EQ(calls.back(), "close");
+    EXPECT_TRUE(prompt.messages.empty()) << "Stop must not ask to clear";
+  }
+}
+
+TEST_F(LogOperationsTest, FailedAndEmptyDownloadsEndOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeBlockServer&)> script;
+    int blocks;
+    bool noDevice;
+    const char* status;
+    const char* box;
+  };
+  const Case cases[] = {
+      {"link cannot open", [](FakeBlockServer& s) { s.openOk = false; }, 3, false,
+       "Failed to get data from the selected device.", nullptr},
+      {"no routine for the family", {}, 3, true, "Failed to get data from the selected device.", nullptr},
+      {"event read fails", [](FakeBlockServer& s) { s.events = DatalogDownloadDevice::Events::kFailed; }, 3, false,
+       "Failed to get data from the selected device.", nullptr},
+      {"log count fails", [](FakeBlockServer& s) { s.countOk = false; }, 3, false,
+       "Failed to prepare get data from the selected device.", "Failed to prepare get data from the selected device."},
+      {"no datalog, message box", {}, 0, false, "Data download completed.", "There is no datalog in the selected device."},
+      {"no datalog, status only",
+       [](FakeBlockServer& s) { s.notice = DatalogDownloadDevice::NoDatalogNotice::kStatus; }, 0, false,
+       "There is no datalog in the selected device.", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BusyCounter() = 0;
+    prompt.messages.clear();
+    FakeBlockServer& server = Serve(c.blocks);
+    if (c.script) c.script(server);
+    if (c.noDevice) provider.server.reset();
+    SelectDevice(0x40000);
+    window->OnBnClickedDownloadLog();
+    ASSERT_TRUE(WorkersDone());
+    EXPECT_EQ(BusyCounter().load(), 0);
+    EXPECT_EQ(State(), 4);
+    EXPECT_EQ(Status(), c.status);
+    EXPECT_EQ(prompt.messages, c.box ? QStringList{c.box} : QStringList{});
+  }
+}
+
+// The end acts on the download's own view and lowers the counter even when the selection no
+// longer decodes by then.
+TEST_F(LogOperationsTest, EndUsesTheOperationsTargetNotTheSelection) {
+  FakeBlockServer& server = Serve(10);
+  RequestLatch latch;
+  latch.Arm(5);
+  server.onRequest = [&](int index) { latch.OnRequest(index); };
+  SelectDevice(0x40000);
+  window->OnBnClickedDownloadLog();
+  ASSERT_TRUE(Until([&] { return latch.Entered(); }));
+  Tree()->setCurrentItem(window->RootItem());
+  latch.Release();
+  ASSERT_TRUE(WorkersDone());
+  EXPECT_EQ(BusyCounter().load(), 0);
+  EXPECT_EQ(State(), 4);
+}
+
+TEST_F(LogOperationsTest, ClearLogConfirmsOpensAndReports) {
+  struct Case {
+    const char* name;
+    Prompt::Answer answer;
+    bool hasClear, openOk, clearOk;
+    std::vector<std::string> calls;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"cleared", Prompt::Answer::kOk, true, true, true, {"open", "clear", "close"}, "Clear log data completed."},
+      {"cancelled", Prompt::Answer::kCancel, true, true, true, {}, "marker"},
+      {"port fails", Prompt::Answer::kOk, true, false, true, {"open"}, "Failed to open device port."},
+      {"clear fails", Prompt::Answer::kOk, true, true, false, {"open", "clear", "close"},
+       "Failed to clear data from the selected device."},
+      {"family without a clear", Prompt::Answer::kOk, false, true, true, {},
+       "The device right now does support this operation."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BusyCounter() = 0;
+    prompt.messages.clear();
+    prompt.answer = c.answer;
+    provider.hasClear = c.hasClear;
+    provider.clear = ClearScript{c.openOk, c.clearOk};
+    SelectDevice(0x40000);
+    SetStatus("marker");
+    window->OnBnClickedClearLog();
+    ASSERT_TRUE(WorkersDone());
+    EXPECT_EQ(provider.clear.calls, c.calls);
+    EXPECT_EQ(Status(), c.status);
+    EXPECT_EQ(BusyCounter().load(), 0);
+    EXPECT_EQ(prompt.messages, c.hasClear ? QStringList{"Do you want to clear device log data?"} : QStringList{});
+    EXPECT_NE(State(), 2);
+  }
+}
+
+TEST_F(LogOperationsTest, PowerOffOfADirectlyLinkedSingleGasInstrument) {
+  using R = DatalogDeviceProvider::PowerOffResult;
+  struct Case {
+    R result;
+    const char* status;
+    bool itemDeleted;
+  };
+  for (const Case c : {Case{R::kDone, "Power off successfully.", true}, Case{R::kFailed, "Failed to power off.", false},
+                       Case{R::kOpenFailed, "Failed to power off.", false}}) {
+    provider.powerOff = c.result;
+    const int before = window->RootItem()->childCount();
+    SelectDevice(0x10000);
+    window->OnBnClickedDownloadLog();
+    EXPECT_EQ(Status(), c.status);
+    EXPECT_EQ(window->RootItem()->childCount(), before + (c.itemDeleted ? 0 : 1)) << c.status;
+  }
+  EXPECT_EQ(provider.powerOffs, 3);
+  EXPECT_EQ(BusyCounter().load(), 0);
+}
+
+TEST_F(LogOperationsTest, ExportProgressInTheStatusBar) {
+  window->Send(VorneMsg::kExportStarted, 4);
+  EXPECT_TRUE(Progress()->isVisibleTo(window.get()));
+  for (std::uint32_t k = 1; k <= 4; ++k) {
+    window->Send(VorneMsg::kExportProgress, k);
+    EXPECT_EQ(Progress()->value(), static_cast<int>(25 * k));
+    EXPECT_EQ(Status(), QString::number(k) + " " + UiText(698));
+  }
+  window->Send(VorneMsg::kExportCompleted);
+  EXPECT_EQ(Status(), "Export Completed!");
+  EXPECT_FALSE(Progress()->isVisibleTo(window.get()));
+  window->Send(VorneMsg::kExportStarted, 0);
+  window->Send(VorneMsg::kExportProgress, 3);
+  EXPECT_EQ(Progress()->value(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LogOperationsTest, AnotherInstrumentOnTheLinkStartsNothing) {
+  FakeBlockServer& server = Serve(3);
+  models.serialsAfterRead[&directory.product] = "SN-0002";
+  SelectDevice(0x40000);
+  window->OnBnClickedDownloadLog();
+  ASSERT_TRUE(WorkersDone());
+  EXPECT_EQ(Status(), "Difference instrument.");
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_EQ(State(), 0);
+  window->OnBnClickedClearLog();
+  ASSERT_TRUE(WorkersDone());
+  EXPECT_TRUE(provider.clear.calls.empty());
+  EXPECT_TRUE(prompt.messages.empty());
+}
+
+}  // namespace
