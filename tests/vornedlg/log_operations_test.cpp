@@ -31,7 +31,7 @@ class OneProductDirectory : public DeviceDirectory {
  public:
   Product* FindProductByPort(std::uint32_t) override { return &product; }
   Product* FindSubDevice(std::uint32_t, std::uint32_t) override { return &product; }
-  bool IsInfoRead(const Product&) override { return false; }
+  bool IsInfoRead(const Product&) override { return true; }  // no read on selection
   int ModelSubType(const Product&) override { return 0; }
   std::uint32_t InstrumentId(const Product&) override { return 0; }
   std::optional<MultiGasFacts> MultiGasFactsOf(const Product&) override { return std::nullopt; }
@@ -354,6 +354,7 @@ TEST_F(LogOperationsTest, AnotherInstrumentOnTheLinkStartsNothing) {
   EXPECT_EQ(Status(), "Difference instrument.");
   EXPECT_TRUE(server.Requests().empty());
   EXPECT_EQ(State(), 0);
+  models.serials[&directory.product] = "SN-0001";
   window->OnBnClickedClearLog();
   ASSERT_TRUE(WorkersDone());
   EXPECT_TRUE(provider.clear.calls.empty());
