@@ -240,6 +240,8 @@ class Product {
   void WaitAfterRunCommand(int index);
   // Waits before reading the replies of boot-loader flash commands.
   void WaitBeforeFlashReply(int index);
+  // The longest flash wait an instrument may ask for (setting, else the default).
+  std::chrono::milliseconds FlashWaitLimit();
   // Walks every packet in the bytes (multi-packet and stream replies); the count of bytes
   // taken, which stops before a packet that has not fully arrived.
   std::size_t DispatchPackets(int index, const std::uint8_t* bytes, std::size_t count);
@@ -249,7 +251,6 @@ class Product {
 
  private:
   bool EnsureLinkOpen();
-  std::chrono::milliseconds FlashWaitLimit();
   const InstrumentCodes& Codes();
 
   // Members, in their fixed order.

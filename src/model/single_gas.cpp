@@ -117,6 +117,7 @@ void SingleGas::RegisterCommands() {
   Bind(0x10FFF908, &P::SendEmptyRequest, &S::ParsePowerOff);
   Bind(0x10FFF90A, &P::SendEmptyRequest, &S::ParseSocketCount);
   Bind(0x10FFF90C, &P::SendEmptyRequest, &S::ParseSocketSensorIds);
+  RegisterLogAndBootCommands();
 
   optional_.clear();
   for (const std::uint32_t uid : kOptionalUids) {
@@ -157,15 +158,9 @@ void SingleGas::ResetState() {
   alarmEvents_.fill(0);
   setMask_ = kDefaultSetMask;
   timeInAlarm_.fill(0);
-  bootloaderVersionText_.fill(0);
-  bootloaderAddress_ = 0;
-  bootloaderLength_ = 0;
-  flashBlocks_.clear();
-  bootloaderData_.fill(0);
-  eraseDelayMs_ = 0;
+  bootLoader_.Reset();
   powerOffResult_ = 0;
   wideIntervals_ = 0;
-  bootloaderDescription_.fill(0);
   firmwareCheckResult_ = 0;
   idleBase_ = 3000;
   lastActivityTick_ = CurrentTick() - kTickBackAfterReset;
@@ -174,7 +169,7 @@ void SingleGas::ResetState() {
 
 void SingleGas::FreeRecordList() {
   Product::FreeRecordList();
-  flashBlocks_.clear();
+  bootLoader_.FreeFlashBlocks();
 }
 
 void SingleGas::CopyFrom(const Product& other) {
@@ -203,13 +198,7 @@ void SingleGas::CopySingleGasFields(const SingleGas& o) {
   alarmEvents_ = o.alarmEvents_;
   setMask_ = o.setMask_;
   timeInAlarm_ = o.timeInAlarm_;
-  bootloaderVersionText_ = o.bootloaderVersionText_;
-  bootloaderAddress_ = o.bootloaderAddress_;
-  bootloaderLength_ = o.bootloaderLength_;
-  bootloaderData_ = o.bootloaderData_;
-  eraseDelayMs_ = o.eraseDelayMs_;
-  bootloaderDescription_ = o.bootloaderDescription_;
-  flashBlocks_ = o.flashBlocks_;
+  bootLoader_ = o.bootLoader_;
 }
 
 std::uint8_t SingleGas::ExecuteCommand(std::uint32_t uid, int index) {
@@ -234,28 +223,6 @@ std::uint8_t SingleGas::ExecuteCommand(std::uint32_t uid, int index) {
     return kProductBrokenByUnsupported;
   }
   return kProductSendOrRespFailed;
-}
-
-// One event per request until the instrument answers with none. The table holds 50 events:
-// an instrument that keeps sending more is not asked further.
-std::uint8_t SingleGas::RunAlarmEventQuery(std::uint32_t uid, int index) {
-  const auto send = HandlerMap().at(uid).send;
-  std::uint8_t result = kProductOk;
-  while (result == kProductOk) {
-    if (alarmEventsComplete_ != 0) {
-      alarmEventCount_ = static_cast<std::uint16_t>(alarmEventIndex_);
-      return kProductOk;
-    }
-    ++alarmEventIndex_;
-    if (alarmEventIndex_ >= kAlarmEventCapacity) {
-      LOG(INFO) << "alarm event table full at " << kAlarmEventCapacity << " events";
-      alarmEventCount_ = static_cast<std::uint16_t>(kAlarmEventCapacity);
-      alarmEventsComplete_ = 1;
-      return kProductOk;
-    }
-    result = (this->*send)(index);
-  }
-  return result;
 }
 
 std::uint8_t SingleGas::DispatchResponse(std::uint32_t uid, const std::uint8_t* payload,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/boot_loader.h"
 #include "model/device_record.h"
 #include "model/product.h"
 #include "model/user_table.h"
@@ -16,7 +18,7 @@
 // single-gas models. It keeps one sensor's configuration, the lists of commands the
 // instrument lacks or the views exclude, and the edits still to be written. Its actions are
 // registered through virtual members, so a subclass override is what the command map runs.
-class SingleGas : public Product {
+class SingleGas : public Product, private BootLoader::Host {
  public:
   static constexpr std::size_t kSensorSlots = 5;
   static constexpr std::size_t kPasswordSize = 10;
@@ -32,12 +34,6 @@ class SingleGas : public Product {
   static constexpr std::uint32_t kSensorIdPrefix = 0xFFFE0000;
   // Registry setting of the digits a password read starts from.
   static constexpr std::string_view kDefaultPasswordKey = "DefaultPassword";
-
-  struct FlashBlockNode {
-    std::uint32_t start = 0;
-    std::uint32_t end = 0;
-    std::uint32_t segmentSize = 0;
-  };
 
   // The set commands that local edits queue, in the order the restore knows them.
   static const std::array<CommandStep, 10> kSettingSteps;
@@ -58,6 +54,7 @@ class SingleGas : public Product {
   std::uint8_t ExecuteCommandList(std::span<const CommandStep> list) override;
   std::uint8_t ExecuteCommandById(std::uint32_t uid) override;
   std::uint8_t SendAccessCode(int index) override;
+  std::uint8_t ParseBootloaderVersion(const std::uint8_t* payload, std::uint16_t length) override;
   void ResetState() override;
   void FreeRecordList() override;
   void RegisterCommands() override;
@@ -80,6 +77,45 @@ class SingleGas : public Product {
   virtual bool Search(bool bootloader);
   virtual std::uint8_t ExecuteCommandSteps(std::vector<CommandStep> steps);
 
+  // ---- alarm events and the event log ----
+  virtual bool ClearDatalog();
+  std::uint16_t GetAlarmEventCount() const { return alarmEventCount_; }
+  // Copies the 32-byte record; an index at or beyond the count is logged and copies nothing.
+  void GetAlarmEvent(std::uint16_t index, std::uint8_t* destination) const;
+  // The instrument's answer to the last clear, per log type (1, 2); 1 is success.
+  std::uint8_t GetClearResult(int type) const;
+
+  // ---- boot loader ----
+  // The boot loader's version text, or null when it cannot be read.
+  virtual const char* ReadBootloaderVersion();
+  // Reads the device value into the transfer index; direct skips the wake-up and the retry
+  // in the boot loader.
+  virtual bool ReadMcuId(bool direct);
+  virtual bool EnterBootloader();
+  virtual bool EraseBootloaderData(std::uint32_t address, std::uint16_t length);
+  virtual bool ReadBootloaderData(std::uint32_t address, std::uint16_t length);
+  virtual bool WriteSector(std::uint32_t address, std::uint16_t length, const std::uint8_t* data);
+  virtual bool TryBootloader();
+  const BootLoader& GetBootLoader() const { return bootLoader_; }
+  const char* GetBootloaderVersionText() const { return bootLoader_.GetVersionText(); }
+  const FlashBlockNode* GetFlashBlock(std::size_t index) const {
+    return bootLoader_.GetFlashBlock(index);
+  }
+  FlashBlockNode& GetOrAddFlashBlock(std::uint8_t index) {
+    return bootLoader_.GetOrAddFlashBlock(index);
+  }
+  std::uint32_t GetFlashBlockStart(std::size_t index) const {
+    return bootLoader_.GetFlashBlockStart(index);
+  }
+  std::uint32_t GetFlashBlockEnd(std::size_t index) const {
+    return bootLoader_.GetFlashBlockEnd(index);
+  }
+  std::uint32_t GetFlashBlockSegmentSize(std::size_t index) const {
+    return bootLoader_.GetFlashBlockSegmentSize(index);
+  }
+  std::uint32_t GetFlashStartAddress() const { return bootLoader_.GetFlashStartAddress(); }
+  std::uint32_t GetFlashEndAddress() const { return bootLoader_.GetFlashEndAddress(); }
+
   // Send actions.
   virtual std::uint8_t SendSensorIndex(int index);
   virtual std::uint8_t SendSensorParameterQuery(int index);
@@ -92,6 +128,12 @@ class SingleGas : public Product {
   virtual std::uint8_t SendBumpCalInterval(int index);
   virtual std::uint8_t SendCurrentUser(int index);
   virtual std::uint8_t SendConfidenceBeepInterval(int index);
+  virtual std::uint8_t SendAlarmEventQuery(int index);
+  virtual std::uint8_t SendClearDatalog(int index);
+  std::uint8_t SendLogRecordCountQuery(int index);
+  std::uint8_t SendLogDataQuery(int index);
+  virtual std::uint8_t SendBootloaderRange(int index);
+  virtual std::uint8_t SendBootloaderData(int index);
 
   // Response actions: 0 accepts the reply, 7 rejects it.
   virtual std::uint8_t ParseInstalledSensorList(const std::uint8_t* payload, std::uint16_t length);
@@ -120,6 +162,19 @@ class SingleGas : public Product {
   virtual std::uint8_t ParseSocketSensorIds(const std::uint8_t* payload, std::uint16_t length);
   virtual std::uint8_t ParseSetDefaultConfiguration(const std::uint8_t* payload,
                                                     std::uint16_t length);
+  virtual std::uint8_t ParseAlarmEvents(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseClearDatalog(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseLogRecordCount(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseLogData(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseLockBootloader(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseFlashInfo(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseBootloaderData(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseEraseBootloaderData(const std::uint8_t* payload,
+                                                std::uint16_t length);
+  virtual std::uint8_t ParseWriteBootloaderData(const std::uint8_t* payload,
+                                                std::uint16_t length);
+  virtual std::uint8_t ParseMcuId(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseBootloaderInfo(const std::uint8_t* payload, std::uint16_t length);
 
   // ---- connection keeping ----
   bool IsSerialSingleGasLink() const;
@@ -239,6 +294,16 @@ class SingleGas : public Product {
   }
   // The alarm-event loop of get log alarm event data runs its send action again per event.
   std::uint8_t RunAlarmEventQuery(std::uint32_t uid, int index);
+  // Binds the alarm-event, event-log and boot-loader commands into the map.
+  void RegisterLogAndBootCommands();
+
+  // What the boot loader borrows from this model.
+  std::uint8_t RunBootCommands(std::span<const CommandStep> list) override {
+    return ExecuteCommandList(list);
+  }
+  bool SleepOnLink(std::chrono::milliseconds duration) override { return Sleep(duration); }
+  std::chrono::milliseconds ReportedDelayLimit() override { return FlashWaitLimit(); }
+  void SetFlashWait(std::uint32_t ms) override;
   bool WakeUpIfIdle(std::uint8_t tries);
   std::uint8_t WakeUpTries() const;
   std::uint8_t StoreSensorIds(const std::uint8_t* ids, std::size_t available, std::size_t count);
@@ -250,14 +315,8 @@ class SingleGas : public Product {
   std::array<std::uint8_t, kAlarmEventCapacity * kAlarmEventSize> alarmEvents_{};
   std::uint8_t eventLogTypeMask_ = 0;
   std::array<std::uint8_t, 2> clearResults_{};
-  // Boot loader buffers.
-  std::array<char, 16> bootloaderVersionText_{};
-  std::vector<FlashBlockNode> flashBlocks_;
-  std::uint32_t bootloaderAddress_ = 0;
-  std::uint16_t bootloaderLength_ = 0;
-  std::array<std::uint8_t, kBootloaderDataSize> bootloaderData_{};
-  std::uint32_t eraseDelayMs_ = 0;
-  std::array<char, 64> bootloaderDescription_{};
+  // Boot loader texts, flash layout and sector buffer.
+  BootLoader bootLoader_;
 
  private:
   void CopySingleGasFields(const SingleGas& other);

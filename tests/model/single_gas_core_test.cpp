@@ -109,7 +109,7 @@ TEST_F(SingleGasTest, ResponseOfUnmappedUidIsFiveAndMappedOverrideRuns) {
   EXPECT_EQ(events.GetAlarmDevice(), 0);
 }
 
-TEST_F(SingleGasTest, AlarmEventQueryRepeatsUntilNoneAndStopsAtTheTableSize) {
+TEST_F(SingleGasTest, AlarmEventQueryRepeatsUntilNone) {
   EventGas events;
   Bind(events);
   ASSERT_TRUE(events.OpenPort());
@@ -120,15 +120,7 @@ TEST_F(SingleGasTest, AlarmEventQueryRepeatsUntilNoneAndStopsAtTheTableSize) {
   EXPECT_EQ(events.ExecuteCommandById(kAlarmEvents), kProductOk);
   EXPECT_EQ(events.EventCount(), 3);
 
-  // An instrument that never says "no more" is asked 50 times, not forever.
-  EventGas endless;
-  Bind(endless);
-  ASSERT_TRUE(endless.OpenPort());
-  for (std::uint8_t i = 0; i < SingleGas::kAlarmEventCapacity; ++i) {
-    script->Expect(Pkt({0x00, 0x11, 0, 0, 0, i, 0, 1}), Pkt({0x00, 0x12, 0x00, 0x01}));
-  }
-  EXPECT_EQ(endless.ExecuteCommandById(kAlarmEvents), kProductOk);
-  EXPECT_EQ(endless.EventCount(), SingleGas::kAlarmEventCapacity);
+  // An instrument that never says "no more": the event-log tests.
 }
 
 TEST_F(SingleGasTest, UsbLinkNeedsNoWakeUp) {

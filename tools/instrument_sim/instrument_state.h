@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "alarm_event_store.h"
+#include "flash_image.h"
 #include "single_gas_state.h"
 
 // What the simulated instrument knows and keeps: its identity, clock and switches, and every
@@ -34,6 +36,8 @@ struct InstrumentState {
   // Records returned by "datalog command - burst get log data", by record index.
   std::vector<std::vector<std::uint8_t>> datalogRecords;
   SingleGasState singleGas;  // families 1-4 and 17-20
+  AlarmEventStore alarmEvents;  // single-gas families
+  FlashImage flash;             // what the boot loader erases, writes and reads
 };
 
 // The PC's local time in the clock layout.

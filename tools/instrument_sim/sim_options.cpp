@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr std::uint32_t kMostAlarmEvents = 100000;
+
 bool ParseNumber(std::string_view text, std::uint32_t& value) {
   int base = 10;
   if (text.starts_with("0x") || text.starts_with("0X")) {
@@ -33,6 +35,7 @@ std::string SimUsage() {
          "  --sn TEXT               serial number (at most 12 characters)\n"
          "  --access-code CODE      instrument access code (8 upper-case letters)\n"
          "  --baud-reset-code CODE  code of the baud-reset frame (8 characters)\n"
+         "  --events N              alarm events a single-gas detector keeps (default 3)\n"
          "  --journal PATH          append one line per event to PATH\n";
 }
 
@@ -91,6 +94,12 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
       if (!number(options.baudOnly)) return std::nullopt;
     } else if (arg == "--idle-sleep") {
       if (!number(options.idleSleepMs)) return std::nullopt;
+    } else if (arg == "--events") {
+      if (!number(options.alarmEvents)) return std::nullopt;
+      if (options.alarmEvents > kMostAlarmEvents) {
+        error = "--events: at most " + std::to_string(kMostAlarmEvents);
+        return std::nullopt;
+      }
     } else if (arg == "--pace") {
       if (!number(options.paceBitsPerSecond)) return std::nullopt;
     } else if (arg == "--burst-gap") {

@@ -23,6 +23,7 @@ struct SimOptions {
   std::string serialNumber = "SIM00000001";  // --sn
   std::optional<std::string> accessCode;     // --access-code (8 upper-case letters)
   std::optional<std::string> baudResetCode;  // --baud-reset-code (8 characters)
+  std::uint32_t alarmEvents = 3;  // --events: alarm events a single-gas detector keeps
   std::string journalPath;        // --journal: one line per event, for tests
   bool help = false;
 };

@@ -14,6 +14,8 @@
 #include "pty_port.h"
 #include "sim_journal.h"
 #include "single_gas_commands.h"
+#include "alarm_event_commands.h"
+#include "flash_commands.h"
 
 namespace {
 
@@ -49,6 +51,7 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
       awake_(!options.asleep) {
   RegisterBaseCommands(dispatcher_);
   RegisterCompressedWrapper(dispatcher_);
+  RegisterFlashCommands(dispatcher_);
   state_.clock = LocalClockNow();
   state_.inBootloader = options.bootloader;
   state_.serialNumber = options.serialNumber;
@@ -66,6 +69,8 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
   if (options.productId) state_.productId = *options.productId;
   if (IsSingleGasFamily(InstrumentIdToFamily(state_.productId))) {
     RegisterSingleGasCommands(dispatcher_);
+    RegisterAlarmEventCommands(dispatcher_);
+    state_.alarmEvents.events = MakeAlarmEvents(options.alarmEvents);
   }
 }
 
