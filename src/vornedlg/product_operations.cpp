@@ -3,6 +3,7 @@
 #include <glog/logging.h>
 
 #include "model/product.h"
+#include "model/single_gas.h"
 #include "platform/sleeper.h"
 
 namespace {
@@ -36,10 +37,26 @@ std::uint8_t ProductOperations::SetRelayOn(Product& station, std::uint32_t) {
 // Without the station model there is no gas bottle data to find corrupted.
 bool ProductOperations::CheckGasChannelInfo(Product&) { return true; }
 void ProductOperations::ResetGasChannels(Product& station) { Unavailable(station, "ResetGasChannels"); }
-bool ProductOperations::ReadSummary(Product& p) { return Unavailable(p, "ReadSummary"); }
-bool ProductOperations::WriteRtcAndSensorParameters(Product& p) { return Unavailable(p, "WriteRtcAndSensorParameters"); }
-void ProductOperations::ClearUnsupportedCommands(Product&) {}
-bool ProductOperations::ReadSerialNumber(Product& p) { return Unavailable(p, "ReadSerialNumber"); }
+bool ProductOperations::ReadSummary(Product& p) {
+  auto* singleGas = dynamic_cast<SingleGas*>(&p);
+  return singleGas != nullptr ? singleGas->ReadSummary() : Unavailable(p, "ReadSummary");
+}
+
+bool ProductOperations::WriteRtcAndSensorParameters(Product& p) {
+  auto* singleGas = dynamic_cast<SingleGas*>(&p);
+  return singleGas != nullptr ? singleGas->WriteRtcAndSensorParameters() : Unavailable(p, "WriteRtcAndSensorParameters");
+}
+
+void ProductOperations::ClearUnsupportedCommands(Product& p) {
+  if (auto* singleGas = dynamic_cast<SingleGas*>(&p)) singleGas->ClearUnsupportedCommands();
+}
+
+// Stations and the other detectors answer the single-gas serial number read as well; their
+// model classes derive from the single-gas one.
+bool ProductOperations::ReadSerialNumber(Product& p) {
+  auto* singleGas = dynamic_cast<SingleGas*>(&p);
+  return singleGas != nullptr ? singleGas->ReadSerialNumber() : Unavailable(p, "ReadSerialNumber");
+}
 bool ProductOperations::ReadWirelessModuleType(Product& p) { return Unavailable(p, "ReadWirelessModuleType"); }
 bool ProductOperations::ReadIdentity(Product& p) { return Unavailable(p, "ReadIdentity"); }
 bool ProductOperations::ReadConfiguration(Product& p, bool) { return Unavailable(p, "ReadConfiguration"); }
