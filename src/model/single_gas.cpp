@@ -240,14 +240,20 @@ std::uint8_t SingleGas::DispatchResponse(std::uint32_t uid, const std::uint8_t* 
   return (this->*found->second.response)(payload, length) == 0 ? kProductOk : kProductRespWrong;
 }
 
+// The uid's row in the command table, or -1 with the log line of a list that names an
+// unknown command.
+int SingleGas::FindIndexOrLog(std::uint32_t uid) {
+  const int index = FindCommandIndex(uid);
+  if (index < 0) {
+    LOG(INFO) << "uid of command list " << uid << " can't be found in Product::CommandDataSet[]";
+  }
+  return index;
+}
+
 std::uint8_t SingleGas::ExecuteCommandList(std::span<const CommandStep> list) {
   for (const CommandStep& step : list) {
-    const int index = FindCommandIndex(step.uid);
-    if (index < 0) {
-      LOG(INFO) << "uid of command list " << step.uid
-                << " can't be found in Product::CommandDataSet[]";
-      return kProductCommandUndefined;
-    }
+    const int index = FindIndexOrLog(step.uid);
+    if (index < 0) return kProductCommandUndefined;
     if (IsCommandExcluded(step.uid)) continue;
     const std::uint8_t result = ExecuteCommand(step.uid, index);
     if (result == kProductCommandUndefined) {
@@ -261,23 +267,16 @@ std::uint8_t SingleGas::ExecuteCommandList(std::span<const CommandStep> list) {
 }
 
 std::uint8_t SingleGas::ExecuteCommandById(std::uint32_t uid) {
-  const int index = FindCommandIndex(uid);
-  if (index < 0) {
-    LOG(INFO) << "uid of command list " << uid << " can't be found in Product::CommandDataSet[]";
-    return kProductCommandUndefined;
-  }
+  const int index = FindIndexOrLog(uid);
+  if (index < 0) return kProductCommandUndefined;
   return ExecuteCommand(uid, index);
 }
 
 std::uint8_t SingleGas::ExecuteCommandSteps(std::vector<CommandStep> steps) {
   std::uint8_t last = kProductOk;
   for (const CommandStep& step : steps) {
-    const int index = FindCommandIndex(step.uid);
-    if (index < 0) {
-      LOG(INFO) << "uid of command list " << step.uid
-                << " can't be found in Product::CommandDataSet[]";
-      return kProductCommandUndefined;
-    }
+    const int index = FindIndexOrLog(step.uid);
+    if (index < 0) return kProductCommandUndefined;
     const std::uint8_t result = ExecuteCommand(step.uid, index);
     if (result == kProductOk) {
       written_.push_back(step.uid);

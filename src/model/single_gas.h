@@ -320,6 +320,7 @@ class SingleGas : public Product, private BootLoader::Host {
 
  private:
   void CopySingleGasFields(const SingleGas& other);
+  static int FindIndexOrLog(std::uint32_t uid);
   void RestoreSetting(std::size_t settingIndex);
 
   // Current user as the instrument sent it: 8-byte name, 5-byte BCD id, terminator.

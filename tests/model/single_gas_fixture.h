@@ -41,3 +41,9 @@ class SingleGasTest : public ScriptedProductTest {
 inline const Bytes kBusyRequest = {0x00, 0x00};
 inline const Bytes kBusyIdle = {0x00, 0x01, 0x00};
 inline const Bytes kNotSupported = {0xFF, 0xFF};
+
+// A big-endian 32-bit value as it travels.
+inline Bytes U32(std::uint32_t v) {
+  return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+          static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+}

@@ -23,11 +23,6 @@ constexpr std::uint32_t kCurrentUser = 0x10012B00;
 constexpr std::uint32_t kSocketCount = 0x10FFF90A;
 constexpr std::uint32_t kSocketIds = 0x10FFF90C;
 
-Bytes U32(std::uint32_t v) {
-  return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
-          static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-}
-
 // get sensor parameters answered for mask 0x01BF: high, low, STEL, TWA, span, range,
 // parameter 7 and the unit.
 Bytes FullParameterReply() {

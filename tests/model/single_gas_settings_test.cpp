@@ -19,11 +19,6 @@ std::vector<std::uint32_t> Uids(const std::vector<CommandStep>& steps) {
   return uids;
 }
 
-Bytes U32(std::uint32_t v) {
-  return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
-          static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-}
-
 // The set sensor parameters request of the default set mask with these alarm values and
 // unit (range and parameter 7 zero).
 Bytes SetParameters(std::uint32_t high, std::uint32_t unit) {
@@ -170,6 +165,70 @@ TEST_F(SingleGasTest, ReadsFailWithoutChangingTheReadFlagToTrue) {
   Exchange(kBusyRequest, {0x00, 0x01, 0x01});  // busy
   EXPECT_FALSE(gas.ReadProductInfo());
   EXPECT_FALSE(gas.IsInfoRead());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SingleGasTest, ShortOperationsWakeTheInstrumentByTheirOwnRules) {
+  const Bytes sn = {0x00, 0x18, 'S', 'N', '0', '0', '0', '0', '0', '0', '0', '0', '0', '1'};
+  // Serial number on a sleepy serial link: the burst first once idle, then busy and sn.
+  sleeper.Advance(std::chrono::milliseconds(3000));
+  Exchange(kBusyRequest, kBusyIdle);  // the readiness check after the burst
+  Exchange(kBusyRequest, kBusyIdle);
+  Exchange({0x00, 0x17}, sn);
+  EXPECT_TRUE(gas.ReadSerialNumber());
+  EXPECT_EQ(script->wakeUpBytes, 8u * 180u);
+
+  // Where no sleepy single-gas detector is on the line (here a station of the GX600 line):
+  // busy, product id and sn, no burst.
+  gas.SetInstrumentId(0x00010F00);
+  script->wakeUpBytes = 0;
+  sleeper.Advance(std::chrono::milliseconds(3000));
+  Exchange(kBusyRequest, kBusyIdle);
+  Exchange({0x00, 0x15}, {0x00, 0x16, 0x00, 0x01, 0x0F, 0x00});
+  Exchange({0x00, 0x17}, sn);
+  EXPECT_TRUE(gas.ReadSerialNumber());
+  EXPECT_EQ(script->wakeUpBytes, 0u);
+
+  // Clock and sensor parameters: the burst once idle on any link, then both set commands.
+  gas.SetRtcValue({0x07, 0xE8, 1, 2, 3, 4, 5});
+  sleeper.Advance(std::chrono::milliseconds(3000));
+  Exchange(kBusyRequest, kBusyIdle);
+  Exchange({0x00, 0x10, 0x07, 0xE8, 1, 2, 3, 4, 5}, {0x00, 0x11, 0x01});
+  Exchange(SetParameters(0, 0), {0x00, 0x1D, 0x01});
+  EXPECT_TRUE(gas.WriteRtcAndSensorParameters());
+  EXPECT_EQ(script->wakeUpBytes, 8u * 180u);
+
+  Exchange({0x00, 0x5A}, {0x00, 0x5B, 0x01});
+  EXPECT_TRUE(gas.WriteDefaultConfiguration());
+  Exchange(kBusyRequest, {0x00, 0x01, 0x01});  // busy
+  EXPECT_FALSE(gas.QueryBusyStatus());
+}
+
+TEST_F(SingleGasTest, SummaryOfTheFirstSubTypesIsTheShortList) {
+  gas.SetInstrumentId(0x00140001);
+  ASSERT_EQ(gas.GetModelSubType(), 1);
+  const Bytes code(codes.accessCode->begin(), codes.accessCode->end());
+  Exchange(Concat({{0xFF, 0xF9, 0x00}, code}), {0xFF, 0xFA, 0x00, 0x01});
+  Exchange({0xFF, 0xF9, 0x0A}, {0xFF, 0xFA, 0x0A, 0x01});
+  Exchange({0xFF, 0xF9, 0x0C}, {0xFF, 0xFA, 0x0C, 0x00, 0x13});
+  Exchange({0xFF, 0xF9, 0x01}, {0xFF, 0xFA, 0x01, 0x01});
+  Exchange(kBusyRequest, kBusyIdle);
+  Exchange({0x00, 0x15}, {0x00, 0x16, 0x00, 0x14, 0x00, 0x01});
+  Exchange({0x00, 0x1F}, {0x00, 0x20, 'G', 'X', 0x00});
+  Exchange({0x00, 0x21}, {0x00, 0x22, 'G', 'X', 0x00});
+  Exchange({0x00, 0x23}, {0x00, 0x24, '1', 0x00});
+  Exchange({0x00, 0x25}, {0x00, 0x26, 'd', 0x00});
+  Exchange({0x00, 0x27}, {0x00, 0x28, 't', 0x00});
+  Exchange({0x00, 0x0F}, {0x00, 0x10, 0x07, 0xE8, 1, 2, 3, 4, 5});
+  Exchange({0x00, 0x17}, Concat({{0x00, 0x18}, Bytes(12, '1')}));
+  Exchange({0x00, 0x1B, 0x00, 0x01, 0xBF}, Concat({{0x00, 0x1C, 0x00, 0x01}, U32(5)}));
+  EXPECT_TRUE(gas.ReadSummary());
+  EXPECT_TRUE(gas.IsInfoRead());
+  EXPECT_EQ(gas.GetSocketSensorId(0), 0xFFFE0013u);
+  EXPECT_EQ(gas.GetIdleBase(), 5000u);
 }
 
 }  // namespace
