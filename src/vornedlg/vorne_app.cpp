@@ -11,6 +11,7 @@
 #include "utils/kivrel/log_setup.h"
 #include "utils/kivrel/settings_store.h"
 #include "version.h"
+#include "vornedlg/product_log_devices.h"
 #include "vornedlg/product_operations.h"
 #include "vornedlg/vorne_dlg.h"
 
@@ -39,8 +40,10 @@ int CVorneApp::InitInstance() {
   int result = 0;
   {
     ProductOperations models;  // outlives the window and its workers
+    ProductLogDevices logDevices(models);
     CVorneDlg dialog(std::make_unique<LogSetup>(kRegistryKey));
     dialog.SetModelOperations(&models);
+    dialog.SetDatalogDeviceProvider(&logDevices);
     dialog.SetSysParaFlagReader([](std::string_view name) {
       const SettingsStore& store = GetSettingsStore();
       if (name == "GX600Serial") return store.GetGx600Serial();
