@@ -19,6 +19,9 @@ class SerialTransport {
   // watch early. Returns the bytes placed in the buffer, 0 on failure, time-out or exit.
   virtual std::uint32_t Read(std::uint8_t* buffer, std::uint32_t length, bool directRead,
                              bool frameStop) = 0;
+  // The bytes queued at the port now, at most length, without waiting; 0 when there are none,
+  // on exit or on failure. For callers that poll on their own clock.
+  virtual std::uint32_t ReadQueued(std::uint8_t* buffer, std::uint32_t length) = 0;
   // The length when every byte went out, else 0.
   virtual int Write(const std::uint8_t* data, std::uint32_t length) = 0;
 

@@ -247,6 +247,17 @@ std::uint32_t CSerialEx::Read(std::uint8_t* buffer, std::uint32_t length, bool d
   return ReadNow(buffer, count);
 }
 
+std::uint32_t CSerialEx::ReadQueued(std::uint8_t* buffer, std::uint32_t length) {
+  if (!IsOpen() || ExitSignalled()) return 0;
+  const std::uint32_t count = std::min({QueuedBytes(), length, kMaxReadLength});
+  if (count == 0) return 0;
+  ssize_t n = 0;
+  do {
+    n = ::read(fd_, buffer, count);  // the port is non-blocking: never waits
+  } while (n < 0 && errno == EINTR);
+  return n > 0 ? static_cast<std::uint32_t>(n) : 0;
+}
+
 // Watches the queued byte count until it stops growing (or the time limit): a reply is then
 // taken in one read.
 std::uint32_t CSerialEx::PollQueue(std::uint32_t length, bool frameStop) {

@@ -43,6 +43,7 @@ class CSerialEx final : public SerialTransport {
   void Close() override;
   std::uint32_t Read(std::uint8_t* buffer, std::uint32_t length, bool directRead,
                      bool frameStop) override;
+  std::uint32_t ReadQueued(std::uint8_t* buffer, std::uint32_t length) override;
   int Write(const std::uint8_t* data, std::uint32_t length) override;
 
   void SetExitEvent(ExitEvent* exitEvent) override { exitEvent_ = exitEvent; }

@@ -171,12 +171,12 @@ std::uint8_t Product::TransactStream(int index, const std::uint8_t* data, std::u
   const CommandDataEntry& row = Row(index);
   const std::chrono::milliseconds budget =
       row.waitSeconds ? std::chrono::seconds(row.waitSeconds) : kDefaultStreamBudget;
-  // Silence is measured on the clock, not in polls: a poll that waits on the port would
-  // otherwise stretch the window by its own wait each time.
+  // Silence is measured on the clock, not in polls, and the peeks take only what is queued:
+  // a peek that waited on the port would stretch the window by its own wait.
   const auto window = kStreamSilenceBudgets * budget;
   auto lastBurst = sleeper_->Now();
   while (sleeper_->Now() - lastBurst < window) {
-    if (deviceManager_->PeekRead(entry) > 0) {
+    if (deviceManager_->PeekQueued(entry) > 0) {
       const std::uint16_t expected =
           Parser::ExpectedPacketLength(entry.receiveBuffer.data(), entry.receivedLength);
       if (expected != 0xFFFF && entry.receivedLength >= expected) {

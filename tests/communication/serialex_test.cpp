@@ -241,6 +241,38 @@ TEST_F(SerialExTest, BytesThatKeepComingAreReadUpToTheLastCountSeen) {
   EXPECT_GT(n, 10u);
 }
 
+// Taking only what is queued never waits: a quiet line answers at once, queued bytes come
+// whole, and a set exit event leaves them in the port.
+TEST_F(SerialExTest, QueuedReadReturnsAtOnceWithWhatIsQueued) {
+  ASSERT_EQ(port.Open(pty.SlavePath(), 115200), 1);
+  port.SetTotalTimeout(2000);
+  std::vector<std::uint8_t> got(4096);
+  auto start = Clock::now();
+  EXPECT_EQ(port.ReadQueued(got.data(), 4096), 0u);
+  EXPECT_LT(Clock::now() - start, 100ms);
+
+  const auto reply = Bytes(12);
+  pty.Send(reply);
+  pollfd p{pty.Slave(), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 1000), 1);  // the pty has moved the bytes to the port's queue
+  std::uint32_t n = 0;
+  for (int i = 0; i < 100 && n < reply.size(); ++i) {
+    n += port.ReadQueued(got.data() + n, 4096 - n);
+    if (n < reply.size()) std::this_thread::sleep_for(1ms);
+  }
+  got.resize(n);
+  EXPECT_EQ(got, reply);
+
+  pty.Send(Bytes(6));
+  std::this_thread::sleep_for(20ms);
+  exitEvent.Set();
+  got.assign(4096, 0);
+  EXPECT_EQ(port.ReadQueued(got.data(), 4096), 0u);
+  exitEvent.Reset();
+  EXPECT_EQ(port.ReadQueued(got.data(), 3), 3u);  // at most the length asked for
+  EXPECT_EQ(port.ReadQueued(got.data(), 4096), 3u);
+}
+
 TEST_F(SerialExTest, RequestAboveTheLimitOrMissingEventReturnsNothing) {
   ASSERT_EQ(port.Open(pty.SlavePath(), 115200), 1);
   pty.Send(Bytes(20));

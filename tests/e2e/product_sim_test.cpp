@@ -152,11 +152,11 @@ TEST_F(ProductSimTest, StreamEndsAfterThreeSecondsOfSilence) {
   EXPECT_EQ(product.ExecuteCommandById(kBurstUid), kProductOk);
   const auto end = Clock::now();
   ASSERT_EQ(product.records, (std::vector<int>{0, 1, 2}));
-  // Three budgets of 1 s after the last burst; a poll that waits on the port may add its own
-  // wait (500 ms) once, never once per poll.
+  // Three budgets of 1 s after the last burst. The peeks never wait on the port, so only a
+  // 1 ms poll and scheduling delays lie beyond the window.
   const auto silence = std::chrono::duration_cast<milliseconds>(end - product.recordTimes.back());
   EXPECT_GE(silence.count(), 3000);
-  EXPECT_LT(silence.count(), 3800);
+  EXPECT_LT(silence.count(), 3200);
 }
 
 struct FaultCase {

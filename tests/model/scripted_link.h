@@ -66,6 +66,9 @@ class ScriptedLink final : public SerialTransport {
     std::copy_n(chunk.begin(), n, buffer);
     return n;
   }
+  std::uint32_t ReadQueued(std::uint8_t* buffer, std::uint32_t length) override {
+    return Read(buffer, length, true, false);
+  }
   int Write(const std::uint8_t* data, std::uint32_t length) override {
     Bytes written(data, data + length);
     s_->writes.push_back(written);

@@ -73,6 +73,10 @@ class FakeSerialLink final : public SerialTransport {
              (frameStop ? " frame" : ""));
     return fake_links_detail::TakeReply(*r_, exit_, buffer, length);
   }
+  std::uint32_t ReadQueued(std::uint8_t* buffer, std::uint32_t length) override {
+    r_->Call("ReadQueued " + std::to_string(length));
+    return fake_links_detail::TakeReply(*r_, nullptr, buffer, length);  // never blocks
+  }
   int Write(const std::uint8_t* data, std::uint32_t length) override {
     std::lock_guard lock(r_->mutex);
     const int index = static_cast<int>(r_->writes.size());

@@ -111,6 +111,9 @@ TEST_F(CommonComTest, OperationsReportTheirFailureTexts) {
       {"PeekRead", [](CommonCom& c, DeviceEntry& e) { return c.PeekRead(e); },
        "peek read failed: cannot open usb sn=SN0001",
        "peek read failed: cannot open RS232 port=0, baud=4800", "no valid device to read"},
+      {"PeekQueued", [](CommonCom& c, DeviceEntry& e) { return c.PeekQueued(e); },
+       "peek read failed: cannot open usb sn=SN0001",
+       "peek read failed: cannot open RS232 port=0, baud=4800", "no valid device to read"},
       {"Write", [&](CommonCom& c, DeviceEntry& e) { return c.Write(e, data, 8); },
        "write failed: cannot open usb sn=SN0001",
        "write failed: cannot open RS232 port=0, baud=4800", "no valid device to write"},
@@ -179,22 +182,28 @@ TEST_F(CommonComTest, IncompleteWritesAreLogged) {
 
 TEST_F(CommonComTest, ReadFillsTheBufferAndPeekReadAppends) {
   auto entry = SerialEntry();
-  factory->serial->replies = {{0xAC, 0x35, 0x00, 0x02}, {0x00, 0x01, 0x12, 0x34}};
+  factory->serial->replies = {{0xAC, 0x35, 0x00, 0x02}, {0x00, 0x01, 0x12, 0x34}, {0x56, 0x78}};
   EXPECT_EQ(com.Read(*entry), 4);
   EXPECT_EQ(com.PeekRead(*entry), 4);
-  EXPECT_EQ(entry->receivedLength, 8u);
-  const std::vector<std::uint8_t> got(entry->receiveBuffer.begin(), entry->receiveBuffer.begin() + 8);
-  EXPECT_EQ(got, (std::vector<std::uint8_t>{0xAC, 0x35, 0x00, 0x02, 0x00, 0x01, 0x12, 0x34}));
+  EXPECT_EQ(com.PeekQueued(*entry), 2);
+  EXPECT_EQ(entry->receivedLength, 10u);
+  const std::vector<std::uint8_t> got(entry->receiveBuffer.begin(),
+                                      entry->receiveBuffer.begin() + 10);
+  EXPECT_EQ(got, (std::vector<std::uint8_t>{0xAC, 0x35, 0x00, 0x02, 0x00, 0x01, 0x12, 0x34, 0x56,
+                                            0x78}));
+  // The queued-only peek asks the port for what is queued, never for a waiting read.
   const std::vector<std::string> calls = {"Open /dev/ttyUSB3 115200", "Read 4096 watch frame",
-                                          "Read 4092 direct frame"};
+                                          "Read 4092 direct frame", "ReadQueued 4088"};
   EXPECT_EQ(factory->serial->calls, calls);
   EXPECT_TRUE(log.Contains("<- AC 35 00 02"));
   EXPECT_TRUE(log.Contains("<- 00 01 12 34"));
+  EXPECT_TRUE(log.Contains("<- 56 78"));
 
   // A full buffer: nothing is read.
   entry->receivedLength = DeviceEntry::kReceiveBufferSize;
   const int readsBefore = factory->serial->reads;
   EXPECT_EQ(com.PeekRead(*entry), 0);
+  EXPECT_EQ(com.PeekQueued(*entry), 0);
   EXPECT_EQ(factory->serial->reads, readsBefore);
   EXPECT_EQ(com.ResetReceive(*entry), 0);
   EXPECT_EQ(entry->receivedLength, 0u);

@@ -317,7 +317,7 @@ int CommonCom::Read(DeviceEntry& entry) {
   return static_cast<int>(entry.receivedLength);
 }
 
-int CommonCom::PeekRead(DeviceEntry& entry) {
+int CommonCom::Peek(DeviceEntry& entry, PeekWait wait) {
   const std::uint32_t start = std::min<std::uint32_t>(entry.receivedLength,
                                                       DeviceEntry::kReceiveBufferSize);
   const std::uint32_t room = DeviceEntry::kReceiveBufferSize - start;
@@ -336,7 +336,8 @@ int CommonCom::PeekRead(DeviceEntry& entry) {
       LOG(INFO) << RsFailure("peek read", entry);
       return 0;
     }
-    got = entry.serial->Read(at, room, true, true);
+    got = wait == PeekWait::kNone ? entry.serial->ReadQueued(at, room)
+                                  : entry.serial->Read(at, room, true, true);
   } else {
     LOG(INFO) << "no valid device to read";
     return 0;

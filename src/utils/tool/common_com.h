@@ -92,8 +92,12 @@ class CommonCom {
                   std::uint32_t repeat);
   // One reply into the receive buffer from its start; the received length.
   int Read(DeviceEntry& entry);
-  // Whatever is queued, behind the received bytes; the number of bytes added.
-  int PeekRead(DeviceEntry& entry);
+  // Whatever is queued, behind the received bytes; the number of bytes added. A serial link
+  // reads directly and may wait up to its total time-out on a quiet line.
+  int PeekRead(DeviceEntry& entry) { return Peek(entry, PeekWait::kOnPort); }
+  // The same without waiting on a serial link: only what is queued now. For callers that
+  // measure silence on their own clock. A USB link still waits one short report read.
+  int PeekQueued(DeviceEntry& entry) { return Peek(entry, PeekWait::kNone); }
 
   // Ends every link: sets the exit events, waits for the search workers, then drops the list.
   // Transports close when the last user of their entry lets it go.
@@ -101,6 +105,8 @@ class CommonCom {
   void CloseAll() { StopAll(); }
 
  private:
+  enum class PeekWait { kOnPort, kNone };
+  int Peek(DeviceEntry& entry, PeekWait wait);
   bool OpenUsb(DeviceEntry& entry);
   bool OpenSerial(DeviceEntry& entry);
   static std::string RsFailure(const char* what, const DeviceEntry& entry);
