@@ -321,8 +321,23 @@ TEST(SettingsRows, ARowWithoutNameOrTypeEndsTheRows) {
 TEST_F(SettingsStoreTest, CatalogueFallbacksAndAppendedRows) {
   auto store = Open();
   std::string text;
-  EXPECT_TRUE(store->GetTemplateFolder(text));
-  EXPECT_EQ(text, (dir_.path() / "data" / "KivrelDorod" / "Template").string() + "/");
+  // Empty folder keys give the data folder of that name, made ready for a file dialog.
+  using FolderGetter = bool (SettingsStore::*)(std::string&) const;
+  const struct {
+    FolderGetter get;
+    const char* name;
+  } folders[] = {{&SettingsStore::GetDatalogFolder, "Datalog"},
+                 {&SettingsStore::GetEventFolder, "Event"},
+                 {&SettingsStore::GetSamplingRecordFolder, "SamplingRecord"},
+                 {&SettingsStore::GetTemplateFolder, "Template"},
+                 {&SettingsStore::GetFirmwareFolder, "Firmware"}};
+  for (const auto& f : folders) {
+    SCOPED_TRACE(f.name);
+    const fs::path want = dir_.path() / "data" / "KivrelDorod" / f.name;
+    EXPECT_TRUE(((*store).*f.get)(text));
+    EXPECT_EQ(text, want.string() + "/");
+    EXPECT_TRUE(fs::is_directory(want));
+  }
   EXPECT_TRUE(store->GetLogoPath(text));
   EXPECT_EQ(text, "Certificates_72.bmp");
   EXPECT_EQ(store->GetMonitorKitComplete(), -1);

@@ -2,6 +2,7 @@
 #include <glog/logging.h>
 
 #include "platform/legacy_code_page.h"
+#include "utils/kivrel/kvcommon.h"
 #include "utils/kivrel/settings_store.h"
 
 namespace {
@@ -16,11 +17,6 @@ const LegacyCodePage& CodePage() { return LegacyCodePage::Configured(); }
 
 std::string IndexedKey(std::string_view base, int index) {
   return std::string(base) + "-" + std::to_string(index);
-}
-
-// The default data folder of that name, with a final separator as the stored folders lack one.
-std::string DefaultFolder(std::string_view name) {
-  return (AppFolders::DataRoot() / name).string() + "/";
 }
 
 }  // namespace
@@ -41,9 +37,12 @@ bool SettingsStore::GetIndexedText(std::string_view base, int index, std::string
   return GetText(IndexedKey(base, index), text);
 }
 
-bool SettingsStore::GetFolder(std::string_view key, std::string_view defaultName,
+bool SettingsStore::GetFolder(std::string_view key,
+                              std::filesystem::path (CommonUtils::*defaultFolder)() const,
                               std::string& folder) const {
-  if (!GetText(key, folder)) folder = DefaultFolder(defaultName);
+  // The default folder ends in a separator, which the stored folders lack, so that a file
+  // name can be appended either way.
+  if (!GetText(key, folder)) folder = (GetCommonUtils().*defaultFolder)().string() + "/";
   return !folder.empty();
 }
 
@@ -145,11 +144,11 @@ bool SettingsStore::SetManufacturer(std::string_view text, int index) { return S
 
 // --- Folders and the logo ---
 
-bool SettingsStore::GetDatalogFolder(std::string& folder) const { return GetFolder("DatalogFolder", "Datalog", folder); }
-bool SettingsStore::GetEventFolder(std::string& folder) const { return GetFolder("EventFolder", "Event", folder); }
-bool SettingsStore::GetSamplingRecordFolder(std::string& folder) const { return GetFolder("SamplingRecordFolder", "SamplingRecord", folder); }
-bool SettingsStore::GetTemplateFolder(std::string& folder) const { return GetFolder("TemplateFolder", "Template", folder); }
-bool SettingsStore::GetFirmwareFolder(std::string& folder) const { return GetFolder("FirmwareFolder", "Firmware", folder); }
+bool SettingsStore::GetDatalogFolder(std::string& folder) const { return GetFolder("DatalogFolder", &CommonUtils::DatalogFolder, folder); }
+bool SettingsStore::GetEventFolder(std::string& folder) const { return GetFolder("EventFolder", &CommonUtils::EventFolder, folder); }
+bool SettingsStore::GetSamplingRecordFolder(std::string& folder) const { return GetFolder("SamplingRecordFolder", &CommonUtils::SamplingRecordFolder, folder); }
+bool SettingsStore::GetTemplateFolder(std::string& folder) const { return GetFolder("TemplateFolder", &CommonUtils::TemplateFolder, folder); }
+bool SettingsStore::GetFirmwareFolder(std::string& folder) const { return GetFolder("FirmwareFolder", &CommonUtils::FirmwareFolder, folder); }
 
 bool SettingsStore::SetDatalogFolder(std::string_view path) { return SetFolder("DatalogFolder", path); }
 bool SettingsStore::SetEventFolder(std::string_view path) { return SetFolder("EventFolder", path); }

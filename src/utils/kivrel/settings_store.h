@@ -11,6 +11,8 @@
 #include "platform/app_folders.h"
 #include "utils/kivrel/kvcrypt.h"
 
+class CommonUtils;
+
 // One row of a settings file. The texts are 8-bit in the settings code page
 // (LegacyCodePage::Configured()), as the Windows program wrote them; their fields there were
 // fixed at these sizes including the terminating NUL.
@@ -203,7 +205,9 @@ class SettingsStore {
   // Catalogue families.
   bool GetText(std::string_view key, std::string& text) const;
   bool GetIndexedText(std::string_view base, int index, std::string& text) const;
-  bool GetFolder(std::string_view key, std::string_view defaultName, std::string& folder) const;
+  // defaultFolder: the CommonUtils folder used while the key is empty.
+  bool GetFolder(std::string_view key, std::filesystem::path (CommonUtils::*defaultFolder)() const,
+                 std::string& folder) const;
   int GetDorodInteger(std::string_view key) const;
   bool GetFlag(std::string_view key) const;
   bool SetText(std::string_view key, std::string_view utf8Text);
