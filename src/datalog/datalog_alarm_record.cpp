@@ -5,6 +5,7 @@
 
 #include "protocol/byte_reader.h"
 #include "protocol/measurement_unit.h"
+#include "protocol/number_text.h"
 
 namespace {
 
@@ -25,7 +26,10 @@ constexpr std::size_t kValue2At = 25;
 // Number texts are shown with at most this many digits.
 constexpr std::size_t kNumberTextMax = 10;
 
-unsigned DecimalsForNumberText(std::uint16_t decimals) { return decimals > 255 ? 255 : decimals; }
+// Above 255 stays out of range for the number texts instead of wrapping into range.
+std::uint8_t DecimalsForNumberText(std::uint16_t decimals) {
+  return static_cast<std::uint8_t>(decimals > 255 ? 255 : decimals);
+}
 
 }  // namespace
 
@@ -38,10 +42,10 @@ int DatalogAlarmRecord::ParseCommon(const std::uint8_t* payload, std::size_t len
   if (code != kHighAlarm && code != kLowAlarm && code != kStelAlarm && code != kTwaAlarm) return 3;
   eventCode_ = code;
   const DatalogRawTime start = ReadRawTime(payload + kStartAt);
-  if (CheckDateTime(start) != 0) return 4;
+  if (CheckRtcRecord(start) != 0) return 4;
   start_ = start;
   const DatalogRawTime stop = ReadRawTime(payload + kStopAt);
-  if (CheckDateTime(stop) != 0) return 4;
+  if (CheckRtcRecord(stop) != 0) return 4;
   stop_ = stop;
   peak_ = ReadU32Be(payload + kPeakAt);
   return 0;
@@ -92,8 +96,8 @@ std::string DatalogAlarmRecord::GetFieldText(int index) const {
 }
 
 std::string DatalogAlarmRecord::FormatValue(std::uint32_t raw) const {
-  return ScaledIntText(raw, DecimalsForNumberText(decimals_),
-                       UnitConversionExponent(unitId_, datalog_unit::kPpb));
+  return NumberText().FromScaledInt(raw, DecimalsForNumberText(decimals_),
+                                    UnitConversionExponent(unitId_, datalog_unit::kPpb));
 }
 
 std::string DatalogAlarmRecord::GetPeakReadingText() const {

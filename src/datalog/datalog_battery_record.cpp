@@ -7,7 +7,7 @@
 int DatalogBatteryRecord::Parse(const std::uint8_t* payload, std::size_t length) {
   if (length != kEventPayloadLength) return 1;
   const DatalogRawTime time = ReadRawTime(payload);
-  if (CheckDateTime(time) != 0) return 2;
+  if (CheckRtcRecord(time) != 0) return 2;
   time_ = time;
   // Unlike the status record, 0 V is no reading here.
   const float voltage = std::bit_cast<float>(ReadU32Be(payload + 7));

@@ -34,7 +34,7 @@ int DatalogCalibrationRecord::ParseKind17(const std::uint8_t* payload, std::size
   if (!IsKnownType(flags)) return 8;
   type_ = flags & 0x03;
   flagBit7_ = (flags & kFlagBit7) != 0;
-  if (CheckShortDateTime(payload + 1) != 0) return 3;
+  if (CheckShortDateRecord(std::span<const std::uint8_t, 6>(payload + 1, 6)) != 0) return 3;
   // Stored as a full date-time so that every getter treats both forms alike.
   const std::uint16_t year = static_cast<std::uint16_t>(2000 + payload[1]);
   const DatalogRawTime time = {static_cast<std::uint8_t>(year >> 8),

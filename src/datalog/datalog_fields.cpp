@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "protocol/byte_reader.h"
+#include "protocol/convert_helper.h"
+#include "protocol/value_codec.h"
 
 namespace {
 
@@ -30,18 +32,6 @@ std::int64_t CalendarSeconds(const DatalogDateTime& t) {
   return DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
 }
 
-int CheckTimeFields(int year, int yearLow, int yearHigh, const std::uint8_t* rest) {
-  if (year < yearLow || year > yearHigh) return 1;
-  if (rest[0] < 1 || rest[0] > 12) return 2;
-  if (rest[1] < 1 || rest[1] > 31) return 3;
-  if (rest[2] > 23) return 4;
-  if (rest[3] > 59) return 5;
-  if (rest[4] > 61) return 6;
-  return 0;
-}
-
-constexpr float kMolarVolume = 24.4651f;
-
 }  // namespace
 
 DatalogRawTime ReadRawTime(const std::uint8_t* bytes) {
@@ -54,16 +44,8 @@ DatalogDateTime ToDateTime(const DatalogRawTime& raw) {
   return {ReadU16Be(raw.data()), raw[2], raw[3], raw[4], raw[5], raw[6]};
 }
 
-int CheckDateTime(const DatalogRawTime& raw) {
-  return CheckTimeFields(ReadU16Be(raw.data()), 2015, 2099, raw.data() + 2);
-}
-
-int CheckShortDateTime(const std::uint8_t* bytes) {
-  return CheckTimeFields(bytes[0], 15, 99, bytes + 1);
-}
-
 std::string DateTimeText(const DatalogRawTime& raw, bool yearFirst) {
-  if (CheckDateTime(raw) != 0) return {};
+  if (CheckRtcRecord(raw) != 0) return {};
   const DatalogDateTime t = ToDateTime(raw);
   char text[48];
   if (yearFirst) {
@@ -123,14 +105,7 @@ int LocalDateKey(std::int64_t secondsSince1970) {
 }
 
 std::string BcdDigits(const std::uint8_t* bytes) {
-  std::string digits;
-  for (int i = 0; i < 5; ++i) {
-    if (bytes[i] >= 0xF0) break;
-    digits.push_back(static_cast<char>('0' + (bytes[i] >> 4)));
-    if ((bytes[i] & 0x0F) == 0x0F) break;
-    digits.push_back(static_cast<char>('0' + (bytes[i] & 0x0F)));
-  }
-  return digits;
+  return GetConvertHelper().BcdToDigits({bytes, ConvertHelper::kBcdDigits / 2});
 }
 
 std::string UnsignedText(std::uint32_t value) { return std::to_string(value); }
@@ -160,56 +135,16 @@ std::string CutToChars(std::string text, std::size_t maxChars) {
 }
 
 float CodecDecode(std::uint32_t unitId, std::int32_t raw, float molecularWeight) {
-  switch (unitId) {
-    case 1: case 2: case 6:
-      return static_cast<float>(raw) / 1000.0f;
-    case 3: case 9:
-      return static_cast<float>(static_cast<double>(raw) / 10000000.0);
-    case 4:
-      return static_cast<float>(raw) / 500000.0f;
-    case datalog_unit::kMgPerM3:
-      if (!(molecularWeight > 0.0f)) return -1.0f;
-      return static_cast<float>(raw) * molecularWeight / (kMolarVolume * 1000.0f);
-    case datalog_unit::kUgPerM3:
-      if (!(molecularWeight > 0.0f)) return -1.0f;
-      return static_cast<float>(raw) * molecularWeight / kMolarVolume;
-    default:
-      return static_cast<float>(raw);
-  }
+  ValueCodec codec;
+  codec.SetUnitType(unitId);
+  codec.SetMolecularWeight(molecularWeight);
+  return codec.Decode(raw);
 }
 
 float DecodeByUnit(std::uint32_t unitId, std::int32_t raw, float molecularWeight) {
   if (unitId == 0 || unitId >= 10) return -1.0f;
   if (unitId == datalog_unit::kPpb) return static_cast<float>(static_cast<std::uint32_t>(raw));
   return CodecDecode(unitId, raw, molecularWeight);
-}
-
-std::string ScaledIntText(std::uint32_t value, unsigned dp, int exp) {
-  if (dp > 7 || exp > 7 || exp < -7) return {};
-  const double scale = std::pow(10.0, exp);
-  const double v = value;
-  auto toU32 = [](double x) {
-    if (!(x >= 0.0)) return std::uint32_t{0};
-    return x >= 4294967295.0 ? std::uint32_t{0xFFFFFFFF} : static_cast<std::uint32_t>(x);
-  };
-  std::uint32_t n = exp > 0 && dp == 0 ? toU32(std::floor(v / scale + 0.5)) : toU32(std::floor(v / scale));
-  std::uint32_t f = 0;
-  if (exp > 0 && dp > 0) {
-    const double dpScale = std::pow(10.0, dp);
-    const double remainder = v * dpScale - static_cast<double>(n) * scale * dpScale;
-    f = toU32(std::floor(remainder / scale + 0.5));
-    if (f >= static_cast<std::uint32_t>(dpScale)) {
-      f = 0;
-      ++n;
-    }
-  }
-  char text[48];
-  if (dp > 0) {
-    std::snprintf(text, sizeof text, "%u.%0*u", n, static_cast<int>(dp), f);
-  } else {
-    std::snprintf(text, sizeof text, "%u", n);
-  }
-  return text;
 }
 
 std::string FloatNumberText(float value, unsigned dp, int exp) {

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <string>
 
+#include "protocol/check_valid.h"
+
 // Field conventions shared by every log-record kind: the 7-byte date-time, BCD digit texts,
 // raw values decoded by measurement unit and the number texts built from them. Everything here
 // is pure; texts are returned by value and use the C conventions whatever the user's locale.
@@ -24,13 +26,9 @@ struct DatalogDateTime {
 DatalogRawTime ReadRawTime(const std::uint8_t* bytes);
 DatalogDateTime ToDateTime(const DatalogRawTime& raw);
 
-// 0 when valid, else 1 to 6 naming the first bad field (year 2015-2099, month, day, hour,
-// minute, second below 62).
-int CheckDateTime(const DatalogRawTime& raw);
-// The 6-byte form with a two-digit year 15-99; same codes.
-int CheckShortDateTime(const std::uint8_t* bytes);
+// Date-times are checked with CheckRtcRecord (the 6-byte form: CheckShortDateRecord).
 
-// "MM/DD/YYYY hh:mm:ss", or "YYYY/MM/DD hh:mm:ss" year first; empty when the check fails.
+// "MM/DD/YYYY hh:mm:ss", or "YYYY/MM/DD hh:mm:ss" year first; empty when CheckRtcRecord fails.
 std::string DateTimeText(const DatalogRawTime& raw, bool yearFirst);
 // "%d/%d/%d" month, day, year and "%02d:%02d:%02d".
 std::string DateText(const DatalogRawTime& raw);
@@ -47,8 +45,7 @@ std::int64_t LocalTimeToSeconds(const DatalogDateTime& dt);
 // Local calendar date of a time as year * 10000 + month * 100 + day.
 int LocalDateKey(std::int64_t secondsSince1970);
 
-// Packed BCD of at most 5 bytes to digits: stops at a byte of 0xF0 or more and at a low
-// nibble 0xF; nibbles 0xA-0xE give ':' to '>'.
+// The digits of the 5 packed BCD bytes at bytes (ConvertHelper::BcdToDigits).
 std::string BcdDigits(const std::uint8_t* bytes);
 
 std::string UnsignedText(std::uint32_t value);
@@ -65,13 +62,11 @@ inline constexpr std::uint32_t kPpb = 7;
 inline constexpr std::uint32_t kUgPerM3 = 8;
 }  // namespace datalog_unit
 
-// Instrument integer to value by unit, as the value codec decodes it: unknown units give the
-// raw value; mass units need a molecular weight above 0, else -1.
+// Instrument integer to value by unit through ValueCodec: unknown units give the raw value;
+// mass units need a molecular weight above 0, else -1.
 float CodecDecode(std::uint32_t unitId, std::int32_t raw, float molecularWeight);
 // The bump and calibration decoding: as CodecDecode, but units 0 and 10 or above give -1.
 float DecodeByUnit(std::uint32_t unitId, std::int32_t raw, float molecularWeight);
 
-// v / 10^exp with dp decimals, rounded half up when exp > 0; empty when dp > 7 or |exp| > 7.
-std::string ScaledIntText(std::uint32_t value, unsigned dp, int exp);
 // x with dp decimals, truncated; a negative x keeps its sign. Empty when dp > 7 or |exp| > 7.
 std::string FloatNumberText(float value, unsigned dp, int exp);

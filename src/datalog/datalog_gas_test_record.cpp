@@ -39,7 +39,7 @@ std::string DatalogGasTestRecord::Line(const char* what, const std::string& resu
 }
 
 int DatalogGasTestRecord::TakeTime(const DatalogRawTime& time, int failCode) {
-  if (CheckDateTime(time) != 0) return failCode;
+  if (CheckRtcRecord(time) != 0) return failCode;
   time_ = time;
   return 0;
 }

@@ -13,7 +13,7 @@ constexpr std::uint32_t kHighestParameterBit = 1u << 8;
 int DatalogParaChangeRecord::Parse(const std::uint8_t* payload, std::size_t length) {
   if (length != kEventPayloadLength) return 1;
   const DatalogRawTime time = ReadRawTime(payload);
-  if (CheckDateTime(time) != 0) return 2;
+  if (CheckRtcRecord(time) != 0) return 2;
   time_ = time;
   if (payload[7] > kMaxSensorIndex) return 3;
   sensorIndex_ = payload[7];

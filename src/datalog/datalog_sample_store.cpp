@@ -67,7 +67,7 @@ int DatalogSampleStore::ParseBlock(const std::uint8_t* payload, std::size_t leng
   }
   at += 2;  // unused
   const DatalogRawTime start = ReadRawTime(payload + at);
-  if (CheckDateTime(start) != 0) return 8;
+  if (CheckRtcRecord(start) != 0) return 8;
   start_ = start;
   at += start.size();
   if (payload[at] > kU32Too) return 9;

@@ -34,7 +34,7 @@ int DatalogSessionStore::ParseBlock(const std::uint8_t* payload, std::size_t len
   if (interval < 1 || interval > kMaxInterval) return 4;
   interval_ = interval;
   const DatalogRawTime start = ReadRawTime(p + 2);
-  if (CheckDateTime(start) != 0) return 5;
+  if (CheckRtcRecord(start) != 0) return 5;
   start_ = start;
   if (p[9] >= kFlagLimit) return 6;
   sampleFlag_ = p[9];

@@ -17,7 +17,7 @@ int DatalogSensorEventRecord::Parse(const std::uint8_t* payload, std::size_t len
   failedValue_ = static_cast<std::uint32_t>(length);
   if (length != kEventPayloadLength) return 1;
   const DatalogRawTime time = ReadRawTime(payload);
-  if (const int bad = CheckDateTime(time); bad != 0) {
+  if (const int bad = CheckRtcRecord(time); bad != 0) {
     failedValue_ = static_cast<std::uint32_t>(bad);
     return 2;
   }

@@ -6,7 +6,7 @@ namespace {
 
 constexpr int kFieldCount = 4;
 
-// Log wording of each date-time field that CheckDateTime can name (codes 1 to 6).
+// Log wording of each date-time field that CheckRtcRecord can name (codes 1 to 6).
 const char* TimeFieldWord(int code) {
   static constexpr const char* kWords[] = {"year", "month", "date", "hour", "minute", "second"};
   return code >= 1 && code <= 6 ? kWords[code - 1] : nullptr;
@@ -54,7 +54,7 @@ int DatalogSensorRemoveRecord::Parse(const std::uint8_t* payload, std::size_t le
 }
 
 std::string DatalogSensorRemoveRecord::GetFieldText(int index) const {
-  if (const int bad = CheckDateTime(Time()); bad != 0) {
+  if (const int bad = CheckRtcRecord(Time()); bad != 0) {
     LogBadTime(Time(), bad, "rtc");
     return {};
   }

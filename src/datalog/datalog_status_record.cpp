@@ -15,7 +15,7 @@ float ReadFloatBe(const std::uint8_t* bytes) { return std::bit_cast<float>(ReadU
 int DatalogStatusRecord::Parse(const std::uint8_t* payload, std::size_t length) {
   if (length != kEventPayloadLength) return 1;
   const DatalogRawTime time = ReadRawTime(payload);
-  if (CheckDateTime(time) != 0) return 2;
+  if (CheckRtcRecord(time) != 0) return 2;
   time_ = time;
   if (payload[7] > 1) return 3;
   power_ = payload[7];

@@ -1,5 +1,7 @@
 #include "model/command_data_set.h"
 
+#include <cstdio>
+
 // clang-format off
 const std::array<CommandDataEntry, kCommandCount> kCommandDataSet{{
     {0x10000000, {0x00, 0x00}, 0, 1, 0x00, 0, 3, 0, "query busy status"},
@@ -222,4 +224,10 @@ int FindCommandIndex(std::uint32_t uid) {
     if (kCommandDataSet[i].uid == uid) return static_cast<int>(i);
   }
   return -1;
+}
+
+std::string CommandUidText(std::uint32_t uid) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08x", uid);
+  return text;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // One instrument command. A command is named everywhere by its uid:
 // 0x10000000 | code << 8 | sub-command (0 without one).
@@ -35,3 +36,11 @@ inline constexpr std::uint32_t kUidWaitDeviceUpdate = 0x10FFFBFF;
 
 // Index of the first row holding the uid, or -1.
 int FindCommandIndex(std::uint32_t uid);
+
+// The row at an index that FindCommandIndex gave.
+inline const CommandDataEntry& CommandRow(int index) {
+  return kCommandDataSet[static_cast<std::size_t>(index)];
+}
+
+// How log lines name a command: "0x10001500".
+std::string CommandUidText(std::uint32_t uid);

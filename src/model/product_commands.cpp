@@ -2,7 +2,6 @@
 // one-request, one-reply transaction.
 #include <glog/logging.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -32,30 +31,22 @@ constexpr std::uint32_t kUidRunAtStartAddress = 0x10FFFB0A;
 constexpr int kFamilyWithGasResponseLength = 10;
 constexpr int kFamilyWithShortRunWait = 11;
 
-std::string UidHex(std::uint32_t uid) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08x", uid);
-  return text;
-}
-
-const CommandDataEntry& Row(int index) { return kCommandDataSet[static_cast<std::size_t>(index)]; }
-
 }  // namespace
 
 std::uint8_t Product::ExecuteCommand(std::uint32_t uid, int index) {
   const auto found = handlerMap_.find(uid);
   if (found == handlerMap_.end()) {
-    LOG(INFO) << "uid of command list " << UidHex(uid) << " not be assigned in the table";
+    LOG(INFO) << "uid of command list " << CommandUidText(uid) << " not be assigned in the table";
     return kProductCommandUndefined;
   }
   if (!found->second.send) {
-    LOG(INFO) << "uid of command list " << UidHex(uid) << " send action is empty";
+    LOG(INFO) << "uid of command list " << CommandUidText(uid) << " send action is empty";
     return kProductSendActionEmpty;
   }
   const std::uint8_t result = (this->*found->second.send)(index);
   if (result == kProductOk) return kProductOk;
   if (result == kProductNotSupported) {
-    return Row(index).notSupportedIsError ? kProductBrokenByUnsupported : kProductOk;
+    return CommandRow(index).notSupportedIsError ? kProductBrokenByUnsupported : kProductOk;
   }
   return kProductSendOrRespFailed;
 }
@@ -64,11 +55,11 @@ std::uint8_t Product::DispatchResponse(std::uint32_t uid, const std::uint8_t* pa
                                        std::uint16_t length, int index) {
   const auto found = handlerMap_.find(uid);
   if (found == handlerMap_.end()) {
-    LOG(INFO) << "uid of command list " << UidHex(uid) << " not be assigned in the table";
+    LOG(INFO) << "uid of command list " << CommandUidText(uid) << " not be assigned in the table";
     return kProductCommandUndefined;
   }
   if (!found->second.response) {
-    LOG(INFO) << "no action for response command " << Row(index).uid;
+    LOG(INFO) << "no action for response command " << CommandRow(index).uid;
     return kProductRespActionEmpty;
   }
   return (this->*found->second.response)(payload, length) == 0 ? kProductOk : kProductRespWrong;
@@ -175,7 +166,7 @@ bool Product::ClosePort() {
 std::optional<std::uint16_t> Product::BuildRequest(int index, const std::uint8_t* data,
                                                    std::uint16_t length, std::uint8_t* buffer,
                                                    std::size_t capacity) const {
-  const CommandDataEntry& row = Row(index);
+  const CommandDataEntry& row = CommandRow(index);
   const std::size_t head = 2 + (row.hasSubCommand ? row.subCommandLength : 0);
   if (head + length > capacity) return std::nullopt;
   buffer[0] = row.code[0];
@@ -186,12 +177,12 @@ std::optional<std::uint16_t> Product::BuildRequest(int index, const std::uint8_t
 }
 
 std::uint8_t Product::SendOnce(int index, const std::uint8_t* data, std::uint16_t length) {
-  const std::uint32_t uid = Row(index).uid;
+  const std::uint32_t uid = CommandRow(index).uid;
   const auto payloadLength = BuildRequest(index, data, length, request_.data(), request_.size());
   const int packed = payloadLength ? packer_.Pack(request_.data(), *payloadLength)
                                    : static_cast<int>(Packer::kBufferTooSmall);
   if (packed != Packer::kOk) {
-    LOG(INFO) << "command " << UidHex(uid) << " failed: " << Packer::ResultText(packed);
+    LOG(INFO) << "command " << CommandUidText(uid) << " failed: " << Packer::ResultText(packed);
     return kProductPackFailed;
   }
   if (deviceManager_ && deviceEntry_) {
@@ -200,12 +191,12 @@ std::uint8_t Product::SendOnce(int index, const std::uint8_t* data, std::uint16_
         deviceManager_->Write(*deviceEntry_, packer_.GetPacket(), packer_.GetPacketLength());
     if (written >= static_cast<int>(packer_.GetPacketLength())) return kProductOk;
   }
-  LOG(WARNING) << "command " << UidHex(uid) << " fail to send";
+  LOG(WARNING) << "command " << CommandUidText(uid) << " fail to send";
   return kProductSendFailed;
 }
 
 std::uint16_t Product::ExpectedReplyLength(int index) const {
-  const CommandDataEntry& row = Row(index);
+  const CommandDataEntry& row = CommandRow(index);
   if (row.uid == kUidMeasurementGas && GetModelFamily() == kFamilyWithGasResponseLength) {
     return gasResponseLength_;
   }
@@ -214,7 +205,7 @@ std::uint16_t Product::ExpectedReplyLength(int index) const {
 
 Product::ReplyCheck Product::CheckReply(int index, const std::uint8_t* payload,
                                         std::uint16_t length, bool warnings) const {
-  const CommandDataEntry& row = Row(index);
+  const CommandDataEntry& row = CommandRow(index);
   const std::uint32_t uid = row.uid;
   const auto severity = warnings ? google::GLOG_WARNING : google::GLOG_INFO;
   const std::uint16_t code = static_cast<std::uint16_t>(payload[0] << 8 | payload[1]);
@@ -236,22 +227,22 @@ Product::ReplyCheck Product::CheckReply(int index, const std::uint8_t* payload,
     const std::uint16_t expected = ExpectedReplyLength(index);
     if (expected != 0 && length != expected) {
       LOG_AT_LEVEL(severity) << "the length of payload is " << length << " should be "
-                             << expected << " for response command " << UidHex(uid);
+                             << expected << " for response command " << CommandUidText(uid);
       return {ReplyVerdict::kFailedCheck, kProductRespLengthWrong};
     }
     return {ReplyVerdict::kMatches, kProductOk};
   }
   if (code == Packet::kNotSupportedCode) {
-    LOG_AT_LEVEL(severity) << "command " << UidHex(uid) << " not supported";
+    LOG_AT_LEVEL(severity) << "command " << CommandUidText(uid) << " not supported";
     return {ReplyVerdict::kNotSupported, kProductNotSupported};
   }
-  LOG_AT_LEVEL(severity) << "command " << UidHex(uid) << " wrong response " << int{payload[0]}
-                         << " " << int{payload[1]};
+  LOG_AT_LEVEL(severity) << "command " << CommandUidText(uid) << " wrong response "
+                         << int{payload[0]} << " " << int{payload[1]};
   return {ReplyVerdict::kWrongCode, kProductRespWrong};
 }
 
 void Product::WaitAfterRunCommand(int index) {
-  const CommandDataEntry& row = Row(index);
+  const CommandDataEntry& row = CommandRow(index);
   if (row.uid != kUidRunBootloader && row.uid != kUidRunApp && row.uid != kUidRunAtStartAddress) {
     return;
   }
@@ -263,7 +254,7 @@ void Product::WaitAfterRunCommand(int index) {
 }
 
 void Product::WaitBeforeFlashReply(int index) {
-  const std::uint32_t uid = Row(index).uid;
+  const std::uint32_t uid = CommandRow(index).uid;
   if (uid == kUidBootEraseData || uid == kUidBootWriteData) {
     // The instrument names this wait itself: never longer than the configured limit.
     const auto asked = std::chrono::milliseconds(2 * static_cast<std::int64_t>(
@@ -280,7 +271,7 @@ void Product::WaitBeforeFlashReply(int index) {
 
 std::uint8_t Product::Transact(int index, const std::uint8_t* data, std::uint16_t length) {
   if (compressedTransfer_) return TransactCompressed(index, data, length);
-  const std::uint32_t uid = Row(index).uid;
+  const std::uint32_t uid = CommandRow(index).uid;
   const auto payloadLength = BuildRequest(index, data, length, request_.data(), request_.size());
   const int packed = payloadLength ? packer_.Pack(request_.data(), *payloadLength)
                                    : static_cast<int>(Packer::kBufferTooSmall);
@@ -289,7 +280,7 @@ std::uint8_t Product::Transact(int index, const std::uint8_t* data, std::uint16_
     return kProductPackFailed;
   }
   if (!deviceManager_ || !deviceEntry_) {
-    LOG(WARNING) << "command " << UidHex(uid) << " fail to send";
+    LOG(WARNING) << "command " << CommandUidText(uid) << " fail to send";
     return kProductSendFailed;
   }
   DeviceEntry& entry = *deviceEntry_;
@@ -301,7 +292,7 @@ std::uint8_t Product::Transact(int index, const std::uint8_t* data, std::uint16_
     if (!sent) Sleep(kWriteRetryPause);
   }
   if (!sent) {
-    LOG(WARNING) << "command " << UidHex(uid) << " fail to send";
+    LOG(WARNING) << "command " << CommandUidText(uid) << " fail to send";
     return kProductSendFailed;
   }
   WaitBeforeFlashReply(index);
@@ -309,15 +300,15 @@ std::uint8_t Product::Transact(int index, const std::uint8_t* data, std::uint16_
   if (received <= 0) {
     if (uid == kUidRelayOff) {
       // A station whose relay is already off may not answer at all.
-      LOG(INFO) << "command " << UidHex(uid) << " has no response, continue next command";
+      LOG(INFO) << "command " << CommandUidText(uid) << " has no response, continue next command";
       return kProductOk;
     }
-    LOG(WARNING) << "command " << UidHex(uid) << " has no response";
+    LOG(WARNING) << "command " << CommandUidText(uid) << " has no response";
     return kProductRespTimeout;
   }
   const int parsed = parser_.Parse(entry.receiveBuffer.data(), entry.receivedLength);
   if (parsed != Parser::kOk) {
-    LOG(WARNING) << "command " << UidHex(uid) << " failed to parse: "
+    LOG(WARNING) << "command " << CommandUidText(uid) << " failed to parse: "
                  << Parser::ResultText(parsed);
     return kProductParseFailed;
   }

@@ -4,7 +4,6 @@
 #include <glog/logging.h>
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -26,23 +25,15 @@ constexpr std::chrono::milliseconds kDefaultStreamBudget{1000};
 // The stream ends once no complete burst came for this many budgets.
 constexpr int kStreamSilenceBudgets = 3;
 
-std::string UidHex(std::uint32_t uid) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08x", uid);
-  return text;
-}
-
-const CommandDataEntry& Row(int index) { return kCommandDataSet[static_cast<std::size_t>(index)]; }
-
 }  // namespace
 
 std::uint8_t Product::TransactCompressed(int index, const std::uint8_t* data,
                                          std::uint16_t length) {
-  const std::uint32_t uid = Row(index).uid;
+  const std::uint32_t uid = CommandRow(index).uid;
   std::array<std::uint8_t, kInnerRequestSize> inner{};
   const auto innerLength = BuildRequest(index, data, length, inner.data(), inner.size());
   if (!innerLength) {
-    LOG(INFO) << "command " << UidHex(uid) << " failed: "
+    LOG(INFO) << "command " << CommandUidText(uid) << " failed: "
               << Packer::ResultText(Packer::kBufferTooSmall);
     return kProductPackFailed;
   }
@@ -53,34 +44,35 @@ std::uint8_t Product::TransactCompressed(int index, const std::uint8_t* data,
                       static_cast<std::uint16_t>(kCompressedRequestSize), 0};
   if (!CompressBuffer(pack)) {
     // Incompressible requests grow; a cut stream would make the instrument act on half of it.
-    LOG(INFO) << "command " << UidHex(uid) << " failed: the compressed request exceeds "
+    LOG(INFO) << "command " << CommandUidText(uid) << " failed: the compressed request exceeds "
               << kCompressedRequestSize << " bytes";
     return kProductPackFailed;
   }
   const int packed = packer_.Pack(outer.data(), pack.outputLength + 2u);
   if (packed != Packer::kOk) {
-    LOG(INFO) << "command " << UidHex(uid) << " failed: " << Packer::ResultText(packed);
+    LOG(INFO) << "command " << CommandUidText(uid) << " failed: " << Packer::ResultText(packed);
     return kProductPackFailed;
   }
   if (!deviceManager_ || !deviceEntry_) {
-    LOG(WARNING) << "command " << UidHex(uid) << " fail to send";
+    LOG(WARNING) << "command " << CommandUidText(uid) << " fail to send";
     return kProductSendFailed;
   }
   DeviceEntry& entry = *deviceEntry_;
   deviceManager_->ResetReceive(entry);
   if (deviceManager_->Write(entry, packer_.GetPacket(), packer_.GetPacketLength()) <
       static_cast<int>(packer_.GetPacketLength())) {
-    LOG(WARNING) << "command " << UidHex(uid) << " fail to send";
+    LOG(WARNING) << "command " << CommandUidText(uid) << " fail to send";
     return kProductSendFailed;
   }
   WaitBeforeFlashReply(index);
   if (deviceManager_->Read(entry) <= 0) {
-    LOG(WARNING) << "command " << UidHex(uid) << " has no response";
+    LOG(WARNING) << "command " << CommandUidText(uid) << " has no response";
     return kProductRespTimeout;
   }
   const int parsed = parser_.Parse(entry.receiveBuffer.data(), entry.receivedLength);
   if (parsed != Parser::kOk) {
-    LOG(INFO) << "command " << UidHex(uid) << " failed to parse: " << Parser::ResultText(parsed);
+    LOG(INFO) << "command " << CommandUidText(uid)
+              << " failed to parse: " << Parser::ResultText(parsed);
     return kProductParseFailed;
   }
   const std::uint8_t* payload = parser_.GetPayload();
@@ -91,7 +83,7 @@ std::uint8_t Product::TransactCompressed(int index, const std::uint8_t* data,
     LzssBufferDesc unpack{payload + 2, static_cast<std::uint16_t>(payloadLength - 2),
                           reply.data(), static_cast<std::uint16_t>(reply.size()), 0};
     if (!DecompressBuffer(unpack) || unpack.outputLength < Packet::kMinPayload) {
-      LOG(INFO) << "command " << UidHex(uid) << " failed to parse: the compressed reply of "
+      LOG(INFO) << "command " << CommandUidText(uid) << " failed to parse: the compressed reply of "
                 << payloadLength - 2 << " bytes does not expand to a reply within "
                 << kInnerReplySize << " bytes";
       return kProductParseFailed;
@@ -111,7 +103,7 @@ std::uint8_t Product::TransactCompressed(int index, const std::uint8_t* data,
 }
 
 std::size_t Product::DispatchPackets(int index, const std::uint8_t* bytes, std::size_t count) {
-  const CommandDataEntry& row = Row(index);
+  const CommandDataEntry& row = CommandRow(index);
   std::size_t pos = 0;
   while (pos < count) {
     const std::size_t left = count - pos;
@@ -157,7 +149,7 @@ std::uint8_t Product::TransactMultiPacket(int index, const std::uint8_t* data,
   if (sent != kProductOk) return sent;
   DeviceEntry& entry = *deviceEntry_;
   if (deviceManager_->Read(entry) <= 0) {
-    LOG(WARNING) << "command " << UidHex(Row(index).uid) << " has no response";
+    LOG(WARNING) << "command " << CommandUidText(CommandRow(index).uid) << " has no response";
     return kProductRespTimeout;
   }
   (void)DispatchPackets(index, entry.receiveBuffer.data(), entry.receivedLength);
@@ -168,7 +160,7 @@ std::uint8_t Product::TransactStream(int index, const std::uint8_t* data, std::u
   const std::uint8_t sent = SendOnce(index, data, length);
   if (sent != kProductOk) return sent;
   DeviceEntry& entry = *deviceEntry_;
-  const CommandDataEntry& row = Row(index);
+  const CommandDataEntry& row = CommandRow(index);
   const std::chrono::milliseconds budget =
       row.waitSeconds ? std::chrono::seconds(row.waitSeconds) : kDefaultStreamBudget;
   // Silence is measured on the clock, not in polls, and the peeks take only what is queued:
@@ -190,7 +182,7 @@ std::uint8_t Product::TransactStream(int index, const std::uint8_t* data, std::u
         continue;
       }
       if (entry.receivedLength >= DeviceEntry::kReceiveBufferSize) {
-        LOG(INFO) << "command " << UidHex(row.uid) << " dropped "
+        LOG(INFO) << "command " << CommandUidText(row.uid) << " dropped "
                   << entry.receivedLength << " bytes without a complete packet";
         entry.receivedLength = 0;
       }

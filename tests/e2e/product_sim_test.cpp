@@ -2,13 +2,12 @@
 // transport and CommonCom: identification, reconnection, the boot loader, the compressed,
 // multi-packet and stream transfers, and the simulator's faults.
 #include <gtest/gtest.h>
-#include <glog/logging.h>
 
 #include <algorithm>
-#include <mutex>
 
 #include "model/product.h"
 #include "sim_process.h"
+#include "support/glog_capture.h"
 
 namespace {
 
@@ -18,26 +17,6 @@ using std::chrono::milliseconds;
 constexpr char kAccessCode[] = "QWERTYUI";
 constexpr char kResetCode[] = "RST-CODE";
 constexpr std::uint32_t kBurstUid = 0x10FFF303;
-
-// Every log line, so that a test can look for what must never be written.
-class AllLogLines final : public google::LogSink {
- public:
-  AllLogLines() { google::AddLogSink(this); }
-  ~AllLogLines() override { google::RemoveLogSink(this); }
-  void send(google::LogSeverity, const char*, const char*, int, const struct ::tm*,
-            const char* message, size_t length) override {
-    std::lock_guard lock(mutex_);
-    text_.append(message, length).append("\n");
-  }
-  std::string Text() {
-    std::lock_guard lock(mutex_);
-    return text_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::string text_;
-};
 
 // A model stand-in that reads datalog records in one burst, as one reply or as a stream.
 class BurstProduct : public Product {
@@ -104,14 +83,14 @@ TEST_F(ProductSimTest, IdentifyAt9600AfterWakeUpBurst) {
 
 TEST_F(ProductSimTest, ReconnectSendsResetFramesAtThreeRates) {
   Start({"--baud-reset-code", kResetCode});
-  AllLogLines log;
+  GlogCapture log;
   EXPECT_TRUE(product.Reconnect());
   EXPECT_EQ(sim->JournalLines("baud-reset"),
             (std::vector<std::string>{"baud-reset accepted baud 19200",
                                       "baud-reset accepted baud 9600",
                                       "baud-reset accepted baud 4800"}));
   EXPECT_FALSE(sim->JournalLines("request 0015 ").empty());
-  EXPECT_EQ(log.Text().find(kResetCode), std::string::npos);
+  EXPECT_EQ(log.All().find(kResetCode), std::string::npos);
 }
 
 TEST_F(ProductSimTest, TryBootloaderFindsWaitingBootLoader) {
@@ -123,10 +102,10 @@ TEST_F(ProductSimTest, TryBootloaderFindsWaitingBootLoader) {
 
 TEST_F(ProductSimTest, EnterBootloaderNeverLogsTheAccessCode) {
   Start({"--access-code", kAccessCode});
-  AllLogLines log;
+  GlogCapture log;
   ASSERT_NE(product.EnterBootloader(), nullptr);
   EXPECT_STREQ(product.GetBootloaderVersion(), "BL1.02");
-  const std::string text = log.Text();
+  const std::string text = log.All();
   EXPECT_EQ(text.find(kAccessCode), std::string::npos);
   EXPECT_EQ(text.find("51 57 45 52"), std::string::npos) << text;  // "QWER" in hex
   EXPECT_FALSE(sim->JournalLines("request FFFB00 (8 secret bytes)").empty());

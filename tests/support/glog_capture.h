@@ -27,11 +27,25 @@ class GlogCapture : public google::LogSink {
     return messages_;
   }
 
-  // Whether some message holds the text.
-  bool Contains(const std::string& text) {
+  // How many messages hold the text.
+  std::size_t Count(const std::string& text) {
     std::lock_guard lock(mutex_);
-    return std::any_of(messages_.begin(), messages_.end(),
-                       [&](const std::string& m) { return m.find(text) != std::string::npos; });
+    return static_cast<std::size_t>(
+        std::count_if(messages_.begin(), messages_.end(),
+                      [&](const std::string& m) { return m.find(text) != std::string::npos; }));
+  }
+  bool Contains(const std::string& text) { return Count(text) > 0; }
+
+  std::size_t Size() {
+    std::lock_guard lock(mutex_);
+    return messages_.size();
+  }
+  // Every message, one a line: for failure output and for texts that must never be logged.
+  std::string All() {
+    std::lock_guard lock(mutex_);
+    std::string all;
+    for (const std::string& m : messages_) all.append(m).append("\n");
+    return all;
   }
 
   void Clear() {
