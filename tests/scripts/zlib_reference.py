@@ -1,9 +1,14 @@
 #!/usr/bin/python3
-"""Writes zlib.compress(<input file>, <level>) to standard output: the outside reference that
-the inflate tests read back."""
+"""For each <input file> <level> pair, writes zlib.compress(<input>, <level>) to <input file>.z:
+the outside reference that the inflate tests read back. One run serves many cases."""
 import sys
 import zlib
 
-with open(sys.argv[1], "rb") as f:
-    data = f.read()
-sys.stdout.buffer.write(zlib.compress(data, int(sys.argv[2])))
+args = sys.argv[1:]
+if not args or len(args) % 2:
+    sys.exit("usage: zlib_reference.py <input file> <level> [<input file> <level> ...]")
+for path, level in zip(args[0::2], args[1::2]):
+    with open(path, "rb") as f:
+        data = f.read()
+    with open(path + ".z", "wb") as f:
+        f.write(zlib.compress(data, int(level)))

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/run_command.h"
 #include "support/temp_dir.h"
@@ -17,17 +20,32 @@ namespace {
 
 class InflateStreamTest : public testing::Test {
  protected:
-  // zlib.compress(data, level) by the reference script.
-  std::string Deflate(const std::string& data, int level) {
-    const auto input = dir_.path() / "input.bin";
-    std::ofstream(input, std::ios::binary) << data;
+  struct Case {
+    std::string data;
+    int level;
+  };
+  // zlib.compress(data, level) of every case, by one run of the reference script.
+  std::vector<std::string> DeflateAll(const std::vector<Case>& cases) {
+    std::string command =
+        "/usr/bin/python3 " + (TestSourceDir() / "scripts/zlib_reference.py").string();
+    std::vector<std::filesystem::path> inputs;
+    for (const Case& c : cases) {
+      inputs.push_back(dir_.path() / ("input" + std::to_string(inputs.size()) + ".bin"));
+      std::ofstream(inputs.back(), std::ios::binary) << c.data;
+      command += " " + inputs.back().string() + " " + std::to_string(c.level);
+    }
     int exitCode = 0;
-    std::string stream = RunCommand("/usr/bin/python3 " +
-                                        (TestSourceDir() / "scripts/zlib_reference.py").string() +
-                                        " " + input.string() + " " + std::to_string(level),
-                                    &exitCode);
+    RunCommand(command, &exitCode);
     EXPECT_EQ(exitCode, 0) << "zlib reference failed";
-    return stream;
+    std::vector<std::string> streams;
+    for (const auto& input : inputs) {
+      std::ifstream file(input.string() + ".z", std::ios::binary);
+      streams.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    return streams;
+  }
+  std::string Deflate(const std::string& data, int level) {
+    return DeflateAll({{data, level}}).front();
   }
 
   static std::string RandomText(std::size_t size, int alphabet, std::mt19937& rng) {
@@ -52,17 +70,20 @@ TEST_F(InflateStreamTest, InflatesPythonStreams) {
   std::mt19937 rng(5);
   // Sizes around the 16384-byte read and write chunks; compressible and random content.
   const std::size_t sizes[] = {0, 1, 16383, 16384, 16385, 300000};
+  std::vector<Case> cases;
   for (const std::size_t size : sizes) {
     for (const int alphabet : {3, 256}) {
-      for (const int level : {0, 1, 9}) {
-        SCOPED_TRACE(testing::Message() << size << " bytes, alphabet " << alphabet << ", level "
-                                        << level);
-        const std::string data = RandomText(size, alphabet, rng);
-        std::string out;
-        EXPECT_EQ(Inflate(Deflate(data, level), out), Z_OK);
-        EXPECT_EQ(out, data);
-      }
+      for (const int level : {0, 1, 9}) cases.push_back({RandomText(size, alphabet, rng), level});
     }
+  }
+  const std::vector<std::string> streams = DeflateAll(cases);
+  ASSERT_EQ(streams.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << cases[i].data.size() << " bytes, level " << cases[i].level
+                                    << ", case " << i);
+    std::string out;
+    EXPECT_EQ(Inflate(streams[i], out), Z_OK);
+    EXPECT_EQ(out, cases[i].data);
   }
 }
 
