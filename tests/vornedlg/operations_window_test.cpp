@@ -49,6 +49,8 @@ class RecordingView : public DeviceView {
   bool EndDeviceAccess() override { return Record("EndDeviceAccess"), endAccessResult; }
   void ClearUserGasLists(int sensorPages) override { Record("ClearUserGasLists " + std::to_string(sensorPages)); }
   void SaveTemplate() override { Record("SaveTemplate"); }
+  void SetDriveLetter(char drive) override { Record(std::string("SetDriveLetter ") + drive); }
+  void LoadDisk() override { Record("LoadDisk"); }
   void LoadTemplate() override { Record("LoadTemplate"); }
 
   void Record(const std::string& what) {
@@ -83,6 +85,7 @@ class FakeDirectory : public DeviceDirectory {
   std::uint32_t InstrumentId(const Product&) override { return 0x140203; }
   std::optional<MultiGasFacts> MultiGasFactsOf(const Product&) override { return std::nullopt; }
   void FreeDeviceRecords() override {}
+  bool DiskTest(std::uint32_t, char) override { return true; }
 
   alignas(16) std::array<std::uint64_t, 4> objects{};
   int subType = 0;
@@ -426,6 +429,37 @@ TEST_F(OperationsWindowTest, ReadRefusedWhileClosingLeavesButtonsAndBusyCountAsT
   EXPECT_EQ(Tree()->isEnabled(), treeBefore);
   EXPECT_EQ(BusyCounter().load(), 0);
   EXPECT_TRUE(models.Texts().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Selecting a disk item loads it through the Load handler; only the card of the log-card kind
+// finishes at once, the others give the busy count back when their loader ends.
+TEST_F(OperationsWindowTest, DiskItemsLoadIntoTheirViews) {
+  struct Case {
+    std::uint32_t tag;
+    ViewSlot slot;
+    Texts want;
+    int busyAfter;
+    int operation;
+  };
+  const Case cases[] = {
+      {0xCCCCu << 16, ViewSlot::kGX483UDisk, {"SetDriveLetter F", "LoadDisk"}, 0, 8},
+      {0xBBBBu << 16, ViewSlot::kGX800T1U, {"ClearView", "SetDriveLetter F", "LoadDisk"}, 1, 8},
+      {0x9999u << 16, ViewSlot::kGX920UDisk, {"SetDriveLetter F", "LoadDisk"}, 1, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.tag >> 16));
+    BusyCounter() = 0;
+    for (auto& [slot, view] : views) view->calls.clear();
+    Tree()->setCurrentItem(window->InsertDeviceItem(window->RootItem(), "disk", c.tag | 'F'));
+    EXPECT_EQ(views[c.slot]->Calls(), c.want);
+    EXPECT_EQ(BusyCounter().load(), c.busyAfter);
+    EXPECT_EQ(GetCommonUtils().CurrentOperation(), c.operation);
+  }
+  BusyCounter() = 0;  // the disk loaders that would lower it are not part of this test
 }
 
 }  // namespace
