@@ -22,6 +22,7 @@
 #include "utils/tool/common_com.h"
 #include "views/device_view.h"
 #include "vornedlg/about_dlg.h"
+#include "vornedlg/device_search.h"
 #include "vornedlg/device_directory.h"
 #include "vornedlg/error_text.h"
 #include "vornedlg/item_data.h"
@@ -53,6 +54,7 @@ CVorneDlg::CVorneDlg(std::unique_ptr<LogSetup> logSetup, Prompt* prompt, QWidget
   }
   LOG(INFO) << "Start V" << GetProductVersion();
   BuildControls();
+  InstallDeviceSearch(std::make_unique<DeviceSearch>(*commonCom_));
   qApp->installEventFilter(this);
   SetErrorSink(this);
 }
@@ -61,6 +63,7 @@ CVorneDlg::~CVorneDlg() {
   if (&GetErrorSink() == this) SetErrorSink(nullptr);
   qApp->removeEventFilter(this);
   if (!closing_) StopWorkers();
+  search_->DetachWindow();  // after the bridge closed: no worker waits in Send any more
   for (DeviceView*& view : views_) {
     delete view;
     view = nullptr;
@@ -70,6 +73,8 @@ CVorneDlg::~CVorneDlg() {
     LOG(WARNING) << "Keeping the device manager alive for workers that did not stop";
     static_cast<void>(commonCom_.release());
   }
+  directory_ = nullptr;
+  if (!workersJoined_) (void)search_.release();  // a worker still running may use it
   logSetup_.reset();
 }
 
@@ -271,11 +276,12 @@ std::intptr_t CVorneDlg::OnOperationMessage(unsigned message, std::uintptr_t wPa
     case M::kReadFailed: return ReadOperation(*this).OnReadFailed();
     case M::kWriteSucceeded: return WriteOperation(*this).OnWriteSucceeded(wParam, lParam);
     case M::kWriteFailed: return WriteOperation(*this).OnWriteFailed(lParam);
-    case M::kDeviceFound:
-    case M::kDeviceNotFound:
-    case M::kUDiskChanged:
-    case M::kUDiskRemoved:
-    case M::kStationLabel: return 1;
+    case M::kDeviceFound: return OnDeviceFound(wParam, lParam);
+    case M::kDeviceNotFound: return OnDeviceNotFound(wParam);
+    case M::kUDiskFound: return OnUDiskFound(lParam);
+    case M::kUDiskChanged: return OnUDiskChanged(lParam);
+    case M::kUDiskRemoved: return OnUDiskRemoved(lParam);
+    case M::kStationLabel: return OnStationLabel(wParam);
     default: return 0;
   }
 }

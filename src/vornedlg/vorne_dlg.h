@@ -26,6 +26,10 @@ class DatalogDownloadDevice;
 class DeviceDirectory;
 class DownloadControl;
 struct ParseHandover;
+class DeviceLinkFactory;
+class DeviceSearch;
+struct DeviceRecord;
+struct UDiskInfo;
 class DeviceView;
 class FirmwareUpgradeLauncher;
 class ModelOperations;
@@ -128,6 +132,16 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   void OnOperationEnded();
   int BlockTries() const { return blockTries_; }
 
+  // Search: the device list and the search workers over the device I/O manager. Installing one
+  // makes its device list the window's directory. Tests give the manager their own links
+  // (before any search): this makes a new manager and a new search.
+  void InstallDeviceSearch(std::unique_ptr<DeviceSearch> search);
+  void SetDeviceLinkFactory(std::shared_ptr<DeviceLinkFactory> factory);
+  DeviceSearch& Search() { return *search_; }
+  void RunSearch();
+  bool PostUDiskRecord(const UDiskInfo& disk);
+  QString GetDriveLabel(char drive) const;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -164,6 +178,16 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   std::intptr_t OnStatusText(std::uintptr_t beep, std::intptr_t text);
   // The read, write, download, clear, export, search-report and USB-disk roads handle these.
   std::intptr_t OnOperationMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+
+  // Search handlers (vorne_dlg_search.cpp).
+  std::intptr_t OnDeviceFound(std::uintptr_t generation, std::intptr_t record);
+  std::intptr_t OnDeviceNotFound(std::uintptr_t generation);
+  std::intptr_t OnUDiskFound(std::intptr_t disk);
+  std::intptr_t OnUDiskChanged(std::intptr_t disk);
+  std::intptr_t OnUDiskRemoved(std::intptr_t disk);
+  std::intptr_t OnStationLabel(std::uintptr_t item);
+  void InsertFoundDevice(const DeviceRecord& record);
+  void ResetTree();
 
   void OnTvnSelchangedDeviceTree();
   void OnBnClickedSearch();
@@ -250,4 +274,6 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   int blockTries_ = 5;
   std::uint32_t downloadSessionTotal_ = 0;
   std::uint32_t exportTotal_ = 0;
+  std::unique_ptr<DeviceSearch> search_;
+  bool stoppingSearch_ = false;
 };

@@ -202,5 +202,3 @@ void CVorneDlg::OnTvnSelchangedDeviceTree() {
   UpdateButtons(1, 1);
 }
 
-// The search road fills this in.
-void CVorneDlg::OnBnClickedSearch() {}

@@ -1,0 +1,86 @@
+#include "vornedlg/device_list.h"
+
+#include "communication/udisk_dat_file.h"
+#include "communication/udisk_log_file.h"
+#include "model/product.h"
+#include "vornedlg/item_data.h"
+#include "vornedlg/link_reporter.h"
+
+DeviceList::~DeviceList() { FreeDeviceRecords(); }
+
+void DeviceList::AppendDeviceRecord(const DeviceRecord& record) { records_.push_back(record); }
+
+void DeviceList::FreeDeviceRecords() {
+  for (DeviceRecord& record : records_) FreeRecordModels(record);
+  records_.clear();
+}
+
+char DeviceList::FindDriveLetter(const std::filesystem::path& mountFolder) const {
+  for (const auto& [letter, folder] : drives_) {
+    if (folder == mountFolder) return letter;
+  }
+  return 0;
+}
+
+char DeviceList::AssignDriveLetter(const std::filesystem::path& mountFolder) {
+  if (const char known = FindDriveLetter(mountFolder)) return known;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (drives_.count(letter) == 0) {
+      drives_[letter] = mountFolder;
+      return letter;
+    }
+  }
+  return 0;
+}
+
+std::filesystem::path DeviceList::MountFolder(char drive) const {
+  const auto found = drives_.find(drive);
+  return found == drives_.end() ? std::filesystem::path() : found->second;
+}
+
+const DeviceRecord* DeviceList::FindRecord(std::uint32_t link) const {
+  for (const DeviceRecord& record : records_) {
+    if (static_cast<std::uint32_t>(record.deviceIndex) == link) return &record;
+  }
+  return nullptr;
+}
+
+Product* DeviceList::FindProductByPort(std::uint32_t link) {
+  const DeviceRecord* record = FindRecord(link & 0xFFFF);
+  if (record == nullptr || record->model == nullptr) return nullptr;
+  record->model->BindDeviceEntry();
+  return record->model;
+}
+
+Product* DeviceList::FindSubDevice(std::uint32_t link, std::uint32_t ordinal) {
+  const DeviceRecord* record = FindRecord(link & 0xFFFF);
+  if (record == nullptr || (ordinal & 0xFFFF) >= record->subDevices.size()) return nullptr;
+  return record->subDevices[ordinal & 0xFFFF].model;
+}
+
+bool DiskKindHolds(std::uint32_t tag, const std::filesystem::path& mountFolder) {
+  if (mountFolder.empty()) return false;
+  const UDiskDatFile dat;
+  switch (tag) {
+    case ViewCode::kDiskGX810: return dat.IsGX810Disk(mountFolder);
+    case ViewCode::kDiskGX811: return dat.IsGX811Disk(mountFolder);
+    case ViewCode::kDiskTfCard: return dat.IsGX800T1Disk(mountFolder);
+    case ViewCode::kDiskDoxa: return dat.ReadProductId(mountFolder);
+    case ViewCode::kDiskSdCard: {
+      UDiskLogFile log;
+      return log.ReadFirstRecord(mountFolder);
+    }
+    default: return false;
+  }
+}
+
+bool DeviceList::DiskTest(std::uint32_t tag, char drive) { return DiskKindHolds(tag, MountFolder(drive)); }
+
+bool DeviceList::IsInfoRead(const Product& product) { return product.IsInfoRead(); }
+
+int DeviceList::ModelSubType(const Product& product) { return product.GetModelSubType(); }
+
+std::uint32_t DeviceList::InstrumentId(const Product& product) { return product.GetInstrumentId(); }
+
+// The multi-gas facts come with the multi-gas model class.
+std::optional<MultiGasFacts> DeviceList::MultiGasFactsOf(const Product&) { return std::nullopt; }

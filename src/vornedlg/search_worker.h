@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "model/model_factory.h"
+
+class CommonCom;
+class LinkReporter;
+class Product;
+class SettingsStore;
+struct DeviceEntry;
+
+// What a search worker needs besides its probe and its reporter.
+struct SearchWorkerSetup {
+  // The SysPara flag "GX600Serial": single-gas detectors on serial links may run at 9600 bit/s.
+  bool gx600Serial = false;
+  // The model family last found on each serial port; none keeps no cache.
+  SettingsStore* portCache = nullptr;
+  // The model search of a family, null for a family without a model class.
+  std::function<ModelSearchFunction(int family)> findModelSearch = FindModelSearch;
+  UserTableFactory userTables;
+};
+
+// A private copy of a link's entry: the probe and the model built from it work on it, so a new
+// enumeration never frees the entry under the worker. Transports start closed.
+std::shared_ptr<DeviceEntry> CopyDeviceEntry(const DeviceEntry& entry);
+
+// Identifies the instrument on the probe's link (the baud fallbacks, the port cache, the boot
+// loader), builds the model object of its family and has it report the device. The link gets
+// exactly one report through reporter. True when a model reported the device.
+bool IdentifyDeviceOnPort(Product& probe, const SearchWorkerSetup& setup, LinkReporter& reporter);
