@@ -19,6 +19,7 @@
 #include "e2e/sim_process.h"
 #include "fake_prompt.h"
 #include "model/product.h"
+#include "platform/app_registry.h"
 #include "qt_test_app.h"
 #include "support/temp_dir.h"
 #include "utils/kivrel/busy_counter.h"
@@ -57,7 +58,8 @@ bool FakeModelSearch(const Product& probe, bool bootLoader, const SearchServices
   if (QThread::currentThreadId() == uiThread) modelSearchOnUiThread = true;
   auto* model = new Product();
   model->CopyFrom(probe);
-  if (!bootLoader && !model->CheckConnection()) {
+  // Family 10 stands for a model whose own identification fails after the probe's.
+  if (!bootLoader && (model->GetModelFamily() == 10 || !model->CheckConnection())) {
     delete model;
     services.sink->OnNoAnswer();
     return false;
@@ -69,6 +71,15 @@ bool FakeModelSearch(const Product& probe, bool bootLoader, const SearchServices
   record.deviceIndex = model->GetDeviceIndex();
   record.bootloader = bootLoader ? 1 : 0;
   record.model = model;
+  if (record.modelFamily == 5) {  // a station with three docked detectors
+    for (const int family : {1, 18, 4}) {
+      SubDeviceRecord sub;
+      sub.modelFamily = family;
+      sub.label = "DOCKED " + std::to_string(family);
+      sub.model = new Product();
+      record.subDevices.push_back(sub);
+    }
+  }
   services.sink->OnDeviceFound(record);
   return true;
 }
@@ -89,7 +100,12 @@ class SearchWindowTest : public testing::Test {
     links = std::make_shared<TestLinks>();
     portCache = std::make_unique<SettingsStore>(home.path() / "settings");
     window = std::make_unique<CVorneDlg>(nullptr, &prompt);
-    auto search = std::make_unique<DeviceSearch>(links);
+    InstallSearch(links);
+  }
+
+  // A search over the factory's links with the test's model searches and port cache.
+  void InstallSearch(std::shared_ptr<DeviceLinkFactory> factory) {
+    auto search = std::make_unique<DeviceSearch>(std::move(factory));
     search->SetSetupProvider([this] {
       SearchWorkerSetup setup;
       setup.gx600Serial = true;
@@ -192,6 +208,33 @@ TEST_F(SearchWindowTest, EveryKindOfLinkReportsOnce) {
   EXPECT_FALSE(portCache->GetInteger("ttySIM4", family));
 }
 
+TEST_F(SearchWindowTest, StationWithDockedDetectorsAndFailedModelSearch) {
+  AddInstrument({"--family", "5", "--sn", "STATION"});  // link 0
+  AddInstrument({"--family", "1", "--sn", "SINGLE"});   // link 1
+  AddInstrument({"--family", "10", "--sn", "PID"});     // link 2: the model's search fails
+  ASSERT_TRUE(SearchAndWait());
+  EXPECT_EQ(window->Search().Accounting().FinishedLinks(), 3);
+  EXPECT_EQ(Status(), "Search completed.");
+  EXPECT_EQ(BusyCounter().load(), 0);
+  ASSERT_EQ(Items().size(), 2u);
+  QTreeWidgetItem* station = nullptr;
+  for (int i = 0; i < window->RootItem()->childCount(); ++i) {
+    if (window->RootItem()->child(i)->text(0) == "SN STATION") station = window->RootItem()->child(i);
+  }
+  ASSERT_NE(station, nullptr);
+  EXPECT_EQ(station->data(0, Qt::UserRole).toUInt(), 0x10F00u);
+  EXPECT_EQ(station->data(0, kTreeImageRole).toInt(), 8);
+  EXPECT_TRUE(station->isExpanded());
+  ASSERT_EQ(station->childCount(), 3);
+  const std::uint32_t childData[] = {0x10000, 0xE0001, 0xD0002};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(station->child(i)->data(0, Qt::UserRole).toUInt(), childData[i]) << i;
+    EXPECT_EQ(station->child(i)->data(0, kTreeImageRole).toInt(), 2);
+  }
+  EXPECT_NE(window->Search().Devices().FindSubDevice(0, 2), nullptr);
+  EXPECT_EQ(window->Search().Devices().FindSubDevice(0, 3), nullptr);
+}
+
 TEST_F(SearchWindowTest, FoundDeviceIsSelectableThroughItsLink) {
   AddInstrument({"--family", "1", "--sn", "ONE"});
   ASSERT_TRUE(SearchAndWait());
@@ -223,6 +266,49 @@ TEST_F(SearchWindowTest, InstrumentDiskAppearsAsDiskItem) {
   EXPECT_EQ(items[0].second, (0x9999u << 16) | 'A');
   EXPECT_EQ(window->RootItem()->child(0)->data(0, kTreeImageRole).toInt(), kDiskImage);
   EXPECT_TRUE(prompt.messages.isEmpty());
+}
+
+TEST_F(SearchWindowTest, DiskThatIsAlsoAnSdCardGivesTwoItems) {
+  TempDir disk;
+  {
+    std::ofstream dat(disk.path() / "KIVREL.DAT", std::ios::binary);
+    const char id[] = {0x02, 0x00, 0x03, 0x00};  // 0x30002
+    dat.write(id, sizeof id);
+    std::ofstream log(disk.path() / "GX483.LOG", std::ios::binary);
+    const std::string record(32, '\x14');  // event code 20
+    log.write(record.data(), static_cast<std::streamsize>(record.size()));
+  }
+  links->disks = {disk.path().string()};
+  ASSERT_TRUE(SearchAndWait(5000));
+  const auto items = Items();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].second, (0xDDDDu << 16) | 'A');
+  EXPECT_EQ(items[1].second, (0xCCCCu << 16) | 'A');
+}
+
+// The way the run script lists its simulator: the system's links plus the SERIALCOMM group of
+// the registry file, where a port that no longer exists is left out.
+TEST_F(SearchWindowTest, SimulatorListedInTheRegistryIsSearched) {
+  AppRegistry registry(AppRegistry::DefaultPath());
+  ASSERT_TRUE(registry.Set("SERIALCOMM", "gone", (home.path() / "ttyGONE").string()));
+  sims.push_back(std::make_unique<SimProcess>(std::vector<std::string>{"--register", "--sn", "LISTED"}));
+  ASSERT_TRUE(sims.back()->Running());
+  ASSERT_TRUE(ProcessEventsUntil([&] { return registry.Entries("SERIALCOMM").size() == 2; }, 3000));
+  InstallSearch(SystemDeviceLinkFactory());
+  ASSERT_TRUE(SearchAndWait());
+
+  CommonCom& manager = window->Search().Manager();
+  std::optional<std::uint32_t> simLink;
+  for (std::uint32_t i = 0; i < manager.GetDeviceCount(); ++i) {
+    const auto entry = manager.GetDeviceEntry(i);
+    EXPECT_EQ(entry->path.find("ttyGONE"), std::string::npos);
+    if (entry->path == sims.back()->Link()) simLink = i;
+  }
+  ASSERT_TRUE(simLink.has_value());
+  const auto items = Items();
+  EXPECT_NE(std::find(items.begin(), items.end(), std::make_pair(std::string("SN LISTED"), 0x10000u | *simLink)),
+            items.end());
+  EXPECT_EQ(BusyCounter().load(), 0);
 }
 
 TEST_F(SearchWindowTest, NothingToSearch) {
