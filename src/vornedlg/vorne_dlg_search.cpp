@@ -228,9 +228,10 @@ std::intptr_t CVorneDlg::OnUDiskRemoved(std::intptr_t lParam) {
   QTreeWidgetItem* sdCard = nullptr;   // 0xCCCC
   for (int i = 0; i < root_->childCount() && !(docking && sdCard); ++i) {
     QTreeWidgetItem* child = root_->child(i);
-    const std::uint32_t data = ItemDataOf(child);
-    if (!IsUsbDiskTag(data & 0xFFFF0000u) || (data & 0xFFFF) != static_cast<std::uint8_t>(drive)) continue;
-    if ((data & 0xFFFF0000u) == ViewCode::kDiskSdCard) {
+    const std::uint32_t itemData = ItemDataOf(child);
+    const std::uint32_t tag = itemData & 0xFFFF0000u;
+    if (!IsUsbDiskTag(tag) || (itemData & 0xFFFF) != static_cast<std::uint8_t>(drive)) continue;
+    if (tag == ViewCode::kDiskSdCard) {
       if (sdCard == nullptr) sdCard = child;
     } else if (docking == nullptr) {
       docking = child;

@@ -105,7 +105,8 @@ class SearchWindowTest : public testing::Test {
 
   // A search over the factory's links with the test's model searches and port cache.
   void InstallSearch(std::shared_ptr<DeviceLinkFactory> factory) {
-    auto search = std::make_unique<DeviceSearch>(std::move(factory));
+    window->SetDeviceLinkFactory(std::move(factory));
+    DeviceSearch* search = &window->Search();
     search->SetSetupProvider([this] {
       SearchWorkerSetup setup;
       setup.gx600Serial = true;
@@ -233,6 +234,24 @@ TEST_F(SearchWindowTest, StationWithDockedDetectorsAndFailedModelSearch) {
   }
   EXPECT_NE(window->Search().Devices().FindSubDevice(0, 2), nullptr);
   EXPECT_EQ(window->Search().Devices().FindSubDevice(0, 3), nullptr);
+}
+
+// The registered model classes: the simulator answers as a single-gas detector.
+TEST_F(SearchWindowTest, SingleGasModelReportsTheSimulator) {
+  RegisterCoreModels();
+  AddInstrument({"--family", "1", "--sn", "SG4200000001"});
+  window->Search().SetSetupProvider([this] {
+    SearchWorkerSetup setup;
+    setup.portCache = portCache.get();
+    return setup;
+  });
+  ASSERT_TRUE(SearchAndWait());
+  EXPECT_EQ(Status(), "Search completed.");
+  const auto items = Items();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_TRUE(items[0].first.ends_with(" - SG4200000001")) << items[0].first;
+  EXPECT_EQ(items[0].second, 0x10000u);
+  EXPECT_EQ(BusyCounter().load(), 0);
 }
 
 TEST_F(SearchWindowTest, FoundDeviceIsSelectableThroughItsLink) {
