@@ -13,7 +13,7 @@ trap cleanup EXIT
 
 if [[ -x "$build/tools/dorod-instrument-sim" ]]; then
   link="${XDG_RUNTIME_DIR:-/tmp}/dorod-sim-$(id -u)"
-  "$build/tools/dorod-instrument-sim" --link "$link" --register &
+  "$build/tools/dorod-instrument-sim" --link "$link" --register --sn SIM000000001 &
   sim_pid=$!
   for _ in $(seq 50); do [[ -e "$link" ]] && break; sleep 0.1; done
 fi

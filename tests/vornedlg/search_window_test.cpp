@@ -306,14 +306,21 @@ TEST_F(SearchWindowTest, DiskThatIsAlsoAnSdCardGivesTwoItems) {
 }
 
 // The way the run script lists its simulator: the system's links plus the SERIALCOMM group of
-// the registry file, where a port that no longer exists is left out.
+// the registry file, where a port that no longer exists is left out; the registered model
+// classes report it.
 TEST_F(SearchWindowTest, SimulatorListedInTheRegistryIsSearched) {
+  RegisterCoreModels();
   AppRegistry registry(AppRegistry::DefaultPath());
   ASSERT_TRUE(registry.Set("SERIALCOMM", "gone", (home.path() / "ttyGONE").string()));
-  sims.push_back(std::make_unique<SimProcess>(std::vector<std::string>{"--register", "--sn", "LISTED"}));
+  sims.push_back(std::make_unique<SimProcess>(std::vector<std::string>{"--register", "--sn", "LISTED000001"}));
   ASSERT_TRUE(sims.back()->Running());
   ASSERT_TRUE(ProcessEventsUntil([&] { return registry.Entries("SERIALCOMM").size() == 2; }, 3000));
   InstallSearch(SystemDeviceLinkFactory());
+  window->Search().SetSetupProvider([this] {
+    SearchWorkerSetup setup;
+    setup.portCache = portCache.get();
+    return setup;
+  });
   ASSERT_TRUE(SearchAndWait());
 
   CommonCom& manager = window->Search().Manager();
@@ -324,9 +331,11 @@ TEST_F(SearchWindowTest, SimulatorListedInTheRegistryIsSearched) {
     if (entry->path == sims.back()->Link()) simLink = i;
   }
   ASSERT_TRUE(simLink.has_value());
-  const auto items = Items();
-  EXPECT_NE(std::find(items.begin(), items.end(), std::make_pair(std::string("SN LISTED"), 0x10000u | *simLink)),
-            items.end());
+  bool listed = false;
+  for (const auto& [label, data] : Items()) {
+    listed = listed || (label.ends_with(" - LISTED000001") && data == (0x10000u | *simLink));
+  }
+  EXPECT_TRUE(listed);
   EXPECT_EQ(BusyCounter().load(), 0);
 }
 
