@@ -10,7 +10,31 @@
 
 std::shared_ptr<DatalogDownloadDevice> ProductLogDevices::DownloadDevice(const SelectedDevice&) { return nullptr; }
 
-std::unique_ptr<DatalogClearDevice> ProductLogDevices::ClearDevice(const SelectedDevice&) { return nullptr; }
+namespace {
+
+// Clear Log of a family-17 detector: its alarm-event log, on its own link.
+class SingleGasClear final : public DatalogClearDevice {
+ public:
+  SingleGasClear(ModelOperations& models, SingleGas& singleGas) : models_(models), singleGas_(singleGas) {}
+  // The end acts on the selected item's own view.
+  std::uint32_t StartedCode() const override { return 0; }
+  bool OpenLink() override { return models_.OpenPort(singleGas_); }
+  bool ClearDatalog() override { return singleGas_.ClearDatalog(); }
+  void CloseLink() override { models_.ClosePort(singleGas_); }
+
+ private:
+  ModelOperations& models_;
+  SingleGas& singleGas_;
+};
+
+}  // namespace
+
+std::unique_ptr<DatalogClearDevice> ProductLogDevices::ClearDevice(const SelectedDevice& device) {
+  if (device.viewCode != ViewCode::kSingleGas17) return nullptr;
+  auto* singleGas = dynamic_cast<SingleGas*>(device.singleGas);
+  if (singleGas == nullptr) return nullptr;
+  return std::make_unique<SingleGasClear>(models_, *singleGas);
+}
 
 // A docked detector is reached through its station's relay; family-17 detectors are always
 // linked directly.

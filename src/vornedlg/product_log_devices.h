@@ -5,9 +5,9 @@
 class ModelOperations;
 
 // The program's own log operations on the model objects of the device list. Single-gas power
-// off is here; the session downloads and the clears come with the model classes that read and
-// clear those logs, and until then a family gets none (its download ends as failed, its
-// clear says the operation is not supported).
+// off and the family-17 detector's Clear Log are here; the session downloads and the other
+// clears come with the model classes that read and clear those logs, and until then a family
+// gets none (its download ends as failed, its clear says the operation is not supported).
 class ProductLogDevices final : public DatalogDeviceProvider {
  public:
   explicit ProductLogDevices(ModelOperations& models) : models_(models) {}
