@@ -158,19 +158,35 @@ TEST(LoadUiText, EveryIdUsedInTheSourceHasAnEnglishText) {
   const UiTextTable& english = UiTextTable::Embedded(UiLanguage::kEnglish);
   std::set<unsigned> missing;
   std::size_t files = 0;
+  std::size_t ids = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(src)) {
     const auto ext = entry.path().extension();
     if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
     ++files;
     std::ifstream file(entry.path());
     const std::string text((std::istreambuf_iterator<char>(file)), {});
-    for (std::sregex_iterator it(text.begin(), text.end(), forms), end; it != end; ++it) {
-      const std::string number = (*it)[1].matched ? (*it)[1].str() : (*it)[2].str();
-      const unsigned id = static_cast<unsigned>(std::stoul(number));
-      if (!english.Find(id)) missing.insert(id);
+    // Every match starts at one of these words. std::regex is slow, so it is only tried,
+    // anchored, where one of them stands.
+    for (const char* word : {"LoadUiText", "kText", "kUiText"}) {
+      for (std::size_t at = text.find(word); at != std::string::npos;
+           at = text.find(word, at + 1)) {
+        const auto flags = at > 0 ? std::regex_constants::match_continuous |
+                                        std::regex_constants::match_prev_avail
+                                  : std::regex_constants::match_continuous;
+        std::smatch m;
+        if (!std::regex_search(text.cbegin() + static_cast<std::ptrdiff_t>(at), text.cend(), m,
+                               forms, flags)) {
+          continue;
+        }
+        const std::string number = m[1].matched ? m[1].str() : m[2].str();
+        const unsigned id = static_cast<unsigned>(std::stoul(number));
+        ++ids;
+        if (!english.Find(id)) missing.insert(id);
+      }
     }
   }
   EXPECT_GT(files, 0u);
+  EXPECT_GT(ids, 0u);
   for (unsigned id : missing) ADD_FAILURE() << "no English text for id " << id;
 }
 
