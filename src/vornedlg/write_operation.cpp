@@ -124,13 +124,18 @@ bool WriteOperation::RunWrite(const SelectedDevice& device, std::string& text) {
     if (!outcome.switched) return fail(Text::kNoSubDevice);
     return written(outcome.result);
   };
-  const auto withAccess = [&](ViewSlot slot, Product* product, const std::function<bool()>& write) {
-    return [this, slot, product, write] {
+  // The view is marked busy from just before the model's write until the link is closed again.
+  bool accessBegun = false;
+  const auto accessWrite = [&](ViewSlot slot, Product& product) {
+    return [&, slot, target = &product] {
       Access(slot, true);
-      const bool ok = product != nullptr && write();
-      Access(slot, false);
-      return ok;
+      accessBegun = true;
+      return models.WriteProductIdentity(*target);
     };
+  };
+  const auto endAccess = [&](ViewSlot slot, bool ok) {
+    if (accessBegun) Access(slot, false);
+    return ok;
   };
 
   if (IsWritableStationCode(code)) {
@@ -178,10 +183,11 @@ bool WriteOperation::RunWrite(const SelectedDevice& device, std::string& text) {
     }
     case kMultiGas: {
       if (!Apply(ViewSlot::kGX900, text)) return false;
-      Product* instrument = device.multiGas;
-      const auto write = withAccess(ViewSlot::kGX900, instrument, [&] { return models.WriteProductIdentity(*instrument); });
-      if (docked) return throughStation(Text::kCannotOpenSerial, write);
-      return openWriteClose(instrument, Text::kCannotOpenPort, write);
+      if (device.multiGas == nullptr) return fail(docked ? Text::kCannotOpenSerial : Text::kCannotOpenPort);
+      const auto write = accessWrite(ViewSlot::kGX900, *device.multiGas);
+      const bool ok = docked ? throughStation(Text::kCannotOpenSerial, write)
+                             : openWriteClose(device.multiGas, Text::kCannotOpenPort, write);
+      return endAccess(ViewSlot::kGX900, ok);
     }
     case kDiffusionMultiGas: {
       if (!Apply(ViewSlot::kGX920, text)) return false;
@@ -212,8 +218,9 @@ bool WriteOperation::RunWrite(const SelectedDevice& device, std::string& text) {
     }
     case kPid: {
       if (!Apply(ViewSlot::kGX680, text)) return false;
-      return openWriteClose(device.pid, Text::kCannotOpenPort,
-                            withAccess(ViewSlot::kGX680, device.pid, [&] { return models.WriteProductIdentity(*device.pid); }));
+      if (device.pid == nullptr) return fail(Text::kCannotOpenPort);
+      const bool ok = openWriteClose(device.pid, Text::kCannotOpenPort, accessWrite(ViewSlot::kGX680, *device.pid));
+      return endAccess(ViewSlot::kGX680, ok);
     }
     default:
       // Nothing of this family can be written; saying so keeps the user from trusting a write
