@@ -56,7 +56,8 @@ void CVorneDlg::SetDeviceLinkFactory(std::shared_ptr<DeviceLinkFactory> factory)
 void CVorneDlg::OnBnClickedSearch() {
   RunSearch();
   elapsedSeconds_ = 0;
-  if (search_->Accounting().LinkCount() > 0) StartOperationTimer(VorneTimer::kSearch);
+  const SearchAccounting& accounting = search_->Accounting();
+  if (accounting.LinkCount() > 0 && !accounting.AllReported()) StartOperationTimer(VorneTimer::kSearch);
 }
 
 void CVorneDlg::ResetTree() {
