@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "command_dispatcher.h"
+#include "reply_bytes.h"
 #include "protocol/byte_reader.h"
 
 namespace {
@@ -14,17 +15,6 @@ constexpr std::uint8_t kAlarmKind = 1;
 constexpr std::size_t kRecordBytes = 32;
 // A reply of get log alarm event data carries at most this many events (one packet).
 constexpr std::size_t kMostEventsPerReply = 100;
-
-SimReply One(Bytes payload) { return {std::move(payload)}; }
-
-void AppendU16(Bytes& bytes, std::uint16_t value) {
-  bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-  bytes.push_back(static_cast<std::uint8_t>(value));
-}
-
-void AppendU32(Bytes& bytes, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-}
 
 // Request: uint32 first event, uint16 how many. Reply: uint16 n, then n records.
 SimReply GetAlarmEvents(InstrumentState& s, const SimRequest& r) {

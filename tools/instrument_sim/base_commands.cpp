@@ -4,6 +4,7 @@
 #include <string>
 
 #include "command_dispatcher.h"
+#include "reply_bytes.h"
 #include "protocol/byte_reader.h"
 
 namespace {
@@ -13,8 +14,6 @@ constexpr std::uint8_t kRefused = 0;
 constexpr std::size_t kSerialNumberBytes = 12;   // "get sn" replies are 14 bytes long
 constexpr std::size_t kMaxBurstPackets = 64;
 constexpr std::size_t kSyntheticRecordBytes = 64;
-
-SimReply One(std::vector<std::uint8_t> payload) { return {std::move(payload)}; }
 
 SimReply Status(const SimRequest& request, std::uint8_t status) {
   const std::uint8_t data[] = {status};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "command_dispatcher.h"
+#include "reply_bytes.h"
 #include "protocol/byte_reader.h"
 
 namespace {
@@ -13,17 +14,6 @@ constexpr std::uint8_t kAccepted = 1;
 constexpr std::uint8_t kRefused = 0;
 constexpr std::size_t kDeviceReplyBytes = 21;
 constexpr std::size_t kMostDataBytes = 4096;
-
-SimReply One(Bytes payload) { return {std::move(payload)}; }
-
-void AppendU16(Bytes& bytes, std::uint16_t value) {
-  bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-  bytes.push_back(static_cast<std::uint8_t>(value));
-}
-
-void AppendU32(Bytes& bytes, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-}
 
 SimReply Refused(const SimRequest& r, std::size_t zeros) {
   Bytes data(1 + zeros, 0);

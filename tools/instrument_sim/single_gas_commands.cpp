@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "command_dispatcher.h"
+#include "reply_bytes.h"
 #include "protocol/byte_reader.h"
 
 namespace {
@@ -18,20 +19,9 @@ constexpr std::uint16_t kKnownParameterBits = 0x01FF;  // bits 9-15 hold no para
 
 using Bytes = std::vector<std::uint8_t>;
 
-SimReply One(Bytes payload) { return {std::move(payload)}; }
-
 SimReply Status(const SimRequest& request, std::uint8_t status) {
   const std::uint8_t data[] = {status};
   return One(CommandDispatcher::Reply(request, data));
-}
-
-void AppendU16(Bytes& bytes, std::uint16_t value) {
-  bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-  bytes.push_back(static_cast<std::uint8_t>(value));
-}
-
-void AppendU32(Bytes& bytes, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 SimReply U32Reply(const SimRequest& request, std::uint32_t value) {

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "command_dispatcher.h"
+
+// Small builders shared by the command tables: replies are assembled big-endian, as on the wire.
+inline SimReply One(std::vector<std::uint8_t> payload) { return {std::move(payload)}; }
+
+inline void AppendU16(std::vector<std::uint8_t>& bytes, std::uint16_t value) {
+  bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+  bytes.push_back(static_cast<std::uint8_t>(value));
+}
+
+inline void AppendU32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+  }
+}
