@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "model/hcho_gas.h"
 #include "model/single_gas.h"
 
 namespace {
@@ -17,10 +18,12 @@ std::map<int, ModelSearchFunction>& Registry() {
   return registry;
 }
 
+// The single-gas classes: a default object filled from one built on the probe.
+template <class Model>
 bool SearchSingleGas(const Product& probe, bool bootloader, const SearchServices& services) {
-  auto model = std::make_unique<SingleGas>();
+  auto model = std::make_unique<Model>();
   {
-    const SingleGas fromProbe(probe);
+    const Model fromProbe(probe);
     model->Assign(fromProbe);
   }
   model->SetSearchSink(services.sink);
@@ -44,5 +47,6 @@ ModelSearchFunction FindModelSearch(int family) {
 }
 
 void RegisterCoreModels() {
-  for (const int family : {1, 2, 3, 4, 17, 18, 19, 20}) RegisterModelSearch(family, &SearchSingleGas);
+  for (const int family : {1, 2, 3, 4, 17, 18, 19, 20}) RegisterModelSearch(family, &SearchSingleGas<SingleGas>);
+  RegisterModelSearch(9, &SearchSingleGas<HchoGas>);
 }

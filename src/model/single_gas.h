@@ -197,6 +197,7 @@ class SingleGas : public Product, private BootLoader::Host {
 
   // ---- search ----
   void SetSearchSink(SearchSink* sink) { searchSink_ = sink; }
+  SearchSink* GetSearchSink() const { return searchSink_; }
   void SetUserTableFactory(UserTableFactory factory) { userTables_ = std::move(factory); }
   // The current user's id as the digits the instrument sent; also stores it, zero-padded to
   // ten digits, as the edited user id.
@@ -296,6 +297,12 @@ class SingleGas : public Product, private BootLoader::Host {
   std::uint8_t RunAlarmEventQuery(std::uint32_t uid, int index);
   // Binds the alarm-event, event-log and boot-loader commands into the map.
   void RegisterLogAndBootCommands();
+  // "set sensor parameters" with the values of the set mask's bits below `bits`.
+  std::uint8_t SendSensorParameterBits(int index, int bits);
+  // One sensor parameter by its mask bit, as the set and get commands carry it; the bits a
+  // model does not know are sent as 0 and ignored when read.
+  virtual std::uint32_t SensorParameterValue(int bit) const;
+  virtual void StoreSensorParameter(int bit, std::uint32_t value);
 
   // What the boot loader borrows from this model.
   std::uint8_t RunBootCommands(std::span<const CommandStep> list) override {

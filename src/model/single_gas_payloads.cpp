@@ -73,28 +73,46 @@ std::uint8_t SingleGas::SendSensorParameterQuery(int index) {
 }
 
 std::uint8_t SingleGas::SendSensorParameters(int index) {
-  std::uint8_t data[3 + 4 * kSentParameterBits] = {0x00};
+  return SendSensorParameterBits(index, kSentParameterBits);
+}
+
+std::uint8_t SingleGas::SendSensorParameterBits(int index, int bits) {
+  std::uint8_t data[3 + 4 * kParameterBits] = {0x00};
   WriteU16Be(data + 1, setMask_);
   std::size_t at = 3;
-  for (int bit = 0; bit < kSentParameterBits; ++bit) {
+  for (int bit = 0; bit < bits && bit < static_cast<int>(kParameterBits); ++bit) {
     if ((setMask_ >> bit & 1) == 0) continue;
-    std::uint32_t value = 0;
-    if (bit < kAlarmParameterCount) {
-      value = alarms_[static_cast<std::size_t>(bit)].value;
-    } else if (bit == 5) {
-      value = sensorRange_;
-    } else if (bit == 6) {
-      // Read from a signed 32-bit number, so the round trip keeps its bit pattern.
-      value = static_cast<std::uint32_t>(static_cast<std::int64_t>(parameter6_));
-    } else if (bit == 7) {
-      value = std::uint32_t{parameter7First_} << 16 | decimalPlaces_;
-    } else {
-      value = measurementUnit_.value;
-    }
-    WriteU32Be(data + at, value);
+    WriteU32Be(data + at, SensorParameterValue(bit));
     at += 4;
   }
   return Transact(index, data, static_cast<std::uint16_t>(at));
+}
+
+std::uint32_t SingleGas::SensorParameterValue(int bit) const {
+  if (bit < kAlarmParameterCount) return alarms_[static_cast<std::size_t>(bit)].value;
+  switch (bit) {
+    case 5: return sensorRange_;
+    // Read from a signed 32-bit number, so the round trip keeps its bit pattern.
+    case 6: return static_cast<std::uint32_t>(static_cast<std::int64_t>(parameter6_));
+    case 7: return std::uint32_t{parameter7First_} << 16 | decimalPlaces_;
+    case 8: return measurementUnit_.value;
+    default: return 0;
+  }
+}
+
+void SingleGas::StoreSensorParameter(int bit, std::uint32_t v) {
+  if (bit < kAlarmParameterCount) {
+    alarms_[static_cast<std::size_t>(bit)].value = v;
+  } else if (bit == 5) {
+    sensorRange_ = v;
+  } else if (bit == 6) {
+    parameter6_ = static_cast<float>(static_cast<std::int32_t>(v));
+  } else if (bit == 7) {
+    parameter7First_ = static_cast<std::uint16_t>(v >> 16);
+    decimalPlaces_ = static_cast<std::uint16_t>(v);
+  } else if (bit == 8) {
+    measurementUnit_.value = v;
+  }
 }
 
 std::uint8_t SingleGas::SendAlarmDevice(int index) {
@@ -237,20 +255,8 @@ std::uint8_t SingleGas::ParseSensorParameters(const std::uint8_t* payload, std::
   const std::uint8_t* value = payload + 4;
   for (std::size_t bit = 0; bit < kParameterBits; ++bit) {
     if ((mask >> bit & 1) == 0) continue;
-    const std::uint32_t v = ReadU32Be(value);
+    StoreSensorParameter(static_cast<int>(bit), ReadU32Be(value));
     value += 4;
-    if (bit < kAlarmParameterCount) {
-      alarms_[bit].value = v;
-    } else if (bit == 5) {
-      sensorRange_ = v;
-    } else if (bit == 6) {
-      parameter6_ = static_cast<float>(static_cast<std::int32_t>(v));
-    } else if (bit == 7) {
-      parameter7First_ = static_cast<std::uint16_t>(v >> 16);
-      decimalPlaces_ = static_cast<std::uint16_t>(v);
-    } else if (bit == 8) {
-      measurementUnit_.value = v;
-    }
   }
   return kAccept;
 }

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+
+// Called with (total, done) at the start of a log read (done 0) and after each record, so the
+// main window can show how far a download has come.
+using LogProgress = std::function<void(std::uint32_t total, std::uint32_t done)>;
+
+// The log reader that the formaldehyde and photo-ionisation detectors share: what the next
+// "get record count" and "get log data" requests ask for, the counts the instrument reported,
+// the packet of the last "get log data" reply and the datalog records joined from packets.
+// Counts and indexes come from the instrument and are untrusted: records are kept by index in
+// a map, so a huge reported count never allocates ahead of the records that really arrive.
+class DetectorLogReader {
+ public:
+  static constexpr std::size_t kRecordSize = 1024;
+  static constexpr std::size_t kPacketSize = 1024;
+  // Log types, as the request's type byte and the reply's count flags give them.
+  static constexpr std::uint8_t kDatalog = 0x01;
+  static constexpr std::uint8_t kEvents = 0x02;
+  static constexpr std::uint8_t kSampling = 0x08;
+  // A packet is asked for this many times before the read gives up.
+  static constexpr int kPacketAttempts = 11;
+
+  enum CountSlot : std::size_t { kDatalogCount, kEventCount, kSamplingCount, kCountSlots };
+
+  struct DataBlock {
+    std::uint16_t length = 0;
+    std::array<std::uint8_t, kRecordSize> data{};
+  };
+
+  // Runs one "get log data" request for the current type, index and packet; its result code.
+  using PacketRequest = std::function<std::uint8_t()>;
+
+  void Reset();
+
+  // ---- request settings ----
+  std::uint8_t GetLogType() const { return logType_; }
+  void SetLogType(std::uint8_t type) { logType_ = type; }
+  std::uint32_t GetLogStartIndex() const { return logStartIndex_; }
+  void SetLogStartIndex(std::uint32_t index) { logStartIndex_ = index; }
+  // The packet index the next "get log data" request asks for.
+  std::uint8_t GetLogReadOption() const { return requestedPacket_; }
+  void SetLogReadOption(std::uint8_t packet) { requestedPacket_ = packet; }
+  std::uint32_t GetSamplingIndex() const { return samplingIndex_; }
+  void SetSamplingIndex(std::uint32_t index) { samplingIndex_ = index; }
+
+  // ---- counts ----
+  std::uint32_t GetLogRecordCount() const { return counts_[kDatalogCount]; }
+  std::uint32_t GetLogEventCount() const { return counts_[kEventCount]; }
+  std::uint32_t GetLogSampleCount() const { return counts_[kSamplingCount]; }
+  void SetCount(CountSlot slot, std::uint32_t count) { counts_[slot] = count; }
+  // The sum of the three counts, as the download's progress total (saturating).
+  std::uint32_t GetTotalLogRecords() const;
+  void SetTotalLogRecords(std::uint32_t total) { totalLogRecords_ = total; }
+  std::uint32_t GetStoredTotal() const { return totalLogRecords_; }
+
+  // ---- the last packet ----
+  std::uint8_t GetTotalPackets() const { return totalPackets_; }
+  std::uint16_t GetPacketLength() const { return packetLength_; }
+  std::span<const std::uint8_t> GetPacket() const { return {packet_.data(), packetLength_}; }
+  // Stores a packet of a datalog record; false (logged) when it does not fit the buffer.
+  bool StorePacket(std::uint8_t totalPackets, const std::uint8_t* bytes, std::size_t length);
+  // A reply that carried no record: the record ends with an empty packet.
+  void StoreEmptyPacket() { packetLength_ = 0; }
+
+  // Requests the packets of datalog record `index` (from packet 0) and joins them into data
+  // block `index`. A packet is tried kPacketAttempts times; a record that would exceed the
+  // record buffer ends the read. The count of packets it took, or nothing on failure.
+  std::optional<std::uint32_t> ReadRecordPackets(std::uint32_t index, const PacketRequest& request,
+                                                 const char* action);
+
+  // ---- datalog records ----
+  std::uint32_t GetDataBlockCount() const { return blockCount_; }
+  // The block at that index, created (zeroed) when absent; the count covers it from then on.
+  DataBlock& GetOrAddDataBlock(std::uint32_t index);
+  // The block, or null with a log line when the index is beyond the count or was never read.
+  const DataBlock* FindDataBlock(std::uint32_t index) const;
+  // The block's bytes (null when absent) and length (0 when absent).
+  const std::uint8_t* GetDataBlock(std::uint32_t index) const;
+  std::uint16_t GetDataBlockLength(std::uint32_t index) const;
+  // Copies at most kRecordSize bytes into the block.
+  void SetDataBlock(std::uint32_t index, const std::uint8_t* data, std::size_t length);
+  void FreeDataBlocks();
+
+  // ---- the one-byte requests ----
+  // "get record count" and "clear datalog" carry the log type.
+  std::array<std::uint8_t, 1> LogTypeRequest() const { return {logType_}; }
+
+ private:
+  std::uint8_t logType_ = 0;
+  std::uint32_t logStartIndex_ = 0;
+  std::uint8_t requestedPacket_ = 0;
+  std::uint32_t samplingIndex_ = 0;
+  std::array<std::uint32_t, kCountSlots> counts_{};
+  std::uint32_t totalLogRecords_ = 0;
+  std::uint8_t totalPackets_ = 0;
+  std::uint16_t packetLength_ = 0;
+  std::array<std::uint8_t, kPacketSize> packet_{};
+  std::uint16_t recordLength_ = 0;
+  std::array<std::uint8_t, kRecordSize> record_{};
+  std::uint32_t blockCount_ = 0;
+  std::map<std::uint32_t, DataBlock> blocks_;
+};
