@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "model/hcho_gas.h"
+#include "model/pid_gas.h"
 #include "model/single_gas.h"
 
 namespace {
@@ -49,4 +50,5 @@ ModelSearchFunction FindModelSearch(int family) {
 void RegisterCoreModels() {
   for (const int family : {1, 2, 3, 4, 17, 18, 19, 20}) RegisterModelSearch(family, &SearchSingleGas<SingleGas>);
   RegisterModelSearch(9, &SearchSingleGas<HchoGas>);
+  RegisterModelSearch(10, &SearchSingleGas<PidGas>);
 }

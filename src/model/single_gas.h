@@ -240,6 +240,7 @@ class SingleGas : public Product, private BootLoader::Host {
   std::uint16_t GetRequestedParameterMask() const { return requestedMask_; }
   void SetRequestedParameterMask(std::uint16_t mask) { requestedMask_ = mask; }
   void SetSetParameterMask(std::uint16_t mask) { setMask_ = mask; }
+  std::uint16_t GetSetParameterMask() const { return setMask_; }
   float GetParameter6() const { return parameter6_; }
   std::uint16_t GetParameter7First() const { return parameter7First_; }
   std::uint32_t GetMeasurementUnit() const { return measurementUnit_.value; }
@@ -304,6 +305,8 @@ class SingleGas : public Product, private BootLoader::Host {
   virtual std::uint32_t SensorParameterValue(int bit) const;
   virtual void StoreSensorParameter(int bit, std::uint32_t value);
 
+  // The boot loader's view of this model, for subclasses that drive it themselves.
+  BootLoader::Host& BootHost() { return *this; }
   // What the boot loader borrows from this model.
   std::uint8_t RunBootCommands(std::span<const CommandStep> list) override {
     return ExecuteCommandList(list);
