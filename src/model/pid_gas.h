@@ -6,11 +6,11 @@
 #include <span>
 #include <vector>
 
+#include "model/detector_log_reader.h"
 #include "model/display_reading_record.h"
 #include "model/single_gas.h"
 #include "protocol/gas_record.h"
 
-class DownloadProgress;
 
 // A custom (user) gas of a photo-ionisation detector keeps the gas-library record layout.
 using CustomGasRecord = GasRecord;
@@ -122,12 +122,12 @@ class PidGas : public SingleGas {
   void LoadDefaultCustomGases();
 
   // ---- logs ----
-  bool ReadLogRecordCount(DownloadProgress* progress);
-  void ClearLogBuffer(DownloadProgress* progress);
-  bool ReadLogData(DownloadProgress* progress, std::uint32_t recordIndex);
-  bool ReadLogRecords(DownloadProgress* progress);
-  bool ReadLogRecordRange(DownloadProgress* progress);
-  bool ReadBurstDatalog(DownloadProgress* progress);
+  bool ReadLogRecordCount(const LogProgress& progress);
+  void ClearLogBuffer(const LogProgress& progress);
+  bool ReadLogData(const LogProgress& progress, std::uint32_t recordIndex);
+  bool ReadLogRecords(const LogProgress& progress);
+  bool ReadLogRecordRange(const LogProgress& progress);
+  bool ReadBurstDatalog(const LogProgress& progress);
   bool ReadDisplayReading();
   void GetDisplayReading(DisplayReadingRecord& out) const { out = displayReading_; }
   const SensorInfoRecord* FillSensorInfoRecord();
@@ -399,7 +399,7 @@ class PidGas : public SingleGas {
   std::uint32_t samplesRemaining_ = 0;
   std::uint32_t nextSerial_ = 0;
   std::size_t sampleCursor_ = 0;
-  DownloadProgress* progress_ = nullptr;
+  LogProgress progress_;
   std::uint32_t recordsDone_ = 0;
 
   // Gas selection: which of the two gases the next get asks for and stores, kept per object

@@ -7,7 +7,6 @@
 #include <bit>
 #include <cstring>
 
-#include "model/download_progress.h"
 #include "model/pid_gas.h"
 #include "protocol/byte_reader.h"
 
@@ -36,13 +35,13 @@ constexpr CommandStep kRealTime[] = {{0x10013E00, "datalog command - get real-ti
 }  // namespace
 
 void PidGas::Progress(std::uint32_t done) {
-  if (progress_ == nullptr) return;
-  progress_->StartDownloadTimer(recordCounts_[0] + recordCounts_[1] + recordCounts_[2], done);
+  if (!progress_) return;
+  progress_(recordCounts_[0] + recordCounts_[1] + recordCounts_[2], done);
 }
 
 // ---- record counts ----
 
-bool PidGas::ReadLogRecordCount(DownloadProgress* progress) {
+bool PidGas::ReadLogRecordCount(const LogProgress& progress) {
   progress_ = progress;
   SetEncryptTypeByte(0);
   (void)ReadRunModeWithRetry();
@@ -181,9 +180,9 @@ bool PidGas::ReadRecordPackets(std::uint32_t recordIndex) {
   }
 }
 
-void PidGas::ClearLogBuffer(DownloadProgress*) { recordsDone_ = 0; }
+void PidGas::ClearLogBuffer(const LogProgress&) { recordsDone_ = 0; }
 
-bool PidGas::ReadLogData(DownloadProgress* progress, std::uint32_t recordIndex) {
+bool PidGas::ReadLogData(const LogProgress& progress, std::uint32_t recordIndex) {
   progress_ = progress;
   if (recordIndex >= kMaxDataBlocks) {
     LOG(INFO) << "the record index " << recordIndex << " beyond data block count " << kMaxDataBlocks;
@@ -210,7 +209,7 @@ bool PidGas::ReadDatalog() {
 
 // ---- event and sampling records ----
 
-bool PidGas::ReadLogRecords(DownloadProgress* progress) {
+bool PidGas::ReadLogRecords(const LogProgress& progress) {
   progress_ = progress;
   events_.clear();
   logType_ = kEventType;
@@ -235,7 +234,7 @@ bool PidGas::ReadLogRecords(DownloadProgress* progress) {
   return true;
 }
 
-bool PidGas::ReadLogRecordRange(DownloadProgress* progress) {
+bool PidGas::ReadLogRecordRange(const LogProgress& progress) {
   progress_ = progress;
   samples_.clear();
   sampleCursor_ = 0;
@@ -324,7 +323,7 @@ std::uint8_t PidGas::ParseBurstLogData(const std::uint8_t* p, std::uint16_t n) {
 
 // Asks for every record in one burst, then again for each run of records that did not arrive;
 // a round that fills nothing ends the download.
-bool PidGas::ReadBurstDatalog(DownloadProgress* progress) {
+bool PidGas::ReadBurstDatalog(const LogProgress& progress) {
   progress_ = progress;
   if (!OpenPort()) return false;
   if (!RunList(kBaudRate) || !RunList(kRecordCount)) return false;

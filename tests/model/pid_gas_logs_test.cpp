@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "log_lines.h"
-#include "model/download_progress.h"
 #include "pid_gas_fixture.h"
 
 namespace {
@@ -31,9 +30,10 @@ Bytes Packet(std::uint8_t total, std::uint8_t packet, std::size_t bytes, std::ui
   return reply;
 }
 
-class RecordingProgress final : public DownloadProgress {
- public:
-  void StartDownloadTimer(std::uint32_t total, std::uint32_t done) override { calls.emplace_back(total, done); }
+struct RecordingProgress {
+  LogProgress Callback() {
+    return [this](std::uint32_t total, std::uint32_t done) { calls.emplace_back(total, done); };
+  }
   std::vector<std::pair<std::uint32_t, std::uint32_t>> calls;
 };
 
@@ -70,7 +70,7 @@ TEST_F(PidLogTest, ReadLogDataJoinsPacketsAndRetriesAFailedOne) {
   Exchange(DataQuery(1, 2, 0), Packet(2, 0, 1000, 0xA1));
   Silence(DataQuery(1, 2, 1));  // asked again after a lost packet
   Exchange(DataQuery(1, 2, 1), Packet(2, 1, 24, 0xA2));
-  ASSERT_TRUE(gas.ReadLogData(&progress, 2));
+  ASSERT_TRUE(gas.ReadLogData(progress.Callback(), 2));
   ASSERT_EQ(gas.GetDataBlockLength(2), 1024);
   EXPECT_EQ(gas.GetDataBlock(2)[999], 0xA1);
   EXPECT_EQ(gas.GetDataBlock(2)[1000], 0xA2);
@@ -179,7 +179,7 @@ TEST_F(PidLogTest, CountReadSwitchesToRunModeEightFirst) {
   Exchange({0x00, 0x1D}, {0x00, 0x1E, 0x02});
   Exchange({0x00, 0x1E, 0x08}, {0x00, 0x1F, 0x01});
   Exchange({0xFF, 0xF3, 0x00, 0x0B}, CountReply(0x0B, {5, 1, 0}));
-  ASSERT_TRUE(gas.ReadLogRecordCount(&progress));
+  ASSERT_TRUE(gas.ReadLogRecordCount(progress.Callback()));
   EXPECT_EQ(gas.GetLogType(), 1);
   EXPECT_EQ(gas.GetLogTotal(), 6);
   ASSERT_EQ(progress.calls.size(), 1u);
