@@ -8,6 +8,7 @@
 
 #include "alarm_event_store.h"
 #include "flash_image.h"
+#include "hcho_state.h"
 #include "single_gas_state.h"
 
 // What the simulated instrument knows and keeps: its identity, clock and switches, and every
@@ -38,6 +39,7 @@ struct InstrumentState {
   SingleGasState singleGas;  // families 1-4 and 17-20
   AlarmEventStore alarmEvents;  // single-gas families
   FlashImage flash;             // what the boot loader erases, writes and reads
+  HchoState hcho;               // formaldehyde detectors (family 9)
 };
 
 // The PC's local time in the clock layout.

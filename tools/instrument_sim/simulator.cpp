@@ -16,6 +16,7 @@
 #include "single_gas_commands.h"
 #include "alarm_event_commands.h"
 #include "flash_commands.h"
+#include "hcho_commands.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ namespace {
 // receiver times out.
 constexpr auto kIdleFlush = std::chrono::milliseconds(300);
 constexpr auto kReadSlice = std::chrono::milliseconds(20);
+constexpr int kHchoFamily = 9;
+constexpr std::size_t kHchoSamplingRecords = 2;
 
 std::string Hex(std::span<const std::uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -71,6 +74,13 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
     RegisterSingleGasCommands(dispatcher_);
     RegisterAlarmEventCommands(dispatcher_);
     state_.alarmEvents.events = MakeAlarmEvents(options.alarmEvents);
+  }
+  if (InstrumentIdToFamily(state_.productId) == kHchoFamily) {
+    RegisterSingleGasCommands(dispatcher_);
+    RegisterAlarmEventCommands(dispatcher_);
+    RegisterHchoCommands(dispatcher_);
+    state_.alarmEvents.events = MakeAlarmEvents(options.alarmEvents);
+    state_.hcho.samplingRecords = MakeSamplingRecords(kHchoSamplingRecords);
   }
 }
 
