@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -199,6 +200,11 @@ class SingleGas : public Product, private BootLoader::Host {
   void SetSearchSink(SearchSink* sink) { searchSink_ = sink; }
   SearchSink* GetSearchSink() const { return searchSink_; }
   void SetUserTableFactory(UserTableFactory factory) { userTables_ = std::move(factory); }
+  SearchSink* GetSearchSink() const { return searchSink_; }
+  const UserTableFactory& GetUserTableFactory() const { return userTables_; }
+  // The user database's name of the instrument's current user (as FormatUserId reads it);
+  // none without a database or a matching row.
+  std::optional<std::string> FindCurrentUserName();
   // The current user's id as the digits the instrument sent; also stores it, zero-padded to
   // ten digits, as the edited user id.
   std::string FormatUserId();

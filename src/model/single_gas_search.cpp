@@ -52,6 +52,30 @@ std::string SingleGas::FormatUserId() {
   return digits;
 }
 
+std::optional<std::string> SingleGas::FindCurrentUserName() {
+  if (!userTables_) return std::nullopt;
+  const std::string userId = FormatUserId();
+  auto table = userTables_();
+  if (!table) return std::nullopt;
+  UserRecord wanted = table->MakeEmptyRecord();
+  std::memcpy(wanted.instrumentSn.data(), GetProductSn(), wanted.instrumentSn.size() - 1);
+  wanted.productModel = kSingleGasUserModel;
+  CopyText(wanted.userId, userId);
+  if (!table->SelectOrderById(kSingleGasUserModel, wanted.instrumentSn.data())) return std::nullopt;
+  const int count = table->GetCount();
+  for (int i = 0; i < count; ++i) {
+    if (i == 0) {
+      table->MoveFirst();
+    } else if (!table->MoveNext()) {
+      break;
+    }
+    const UserRecord row = table->ReadCurrent();
+    const std::string_view rowId(row.userId.data(), strnlen(row.userId.data(), row.userId.size()));
+    if (rowId == userId) return Widen(row.userName);
+  }
+  return std::nullopt;
+}
+
 bool SingleGas::Search(bool bootloader) {
   DeviceRecord record;
   record.deviceIndex = GetDeviceIndex();
@@ -75,30 +99,8 @@ bool SingleGas::Search(bool bootloader) {
 
   const std::string productName = Widen(GetProductName(), kProductNameSize);
   std::string label;
-  if ((GetInstrumentId() >> 16) != kLineWithoutUser && IsCurrentUserSupported() && userTables_) {
-    const std::string userId = FormatUserId();
-    if (auto table = userTables_()) {
-      UserRecord wanted = table->MakeEmptyRecord();
-      std::memcpy(wanted.instrumentSn.data(), GetProductSn(), wanted.instrumentSn.size() - 1);
-      wanted.productModel = kSingleGasUserModel;
-      CopyText(wanted.userId, userId);
-      if (table->SelectOrderById(kSingleGasUserModel, wanted.instrumentSn.data())) {
-        const int count = table->GetCount();
-        for (int i = 0; i < count; ++i) {
-          if (i == 0) {
-            table->MoveFirst();
-          } else if (!table->MoveNext()) {
-            break;
-          }
-          const UserRecord row = table->ReadCurrent();
-          const std::string_view rowId(row.userId.data(), strnlen(row.userId.data(), row.userId.size()));
-          if (rowId == userId) {
-            label = productName + " - " + Widen(row.userName);
-            break;
-          }
-        }
-      }
-    }
+  if ((GetInstrumentId() >> 16) != kLineWithoutUser && IsCurrentUserSupported()) {
+    if (const auto userName = FindCurrentUserName()) label = productName + " - " + *userName;
   }
   if (label.empty()) label = productName + " - " + Widen(GetProductSn(), kSerialNumberSize);
 

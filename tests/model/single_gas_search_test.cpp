@@ -181,7 +181,8 @@ TEST(SingleGasUserId, EachObjectFormatsItsOwnId) {
 TEST(ModelFactory, SingleGasFamiliesAreRegistered) {
   RegisterCoreModels();
   for (const int family : {1, 2, 3, 4, 17, 18, 19, 20}) EXPECT_NE(FindModelSearch(family), nullptr) << family;
-  EXPECT_EQ(FindModelSearch(12), nullptr);
+  for (const int family : {5, 7, 12, 15, 16}) EXPECT_NE(FindModelSearch(family), nullptr) << family;
+  EXPECT_EQ(FindModelSearch(11), nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "flash_image.h"
 #include "hcho_state.h"
 #include "single_gas_state.h"
+#include "station_state.h"
 
 // What the simulated instrument knows and keeps: its identity, clock and switches, and every
 // value the program writes to it. Model families add their own records next to these.
@@ -38,6 +39,7 @@ struct InstrumentState {
   std::vector<std::vector<std::uint8_t>> datalogRecords;
   SingleGasState singleGas;  // families 1-4 and 17-20
   AlarmEventStore alarmEvents;  // single-gas families
+  StationState station;         // station families 5, 7, 12, 15, 16
   FlashImage flash;             // what the boot loader erases, writes and reads
   HchoState hcho;               // formaldehyde detectors (family 9)
 };

@@ -6,6 +6,7 @@
 namespace {
 
 constexpr std::uint32_t kMostAlarmEvents = 100000;
+constexpr std::uint32_t kMostStationRecords = 100000;
 
 bool ParseNumber(std::string_view text, std::uint32_t& value) {
   int base = 10;
@@ -36,6 +37,7 @@ std::string SimUsage() {
          "  --access-code CODE      instrument access code (8 upper-case letters)\n"
          "  --baud-reset-code CODE  code of the baud-reset frame (8 characters)\n"
          "  --events N              alarm events a single-gas detector keeps (default 3)\n"
+         "  --station-records N     test records a station keeps (default 3)\n"
          "  --journal PATH          append one line per event to PATH\n";
 }
 
@@ -98,6 +100,12 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
       if (!number(options.alarmEvents)) return std::nullopt;
       if (options.alarmEvents > kMostAlarmEvents) {
         error = "--events: at most " + std::to_string(kMostAlarmEvents);
+        return std::nullopt;
+      }
+    } else if (arg == "--station-records") {
+      if (!number(options.stationRecords)) return std::nullopt;
+      if (options.stationRecords > kMostStationRecords) {
+        error = "--station-records: at most " + std::to_string(kMostStationRecords);
         return std::nullopt;
       }
     } else if (arg == "--pace") {

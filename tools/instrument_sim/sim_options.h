@@ -24,6 +24,7 @@ struct SimOptions {
   std::optional<std::string> accessCode;     // --access-code (8 upper-case letters)
   std::optional<std::string> baudResetCode;  // --baud-reset-code (8 characters)
   std::uint32_t alarmEvents = 3;  // --events: alarm events a single-gas detector keeps
+  std::uint32_t stationRecords = 3;  // --station-records: test records a station keeps
   std::string journalPath;        // --journal: one line per event, for tests
   bool help = false;
 };

@@ -14,6 +14,7 @@
 #include "pty_port.h"
 #include "sim_journal.h"
 #include "single_gas_commands.h"
+#include "station_commands.h"
 #include "alarm_event_commands.h"
 #include "flash_commands.h"
 #include "hcho_commands.h"
@@ -81,6 +82,10 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
     RegisterHchoCommands(dispatcher_);
     state_.alarmEvents.events = MakeAlarmEvents(options.alarmEvents);
     state_.hcho.samplingRecords = MakeSamplingRecords(kHchoSamplingRecords);
+  }
+  if (IsStationFamily(InstrumentIdToFamily(state_.productId))) {
+    RegisterStationCommands(dispatcher_);
+    FillStationDefaults(state_.station, options.stationRecords, InstrumentIdToFamily(state_.productId));
   }
 }
 

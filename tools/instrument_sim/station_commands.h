@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "station_state.h"
+
+class CommandDispatcher;
+
+// Model families that answer as a docking or calibration station.
+bool IsStationFamily(int family);
+
+// The station's commands: hibernate timeout, gas channel bitmap and information, gas library
+// version, soak, purge and bump times and function parameters; its test log (record count,
+// record data, clear) and log file names and texts; the docked positions and their relay.
+void RegisterStationCommands(CommandDispatcher& dispatcher);
+
+// A station test record: kind 253, the CRC-8 of the text, the text (a header line, two bytes,
+// a body; 200 characters at least) and its terminator.
+std::vector<std::uint8_t> MakeStationTestRecord(std::size_t index);
+
+// The station's defaults: two fitted channels with bottles, and the test records (family 16:
+// as many log files instead).
+void FillStationDefaults(StationState& station, std::size_t testRecords, int family);
