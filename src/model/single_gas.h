@@ -200,7 +200,6 @@ class SingleGas : public Product, private BootLoader::Host {
   void SetSearchSink(SearchSink* sink) { searchSink_ = sink; }
   SearchSink* GetSearchSink() const { return searchSink_; }
   void SetUserTableFactory(UserTableFactory factory) { userTables_ = std::move(factory); }
-  SearchSink* GetSearchSink() const { return searchSink_; }
   const UserTableFactory& GetUserTableFactory() const { return userTables_; }
   // The user database's name of the instrument's current user (as FormatUserId reads it);
   // none without a database or a matching row.
