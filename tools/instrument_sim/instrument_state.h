@@ -9,6 +9,7 @@
 #include "alarm_event_store.h"
 #include "flash_image.h"
 #include "hcho_state.h"
+#include "pid_state.h"
 #include "single_gas_state.h"
 #include "station_state.h"
 
@@ -40,6 +41,7 @@ struct InstrumentState {
   SingleGasState singleGas;  // families 1-4 and 17-20
   AlarmEventStore alarmEvents;  // single-gas families
   StationState station;         // station families 5, 7, 12, 15, 16
+  PidState pid;                 // family 10
   FlashImage flash;             // what the boot loader erases, writes and reads
   HchoState hcho;               // formaldehyde detectors (family 9)
 };

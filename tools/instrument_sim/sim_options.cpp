@@ -7,6 +7,7 @@ namespace {
 
 constexpr std::uint32_t kMostAlarmEvents = 100000;
 constexpr std::uint32_t kMostStationRecords = 100000;
+constexpr std::uint32_t kMostDatalogRecords = 10000000;
 
 bool ParseNumber(std::string_view text, std::uint32_t& value) {
   int base = 10;
@@ -38,7 +39,10 @@ std::string SimUsage() {
          "  --baud-reset-code CODE  code of the baud-reset frame (8 characters)\n"
          "  --events N              alarm events a single-gas detector keeps (default 3)\n"
          "  --station-records N     test records a station keeps (default 3)\n"
-         "  --journal PATH          append one line per event to PATH\n";
+         "  --journal PATH          append one line per event to PATH\n"
+         "  --datalog-records N     datalog samples kept in session blocks (default 0)\n"
+         "  --datalog-sessions N    sessions the samples are spread over (default 40)\n"
+         "  --log-packet N          datalog bytes per get log data reply (default 1024)\n";
 }
 
 std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& error) {
@@ -106,6 +110,20 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
       if (!number(options.stationRecords)) return std::nullopt;
       if (options.stationRecords > kMostStationRecords) {
         error = "--station-records: at most " + std::to_string(kMostStationRecords);
+        return std::nullopt;
+      }
+    } else if (arg == "--datalog-records") {
+      if (!number(options.datalogRecords)) return std::nullopt;
+      if (options.datalogRecords > kMostDatalogRecords) {
+        error = "--datalog-records: at most " + std::to_string(kMostDatalogRecords);
+        return std::nullopt;
+      }
+    } else if (arg == "--datalog-sessions") {
+      if (!number(options.datalogSessions)) return std::nullopt;
+    } else if (arg == "--log-packet") {
+      if (!number(options.logPacketSize)) return std::nullopt;
+      if (options.logPacketSize == 0 || options.logPacketSize > 1024) {
+        error = "--log-packet: 1 to 1024";
         return std::nullopt;
       }
     } else if (arg == "--pace") {

@@ -26,6 +26,9 @@ struct SimOptions {
   std::uint32_t alarmEvents = 3;  // --events: alarm events a single-gas detector keeps
   std::uint32_t stationRecords = 3;  // --station-records: test records a station keeps
   std::string journalPath;        // --journal: one line per event, for tests
+  std::uint32_t datalogRecords = 0;    // --datalog-records: samples in the datalog's session blocks
+  std::uint32_t datalogSessions = 40;  // --datalog-sessions: sessions they are spread over
+  std::uint32_t logPacketSize = 1024;  // --log-packet: bytes of a datalog record per reply packet
   bool help = false;
 };
 

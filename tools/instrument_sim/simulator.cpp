@@ -18,6 +18,8 @@
 #include "alarm_event_commands.h"
 #include "flash_commands.h"
 #include "hcho_commands.h"
+#include "datalog_blocks.h"
+#include "pid_commands.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ constexpr auto kIdleFlush = std::chrono::milliseconds(300);
 constexpr auto kReadSlice = std::chrono::milliseconds(20);
 constexpr int kHchoFamily = 9;
 constexpr std::size_t kHchoSamplingRecords = 2;
+constexpr int kPidFamily = 10;
+constexpr std::uint16_t kPidSensorId = 0x0006;
 
 std::string Hex(std::span<const std::uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -87,6 +91,18 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
     RegisterStationCommands(dispatcher_);
     FillStationDefaults(state_.station, options.stationRecords, InstrumentIdToFamily(state_.productId));
   }
+  if (InstrumentIdToFamily(state_.productId) == kPidFamily) SetUpPid();
+}
+
+void Simulator::SetUpPid() {
+  RegisterSingleGasCommands(dispatcher_);
+  RegisterPidCommands(dispatcher_);
+  state_.singleGas.sensorIds = {kPidSensorId};
+  state_.pid.logPacketSize = static_cast<std::uint16_t>(options_.logPacketSize);
+  GeneratedDatalog datalog = MakeDatalog(options_.datalogRecords, options_.datalogSessions, kPidSensorId,
+                                         state_.pid.measurementGasId);
+  for (std::size_t i = 0; i < datalog.sessions.size(); ++i) journal_.Write(DescribeSession(i, datalog.sessions[i]));
+  state_.datalogRecords = std::move(datalog.blocks);
 }
 
 void Simulator::Run(const std::atomic<bool>& stop) {

@@ -34,6 +34,8 @@ class Simulator {
   void SendPacket(const std::vector<std::uint8_t>& payload);
   // Stops answering until a wake-up burst, as an idle or powered-off instrument does.
   void FallAsleep(const char* why);
+  // The photo-ionisation personality and its generated datalog.
+  void SetUpPid();
 
   const SimOptions& options_;
   PtyPort& port_;

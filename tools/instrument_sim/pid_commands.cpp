@@ -1,0 +1,195 @@
+#include "pid_commands.h"
+
+#include <algorithm>
+
+#include "command_dispatcher.h"
+#include "protocol/byte_reader.h"
+#include "reply_bytes.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t kAccepted = 1;
+constexpr std::uint8_t kRefused = 0;
+constexpr std::size_t kSerialChars = 12;
+constexpr std::uint8_t kDatalogBit = 0x01;
+constexpr std::uint8_t kEventBit = 0x02;
+constexpr std::uint8_t kSamplingBit = 0x08;
+constexpr std::uint32_t kIdWithoutSamplingCount = 0x000A0005;
+constexpr std::size_t kCustomGasReply = 67;
+
+SimReply Status(const SimRequest& r, std::uint8_t status) {
+  const std::uint8_t data[] = {status};
+  return One(CommandDispatcher::Reply(r, data));
+}
+
+// A one-byte setting: the get answers it, the set takes a value up to `highest`.
+void ByteSetting(CommandDispatcher& d, std::uint16_t get, std::uint8_t PidState::*field, std::uint8_t highest) {
+  d.Register(get, std::nullopt, [field](InstrumentState& s, const SimRequest& r) { return Status(r, s.pid.*field); });
+  d.Register(static_cast<std::uint16_t>(get + 1), std::nullopt,
+             [field, highest](InstrumentState& s, const SimRequest& r) {
+               if (r.data.size() != 1 || r.data[0] > highest) return Status(r, kRefused);
+               s.pid.*field = r.data[0];
+               return Status(r, kAccepted);
+             });
+}
+
+// Twelve characters, padded with zeros on the left: this family has no filler byte.
+SimReply SerialNumber(InstrumentState& s, const SimRequest& r) {
+  std::string text = s.serialNumber.substr(0, kSerialChars);
+  text.insert(0, kSerialChars - text.size(), '0');
+  return One(CommandDispatcher::Reply(r, Bytes(text.begin(), text.end())));
+}
+
+// The first form: one selector byte (0 measurement, 1 calibration), the id as a uint16.
+SimReply GetGas(InstrumentState& s, const SimRequest& r) {
+  if (r.data.size() != 1 || r.data[0] > 1) return One(CommandDispatcher::NotSupported());
+  Bytes data;
+  AppendU16(data, r.data[0] == 0 ? s.pid.measurementGasId : s.pid.calibrationGasId);
+  return One(CommandDispatcher::Reply(r, data));
+}
+
+SimReply SetGas(InstrumentState& s, const SimRequest& r) {
+  if (r.data.size() != 3 || r.data[0] > 1) return Status(r, kRefused);
+  (r.data[0] == 0 ? s.pid.measurementGasId : s.pid.calibrationGasId) = ReadU16Be(r.data.data() + 1);
+  return Status(r, kAccepted);
+}
+
+// Request: type mask. Reply: the types asked for that this detector keeps, one count each.
+SimReply RecordCount(InstrumentState& s, const SimRequest& r) {
+  if (r.data.size() != 1) return One(CommandDispatcher::NotSupported());
+  const std::uint8_t mask = r.data[0] & (kDatalogBit | kEventBit | kSamplingBit);
+  Bytes data = {mask};
+  if ((mask & kDatalogBit) != 0) AppendU32(data, static_cast<std::uint32_t>(s.datalogRecords.size()));
+  if ((mask & kEventBit) != 0) AppendU32(data, 0);
+  if ((mask & kSamplingBit) != 0 && (s.productId & ~0xF000u) != kIdWithoutSamplingCount) AppendU32(data, 0);
+  return One(CommandDispatcher::Reply(r, data));
+}
+
+// Request: type, uint32 record, count 1, packet index. Reply: count, total packets, packet
+// index, the packet's bytes; count 0 when there is no such record.
+SimReply LogData(InstrumentState& s, const SimRequest& r) {
+  if (r.data.size() != 7) return One(CommandDispatcher::NotSupported());
+  const std::uint32_t index = ReadU32Be(r.data.data() + 1);
+  const std::uint8_t packet = r.data[6];
+  if (r.data[0] != kDatalogBit || index >= s.datalogRecords.size()) {
+    const std::uint8_t none[] = {0, 0, 0};
+    return One(CommandDispatcher::Reply(r, none));
+  }
+  const auto& record = s.datalogRecords[index];
+  const std::size_t size = std::max<std::size_t>(1, s.pid.logPacketSize);
+  const std::size_t packets = (record.size() + size - 1) / size;
+  if (packet >= packets) return Status(r, 0);
+  Bytes data = {1, static_cast<std::uint8_t>(packets), packet};
+  const std::size_t from = packet * size;
+  const std::size_t to = std::min(record.size(), from + size);
+  data.insert(data.end(), record.begin() + static_cast<std::ptrdiff_t>(from), record.begin() + static_cast<std::ptrdiff_t>(to));
+  return One(CommandDispatcher::Reply(r, data));
+}
+
+// Request: type mask. Reply: the types cleared (bits 0 and 1), one result byte each.
+SimReply ClearLog(InstrumentState& s, const SimRequest& r) {
+  if (r.data.size() != 1) return One(CommandDispatcher::NotSupported());
+  const std::uint8_t types = r.data[0] & (kDatalogBit | kEventBit);
+  Bytes data = {types};
+  if ((types & kDatalogBit) != 0) {
+    s.datalogRecords.clear();
+    data.push_back(kAccepted);
+  }
+  if ((types & kEventBit) != 0) data.push_back(kAccepted);
+  return One(CommandDispatcher::Reply(r, data));
+}
+
+SimReply CustomGas(InstrumentState&, const SimRequest& r) {
+  if (r.data.size() != 1 || r.data[0] > 14) return One(CommandDispatcher::NotSupported());
+  Bytes data(kCustomGasReply, 0);
+  const std::string name = "User gas " + std::to_string(r.data[0] + 1);
+  std::copy(name.begin(), name.end(), data.begin() + 3);
+  return One(CommandDispatcher::Reply(r, data));
+}
+
+void RegisterSettings(CommandDispatcher& d) {
+  d.Register(0x0017, std::nullopt, SerialNumber);
+  ByteSetting(d, 0x0105, &PidState::pumpSpeed, 2);
+  ByteSetting(d, 0x010B, &PidState::backlight, 2);
+  ByteSetting(d, 0x010D, &PidState::lcdContrast, 100);
+  ByteSetting(d, 0x010F, &PidState::language, 2);
+  ByteSetting(d, 0x0113, &PidState::alarmModel, 1);
+  ByteSetting(d, 0x0115, &PidState::manDownAlarm, 1);
+  ByteSetting(d, 0x0117, &PidState::sensitivity, 2);
+  ByteSetting(d, 0x0119, &PidState::motionlessTime, 0xFF);
+  ByteSetting(d, 0x011B, &PidState::warningTime, 0xFF);
+  ByteSetting(d, 0x0109, &PidState::diagnosticEnable, 1);
+  d.Register(0x0049, std::nullopt, [](InstrumentState& s, const SimRequest& r) { return Status(r, s.pid.temperatureUnit); });
+  d.Register(0x004A, std::nullopt, [](InstrumentState& s, const SimRequest& r) {
+    if (r.data.size() != 1 || (r.data[0] != 10 && r.data[0] != 11)) return Status(r, kRefused);
+    s.pid.temperatureUnit = r.data[0];
+    return Status(r, kAccepted);
+  });
+  d.Register(0x0058, std::nullopt, [](InstrumentState&, const SimRequest& r) { return Status(r, kAccepted); });
+  d.Register(0x0111, std::nullopt, GetGas);
+  d.Register(0x0112, std::nullopt, SetGas);
+  d.Register(0x0145, std::nullopt, [](InstrumentState& s, const SimRequest& r) { return Status(r, s.pid.gasLibraryVersion); });
+  d.Register(0x0151, std::nullopt, [](InstrumentState& s, const SimRequest& r) {
+    Bytes data = {r.data.empty() ? std::uint8_t{0} : r.data[0], 0};
+    if (s.pid.wirelessModule != 0) {
+      data[1] = 1;
+      data.push_back(s.pid.wirelessModule);
+    }
+    return One(CommandDispatcher::Reply(r, data));
+  });
+  d.Register(0x0157, std::nullopt, CustomGas);
+  d.Register(0x0158, std::nullopt, [](InstrumentState&, const SimRequest& r) {
+    return Status(r, r.data.size() == kCustomGasReply ? kAccepted : kRefused);
+  });
+  d.Register(0x0181, std::nullopt, [](InstrumentState& s, const SimRequest& r) {
+    return One(CommandDispatcher::Reply(r, Bytes(s.pid.siteId.begin(), s.pid.siteId.end())));
+  });
+  d.Register(0x0182, std::nullopt, [](InstrumentState& s, const SimRequest& r) {
+    if (r.data.size() != s.pid.siteId.size()) return Status(r, kRefused);
+    std::copy(r.data.begin(), r.data.end(), s.pid.siteId.begin());
+    return Status(r, kAccepted);
+  });
+}
+
+void RegisterDiagnosticStatus(CommandDispatcher& d) {
+  d.Register(0xFFF9, 0x07, [](InstrumentState& s, const SimRequest& r) {
+    if (!s.singleGas.diagnosticUnlocked) return Status(r, kRefused);
+    return Status(r, s.pid.diagnosticEnable != 0 ? 3 : 0);
+  });
+  d.Register(0xFFF9, 0x06, [](InstrumentState& s, const SimRequest& r) {
+    if (!s.singleGas.diagnosticUnlocked || r.data.size() != 1) return Status(r, kRefused);
+    s.pid.diagnosticEnable = r.data[0] != 0 ? 1 : 0;
+    return Status(r, kAccepted);
+  });
+}
+
+void RegisterLogsAndRelay(CommandDispatcher& d) {
+  d.Register(0xFFF3, 0x00, RecordCount);
+  d.Register(0xFFF3, 0x01, LogData);
+  d.Register(0xFFF3, 0x02, ClearLog);
+  d.Register(0xFFF3, 0x04, [](InstrumentState& s, const SimRequest& r) {
+    Bytes data;
+    AppendU16(data, s.pid.datalogInterval);
+    return One(CommandDispatcher::Reply(r, data));
+  });
+  d.Register(0xFFF3, 0x05, [](InstrumentState& s, const SimRequest& r) {
+    if (r.data.size() != 2) return Status(r, kRefused);
+    s.pid.datalogInterval = ReadU16Be(r.data.data());
+    return Status(r, kAccepted);
+  });
+  d.Register(0xFFF5, 0x00, [](InstrumentState&, const SimRequest& r) {
+    const std::uint8_t none[] = {0, 0};
+    return One(CommandDispatcher::Reply(r, none));
+  });
+  d.Register(0xFFF5, 0x03, [](InstrumentState&, const SimRequest& r) { return One(CommandDispatcher::Reply(r)); });
+}
+
+}  // namespace
+
+void RegisterPidCommands(CommandDispatcher& dispatcher) {
+  RegisterSettings(dispatcher);
+  RegisterDiagnosticStatus(dispatcher);
+  RegisterLogsAndRelay(dispatcher);
+}
