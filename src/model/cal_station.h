@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datalog/datalog_text_record.h"
 #include "model/single_gas.h"
 
 // One gas of a station's bottle channel. The concentration is in the raw form of the value
@@ -252,8 +253,8 @@ class CalStation : public SingleGas {
   using ProgressCallback = std::function<void(std::uint32_t total, std::uint32_t done)>;
   void SetDownloadProgress(ProgressCallback progress) { progress_ = std::move(progress); }
 
-  // The decoded lines of the last log download, kept for the station's views.
-  std::vector<std::string>& StationLogRecords() { return stationLogRecords_; }
+  // The decoded entries of the last log download, kept for the station's views.
+  std::vector<DatalogTextLine>& StationLogRecords() { return stationLogRecords_; }
 
   // ---- diagnostics ----
   std::uint16_t GetMemoryBlockCount() const { return memoryBlockCount_; }
@@ -356,5 +357,5 @@ class CalStation : public SingleGas {
   std::uint32_t testRecordCounter_ = 0;
 
   ProgressCallback progress_;
-  std::vector<std::string> stationLogRecords_;
+  std::vector<DatalogTextLine> stationLogRecords_;
 };

@@ -63,6 +63,12 @@ class DeviceView : public QWidget {
   virtual void SaveTemplate() {}
   virtual void LoadTemplate() {}
 
+  // Station view: its datalog page shows the station's decoded log (or log file names), or
+  // the report files of a folder; reports are not ready while the log is rebuilt.
+  virtual void ShowStationDatalog() {}
+  virtual void ShowStationReports(const std::string& /*folder*/) {}
+  virtual void SetReportsReady(bool /*ready*/) {}
+
   // USB-disk views.
   virtual void SetDriveLetter(char /*drive*/) {}
   virtual void LoadDisk() {}

@@ -9,6 +9,7 @@
 
 class DatalogGasLibrary;
 class DatalogTables;
+class StationLogDevice;
 struct SelectedDevice;
 
 // What a datalog download and the parse worker read from an instrument, block by block.
@@ -75,6 +76,8 @@ class DatalogDeviceProvider {
   virtual ~DatalogDeviceProvider() = default;
   virtual std::shared_ptr<DatalogDownloadDevice> DownloadDevice(const SelectedDevice& device) = 0;
   virtual std::unique_ptr<DatalogClearDevice> ClearDevice(const SelectedDevice& device) = 0;
+  // A station item's own log; none unless the provider knows the station model.
+  virtual std::shared_ptr<StationLogDevice> StationLog(const SelectedDevice&) { return nullptr; }
 
   enum class PowerOffResult { kDone, kFailed, kOpenFailed };
   // Switches a single-gas instrument off (through its station's relay when docked).

@@ -7,6 +7,7 @@
 #include "vornedlg/model_operations.h"
 #include "vornedlg/relay_sequence.h"
 #include "vornedlg/selected_device.h"
+#include "vornedlg/station_log_device.h"
 
 std::shared_ptr<DatalogDownloadDevice> ProductLogDevices::DownloadDevice(const SelectedDevice&) { return nullptr; }
 
@@ -29,7 +30,12 @@ class SingleGasClear final : public DatalogClearDevice {
 
 }  // namespace
 
+std::shared_ptr<StationLogDevice> ProductLogDevices::StationLog(const SelectedDevice& device) {
+  return IsStationCode(device.viewCode) ? MakeStationLogDevice(device.station) : nullptr;
+}
+
 std::unique_ptr<DatalogClearDevice> ProductLogDevices::ClearDevice(const SelectedDevice& device) {
+  if (IsStationCode(device.viewCode)) return MakeStationClearDevice(models_, device.station);
   if (device.viewCode != ViewCode::kSingleGas17) return nullptr;
   auto* singleGas = dynamic_cast<SingleGas*>(device.singleGas);
   if (singleGas == nullptr) return nullptr;

@@ -14,6 +14,7 @@ class ProductLogDevices final : public DatalogDeviceProvider {
 
   std::shared_ptr<DatalogDownloadDevice> DownloadDevice(const SelectedDevice& device) override;
   std::unique_ptr<DatalogClearDevice> ClearDevice(const SelectedDevice& device) override;
+  std::shared_ptr<StationLogDevice> StationLog(const SelectedDevice& device) override;
   PowerOffResult PowerOff(const SelectedDevice& device) override;
 
  private:

@@ -2,6 +2,7 @@
 
 #include <glog/logging.h>
 
+#include "model/cal_station.h"
 #include "model/product.h"
 #include "model/single_gas.h"
 #include "platform/sleeper.h"
@@ -30,13 +31,28 @@ bool ProductOperations::WriteProductIdentity(Product& product) { return product.
 void ProductOperations::FreeRecordList(Product& station) { station.FreeRecordList(); }
 std::uint8_t ProductOperations::SetRelayOff(Product& station) { return station.SetRelayOff(); }
 
-std::uint8_t ProductOperations::SetRelayOn(Product& station, std::uint32_t) {
-  Unavailable(station, "SetRelayOn");
-  return 0;
+// Channels beyond the 16-bit positions are refused like those beyond the station's list.
+std::uint8_t ProductOperations::SetRelayOn(Product& p, std::uint32_t channel) {
+  auto* station = dynamic_cast<CalStation*>(&p);
+  if (station == nullptr) {
+    Unavailable(p, "SetRelayOn");
+    return 0;
+  }
+  return channel <= 0xFFFF && station->SetRelayOn(static_cast<std::uint16_t>(channel)) ? 1 : 0;
 }
-// Without the station model there is no gas bottle data to find corrupted.
-bool ProductOperations::CheckGasChannelInfo(Product&) { return true; }
-void ProductOperations::ResetGasChannels(Product& station) { Unavailable(station, "ResetGasChannels"); }
+// Only a station model holds gas bottle data that can be found corrupted.
+bool ProductOperations::CheckGasChannelInfo(Product& p) {
+  auto* station = dynamic_cast<CalStation*>(&p);
+  return station == nullptr || station->CheckGasChannelInfo();
+}
+void ProductOperations::ResetGasChannels(Product& p) {
+  auto* station = dynamic_cast<CalStation*>(&p);
+  if (station == nullptr) {
+    Unavailable(p, "ResetGasChannels");
+  } else if (!station->ResetGasChannels()) {
+    LOG(WARNING) << "gas channels of the station could not be reset: its link did not open";
+  }
+}
 bool ProductOperations::ReadSummary(Product& p) {
   auto* singleGas = dynamic_cast<SingleGas*>(&p);
   return singleGas != nullptr ? singleGas->ReadSummary() : Unavailable(p, "ReadSummary");

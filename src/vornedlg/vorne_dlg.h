@@ -25,6 +25,7 @@ class DatalogDeviceProvider;
 class DatalogDownloadDevice;
 class DeviceDirectory;
 class DownloadControl;
+class StationLogDevice;
 struct ParseHandover;
 class DeviceLinkFactory;
 class DeviceSearch;
@@ -214,6 +215,11 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
                           std::shared_ptr<DownloadControl> control, ParseHandover handover, DeviceView* view);
   void EndDownload(DownloadControl& control, unsigned message);
   void NoDatalogNotice(const DatalogDownloadDevice& source);
+  // Stations (vorne_dlg_station_log.cpp).
+  bool ChooseDownloadFolder();
+  void RunStationDownload(const SelectedDevice& device, DownloadControl& control, DeviceView* view);
+  void DownloadStationLog(StationLogDevice& station, DeviceView& view, DownloadControl& control);
+  void DownloadStationEvents(DeviceView& view, DownloadControl& control);
   void StopDownload(std::uint32_t code);
   std::intptr_t OnDownloadStarted(std::uint32_t code);
   std::intptr_t OnDownloadParsing();
@@ -266,6 +272,8 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   // worker's); kept after it ends, as the next start replaces it.
   std::shared_ptr<DownloadControl> download_;
   std::shared_ptr<DatalogDownloadDevice> downloadDevice_;
+  // Folder whose report files a family-7 station's Download Log lists.
+  std::string downloadFolder_;
   // The view family code of the running log operation, recorded when it raised the busy
   // counter: its end lowers the counter once and acts on that view whatever is selected.
   std::optional<std::uint32_t> operationTarget_;

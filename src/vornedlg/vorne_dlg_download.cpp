@@ -44,6 +44,12 @@ bool IsSessionDownloadCode(std::uint32_t code) {
          code == kMultiGas8 || code == kFamily22;
 }
 
+// Stations whose own test log (or log file names) the button downloads.
+bool IsStationDownloadCode(std::uint32_t code) {
+  using namespace ViewCode;
+  return code == kStation5 || code == kStation12 || code == kStation15;
+}
+
 // Views whose device access a download holds for the whole worker.
 bool HoldsDeviceAccess(std::uint32_t code) {
   using namespace ViewCode;
@@ -76,7 +82,17 @@ void CVorneDlg::OnBnClickedDownloadLog() {
     PowerOff(device);
     return;
   }
-  if (!IsSessionDownloadCode(code)) return;  // stations: their log download is not built here
+  if (IsStationDownloadCode(code)) {
+    if (!VerifiedForLogOperation()) return;
+    GetCommonUtils().SetCurrentOperation(kDownloadOperation);
+    StartDownload(device);
+    return;
+  }
+  if (code == ViewCode::kStation7) {
+    if (VerifiedForLogOperation() && ChooseDownloadFolder()) StartDownload(device);
+    return;
+  }
+  if (!IsSessionDownloadCode(code)) return;
   const int state = GetViewOperationState(code);
   if (state == 0 || state == 4) {
     if (VerifiedForLogOperation()) StartDownload(device);
@@ -191,6 +207,10 @@ void CVorneDlg::DownloadLogThread(std::stop_token stop, SelectedDevice device,
   const std::uint32_t code = device.viewCode;
   const auto slot = ViewSlotForCode(code);
   DeviceView* view = slot ? View(*slot) : nullptr;
+  if (IsStationDownloadCode(code) || code == ViewCode::kStation7 || code == ViewCode::kStation16) {
+    RunStationDownload(device, *control, view);
+    return;
+  }
   std::shared_ptr<DatalogDownloadDevice> source = logDevices_ != nullptr ? logDevices_->DownloadDevice(device) : nullptr;
   if (source == nullptr || view == nullptr) {
     // No routine for this family: the operation still ends, or the busy counter stays raised.

@@ -1,0 +1,103 @@
+// Download Log of a station: its test log decoded into the station's log entries, the log
+// file names of a family-16 station, and the report files of a folder for family 7.
+#include <glog/logging.h>
+
+#include <QFileDialog>
+
+#include "datalog/datalog_parser.h"
+#include "datalog/default_datalog_tables.h"
+#include "views/device_view.h"
+#include "vornedlg/datalog_device.h"
+#include "vornedlg/download_control.h"
+#include "vornedlg/item_data.h"
+#include "vornedlg/model_operations.h"
+#include "vornedlg/prompt.h"
+#include "vornedlg/station_log_device.h"
+#include "vornedlg/ui_text.h"
+#include "vornedlg/vorne_dlg.h"
+#include "vornedlg/vorne_ids.h"
+
+namespace {
+
+constexpr int kTextFolderTitle = 636;
+constexpr int kStationTextMode = 5;
+constexpr int kLogFileFamily = 16;
+
+}  // namespace
+
+bool CVorneDlg::ChooseDownloadFolder() {
+  QFileDialog dialog(this, UiText(kTextFolderTitle), QDir::homePath());
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  if (prompt_->RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  downloadFolder_ = dialog.selectedFiles().first().toStdString();
+  return true;
+}
+
+// Every path ends the operation with exactly one of 0x7F2 and 0x7F7.
+void CVorneDlg::RunStationDownload(const SelectedDevice& device, DownloadControl& control, DeviceView* view) {
+  if (view == nullptr) {
+    EndDownload(control, VorneMsg::kDownloadFailed);
+    return;
+  }
+  if (device.viewCode == ViewCode::kStation7) {
+    DownloadStationEvents(*view, control);
+    return;
+  }
+  std::shared_ptr<StationLogDevice> station = logDevices_ != nullptr ? logDevices_->StationLog(device) : nullptr;
+  if (station == nullptr) {
+    EndDownload(control, VorneMsg::kDownloadFailed);
+    return;
+  }
+  DownloadStationLog(*station, *view, control);
+  if (models_ != nullptr && device.station != nullptr) models_->ClearThreadHandle(*device.station);
+}
+
+void CVorneDlg::DownloadStationLog(StationLogDevice& station, DeviceView& view, DownloadControl& control) {
+  station.PrepareLogReader();
+  if (station.ModelFamily() == kLogFileFamily) {
+    if (station.ReadLogFileNames()) {
+      station.SetLogDownloaded(true);
+      OnUi([&view] { view.ShowStationDatalog(); });
+      EndDownload(control, VorneMsg::kDownloadEnded);
+      return;
+    }
+  } else if (station.ReadDatalog([this](std::uint32_t total, std::uint32_t done) { StartDownloadTimer(total, done); })) {
+    station.SetLogDownloaded(true);
+    std::vector<DatalogTextLine>& records = station.StationLogRecords();
+    OnUi([&] {
+      records.clear();
+      view.SetReportsReady(false);
+    });
+    DefaultDatalogTables tables;
+    DatalogParser parser(tables);
+    std::vector<DatalogTextLine> decoded;
+    const std::uint32_t count = station.GetLogRecordCount();
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::span<const std::uint8_t> record = station.TestRecord(i);
+      if (record.empty()) continue;
+      const std::uint16_t result = parser.ParseRecord(record.data(), record.size(), kStationTextMode);
+      if (result != 0) {
+        LOG(INFO) << "Datalog parse error result: " << result << " of pos: " << i;
+        continue;
+      }
+      parser.GetTextRecord().ReadLine(decoded);
+    }
+    // The views read the list on the interface thread only.
+    OnUi([&] {
+      records = std::move(decoded);
+      view.ShowStationDatalog();
+      view.SetReportsReady(true);
+    });
+    EndDownload(control, VorneMsg::kDownloadEnded);
+    return;
+  }
+  EndDownload(control, VorneMsg::kDownloadFailed);
+  station.SetLogDownloaded(false);
+}
+
+void CVorneDlg::DownloadStationEvents(DeviceView& view, DownloadControl& control) {
+  const std::string folder = downloadFolder_;
+  OnUi([&view, folder] { view.ShowStationReports(folder); });
+  EndDownload(control, VorneMsg::kDownloadEnded);
+}
