@@ -99,6 +99,7 @@ bool HchoGas::ReadLogData(const LogProgress& progress, std::uint32_t index) {
 // Stale blocks of an earlier download go too: a block that fails this time must not show the
 // old bytes.
 void HchoGas::ClearLogBuffer() {
+  GetDatalogSessions().clear();
   log_.FreeDataBlocks();
   packetsRead_ = 0;
 }

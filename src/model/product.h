@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "datalog/datalog_session_group.h"
 #include "model/command_data_set.h"
 #include "model/command_handlers.h"
 #include "model/command_step.h"
@@ -203,6 +204,8 @@ class Product {
   bool IsLogDownloaded() const { return logDownloaded_ != 0; }
   void SetLogDownloaded(bool downloaded) { logDownloaded_ = downloaded ? 1 : 0; }
   const CommandHandlerMap& GetHandlerMap() const { return handlerMap_; }
+  // The datalog sessions of the last download, newest first, as the datalog page shows them.
+  std::vector<DatalogSessionGroup>& GetDatalogSessions() { return datalogSessions_; }
 
  protected:
   // The base class's command lists, also run by the model classes.
@@ -287,6 +290,7 @@ class Product {
   std::uint8_t wirelessLeadByte_ = 2;
   std::uint8_t infoRead_ = 0;
   std::uint8_t logDownloaded_ = 0;
+  std::vector<DatalogSessionGroup> datalogSessions_;
 
   // Set-up of this program's port rather than of the instrument.
   Sleeper* sleeper_;

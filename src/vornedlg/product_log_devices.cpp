@@ -2,14 +2,21 @@
 
 #include <glog/logging.h>
 
+#include "model/hcho_gas.h"
 #include "model/single_gas.h"
+#include "vornedlg/hcho_log_device.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/model_operations.h"
 #include "vornedlg/relay_sequence.h"
 #include "vornedlg/selected_device.h"
 #include "vornedlg/station_log_device.h"
 
-std::shared_ptr<DatalogDownloadDevice> ProductLogDevices::DownloadDevice(const SelectedDevice&) { return nullptr; }
+std::shared_ptr<DatalogDownloadDevice> ProductLogDevices::DownloadDevice(const SelectedDevice& device) {
+  if (auto* hcho = dynamic_cast<HchoGas*>(device.formaldehyde); hcho != nullptr && device.viewCode == ViewCode::kFormaldehyde) {
+    return std::make_shared<HchoLogDevice>(models_, *hcho, SysParaFlag("GX670IntraMode"), progress_);
+  }
+  return nullptr;
+}
 
 namespace {
 
@@ -36,6 +43,9 @@ std::shared_ptr<StationLogDevice> ProductLogDevices::StationLog(const SelectedDe
 
 std::unique_ptr<DatalogClearDevice> ProductLogDevices::ClearDevice(const SelectedDevice& device) {
   if (IsStationCode(device.viewCode)) return MakeStationClearDevice(models_, device.station);
+  if (auto* hcho = dynamic_cast<HchoGas*>(device.formaldehyde); hcho != nullptr && device.viewCode == ViewCode::kFormaldehyde) {
+    return std::make_unique<HchoLogClear>(models_, *hcho);
+  }
   if (device.viewCode != ViewCode::kSingleGas17) return nullptr;
   auto* singleGas = dynamic_cast<SingleGas*>(device.singleGas);
   if (singleGas == nullptr) return nullptr;

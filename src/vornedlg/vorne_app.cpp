@@ -44,13 +44,19 @@ int CVorneApp::InitInstance() {
     CVorneDlg dialog(std::make_unique<LogSetup>(kRegistryKey));
     dialog.SetModelOperations(&models);
     dialog.SetDatalogDeviceProvider(&logDevices);
-    dialog.SetSysParaFlagReader([](std::string_view name) {
+    const auto sysParaFlag = [](std::string_view name) {
       const SettingsStore& store = GetSettingsStore();
       if (name == "GX600Serial") return store.GetGx600Serial();
       if (name == "GX920IntraMode") return store.GetGx920IntraMode();
+      if (name == "GX670IntraMode") return store.GetGx670IntraMode();
       if (name == "GX900_V7.6_RecordFlag") return store.GetGx900V76RecordFlag();
       if (name == "ReadEventFlag") return store.GetReadEventFlag();
       return false;
+    };
+    dialog.SetSysParaFlagReader(sysParaFlag);
+    logDevices.SetSysParaFlagReader(sysParaFlag);
+    logDevices.SetDownloadProgress([&dialog](std::uint32_t total, std::uint32_t done) {
+      dialog.StartDownloadTimer(total, done);
     });
     dialog.show();
     result = exec();
