@@ -10,9 +10,11 @@
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <optional>
 
 #include "communication/serialex.h"
 #include "e2e/sim_process.h"
+#include "support/datalog_journal.h"
 #include "model/hcho_gas.h"
 #include "model/instrument_codes.h"
 #include "model/model_factory.h"
@@ -72,6 +74,27 @@ class EditingView : public DeviceView {
   int state_ = 0;
 };
 
+// Sets TZ for the test and puts the old value back.
+class ZoneGuard {
+ public:
+  explicit ZoneGuard(const char* zone) {
+    if (const char* old = getenv("TZ")) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ZoneGuard() {
+    if (old_) {
+      setenv("TZ", old_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
 bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
   QElapsedTimer clock;
   clock.start();
@@ -91,8 +114,14 @@ TEST(HchoWindowSim, SearchReadWriteDownloadAndClearLog) {
   ASSERT_TRUE(registry.Set(std::string(InstrumentCodes::kGroup), std::string(InstrumentCodes::kAccessCodeKey),
                            kAccessCode));
   RegisterCoreModels();
-  SimProcess sim({"--family", "9", "--sn", "HCSIM0000009", "--access-code", kAccessCode});
+  const ZoneGuard zone("UTC");  // the decoder reads the instrument's times as local time
+  // 40 sessions: the download decodes the newest 30 and the parse worker the rest; records of
+  // three packets each.
+  SimProcess sim({"--family", "9", "--sn", "HCSIM0000009", "--access-code", kAccessCode, "--datalog-records",
+                  "6000", "--datalog-sessions", "40", "--log-packet", "400"});
   ASSERT_TRUE(sim.Running());
+  const auto expected = ParseJournalSessions(sim.JournalLines("datalog-session"));
+  ASSERT_EQ(expected.size(), 40u);
   auto links = std::make_shared<Links>();
   const auto port = home.path() / "ttySIM0";
   std::filesystem::create_symlink(sim.Link(), port);
@@ -101,7 +130,8 @@ TEST(HchoWindowSim, SearchReadWriteDownloadAndClearLog) {
 
   ProductOperations models;
   ProductLogDevices logDevices(models);
-  logDevices.SetSysParaFlagReader([](std::string_view name) { return name == "GX670IntraMode"; });
+  bool intraMode = true;
+  logDevices.SetSysParaFlagReader([&intraMode](std::string_view name) { return intraMode && name == "GX670IntraMode"; });
   FakePrompt prompt;
   SetDeviceViewFactory([](ViewSlot, QWidget* parent) -> DeviceView* { return new EditingView(parent); });
   {
@@ -147,7 +177,17 @@ TEST(HchoWindowSim, SearchReadWriteDownloadAndClearLog) {
     press(VorneCtrl::kDownload);
     EXPECT_EQ(gas->GetSamplingRecords().size(), 2u);
     EXPECT_TRUE(gas->IsLogDownloaded());
-    EXPECT_EQ(status->text(), UiText(133));  // the simulator starts without datalog records
+    EXPECT_EQ(CompareSessions(gas->GetDatalogSessions(), expected), "");
+    EXPECT_EQ(BusyCounter().load(), 0);
+    EXPECT_TRUE(button(VorneCtrl::kDownload)->isEnabled());
+
+    // Without the setting the download stops after the sampling records.
+    const auto datalogRequests = [&] { return sim.JournalLines("request FFF301 01").size(); };
+    const std::size_t before = datalogRequests();
+    intraMode = false;
+    press(VorneCtrl::kDownload);
+    EXPECT_EQ(datalogRequests(), before);
+    EXPECT_EQ(gas->GetSamplingRecords().size(), 2u);
 
     EXPECT_EQ(press(VorneCtrl::kClear), UiText(155).toStdString());
     EXPECT_EQ(gas->GetClearResult(1), 1);

@@ -15,8 +15,6 @@ constexpr std::uint8_t kRefused = 0;
 constexpr std::uint8_t kDatalog = 0x01;
 constexpr std::uint8_t kEvents = 0x02;
 constexpr std::uint8_t kSampling = 0x08;
-// A datalog record travels in packets of at most this many bytes.
-constexpr std::size_t kPacketBytes = 240;
 constexpr std::size_t kSamplingBytes = 96;
 
 SimReply Status(const SimRequest& r, std::uint8_t status) {
@@ -71,10 +69,15 @@ SimReply GetLogData(InstrumentState& s, const SimRequest& r) {
   }
   if (records == nullptr || index >= records->size()) return One(CommandDispatcher::Reply(r, Bytes{0}));
   const Bytes& record = (*records)[index];
-  const std::size_t packets = type == kDatalog ? std::max<std::size_t>(1, (record.size() + kPacketBytes - 1) / kPacketBytes) : 1;
+  // A datalog record travels in packets; a sampling record in one.
+  // The packet index is one byte: tiny packets are widened so that 255 of them cover a record.
+  const std::size_t size = type == kDatalog
+                               ? std::max<std::size_t>({1, s.hcho.logPacketSize, (record.size() + 254) / 255})
+                               : record.size() + 1;
+  const std::size_t packets = std::max<std::size_t>(1, (record.size() + size - 1) / size);
   if (packet >= packets) return One(CommandDispatcher::Reply(r, Bytes{0}));
-  const std::size_t from = type == kDatalog ? packet * kPacketBytes : 0;
-  const std::size_t to = type == kDatalog ? std::min(record.size(), from + kPacketBytes) : record.size();
+  const std::size_t from = packet * size;
+  const std::size_t to = std::min(record.size(), from + size);
   Bytes data = {1, static_cast<std::uint8_t>(packets), packet};
   data.insert(data.end(), record.begin() + static_cast<std::ptrdiff_t>(from),
               record.begin() + static_cast<std::ptrdiff_t>(to));

@@ -19,4 +19,5 @@ struct HchoState {
   std::vector<std::uint8_t> wirelessModules = {7};
   std::uint8_t wirelessModuleType = 7;
   std::vector<std::vector<std::uint8_t>> samplingRecords;
+  std::uint16_t logPacketSize = 1024;  // bytes of a datalog record per reply packet
 };

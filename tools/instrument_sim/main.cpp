@@ -70,7 +70,15 @@ int main(int argc, char** argv) {
   }
 
   PtyPort port;
-  if (!port.Open(error) || (!options.linkPath.empty() && !port.CreateLink(options.linkPath, error))) {
+  if (!port.Open(error)) {
+    std::fprintf(stderr, "dorod-instrument-sim: %s\n", error.c_str());
+    return 1;
+  }
+  SimJournal journal(options.journalPath);
+  Simulator simulator(options, port, journal);
+  // The link appears only once the instrument is set up, so a test that waits for it finds
+  // the journal lines of the set-up (such as the generated datalog) already written.
+  if (!options.linkPath.empty() && !port.CreateLink(options.linkPath, error)) {
     std::fprintf(stderr, "dorod-instrument-sim: %s\n", error.c_str());
     return 1;
   }
@@ -88,8 +96,6 @@ int main(int argc, char** argv) {
   std::printf("%s\n", port.SlavePath().c_str());
   std::fflush(stdout);
 
-  SimJournal journal(options.journalPath);
-  Simulator simulator(options, port, journal);
   simulator.Run(g_stop);
 
   if (options.registerLink) (void)registry.Remove("SERIALCOMM", registryKey);

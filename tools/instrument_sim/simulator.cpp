@@ -29,6 +29,8 @@ constexpr auto kIdleFlush = std::chrono::milliseconds(300);
 constexpr auto kReadSlice = std::chrono::milliseconds(20);
 constexpr int kHchoFamily = 9;
 constexpr std::size_t kHchoSamplingRecords = 2;
+constexpr std::uint16_t kHchoSensorId = 0x002A;
+constexpr std::uint16_t kFormaldehydeGasId = 0x0700;
 constexpr int kPidFamily = 10;
 constexpr std::uint16_t kPidSensorId = 0x0006;
 
@@ -80,13 +82,7 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
     RegisterAlarmEventCommands(dispatcher_);
     state_.alarmEvents.events = MakeAlarmEvents(options.alarmEvents);
   }
-  if (InstrumentIdToFamily(state_.productId) == kHchoFamily) {
-    RegisterSingleGasCommands(dispatcher_);
-    RegisterAlarmEventCommands(dispatcher_);
-    RegisterHchoCommands(dispatcher_);
-    state_.alarmEvents.events = MakeAlarmEvents(options.alarmEvents);
-    state_.hcho.samplingRecords = MakeSamplingRecords(kHchoSamplingRecords);
-  }
+  if (InstrumentIdToFamily(state_.productId) == kHchoFamily) SetUpHcho();
   if (IsStationFamily(InstrumentIdToFamily(state_.productId))) {
     RegisterStationCommands(dispatcher_);
     FillStationDefaults(state_.station, options.stationRecords, InstrumentIdToFamily(state_.productId));
@@ -99,8 +95,22 @@ void Simulator::SetUpPid() {
   RegisterPidCommands(dispatcher_);
   state_.singleGas.sensorIds = {kPidSensorId};
   state_.pid.logPacketSize = static_cast<std::uint16_t>(options_.logPacketSize);
-  GeneratedDatalog datalog = MakeDatalog(options_.datalogRecords, options_.datalogSessions, kPidSensorId,
-                                         state_.pid.measurementGasId);
+  LoadDatalog(kPidSensorId, state_.pid.measurementGasId);
+}
+
+void Simulator::SetUpHcho() {
+  RegisterSingleGasCommands(dispatcher_);
+  RegisterAlarmEventCommands(dispatcher_);
+  RegisterHchoCommands(dispatcher_);
+  state_.singleGas.sensorIds = {kHchoSensorId};
+  state_.alarmEvents.events = MakeAlarmEvents(options_.alarmEvents);
+  state_.hcho.samplingRecords = MakeSamplingRecords(kHchoSamplingRecords);
+  state_.hcho.logPacketSize = static_cast<std::uint16_t>(options_.logPacketSize);
+  LoadDatalog(kHchoSensorId, kFormaldehydeGasId);
+}
+
+void Simulator::LoadDatalog(std::uint16_t sensorId, std::uint16_t gasId) {
+  GeneratedDatalog datalog = MakeDatalog(options_.datalogRecords, options_.datalogSessions, sensorId, gasId);
   for (std::size_t i = 0; i < datalog.sessions.size(); ++i) journal_.Write(DescribeSession(i, datalog.sessions[i]));
   state_.datalogRecords = std::move(datalog.blocks);
 }

@@ -36,6 +36,9 @@ class Simulator {
   void FallAsleep(const char* why);
   // The photo-ionisation personality and its generated datalog.
   void SetUpPid();
+  void SetUpHcho();
+  // The generated datalog of --datalog-records for a one-sensor detector, its sessions journalled.
+  void LoadDatalog(std::uint16_t sensorId, std::uint16_t gasId);
 
   const SimOptions& options_;
   PtyPort& port_;
