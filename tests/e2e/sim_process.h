@@ -42,7 +42,8 @@ class SimProcess {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
-    for (int i = 0; i < 100 && !std::filesystem::exists(link_); ++i) {
+    // A loaded machine (sanitizers, parallel tests) may take seconds to start it.
+    for (int i = 0; i < 500 && !std::filesystem::exists(link_); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
