@@ -29,7 +29,10 @@ bool CVorneDlg::ChooseDownloadFolder() {
   QFileDialog dialog(this, UiText(kTextFolderTitle), QDir::homePath());
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
-  if (prompt_->RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  const int answer = prompt_->RunModal(dialog);
+  if (answer != QDialog::Accepted || dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return false;
+  }
   downloadFolder_ = dialog.selectedFiles().first().toStdString();
   return true;
 }

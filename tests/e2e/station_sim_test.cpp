@@ -1,0 +1,92 @@
+// CalStation against dorod-instrument-sim as a docking station, through the real serial
+// transport: a test log of a thousand records arrives whole and in order and decodes, the
+// clear empties it, and the gas channels written are read back.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "datalog/datalog_parser.h"
+#include "datalog/default_datalog_tables.h"
+#include "model/cal_station.h"
+#include "sim_process.h"
+
+namespace {
+
+class StationSimTest : public ::testing::Test {
+ protected:
+  void Start(std::vector<std::string> options) {
+    sim = std::make_unique<SimProcess>(std::move(options));
+    ASSERT_TRUE(sim->Running());
+    // The link appears before the simulator listens; a busy machine can take seconds between.
+    for (int i = 0; i < 500 && sim->JournalLines("start").empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    com = std::make_unique<CommonCom>(std::make_shared<SimLinkFactory>(sim->Link()));
+    ASSERT_EQ(com->EnumerateDevices(), 1);
+    station.SetDeviceManager(com.get());
+    station.SetDeviceIndex(0);
+    station.BindDeviceEntry();
+    station.SetBaudRate(115200);
+  }
+  void TearDown() override { station.ClosePort(); }
+
+  std::unique_ptr<SimProcess> sim;
+  std::unique_ptr<CommonCom> com;
+  CalStation station;
+};
+
+TEST_F(StationSimTest, ThousandsOfTestRecordsArriveWholeAndInOrder) {
+  constexpr std::size_t kRecords = 1000;
+  Start({"--family", "5", "--station-records", std::to_string(kRecords)});
+  ASSERT_TRUE(station.ReadDatalog());
+  ASSERT_EQ(station.GetTestRecordCount(), kRecords);
+  DefaultDatalogTables tables;
+  DatalogParser parser(tables);
+  std::vector<DatalogTextLine> lines;
+  for (std::size_t i = 0; i < kRecords; ++i) {
+    ASSERT_EQ(station.GetTestRecord(i)->number, i);
+    ASSERT_EQ(parser.ParseRecord(station.GetTestRecordData(i), station.GetTestRecordLength(i), 5), 0) << i;
+    parser.GetTextRecord().ReadLine(lines);
+    char header[64];
+    std::snprintf(header, sizeof header, "Bump test %06zu 2024-03-05 08:09:10", i);
+    ASSERT_EQ(lines.back().header, header);
+  }
+
+  ASSERT_TRUE(station.ClearDatalog());
+  ASSERT_TRUE(station.ReadDatalog());
+  EXPECT_EQ(station.GetTestRecordCount(), 0u);
+}
+
+TEST_F(StationSimTest, IdentifyReadWriteAndReadBack) {
+  Start({"--family", "7", "--sn", "STN000000007"});
+  ASSERT_TRUE(station.Identify());
+  EXPECT_EQ(station.GetSubDeviceCount(), 0);
+  ASSERT_TRUE(station.ReadProductInfo());
+  EXPECT_EQ(station.GetGasChannelBitmap(), 0x0006);
+  station.SetChannelBottleLot(2, "LOT-NEW", 7);
+  station.SetChannelGasConcentration(2, 0, 180000000);
+  station.SetHibernateTimeout(120);
+  ASSERT_TRUE(station.WriteProductIdentity());
+
+  CalStation fresh;
+  fresh.SetDeviceManager(com.get());
+  fresh.SetDeviceIndex(0);
+  fresh.BindDeviceEntry();
+  ASSERT_TRUE(fresh.ReadProductInfo());
+  EXPECT_EQ(fresh.GetChannelBottleLot(2), "LOT-NEW");
+  EXPECT_EQ(fresh.GetChannelGasConcentration(2, 0), 180000000u);
+  EXPECT_EQ(fresh.GetHibernateTimeout(), 120);
+  fresh.ClosePort();
+}
+
+TEST_F(StationSimTest, FourInletStationListsItsLogFiles) {
+  Start({"--family", "16", "--station-records", "120"});
+  ASSERT_TRUE(station.ReadLogFileNames());
+  ASSERT_EQ(station.GetLogFileNameCount(), 120u);
+  EXPECT_STREQ(station.GetLogFileName(119), "LOG119.TXT");
+  ASSERT_TRUE(station.ReadLogFile(7));
+  EXPECT_STREQ(station.GetLogFileBuffer(), "Inlet test 7 passed");
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// Download Log and Clear Log of a station through the main window, with a fake station log
+// behind the model seam: the test records are decoded into the station's entries (a damaged
+// one is skipped), a failed read ends the operation as failed, the family-7 station lists the
+// report files of a folder the user chooses, and every path ends exactly once.
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "../model/log_lines.h"
+#include "datalog/datalog_text_record.h"
+#include "fake_model_operations.h"
+#include "fake_prompt.h"
+#include "model/cal_station.h"
+#include "protocol/crc.h"
+#include "qt_test_app.h"
+#include "support/temp_dir.h"
+#include "utils/kivrel/busy_counter.h"
+#include "views/placeholder_view.h"
+#include "vornedlg/datalog_device.h"
+#include "vornedlg/device_directory.h"
+#include "vornedlg/item_data.h"
+#include "vornedlg/product_log_devices.h"
+#include "vornedlg/selected_device.h"
+#include "vornedlg/station_log_device.h"
+#include "vornedlg/ui_text.h"
+#include "vornedlg/vorne_dlg.h"
+#include "vornedlg/vorne_ids.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A station test record: kind 253, CRC-8 of the text, the text (200 characters at least).
+Bytes TextRecord(const std::string& header, bool damaged = false) {
+  std::string text = header + "\r\n--";
+  text.resize(220, 'x');
+  Bytes record = {253, Crc8(reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::uint16_t>(text.size()))};
+  if (damaged) record[1] ^= 0xFF;
+  record.insert(record.end(), text.begin(), text.end());
+  return record;
+}
+
+class FakeStationLog : public StationLogDevice {
+ public:
+  int ModelFamily() const override { return family; }
+  void PrepareLogReader() override { calls.emplace_back("prepare"); }
+  bool ReadLogFileNames() override {
+    calls.emplace_back("names");
+    return readOk;
+  }
+  bool ReadDatalog(const Progress& progress) override {
+    calls.emplace_back("datalog");
+    progress(static_cast<std::uint32_t>(records.size()), 0);
+    progress(static_cast<std::uint32_t>(records.size()), static_cast<std::uint32_t>(records.size()));
+    return readOk;
+  }
+  std::uint32_t GetLogRecordCount() const override { return static_cast<std::uint32_t>(records.size()); }
+  std::span<const std::uint8_t> TestRecord(std::uint32_t index) const override { return records.at(index); }
+  std::vector<DatalogTextLine>& StationLogRecords() override { return entries; }
+  void SetLogDownloaded(bool value) override { downloaded = value; }
+
+  int family = 5;
+  bool readOk = true;
+  bool downloaded = false;
+  std::vector<Bytes> records;
+  std::vector<DatalogTextLine> entries;
+  std::vector<std::string> calls;
+};
+
+class FakeProvider : public DatalogDeviceProvider {
+ public:
+  std::shared_ptr<DatalogDownloadDevice> DownloadDevice(const SelectedDevice&) override { return nullptr; }
+  std::unique_ptr<DatalogClearDevice> ClearDevice(const SelectedDevice&) override { return nullptr; }
+  std::shared_ptr<StationLogDevice> StationLog(const SelectedDevice&) override { return station; }
+  PowerOffResult PowerOff(const SelectedDevice&) override { return PowerOffResult::kFailed; }
+  std::shared_ptr<FakeStationLog> station = std::make_shared<FakeStationLog>();
+};
+
+class OneStationDirectory : public DeviceDirectory {
+ public:
+  Product* FindProductByPort(std::uint32_t) override { return &product; }
+  Product* FindSubDevice(std::uint32_t, std::uint32_t) override { return &product; }
+  bool IsInfoRead(const Product&) override { return true; }
+  int ModelSubType(const Product&) override { return 0; }
+  std::uint32_t InstrumentId(const Product&) override { return 0; }
+  std::optional<MultiGasFacts> MultiGasFactsOf(const Product&) override { return std::nullopt; }
+  void FreeDeviceRecords() override {}
+  Product product;
+};
+
+class StationLogTest : public testing::Test {
+ protected:
+  StationLogTest() {
+    TestApp();
+    BusyCounter() = 0;
+    window = std::make_unique<CVorneDlg>(nullptr, &prompt);
+    window->SetDeviceDirectory(&directory);
+    window->SetDatalogDeviceProvider(&provider);
+    models.serials[&directory.product] = "SN-0001";
+    window->SetModelOperations(&models);
+  }
+  ~StationLogTest() override { window.reset(); }
+
+  void SelectStation(std::uint32_t code) {
+    QTreeWidgetItem* item = window->InsertDeviceItem(window->RootItem(), "station", StationItemData(code, 1, false));
+    window->findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree))->setCurrentItem(item);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->Workers().Running() == 0; }, 20000));
+  }
+  std::string Press(int id) {
+    auto* button = window->findChild<QPushButton*>(QString::number(id));
+    button->setEnabled(true);
+    button->click();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return window->Workers().Running() == 0; }, 20000));
+    return window->findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus))->text().toStdString();
+  }
+  PlaceholderView* StationView() { return dynamic_cast<PlaceholderView*>(window->View(ViewSlot::kGX800)); }
+
+  FakePrompt prompt;
+  OneStationDirectory directory;
+  FakeProvider provider;
+  FakeModelOperations models;
+  std::unique_ptr<CVorneDlg> window;
+};
+
+TEST_F(StationLogTest, TestRecordsAreDecodedAndADamagedOneIsSkipped) {
+  LogLines log;
+  FakeStationLog& station = *provider.station;
+  station.records = {TextRecord("Bump 1"), TextRecord("Bump 2", true), {}, TextRecord("Bump 3")};
+  station.entries = {{"old", "entry"}};
+  SelectStation(ViewCode::kStation5);
+  EXPECT_EQ(Press(VorneCtrl::kDownload), UiText(153).toStdString());
+  EXPECT_EQ(station.calls, (std::vector<std::string>{"prepare", "datalog"}));
+  ASSERT_EQ(station.entries.size(), 2u);
+  EXPECT_EQ(station.entries[0].header, "Bump 1");
+  EXPECT_EQ(station.entries[1].header, "Bump 3");
+  EXPECT_TRUE(log.Contains("Datalog parse error result: 3 of pos: 1"));
+  EXPECT_TRUE(station.downloaded);
+  ASSERT_NE(StationView(), nullptr);
+  EXPECT_EQ(StationView()->StationDatalogShown(), 1);
+  EXPECT_TRUE(StationView()->ReportsReady());
+  EXPECT_EQ(BusyCounter().load(), 0);
+  EXPECT_EQ(window->GetViewOperationState(ViewCode::kStation5), 4);
+}
+
+TEST_F(StationLogTest, FailedReadEndsAsFailed) {
+  provider.station->readOk = false;
+  provider.station->downloaded = true;
+  SelectStation(ViewCode::kStation12);
+  EXPECT_EQ(Press(VorneCtrl::kDownload), UiText(157).toStdString());
+  EXPECT_FALSE(provider.station->downloaded);
+  EXPECT_EQ(StationView()->StationDatalogShown(), 0);
+  EXPECT_EQ(BusyCounter().load(), 0);
+}
+
+TEST_F(StationLogTest, FourInletStationButtonStartsNothing) {
+  SelectStation(ViewCode::kStation16);
+  Press(VorneCtrl::kDownload);
+  EXPECT_TRUE(provider.station->calls.empty());
+  EXPECT_EQ(BusyCounter().load(), 0);
+}
+
+TEST_F(StationLogTest, ReportFolderIsListedOnlyWhenChosen) {
+  TempDir folder;
+  SelectStation(ViewCode::kStation7);
+  prompt.onModal = [](QDialog& dialog) { dialog.reject(); };
+  Press(VorneCtrl::kDownload);
+  EXPECT_EQ(StationView()->ReportsFolder(), "");
+  EXPECT_EQ(BusyCounter().load(), 0);
+
+  prompt.onModal = [&](QDialog& dialog) {
+    auto& files = dynamic_cast<QFileDialog&>(dialog);
+    files.setDirectory(QString::fromStdString(folder.path().string()));
+    files.selectFile(QString::fromStdString(folder.path().string()));
+    static_cast<QDialog&>(files).accept();
+  };
+  EXPECT_EQ(Press(VorneCtrl::kDownload), UiText(153).toStdString());
+  EXPECT_EQ(StationView()->ReportsFolder(), folder.path().string());
+  EXPECT_TRUE(provider.station->calls.empty());  // the station itself is not asked
+  EXPECT_EQ(BusyCounter().load(), 0);
+}
+
+// The code that 0x7F8 carries follows the station's family.
+TEST(StationClearDevice, StartedCodeByFamily) {
+  FakeModelOperations models;
+  ProductLogDevices devices(models);
+  const std::pair<std::uint32_t, std::uint32_t> cases[] = {
+      {0x00010F00, 0x10F00}, {0x00030001, 0x30001}, {0x00040F01, 0x40F01},
+      {0x00030002, 0x30002}, {0x00120F01, 0x120F01}, {0x00030003, 0x30003}, {0x00030005, 0}};
+  for (const auto& [id, code] : cases) {
+    SCOPED_TRACE(id);
+    CalStation station;
+    station.SetInstrumentId(id);
+    SelectedDevice device;
+    device.viewCode = ViewCode::kStation5;
+    device.station = &station;
+    const auto clear = devices.ClearDevice(device);
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(clear->StartedCode(), code);
+  }
+  Product plain;
+  SelectedDevice device;
+  device.viewCode = ViewCode::kStation5;
+  device.station = &plain;
+  EXPECT_EQ(devices.ClearDevice(device), nullptr);
+  EXPECT_EQ(devices.StationLog(device), nullptr);
+}
+
+}  // namespace
