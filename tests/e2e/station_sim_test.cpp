@@ -18,10 +18,6 @@ class StationSimTest : public ::testing::Test {
   void Start(std::vector<std::string> options) {
     sim = std::make_unique<SimProcess>(std::move(options));
     ASSERT_TRUE(sim->Running());
-    // The link appears before the simulator listens; a busy machine can take seconds between.
-    for (int i = 0; i < 500 && sim->JournalLines("start").empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
     com = std::make_unique<CommonCom>(std::make_shared<SimLinkFactory>(sim->Link()));
     ASSERT_EQ(com->EnumerateDevices(), 1);
     station.SetDeviceManager(com.get());
