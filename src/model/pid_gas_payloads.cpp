@@ -3,13 +3,11 @@
 #include <glog/logging.h>
 
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <cstring>
 
+#include "model/custom_gas_wire.h"
 #include "model/pid_gas.h"
-#include "platform/legacy_code_page.h"
-#include "platform/utf16_text.h"
 #include "protocol/byte_reader.h"
 #include "protocol/gas_lib.h"
 
@@ -26,8 +24,6 @@ constexpr std::uint16_t kLastUserGasId = 15;
 constexpr std::uint8_t kGasReplyFirstForm = 4;
 constexpr std::uint8_t kGasFlagWithOption = 0x04;
 constexpr std::size_t kCustomGasReplyMin = 69;
-constexpr std::size_t kCustomGasRequestSize = 67;
-constexpr std::size_t kCustomGasNameField = 24;
 constexpr std::size_t kBitNine = 9;
 
 bool IsLetterOrDigit(std::uint8_t c) { return c < 0x80 && std::isalnum(c) != 0; }
@@ -57,9 +53,6 @@ std::uint8_t StoredByte(const std::uint8_t* payload, std::uint16_t length, std::
   LOG(INFO) << words << static_cast<int>(field) << " out of range";
   return kReject;
 }
-
-void PutFloatBe(std::uint8_t* at, float value) { WriteU32Be(at, std::bit_cast<std::uint32_t>(value)); }
-float GetFloatBe(const std::uint8_t* at) { return std::bit_cast<float>(ReadU32Be(at)); }
 
 }  // namespace
 
@@ -159,17 +152,10 @@ std::uint8_t PidGas::SendSensorParameters(int index) {
 }
 
 std::uint8_t PidGas::SendCustomGasParameter(int index) {
-  std::uint8_t data[kCustomGasRequestSize] = {customGasIndex_};
   if (customGasIndex_ >= customGases_.size()) return kProductPackFailed;
-  const CustomGasRecord& gas = customGases_[customGasIndex_];
-  std::u16string_view wide(gas.name, std::char_traits<char16_t>::length(gas.name));
-  const std::string narrow = LegacyCodePage::Configured().FromUtf8(Utf16ToUtf8(wide));
-  std::memcpy(data + 3, narrow.data(), std::min(narrow.size(), kCustomGasNameField - 1));
-  const float singles[] = {gas.molecularWeight, gas.cf98, gas.cf106, gas.cf117, gas.lelFactor};
-  for (std::size_t i = 0; i < 5; ++i) PutFloatBe(data + 27 + 4 * i, singles[i]);
-  const std::uint32_t limits[] = {gas.high, gas.low, gas.twa, gas.stel, gas.span};
-  for (std::size_t i = 0; i < 5; ++i) WriteU32Be(data + 47 + 4 * i, limits[i]);
-  return Transact(index, data, sizeof data);
+  std::array<std::uint8_t, custom_gas_wire::kImageSize> data;
+  custom_gas_wire::Encode(customGasIndex_, customGases_[customGasIndex_], data);
+  return Transact(index, data.data(), static_cast<std::uint16_t>(data.size()));
 }
 
 // ---- result-byte replies ----
@@ -623,21 +609,9 @@ std::uint8_t PidGas::ParseCustomGasParameter(const std::uint8_t* p, std::uint16_
   }
   CustomGasRecord& gas = customGases_[customGasCount_];
   gas.gasId = static_cast<std::uint16_t>(customGasIndex_ + 1);
-  const char* name = reinterpret_cast<const char*>(p + 5);
-  const std::string utf8 = LegacyCodePage::Configured().ToUtf8(std::string_view(name, strnlen(name, kCustomGasNameField)));
-  std::fill(std::begin(gas.name), std::end(gas.name), u'\0');
-  const std::u16string wide = Utf8ToUtf16(utf8);
-  std::copy_n(wide.begin(), std::min(wide.size(), GasRecord::kTextLength - 1), gas.name);
-  gas.molecularWeight = GetFloatBe(p + 29);
-  gas.cf98 = GetFloatBe(p + 33);
-  gas.cf106 = GetFloatBe(p + 37);
-  gas.cf117 = GetFloatBe(p + 41);
-  gas.lelFactor = GetFloatBe(p + 45);
-  gas.high = ReadU32Be(p + 49);
-  gas.low = ReadU32Be(p + 53);
-  gas.twa = ReadU32Be(p + 57);
-  gas.stel = ReadU32Be(p + 61);
-  gas.span = ReadU32Be(p + 65);
+  custom_gas_wire::Decode(std::span<const std::uint8_t, custom_gas_wire::kImageSize>(
+                              p + custom_gas_wire::kReplyOffset, custom_gas_wire::kImageSize),
+                          gas);
   ++customGasCount_;
   return kAccept;
 }
