@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "datalog/datalog_session_group.h"
 #include "model/detector_log_reader.h"
 #include "model/display_reading_record.h"
 #include "model/single_gas.h"
@@ -131,6 +132,8 @@ class PidGas : public SingleGas {
   bool ReadDisplayReading();
   void GetDisplayReading(DisplayReadingRecord& out) const { out = displayReading_; }
   const SensorInfoRecord* FillSensorInfoRecord();
+  // The sessions decoded from the last download, newest first, as the datalog page shows them.
+  std::vector<DatalogSessionGroup>& GetDatalogSessions() { return datalogSessions_; }
 
   void SetLogType(std::uint8_t type) { logType_ = type; }
   std::uint8_t GetLogType() const { return logType_; }
@@ -437,4 +440,5 @@ class PidGas : public SingleGas {
 
   std::vector<CommandStep> readSteps_;
   std::vector<CommandStep> writeSteps_;
+  std::vector<DatalogSessionGroup> datalogSessions_;
 };

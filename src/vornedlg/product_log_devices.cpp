@@ -3,8 +3,10 @@
 #include <glog/logging.h>
 
 #include "model/hcho_gas.h"
+#include "model/pid_gas.h"
 #include "model/single_gas.h"
 #include "vornedlg/hcho_log_device.h"
+#include "vornedlg/pid_log_device.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/model_operations.h"
 #include "vornedlg/relay_sequence.h"
@@ -14,6 +16,9 @@
 std::shared_ptr<DatalogDownloadDevice> ProductLogDevices::DownloadDevice(const SelectedDevice& device) {
   if (auto* hcho = dynamic_cast<HchoGas*>(device.formaldehyde); hcho != nullptr && device.viewCode == ViewCode::kFormaldehyde) {
     return std::make_shared<HchoLogDevice>(models_, *hcho, SysParaFlag("GX670IntraMode"), progress_);
+  }
+  if (auto* pid = dynamic_cast<PidGas*>(device.pid); pid != nullptr && device.viewCode == ViewCode::kPid) {
+    return MakePidDownloadDevice(models_, *pid, progress_);
   }
   return nullptr;
 }
@@ -45,6 +50,9 @@ std::unique_ptr<DatalogClearDevice> ProductLogDevices::ClearDevice(const Selecte
   if (IsStationCode(device.viewCode)) return MakeStationClearDevice(models_, device.station);
   if (auto* hcho = dynamic_cast<HchoGas*>(device.formaldehyde); hcho != nullptr && device.viewCode == ViewCode::kFormaldehyde) {
     return std::make_unique<HchoLogClear>(models_, *hcho);
+  }
+  if (auto* pid = dynamic_cast<PidGas*>(device.pid); pid != nullptr && device.viewCode == ViewCode::kPid) {
+    return MakePidClearDevice(models_, *pid);
   }
   if (device.viewCode != ViewCode::kSingleGas17) return nullptr;
   auto* singleGas = dynamic_cast<SingleGas*>(device.singleGas);

@@ -39,6 +39,7 @@ class PidSimTest : public ::testing::Test {
     options.insert(options.end(), {"--family", "10", "--sn", "PID000000001", "--access-code", kAccessCode});
     sim = std::make_unique<SimProcess>(std::move(options));
     ASSERT_TRUE(sim->Running());
+    ASSERT_TRUE(sim->WaitForJournal("start"));
     com = std::make_unique<CommonCom>(std::make_shared<SimLinkFactory>(sim->Link()));
     ASSERT_EQ(com->EnumerateDevices(), 1);
     gas.SetDeviceManager(com.get());

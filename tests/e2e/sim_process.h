@@ -73,6 +73,16 @@ class SimProcess {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
+  // Waits (bounded) until the journal holds a line with the prefix, as "start" once the
+  // simulator has set itself up.
+  bool WaitForJournal(const std::string& prefix, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (JournalLines(prefix).empty()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
   // Journal lines that start with the prefix.
   std::vector<std::string> JournalLines(const std::string& prefix) const {
     std::vector<std::string> found;
