@@ -3,23 +3,12 @@
 // output pacing off. Reports the time per transaction and what it costs beyond the time the
 // bytes themselves take on a 115200 bit/s line.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <string>
-#include <thread>
 
-#include "communication/serialex.h"
+#include "bench_sim.h"
 #include "model/product.h"
 #include "utils/tool/common_com.h"
-#include "utils/tool/device_link_factory.h"
-
-extern char** environ;
 
 namespace {
 
@@ -28,47 +17,13 @@ constexpr double kBitsPerByte = 10.0;
 constexpr std::size_t kRequestBytes = 8;  // AC 35 00 02 00 00 + CRC
 constexpr std::size_t kReplyBytes = 9;    // AC 35 00 03 00 01 00 + CRC
 
-class OnePortFactory final : public DeviceLinkFactory {
- public:
-  explicit OnePortFactory(std::string port) : port_(std::move(port)) {}
-  std::vector<std::string> EnumSerialPorts() override { return {port_}; }
-  bool EnumHid(std::vector<HidDeviceInfo>&) override { return true; }
-  int EnumRemovableDisks(std::vector<UDiskInfo>&) override { return 0; }
-  std::unique_ptr<SerialTransport> CreateSerial() override {
-    return std::make_unique<CSerialEx>(false);
-  }
-  std::unique_ptr<UsbTransport> CreateUsb(const std::string&) override { return nullptr; }
-
- private:
-  std::string port_;
-};
-
-std::filesystem::path SimulatorPath() {
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" /
-         "dorod-instrument-sim";
-}
-
 void BM_Transactions(benchmark::State& state) {
-  const std::string link =
-      (std::filesystem::temp_directory_path() / ("dorod-bench-" + std::to_string(::getpid())))
-          .string();
-  std::string simulator = SimulatorPath().string();
-  std::string linkOption = "--link";
-  std::string linkArg = link;
-  char* argv[] = {simulator.data(), linkOption.data(), linkArg.data(), nullptr};
-  pid_t pid = -1;
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&quiet);
-  if (spawned != 0) {
+  const BenchSimulator sim("dorod-bench", {});
+  if (!sim.Started()) {
     state.SkipWithError("cannot start dorod-instrument-sim");
     return;
   }
-  for (int i = 0; i < 100 && !std::filesystem::exists(link); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const std::string& link = sim.Link();
   {
     CommonCom com(std::make_shared<OnePortFactory>(link));
     com.EnumerateDevices();
@@ -92,9 +47,6 @@ void BM_Transactions(benchmark::State& state) {
     state.counters["transaction_ms"] = perTransactionMs;
     state.counters["overhead_ms"] = perTransactionMs - lineMs;
   }
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
 }
 
 }  // namespace

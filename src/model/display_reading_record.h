@@ -25,3 +25,8 @@ struct DisplayReadingRecord {
 
 static_assert(sizeof(DisplayReadingRecord::Entry) == 24);
 static_assert(sizeof(DisplayReadingRecord) == 154);
+
+// Reads a "get display reading" reply (code first): clock from byte 2, two status bytes, the
+// entry count at byte 11 and 17-byte entries from byte 12. The count is clipped to the six
+// entries kept and to the entries the reply holds. False for a reply shorter than one entry.
+bool ParseDisplayReadingReply(const std::uint8_t* payload, std::size_t length, DisplayReadingRecord& out);

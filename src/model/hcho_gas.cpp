@@ -191,7 +191,7 @@ void HchoGas::ResetState() {
   nextSequence_ = 0;
   samples_.clear();
   events_.clear();
-  displayReading_ = DisplayReading{};
+  displayReading_ = DisplayReadingRecord{};
   temperatureUnit_ = 0;
   gasLibraryVersion_ = 14;
   gasLibraryVersionFlag_ = 0;

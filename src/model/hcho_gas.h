@@ -7,6 +7,7 @@
 
 #include "model/detector_log_reader.h"
 #include "model/detector_settings.h"
+#include "model/display_reading_record.h"
 #include "model/single_gas.h"
 
 // Model class of the formaldehyde detectors (model family 9). It keeps the single-gas sensor
@@ -23,21 +24,9 @@ class HchoGas : public SingleGas {
   static constexpr std::uint8_t kDatalogRunMode = 8;
   static constexpr std::uint16_t kReadRequestMask = 0x0120;  // range and unit
   static constexpr std::uint16_t kWriteRequestMask = 0x0100;
-  static constexpr std::size_t kDisplayEntries = 6;
   static constexpr std::uint8_t kCelsius = 10;
   static constexpr std::uint8_t kFahrenheit = 11;
 
-  struct DisplayEntry {
-    std::array<std::uint16_t, 3> values{};
-    std::array<char, 16> text{};
-    std::uint8_t flag = 0;
-  };
-  struct DisplayReading {
-    std::array<std::uint8_t, 7> clock{};
-    std::array<std::uint8_t, 2> status{};
-    std::uint8_t count = 0;
-    std::array<DisplayEntry, kDisplayEntries> entries{};
-  };
   struct SamplingRecord {
     std::uint32_t sequence = 0;
     std::array<std::uint8_t, kSamplingSize> data{};
@@ -137,7 +126,7 @@ class HchoGas : public SingleGas {
   std::uint8_t GetGasLibraryVersion() const { return gasLibraryVersion_; }
   bool HasGasLibraryVersion() const { return gasLibraryVersionFlag_ != 0; }
   std::uint32_t GetSensorParameter9() const { return sensorParameter9_; }
-  const DisplayReading& GetDisplayReading() const { return displayReading_; }
+  const DisplayReadingRecord& GetDisplayReading() const { return displayReading_; }
 
   // ---- send actions ----
   std::uint8_t SendSensorParameters(int index) override;
@@ -212,7 +201,7 @@ class HchoGas : public SingleGas {
   std::uint32_t nextSequence_ = 0;
   std::vector<SamplingRecord> samples_;
   std::vector<EventRecord> events_;
-  DisplayReading displayReading_;
+  DisplayReadingRecord displayReading_{};
   std::uint8_t temperatureUnit_ = 0;
   std::uint8_t gasLibraryVersion_ = 14;
   std::uint8_t gasLibraryVersionFlag_ = 0;

@@ -16,10 +16,6 @@ constexpr std::uint8_t kReject = 7;
 constexpr std::uint8_t kSetFailed = 3;
 constexpr std::size_t kSnChars = 12;
 constexpr int kSentParameterBits = 10;  // parameters 0-8 and this family's parameter 9
-constexpr std::size_t kDisplayHead = 12;
-constexpr std::size_t kDisplayEntryBytes = 17;
-constexpr std::size_t kDisplayTextChars = 10;
-constexpr std::size_t kMinDisplayReply = 29;
 
 bool IsLetterOrDigit(std::uint8_t c) { return c < 0x80 && std::isalnum(c) != 0; }
 
@@ -274,26 +270,7 @@ std::uint8_t HchoGas::ParseWirelessModuleList(const std::uint8_t* payload, std::
 }
 
 std::uint8_t HchoGas::ParseDisplayReading(const std::uint8_t* payload, std::uint16_t length) {
-  if (length < kMinDisplayReply) return kReject;
-  const std::size_t n = payload[11];
-  if (n > kDisplayEntries || length < kDisplayHead + n * kDisplayEntryBytes) {
-    LOG(INFO) << "the display reading of " << n << " entries does not fit the reply of " << length
-              << " bytes or the " << kDisplayEntries << " entries kept";
-    return kReject;
-  }
-  DisplayReading reading;
-  std::memcpy(reading.clock.data(), payload + 2, reading.clock.size());
-  std::memcpy(reading.status.data(), payload + 9, reading.status.size());
-  reading.count = static_cast<std::uint8_t>(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t* entry = payload + kDisplayHead + i * kDisplayEntryBytes;
-    DisplayEntry& out = reading.entries[i];
-    for (std::size_t v = 0; v < out.values.size(); ++v) out.values[v] = ReadU16Be(entry + 2 * v);
-    std::memcpy(out.text.data(), entry + 6, kDisplayTextChars);
-    out.flag = entry[16];
-  }
-  displayReading_ = reading;
-  return kAccept;
+  return ParseDisplayReadingReply(payload, length, displayReading_) ? kAccept : kReject;
 }
 
 // ---- set replies ----

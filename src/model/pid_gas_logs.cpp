@@ -20,10 +20,6 @@ constexpr std::uint8_t kDownloadRunMode = 8;
 // The download counts its records in 16 bits; no instrument holds more data blocks.
 constexpr std::size_t kMaxDataBlocks = 0x10000;
 constexpr int kBurstFailures = 11;
-constexpr std::size_t kReadingOffset = 12;
-constexpr std::size_t kReadingStride = 17;
-constexpr std::size_t kReadingTextChars = 10;
-constexpr std::size_t kShortestReading = 29;
 
 constexpr CommandStep kRecordCount[] = {{0x10FFF300, "datalog command - get record count"}};
 constexpr CommandStep kLogData[] = {{0x10FFF301, "datalog command - get log data"}};
@@ -439,28 +435,8 @@ bool PidGas::ReadDisplayReading() {
   return RunList(kRealTime);
 }
 
-// The stated reading count is clipped to the six entries and to what the reply holds.
 std::uint8_t PidGas::ParseDisplayReading(const std::uint8_t* p, std::uint16_t n) {
-  if (n < kShortestReading) return kReject;
-  DisplayReadingRecord reading{};
-  std::memcpy(reading.timestamp, p + 2, sizeof reading.timestamp);
-  reading.status[0] = p[9];
-  reading.status[1] = p[10];
-  const std::size_t fit = (n - kReadingOffset) / kReadingStride;
-  const std::size_t count = std::min<std::size_t>({p[11], DisplayReadingRecord::kEntries, fit});
-  reading.status[2] = static_cast<std::uint8_t>(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t* at = p + kReadingOffset + kReadingStride * i;
-    DisplayReadingRecord::Entry& entry = reading.entries[i];
-    entry.value1 = ReadU16Be(at);
-    entry.value2 = ReadU16Be(at + 2);
-    entry.value3 = ReadU16Be(at + 4);
-    std::memcpy(entry.label, at + 6, kReadingTextChars);
-    entry.label[kReadingTextChars] = '\0';
-    entry.flags = at[16];
-  }
-  displayReading_ = reading;
-  return kAccept;
+  return ParseDisplayReadingReply(p, n, displayReading_) ? kAccept : kReject;
 }
 
 const SensorInfoRecord* PidGas::FillSensorInfoRecord() {

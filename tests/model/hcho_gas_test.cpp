@@ -136,6 +136,10 @@ TEST_F(HchoGasTest, RepliesAreCheckedBeforeTheirValuesAreUsed) {
       {"wireless list of two", 0x10015100, {0x01, 0x52, 0x02, 0x02, 0x07, 0x07}, true},
       {"interval refused", 0x10FFF305, {0xFF, 0xF4, 0x05, 0x00}, false},
       {"diagnostic status 3 bytes", 0x10FFF907, {0xFF, 0xFA, 0x07}, false},
+      {"display reading of one entry", 0x10013E00,
+       Concat({{0x01, 0x3F, 7, 0xEA, 12, 14, 9, 30, 0, 0, 0, 1}, {0, 5, 0, 1, 0, 2},
+               {'1', '.', '2', '5', ' ', 'p', 'p', 'm', ' ', ' '}, {3}}), true},
+      {"display reading too short", 0x10013E00, {0x01, 0x3F, 7, 0xEA, 12, 14, 9, 30, 0, 0, 0, 1}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,6 +152,8 @@ TEST_F(HchoGasTest, RepliesAreCheckedBeforeTheirValuesAreUsed) {
   EXPECT_EQ(gas.GetSensorParameter9(), 42u);
   EXPECT_STREQ(gas.GetProductSn(), "AB0000000001");
   EXPECT_EQ(gas.GetPasswordText(), "a1b");
+  EXPECT_EQ(gas.GetDisplayReading().status[2], 1);
+  EXPECT_STREQ(gas.GetDisplayReading().entries[0].label, "1.25 ppm  ");
 }
 
 TEST_F(HchoGasTest, DiagnosticStatusTwoReadsAsOffAndIsSentBackAsZero) {

@@ -1,0 +1,73 @@
+// A formaldehyde detector's datalog downloaded block by block, newest first, as Download Log
+// requests it, from dorod-instrument-sim pacing its replies at 115200 bit/s (10 bits a byte).
+// Reports the datalog bytes per second that arrive and that rate as a fraction of the line
+// rate: what the request turnarounds and the packet framing cost.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+#include "bench_sim.h"
+#include "model/hcho_gas.h"
+#include "utils/tool/common_com.h"
+
+namespace {
+
+constexpr std::uint32_t kBaudRate = 115200;
+constexpr double kBitsPerByte = 10.0;
+constexpr char kAccessCode[] = "QWERTYUI";
+
+// range(0): datalog samples (250 a block); range(1): bytes of a record per reply packet.
+void BM_DatalogDownload(benchmark::State& state) {
+  const BenchSimulator sim("dorod-bench-dl", {"--family", "9", "--sn", "HCBENCH00001", "--access-code", kAccessCode,
+                                              "--pace", std::to_string(kBaudRate), "--datalog-records",
+                                              std::to_string(state.range(0)), "--datalog-sessions", "1",
+                                              "--log-packet", std::to_string(state.range(1))});
+  if (!sim.Started()) {
+    state.SkipWithError("cannot start dorod-instrument-sim");
+    return;
+  }
+  const std::string& link = sim.Link();
+  {
+    CommonCom com(std::make_shared<OnePortFactory>(link));
+    com.EnumerateDevices();
+    HchoGas gas;
+    gas.SetDeviceManager(&com);
+    gas.SetDeviceIndex(0);
+    gas.BindDeviceEntry();
+    gas.SetBaudRate(kBaudRate);
+    gas.SetInstrumentCodes(InstrumentCodes{kAccessCode, std::nullopt});
+    (void)gas.OpenPort();
+    gas.SetLogType(1);
+    if (!gas.ReadLogRecordCount(nullptr) || gas.GetLogRecordCount() == 0) {
+      state.SkipWithError("no datalog count");
+    } else {
+      const std::uint32_t blocks = gas.GetLogRecordCount();
+      std::size_t bytes = 0;
+      std::size_t failures = 0;
+      std::chrono::duration<double> elapsed{0};
+      for (auto _ : state) {
+        gas.ClearLogBuffer();
+        const auto start = std::chrono::steady_clock::now();
+        for (std::uint32_t i = blocks; i-- > 0;) {
+          if (!gas.ReadLogData(nullptr, i)) ++failures;
+          bytes += gas.GetDataBlockLength(i);
+        }
+        elapsed += std::chrono::steady_clock::now() - start;
+      }
+      const double lineBytesPerSecond = kBaudRate / kBitsPerByte;
+      const double rate = static_cast<double>(bytes) / elapsed.count();
+      state.counters["blocks"] = blocks;
+      state.counters["failures"] = static_cast<double>(failures);
+      state.counters["datalog_bytes_per_s"] = rate;
+      state.counters["fraction_of_line"] = rate / lineBytesPerSecond;
+    }
+    gas.ClosePort();
+  }
+}
+
+}  // namespace
+
+// 2500 samples are ten 1024-byte session blocks; whole records, and records in three packets.
+BENCHMARK(BM_DatalogDownload)->Args({2500, 1024})->Args({2500, 400})->Iterations(3)->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
