@@ -5,6 +5,7 @@
 
 #include "model/cal_station.h"
 #include "model/hcho_gas.h"
+#include "model/multi_gas.h"
 #include "model/pid_gas.h"
 #include "model/single_gas.h"
 
@@ -52,5 +53,6 @@ void RegisterCoreModels() {
   for (const int family : {1, 2, 3, 4, 17, 18, 19, 20}) RegisterModelSearch(family, &SearchSingleGas<SingleGas>);
   RegisterModelSearch(9, &SearchSingleGas<HchoGas>);
   RegisterModelSearch(10, &SearchSingleGas<PidGas>);
+  for (const int family : {8, 11}) RegisterModelSearch(family, &MultiGas::SearchFromProbe);
   for (const int family : {5, 7, 12, 15, 16}) RegisterModelSearch(family, &SearchSingleGas<CalStation>);
 }

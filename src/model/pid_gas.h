@@ -7,14 +7,10 @@
 #include <vector>
 
 #include "datalog/datalog_session_group.h"
+#include "model/custom_gas_record.h"
 #include "model/detector_log_reader.h"
 #include "model/display_reading_record.h"
 #include "model/single_gas.h"
-#include "protocol/gas_record.h"
-
-
-// A custom (user) gas of a photo-ionisation detector keeps the gas-library record layout.
-using CustomGasRecord = GasRecord;
 
 // What the datalog, export and configuration views show of the detector's one sensor.
 struct SensorInfoRecord {

@@ -2,6 +2,7 @@
 
 #include "communication/udisk_dat_file.h"
 #include "communication/udisk_log_file.h"
+#include "model/multi_gas.h"
 #include "model/product.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/link_reporter.h"
@@ -82,5 +83,8 @@ int DeviceList::ModelSubType(const Product& product) { return product.GetModelSu
 
 std::uint32_t DeviceList::InstrumentId(const Product& product) { return product.GetInstrumentId(); }
 
-// The multi-gas facts come with the multi-gas model class.
-std::optional<MultiGasFacts> DeviceList::MultiGasFactsOf(const Product&) { return std::nullopt; }
+std::optional<MultiGasFacts> DeviceList::MultiGasFactsOf(const Product& product) {
+  const auto* multiGas = dynamic_cast<const MultiGas*>(&product);
+  if (multiGas == nullptr) return std::nullopt;
+  return MultiGasFacts{multiGas->GetInstrumentId(), true, multiGas->GetCapabilityFlagA() != 0};
+}

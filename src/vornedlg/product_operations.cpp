@@ -3,6 +3,7 @@
 #include <glog/logging.h>
 
 #include "model/cal_station.h"
+#include "model/multi_gas.h"
 #include "model/product.h"
 #include "model/single_gas.h"
 #include "platform/sleeper.h"
@@ -73,11 +74,20 @@ bool ProductOperations::ReadSerialNumber(Product& p) {
   auto* singleGas = dynamic_cast<SingleGas*>(&p);
   return singleGas != nullptr ? singleGas->ReadSerialNumber() : Unavailable(p, "ReadSerialNumber");
 }
-bool ProductOperations::ReadWirelessModuleType(Product& p) { return Unavailable(p, "ReadWirelessModuleType"); }
-bool ProductOperations::ReadIdentity(Product& p) { return Unavailable(p, "ReadIdentity"); }
+bool ProductOperations::ReadWirelessModuleType(Product& p) {
+  auto* multiGas = dynamic_cast<MultiGas*>(&p);
+  return multiGas != nullptr ? multiGas->ReadCompactProductInfo() : Unavailable(p, "ReadWirelessModuleType");
+}
+bool ProductOperations::ReadIdentity(Product& p) {
+  auto* multiGas = dynamic_cast<MultiGas*>(&p);
+  return multiGas != nullptr ? multiGas->ReadIdentity() : Unavailable(p, "ReadIdentity");
+}
 bool ProductOperations::ReadConfiguration(Product& p, bool) { return Unavailable(p, "ReadConfiguration"); }
 // Nothing known about the firmware: no warning that its version could not be read.
-int ProductOperations::GetWirelessState(const Product&) { return 1; }
+int ProductOperations::GetWirelessState(const Product& p) {
+  const auto* multiGas = dynamic_cast<const MultiGas*>(&p);
+  return multiGas != nullptr ? multiGas->GetWirelessState() : 1;
+}
 bool ProductOperations::SwitchRunningMode(Product& p) { return Unavailable(p, "SwitchRunningMode"); }
 bool ProductOperations::CheckLink(Product& p) { return Unavailable(p, "CheckLink"); }
 

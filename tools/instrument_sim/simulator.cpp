@@ -20,6 +20,7 @@
 #include "hcho_commands.h"
 #include "datalog_blocks.h"
 #include "pid_commands.h"
+#include "multi_gas_commands.h"
 
 namespace {
 
@@ -33,6 +34,9 @@ constexpr std::uint16_t kHchoSensorId = 0x002A;
 constexpr std::uint16_t kFormaldehydeGasId = 0x0700;
 constexpr int kPidFamily = 10;
 constexpr std::uint16_t kPidSensorId = 0x0006;
+constexpr int kMultiGasFamily = 11;
+constexpr int kCompactMultiGasFamily = 8;
+constexpr std::uint16_t kMultiGasModules = 4;
 
 std::string Hex(std::span<const std::uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -88,6 +92,18 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
     FillStationDefaults(state_.station, options.stationRecords, InstrumentIdToFamily(state_.productId));
   }
   if (InstrumentIdToFamily(state_.productId) == kPidFamily) SetUpPid();
+  const int family = InstrumentIdToFamily(state_.productId);
+  if (family == kMultiGasFamily || family == kCompactMultiGasFamily) SetUpMultiGas();
+}
+
+void Simulator::SetUpMultiGas() {
+  RegisterMultiGasCommands(dispatcher_);
+  state_.versionNumber = "0.1.0.0";
+  state_.multiGas.subDeviceCount = kMultiGasModules;
+  for (std::uint16_t i = 0; i < kMultiGasModules; ++i) {
+    state_.multiGas.moduleVersions.push_back("1.0." + std::to_string(i));
+    state_.multiGas.sensorSerials.push_back("SNS" + std::to_string(1000 + i));
+  }
 }
 
 void Simulator::SetUpPid() {

@@ -35,6 +35,7 @@ class Simulator {
   // Stops answering until a wake-up burst, as an idle or powered-off instrument does.
   void FallAsleep(const char* why);
   // The photo-ionisation personality and its generated datalog.
+  void SetUpMultiGas();
   void SetUpPid();
   void SetUpHcho();
   // The generated datalog of --datalog-records for a one-sensor detector, its sessions journalled.
