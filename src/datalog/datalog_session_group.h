@@ -18,6 +18,9 @@ struct DatalogSessionSample {
   std::int64_t time = 0;  // seconds since 1970 UTC
   std::uint8_t flag = 0;  // the block's sample flag
   std::vector<double> values;  // raw instrument integers, one per channel
+  // Exposure averages per channel, filled after a multi-gas download (empty until then).
+  std::vector<std::uint32_t> twa;
+  std::vector<std::uint32_t> stel;
 
   void Assign(const DatalogSessionSample& other) { *this = other; }
 };

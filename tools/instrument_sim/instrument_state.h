@@ -9,6 +9,7 @@
 #include "alarm_event_store.h"
 #include "flash_image.h"
 #include "hcho_state.h"
+#include "multi_gas_log_state.h"
 #include "multi_gas_state.h"
 #include "pid_state.h"
 #include "single_gas_state.h"
@@ -46,6 +47,7 @@ struct InstrumentState {
   FlashImage flash;             // what the boot loader erases, writes and reads
   HchoState hcho;               // formaldehyde detectors (family 9)
   MultiGasState multiGas;       // pumped multi-gas detectors (families 8 and 11)
+  MultiGasLogState multiGasLog;  // their logs
 };
 
 // The PC's local time in the clock layout.

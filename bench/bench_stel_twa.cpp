@@ -1,0 +1,51 @@
+// STEL and TWA over a large multi-gas datalog: 200 sessions of four sensors (one without
+// exposure values), ten a day, 1800 rows each at a 4 s interval, computed newest first as
+// the worker walks them (without its pauses). Reports sensor samples per second.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "model/multi_gas_stel_twa.h"
+
+namespace {
+
+constexpr int kSessions = 200;
+constexpr int kSessionsPerDay = 10;
+constexpr int kRows = 1800;
+constexpr std::uint16_t kInterval = 4;
+constexpr std::int64_t kNewestDay = 1709598600;  // 2024-03-05 00:30 UTC
+constexpr std::int64_t kSessionSpacing = 7800;   // two hours of rows, ten minutes apart
+
+std::vector<DatalogSessionGroup> MakeSessions() {
+  const std::uint16_t sensors[] = {0x01, 0x02, 0x03, 0x1F};  // CO, H2S, O2, CO2
+  std::vector<DatalogSessionGroup> sessions(kSessions);
+  for (int s = 0; s < kSessions; ++s) {
+    DatalogSessionGroup& session = sessions[static_cast<std::size_t>(s)];
+    session.interval = kInterval;
+    for (const std::uint16_t id : sensors) session.channels.push_back({id, 1, 0, id});
+    // Newest first: the first of each ten is the day's last session.
+    const std::int64_t start =
+        kNewestDay - (s / kSessionsPerDay) * 86400 + (kSessionsPerDay - 1 - s % kSessionsPerDay) * kSessionSpacing;
+    session.samples.resize(kRows);
+    for (int q = 0; q < kRows; ++q) {
+      DatalogSessionSample& row = session.samples[static_cast<std::size_t>(q)];
+      row.time = start + std::int64_t{kInterval} * q;
+      row.values = {double(q % 50), double(q % 7), 209000.0, double(4000 + q % 300)};
+    }
+  }
+  return sessions;
+}
+
+void BM_StelTwaWholeDatalog(benchmark::State& state) {
+  std::vector<DatalogSessionGroup> sessions = MakeSessions();
+  for (auto _ : state) {
+    for (int s = 0; s < kSessions; ++s) StelTwaWorker::ComputeSessionStelTwa(sessions, s);
+    benchmark::DoNotOptimize(sessions.front().samples.back().twa.data());
+  }
+  const double samples = double(kSessions) * kRows * 4;
+  state.counters["samples_per_s"] = benchmark::Counter(samples, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_StelTwaWholeDatalog)->Unit(benchmark::kMillisecond);
+
+}  // namespace
