@@ -83,7 +83,7 @@ MultiGas::MultiGas(const Product& probe) : MultiGas() { Product::Assign(probe); 
 MultiGas::~MultiGas() {
   MultiGas::FreeRecordList();
   // The worker computes on this object's sessions; it must be gone before the members are.
-  if (m_pStelTwaThread.joinable()) m_pStelTwaThread.join();
+  m_stelTwa.Cleanup();
 }
 
 void MultiGas::AssignFrom(const MultiGas& other) {
@@ -143,6 +143,7 @@ void MultiGas::RegisterCommands() {
   RegisterCoreCommands();
   RegisterSettingsCommands();
   RegisterIdentityCommands();
+  RegisterDatalogCommands();
   // Command groups of their own files register here, one call each.
 
   MultiGas::ResetState();
@@ -276,7 +277,6 @@ void MultiGas::ResetState() {
   m_nLogReadTotal = 0;
   ResetDefaultLists();
   InitCustomGases();
-  m_hStelTwaEvent.reset();
   MultiGas::Cleanup();
   m_bCapabilityFlag2 = 1;
 }
@@ -290,21 +290,14 @@ void MultiGas::InitCustomGases() {
   }
 }
 
-void MultiGas::Cleanup() {
-  m_bSessionRequested = 0;
-  m_nRequestedSession = -1;
-  m_nComputingSession = -1;
-  m_vComputedSessions.clear();
-  // The thread object itself belongs to whoever started the worker; it is joined there or at
-  // destruction, never dropped while running.
-  m_hStelTwaEvent.reset();
-}
+// Ends a running STEL/TWA worker and forgets what it computed.
+void MultiGas::Cleanup() { m_stelTwa.Cleanup(); }
 
 void MultiGas::FreeRecordList() {
   Product::FreeRecordList();
   m_pFlashBlocks.clear();
   m_pLogBlocks.clear();
-  m_hStelTwaEvent.reset();
+  m_stelTwa.Cleanup();
 }
 
 // ---- running commands ----

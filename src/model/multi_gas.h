@@ -12,10 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "model/detector_log_reader.h"
 #include "model/device_record.h"
 #include "model/flash_block_node.h"
 #include "model/model_factory.h"
 #include "model/multi_gas_record.h"
+#include "model/multi_gas_stel_twa.h"
 #include "model/product.h"
 #include "model/user_table.h"
 
@@ -405,6 +407,74 @@ class MultiGas : public Product {
 
   // ==== command groups of their own files: each adds its declarations in its own block ====
 
+  // ---- datalog group (multi_gas_datalog.cpp, multi_gas_log_payloads.cpp) ----
+  void RegisterDatalogCommands();
+  void SetLogReadMode(std::uint8_t packet) { m_nLogPacketIndex = packet; }
+  // Datalog blocks and event records the last record count reported.
+  std::uint32_t GetFlashBlockAddress0() const { return m_anLogRecordCounts[0]; }
+  std::uint32_t GetFlashBlockAddress1() const { return m_anLogRecordCounts[1]; }
+  std::uint8_t GetDatalogClearResult() const { return m_nDatalogClearResult; }
+  std::uint8_t GetEventLogClearResult() const { return m_nEventLogClearResult; }
+  const std::array<std::uint32_t, kTimeInAlarmCount>& GetTimeInAlarm() const { return m_anTimeInAlarm; }
+  bool ReadDatalogInfo(const LogProgress& progress);
+  bool ReadLogData(const LogProgress& progress, std::uint32_t block);
+  bool BurstReadDatalog(const LogProgress& progress);
+  bool ReadEventRecords(const LogProgress& progress);
+  bool ReadLogRecords(const LogProgress& progress);
+  bool ClearDatalog();
+  bool ClearEventLog();
+  void ClearDatalogSessions();
+  // Null / 0 (logged) for a block beyond the list.
+  const std::uint8_t* GetLogBlockData(std::uint32_t index) const;
+  std::uint16_t GetLogBlockLength(std::uint32_t index) const;
+  std::uint32_t GetLogBlockCount() const { return static_cast<std::uint32_t>(m_pLogBlocks.size()); }
+  // Copies 32 bytes; nothing (logged) for an index beyond the received records.
+  void GetEventRecord(std::uint32_t index, std::uint8_t* destination) const;
+  MultiGasLogBlock& GetOrAddLogBlock(std::uint32_t index);
+  void StoreLogBlock(std::uint32_t index, const std::uint8_t* data, std::uint16_t length);
+  // The first unread block at or after `from`, and in count how many unread follow it.
+  std::uint32_t FindEmptyLogBlocks(std::uint32_t from, std::uint32_t& count) const;
+  std::uint8_t BuildAlarmEventRequest(int index);
+  std::uint8_t BuildDatalogGetRecordCountRequest(int index);
+  std::uint8_t BuildDatalogGetLogDataRequest(int index);
+  std::uint8_t BuildDatalogBurstGetLogDataRequest(int index);
+  std::uint8_t BuildEncryptionCommandRequest(int index);
+  std::uint8_t BuildDatalogSetDatalogIntervalTimeRequest(int index);
+  std::uint8_t ParseDatalogGetRecordCount(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseLogData(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseDatalogClearDatalog(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseDatalogBurstGetLogData(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseDatalogGetDatalogIntervalTime(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseDatalogSetDatalogIntervalTime(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseTimeInAlarm(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseDisplayReading(const std::uint8_t* payload, std::uint16_t length);
+
+  // ---- STEL/TWA group (multi_gas_datalog.cpp over StelTwaWorker): the downloaded sessions ----
+  void StartStelTwaThread();
+  int WaitSessionComputed(int session);
+  bool AllSessionsComputed();
+  bool IsSessionComputed(int session) const;
+  void ComputeSessionStelTwa(int session);
+  void Lock();
+  void Unlock();
+  StelTwaWorker& GetStelTwaWorker() { return m_stelTwa; }
+
+ private:
+  // ---- datalog group helpers ----
+  std::array<std::uint8_t, 7> LogDataRequestBytes() const;
+  std::uint8_t ParseEventRecords(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t DownloadLogType() const;
+  std::uint32_t LogProgressTotal() const;
+  const MultiGasLogBlock* FindLogBlock(std::uint32_t index) const;
+  std::size_t FilledLogBlocks() const;
+  void FreeReceivedRecords();
+  // Event records still expected by the running read, and the next record's running index.
+  std::uint32_t m_nEventsExpected = 0;
+  std::uint32_t m_nNextEventIndex = 0;
+  StelTwaWorker m_stelTwa;
+
+ public:
+
  protected:
   template <typename Send, typename Response>
   void Bind(std::uint32_t uid, Send send, Response response) {
@@ -453,9 +523,6 @@ class MultiGas : public Product {
   // ---- the record: plain members that the response actions fill; the command groups of
   // the other files read and write them directly ----
 
-  // STEL/TWA worker: the wake-up event (null when no worker runs) and the thread.
-  struct StelTwaEvent;
-  std::shared_ptr<StelTwaEvent> m_hStelTwaEvent;
   std::array<char, kCurrentUserSize> m_szCurrentUser{};  // 8-byte name, 5 BCD id bytes, 0
   std::array<char, kInstrumentUserNameSize> m_szInstrumentUserName{};
   std::array<char, kUserIdSize> m_szCurrentUserId{};
@@ -572,16 +639,9 @@ class MultiGas : public Product {
   std::uint8_t m_bFwAbove0079 = 0;
   std::uint8_t m_bFwAbove0055 = 0;
   std::uint32_t m_nLogReadTotal = 0;  // log packets read so far
-  std::thread m_pStelTwaThread;
-  std::uint8_t m_bSessionRequested = 0;
-  int m_nRequestedSession = -1;
-  int m_nComputingSession = -1;
-  std::vector<int> m_vComputedSessions;
   std::vector<CommandStep> m_vSensorWriteSteps;
   std::vector<CommandStep> m_vReadSteps;
   std::vector<CommandStep> m_vSettingsWriteSteps;
   std::vector<CommandStep> m_vIdentityWriteSteps;
-  // Guards the STEL/TWA computation only.
-  std::recursive_mutex m_csLock;
   std::array<const char*, kFirmwareVersionCount> m_aszFirmwareVersions{};
 };

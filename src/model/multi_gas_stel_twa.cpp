@@ -29,6 +29,21 @@ std::int64_t FirstRowTime(const DatalogSessionGroup& session) {
   return session.samples.empty() ? 0 : session.samples.front().time;
 }
 
+std::uint32_t ToU32(double x) {
+  if (!(x > 0)) return 0;
+  if (x >= 4294967295.0) return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(x);
+}
+
+// value x (time - time of the previous sample), truncated; a step backwards in time (a clock
+// set back between sessions) adds nothing.
+std::uint64_t StepProduct(const StelTwaSample& previous, const StelTwaSample& sample) {
+  const double x = static_cast<double>(sample.value) * static_cast<double>(sample.time - previous.time);
+  if (!(x > 0)) return 0;
+  if (x >= 18446744073709551615.0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(x);
+}
+
 // Readings are instrument integers; a negative or absurd one must not wrap into a huge value.
 std::uint32_t TruncateReading(double reading) {
   if (!(reading > 0)) return 0;
@@ -74,7 +89,7 @@ bool HasNoExposureLimit(std::uint16_t sensorId) {
 
 // Readings of the same day's older sessions that fall inside the windows before t0.
 void AddPrehistory(const Sessions& sessions, int s, int d, std::uint16_t sensorId, std::int64_t t0,
-                   std::deque<StelTwaSample>& stel, std::deque<StelTwaSample>& twa) {
+                   StelTwaQueue& stel, StelTwaQueue& twa) {
   int m = s;
   for (int j = d; j > s; --j) {
     if (PositionOf(sessions[static_cast<std::size_t>(j)], sensorId) >= 0) {
@@ -90,8 +105,8 @@ void AddPrehistory(const Sessions& sessions, int s, int d, std::uint16_t sensorI
     for (const DatalogSessionSample& row : older.samples) {
       const StelTwaSample sample{ReadingAt(row, static_cast<std::size_t>(p)), older.interval, t};
       t += older.interval;
-      if (t0 - sample.time < StelTwaWorker::kStelWindow) stel.push_back(sample);
-      if (t0 - sample.time < StelTwaWorker::kTwaWindow) twa.push_back(sample);
+      if (t0 - sample.time < StelTwaWorker::kStelWindow) stel.Push(sample);
+      if (t0 - sample.time < StelTwaWorker::kTwaWindow) twa.Push(sample);
     }
   }
 }
@@ -206,53 +221,56 @@ void StelTwaWorker::ComputeSessionStelTwa(std::vector<DatalogSessionGroup>& sess
   const std::size_t channels = session.channels.size();
   for (DatalogSessionSample& row : session.samples) EnsureAverages(row, channels);
 
-  std::deque<StelTwaSample> stel;
-  std::deque<StelTwaSample> twa;
+  StelTwaQueue stel;
+  StelTwaQueue twa;
   for (std::size_t k = 0; k < channels; ++k) {
     const std::uint16_t sensorId = session.channels[k].sensorId;
     if (HasNoExposureLimit(sensorId)) {
       for (DatalogSessionSample& row : session.samples) row.twa[k] = row.stel[k] = 0;
       continue;
     }
-    stel.clear();
-    twa.clear();
+    stel.Clear();
+    twa.Clear();
     AddPrehistory(sessions, s, d, sensorId, t0, stel, twa);
     // Row times follow from the first row and the interval; the rows' own times are not used.
     for (std::size_t q = 0; q < session.samples.size(); ++q) {
       DatalogSessionSample& row = session.samples[q];
       const StelTwaSample sample{ReadingAt(row, k), interval, t0 + static_cast<std::int64_t>(interval) * static_cast<std::int64_t>(q)};
-      stel.push_back(sample);
+      stel.Push(sample);
       row.stel[k] = TimeWeightedAverage(stel, kStelWindow);
-      twa.push_back(sample);
+      twa.Push(sample);
       row.twa[k] = TimeWeightedAverage(twa, kTwaWindow);
     }
   }
 }
 
-std::uint32_t StelTwaWorker::TimeWeightedAverage(std::deque<StelTwaSample>& queue, std::uint32_t window) {
-  if (queue.empty() || window == 0) return 0;
-  const auto truncate = [](double x) -> std::uint64_t {
-    // A step backwards in time (a clock set back between sessions) adds nothing.
-    if (!(x > 0)) return 0;
-    if (x >= 18446744073709551615.0) return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(x);
-  };
-  const auto toU32 = [](double x) -> std::uint32_t {
-    if (!(x > 0)) return 0;
-    if (x >= 4294967295.0) return std::numeric_limits<std::uint32_t>::max();
-    return static_cast<std::uint32_t>(x);
-  };
-  if (queue.size() == 1) {
-    const StelTwaSample& only = queue.front();
-    return toU32(static_cast<double>(only.value) * static_cast<double>(only.duration) / window);
+std::uint32_t StelTwaWorker::TimeWeightedAverage(StelTwaQueue& queue, std::uint32_t window) {
+  if (queue.Size() == 0 || window == 0) return 0;
+  if (queue.Size() == 1) {
+    const StelTwaSample& only = queue.Front();
+    return ToU32(static_cast<double>(only.value) * static_cast<double>(only.duration) / window);
   }
-  while (queue.size() > 1 && queue.back().time - queue.front().time > static_cast<std::int64_t>(window)) {
-    queue.pop_front();
+  while (queue.Size() > 1 && queue.Back().time - queue.Front().time > static_cast<std::int64_t>(window)) {
+    queue.PopFront();
   }
-  std::uint64_t sum = 0;
-  for (std::size_t i = 1; i < queue.size(); ++i) {
-    const double step = static_cast<double>(queue[i].time - queue[i - 1].time);
-    sum += truncate(static_cast<double>(queue[i].value) * step);
-  }
-  return toU32(static_cast<double>(sum) / window);
+  return ToU32(static_cast<double>(queue.StepSum()) / window);
+}
+
+// ---- the queue ----
+
+void StelTwaQueue::Push(const StelTwaSample& sample) {
+  if (!samples_.empty()) sum_ += StepProduct(samples_.back(), sample);
+  samples_.push_back(sample);
+}
+
+// The new first sample's own step no longer counts.
+void StelTwaQueue::PopFront() {
+  if (samples_.size() >= 2) sum_ -= StepProduct(samples_[0], samples_[1]);
+  samples_.pop_front();
+  if (samples_.empty()) sum_ = 0;
+}
+
+void StelTwaQueue::Clear() {
+  samples_.clear();
+  sum_ = 0;
 }

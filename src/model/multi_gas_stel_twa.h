@@ -18,6 +18,23 @@ struct StelTwaSample {
   std::int64_t time = 0;      // seconds since 1970 UTC
 };
 
+// Samples in time order with the running sum of value x time step over all but the first, so
+// that an average costs no walk over the window.
+class StelTwaQueue {
+ public:
+  void Push(const StelTwaSample& sample);
+  void PopFront();
+  void Clear();
+  std::size_t Size() const { return samples_.size(); }
+  const StelTwaSample& Front() const { return samples_.front(); }
+  const StelTwaSample& Back() const { return samples_.back(); }
+  std::uint64_t StepSum() const { return sum_; }
+
+ private:
+  std::deque<StelTwaSample> samples_;
+  std::uint64_t sum_ = 0;
+};
+
 // Computes the short-term exposure (STEL, 900 s) and time-weighted average (TWA, 8 h) of every
 // sample of a multi-gas datalog on a thread of its own, newest session first, and lets views
 // wait for the one session they want to show. The sessions must not change while a run is on;
@@ -65,7 +82,7 @@ class StelTwaWorker {
   static void ComputeSessionStelTwa(std::vector<DatalogSessionGroup>& sessions, int session);
   // The window's sum of value x time step over the full window length; drops samples older
   // than the window from the front of the queue.
-  static std::uint32_t TimeWeightedAverage(std::deque<StelTwaSample>& queue, std::uint32_t window);
+  static std::uint32_t TimeWeightedAverage(StelTwaQueue& queue, std::uint32_t window);
 
  private:
   void Run(std::size_t count);

@@ -49,6 +49,9 @@ class ModelOperations {
   virtual int GetWirelessState(const Product& multiGas) = 0;
   // Opens the link itself.
   virtual bool SwitchRunningMode(Product& diffusion) = 0;
+  // Multi-gas detectors at the end of a download.
+  virtual bool SetEncryption(Product& multiGas, bool on) = 0;
+  virtual void StartStelTwaThread(Product& multiGas) = 0;
 
   // Gateways.
   virtual bool CheckLink(Product& gateway) = 0;

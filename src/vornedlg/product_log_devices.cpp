@@ -3,12 +3,14 @@
 #include <glog/logging.h>
 
 #include "model/hcho_gas.h"
+#include "model/multi_gas.h"
 #include "model/pid_gas.h"
 #include "model/single_gas.h"
 #include "vornedlg/hcho_log_device.h"
 #include "vornedlg/pid_log_device.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/model_operations.h"
+#include "vornedlg/multi_gas_log_device.h"
 #include "vornedlg/relay_sequence.h"
 #include "vornedlg/selected_device.h"
 #include "vornedlg/station_log_device.h"
@@ -20,7 +22,24 @@ std::shared_ptr<DatalogDownloadDevice> ProductLogDevices::DownloadDevice(const S
   if (auto* pid = dynamic_cast<PidGas*>(device.pid); pid != nullptr && device.viewCode == ViewCode::kPid) {
     return MakePidDownloadDevice(models_, *pid, progress_);
   }
+  if (auto* multiGas = dynamic_cast<MultiGas*>(device.multiGas); multiGas != nullptr) {
+    return MultiGasLog(device, *multiGas);
+  }
   return nullptr;
+}
+
+// Multi-gas detectors dock only in family-12 stations.
+std::shared_ptr<DatalogDownloadDevice> ProductLogDevices::MultiGasLog(const SelectedDevice& device, MultiGas& gas) {
+  using Route = MultiGasLogDevice::Route;
+  if (device.viewCode == ViewCode::kMultiGas8) {
+    return std::make_shared<MultiGasLogDevice>(models_, gas, Route::kFamily130000, progress_);
+  }
+  if (device.viewCode != ViewCode::kMultiGas) return nullptr;
+  if (device.parentStationFamily == 0) {
+    return std::make_shared<MultiGasLogDevice>(models_, gas, Route::kFamily40000, progress_);
+  }
+  if (device.parentStationFamily != 12 || device.station == nullptr) return nullptr;
+  return std::make_shared<MultiGasLogDevice>(models_, gas, Route::kDocked, progress_, device.station, device.channel);
 }
 
 namespace {
@@ -48,6 +67,12 @@ std::shared_ptr<StationLogDevice> ProductLogDevices::StationLog(const SelectedDe
 
 std::unique_ptr<DatalogClearDevice> ProductLogDevices::ClearDevice(const SelectedDevice& device) {
   if (IsStationCode(device.viewCode)) return MakeStationClearDevice(models_, device.station);
+  if (auto* multiGas = dynamic_cast<MultiGas*>(device.multiGas);
+      multiGas != nullptr && (device.viewCode == ViewCode::kMultiGas || device.viewCode == ViewCode::kMultiGas8)) {
+    const bool docked = device.viewCode == ViewCode::kMultiGas && device.parentStationFamily == 12 && device.station;
+    if (device.parentStationFamily != 0 && !docked) return nullptr;
+    return std::make_unique<MultiGasLogClear>(models_, *multiGas, docked ? device.station : nullptr, device.channel);
+  }
   if (auto* hcho = dynamic_cast<HchoGas*>(device.formaldehyde); hcho != nullptr && device.viewCode == ViewCode::kFormaldehyde) {
     return std::make_unique<HchoLogClear>(models_, *hcho);
   }

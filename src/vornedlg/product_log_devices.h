@@ -7,6 +7,7 @@
 #include "vornedlg/datalog_device.h"
 
 class ModelOperations;
+class MultiGas;
 
 // The program's own log operations on the model objects of the device list. Single-gas power
 // off and the family-17 detector's Clear Log are here; the session downloads and the other
@@ -28,6 +29,7 @@ class ProductLogDevices final : public DatalogDeviceProvider {
 
  private:
   bool SysParaFlag(std::string_view name) const { return sysParaFlag_ && sysParaFlag_(name); }
+  std::shared_ptr<DatalogDownloadDevice> MultiGasLog(const SelectedDevice& device, MultiGas& gas);
 
   ModelOperations& models_;
   std::function<bool(std::string_view)> sysParaFlag_;

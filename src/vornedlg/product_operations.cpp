@@ -89,6 +89,17 @@ int ProductOperations::GetWirelessState(const Product& p) {
   return multiGas != nullptr ? multiGas->GetWirelessState() : 1;
 }
 bool ProductOperations::SwitchRunningMode(Product& p) { return Unavailable(p, "SwitchRunningMode"); }
+bool ProductOperations::SetEncryption(Product& p, bool on) {
+  auto* multiGas = dynamic_cast<MultiGas*>(&p);
+  return multiGas != nullptr ? multiGas->SetEncryption(on) : Unavailable(p, "SetEncryption");
+}
+void ProductOperations::StartStelTwaThread(Product& p) {
+  if (auto* multiGas = dynamic_cast<MultiGas*>(&p)) {
+    multiGas->StartStelTwaThread();
+  } else {
+    Unavailable(p, "StartStelTwaThread");
+  }
+}
 bool ProductOperations::CheckLink(Product& p) { return Unavailable(p, "CheckLink"); }
 
 void ProductOperations::Wait(std::chrono::milliseconds duration) { sleeper_.SleepFor(duration, nullptr); }

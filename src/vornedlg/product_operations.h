@@ -33,6 +33,8 @@ class ProductOperations final : public ModelOperations {
   bool ReadConfiguration(Product& diffusion, bool throughStation) override;
   int GetWirelessState(const Product& multiGas) override;
   bool SwitchRunningMode(Product& diffusion) override;
+  bool SetEncryption(Product& multiGas, bool on) override;
+  void StartStelTwaThread(Product& multiGas) override;
   bool CheckLink(Product& gateway) override;
   void Wait(std::chrono::milliseconds duration) override;
 

@@ -226,6 +226,7 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   std::intptr_t OnDownloadEnded();
   std::intptr_t OnDownloadFailed();
   void ReleaseSelectedPort(bool completed);
+  void EndMultiGasDownload(const SelectedDevice& device);
   void RestoreViewAfterLog(std::uint32_t code);
   std::intptr_t OnExportStarted(std::uint32_t total);
   std::intptr_t OnExportProgress(std::uint32_t done);

@@ -86,6 +86,9 @@ void CVorneDlg::ReleaseSelectedPort(bool completed) {
                        : device.formaldehyde ? device.formaldehyde
                        : device.pid ? device.pid
                        : device.station;
+    if (device.multiGas != nullptr && product == device.multiGas && models_ != nullptr) {
+      EndMultiGasDownload(device);
+    }
     if (product != nullptr && product->IsLinkOpen()) {
       if (models_ != nullptr) {
         models_->ClosePort(*product);
@@ -100,6 +103,17 @@ void CVorneDlg::ReleaseSelectedPort(bool completed) {
   panes_[1]->clear();
   OnOperationEnded();
   UpdateButtons(4, 1);
+}
+
+// The download left the detector's transfer encrypted; a docked one was switched back before
+// its relay went off. The STEL/TWA worker starts only once no download worker touches the
+// sessions any more.
+void CVorneDlg::EndMultiGasDownload(const SelectedDevice& device) {
+  Product& multiGas = *device.multiGas;
+  if (device.parentStationFamily == 0 && (multiGas.IsLinkOpen() || models_->OpenPort(multiGas))) {
+    (void)models_->SetEncryption(multiGas, false);
+  }
+  models_->StartStelTwaThread(multiGas);
 }
 
 // The operation's own target, recorded when it raised the busy counter, decides what ends:

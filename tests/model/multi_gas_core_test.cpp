@@ -82,7 +82,6 @@ TEST_F(MultiGasTest, ResetKeepsEachDefaultStepOnceAndRestoresDefaults) {
   gas.m_nSetParameterMask = 2;
   gas.m_nGasLibraryVersion = 7;
   gas.m_nDatalogClearResult = 0;
-  gas.m_nComputingSession = 3;
   gas.m_bCapabilityFlag2 = 0;
   gas.ResetState();
   gas.ResetState();
@@ -95,8 +94,7 @@ TEST_F(MultiGasTest, ResetKeepsEachDefaultStepOnceAndRestoresDefaults) {
   EXPECT_EQ(gas.m_nGasLibraryVersion, 14);
   EXPECT_EQ(gas.m_nDatalogClearResult, 0xFF);
   EXPECT_EQ(gas.m_nEventLogClearResult, 0xFF);
-  EXPECT_EQ(gas.m_nComputingSession, -1);
-  EXPECT_EQ(gas.m_nRequestedSession, -1);
+  EXPECT_EQ(gas.GetStelTwaWorker().GetComputingSession(), -1);
   EXPECT_EQ(gas.m_bCapabilityFlag2, 1);
   // Custom slots start as library gases 16-30 renumbered 1-15.
   EXPECT_EQ(gas.m_astCustomGases[0].gasId, 1);

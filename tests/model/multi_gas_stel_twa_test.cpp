@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -90,11 +91,47 @@ TEST_F(StelTwaTest, AveragesDivideByTheFullWindow) {
 }
 
 TEST_F(StelTwaTest, OldSamplesLeaveTheWindow) {
-  std::deque<StelTwaSample> queue{{900, 60, 0}, {900, 60, 200}, {450, 60, 1000}};
+  StelTwaQueue queue;
+  for (const StelTwaSample& s : {StelTwaSample{900, 60, 0}, {900, 60, 200}, {450, 60, 1000}}) queue.Push(s);
   // 1000 - 0 > 900: the first sample goes; 450 x 800 remains.
   EXPECT_EQ(StelTwaWorker::TimeWeightedAverage(queue, 900), 400u);
-  EXPECT_EQ(queue.size(), 2u);
+  EXPECT_EQ(queue.Size(), 2u);
+  // The window is kept for the next call: 100 x 100 more.
+  queue.Push({100, 60, 1100});
+  EXPECT_EQ(StelTwaWorker::TimeWeightedAverage(queue, 900), (450u * 800 + 100 * 100) / 900);
+  EXPECT_EQ(queue.Size(), 3u) << "a span of exactly the window stays";
   EXPECT_EQ(StelTwaWorker::TimeWeightedAverage(queue, 0), 0u) << "no window, no division";
+}
+
+// The queue keeps its sum as it goes; it must equal a walk over what is left in the window,
+// also with steps backwards in time and long gaps.
+TEST_F(StelTwaTest, RunningSumMatchesAWalkOverTheWindow) {
+  // The plain form: one sample counts its own interval; otherwise drop what left the window
+  // and walk the rest.
+  const auto walk = [](std::deque<StelTwaSample>& q, std::uint32_t window) -> std::uint32_t {
+    if (q.size() == 1) return static_cast<std::uint32_t>(double(q[0].value) * q[0].duration / window);
+    while (q.size() > 1 && q.back().time - q.front().time > window) q.pop_front();
+    std::uint64_t sum = 0;
+    for (std::size_t i = 1; i < q.size(); ++i) {
+      const double x = double(q[i].value) * double(q[i].time - q[i - 1].time);
+      sum += x > 0 ? static_cast<std::uint64_t>(x) : 0;
+    }
+    return static_cast<std::uint32_t>(double(sum) / window);
+  };
+  StelTwaQueue queue;
+  std::deque<StelTwaSample> reference;
+  std::uint32_t seed = 12345;
+  std::int64_t t = 0;
+  for (int i = 0; i < 5000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const std::int64_t step = (seed >> 16) % 7 == 0 ? -30 : (seed >> 16) % 97 == 0 ? 2000 : 15;
+    t += step;
+    const StelTwaSample sample{(seed >> 8) % 5000, 15, t};
+    queue.Push(sample);
+    reference.push_back(sample);
+    const std::uint32_t want = walk(reference, 900);
+    ASSERT_EQ(StelTwaWorker::TimeWeightedAverage(queue, 900), want) << "sample " << i;
+  }
 }
 
 TEST_F(StelTwaTest, OxygenAndLelHaveNoExposureValues) {

@@ -86,6 +86,8 @@ class FakeModelOperations : public ModelOperations {
   void ClearUnsupportedCommands(Product& p) override { Record("ClearUnsupportedCommands", p); }
   bool ReadSerialNumber(Product& p) override { return IdentityRead("ReadSerialNumber", p); }
   bool ReadWirelessModuleType(Product& p) override { return Result("ReadWirelessModuleType", p); }
+  bool SetEncryption(Product& p, bool on) override { return Record("SetEncryption", p, on ? "true" : "false"); }
+  void StartStelTwaThread(Product& p) override { Record("StartStelTwaThread", p); }
   bool ReadIdentity(Product& p) override { return IdentityRead("ReadIdentity", p); }
   bool ReadConfiguration(Product& p, bool throughStation) override {
     Record("ReadConfiguration", p, throughStation ? "true" : "false");

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+
+#include <algorithm>
 #include <time.h>
 
 #include <QLabel>
@@ -140,6 +142,33 @@ TEST_F(LogOperationsTest, DownloadHandsOverAndEndsOnceWithTheButtonsBack) {
   EXPECT_EQ(Button(VorneCtrl::kDownload)->text(), UiText(146));
   EXPECT_TRUE(Button(VorneCtrl::kDownload)->isEnabled());
   EXPECT_TRUE(Tree()->isEnabled());
+}
+
+// A multi-gas download leaves the detector's transfer encrypted and its sessions without STEL
+// and TWA: the end puts both right, for that family only.
+TEST_F(LogOperationsTest, MultiGasEndSwitchesEncryptionOffAndStartsStelTwa) {
+  models.Name(&directory.product, "mg");
+  for (const std::uint32_t code : {0x40000u, 0xA0000u}) {
+    SCOPED_TRACE(code);
+    models.ClearCalls();
+    Serve(3);
+    SelectDevice(code);
+    window->OnBnClickedDownloadLog();
+    ASSERT_TRUE(WorkersDone());
+    ASSERT_TRUE(Until([&] { return BusyCounter().load() == 0; }));
+    const auto texts = models.Texts();
+    const auto off = std::find(texts.begin(), texts.end(), "SetEncryption mg false");
+    const auto stelTwa = std::find(texts.begin(), texts.end(), "StartStelTwaThread mg");
+    if (code == 0xA0000u) {
+      EXPECT_EQ(off, texts.end());
+      EXPECT_EQ(stelTwa, texts.end());
+      continue;
+    }
+    ASSERT_NE(off, texts.end());
+    ASSERT_NE(stelTwa, texts.end());
+    EXPECT_LT(off, stelTwa);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "StartStelTwaThread mg"), 1);
+  }
 }
 
 // Pause arrives while the worker is inside a request: the request finishes, the next waits.

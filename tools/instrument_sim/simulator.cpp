@@ -21,6 +21,7 @@
 #include "datalog_blocks.h"
 #include "pid_commands.h"
 #include "multi_gas_commands.h"
+#include "multi_gas_log_commands.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ constexpr std::uint16_t kPidSensorId = 0x0006;
 constexpr int kMultiGasFamily = 11;
 constexpr int kCompactMultiGasFamily = 8;
 constexpr std::uint16_t kMultiGasModules = 4;
+constexpr std::uint16_t kMultiGasLogSensorId = 0x0001;  // CO
+constexpr std::uint16_t kMultiGasLogGasId = 1;
 
 std::string Hex(std::span<const std::uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -104,6 +107,10 @@ void Simulator::SetUpMultiGas() {
     state_.multiGas.moduleVersions.push_back("1.0." + std::to_string(i));
     state_.multiGas.sensorSerials.push_back("SNS" + std::to_string(1000 + i));
   }
+  RegisterMultiGasLogCommands(dispatcher_);
+  state_.multiGasLog.logPacketSize = static_cast<std::uint16_t>(options_.logPacketSize);
+  state_.alarmEvents.events = MakeAlarmEvents(options_.alarmEvents);
+  LoadDatalog(kMultiGasLogSensorId, kMultiGasLogGasId);
 }
 
 void Simulator::SetUpPid() {

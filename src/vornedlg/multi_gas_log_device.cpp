@@ -1,0 +1,153 @@
+#include "vornedlg/multi_gas_log_device.h"
+
+#include <glog/logging.h>
+
+#include <climits>
+
+#include "model/multi_gas.h"
+#include "protocol/instrument_id.h"
+#include "vornedlg/item_data.h"
+#include "vornedlg/model_operations.h"
+#include "vornedlg/relay_sequence.h"
+
+namespace {
+
+constexpr std::uint8_t kDatalogType = 1;
+constexpr std::uint8_t kBothLogsType = 3;
+constexpr int kFamilyWithEventLog = 11;
+
+// The detector's own gas library edition decodes its blocks.
+GasLib LibraryOf(const MultiGas& gas) {
+  GasLib library;
+  library.SetType(gas.GetGasLibraryVersion());
+  return library;
+}
+
+}  // namespace
+
+MultiGasLogDevice::MultiGasLogDevice(ModelOperations& models, MultiGas& gas, Route route, LogProgress progress,
+                                     Product* station, std::uint32_t channel)
+    : models_(models), gas_(gas), route_(route), progress_(std::move(progress)), station_(station),
+      channel_(channel), gasLibrary_(LibraryOf(gas)) {}
+
+bool MultiGasLogDevice::SwitchRelayToInstrument() {
+  models_.SetRelayOff(*station_);
+  models_.Wait(kRelaySettleTime);
+  return models_.SetRelayOn(*station_, channel_) != 0;
+}
+
+void MultiGasLogDevice::SwitchRelayOff() {
+  if (models_.SetRelayOff(*station_) == 0) LOG(INFO) << "stop relay failed";
+}
+
+bool MultiGasLogDevice::OpenLink() {
+  if (route_ != Route::kDocked) return models_.OpenPort(gas_);
+  if (station_ == nullptr || !models_.OpenPort(*station_)) return false;
+  return SwitchRelayToInstrument();
+}
+
+bool MultiGasLogDevice::ReadLogCount() {
+  if (route_ != Route::kFamily130000) {
+    gas_.SetDatalogType(gas_.GetCapabilityFlagB() != 0 ? kBothLogsType : kDatalogType);
+    gas_.SetDatalogStartAddress(0);
+    gas_.SetLogReadMode(0);
+  }
+  return gas_.ReadDatalogInfo(progress_);
+}
+
+DatalogDownloadDevice::Events MultiGasLogDevice::ReadEvents() {
+  if (route_ == Route::kFamily130000 || gas_.GetCapabilityFlagB() == 0 || gas_.GetFlashBlockAddress1() == 0) {
+    return Events::kNone;
+  }
+  if (!gas_.ReadEventRecords(progress_)) {
+    gas_.SetLogDownloaded(false);
+    return Events::kFailed;
+  }
+  gas_.SetLogDownloaded(true);
+  return Events::kRead;
+}
+
+int MultiGasLogDevice::PrepareDatalog() {
+  if (route_ == Route::kFamily130000) {
+    gas_.Cleanup();  // the STEL/TWA worker ends before its sessions go
+    gas_.GetDatalogSessions().clear();
+  } else {
+    gas_.ClearDatalogSessions();
+  }
+  gas_.SetDatalogType(kDatalogType);
+  if (route_ != Route::kFamily130000 && !gas_.SetEncryption(true)) {
+    LOG(WARNING) << "Failed to set encryption on for the datalog of instrument " << gas_.GetInstrumentId();
+  }
+  const std::uint32_t blocks = gas_.GetFlashBlockAddress0();
+  // The download walks block indexes as int; no instrument holds more.
+  if (blocks > static_cast<std::uint32_t>(INT_MAX)) {
+    LOG(WARNING) << "datalog block count " << blocks << " out of range";
+    return 0;
+  }
+  return static_cast<int>(blocks);
+}
+
+// A directly linked detector: the link closes here and a parse worker opens it again. A docked
+// one leaves the station's relay off between the two workers.
+void MultiGasLogDevice::FinishDownload() {
+  if (route_ != Route::kDocked) {
+    models_.ClosePort(gas_);
+    return;
+  }
+  SwitchRelayOff();
+  models_.ClosePort(*station_);
+}
+
+void MultiGasLogDevice::ResumeLink() {
+  if (route_ != Route::kDocked) {
+    (void)models_.OpenPort(gas_);
+    return;
+  }
+  if (models_.OpenPort(*station_) && !SwitchRelayToInstrument()) LOG(INFO) << "Can't communicate with sub device.";
+}
+
+void MultiGasLogDevice::CloseLink() { FinishDownload(); }
+
+void MultiGasLogDevice::SwitchRelayBack() {
+  if (route_ == Route::kDocked && station_ != nullptr) (void)SwitchRelayToInstrument();
+}
+
+std::span<const std::uint8_t> MultiGasLogDevice::ReadBlock(int index) {
+  if (index < 0) return {};
+  const auto i = static_cast<std::uint32_t>(index);
+  if (!gas_.ReadLogData(progress_, i)) return {};
+  const std::uint8_t* bytes = gas_.GetLogBlockData(i);
+  if (bytes == nullptr) return {};
+  return {bytes, gas_.GetLogBlockLength(i)};
+}
+
+std::vector<DatalogSessionGroup>& MultiGasLogDevice::Sessions() { return gas_.GetDatalogSessions(); }
+
+// ---- Clear Log ----
+
+std::uint32_t MultiGasLogClear::StartedCode() const {
+  return InstrumentIdToFamily(gas_.GetInstrumentId()) == kFamilyWithEventLog ? ViewCode::kMultiGas
+                                                                             : ViewCode::kMultiGas8;
+}
+
+bool MultiGasLogClear::OpenLink() {
+  if (station_ == nullptr) return models_.OpenPort(gas_);
+  if (!models_.OpenPort(*station_)) return false;
+  models_.SetRelayOff(*station_);
+  models_.Wait(kRelaySettleTime);
+  relayOn_ = models_.SetRelayOn(*station_, channel_) == 1;
+  if (!relayOn_) models_.ClosePort(*station_);
+  return relayOn_;
+}
+
+bool MultiGasLogClear::ClearDatalog() { return gas_.ClearDatalog(); }
+
+void MultiGasLogClear::CloseLink() {
+  if (station_ == nullptr) {
+    models_.ClosePort(gas_);
+    return;
+  }
+  if (relayOn_ && models_.SetRelayOff(*station_) == 0) LOG(INFO) << "stop relay failed";
+  relayOn_ = false;
+  models_.ClosePort(*station_);
+}
