@@ -69,7 +69,11 @@ bool CalStation::Search(bool bootloader) {
     if (sink != nullptr) sink->OnDeviceFound(record);
     return true;
   }
-  if (!Identify()) {
+  // The search worker owns the link and closes it; the list runner's open is not this object's.
+  const bool linkWasOpen = IsLinkOpen();
+  const bool identified = Identify();
+  if (!identified) {
+    SetLinkOpen(linkWasOpen);
     if (sink != nullptr) sink->OnNoAnswer();
     LOG(INFO) << "failed to search cal station at " << GetDeviceIndex();
     return false;
@@ -79,6 +83,7 @@ bool CalStation::Search(bool bootloader) {
   if (locationText_[0] != 0) CopyCut(record.location, locationText_.data());
   record.bootloader = 0;
   if (subDeviceCount_ != 0) ProbeDockedPositions(record);
+  SetLinkOpen(linkWasOpen);
   if (sink != nullptr) {
     sink->OnDeviceFound(record);
   } else {

@@ -56,7 +56,15 @@ Product* DeviceList::FindProductByPort(std::uint32_t link) {
 Product* DeviceList::FindSubDevice(std::uint32_t link, std::uint32_t ordinal) {
   const DeviceRecord* record = FindRecord(link & 0xFFFF);
   if (record == nullptr || (ordinal & 0xFFFF) >= record->subDevices.size()) return nullptr;
-  return record->subDevices[ordinal & 0xFFFF].model;
+  Product* docked = record->subDevices[ordinal & 0xFFFF].model;
+  // A docked instrument talks over its station's link: the search's own copy of that link is
+  // gone once the search ends.
+  if (docked != nullptr && record->model != nullptr) {
+    record->model->BindDeviceEntry();
+    docked->SetDeviceManager(record->model->GetDeviceManager());
+    docked->SetDeviceEntry(record->model->GetDeviceEntry());
+  }
+  return docked;
 }
 
 bool DiskKindHolds(std::uint32_t tag, const std::filesystem::path& mountFolder) {

@@ -46,11 +46,6 @@ class SimProcess {
     for (int i = 0; i < 500 && !std::filesystem::exists(link_); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    // The link appears before the simulator listens; bytes written in between are lost, and a
-    // busy machine can take seconds to get there.
-    for (int i = 0; i < 500 && pid_ > 0 && JournalLines("start").empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
   }
   ~SimProcess() { Stop(); }
   SimProcess(const SimProcess&) = delete;

@@ -13,6 +13,17 @@
 
 namespace {
 
+class Sink final : public SearchSink {
+ public:
+  void OnDeviceFound(DeviceRecord& record) override {
+    records.push_back(record);
+    for (auto& docked : record.subDevices) owned.emplace_back(docked.model);
+  }
+  void OnNoAnswer() override {}
+  std::vector<DeviceRecord> records;
+  std::vector<std::unique_ptr<Product>> owned;
+};
+
 class StationSimTest : public ::testing::Test {
  protected:
   void Start(std::vector<std::string> options) {
@@ -83,6 +94,25 @@ TEST_F(StationSimTest, FourInletStationListsItsLogFiles) {
   EXPECT_STREQ(station.GetLogFileName(119), "LOG119.TXT");
   ASSERT_TRUE(station.ReadLogFile(7));
   EXPECT_STREQ(station.GetLogFileBuffer(), "Inlet test 7 passed");
+}
+
+TEST_F(StationSimTest, SearchListsTheDockedDetectorsAndLeavesTheRelayOff) {
+  Start({"--family", "7", "--docked", "2", "--sn", "STN000000007"});
+  Sink sink;
+  station.SetSearchSink(&sink);
+  ASSERT_TRUE(station.Search(false));
+  ASSERT_EQ(sink.records.size(), 1u);
+  const DeviceRecord& record = sink.records[0];
+  EXPECT_EQ(record.label, "SIMULATED INSTRUMENT - BENCH");
+  ASSERT_EQ(record.subDevices.size(), 2u);
+  EXPECT_EQ(record.subDevices[0].label, "DOCKED GAS - DOCKED000001 @1");
+  EXPECT_EQ(record.subDevices[1].label, "DOCKED GAS - DOCKED000002 @2");
+  EXPECT_EQ(record.subDevices[1].modelFamily, 1);
+  EXPECT_STREQ(record.subDevices[1].serialNumber.data(), "DOCKED000002");
+  EXPECT_EQ(sim->JournalLines("request FFF502").size(), 4u);  // off before and after each
+  const auto requests = sim->JournalLines("request ");
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().rfind("request FFF502", 0), 0u) << requests.back();
 }
 
 }  // namespace

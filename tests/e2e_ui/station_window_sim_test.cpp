@@ -176,4 +176,62 @@ TEST(StationWindowSim, SearchReadWriteDownloadAndClearLog) {
   fresh.ClosePort();
 }
 
+// A family-7 station with a docked single-gas detector: Search lists the detector under the
+// station, and its Read goes through the station's relay.
+TEST(StationWindowSim, DockedDetectorIsListedAndReadThroughTheRelay) {
+  App();
+  BusyCounter() = 0;
+  TempDir home;
+  setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+  setenv("XDG_STATE_HOME", (home.path() / "state").c_str(), 1);
+  RegisterCoreModels();
+  SimProcess sim({"--family", "7", "--sn", "STN000000007", "--docked", "1"});
+  ASSERT_TRUE(sim.Running());
+  auto links = std::make_shared<Links>();
+  const auto port = home.path() / "ttySIM0";
+  std::filesystem::create_symlink(sim.Link(), port);
+  links->ports.push_back(port.string());
+  SettingsStore portCache(home.path() / "settings");
+
+  ProductOperations models;
+  ProductLogDevices logDevices(models);
+  FakePrompt prompt;
+  SetDeviceViewFactory([&](ViewSlot, QWidget* parent) -> DeviceView* { return new StationView(parent); });
+  {
+    CVorneDlg window(nullptr, &prompt);
+    SetDeviceViewFactory({});
+    window.SetModelOperations(&models);
+    window.SetDatalogDeviceProvider(&logDevices);
+    window.SetDeviceLinkFactory(links);
+    window.Search().SetSetupProvider([&] {
+      SearchWorkerSetup setup;
+      setup.portCache = &portCache;
+      return setup;
+    });
+    auto* tree = window.findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree));
+    auto* status = window.findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus));
+    const auto button = [&](int id) { return window.findChild<QPushButton*>(QString::number(id)); };
+    button(VorneCtrl::kSearch)->click();
+    ASSERT_TRUE(WaitFor([&] {
+      return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0;
+    }, 60000));
+    ASSERT_EQ(window.RootItem()->childCount(), 1);
+    QTreeWidgetItem* stationItem = window.RootItem()->child(0);
+    ASSERT_EQ(stationItem->childCount(), 1);
+    QTreeWidgetItem* docked = stationItem->child(0);
+    EXPECT_NE(docked->text(0).toStdString().find("DOCKED000001"), std::string::npos) << docked->text(0).toStdString();
+    tree->setCurrentItem(docked);
+    WaitFor([&] { return window.Workers().Running() == 0; }, 60000);
+
+    button(VorneCtrl::kRead)->setEnabled(true);
+    button(VorneCtrl::kRead)->click();
+    WaitFor([&] { return window.Workers().Running() == 0; }, 60000);
+    EXPECT_EQ(status->text().toStdString(), "Get configurations completed.");
+    window.close();
+  }
+  EXPECT_EQ(BusyCounter().load(), 0);
+  EXPECT_FALSE(sim.JournalLines("request FFF501 0000").empty());  // the relay switched to position 0
+}
+
 }  // namespace

@@ -7,6 +7,7 @@ namespace {
 
 constexpr std::uint32_t kMostAlarmEvents = 100000;
 constexpr std::uint32_t kMostStationRecords = 100000;
+constexpr std::uint32_t kMostDocked = 16;
 constexpr std::uint32_t kMostDatalogRecords = 10000000;
 
 bool ParseNumber(std::string_view text, std::uint32_t& value) {
@@ -39,6 +40,7 @@ std::string SimUsage() {
          "  --baud-reset-code CODE  code of the baud-reset frame (8 characters)\n"
          "  --events N              alarm events a single-gas detector keeps (default 3)\n"
          "  --station-records N     test records a station keeps (default 3)\n"
+         "  --docked N              single-gas detectors docked in a family 5 or 7 station\n"
          "  --journal PATH          append one line per event to PATH\n"
          "  --datalog-records N     datalog samples kept in session blocks (default 0)\n"
          "  --datalog-sessions N    sessions the samples are spread over (default 40)\n"
@@ -124,6 +126,12 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
       if (!number(options.logPacketSize)) return std::nullopt;
       if (options.logPacketSize == 0 || options.logPacketSize > 1024) {
         error = "--log-packet: 1 to 1024";
+        return std::nullopt;
+      }
+    } else if (arg == "--docked") {
+      if (!number(options.docked)) return std::nullopt;
+      if (options.docked > kMostDocked) {
+        error = "--docked: at most " + std::to_string(kMostDocked);
         return std::nullopt;
       }
     } else if (arg == "--pace") {

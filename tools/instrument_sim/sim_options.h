@@ -25,6 +25,7 @@ struct SimOptions {
   std::optional<std::string> baudResetCode;  // --baud-reset-code (8 characters)
   std::uint32_t alarmEvents = 3;  // --events: alarm events a single-gas detector keeps
   std::uint32_t stationRecords = 3;  // --station-records: test records a station keeps
+  std::uint32_t docked = 0;  // --docked: single-gas detectors docked in a family 5 or 7 station
   std::string journalPath;        // --journal: one line per event, for tests
   std::uint32_t datalogRecords = 0;    // --datalog-records: samples in the datalog's session blocks
   std::uint32_t datalogSessions = 40;  // --datalog-sessions: sessions they are spread over

@@ -93,6 +93,7 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
   if (IsStationFamily(InstrumentIdToFamily(state_.productId))) {
     RegisterStationCommands(dispatcher_);
     FillStationDefaults(state_.station, options.stationRecords, InstrumentIdToFamily(state_.productId));
+    SetUpDocked();
   }
   if (InstrumentIdToFamily(state_.productId) == kPidFamily) SetUpPid();
   const int family = InstrumentIdToFamily(state_.productId);
@@ -136,6 +137,35 @@ void Simulator::LoadDatalog(std::uint16_t sensorId, std::uint16_t gasId) {
   GeneratedDatalog datalog = MakeDatalog(options_.datalogRecords, options_.datalogSessions, sensorId, gasId);
   for (std::size_t i = 0; i < datalog.sessions.size(); ++i) journal_.Write(DescribeSession(i, datalog.sessions[i]));
   state_.datalogRecords = std::move(datalog.blocks);
+}
+
+void Simulator::SetUpDocked() {
+  constexpr std::uint32_t kDockedId = 0x00010001;  // a family-1 single-gas detector
+  const int family = InstrumentIdToFamily(state_.productId);
+  if (options_.docked == 0 || (family != 5 && family != 7)) return;
+  RegisterBaseCommands(dockedDispatcher_);
+  RegisterSingleGasCommands(dockedDispatcher_);
+  RegisterAlarmEventCommands(dockedDispatcher_);
+  for (std::uint32_t i = 0; i < options_.docked; ++i) {
+    InstrumentState detector;
+    detector.productId = kDockedId;
+    detector.productName = "Docked gas";
+    std::string sn = "DOCKED" + std::to_string(i + 1);
+    sn.insert(6, 12 - sn.size(), '0');
+    detector.serialNumber = sn;
+    detector.clock = LocalClockNow();
+    detector.alarmEvents.events = MakeAlarmEvents(options_.alarmEvents);
+    docked_.push_back(std::move(detector));
+    state_.station.subDeviceIds.push_back(static_cast<std::uint8_t>(i + 1));
+  }
+}
+
+// Relay commands always reach the station itself.
+InstrumentState* Simulator::RelayTarget(std::uint16_t code) {
+  constexpr std::uint16_t kRelayCommand = 0xFFF5;
+  if (docked_.empty() || code == kRelayCommand || state_.relayChannel == 0) return nullptr;
+  const std::size_t position = state_.relayChannel - 1u;
+  return position < docked_.size() ? &docked_[position] : nullptr;
 }
 
 void Simulator::Run(const std::atomic<bool>& stop) {
@@ -222,7 +252,9 @@ void Simulator::HandleRequest(std::span<const std::uint8_t> payload) {
                                      " secret bytes)"
                                : Hex(payload.subspan(dataStart));
   journal_.Write("request " + command + " " + data + baud);
-  const SimReply reply = dispatcher_.Dispatch(state_, payload);
+  InstrumentState* docked = RelayTarget(code);
+  const SimReply reply = docked != nullptr ? dockedDispatcher_.Dispatch(*docked, payload)
+                                           : dispatcher_.Dispatch(state_, payload);
   if (reply.empty()) {
     journal_.Write("unanswered " + command);
     return;

@@ -37,6 +37,10 @@ class Simulator {
   // The photo-ionisation personality and its generated datalog.
   void SetUpMultiGas();
   void SetUpPid();
+  // Single-gas detectors behind a station's relays.
+  void SetUpDocked();
+  // The docked detector the station's relay connects to the link, or none.
+  InstrumentState* RelayTarget(std::uint16_t code);
   void SetUpHcho();
   // The generated datalog of --datalog-records for a one-sensor detector, its sessions journalled.
   void LoadDatalog(std::uint16_t sensorId, std::uint16_t gasId);
@@ -47,6 +51,8 @@ class Simulator {
   LinePacer pacer_;
   CommandDispatcher dispatcher_;
   InstrumentState state_;
+  CommandDispatcher dockedDispatcher_;
+  std::vector<InstrumentState> docked_;
   RequestReader reader_;
   bool awake_;
   bool dropped_ = false;
