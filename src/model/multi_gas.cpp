@@ -163,7 +163,6 @@ void MultiGas::RegisterCoreCommands() {
   Bind(0x10002300, &P::SendEmptyRequest, &P::ParseVersionNumber);
   Bind(0x10002500, &P::SendEmptyRequest, &P::ParseFirmwareDate);
   Bind(0x10002700, &P::SendEmptyRequest, &P::ParseFirmwareTime);
-  Bind(0x10FFF502, &P::SendEmptyRequest, &P::ParseSetRelayOff);
 }
 
 void MultiGas::ResetDefaultLists() {

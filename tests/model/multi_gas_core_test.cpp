@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <memory>
+#include <set>
 
 #include "log_lines.h"
 #include "multi_gas_fixture.h"
@@ -126,6 +128,44 @@ TEST_F(MultiGasTest, ConfigurationCopyOwnsItsOwnLists) {
   copy.reset();
   EXPECT_EQ(gas.m_pLogBlocks[1].length, 5);
   EXPECT_EQ(gas.m_pFlashBlocks[0].end, 0x1FFFu);
+}
+
+// The instrument's 118 commands; every group registers only commands of this set.
+const std::uint32_t kMapUids[] = {
+    0x10000000, 0x10000100, 0x10000300, 0x10000500, 0x10000F00, 0x10001000,
+    0x10001300, 0x10001400, 0x10001500, 0x10001600, 0x10001700, 0x10001800,
+    0x10001B00, 0x10001C00, 0x10001D00, 0x10001E00, 0x10001F00, 0x10002000,
+    0x10002100, 0x10002300, 0x10002500, 0x10002700, 0x10002900, 0x10003300,
+    0x10003400, 0x10003500, 0x10003600, 0x10003C00, 0x10003900, 0x10003B00,
+    0x10004500, 0x10004900, 0x10004A00, 0x10005A00, 0x10009B00, 0x10009C00,
+    0x10010100, 0x10010200, 0x10010500, 0x10010600, 0x10010B00, 0x10010C00,
+    0x10010D00, 0x10010E00, 0x10010F00, 0x10011000, 0x10011100, 0x10011200,
+    0x10011300, 0x10011400, 0x10011500, 0x10011600, 0x10011700, 0x10011800,
+    0x10011900, 0x10011A00, 0x10011B00, 0x10011C00, 0x10011D00, 0x10011E00,
+    0x10012300, 0x10012400, 0x10012700, 0x10012800, 0x10012B00, 0x10012C00,
+    0x10012D00, 0x10013E00, 0x10014300, 0x10014400, 0x10014500, 0x10014700,
+    0x10014F00, 0x10015000, 0x10015100, 0x10015300, 0x10015400, 0x10015700,
+    0x10015800, 0x10015900, 0x10015B00, 0x10015C00, 0x10015D00, 0x10015E00,
+    0x10015F00, 0x10016100, 0x10016200, 0x10016500, 0x10016600, 0x10FFF200,
+    0x10FFF300, 0x10FFF301, 0x10FFF302, 0x10FFF303, 0x10FFF304, 0x10FFF305,
+    0x10FFF500, 0x10FFF502, 0x10FFF501, 0x10FFF503, 0x10FFF900, 0x10FFF901,
+    0x10FFF906, 0x10FFF907, 0x10FFFB00, 0x10FFFB01, 0x10FFFB02, 0x10FFFB03,
+    0x10FFFB04, 0x10FFFB05, 0x10FFFB06, 0x10FFFB07, 0x10FFFB08, 0x10FFFB09,
+    0x10FFFB0A, 0x10FFFB0B, 0x10014100, 0x10014200,
+};
+
+TEST_F(MultiGasTest, MapHoldsOnlyTheInstrumentsCommandsAndEveryCoreOne) {
+  const std::set<std::uint32_t> known(std::begin(kMapUids), std::end(kMapUids));
+  ASSERT_EQ(known.size(), 118u);
+  for (const auto& [uid, handlers] : gas.GetHandlerMap()) {
+    EXPECT_EQ(known.count(uid), 1u) << std::hex << uid;
+    EXPECT_NE(handlers.send, nullptr) << std::hex << uid;
+    EXPECT_NE(handlers.response, nullptr) << std::hex << uid;
+  }
+  for (const std::uint32_t uid : {0x10000000u, 0x10001500u, 0x10002300u, 0x10001700u, 0x10FFF501u,
+                                  0x10FFF502u, 0x10FFF907u, 0x10011000u, 0x10016200u, 0x10015900u}) {
+    EXPECT_EQ(gas.GetHandlerMap().count(uid), 1u) << std::hex << uid;
+  }
 }
 
 }  // namespace
