@@ -112,13 +112,7 @@ void MultiGas::CopyConfigurationMembers(const MultiGas& other) {
   m_abAlarmEvents = other.m_abAlarmEvents;
   m_nSetParameterMask = other.m_nSetParameterMask;
   m_anTimeInAlarm = other.m_anTimeInAlarm;
-  m_szBootloaderVersion = other.m_szBootloaderVersion;
-  m_pFlashBlocks = other.m_pFlashBlocks;  // an own copy of every node
-  m_nBootloaderAddress = other.m_nBootloaderAddress;
-  m_nBootloaderDataLength = other.m_nBootloaderDataLength;
-  m_abBootloaderData = other.m_abBootloaderData;
-  m_nBootloaderWaitMs = other.m_nBootloaderWaitMs;
-  m_szBootloaderDescription = other.m_szBootloaderDescription;
+  m_bootLoader = other.m_bootLoader;  // an own copy of every flash block
   m_nRtdEnable = other.m_nRtdEnable;
   m_nPolicy = other.m_nPolicy;
   m_bRtdEnableSupported = other.m_bRtdEnableSupported;
@@ -145,6 +139,11 @@ void MultiGas::RegisterCommands() {
   RegisterIdentityCommands();
   RegisterDatalogCommands();
   // Command groups of their own files register here, one call each.
+  RegisterSensorCommands();
+  RegisterCustomGasCommands();
+  RegisterUserCommands();
+  RegisterWirelessCommands();
+  RegisterBootLoaderCommands();
 
   MultiGas::ResetState();
 }
@@ -215,13 +214,7 @@ void MultiGas::ResetState() {
   m_abAlarmEvents.fill(0);
   m_nSetParameterMask = kDefaultSetParameterMask;
   m_anTimeInAlarm.fill(0);
-  m_szBootloaderVersion.fill(0);
-  m_pFlashBlocks.clear();
-  m_nBootloaderAddress = 0;
-  m_nBootloaderDataLength = 0;
-  m_abBootloaderData.fill(0);
-  m_nBootloaderWaitMs = 0;
-  m_szBootloaderDescription.fill(0);
+  m_bootLoader.Reset();
   m_nDatalogType = 0;
   m_anLogRecordCounts.fill(0);
   m_nDatalogStartAddress = 0;
@@ -294,7 +287,7 @@ void MultiGas::Cleanup() { m_stelTwa.Cleanup(); }
 
 void MultiGas::FreeRecordList() {
   Product::FreeRecordList();
-  m_pFlashBlocks.clear();
+  m_bootLoader.FreeFlashBlocks();
   m_pLogBlocks.clear();
   m_stelTwa.Cleanup();
 }

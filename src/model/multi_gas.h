@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/detector_log_reader.h"
+#include "model/boot_loader.h"
 #include "model/device_record.h"
 #include "model/flash_block_node.h"
 #include "model/model_factory.h"
@@ -474,6 +475,123 @@ class MultiGas : public Product {
   StelTwaWorker m_stelTwa;
 
  public:
+  // ---- sensor modules, sensor commands, custom gases, users, wireless and boot loader
+  // (multi_gas_sensor_modules.cpp, multi_gas_sensors.cpp, multi_gas_custom_gas.cpp,
+  // multi_gas_users.cpp, multi_gas_wireless.cpp, multi_gas_boot_loader.cpp) ----
+  // sensor modules
+  virtual bool ScanSensorModules();
+  virtual bool ReadSensorModuleIds();
+  virtual bool ReadCalibrationPoints(std::uint32_t sensorId, std::size_t position);
+  // Position of the sensor with the 16-bit id, else of one of the same kind; -1 when none.
+  int FindModuleIndexBySensorId(std::uint16_t sensorId) const;
+  std::uint16_t GetSensorUnit(std::uint16_t sensorId) const;
+  std::uint16_t GetSensorDecimals(std::uint16_t sensorId) const;
+  std::uint16_t GetSensorGasId(std::uint16_t sensorId) const;
+  bool CheckSensorValue(std::uint16_t sensorId, std::int32_t value) const;
+  void SetSensorSerialNumber(const char* text, std::size_t length, std::size_t position);
+  void CopyEnabledSensorRecords(std::span<const MultiGasSensorRecord> records);
+  void CopyEnabledModuleRecords(std::span<const MultiGasSensorRecord> records);
+
+  // sensor commands
+  std::uint8_t BuildSetSensorParametersRequest(int index);
+  std::uint8_t BuildSetSensorCalibrationDateRequest(int index);
+  std::uint8_t BuildSetSensorBumpDateRequest(int index);
+  std::uint8_t BuildSetBumpCalIntervalRequest(int index);
+  std::uint8_t BuildSetCalibrationMeasurementGasRequest(int index);
+  std::uint8_t BuildSetCustomSensorDisplayNameRequest(int index);
+  std::uint8_t ParseInstalledSensorList(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseSensorRange(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseCalibrationPoint(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseSensorEnableStatus(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseSensorParameters(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseSensorCalibrationDate(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseSensorBumpDate(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseBumpCalInterval(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseCalibrationMeasurementGas(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseCustomSensorDisplayName(const std::uint8_t* payload, std::uint16_t length);
+
+  // custom gases
+  bool WriteCustomGas();
+  std::uint8_t BuildSetCustomGasParameterRequest(int index);
+  std::uint8_t ParseCustomGasParameter(const std::uint8_t* payload, std::uint16_t length);
+
+  // users and password
+  bool WriteTeamUsers();
+  std::uint8_t BuildSetPasswordRequest(int index);
+  std::uint8_t BuildSetTeamUsersRequest(int index);
+  std::uint8_t BuildSetCurrentUserNameAndIdRequest(int index);
+  std::uint8_t BuildSetInstrumentUserNameRequest(int index);
+  std::uint8_t ParsePassword(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseTeamUsers(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseCurrentUserNameAndId(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseInstrumentUserName(const std::uint8_t* payload, std::uint16_t length);
+
+  // wireless
+  std::uint8_t BuildGetWirelessModuleListRequest(int index);
+  std::uint8_t BuildGetCommunicationChannelRequest(int index);
+  std::uint8_t BuildSetCommunicationChannelRequest(int index);
+  std::uint8_t ParseWirelessModuleType(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseWirelessModuleList(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseCommunicationChannel(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseSetCommunicationChannel(const std::uint8_t* payload, std::uint16_t length);
+
+  // boot loader
+  virtual bool EnterBootloader();
+  virtual bool EraseBootloaderData(std::uint32_t address, std::uint16_t length);
+  virtual bool ReadBootloaderData(std::uint32_t address, std::uint16_t length);
+  virtual bool WriteSector(std::uint32_t address, std::uint16_t length, const std::uint8_t* data);
+  virtual bool ReadDeviceInformation();
+  std::uint8_t GetFlashBlockCount() const;
+  // An index beyond the count is logged and gives 0.
+  std::uint32_t GetFlashBlockStart(std::size_t index) const;
+  std::uint32_t GetFlashBlockEnd(std::size_t index) const;
+  std::uint32_t GetFlashBlockSegmentSize(std::size_t index) const;
+  // 0xFFFFFFFF and 0 without blocks.
+  std::uint32_t GetFlashLowestStart() const;
+  std::uint32_t GetFlashHighestEnd() const;
+  const char* GetBootloaderVersionText() const { return m_bootLoader.GetVersionText(); }
+  std::uint16_t GetBootloaderDataLength() const { return m_bootLoader.GetLength(); }
+  std::uint32_t GetBootloaderWaitMs() const { return m_bootLoader.GetDelayMs(); }
+  const BootLoader& GetBootLoader() const { return m_bootLoader; }
+  std::uint8_t BuildBootloaderGetDataRequest(int index);
+  std::uint8_t BuildBootloaderWriteDataRequest(int index);
+  std::uint8_t ParseUnlockBootloader(const std::uint8_t* payload, std::uint16_t length) override;
+  std::uint8_t ParseRunBootloader(const std::uint8_t* payload, std::uint16_t length) override;
+  std::uint8_t ParseBootloaderVersion(const std::uint8_t* payload, std::uint16_t length) override;
+  std::uint8_t ParseRunApp(const std::uint8_t* payload, std::uint16_t length) override;
+  std::uint8_t ParseBootloaderLock(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseBootloaderGetFlashInformation(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseBootloaderGetData(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseBootloaderEraseData(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseBootloaderWriteData(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseBootloaderGetDeviceInformation(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseBootloaderGetBootloaderDescription(const std::uint8_t* payload,
+                                                       std::uint16_t length);
+
+ private:
+  void RegisterSensorCommands();
+  void RegisterCustomGasCommands();
+  void RegisterUserCommands();
+  void RegisterWirelessCommands();
+  void RegisterBootLoaderCommands();
+  struct InstrumentIdentity {
+    std::uint32_t id = 0;
+    std::array<char, Product::kSerialNumberSize> serialNumber{};
+    std::array<char, Product::kVersionNumberSize> version{};
+  };
+  InstrumentIdentity KeepInstrumentIdentity() const;
+  void RestoreInstrumentIdentity(const InstrumentIdentity& kept);
+  // "get product id" and "get sn" of the selected module, repeated while it starts up.
+  bool ReadModuleIdentity();
+  void StoreModulePosition(std::size_t position, std::uint32_t moduleId);
+  void ScanDualSensorModule(std::uint16_t module, std::uint32_t moduleId, std::size_t& position);
+  void CopyEnabledRecords(std::span<const MultiGasSensorRecord> records, std::uint16_t positions);
+  // The record the current sensor index addresses; null (logged) outside the six.
+  MultiGasSensorRecord* CurrentSensorRecord(const char* command);
+  std::uint8_t ParseSensorDate(const std::uint8_t* payload, std::uint16_t length, bool bump);
+  // The shared boot loader's view of this model.
+  class BootHost;
+
 
  protected:
   template <typename Send, typename Response>
@@ -560,14 +678,8 @@ class MultiGas : public Product {
   std::array<std::uint8_t, kMaxAlarmEvents * kAlarmEventSize> m_abAlarmEvents{};
   std::uint16_t m_nSetParameterMask = kDefaultSetParameterMask;
   std::array<std::uint32_t, kTimeInAlarmCount> m_anTimeInAlarm{};
-  std::array<char, kBootloaderVersionSize> m_szBootloaderVersion{};
-  // Flash layout from the boot loader; its size is the flash block count.
-  std::vector<FlashBlockNode> m_pFlashBlocks;
-  std::uint32_t m_nBootloaderAddress = 0;
-  std::uint16_t m_nBootloaderDataLength = 0;
-  std::array<std::uint8_t, kBootloaderDataSize> m_abBootloaderData{};
-  std::uint32_t m_nBootloaderWaitMs = 0;
-  std::array<char, kBootloaderDescriptionSize> m_szBootloaderDescription{};
+  // Boot loader texts, flash layout, transfer address, length, data buffer and wait.
+  BootLoader m_bootLoader;
   std::uint8_t m_nDatalogType = 0;  // bit 0 datalog, bit 1 event log
   std::array<std::uint32_t, 4> m_anLogRecordCounts{};
   std::uint32_t m_nDatalogStartAddress = 0;

@@ -215,6 +215,9 @@ class Product {
   CommandHandlerMap& HandlerMap() { return handlerMap_; }
   // The serial number field, for model classes whose replies fill it by their own rule.
   char* MutableProductSn() { return serialNumber_.data(); }
+  // The version text field, for model classes that put the instrument's own text back after
+  // reading a sub device's.
+  char* MutableVersionNumber() { return versionNumber_.data(); }
   void RegisterHandler(std::uint32_t uid, CommandHandlers::SendAction send,
                        CommandHandlers::ResponseAction response);
 

@@ -115,7 +115,7 @@ TEST_F(MultiGasTest, PairListRemoveOfAMissingUidChangesNothing) {
 TEST_F(MultiGasTest, ConfigurationCopyOwnsItsOwnLists) {
   gas.m_pLogBlocks.resize(2);
   gas.m_pLogBlocks[1].length = 5;
-  gas.m_pFlashBlocks.push_back(FlashBlockNode{0x1000, 0x1FFF, 0x200});
+  gas.m_bootLoader.GetOrAddFlashBlock(0) = FlashBlockNode{0x1000, 0x1FFF, 0x200};
   gas.m_nFeature = 0x210;
   std::snprintf(gas.m_szCurrentUser.data(), gas.m_szCurrentUser.size(), "ANNA");
   auto copy = std::make_unique<MultiGas>();
@@ -124,10 +124,10 @@ TEST_F(MultiGasTest, ConfigurationCopyOwnsItsOwnLists) {
   EXPECT_EQ(copy->GetFeature(), 0x210u);
   EXPECT_EQ(copy->m_szCurrentUser[0], '\0');
   ASSERT_EQ(copy->m_pLogBlocks.size(), 2u);
-  ASSERT_EQ(copy->m_pFlashBlocks.size(), 1u);
+  ASSERT_EQ(copy->GetFlashBlockCount(), 1);
   copy.reset();
   EXPECT_EQ(gas.m_pLogBlocks[1].length, 5);
-  EXPECT_EQ(gas.m_pFlashBlocks[0].end, 0x1FFFu);
+  EXPECT_EQ(gas.GetFlashBlockEnd(0), 0x1FFFu);
 }
 
 // The instrument's 118 commands; every group registers only commands of this set.

@@ -120,7 +120,8 @@ TEST_F(MultiGasReadTest, RefusedParameterNineIsAskedForOnceMore) {
   ASSERT_TRUE(gas.ReadVersionAndFeatures());
   gas.SetSensorModuleCount(1);
   gas.m_astSensors[0].sensorId = 0xFFFE0006;
-  // Without the sensor group in the map every parameter request fails.
+  // Every parameter request fails to go out.
+  script->failWrites = true;
   (void)gas.ReadSensorConfiguration(11);
   EXPECT_EQ(gas.m_nParameterRequestMask, 0x1BF);
 }
@@ -130,6 +131,7 @@ TEST_F(MultiGasReadTest, OldFirmwareGetsTodaysSensorDates) {
   ASSERT_TRUE(gas.ReadVersionAndFeatures());
   gas.SetSensorModuleCount(1);
   gas.m_astSensors[0].sensorId = 0xFFFE0001;
+  script->failWrites = true;
   (void)gas.ReadSensorConfiguration(11);
   EXPECT_GE(gas.m_astSensors[0].calibrationYear, 2024);
   EXPECT_EQ(gas.m_astSensors[0].bumpDay, gas.m_astSensors[0].calibrationDay);
@@ -195,7 +197,8 @@ TEST_F(MultiGasReadTest, SensorWriteMaskDropsRangeAndDecimalPoint) {
   gas.m_astSensors[1].sensorId = 0xFFFE0003;  // oxygen
   gas.m_astSensors[1].parameterMask = 0x0113;
   gas.m_bFeature200 = 1;
-  // The sensor group's commands are not in this map: nothing is sent, only the masks are set.
+  // Nothing goes out: only the masks are set.
+  script->failWrites = true;
   gas.SetSensorModuleCount(1);
   (void)gas.WriteSensorConfiguration();
   EXPECT_EQ(gas.m_nSetParameterMask, 0x011F);

@@ -10,6 +10,7 @@
 #include "flash_image.h"
 #include "hcho_state.h"
 #include "multi_gas_log_state.h"
+#include "multi_gas_module_state.h"
 #include "multi_gas_state.h"
 #include "pid_state.h"
 #include "single_gas_state.h"
@@ -48,6 +49,7 @@ struct InstrumentState {
   HchoState hcho;               // formaldehyde detectors (family 9)
   MultiGasState multiGas;       // pumped multi-gas detectors (families 8 and 11)
   MultiGasLogState multiGasLog;  // their logs
+  MultiGasModuleState multiGasModules;  // their sensors, modules, users, gases and radio
 };
 
 // The PC's local time in the clock layout.

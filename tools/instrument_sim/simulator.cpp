@@ -22,6 +22,7 @@
 #include "pid_commands.h"
 #include "multi_gas_commands.h"
 #include "multi_gas_log_commands.h"
+#include "multi_gas_module_commands.h"
 
 namespace {
 
@@ -112,6 +113,9 @@ void Simulator::SetUpMultiGas() {
   state_.multiGasLog.logPacketSize = static_cast<std::uint16_t>(options_.logPacketSize);
   state_.alarmEvents.events = MakeAlarmEvents(options_.alarmEvents);
   LoadDatalog(kMultiGasLogSensorId, kMultiGasLogGasId);
+  // Sensors, modules, users, custom gases and radio; a selected module answers for itself.
+  RegisterMultiGasModuleCommands(dispatcher_);
+  state_.multiGasModules = DefaultMultiGasModules();
 }
 
 void Simulator::SetUpPid() {
