@@ -2,8 +2,14 @@
 
 #include <glog/logging.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "platform/app_folders.h"
 #include "platform/atomic_file.h"
@@ -15,6 +21,39 @@ std::mutex& RegistryMutex() {
   static std::mutex mutex;
   return mutex;
 }
+
+// The program and the instrument simulator change the file from separate processes: a
+// read-modify-write cycle holds an exclusive lock on a file beside it, or one process's change
+// (a new file password, a registered port) could be lost to the other's. Writers hold it for
+// milliseconds, so the wait is short and bounded.
+class CrossProcessLock {
+ public:
+  explicit CrossProcessLock(const std::filesystem::path& file) {
+    AppFolders::EnsureFolder(file.parent_path());
+    const std::string path = file.string() + ".lock";
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  ~CrossProcessLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  CrossProcessLock(const CrossProcessLock&) = delete;
+  CrossProcessLock& operator=(const CrossProcessLock&) = delete;
+
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
 
 constexpr std::uintmax_t kMaxRegistryBytes = 4 * 1024 * 1024;
 
@@ -122,6 +161,11 @@ bool AppRegistry::Set(std::string_view group, std::string_view key, std::string_
     return false;
   }
   std::lock_guard lock(RegistryMutex());
+  const CrossProcessLock fileLock(file_);
+  if (!fileLock.Held()) {
+    LOG(WARNING) << "registry: the settings file stays locked by another process; change not made";
+    return false;
+  }
   auto groups = Load();
   auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.name == group; });
   if (g == groups.end()) g = groups.insert(groups.end(), Group{std::string(group), {}});
@@ -137,6 +181,11 @@ bool AppRegistry::Set(std::string_view group, std::string_view key, std::string_
 
 bool AppRegistry::Remove(std::string_view group, std::string_view key) {
   std::lock_guard lock(RegistryMutex());
+  const CrossProcessLock fileLock(file_);
+  if (!fileLock.Held()) {
+    LOG(WARNING) << "registry: the settings file stays locked by another process; change not made";
+    return false;
+  }
   auto groups = Load();
   for (auto& g : groups) {
     if (g.name != group) continue;

@@ -1,6 +1,8 @@
 // The platform layer: atomic replacement, the registry file, code page and UTF-16 conversion.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -116,6 +118,32 @@ TEST(AppRegistry, ConcurrentSettersLoseNothing) {
   }
   for (auto& th : threads) th.join();
   EXPECT_EQ(AppRegistry(file).Entries("G").size(), 40u);
+}
+
+// The program and the simulator write the same file from separate processes.
+TEST(AppRegistry, ConcurrentProcessesLoseNothing) {
+  TempDir dir;
+  const auto file = dir.path() / "r.ini";
+  constexpr int kProcesses = 4;
+  constexpr int kKeys = 40;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      AppRegistry r(file);
+      bool ok = true;
+      for (int i = 0; i < kKeys; ++i) ok = r.Set("G", "p" + std::to_string(p) + "_" + std::to_string(i), "v") && ok;
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(AppRegistry(file).Entries("G").size(), std::size_t{kProcesses * kKeys});
 }
 
 TEST(LegacyCodePage, Windows1252RoundTripAndUnmappable) {
