@@ -1,21 +1,35 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts a simulated instrument on a pseudo-terminal
-# and starts the program with that port listed, so that Search finds it.
+# Installs what is missing, builds, starts simulated instruments on pseudo-terminals and
+# starts the program with those ports listed, so that Search finds them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 build=${DOROD_RUN_BUILD:-$root/build}
 "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOROD_TESTS=OFF -DDOROD_BENCH=OFF
 
-sim_pid=
-cleanup() { [[ -n "$sim_pid" ]] && kill "$sim_pid" 2>/dev/null || true; }
+# One simulated instrument per line: a single-gas detector, a photo-ionisation and a
+# formaldehyde detector with datalogs to download, and a docking station with test records.
+instruments=(
+  "--sn SIM000000001"
+  "--family 10 --sn SIMPID000001 --datalog-records 3000"
+  "--family 9 --sn SIMHCHO00001 --datalog-records 2000"
+  "--family 5 --sn SIMSTATION01 --station-records 20"
+)
+
+sim_pids=()
+cleanup() { for pid in "${sim_pids[@]}"; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null || true; }
 trap cleanup EXIT
 
 if [[ -x "$build/tools/dorod-instrument-sim" ]]; then
-  link="${XDG_RUNTIME_DIR:-/tmp}/dorod-sim-$(id -u)"
-  "$build/tools/dorod-instrument-sim" --link "$link" --register --sn SIM000000001 &
-  sim_pid=$!
-  for _ in $(seq 50); do [[ -e "$link" ]] && break; sleep 0.1; done
+  n=0
+  for args in "${instruments[@]}"; do
+    n=$((n + 1))
+    link="${XDG_RUNTIME_DIR:-/tmp}/dorod-sim-$(id -u)-$n"
+    # shellcheck disable=SC2086  # the arguments of one instrument are split on purpose
+    "$build/tools/dorod-instrument-sim" --link "$link" --register $args >/dev/null &
+    sim_pids+=($!)
+    for _ in $(seq 50); do [[ -e "$link" ]] && break; sleep 0.1; done
+  done
 fi
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
