@@ -6,6 +6,7 @@
 #include "model/cal_station.h"
 #include "model/hcho_gas.h"
 #include "model/multi_gas.h"
+#include "model/mul_diffu_gas.h"
 #include "model/pid_gas.h"
 #include "model/single_gas.h"
 
@@ -36,6 +37,19 @@ bool SearchSingleGas(const Product& probe, bool bootloader, const SearchServices
   return true;
 }
 
+// The diffusion detectors have no user table lookup in their search.
+bool SearchDiffusion(const Product& probe, bool bootloader, const SearchServices& services) {
+  auto model = std::make_unique<MulDiffuGas>();
+  {
+    const MulDiffuGas fromProbe(probe);
+    model->Assign(fromProbe);
+  }
+  model->SetSearchSink(services.sink);
+  if (services.sink == nullptr || !model->Search(bootloader)) return false;
+  (void)model.release();  // the sink took it
+  return true;
+}
+
 }  // namespace
 
 void RegisterModelSearch(int family, ModelSearchFunction search) {
@@ -55,4 +69,5 @@ void RegisterCoreModels() {
   RegisterModelSearch(10, &SearchSingleGas<PidGas>);
   for (const int family : {8, 11}) RegisterModelSearch(family, &MultiGas::SearchFromProbe);
   for (const int family : {5, 7, 12, 15, 16}) RegisterModelSearch(family, &SearchSingleGas<CalStation>);
+  for (const int family : {14, 22}) RegisterModelSearch(family, &SearchDiffusion);
 }

@@ -3,19 +3,41 @@
 #include <glog/logging.h>
 
 #include "model/hcho_gas.h"
+#include "model/mul_diffu_gas.h"
 #include "model/multi_gas.h"
 #include "model/pid_gas.h"
 #include "model/single_gas.h"
+#include "vornedlg/diffusion_log_device.h"
 #include "vornedlg/hcho_log_device.h"
-#include "vornedlg/pid_log_device.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/model_operations.h"
 #include "vornedlg/multi_gas_log_device.h"
+#include "vornedlg/pid_log_device.h"
 #include "vornedlg/relay_sequence.h"
 #include "vornedlg/selected_device.h"
 #include "vornedlg/station_log_device.h"
 
+namespace {
+
+// The diffusion detector of the selection and whether it sits in a station of family 15 or 16.
+MulDiffuGas* SelectedDiffusion(const SelectedDevice& device, bool& docked) {
+  Product* model = device.viewCode == ViewCode::kDiffusionMultiGas ? device.diffusionMultiGas
+                   : device.viewCode == ViewCode::kFamily22        ? device.family22
+                                                                    : nullptr;
+  docked = device.viewCode == ViewCode::kDiffusionMultiGas && device.station != nullptr &&
+           (device.parentStationFamily == 15 || device.parentStationFamily == 16);
+  return dynamic_cast<MulDiffuGas*>(model);
+}
+
+}  // namespace
+
 std::shared_ptr<DatalogDownloadDevice> ProductLogDevices::DownloadDevice(const SelectedDevice& device) {
+  bool docked = false;
+  if (auto* diffusion = SelectedDiffusion(device, docked)) {
+    diffusion->SetLogFlags({SysParaFlag("GX920IntraMode"), SysParaFlag("ReadEventFlag")});
+    return docked ? MakeDockedDiffusionDownloadDevice(models_, *device.station, device.channel, *diffusion, progress_)
+                  : MakeDiffusionDownloadDevice(models_, *diffusion, progress_);
+  }
   if (auto* hcho = dynamic_cast<HchoGas*>(device.formaldehyde); hcho != nullptr && device.viewCode == ViewCode::kFormaldehyde) {
     return std::make_shared<HchoLogDevice>(models_, *hcho, SysParaFlag("GX670IntraMode"), progress_);
   }
@@ -67,6 +89,11 @@ std::shared_ptr<StationLogDevice> ProductLogDevices::StationLog(const SelectedDe
 
 std::unique_ptr<DatalogClearDevice> ProductLogDevices::ClearDevice(const SelectedDevice& device) {
   if (IsStationCode(device.viewCode)) return MakeStationClearDevice(models_, device.station);
+  bool docked = false;
+  if (auto* diffusion = SelectedDiffusion(device, docked)) {
+    return docked ? MakeDockedDiffusionClearDevice(models_, *device.station, device.channel, *diffusion)
+                  : MakeDiffusionClearDevice(models_, *diffusion);
+  }
   if (auto* multiGas = dynamic_cast<MultiGas*>(device.multiGas);
       multiGas != nullptr && (device.viewCode == ViewCode::kMultiGas || device.viewCode == ViewCode::kMultiGas8)) {
     const bool docked = device.viewCode == ViewCode::kMultiGas && device.parentStationFamily == 12 && device.station;

@@ -3,6 +3,7 @@
 #include <glog/logging.h>
 
 #include "model/cal_station.h"
+#include "model/mul_diffu_gas.h"
 #include "model/multi_gas.h"
 #include "model/product.h"
 #include "model/single_gas.h"
@@ -79,16 +80,23 @@ bool ProductOperations::ReadWirelessModuleType(Product& p) {
   return multiGas != nullptr ? multiGas->ReadCompactProductInfo() : Unavailable(p, "ReadWirelessModuleType");
 }
 bool ProductOperations::ReadIdentity(Product& p) {
-  auto* multiGas = dynamic_cast<MultiGas*>(&p);
-  return multiGas != nullptr ? multiGas->ReadIdentity() : Unavailable(p, "ReadIdentity");
+  if (auto* multiGas = dynamic_cast<MultiGas*>(&p)) return multiGas->ReadIdentity();
+  if (auto* diffusion = dynamic_cast<MulDiffuGas*>(&p)) return diffusion->ReadIdentity();
+  return Unavailable(p, "ReadIdentity");
 }
-bool ProductOperations::ReadConfiguration(Product& p, bool) { return Unavailable(p, "ReadConfiguration"); }
+bool ProductOperations::ReadConfiguration(Product& p, bool throughStation) {
+  auto* diffusion = dynamic_cast<MulDiffuGas*>(&p);
+  return diffusion != nullptr ? diffusion->ReadConfiguration(throughStation) : Unavailable(p, "ReadConfiguration");
+}
 // Nothing known about the firmware: no warning that its version could not be read.
 int ProductOperations::GetWirelessState(const Product& p) {
   const auto* multiGas = dynamic_cast<const MultiGas*>(&p);
   return multiGas != nullptr ? multiGas->GetWirelessState() : 1;
 }
-bool ProductOperations::SwitchRunningMode(Product& p) { return Unavailable(p, "SwitchRunningMode"); }
+bool ProductOperations::SwitchRunningMode(Product& p) {
+  auto* diffusion = dynamic_cast<MulDiffuGas*>(&p);
+  return diffusion != nullptr ? diffusion->SwitchRunningMode() : Unavailable(p, "SwitchRunningMode");
+}
 bool ProductOperations::SetEncryption(Product& p, bool on) {
   auto* multiGas = dynamic_cast<MultiGas*>(&p);
   return multiGas != nullptr ? multiGas->SetEncryption(on) : Unavailable(p, "SetEncryption");

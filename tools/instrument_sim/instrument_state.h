@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "alarm_event_store.h"
+#include "diffusion_state.h"
 #include "flash_image.h"
 #include "hcho_state.h"
 #include "multi_gas_log_state.h"
@@ -50,6 +51,7 @@ struct InstrumentState {
   MultiGasState multiGas;       // pumped multi-gas detectors (families 8 and 11)
   MultiGasLogState multiGasLog;  // their logs
   MultiGasModuleState multiGasModules;  // their sensors, modules, users, gases and radio
+  DiffusionState diffusion;     // diffusion multi-gas detectors (families 14 and 22)
 };
 
 // The PC's local time in the clock layout.

@@ -23,7 +23,7 @@ struct SimOptions {
   std::string serialNumber = "SIM00000001";  // --sn
   std::optional<std::string> accessCode;     // --access-code (8 upper-case letters)
   std::optional<std::string> baudResetCode;  // --baud-reset-code (8 characters)
-  std::uint32_t alarmEvents = 3;  // --events: alarm events a single-gas detector keeps
+  std::uint32_t alarmEvents = 3;  // --events: single-gas alarm events, diffusion event records
   std::uint32_t stationRecords = 3;  // --station-records: test records a station keeps
   std::uint32_t docked = 0;  // --docked: single-gas detectors docked in a family 5 or 7 station
   std::string journalPath;        // --journal: one line per event, for tests

@@ -20,6 +20,7 @@
 #include "hcho_commands.h"
 #include "datalog_blocks.h"
 #include "pid_commands.h"
+#include "diffusion_commands.h"
 #include "multi_gas_commands.h"
 #include "multi_gas_log_commands.h"
 #include "multi_gas_module_commands.h"
@@ -41,6 +42,9 @@ constexpr int kCompactMultiGasFamily = 8;
 constexpr std::uint16_t kMultiGasModules = 4;
 constexpr std::uint16_t kMultiGasLogSensorId = 0x0001;  // CO
 constexpr std::uint16_t kMultiGasLogGasId = 1;
+constexpr int kDiffusionFamily = 14;
+constexpr int kFamily22 = 22;
+constexpr std::uint16_t kDiffusionDatalogSensor = 0x0001;
 
 std::string Hex(std::span<const std::uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -66,7 +70,8 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
       port_(port),
       journal_(journal),
       pacer_(options.paceBitsPerSecond),
-      awake_(!options.asleep) {
+      awake_(!options.asleep),
+      answerBaud_(options.baudOnly) {
   RegisterBaseCommands(dispatcher_);
   RegisterCompressedWrapper(dispatcher_);
   RegisterFlashCommands(dispatcher_);
@@ -99,6 +104,16 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
   if (InstrumentIdToFamily(state_.productId) == kPidFamily) SetUpPid();
   const int family = InstrumentIdToFamily(state_.productId);
   if (family == kMultiGasFamily || family == kCompactMultiGasFamily) SetUpMultiGas();
+  if (family == kDiffusionFamily || family == kFamily22) SetUpDiffusion();
+}
+
+void Simulator::SetUpDiffusion() {
+  RegisterSingleGasCommands(dispatcher_);
+  RegisterDiffusionCommands(dispatcher_);
+  state_.singleGas.sensorIds = {kDiffusionDatalogSensor, 0x0003};
+  state_.diffusion.logPacketSize = static_cast<std::uint16_t>(options_.logPacketSize);
+  state_.diffusion.events = MakeDiffusionEvents(options_.alarmEvents);
+  LoadDatalog(kDiffusionDatalogSensor, state_.diffusion.measurementGasId);
 }
 
 void Simulator::SetUpMultiGas() {
@@ -246,7 +261,7 @@ void Simulator::HandleRequest(std::span<const std::uint8_t> payload) {
     journal_.Write("ignored " + command + " asleep" + baud);
     return;
   }
-  if (options_.baudOnly != 0 && baudRate != options_.baudOnly) {
+  if (answerBaud_ != 0 && baudRate != answerBaud_) {
     journal_.Write("ignored " + command + baud);
     return;
   }
@@ -256,6 +271,7 @@ void Simulator::HandleRequest(std::span<const std::uint8_t> payload) {
                                      " secret bytes)"
                                : Hex(payload.subspan(dataStart));
   journal_.Write("request " + command + " " + data + baud);
+  state_.diffusion.requestBaud = baudRate;
   InstrumentState* docked = RelayTarget(code);
   const SimReply reply = docked != nullptr ? dockedDispatcher_.Dispatch(*docked, payload)
                                            : dispatcher_.Dispatch(state_, payload);
@@ -264,6 +280,11 @@ void Simulator::HandleRequest(std::span<const std::uint8_t> payload) {
     return;
   }
   SendReply(reply);
+  if (state_.diffusion.moveToFastBaud) {
+    state_.diffusion.moveToFastBaud = false;
+    answerBaud_ = DiffusionState::kFastBaud;
+    journal_.Write("baud-switch " + std::to_string(answerBaud_));
+  }
   if (state_.singleGas.sleepRequested) FallAsleep("power-off");
 }
 

@@ -44,6 +44,8 @@ class Simulator {
   void SetUpHcho();
   // The generated datalog of --datalog-records for a one-sensor detector, its sessions journalled.
   void LoadDatalog(std::uint16_t sensorId, std::uint16_t gasId);
+  // The diffusion multi-gas personality: its datalog, events and link speed.
+  void SetUpDiffusion();
 
   const SimOptions& options_;
   PtyPort& port_;
@@ -56,5 +58,6 @@ class Simulator {
   RequestReader reader_;
   bool awake_;
   bool dropped_ = false;
+  std::uint32_t answerBaud_ = 0;  // 0: any rate
   std::uint32_t packetSequence_ = 0;
 };

@@ -1,0 +1,150 @@
+// MulDiffuGas against dorod-instrument-sim as a diffusion multi-gas detector, through the real
+// serial transport: the running-mode switch that finds the detector at 19200 bit/s and moves
+// the link to 115200, the search, the configuration read, the event records, a datalog of
+// thousands of samples downloaded newest block first and decoded into the generated
+// sessions, and the clear that empties it.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <time.h>
+
+#include "datalog/datalog_parser.h"
+#include "datalog/default_datalog_tables.h"
+#include "model/mul_diffu_gas.h"
+#include "protocol/byte_reader.h"
+#include "sim_process.h"
+#include "support/datalog_journal.h"
+
+namespace {
+
+constexpr char kAccessCode[] = "QWERTYUI";
+constexpr int kParseMode = 11;
+
+class Sink final : public SearchSink {
+ public:
+  void OnDeviceFound(DeviceRecord& record) override { records.push_back(record); }
+  void OnNoAnswer() override {}
+  std::vector<DeviceRecord> records;
+};
+
+class DiffusionSimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* zone = getenv("TZ");
+    oldZone_ = zone != nullptr ? zone : "";
+    hadZone_ = zone != nullptr;
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  void Start(std::vector<std::string> options, std::uint32_t linkBaud = 115200) {
+    options.insert(options.end(), {"--family", "14", "--sn", "DIF000000001", "--access-code", kAccessCode});
+    sim = std::make_unique<SimProcess>(std::move(options));
+    ASSERT_TRUE(sim->Running());
+    com = std::make_unique<CommonCom>(std::make_shared<SimLinkFactory>(sim->Link()));
+    ASSERT_EQ(com->EnumerateDevices(), 1);
+    gas.SetDeviceManager(com.get());
+    gas.SetDeviceIndex(0);
+    gas.BindDeviceEntry();
+    gas.Product::SetBaudRate(linkBaud);
+    gas.SetInstrumentCodes(InstrumentCodes{kAccessCode, std::nullopt});
+    gas.SetInstrumentId(0x00120001);
+    gas.SetLogFlags({.gx920IntraMode = true});
+  }
+  void TearDown() override {
+    gas.ClosePort();
+    gas.ResetState();
+    com.reset();
+    sim.reset();
+    if (hadZone_) {
+      setenv("TZ", oldZone_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+  // The download's order: counts, then every datalog record newest first, walked into
+  // sessions as the download and the parse worker do.
+  std::vector<DatalogSessionGroup> Download() {
+    std::vector<DatalogSessionGroup> groups;
+    if (!gas.ReadLogRecordCount(nullptr)) {
+      ADD_FAILURE() << "record count";
+      return groups;
+    }
+    gas.SetDatalogType(MulDiffuGas::kDatalogType);
+    gas.ClearDatalogSessions(nullptr);
+    DatalogParser parser(tables);
+    bool first = true;
+    for (int i = static_cast<int>(gas.GetDatalogRecordCount()) - 1; i >= 0; --i) {
+      const auto at = static_cast<std::uint32_t>(i);
+      if (!gas.ReadDatalog(nullptr, at)) {
+        ADD_FAILURE() << "record " << i;
+        return groups;
+      }
+      if (parser.ParseRecord(gas.GetDatalogBlockData(at), gas.GetDatalogBlockLength(at), kParseMode) != 254) {
+        ADD_FAILURE() << "block " << i << " does not decode";
+        return groups;
+      }
+      (void)parser.GetSessionStore().WalkRecords(groups, first);
+      first = false;
+    }
+    parser.GetSessionStore().AppendCurrentGroup(groups);
+    return groups;
+  }
+
+  std::unique_ptr<SimProcess> sim;
+  std::unique_ptr<CommonCom> com;
+  DefaultDatalogTables tables;
+  MulDiffuGas gas;
+
+ private:
+  std::string oldZone_;
+  bool hadZone_ = false;
+};
+
+TEST_F(DiffusionSimTest, ADetectorAtTheSlowSpeedIsSwitchedSearchedAndRead) {
+  Start({"--baud-only", "19200"});
+  ASSERT_TRUE(gas.SwitchRunningMode());
+  EXPECT_EQ(gas.GetBaudRate(), 115200u);
+  EXPECT_EQ(sim->JournalLines("baud-switch 115200").size(), 1u);
+
+  Sink sink;
+  gas.SetSearchSink(&sink);
+  ASSERT_TRUE(gas.Search(false));
+  ASSERT_EQ(sink.records.size(), 1u);
+  EXPECT_EQ(sink.records[0].label, "SIMULATED INSTRUMENT - DIF000000001");
+  EXPECT_STREQ(sink.records[0].userId.data(), "0000012345");
+
+  ASSERT_TRUE(gas.ReadConfiguration(false));
+  EXPECT_TRUE(gas.IsInfoRead());
+  EXPECT_EQ(gas.GetSensorCount(), 2);
+  EXPECT_EQ(gas.GetSensorRecords()[1].sensorId, 0xFFFE0003u);
+  EXPECT_EQ(gas.GetSensorRecords()[0].enabled, 1);
+  EXPECT_EQ(gas.GetSensorRecords()[0].calibrationYear, 2026);
+  EXPECT_EQ(gas.GetTemperatureUnit(), 10);
+  EXPECT_TRUE(gas.IsPolicyRead());
+}
+
+TEST_F(DiffusionSimTest, EventsAndADatalogOfThousandsOfSamplesArriveWholeAndInOrderThenClear) {
+  // Records of three packets each exercise the join; 45 sessions over 60 blocks.
+  Start({"--datalog-records", "12000", "--datalog-sessions", "45", "--log-packet", "400", "--events", "20"});
+  ASSERT_TRUE(gas.SwitchRunningMode());
+  const auto expected = ParseJournalSessions(sim->JournalLines("datalog-session"));
+  ASSERT_EQ(expected.size(), 45u);
+
+  ASSERT_TRUE(gas.ReadLogRecordCount(nullptr));
+  ASSERT_EQ(gas.GetEventRecordCount(), 20u);
+  ASSERT_TRUE(gas.ReadEventRecords(nullptr));
+  ASSERT_EQ(gas.GetEventRecords().size(), 20u);
+  for (std::uint32_t i = 0; i < 20; ++i) EXPECT_EQ(ReadU32Be(gas.GetEventRecords()[i].bytes.data()), i);
+
+  const auto groups = Download();
+  EXPECT_EQ(CompareSessions(groups, expected), "");
+  EXPECT_GT(gas.GetDatalogRecordCount(), 45u) << "sessions span several blocks";
+
+  ASSERT_TRUE(gas.ClearDatalog());
+  ASSERT_TRUE(gas.ReadLogRecordCount(nullptr));
+  EXPECT_EQ(gas.GetDatalogRecordCount(), 0u);
+}
+
+}  // namespace

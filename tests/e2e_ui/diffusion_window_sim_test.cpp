@@ -1,0 +1,200 @@
+// The main window end to end against dorod-instrument-sim as a family-22 diffusion multi-gas
+// detector on a listed serial port: Search lists it, Read goes through its model after the
+// running-mode switch, Download Log brings its event records and a datalog of thousands of
+// samples in more than 30 sessions (so the parse worker takes over) whole and in order, and
+// Clear Log empties the instrument's datalog.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+#include "communication/serialex.h"
+#include "e2e/sim_process.h"
+#include "model/instrument_codes.h"
+#include "model/model_factory.h"
+#include "model/mul_diffu_gas.h"
+#include "platform/app_registry.h"
+#include "support/datalog_journal.h"
+#include "support/temp_dir.h"
+#include "utils/kivrel/busy_counter.h"
+#include "utils/kivrel/settings_store.h"
+#include "views/device_view.h"
+#include "vornedlg/device_search.h"
+#include "vornedlg/fake_prompt.h"
+#include "vornedlg/item_data.h"
+#include "vornedlg/product_log_devices.h"
+#include "vornedlg/product_operations.h"
+#include "vornedlg/ui_text.h"
+#include "vornedlg/vorne_dlg.h"
+#include "vornedlg/vorne_ids.h"
+
+namespace {
+
+constexpr char kAccessCode[] = "QWERTYUI";
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "test_e2e_ui";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+class Links final : public DeviceLinkFactory {
+ public:
+  std::vector<std::string> ports;
+  std::vector<std::string> EnumSerialPorts() override { return ports; }
+  bool EnumHid(std::vector<HidDeviceInfo>&) override { return true; }
+  int EnumRemovableDisks(std::vector<UDiskInfo>&) override { return 0; }
+  std::unique_ptr<SerialTransport> CreateSerial() override { return std::make_unique<CSerialEx>(false); }
+  std::unique_ptr<UsbTransport> CreateUsb(const std::string&) override { return nullptr; }
+};
+
+class DiffusionView : public DeviceView {
+ public:
+  using DeviceView::DeviceView;
+  void AttachProduct(Product*, Product* device) override { product_ = device; }
+  Product* GetProduct() const override { return product_; }
+
+ private:
+  Product* product_ = nullptr;
+};
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < timeoutMs) QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  return done();
+}
+
+// The decoder reads the blocks' times as local time; the journal's are compared as UTC.
+class UtcZone {
+ public:
+  UtcZone() {
+    const char* zone = getenv("TZ");
+    had_ = zone != nullptr;
+    if (had_) old_ = zone;
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  ~UtcZone() {
+    if (had_) {
+      setenv("TZ", old_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+TEST(DiffusionWindowSim, SearchReadDownloadLogAndClearLog) {
+  App();
+  UtcZone utc;
+  BusyCounter() = 0;
+  TempDir home;
+  setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+  setenv("XDG_STATE_HOME", (home.path() / "state").c_str(), 1);
+  AppRegistry registry(AppRegistry::DefaultPath());
+  ASSERT_TRUE(registry.Set(std::string(InstrumentCodes::kGroup), std::string(InstrumentCodes::kAccessCodeKey),
+                           kAccessCode));
+  RegisterCoreModels();
+  // 12000 samples in 36 sessions of two blocks each: the download decodes the newest 30
+  // sessions, the parse worker the rest.
+  SimProcess sim({"--family", "22", "--sn", "DIF000000022", "--access-code", kAccessCode, "--datalog-records",
+                  "12000", "--datalog-sessions", "36", "--log-packet", "512", "--events", "12"});
+  ASSERT_TRUE(sim.Running());
+  ASSERT_TRUE(WaitFor([&] { return !sim.JournalLines("start").empty(); }, 10000));
+  const auto generated = ParseJournalSessions(sim.JournalLines("datalog-session"));
+  ASSERT_EQ(generated.size(), 36u);
+  auto links = std::make_shared<Links>();
+  const auto port = home.path() / "ttySIM0";
+  std::filesystem::create_symlink(sim.Link(), port);
+  links->ports.push_back(port.string());
+  SettingsStore portCache(home.path() / "settings");
+
+  ProductOperations models;
+  ProductLogDevices logDevices(models);
+  FakePrompt prompt;
+  SetDeviceViewFactory([](ViewSlot, QWidget* parent) -> DeviceView* { return new DiffusionView(parent); });
+  {
+    CVorneDlg window(nullptr, &prompt);
+    SetDeviceViewFactory({});
+    window.SetModelOperations(&models);
+    window.SetDatalogDeviceProvider(&logDevices);
+    logDevices.SetDownloadProgress(
+        [&window](std::uint32_t total, std::uint32_t done) { window.StartDownloadTimer(total, done); });
+    window.SetDeviceLinkFactory(links);
+    window.Search().SetSetupProvider([&] {
+      SearchWorkerSetup setup;
+      setup.portCache = &portCache;
+      return setup;
+    });
+    auto* tree = window.findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree));
+    auto* status = window.findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus));
+    const auto button = [&](int id) { return window.findChild<QPushButton*>(QString::number(id)); };
+    const auto press = [&](int id) {
+      button(id)->setEnabled(true);
+      button(id)->click();
+      WaitFor([&] { return window.Workers().Running() == 0; }, 120000);
+      return status->text().toStdString();
+    };
+
+    button(VorneCtrl::kSearch)->click();
+    ASSERT_TRUE(WaitFor([&] {
+      return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0;
+    }, 60000));
+    ASSERT_EQ(window.RootItem()->childCount(), 1);
+    QTreeWidgetItem* item = window.RootItem()->child(0);
+    EXPECT_EQ(item->text(0).toStdString(), "SIMULATED INSTRUMENT - DIF000000022");
+    tree->setCurrentItem(item);
+    WaitFor([&] { return window.Workers().Running() == 0; }, 60000);
+    auto* diffusion = dynamic_cast<MulDiffuGas*>(window.Search().Devices().Records().at(0).model);
+    ASSERT_NE(diffusion, nullptr);
+
+    EXPECT_EQ(press(VorneCtrl::kRead), "Get configurations completed.");
+    EXPECT_TRUE(diffusion->IsInfoRead());
+    EXPECT_EQ(diffusion->GetSensorCount(), 2);
+
+    EXPECT_EQ(press(VorneCtrl::kDownload), "Data download completed.");
+    ASSERT_TRUE(WaitFor([&] { return BusyCounter().load() == 0 && window.Workers().Running() == 0; }, 60000));
+    EXPECT_EQ(BusyCounter().load(), 0) << "one end for the one start";
+    EXPECT_EQ(diffusion->GetEventRecords().size(), 12u);
+    EXPECT_EQ(CompareSessions(diffusion->GetDatalogSessions(), generated), "");
+    EXPECT_GT(diffusion->GetDatalogRecordCount(), 36u);
+
+    EXPECT_EQ(press(VorneCtrl::kClear), UiText(155).toStdString());
+    window.close();
+  }
+  EXPECT_EQ(BusyCounter().load(), 0);
+
+  // The instrument's emptied datalog.
+  CommonCom com(std::make_shared<SimLinkFactory>(sim.Link()));
+  ASSERT_EQ(com.EnumerateDevices(), 1);
+  MulDiffuGas fresh;
+  fresh.SetDeviceManager(&com);
+  fresh.SetDeviceIndex(0);
+  fresh.BindDeviceEntry();
+  fresh.Product::SetBaudRate(115200);
+  fresh.SetInstrumentId(0x00170001);
+  ASSERT_TRUE(fresh.SwitchRunningMode());
+  ASSERT_TRUE(fresh.ReadLogRecordCount(nullptr));
+  EXPECT_EQ(fresh.GetDatalogRecordCount(), 0u);
+  fresh.ClosePort();
+  fresh.ResetState();
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#include "diffusion_commands.h"
+
+#include <algorithm>
+
+#include "command_dispatcher.h"
+#include "protocol/byte_reader.h"
+#include "reply_bytes.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t kAccepted = 1;
+constexpr std::uint8_t kRefused = 0;
+constexpr std::size_t kSerialChars = 12;
+constexpr std::uint8_t kDatalogBit = 0x01;
+constexpr std::uint8_t kEventBit = 0x02;
+constexpr std::uint8_t kConfigurationMode = 8;
+// Event records in one "get log data" reply.
+constexpr std::size_t kEventsPerReply = 8;
+
+SimReply Status(const SimRequest& r, std::uint8_t status) {
+  const std::uint8_t data[] = {status};
+  return One(CommandDispatcher::Reply(r, data));
+}
+
+void ByteSetting(CommandDispatcher& d, std::uint16_t get, std::uint8_t DiffusionState::*field) {
+  d.Register(get, std::nullopt, [field](InstrumentState& s, const SimRequest& r) { return Status(r, s.diffusion.*field); });
+  d.Register(static_cast<std::uint16_t>(get + 1), std::nullopt, [field](InstrumentState& s, const SimRequest& r) {
+    if (r.data.size() != 1) return Status(r, kRefused);
+    s.diffusion.*field = r.data[0];
+    return Status(r, kAccepted);
+  });
+}
+
+// Twelve letters and digits, padded with zeros on the left.
+SimReply SerialNumber(InstrumentState& s, const SimRequest& r) {
+  std::string text = s.serialNumber.substr(0, kSerialChars);
+  text.insert(0, kSerialChars - text.size(), '0');
+  return One(CommandDispatcher::Reply(r, Bytes(text.begin(), text.end())));
+}
+
+// Configuration mode asked for at the slow rate: the detector answers, then moves to the fast
+// rate.
+SimReply SetRunningMode(InstrumentState& s, const SimRequest& r) {
+  if (r.data.size() != 1 || r.data[0] > kConfigurationMode) return Status(r, kRefused);
+  s.runMode = r.data[0];
+  if (s.runMode == kConfigurationMode && s.diffusion.requestBaud == DiffusionState::kSlowBaud) {
+    s.diffusion.moveToFastBaud = true;
+  }
+  return Status(r, kAccepted);
+}
+
+SimReply SensorDate(const SimRequest& r, const std::array<std::uint8_t, 4>& date) {
+  return One(CommandDispatcher::Reply(r, date));
+}
+
+SimReply Gases(InstrumentState& s, const SimRequest& r) {
+  Bytes data = {3};
+  AppendU16(data, s.diffusion.calibrationGasId);
+  AppendU16(data, s.diffusion.measurementGasId);
+  return One(CommandDispatcher::Reply(r, data));
+}
+
+SimReply SetGases(InstrumentState& s, const SimRequest& r) {
+  if (r.data.size() != 6) return Status(r, kRefused);
+  s.diffusion.calibrationGasId = ReadU16Be(r.data.data() + 2);
+  s.diffusion.measurementGasId = ReadU16Be(r.data.data() + 4);
+  return Status(r, kAccepted);
+}
+
+// Request: type mask. Reply: the types asked for (datalog, events), one count each.
+SimReply RecordCount(InstrumentState& s, const SimRequest& r) {
+  if (r.data.size() != 1) return One(CommandDispatcher::NotSupported());
+  const std::uint8_t mask = r.data[0] & (kDatalogBit | kEventBit);
+  Bytes data = {mask};
+  if ((mask & kDatalogBit) != 0) AppendU32(data, static_cast<std::uint32_t>(s.datalogRecords.size()));
+  if ((mask & kEventBit) != 0) AppendU32(data, static_cast<std::uint32_t>(s.diffusion.events.size()));
+  return One(CommandDispatcher::Reply(r, data));
+}
+
+// Event records from the start index: count, two unused bytes, then 32 bytes each.
+SimReply EventData(InstrumentState& s, std::uint32_t from, const SimRequest& r) {
+  const auto& events = s.diffusion.events;
+  if (from >= events.size()) {
+    const std::uint8_t none[] = {0, 0, 0};
+    return One(CommandDispatcher::Reply(r, none));
+  }
+  const std::size_t count = std::min(kEventsPerReply, events.size() - from);
+  Bytes data = {static_cast<std::uint8_t>(count), 0, 0};
+  for (std::size_t i = 0; i < count; ++i) data.insert(data.end(), events[from + i].begin(), events[from + i].end());
+  return One(CommandDispatcher::Reply(r, data));
+}
+
+// Request: type, uint32 record, count 1, packet index. A datalog reply carries count, total
+// packets, packet index and the packet's bytes; count 0 when there is no such record.
+SimReply LogData(InstrumentState& s, const SimRequest& r) {
+  if (r.data.size() != 7) return One(CommandDispatcher::NotSupported());
+  const std::uint32_t index = ReadU32Be(r.data.data() + 1);
+  if (r.data[0] == kEventBit) return EventData(s, index, r);
+  const std::uint8_t packet = r.data[6];
+  if (r.data[0] != kDatalogBit || index >= s.datalogRecords.size()) {
+    const std::uint8_t none[] = {0, 0, 0};
+    return One(CommandDispatcher::Reply(r, none));
+  }
+  const auto& record = s.datalogRecords[index];
+  const std::size_t size = std::max<std::size_t>(1, s.diffusion.logPacketSize);
+  const std::size_t packets = (record.size() + size - 1) / size;
+  if (packet >= packets) return Status(r, 0);
+  Bytes data = {1, static_cast<std::uint8_t>(packets), packet};
+  const std::size_t from = packet * size;
+  const std::size_t to = std::min(record.size(), from + size);
+  data.insert(data.end(), record.begin() + static_cast<std::ptrdiff_t>(from),
+              record.begin() + static_cast<std::ptrdiff_t>(to));
+  return One(CommandDispatcher::Reply(r, data));
+}
+
+// Request: type mask. Reply: the types cleared, one result byte each.
+SimReply ClearLog(InstrumentState& s, const SimRequest& r) {
+  if (r.data.size() != 1) return One(CommandDispatcher::NotSupported());
+  const std::uint8_t types = r.data[0] & (kDatalogBit | kEventBit);
+  Bytes data = {types};
+  if ((types & kDatalogBit) != 0) {
+    s.datalogRecords.clear();
+    data.push_back(kAccepted);
+  }
+  if ((types & kEventBit) != 0) {
+    s.diffusion.events.clear();
+    data.push_back(kAccepted);
+  }
+  return One(CommandDispatcher::Reply(r, data));
+}
+
+void RegisterSettings(CommandDispatcher& d) {
+  d.Register(0x0017, std::nullopt, SerialNumber);
+  d.Register(0x001E, std::nullopt, SetRunningMode);
+  ByteSetting(d, 0x010B, &DiffusionState::backlight);
+  ByteSetting(d, 0x010F, &DiffusionState::language);
+  ByteSetting(d, 0x0113, &DiffusionState::alarmModel);
+  ByteSetting(d, 0x011D, &DiffusionState::policy);
+  ByteSetting(d, 0x015D, &DiffusionState::timeDisplayFormat);
+  ByteSetting(d, 0x0161, &DiffusionState::confidenceLed);
+  ByteSetting(d, 0x0049, &DiffusionState::temperatureUnit);
+  d.Register(0x0145, std::nullopt, [](InstrumentState& s, const SimRequest& r) {
+    return Status(r, s.diffusion.gasLibraryVersion);
+  });
+  d.Register(0x0045, std::nullopt, [](InstrumentState&, const SimRequest& r) { return Status(r, 1); });
+  d.Register(0x0101, std::nullopt, [](InstrumentState& s, const SimRequest& r) {
+    return SensorDate(r, s.diffusion.lastCalibration);
+  });
+  d.Register(0x0143, std::nullopt, [](InstrumentState& s, const SimRequest& r) {
+    return SensorDate(r, s.diffusion.lastBump);
+  });
+  d.Register(0x0111, std::nullopt, Gases);
+  d.Register(0x0112, std::nullopt, SetGases);
+  d.Register(0xFFF5, 0x00, [](InstrumentState&, const SimRequest& r) {
+    const std::uint8_t none[] = {0, 0};
+    return One(CommandDispatcher::Reply(r, none));
+  });
+  d.Register(0xFFF9, 0x07, [](InstrumentState& s, const SimRequest& r) {
+    if (!s.singleGas.diagnosticUnlocked) return Status(r, kRefused);
+    return Status(r, s.diffusion.diagnosticUiState);
+  });
+  d.Register(0xFFF9, 0x06, [](InstrumentState& s, const SimRequest& r) {
+    if (!s.singleGas.diagnosticUnlocked || r.data.size() != 1) return Status(r, kRefused);
+    s.diffusion.diagnosticUiState = r.data[0];
+    return Status(r, kAccepted);
+  });
+}
+
+void RegisterLogs(CommandDispatcher& d) {
+  d.Register(0xFFF3, 0x00, RecordCount);
+  d.Register(0xFFF3, 0x01, LogData);
+  d.Register(0xFFF3, 0x02, ClearLog);
+  d.Register(0xFFF3, 0x04, [](InstrumentState& s, const SimRequest& r) {
+    Bytes data;
+    AppendU16(data, s.diffusion.datalogInterval);
+    return One(CommandDispatcher::Reply(r, data));
+  });
+  d.Register(0xFFF3, 0x05, [](InstrumentState& s, const SimRequest& r) {
+    if (r.data.size() != 2) return Status(r, kRefused);
+    s.diffusion.datalogInterval = ReadU16Be(r.data.data());
+    return Status(r, kAccepted);
+  });
+}
+
+}  // namespace
+
+void RegisterDiffusionCommands(CommandDispatcher& dispatcher) {
+  RegisterSettings(dispatcher);
+  RegisterLogs(dispatcher);
+}
+
+std::vector<std::array<std::uint8_t, 32>> MakeDiffusionEvents(std::uint32_t count) {
+  std::vector<std::array<std::uint8_t, 32>> events(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    events[i].fill(static_cast<std::uint8_t>(i));
+    WriteU32Be(events[i].data(), i);  // a running number, so order can be checked
+  }
+  return events;
+}

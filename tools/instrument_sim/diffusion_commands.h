@@ -1,0 +1,16 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class CommandDispatcher;
+
+// The diffusion multi-gas detector (model families 14 and 22): the shared single-gas sensor,
+// password and user rows, its own one-byte settings, the running mode that moves a link at
+// 19200 bit/s to 115200, its datalog of session blocks read packet by packet, its event
+// records read in groups, and the clear.
+void RegisterDiffusionCommands(CommandDispatcher& dispatcher);
+
+// `count` event records; each starts with its running number (big-endian).
+std::vector<std::array<std::uint8_t, 32>> MakeDiffusionEvents(std::uint32_t count);
