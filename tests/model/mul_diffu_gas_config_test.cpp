@@ -48,7 +48,9 @@ TEST_F(MulDiffuGasTest, LanguageRepliesByLength) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Reply(kLanguage, c.reply), c.result);
-    if (c.result == 0) EXPECT_EQ(gas.GetLanguage(), c.language);
+    if (c.result == 0) {
+      EXPECT_EQ(gas.GetLanguage(), c.language);
+    }
     EXPECT_EQ(gas.GetSupportedLanguages(), c.list);
   }
 }
