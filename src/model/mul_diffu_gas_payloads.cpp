@@ -9,9 +9,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "model/custom_gas_wire.h"
 #include "model/mul_diffu_gas.h"
-#include "platform/legacy_code_page.h"
-#include "platform/utf16_text.h"
 #include "protocol/byte_reader.h"
 #include "protocol/convert_helper.h"
 #include "protocol/instrument_id.h"
@@ -21,9 +20,6 @@ namespace {
 constexpr std::uint8_t kAccept = 0;
 constexpr std::uint8_t kReject = 7;
 constexpr std::size_t kSerialChars = 12;
-constexpr std::size_t kCustomGasReply = 69;
-constexpr std::size_t kCustomGasRequest = 67;
-constexpr std::size_t kCustomGasNameField = 24;
 constexpr std::size_t kUserNameReplyMin = 22;
 constexpr std::size_t kMaxParameterBits = 16;
 
@@ -46,9 +42,6 @@ bool HasByte2(std::uint16_t n, const char* what) {
   LOG(INFO) << "the length of " << what << " " << n << " should be more than 3";
   return false;
 }
-
-float GetFloatBe(const std::uint8_t* at) { return std::bit_cast<float>(ReadU32Be(at)); }
-void PutFloatBe(std::uint8_t* at, float value) { WriteU32Be(at, std::bit_cast<std::uint32_t>(value)); }
 
 }  // namespace
 
@@ -694,7 +687,7 @@ std::uint8_t MulDiffuGas::BuildGetCustomGasParameterRequest(int index) {
 }
 
 std::uint8_t MulDiffuGas::ParseCustomGasParameter(Reply p, std::uint16_t n) {
-  if (n < kCustomGasReply) {
+  if (n < custom_gas_wire::kReplySize) {
     LOG(INFO) << "the length of payload is " << n << " should be more than 69 for command get user gas parameter";
     return kReject;
   }
@@ -704,38 +697,18 @@ std::uint8_t MulDiffuGas::ParseCustomGasParameter(Reply p, std::uint16_t n) {
   }
   CustomGasRecord& gas = customGases_[customGasCount_];
   gas.gasId = static_cast<std::uint16_t>(currentCustomGas_ + 1);
-  const char* name = reinterpret_cast<const char*>(p + 5);
-  const std::string utf8 =
-      LegacyCodePage::Configured().ToUtf8(std::string_view(name, strnlen(name, kCustomGasNameField)));
-  std::fill(std::begin(gas.name), std::end(gas.name), u'\0');
-  const std::u16string wide = Utf8ToUtf16(utf8);
-  std::copy_n(wide.begin(), std::min(wide.size(), GasRecord::kTextLength - 1), gas.name);
-  gas.molecularWeight = GetFloatBe(p + 29);
-  gas.cf98 = GetFloatBe(p + 33);
-  gas.cf106 = GetFloatBe(p + 37);
-  gas.cf117 = GetFloatBe(p + 41);
-  gas.lelFactor = GetFloatBe(p + 45);
-  gas.high = ReadU32Be(p + 49);
-  gas.low = ReadU32Be(p + 53);
-  gas.twa = ReadU32Be(p + 57);
-  gas.stel = ReadU32Be(p + 61);
-  gas.span = ReadU32Be(p + 65);
+  custom_gas_wire::Decode(std::span<const std::uint8_t, custom_gas_wire::kImageSize>(
+                              p + custom_gas_wire::kReplyOffset, custom_gas_wire::kImageSize),
+                          gas);
   ++customGasCount_;
   return kAccept;
 }
 
 std::uint8_t MulDiffuGas::BuildSetCustomGasParameterRequest(int index) {
   if (currentCustomGas_ >= kCustomGasSlots) return kProductPackFailed;
-  std::uint8_t data[kCustomGasRequest] = {currentCustomGas_};
-  const CustomGasRecord& gas = customGases_[currentCustomGas_];
-  const std::u16string_view wide(gas.name, std::char_traits<char16_t>::length(gas.name));
-  const std::string narrow = LegacyCodePage::Configured().FromUtf8(Utf16ToUtf8(wide));
-  std::memcpy(data + 3, narrow.data(), std::min(narrow.size(), kCustomGasNameField - 1));
-  const float singles[] = {gas.molecularWeight, gas.cf98, gas.cf106, gas.cf117, gas.lelFactor};
-  for (std::size_t i = 0; i < 5; ++i) PutFloatBe(data + 27 + 4 * i, singles[i]);
-  const std::uint32_t limits[] = {gas.high, gas.low, gas.twa, gas.stel, gas.span};
-  for (std::size_t i = 0; i < 5; ++i) WriteU32Be(data + 47 + 4 * i, limits[i]);
-  return Transact(index, data, sizeof data);
+  std::array<std::uint8_t, custom_gas_wire::kImageSize> data{};
+  custom_gas_wire::Encode(currentCustomGas_, customGases_[currentCustomGas_], data);
+  return Transact(index, data.data(), static_cast<std::uint16_t>(data.size()));
 }
 
 // ---- time in alarm, display reading ----
