@@ -89,10 +89,10 @@ std::shared_ptr<StationLogDevice> ProductLogDevices::StationLog(const SelectedDe
 
 std::unique_ptr<DatalogClearDevice> ProductLogDevices::ClearDevice(const SelectedDevice& device) {
   if (IsStationCode(device.viewCode)) return MakeStationClearDevice(models_, device.station);
-  bool docked = false;
-  if (auto* diffusion = SelectedDiffusion(device, docked)) {
-    return docked ? MakeDockedDiffusionClearDevice(models_, *device.station, device.channel, *diffusion)
-                  : MakeDiffusionClearDevice(models_, *diffusion);
+  bool dockedDiffusion = false;
+  if (auto* diffusion = SelectedDiffusion(device, dockedDiffusion)) {
+    return dockedDiffusion ? MakeDockedDiffusionClearDevice(models_, *device.station, device.channel, *diffusion)
+                           : MakeDiffusionClearDevice(models_, *diffusion);
   }
   if (auto* multiGas = dynamic_cast<MultiGas*>(device.multiGas);
       multiGas != nullptr && (device.viewCode == ViewCode::kMultiGas || device.viewCode == ViewCode::kMultiGas8)) {
