@@ -15,6 +15,7 @@
 
 #include "communication/serialex.h"
 #include "e2e/sim_process.h"
+#include "e2e_ui/window_sim_support.h"
 #include "support/datalog_journal.h"
 #include "model/multi_gas.h"
 #include "model/instrument_codes.h"
@@ -38,23 +39,6 @@ constexpr char kAccessCode[] = "QWERTYUI";
 constexpr char kSerial[] = "MGSIM0000011";
 constexpr std::uint32_t kInstrumentUserName = 0x10016500;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_e2e_ui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-class Links final : public DeviceLinkFactory {
- public:
-  std::vector<std::string> ports;
-  std::vector<std::string> EnumSerialPorts() override { return ports; }
-  bool EnumHid(std::vector<HidDeviceInfo>&) override { return true; }
-  int EnumRemovableDisks(std::vector<UDiskInfo>&) override { return 0; }
-  std::unique_ptr<SerialTransport> CreateSerial() override { return std::make_unique<CSerialEx>(false); }
-  std::unique_ptr<UsbTransport> CreateUsb(const std::string&) override { return nullptr; }
-};
 
 // A view that only keeps its model object and the datalog page state.
 class PlainView : public DeviceView {

@@ -17,6 +17,7 @@
 
 #include "communication/serialex.h"
 #include "e2e/sim_process.h"
+#include "e2e_ui/window_sim_support.h"
 #include "model/instrument_codes.h"
 #include "model/model_factory.h"
 #include "model/pid_gas.h"
@@ -39,23 +40,6 @@ namespace {
 
 constexpr char kAccessCode[] = "QWERTYUI";
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_e2e_ui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-class Links final : public DeviceLinkFactory {
- public:
-  std::vector<std::string> ports;
-  std::vector<std::string> EnumSerialPorts() override { return ports; }
-  bool EnumHid(std::vector<HidDeviceInfo>&) override { return true; }
-  int EnumRemovableDisks(std::vector<UDiskInfo>&) override { return 0; }
-  std::unique_ptr<SerialTransport> CreateSerial() override { return std::make_unique<CSerialEx>(false); }
-  std::unique_ptr<UsbTransport> CreateUsb(const std::string&) override { return nullptr; }
-};
 
 // The configuration view's part in a write: one edited setting.
 class PidView : public DeviceView {
