@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench_sim.h"
-#include "model/hcho_gas.h"
+#include "model/hcho/hcho_gas.h"
 #include "utils/tool/common_com.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench_sim.h"
-#include "model/pid_gas.h"
+#include "model/pid/pid_gas.h"
 #include "utils/tool/common_com.h"
 
 namespace {

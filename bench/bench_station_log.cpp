@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench_sim.h"
-#include "model/cal_station.h"
+#include "model/station/cal_station.h"
 #include "utils/tool/common_com.h"
 
 namespace {

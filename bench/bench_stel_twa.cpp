@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/multi_gas_stel_twa.h"
+#include "model/multi_gas/multi_gas_stel_twa.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <chrono>
 
 #include "bench_sim.h"
-#include "model/product.h"
+#include "model/product/product.h"
 #include "utils/tool/common_com.h"
 
 namespace {

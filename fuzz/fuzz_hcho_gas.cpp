@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "model/hcho_gas.h"
+#include "model/hcho/hcho_gas.h"
 
 namespace {
 

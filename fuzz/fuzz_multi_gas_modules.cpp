@@ -11,7 +11,7 @@
 #include <iterator>
 #include <vector>
 
-#include "model/multi_gas.h"
+#include "model/multi_gas/multi_gas.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <vector>
 
-#include "model/pid_gas.h"
+#include "model/pid/pid_gas.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "model/single_gas.h"
+#include "model/single_gas/single_gas.h"
 
 namespace {
 

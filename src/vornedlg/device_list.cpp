@@ -2,8 +2,8 @@
 
 #include "communication/udisk_dat_file.h"
 #include "communication/udisk_log_file.h"
-#include "model/multi_gas.h"
-#include "model/product.h"
+#include "model/multi_gas/multi_gas.h"
+#include "model/product/product.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/link_reporter.h"
 

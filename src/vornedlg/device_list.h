@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "model/device_record.h"
+#include "model/product/device_record.h"
 #include "vornedlg/device_directory.h"
 
 // The main window's list of found devices. It owns every model object of its records (docked

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "model/product.h"
+#include "model/product/product.h"
 #include "utils/kivrel/settings_store.h"
 #include "utils/tool/common_com.h"
 #include "vornedlg/link_reporter.h"

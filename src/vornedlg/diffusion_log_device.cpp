@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "datalog/default_datalog_tables.h"
-#include "model/mul_diffu_gas.h"
+#include "model/diffusion/mul_diffu_gas.h"
 #include "protocol/instrument_id.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/model_operations.h"

@@ -2,7 +2,7 @@
 
 #include <glog/logging.h>
 
-#include "model/hcho_gas.h"
+#include "model/hcho/hcho_gas.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/model_operations.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "datalog/default_datalog_tables.h"
-#include "model/detector_log_reader.h"
+#include "model/product/detector_log_reader.h"
 #include "vornedlg/datalog_device.h"
 
 class HchoGas;

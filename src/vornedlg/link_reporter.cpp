@@ -2,7 +2,7 @@
 
 #include <glog/logging.h>
 
-#include "model/product.h"
+#include "model/product/product.h"
 #include "utils/kivrel/busy_counter.h"
 #include "vornedlg/vorne_ids.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "model/device_record.h"
+#include "model/product/device_record.h"
 
 // Frees a reported record's model objects, docked ones first.
 void FreeRecordModels(DeviceRecord& record);

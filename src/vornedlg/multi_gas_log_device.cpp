@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "model/multi_gas.h"
+#include "model/multi_gas/multi_gas.h"
 #include "protocol/instrument_id.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/model_operations.h"

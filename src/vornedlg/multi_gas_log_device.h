@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "datalog/default_datalog_tables.h"
-#include "model/detector_log_reader.h"
+#include "model/product/detector_log_reader.h"
 #include "vornedlg/datalog_device.h"
 
 class ModelOperations;

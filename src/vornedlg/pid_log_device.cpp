@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "datalog/default_datalog_tables.h"
-#include "model/pid_gas.h"
+#include "model/pid/pid_gas.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/model_operations.h"
 

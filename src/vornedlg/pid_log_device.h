@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "model/detector_log_reader.h"
+#include "model/product/detector_log_reader.h"
 #include "vornedlg/datalog_device.h"
 
 class ModelOperations;

@@ -2,11 +2,11 @@
 
 #include <glog/logging.h>
 
-#include "model/hcho_gas.h"
-#include "model/mul_diffu_gas.h"
-#include "model/multi_gas.h"
-#include "model/pid_gas.h"
-#include "model/single_gas.h"
+#include "model/hcho/hcho_gas.h"
+#include "model/diffusion/mul_diffu_gas.h"
+#include "model/multi_gas/multi_gas.h"
+#include "model/pid/pid_gas.h"
+#include "model/single_gas/single_gas.h"
 #include "vornedlg/diffusion_log_device.h"
 #include "vornedlg/hcho_log_device.h"
 #include "vornedlg/item_data.h"

@@ -2,11 +2,11 @@
 
 #include <glog/logging.h>
 
-#include "model/cal_station.h"
-#include "model/mul_diffu_gas.h"
-#include "model/multi_gas.h"
-#include "model/product.h"
-#include "model/single_gas.h"
+#include "model/station/cal_station.h"
+#include "model/diffusion/mul_diffu_gas.h"
+#include "model/multi_gas/multi_gas.h"
+#include "model/product/product.h"
+#include "model/single_gas/single_gas.h"
 #include "platform/sleeper.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <glog/logging.h>
 
-#include "model/product.h"
+#include "model/product/product.h"
 #include "utils/kivrel/settings_store.h"
 #include "utils/tool/common_com.h"
 #include "vornedlg/link_reporter.h"

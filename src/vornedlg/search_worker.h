@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "model/model_factory.h"
+#include "model/product/model_factory.h"
 
 class CommonCom;
 class LinkReporter;

@@ -1,6 +1,6 @@
 #include "vornedlg/station_log_device.h"
 
-#include "model/cal_station.h"
+#include "model/station/cal_station.h"
 #include "protocol/instrument_id.h"
 #include "vornedlg/datalog_device.h"
 #include "vornedlg/item_data.h"

@@ -8,7 +8,7 @@
 #include <QTreeWidget>
 
 #include "datalog/datalog_parser.h"
-#include "model/product.h"
+#include "model/product/product.h"
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/kvcommon.h"
 #include "views/device_view.h"

@@ -6,7 +6,7 @@
 #include <QTreeWidget>
 
 #include "communication/udisk_info.h"
-#include "model/device_record.h"
+#include "model/product/device_record.h"
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/kvcommon.h"
 #include "utils/tool/common_com.h"

@@ -10,7 +10,7 @@
 
 #include "datalog/datalog_parser.h"
 #include "datalog/default_datalog_tables.h"
-#include "model/mul_diffu_gas.h"
+#include "model/diffusion/mul_diffu_gas.h"
 #include "protocol/byte_reader.h"
 #include "sim_process.h"
 #include "support/datalog_journal.h"

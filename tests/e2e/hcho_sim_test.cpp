@@ -3,7 +3,7 @@
 // module, a write read back, the sampling records and the clear.
 #include <gtest/gtest.h>
 
-#include "model/hcho_gas.h"
+#include "model/hcho/hcho_gas.h"
 #include "sim_process.h"
 #include "support/fake_sleeper.h"
 

@@ -8,7 +8,7 @@
 
 #include "datalog/datalog_parser.h"
 #include "datalog/default_datalog_tables.h"
-#include "model/multi_gas.h"
+#include "model/multi_gas/multi_gas.h"
 #include "sim_process.h"
 #include "support/datalog_journal.h"
 

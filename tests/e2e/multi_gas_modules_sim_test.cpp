@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model/multi_gas.h"
+#include "model/multi_gas/multi_gas.h"
 #include "sim_process.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // the diagnostic state, and sensor modules reached through the relay.
 #include <gtest/gtest.h>
 
-#include "model/multi_gas.h"
+#include "model/multi_gas/multi_gas.h"
 #include "protocol/instrument_id.h"
 #include "sim_process.h"
 

@@ -9,7 +9,7 @@
 
 #include "datalog/datalog_parser.h"
 #include "datalog/default_datalog_tables.h"
-#include "model/pid_gas.h"
+#include "model/pid/pid_gas.h"
 #include "sim_process.h"
 #include "support/datalog_journal.h"
 #include "support/fake_sleeper.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "model/product.h"
+#include "model/product/product.h"
 #include "sim_process.h"
 #include "support/glog_capture.h"
 

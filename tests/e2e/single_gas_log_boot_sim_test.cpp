@@ -5,7 +5,7 @@
 
 #include <numeric>
 
-#include "model/single_gas.h"
+#include "model/single_gas/single_gas.h"
 #include "sim_process.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "model/single_gas.h"
+#include "model/single_gas/single_gas.h"
 #include "sim_process.h"
 #include "support/fake_sleeper.h"
 

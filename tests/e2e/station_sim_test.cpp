@@ -8,7 +8,7 @@
 
 #include "datalog/datalog_parser.h"
 #include "datalog/default_datalog_tables.h"
-#include "model/cal_station.h"
+#include "model/station/cal_station.h"
 #include "sim_process.h"
 
 namespace {

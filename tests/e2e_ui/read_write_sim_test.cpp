@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 
 #include "e2e/sim_process.h"
-#include "model/single_gas.h"
+#include "model/single_gas/single_gas.h"
 #include "utils/kivrel/busy_counter.h"
 #include "views/device_view.h"
 #include "vornedlg/device_directory.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "model/product.h"
-#include "tests_bytes.h"
+#include "model/product/product.h"
+#include "model/tests_bytes.h"
 
 // A Product with a few more commands bound, whose response action records each reply it is
 // handed. Stands in for a model class.

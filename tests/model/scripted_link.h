@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "communication/serial_transport.h"
-#include "model/product.h"
+#include "model/product/product.h"
 #include "protocol/packer.h"
-#include "recording_product.h"
-#include "tests_bytes.h"
+#include "model/recording_product.h"
+#include "model/tests_bytes.h"
 #include "support/fake_sleeper.h"
 #include "utils/tool/common_com.h"
 #include "utils/tool/device_link_factory.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_model_operations.h"
-#include "model/mul_diffu_gas.h"
+#include "model/diffusion/mul_diffu_gas.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/product_log_devices.h"
 #include "vornedlg/selected_device.h"

@@ -16,7 +16,7 @@
 #include "fake_block_server.h"
 #include "fake_model_operations.h"
 #include "fake_prompt.h"
-#include "model/product.h"
+#include "model/product/product.h"
 #include "qt_test_app.h"
 #include "utils/kivrel/busy_counter.h"
 #include "views/device_view.h"

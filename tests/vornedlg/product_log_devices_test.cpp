@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_model_operations.h"
-#include "model/single_gas.h"
+#include "model/single_gas/single_gas.h"
 #include "vornedlg/product_log_devices.h"
 #include "vornedlg/selected_device.h"
 

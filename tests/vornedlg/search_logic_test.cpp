@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "model/product.h"
+#include "model/product/product.h"
 #include "utils/kivrel/busy_counter.h"
 #include "vornedlg/device_tree_items.h"
 #include "vornedlg/item_data.h"

@@ -18,7 +18,7 @@
 #include "communication/serialex.h"
 #include "e2e/sim_process.h"
 #include "fake_prompt.h"
-#include "model/product.h"
+#include "model/product/product.h"
 #include "platform/app_registry.h"
 #include "qt_test_app.h"
 #include "support/temp_dir.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/sim_process.h"
-#include "model/single_gas.h"
+#include "model/single_gas/single_gas.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/product_operations.h"
 #include "vornedlg/selected_device.h"

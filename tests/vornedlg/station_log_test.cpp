@@ -13,7 +13,7 @@
 #include "datalog/datalog_text_record.h"
 #include "fake_model_operations.h"
 #include "fake_prompt.h"
-#include "model/cal_station.h"
+#include "model/station/cal_station.h"
 #include "protocol/crc.h"
 #include "qt_test_app.h"
 #include "support/temp_dir.h"

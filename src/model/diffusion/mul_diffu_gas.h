@@ -1,0 +1,484 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "datalog/datalog_session_group.h"
+#include "model/product/boot_loader.h"
+#include "model/product/custom_gas_record.h"
+#include "model/product/detector_log_reader.h"
+#include "model/product/device_record.h"
+#include "model/product/display_reading_record.h"
+#include "model/multi_gas/multi_gas_record.h"
+#include "model/product/product.h"
+
+// Model class of the diffusion multi-gas detectors (model families 14 and 22). A sibling of
+// the pumped multi-gas model: it derives from Product, speaks a subset of the same commands
+// with the same payloads, and keeps four sensors. Configuration traffic needs running mode 8
+// and, on a serial link, 115200 bit/s; the write sends only what the views changed.
+class MulDiffuGas : public Product, private BootLoader::Host {
+ public:
+  static constexpr std::size_t kSensorSlots = 4;
+  static constexpr std::size_t kCustomGasSlots = 15;
+  static constexpr std::size_t kPasswordSize = 10;
+  static constexpr std::size_t kUserNameChars = 8;
+  static constexpr std::size_t kUserIdDigits = 10;
+  static constexpr std::size_t kCurrentUserSize = 13;  // 8 name bytes, 5 BCD bytes
+  static constexpr std::size_t kTimeInAlarmCount = 7;
+  static constexpr std::size_t kDisplayNameSlots = 3;
+  static constexpr std::size_t kWirelessModules = 3;
+  static constexpr std::size_t kEventRecordSize = 32;
+  static constexpr std::uint8_t kConfigurationMode = 8;
+  static constexpr std::uint8_t kLockedMode = 7;
+  static constexpr std::uint8_t kModeReadFailed = 2;
+  static constexpr std::uint32_t kSlowBaud = 19200;
+  static constexpr std::uint32_t kFastBaud = 115200;
+  static constexpr std::uint16_t kDefaultRequestMask = 0x3BF;
+  static constexpr std::uint16_t kDefaultSetMask = 0x19F;
+  static constexpr std::uint32_t kSensorIdPrefix = 0xFFFE0000;
+  static constexpr std::uint8_t kDatalogType = 1;
+  static constexpr std::uint8_t kEventType = 2;
+  static constexpr std::uint8_t kBothLogs = 3;
+  static constexpr std::chrono::milliseconds kRetryPause{200};
+  // "set sensor parameters" is answered before the instrument has stored the values.
+  static constexpr std::chrono::milliseconds kSensorWriteSettle{2800};
+
+  static const std::array<CommandStep, 19> kConfigReadSteps;
+  static const std::array<CommandStep, 11> kSettingSteps;
+
+  // A downloaded event record and its running index.
+  struct EventRecord {
+    std::uint32_t index = 0;
+    std::array<std::uint8_t, kEventRecordSize> bytes{};
+  };
+
+  // The settings flags that change the log reads; read from the settings store unless given.
+  struct LogFlags {
+    bool gx920IntraMode = false;
+    bool readEvent = false;
+  };
+
+  MulDiffuGas();
+  explicit MulDiffuGas(const Product& probe);
+  ~MulDiffuGas() override;
+
+  void Assign(const MulDiffuGas& other);
+
+  // ---- overrides of the base ----
+  void SetRtcValue(const Clock7& clock) override;
+  void SetUsePcTime(bool usePcTime) override;
+  bool Identify() override;
+  bool WriteProductIdentity() override;
+  std::uint8_t ExecuteCommand(std::uint32_t uid, int index) override;
+  std::uint8_t DispatchResponse(std::uint32_t uid, const std::uint8_t* payload,
+                                std::uint16_t length, int index) override;
+  std::uint8_t ExecuteCommandList(std::span<const CommandStep> list) override;
+  std::uint8_t ExecuteCommandById(std::uint32_t uid) override;
+  std::uint8_t SendAccessCode(int index) override;
+  std::uint8_t ParseUnlockBootloader(const std::uint8_t* payload, std::uint16_t length) override;
+  std::uint8_t ParseRunBootloader(const std::uint8_t* payload, std::uint16_t length) override;
+  std::uint8_t ParseBootloaderVersion(const std::uint8_t* payload, std::uint16_t length) override;
+  std::uint8_t ParseRunApp(const std::uint8_t* payload, std::uint16_t length) override;
+  void ResetState() override;
+  void FreeRecordList() override;
+  void RegisterCommands() override;
+  void CopyFrom(const Product& other) override;
+
+  // Like ExecuteCommandList, but a failed step is tried once more after 200 ms.
+  std::uint8_t ExecuteCommandSteps(std::vector<CommandStep> steps);
+
+  // ---- search, identity, running mode and baud rate ----
+  virtual bool SwitchRunningMode();
+  virtual bool ReadProductId();
+  // The running mode, or 2 when five reads failed.
+  virtual std::uint8_t ReadRunningMode();
+  virtual bool ReadIdentity();
+  virtual bool WriteRunningMode(std::uint8_t mode);
+  virtual bool ReadProductIdOnce();
+  virtual bool SetBaudRate(std::uint32_t baudRate);
+  virtual bool Search(bool bootloader);
+  bool ReadCurrentUser();
+  // The user id digits of the current-user record; also keeps its decimal value as the user
+  // id text.
+  std::string GetNumericId();
+  std::string GetCurrentUserName();
+  bool IsCurrentUserRead() const { return currentUserRead_ != 0; }
+  void SetSearchSink(SearchSink* sink) { searchSink_ = sink; }
+  SearchSink* GetSearchSink() const { return searchSink_; }
+
+  // ---- configuration read ----
+  virtual bool ReadLanguage();
+  virtual bool ReadGasLibraryVersion();
+  virtual bool ReadCustomGases();
+  virtual bool ReadRtc();
+  virtual std::uint8_t ReadSensorConfiguration();
+  virtual bool ReadInstalledSensors();
+  virtual bool ReadConfiguration(bool docked);
+  virtual std::uint8_t ReadDiagnosticUiState();
+  virtual bool ReadConfidenceLedInterval();
+  void InitCustomGasDefaults();
+
+  // ---- configuration write ----
+  virtual std::uint8_t WriteDiagnosticUiState();
+  virtual std::uint8_t WriteSettings();
+  virtual bool WriteCustomGas();
+  void ClearPendingList() { pendingSteps_.clear(); }
+  void ClearSensorWriteList() { sensorWriteSteps_.clear(); }
+  const std::vector<CommandStep>& GetPendingSteps() const { return pendingSteps_; }
+  const std::vector<CommandStep>& GetReadSteps() const { return readSteps_; }
+
+  // Local setters (UI thread, no instrument traffic): a changed value queues its set command;
+  // a value out of range is logged and changes nothing.
+  void SetAlarmModel(std::uint8_t value);
+  void SetBacklightMode(std::uint8_t value);
+  void SetLanguage(std::uint8_t value);
+  void SetLcdContrast(std::uint8_t value);
+  void SetTemperatureUnit(std::uint8_t value);
+  void SetAlarmDeviceValue(std::uint8_t value);
+  void SetDatalogIntervalValue(std::uint16_t value);
+  void SetPolicyValue(std::uint8_t value);
+  void SetFeatureBits(std::uint32_t value);
+  void SetConfidenceLedIntervalValue(std::uint8_t value);
+  void SetTimeDisplayFormatValue(std::uint8_t value);
+  void SetPassword(const std::uint8_t* bytes, std::uint8_t length);
+  void SetDiagnosticUiStateValue(std::uint8_t value);
+  void SetInstrumentUserName(const char* text, bool force);
+  void SetUserIdText(const char* text, bool force);
+  void SetCurrentUserPending(bool pending);
+  void SetFeatureBit(bool on);
+  void SetEditedSensorRecords(std::span<const MultiGasSensorRecord> records);
+  void SetCustomGas(std::size_t index, const CustomGasRecord& gas);
+  void SetRunningModeValue(std::uint8_t mode) { runningMode_ = mode; }
+  void SetSensorParameterWord(std::uint16_t mask) { setParameterMask_ = mask; }
+  void SetCurrentSensor(std::uint8_t index) { currentSensor_ = index; }
+
+  // ---- logs ----
+  virtual bool ReadLogRecordCount(const LogProgress& progress);
+  virtual bool ReadEventRecords(const LogProgress& progress);
+  virtual void ClearDatalogSessions(const LogProgress& progress);
+  virtual bool ReadDatalog(const LogProgress& progress, std::uint32_t recordIndex);
+  virtual bool ClearDatalog();
+  void SetDatalogType(std::uint8_t type) { logReader_.SetLogType(type); }
+  std::uint8_t GetDatalogType() const { return logReader_.GetLogType(); }
+  void SetDatalogStartAddress(std::uint32_t address) { logReader_.SetLogStartIndex(address); }
+  void SetLogReadMode(std::uint8_t packetIndex) { logReader_.SetLogReadOption(packetIndex); }
+  void SetBurstBlockCount(std::uint32_t count) { burstBlockCount_ = count; }
+  std::uint32_t GetDatalogRecordCount() const { return logReader_.GetLogRecordCount(); }
+  std::uint32_t GetEventRecordCount() const { return logReader_.GetLogEventCount(); }
+  std::uint32_t GetFlashBlockAddress0() const { return GetDatalogRecordCount(); }
+  std::uint32_t GetFlashBlockAddress1() const { return GetEventRecordCount(); }
+  // The bytes and length of datalog record i; null and 0 when it was not read.
+  const std::uint8_t* GetDatalogBlockData(std::uint32_t index) const;
+  std::uint16_t GetDatalogBlockLength(std::uint32_t index) const;
+  void StoreDatalogBlock(std::uint32_t index, const std::uint8_t* bytes, std::size_t length);
+  // Copies event record i; an index at or beyond the count is logged and copies nothing.
+  void GetEventRecord(std::uint16_t index, std::uint8_t* destination) const;
+  const std::vector<EventRecord>& GetEventRecords() const { return events_; }
+  std::uint32_t GetLogReadTotal() const { return logReadTotal_; }
+  std::uint8_t GetDatalogClearResult() const { return datalogClearResult_; }
+  std::uint8_t GetEventLogClearResult() const { return eventLogClearResult_; }
+  // The sessions decoded from the last download, newest first, as the datalog page shows them.
+  std::vector<DatalogSessionGroup>& GetDatalogSessions() { return datalogSessions_; }
+  void SetLogFlags(const LogFlags& flags) { logFlags_ = flags; hasLogFlags_ = true; }
+  LogFlags GetLogFlags() const { return CurrentLogFlags(); }
+
+  // ---- boot loader ----
+  virtual bool EnterBootloader();
+  virtual bool EraseBootloaderData(std::uint32_t address, std::uint16_t length);
+  virtual bool WriteSector(std::uint32_t address, std::uint16_t length, const std::uint8_t* data);
+  virtual bool ReadBootloaderData(std::uint32_t address, std::uint16_t length);
+  virtual bool ReadDeviceInformation();
+  std::uint8_t GetFlashBlockCount() const;
+  std::uint32_t GetFlashBlockStart(std::size_t index) const;
+  std::uint32_t GetFlashBlockEnd(std::size_t index) const;
+  std::uint32_t GetFlashBlockSegmentSize(std::size_t index) const;
+  std::uint32_t GetFlashLowestStart() const { return bootLoader_.GetFlashStartAddress(); }
+  std::uint32_t GetFlashHighestEnd() const { return bootLoader_.GetFlashEndAddress(); }
+  const char* GetBootloaderVersionText() const { return bootLoader_.GetVersionText(); }
+  std::uint16_t GetBootloaderDataLength() const { return bootLoader_.GetLength(); }
+  std::span<const std::uint8_t> GetBootloaderData() const { return bootLoader_.GetData(); }
+  std::uint32_t GetBootloaderWaitMs() const { return bootloaderWaitMs_; }
+  std::uint32_t GetDeviceInformation() const { return bootLoader_.GetDeviceValue(); }
+
+  // ---- getters ----
+  std::uint8_t GetRunningMode() const { return runningMode_; }
+  std::uint16_t GetSensorCount() const { return sensorCount_; }
+  std::span<const MultiGasSensorRecord, kSensorSlots> GetSensorRecords() const { return sensors_; }
+  std::span<const MultiGasSensorRecord, kSensorSlots> GetEditedSensorRecords() const { return editedSensors_; }
+  std::uint32_t GetInstalledSensorId(std::size_t index) const;
+  std::uint8_t GetCurrentSensor() const { return currentSensor_; }
+  std::uint16_t GetParameterRequestMask() const { return parameterRequestMask_; }
+  std::uint16_t GetSetParameterMask() const { return setParameterMask_; }
+  std::uint8_t GetTemperatureUnit() const { return temperatureUnit_; }
+  std::uint8_t GetDiagnosticUiState() const { return diagnosticUiState_; }
+  std::uint8_t GetBacklightMode() const { return backlightMode_; }
+  std::uint8_t GetLcdContrast() const { return lcdContrast_; }
+  std::uint8_t GetLanguage() const { return language_; }
+  std::vector<std::uint8_t> GetSupportedLanguages() const { return languages_; }
+  std::uint8_t GetAlarmModel() const { return alarmModel_; }
+  std::uint8_t GetAlarmDevice() const { return alarmDevice_; }
+  std::span<const std::uint8_t> GetPassword() const { return {password_.data(), passwordLength_}; }
+  std::uint32_t GetFeature() const { return feature_; }
+  std::uint16_t GetDatalogInterval() const { return datalogInterval_; }
+  std::uint8_t GetTimeDisplayFormat() const { return timeDisplayFormat_; }
+  std::uint8_t GetConfidenceLedInterval() const { return confidenceLedInterval_; }
+  bool IsConfidenceLedIntervalRead() const { return confidenceLedRead_ != 0; }
+  bool IsPolicyBit1Set() const { return (policy_ & 0x01) != 0; }
+  bool IsPolicyBit2Set() const { return (policy_ & 0x02) != 0; }
+  bool IsPolicyBit4Set() const { return (policy_ & 0x04) != 0; }
+  bool IsPolicyBit8Set() const { return (policy_ & 0x08) != 0; }
+  bool IsPolicyRead() const { return policySupported_ != 0; }
+  bool IsFeatureRead() const { return featureRead_ != 0; }
+  std::uint8_t GetCustomGasCount() const { return customGasCount_; }
+  CustomGasRecord GetCustomGas(std::size_t index) const;
+  bool IsCustomGasRead() const { return customGasesRead_ != 0; }
+  std::uint8_t GetGasLibraryVersion() const { return gasLibraryVersion_; }
+  bool GetGasLibraryVersionFlag() const { return gasLibraryVersionRead_ != 0; }
+  bool GetCapabilityFlagA() const { return capabilityFlag0_ != 0; }
+  bool IsRtcRead() const { return rtcRead_ != 0; }
+  const std::array<MultiGasDisplayName, kDisplayNameSlots>& GetDisplayNameSlots() const { return displayNames_; }
+  const char* GetInstrumentUserName() const { return instrumentUserName_.data(); }
+  const char* GetUserIdText() const { return userIdText_.data(); }
+  std::uint32_t GetTimeInAlarm(std::size_t index) const;
+  std::uint8_t GetSubDeviceCount() const { return subDeviceCount_; }
+  const DisplayReadingRecord& GetDisplayReading() const { return displayReading_; }
+  std::uint32_t GetWirelessModuleType() const { return wirelessModuleType_; }
+
+  // Sensor lookups by 16-bit sensor type id.
+  int FindModuleIndexBySensorId(std::uint16_t id) const;
+  std::uint16_t GetModuleWordBySensorId(std::uint16_t id) const;
+  std::uint16_t GetSensorDecimalsById(std::uint16_t id) const;
+  std::uint16_t GetMeasurementGasIdBySensorId(std::uint16_t id) const;
+  bool IsO2SpanAtLeastTen(std::uint16_t id, std::uint32_t level) const;
+
+  // ---- send actions ----
+  virtual std::uint8_t BuildSensorIndexRequest(int index);
+  virtual std::uint8_t BuildCalibrationPointRequest(int index);
+  virtual std::uint8_t BuildGetCustomGasParameterRequest(int index);
+  virtual std::uint8_t BuildGetSensorParametersRequest(int index);
+  virtual std::uint8_t BuildGetCalibrationMeasurementGasRequest(int index);
+  virtual std::uint8_t BuildDatalogGetRecordCountRequest(int index);
+  virtual std::uint8_t BuildDatalogGetLogDataRequest(int index);
+  virtual std::uint8_t BuildGetCommunicationChannelRequest(int index);
+  virtual std::uint8_t BuildGetWirelessModuleListRequest(int index);
+  virtual std::uint8_t BuildGetCustomSensorDisplayNameRequest(int index);
+  virtual std::uint8_t BuildDatalogBurstGetLogDataRequest(int index);
+  virtual std::uint8_t BuildBootloaderGetDataRequest(int index);
+  virtual std::uint8_t BuildSetSnRequest(int index);
+  virtual std::uint8_t BuildSetLanguageRequest(int index);
+  virtual std::uint8_t BuildSetSensorParametersRequest(int index);
+  virtual std::uint8_t BuildSetAlarmDeviceRequest(int index);
+  virtual std::uint8_t BuildSetUnitRunningModeRequest(int index);
+  virtual std::uint8_t BuildSetPasswordRequest(int index);
+  virtual std::uint8_t BuildSetFeatureRequest(int index);
+  virtual std::uint8_t BuildSetTemperatureUnitRequest(int index);
+  virtual std::uint8_t BuildEncryptionCommandRequest(int index);
+  virtual std::uint8_t BuildBootloaderWriteDataRequest(int index);
+  virtual std::uint8_t BuildSetBumpCalIntervalRequest(int index);
+  virtual std::uint8_t BuildSetCommunicationChannelRequest(int index);
+  virtual std::uint8_t BuildSetCustomSensorDisplayNameRequest(int index);
+  virtual std::uint8_t BuildSetSensorCalibrationDateRequest(int index);
+  virtual std::uint8_t BuildDiagnosticSetDiagnosticModeUserInterfaceStatRequest(int index);
+  virtual std::uint8_t BuildSetSensorBumpDateRequest(int index);
+  virtual std::uint8_t BuildSetPasswordAuthenticateModeRequest(int index);
+  virtual std::uint8_t BuildSetTimeDisplayFormatRequest(int index);
+  virtual std::uint8_t BuildSetConfidenceLedIntervalRequest(int index);
+  virtual std::uint8_t BuildSetCurrentUserNameAndIdRequest(int index);
+  virtual std::uint8_t BuildSetCustomGasParameterRequest(int index);
+  virtual std::uint8_t BuildDatalogSetDatalogIntervalTimeRequest(int index);
+  virtual std::uint8_t BuildSetBacklightModeRequest(int index);
+  virtual std::uint8_t BuildSetLcdContrastRequest(int index);
+  virtual std::uint8_t BuildRelaySetRelayOnRequest(int index);
+  virtual std::uint8_t SendDiagnosticAccessCode(int index);
+  virtual std::uint8_t BuildSetCalibrationMeasurementGasRequest(int index);
+  virtual std::uint8_t BuildSetAlarmModelRequest(int index);
+  virtual std::uint8_t BuildSetPolicyRequest(int index);
+
+  // ---- response actions: 0 accepts, 7 rejects ----
+  using Reply = const std::uint8_t*;
+  virtual std::uint8_t ParseInstalledSensorList(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseSn(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseSetSnResult(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseSensorRange(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseCalibrationPoint(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseSensorEnableStatus(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseSensorParameters(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseSetLanguage(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseUnitRunningMode(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseSensorSn(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseAlarmDevice(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseLanguage(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParsePassword(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseFeature(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseSetSensorParameters(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseSetAlarmDevice(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseSetPasswordResult(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseSetFeature(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseTimeInAlarm(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseTemperatureUnit(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseSensorCalibrationDate(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseDiagnosticGetDiagnosticModeUserInterfaceStat(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseSensorBumpDate(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseCustomGasParameter(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParsePasswordAuthenticateMode(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseTimeDisplayFormat(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseConfidenceLedInterval(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseCurrentUserNameAndId(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseInstrumentUserName(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseBootloaderLock(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseBootloaderGetFlashInformation(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseBootloaderGetData(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseBootloaderEraseData(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseBootloaderWriteData(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseBootloaderGetDeviceInformation(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseBootloaderGetBootloaderDescription(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseSetTemperatureUnit(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseSetDefaultConfiguration(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseBacklightMode(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseLcdContrast(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseCalibrationMeasurementGas(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseAlarmModel(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParsePolicy(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseBumpCalInterval(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseCommunicationChannel(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseWirelessModuleList(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseCustomSensorDisplayName(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseGasLibraryVersion(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseSetBacklightResult(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseDatalogSetDatalogIntervalTime(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseSetLcdContrast(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseSetBumpCalIntervalResult(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseWirelessModuleType(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseDisplayReading(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseDatalogGetRecordCount(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseLogData(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseDatalogClearDatalog(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseDatalogGetDatalogIntervalTime(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseRelayGetSubDeviceCount(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseSetAlarmModelResult(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseDatalogBurstGetLogData(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseRelaySetRelayOn(Reply p, std::uint16_t n);
+  virtual std::uint8_t ParseSetCommunicationChannel(Reply p, std::uint16_t n);
+
+ private:
+  template <typename Send, typename Response>
+  void Bind(std::uint32_t uid, Send send, Response response) {
+    RegisterHandler(uid, static_cast<CommandHandlers::SendAction>(send),
+                    static_cast<CommandHandlers::ResponseAction>(response));
+  }
+  bool RunList(std::span<const CommandStep> list) { return ExecuteCommandList(list) == kProductOk; }
+  bool RunOne(std::uint32_t uid) { return ExecuteCommandById(uid) == kProductOk; }
+  void QueueStep(const CommandStep& step);
+  LogFlags CurrentLogFlags() const;
+  // Closes the link, sets the bit rate and opens it again.
+  bool Rebaud(std::uint32_t baudRate);
+  // Compare and copy of one sensor's edits into the record as read, by what the write sends.
+  bool CompareSensorParameters(const MultiGasSensorRecord& read, const MultiGasSensorRecord& edited) const;
+  void CopySensorParameters(MultiGasSensorRecord& read, const MultiGasSensorRecord& edited) const;
+  MultiGasSensorRecord* CurrentSensorRecord();
+  std::uint8_t SendOneByte(int index, std::uint8_t value);
+
+  // BootLoader::Host.
+  std::uint8_t RunBootCommands(std::span<const CommandStep> list) override {
+    return ExecuteCommandList(list);
+  }
+  bool SleepOnLink(std::chrono::milliseconds duration) override { return Sleep(duration); }
+  std::chrono::milliseconds ReportedDelayLimit() override { return FlashWaitLimit(); }
+  // The write reply's wait with this detector's margin, not the bare one the reply carried.
+  void SetFlashWait(std::uint32_t) override { SetFlashWaitMs(static_cast<int>(bootloaderWaitMs_)); }
+
+  // Current user and instrument user.
+  std::array<std::uint8_t, kCurrentUserSize + 1> currentUser_{};
+  std::array<char, kUserNameChars + 1> instrumentUserName_{};
+  std::array<char, kUserNameChars + 1> prevInstrumentUserName_{};
+  std::array<char, kUserIdDigits + 1> userIdText_{};
+  std::array<char, kUserIdDigits + 1> prevUserIdText_{};
+  // Sensors.
+  std::uint8_t runningMode_ = 0;
+  std::uint16_t sensorCount_ = 0;
+  std::array<std::uint32_t, kSensorSlots> installedSensorIds_{};
+  std::uint32_t sensorRange_ = 0;
+  std::uint16_t parameterRequestMask_ = kDefaultRequestMask;
+  std::uint16_t parameterReplyMask_ = 0;
+  std::uint8_t currentSensor_ = 0;
+  std::uint8_t calibrationPointIndex_ = 0;
+  std::array<MultiGasSensorRecord, kSensorSlots> sensors_{};
+  std::array<MultiGasSensorRecord, kSensorSlots> editedSensors_{};
+  // General settings.
+  std::uint8_t temperatureUnit_ = 0;
+  std::uint8_t diagnosticUiState_ = 0;
+  std::uint8_t backlightMode_ = 0;
+  std::uint8_t lcdContrast_ = 0;
+  std::uint8_t language_ = 0;
+  std::uint8_t languageRead_ = 0;
+  std::vector<std::uint8_t> languages_;
+  std::uint8_t alarmModel_ = 0;
+  std::uint8_t alarmDevice_ = 0;
+  std::uint8_t passwordLength_ = 0;
+  std::array<std::uint8_t, kPasswordSize> password_{};
+  std::uint32_t feature_ = 0;
+  std::uint16_t setParameterMask_ = kDefaultSetMask;
+  std::array<std::uint32_t, kTimeInAlarmCount> timeInAlarm_{};
+  // Boot loader texts, flash layout and sector buffer.
+  BootLoader bootLoader_;
+  std::uint32_t bootloaderWaitMs_ = 0;
+  // Logs.
+  DetectorLogReader logReader_;
+  std::uint32_t burstBlockCount_ = 0;
+  std::vector<EventRecord> events_;
+  std::uint32_t eventsExpected_ = 0;
+  std::uint32_t nextEventIndex_ = 0;
+  std::uint8_t datalogClearResult_ = 0xFF;
+  std::uint8_t eventLogClearResult_ = 0xFF;
+  std::uint32_t logReadTotal_ = 0;
+  std::vector<DatalogSessionGroup> datalogSessions_;
+  LogFlags logFlags_;
+  bool hasLogFlags_ = false;
+  // Relay, display and other settings.
+  std::uint8_t subDeviceCount_ = 0;
+  std::uint16_t currentSubDevice_ = 0;
+  std::uint16_t datalogInterval_ = 0;
+  std::uint32_t calibrationPointLow_ = 0;
+  std::uint32_t calibrationPointHigh_ = 0;
+  std::array<MultiGasDisplayName, kDisplayNameSlots> displayNames_{};
+  std::uint8_t timeDisplayFormat_ = 0;
+  std::uint8_t confidenceLedInterval_ = 0;
+  std::uint8_t passwordAuthMode_ = 0;
+  DisplayReadingRecord displayReading_{};
+  std::uint8_t policy_ = 0;
+  std::uint8_t wideIntervals_ = 0;
+  std::uint8_t policySupported_ = 0;
+  std::uint8_t featureRead_ = 0;
+  std::uint8_t rtcRead_ = 0;
+  std::uint8_t channelKind_ = 0;
+  std::uint32_t wirelessModuleType_ = 0;
+  std::uint8_t wirelessModuleCount_ = 0;
+  std::array<std::uint8_t, kWirelessModules> wirelessChannels_{};
+  std::uint8_t wirelessChannelIndex_ = 0;
+  std::uint8_t communicationChannel_ = 0;
+  // Custom gases.
+  std::uint8_t currentCustomGas_ = 0;
+  std::uint8_t customGasCount_ = 0;
+  std::array<CustomGasRecord, kCustomGasSlots> customGases_{};
+  // Flags.
+  std::uint8_t currentUserWrite_ = 0;
+  std::uint8_t capabilityFlag0_ = 1;
+  std::uint8_t customGasesRead_ = 0;
+  std::uint8_t gasLibraryVersion_ = 14;
+  std::uint8_t gasLibraryVersionRead_ = 0;
+  std::uint8_t confidenceLedRead_ = 0;
+  std::uint8_t diagnosticUiChanged_ = 0;
+  std::uint8_t currentUserRead_ = 0;
+  // Command lists.
+  std::vector<CommandStep> sensorWriteSteps_;
+  std::vector<CommandStep> readSteps_;
+  std::vector<CommandStep> pendingSteps_;
+
+  SearchSink* searchSink_ = nullptr;
+};

@@ -1,0 +1,362 @@
+// The formaldehyde detector's core: its command map, running commands and lists, the
+// configuration read and write, search, run mode, diagnostic switch and wireless module.
+#include "model/hcho/hcho_gas.h"
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "platform/legacy_code_page.h"
+#include "protocol/instrument_id.h"
+#include "utils/kivrel/kvcommon.h"
+
+namespace {
+
+constexpr std::uint32_t kUidAlarmEvents = 0x10001100;
+constexpr std::uint32_t kUidGetDiagnosticEnable = 0x10010900;
+constexpr std::uint32_t kUidSetDiagnosticEnable = 0x10010A00;
+constexpr std::uint32_t kUidDiagnosticLock = 0x10FFF901;
+constexpr std::uint32_t kUidGetRunMode = 0x10001D00;
+constexpr std::uint32_t kUidSetRunMode = 0x10001E00;
+constexpr std::uint32_t kUidGetWirelessList = 0x10015100;
+constexpr std::uint32_t kUidSetWirelessType = 0x10012E00;
+constexpr std::uint32_t kUidSetWirelessModule = 0x10015200;
+constexpr std::uint32_t kUidDeviceInformation = 0x10FFFB0B;
+constexpr unsigned kTextInBootloader = 179;
+constexpr std::chrono::milliseconds kRunModeRetryWait{200};
+constexpr std::uint8_t kRunModeUnknown = 2;
+
+constexpr CommandStep kHchoIdentifyList[] = {{0x10000000, "query busy status"},
+                                         {0x10001500, "get product id"},
+                                         {0x10001F00, "get product model"},
+                                         {0x10002100, "get product name"},
+                                         {0x10001700, "get sn"}};
+
+constexpr CommandStep kReadList[] = {
+    {0x10000000, "query busy status"},
+    {0x10001500, "get product id"},
+    {0x10001F00, "get product model"},
+    {0x10002100, "get product name"},
+    {0x10002300, "get version number"},
+    {0x10002500, "get firmware date"},
+    {0x10002700, "get firmware time"},
+    {0x10000F00, "get rtc"},
+    {0x10001700, "get sn"},
+    {0x10001B00, "get sensor parameters"},
+    {0x10003500, "get password"},
+    {0x10010B00, "get backlight mode"},
+    {0x10010D00, "get lcd contrast"},
+    {0x10010F00, "get language"},
+    {0x10004900, "get temperature unit"},
+    {0x10011300, "get alarm model"},
+    {0x10FFF304, "datalog command - get datalog interval time"},
+};
+
+constexpr CommandStep kWriteList[] = {
+    {0x10001000, "set rtc"},
+    {0x10003600, "set password"},
+    {0x10010C00, "set backlight mode"},
+    {0x10010E00, "set lcd contrast"},
+    {0x10011000, "set language"},
+    {0x10001C00, "set sensor parameters"},
+    {0x10FFF305, "datalog command - set datalog interval time"},
+};
+
+constexpr CommandStep kReadDiagnosticList[] = {
+    {0x10FFF900, "diagnostic command - unlock"},
+    {0x10FFF907, "diagnostic command - get diagnostic mode user interface status"},
+    {0x10FFF901, "diagnostic command - lock"}};
+constexpr CommandStep kWriteDiagnosticList[] = {
+    {0x10FFF900, "diagnostic command - unlock"},
+    {0x10FFF906, "diagnostic command - set diagnostic mode user interface status"},
+    {0x10FFF901, "diagnostic command - lock"}};
+
+constexpr CommandStep kQueryProductIdList[] = {{0x10000000, "query busy status"},
+                                               {0x10001500, "get product id"}};
+constexpr CommandStep kProductIdList[] = {{0x10001500, "get product id"}};
+constexpr CommandStep kDefaultConfigurationList[] = {{0x10005A00, "set default configuration"}};
+
+std::string UpperCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  return text;
+}
+
+std::string Narrow(const char* text, std::size_t size) {
+  return LegacyCodePage::Configured().ToUtf8(std::string_view(text, strnlen(text, size)));
+}
+
+}  // namespace
+
+HchoGas::HchoGas() { HchoGas::RegisterCommands(); }
+
+HchoGas::HchoGas(const Product& probe) : HchoGas() { Product::Assign(probe); }
+
+HchoGas::~HchoGas() { HchoGas::FreeRecordList(); }
+
+void HchoGas::Assign(const HchoGas& other) {
+  FreeRecordList();
+  CopyFrom(other);
+}
+
+void HchoGas::RegisterCommands() {
+  HandlerMap().clear();
+  using P = Product;
+  using S = SingleGas;
+  using H = HchoGas;
+  // Product's generic commands.
+  Bind(0x10000000, &P::SendEmptyRequest, &P::ParseBusyStatus);
+  Bind(0x10000F00, &P::SendEmptyRequest, &P::ParseRtc);
+  Bind(0x10001000, &P::SendRtc, &P::ParseSetRtc);
+  Bind(0x10001300, &P::SendEmptyRequest, &P::ParseEncryptType);
+  Bind(0x10001500, &P::SendEmptyRequest, &P::ParseInstrumentId);
+  Bind(0x10001600, &P::SendProductId, &P::ParseSetResult);
+  Bind(0x10001D00, &P::SendEmptyRequest, &P::ParseRunMode);
+  Bind(0x10001E00, &P::SendRunMode, &P::ParseSetRunMode);
+  Bind(0x10001F00, &P::SendEmptyRequest, &P::ParseProductModel);
+  Bind(0x10002000, &P::SendProductModel, &P::ParseSetResult2);
+  Bind(0x10002100, &P::SendEmptyRequest, &P::ParseProductName);
+  Bind(0x10002300, &P::SendEmptyRequest, &P::ParseVersionNumber);
+  Bind(0x10002500, &P::SendEmptyRequest, &P::ParseFirmwareDate);
+  Bind(0x10002700, &P::SendEmptyRequest, &P::ParseFirmwareTime);
+  Bind(0x10FFF901, &P::SendEmptyRequest, &P::ParseSetRelayOff);
+  // This family's own.
+  Bind(0x10001800, &S::SendSn, &H::ParseSetSn);
+  Bind(0x10001700, &P::SendEmptyRequest, &H::ParseSn);
+  Bind(0x10000300, &S::SendSensorIndex, &S::ParseSensorRange);
+  Bind(0x10001B00, &S::SendSensorParameterQuery, &S::ParseSensorParameters);
+  Bind(0x10001C00, &H::SendSensorParameters, &H::ParseSetSensorParameters);
+  Bind(0x10003500, &P::SendEmptyRequest, &H::ParsePassword);
+  Bind(0x10003600, &S::SendPassword, &H::ParseSetPassword);
+  Bind(0x10003B00, &P::SendEmptyRequest, &S::ParseFeature);
+  Bind(0x10001100, &S::SendAlarmEventQuery, &H::ParseAlarmEvents);
+  Bind(0x10003400, &S::SendAlarmDevice, &H::ParseSetAlarmDevice);
+  Bind(0x10003C00, &S::SendFeature, &H::ParseSetFeature);
+  Bind(0x10003900, &P::SendEmptyRequest, &S::ParseAlarmTime);
+  Bind(0x10005800, &H::SendBaudRate, &H::ParseSetBaudRate);
+  Bind(0x10005A00, &P::SendEmptyRequest, &H::ParseSetDefaultConfiguration);
+  Bind(0x10010B00, &P::SendEmptyRequest, &H::ParseBacklightMode);
+  Bind(0x10010C00, &H::SendBacklightMode, &H::ParseSetBacklightMode);
+  Bind(0x10010D00, &P::SendEmptyRequest, &H::ParseLcdContrast);
+  Bind(0x10010E00, &H::SendLcdContrast, &H::ParseSetLcdContrast);
+  Bind(0x10010F00, &P::SendEmptyRequest, &H::ParseLanguage);
+  Bind(0x10011000, &H::SendLanguage, &H::ParseSetLanguage);
+  Bind(0x10011300, &P::SendEmptyRequest, &H::ParseAlarmModel);
+  Bind(0x10013E00, &P::SendEmptyRequest, &H::ParseDisplayReading);
+  Bind(0x10014500, &P::SendEmptyRequest, &H::ParseGasLibraryVersion);
+  Bind(0x10004900, &P::SendEmptyRequest, &H::ParseTemperatureUnit);
+  Bind(0x10004A00, &H::SendTemperatureUnit, &H::ParseSetTemperatureUnit);
+  Bind(kUidSetWirelessType, &H::SendWirelessModuleType, &H::ParseSetLanguage);
+  Bind(kUidGetWirelessList, &H::SendWirelessModuleListQuery, &H::ParseWirelessModuleList);
+  Bind(kUidSetWirelessModule, &H::SendWirelessModule, &H::ParseSetLanguage);
+  Bind(0x10FFF300, &H::SendLogType, &H::ParseLogRecordCount);
+  Bind(0x10FFF301, &H::SendLogDataQuery, &H::ParseLogData);
+  Bind(0x10FFF302, &H::SendLogType, &H::ParseClearDatalog);
+  Bind(0x10FFF304, &P::SendEmptyRequest, &H::ParseDatalogInterval);
+  Bind(0x10FFF305, &H::SendDatalogInterval, &H::ParseSetDatalogInterval);
+  Bind(0x10FFF900, &H::SendUnlockDiagnostic, &P::ParseSetRelayOff);
+  Bind(0x10FFF906, &H::SendDiagnosticUiStatus, &P::ParseSetRelayOff);
+  Bind(0x10FFF907, &P::SendEmptyRequest, &H::ParseDiagnosticUiStatus);
+  Bind(0x10FFFB00, &P::SendAccessCode, &P::ParseUnlockBootloader);
+  Bind(0x10FFFB01, &P::SendEmptyRequest, &P::ParseRunBootloader);
+  Bind(0x10FFFB02, &P::SendEmptyRequest, &S::ParseLockBootloader);
+  Bind(0x10FFFB03, &P::SendEmptyRequest, &P::ParseBootloaderVersion);
+  Bind(0x10FFFB04, &P::SendEmptyRequest, &S::ParseFlashInfo);
+  Bind(0x10FFFB05, &S::SendBootloaderRange, &S::ParseBootloaderData);
+  Bind(0x10FFFB06, &S::SendBootloaderRange, &S::ParseEraseBootloaderData);
+  Bind(0x10FFFB07, &S::SendBootloaderData, &S::ParseWriteBootloaderData);
+  Bind(0x10FFFB08, &P::SendEmptyRequest, &P::ParseRunApp);
+  Bind(0x10FFFB09, &P::SendEmptyRequest, &S::ParseBootloaderInfo);
+  Bind(0x10FFFB0A, &P::SendStartAddress, &P::ParseRunApp);
+  Bind(kUidDeviceInformation, &P::SendEmptyRequest, &S::ParseMcuId);
+  HchoGas::ResetState();
+}
+
+void HchoGas::ResetState() {
+  SingleGas::ResetState();
+  SetRequestedParameterMask(kReadRequestMask);
+  sensorParameter9_ = 0;
+  log_.Reset();
+  settings_.Reset();
+  wirelessSelector_ = GetWirelessLeadByte();
+  wirelessCount_ = 0;
+  wirelessTypes_.fill(0);
+  selectedWireless_ = 0;
+  hchoClearResults_.fill(255);
+  remainingSamples_ = 0;
+  remainingEvents_ = 0;
+  nextSequence_ = 0;
+  samples_.clear();
+  events_.clear();
+  displayReading_ = DisplayReadingRecord{};
+  temperatureUnit_ = 0;
+  gasLibraryVersion_ = 14;
+  gasLibraryVersionFlag_ = 0;
+  packetsRead_ = 0;
+}
+
+void HchoGas::FreeRecordList() {
+  SingleGas::FreeRecordList();
+  samples_.clear();
+  events_.clear();
+  log_.FreeDataBlocks();
+}
+
+void HchoGas::CopyFrom(const Product& other) {
+  SingleGas::CopyFrom(other);
+  if (const auto* hcho = dynamic_cast<const HchoGas*>(&other)) CopyHchoFields(*hcho);
+}
+
+void HchoGas::CopyHchoFields(const HchoGas& o) {
+  log_ = o.log_;
+  settings_ = o.settings_;
+  sensorParameter9_ = o.sensorParameter9_;
+  wirelessSelector_ = o.wirelessSelector_;
+  wirelessCount_ = o.wirelessCount_;
+  wirelessTypes_ = o.wirelessTypes_;
+  selectedWireless_ = o.selectedWireless_;
+  temperatureUnit_ = o.temperatureUnit_;
+  gasLibraryVersion_ = o.gasLibraryVersion_;
+  gasLibraryVersionFlag_ = o.gasLibraryVersionFlag_;
+}
+
+// ---- running commands ----
+
+std::uint8_t HchoGas::ExecuteCommand(std::uint32_t uid, int index) {
+  const std::uint8_t result = SingleGas::ExecuteCommand(uid, index);
+  // The event loop asks until the instrument has no more; only the first ten are kept.
+  if (uid == kUidAlarmEvents) {
+    alarmEventCount_ = static_cast<std::uint16_t>(
+        std::min<std::size_t>(alarmEventCount_, kStoredAlarmEvents));
+  }
+  return result;
+}
+
+// Stops at the first step that does not give 0; this family keeps no unsupported list.
+std::uint8_t HchoGas::ExecuteCommandList(std::span<const CommandStep> list) {
+  for (const CommandStep& step : list) {
+    const int index = FindCommandIndex(step.uid);
+    if (index < 0) {
+      LOG(INFO) << "uid of command list " << step.uid
+                << " can't be found in Product::CommandDataSet[]";
+      return kProductCommandUndefined;
+    }
+    const std::uint8_t result = ExecuteCommand(step.uid, index);
+    if (result != kProductOk) return result;
+  }
+  return kProductOk;
+}
+
+// ---- identity, read and write ----
+
+bool HchoGas::Identify() { return ExecuteCommandList(kHchoIdentifyList) == kProductOk; }
+
+bool HchoGas::ReadProductInfo() {
+  SetInfoRead(false);
+  alarmEventIndex_ = 0;
+  alarmEventsComplete_ = 0;
+  SetCommandResult(0);
+  SetRequestedParameterMask(kReadRequestMask);
+  const std::uint8_t result = ExecuteCommandList(kReadList);
+  // An instrument without one of the later commands still gave what came before it.
+  SetInfoRead(result == kProductOk || result == kProductCommandUndefined);
+  (void)ReadDiagnosticEnable();
+  (void)ReadWirelessModuleList();
+  return IsInfoRead();
+}
+
+bool HchoGas::WriteProductIdentity() {
+  SetRequestedParameterMask(kWriteRequestMask);
+  if (ExecuteCommandList(kWriteList) != kProductOk) return false;
+  (void)WriteDiagnosticEnable();
+  (void)WriteWirelessModule();
+  return true;
+}
+
+bool HchoGas::QueryProductId() { return ExecuteCommandList(kQueryProductIdList) == kProductOk; }
+bool HchoGas::ReadProductId() { return ExecuteCommandList(kProductIdList) == kProductOk; }
+bool HchoGas::WriteDefaultConfiguration() {
+  return ExecuteCommandList(kDefaultConfigurationList) == kProductOk;
+}
+
+bool HchoGas::Search(bool bootloader) {
+  DeviceRecord record;
+  record.deviceIndex = GetDeviceIndex();
+  record.modelFamily = GetModelFamily();
+  record.model = this;
+  if (bootloader) {
+    record.label = UpperCase(std::string(InstrumentId::GetModelName(GetInstrumentId())) + " - " +
+                             GetCommonUtils().LoadUiText(kTextInBootloader));
+    record.bootloader = 1;
+  } else {
+    if (!Identify()) {
+      if (GetSearchSink() != nullptr) GetSearchSink()->OnNoAnswer();
+      LOG(INFO) << "failed to search GX670 at " << GetDeviceIndex();
+      return false;
+    }
+    record.label = UpperCase(Narrow(GetProductName(), kProductNameSize) + " - " +
+                             Narrow(GetProductSn(), kSerialNumberSize));
+    std::memcpy(record.serialNumber.data(), GetProductSn(),
+                strnlen(GetProductSn(), std::min<std::size_t>(12, record.serialNumber.size() - 1)));
+    record.bootloader = 0;
+  }
+  if (GetSearchSink() != nullptr) GetSearchSink()->OnDeviceFound(record);
+  return true;
+}
+
+// ---- diagnostic switch, wireless module, run mode ----
+
+bool HchoGas::RunDiagnosticList(std::span<const CommandStep> list, std::uint32_t fallback) {
+  if (ExecuteCommandList(list) == kProductOk) return true;
+  if (RunById(kUidDiagnosticLock) != kProductOk) return false;
+  return RunById(fallback) == kProductOk;
+}
+
+bool HchoGas::ReadDiagnosticEnable() {
+  return RunDiagnosticList(kReadDiagnosticList, kUidGetDiagnosticEnable);
+}
+
+bool HchoGas::WriteDiagnosticEnable() {
+  return RunDiagnosticList(kWriteDiagnosticList, kUidSetDiagnosticEnable);
+}
+
+bool HchoGas::ReadWirelessModuleList() { return RunById(kUidGetWirelessList) == kProductOk; }
+
+bool HchoGas::WriteWirelessModule() {
+  const std::uint8_t type = GetWirelessModuleType(selectedWireless_);
+  return RunById(type == 0 ? kUidSetWirelessType : kUidSetWirelessModule) == kProductOk;
+}
+
+void HchoGas::SetWirelessModule(std::uint8_t index, std::uint8_t type) {
+  selectedWireless_ = index;
+  if (index < kWirelessTypes) wirelessTypes_[index] = type;
+}
+
+std::uint8_t HchoGas::GetWirelessModuleType(std::size_t index) const {
+  return index < kWirelessTypes ? wirelessTypes_[index] : 0;
+}
+
+bool HchoGas::ReadRunMode() { return RunById(kUidGetRunMode) == kProductOk; }
+bool HchoGas::WriteRunMode() { return RunById(kUidSetRunMode) == kProductOk; }
+
+std::uint8_t HchoGas::ReadRunModeWithRetry() {
+  for (int attempt = 0; attempt < GetCommandRetries(); ++attempt) {
+    if (attempt != 0 && !Sleep(kRunModeRetryWait)) break;
+    if (ReadRunMode()) return GetRunMode();
+  }
+  return kRunModeUnknown;
+}
+
+bool HchoGas::WriteRunModeWithRetry(std::uint8_t mode) {
+  for (int attempt = 0; attempt < GetCommandRetries(); ++attempt) {
+    if (attempt != 0 && !Sleep(kRunModeRetryWait)) break;
+    SetRunModeValue(mode);
+    if (WriteRunMode()) return true;
+  }
+  return false;
+}
+
+bool HchoGas::ReadMcuIdOnly() { return RunById(kUidDeviceInformation) == kProductOk; }

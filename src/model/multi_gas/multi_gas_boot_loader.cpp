@@ -1,0 +1,175 @@
+// The multi-gas instrument's boot loader: the shared boot loader driven through this model's
+// command runner (every command retried), with the device information going to the transfer
+// index that the firmware upgrade reads.
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "model/multi_gas/multi_gas.h"
+
+namespace {
+
+constexpr std::uint8_t kReject = 7;
+// Shortest device information reply that can still be told from an empty one.
+constexpr std::uint16_t kDeviceInfoMinimum = 4;
+constexpr auto kAfterRunBootloader = std::chrono::milliseconds(1000);
+
+}  // namespace
+
+void MultiGas::RegisterBootLoaderCommands() {
+  using P = Product;
+  using M = MultiGas;
+  Bind(0x10FFFB00, &P::SendAccessCode, &M::ParseUnlockBootloader);
+  Bind(0x10FFFB01, &P::SendEmptyRequest, &M::ParseRunBootloader);
+  Bind(0x10FFFB02, &P::SendEmptyRequest, &M::ParseBootloaderLock);
+  Bind(0x10FFFB03, &P::SendEmptyRequest, &M::ParseBootloaderVersion);
+  Bind(0x10FFFB04, &P::SendEmptyRequest, &M::ParseBootloaderGetFlashInformation);
+  Bind(0x10FFFB05, &M::BuildBootloaderGetDataRequest, &M::ParseBootloaderGetData);
+  Bind(0x10FFFB06, &M::BuildBootloaderGetDataRequest, &M::ParseBootloaderEraseData);
+  Bind(0x10FFFB07, &M::BuildBootloaderWriteDataRequest, &M::ParseBootloaderWriteData);
+  Bind(0x10FFFB08, &P::SendEmptyRequest, &M::ParseRunApp);
+  Bind(0x10FFFB09, &P::SendEmptyRequest, &M::ParseBootloaderGetBootloaderDescription);
+  Bind(0x10FFFB0A, &P::SendStartAddress, &M::ParseRunApp);
+  Bind(0x10FFFB0B, &P::SendEmptyRequest, &M::ParseBootloaderGetDeviceInformation);
+}
+
+// What the boot loader borrows from this model: its command runner (so every command is
+// retried) and the waits of its link.
+class MultiGas::BootHost final : public BootLoader::Host {
+ public:
+  explicit BootHost(MultiGas& owner) : owner_(owner) {}
+  std::uint8_t RunBootCommands(std::span<const CommandStep> list) override {
+    return owner_.ExecuteCommandList(list);
+  }
+  bool SleepOnLink(std::chrono::milliseconds duration) override { return owner_.Sleep(duration); }
+  std::chrono::milliseconds ReportedDelayLimit() override { return owner_.FlashWaitLimit(); }
+  void SetFlashWait(std::uint32_t ms) override {
+    owner_.SetFlashWaitMs(static_cast<int>(std::min<std::uint32_t>(ms, INT_MAX)));
+  }
+
+ private:
+  MultiGas& owner_;
+};
+
+// ---- operations ----
+
+bool MultiGas::EnterBootloader() {
+  BootHost host(*this);
+  return m_bootLoader.Enter(host);
+}
+
+bool MultiGas::EraseBootloaderData(std::uint32_t address, std::uint16_t length) {
+  BootHost host(*this);
+  return m_bootLoader.Erase(host, address, length);
+}
+
+bool MultiGas::ReadBootloaderData(std::uint32_t address, std::uint16_t length) {
+  BootHost host(*this);
+  return m_bootLoader.Read(host, address, length);
+}
+
+bool MultiGas::WriteSector(std::uint32_t address, std::uint16_t length,
+                           const std::uint8_t* data) {
+  // A sector larger than the buffer is refused whole: a cut sector would leave a broken image.
+  BootHost host(*this);
+  return m_bootLoader.WriteSector(host, address, length, data);
+}
+
+bool MultiGas::ReadDeviceInformation() {
+  BootHost host(*this);
+  return m_bootLoader.ReadDeviceValue(host);
+}
+
+// ---- send actions ----
+
+std::uint8_t MultiGas::BuildBootloaderGetDataRequest(int index) {
+  const auto data = m_bootLoader.RangeRequest();
+  return Transact(index, data.data(), static_cast<std::uint16_t>(data.size()));
+}
+
+std::uint8_t MultiGas::BuildBootloaderWriteDataRequest(int index) {
+  std::array<std::uint8_t, BootLoader::kMaxWriteRequestSize> data;
+  const auto length = m_bootLoader.WriteRequest(data);
+  if (!length) return kProductPackFailed;  // never sends a cut sector
+  return Transact(index, data.data(), static_cast<std::uint16_t>(*length));
+}
+
+// ---- response actions ----
+
+std::uint8_t MultiGas::ParseUnlockBootloader(const std::uint8_t* payload, std::uint16_t length) {
+  return BootLoader::ParseResult(payload, length, "unlock bootloader");
+}
+
+std::uint8_t MultiGas::ParseRunBootloader(const std::uint8_t* payload, std::uint16_t length) {
+  const std::uint8_t result = BootLoader::ParseResult(payload, length, "run bootloader");
+  // The boot loader needs a moment before it takes the next command.
+  if (result == kProductOk) (void)Sleep(kAfterRunBootloader);
+  return result;
+}
+
+std::uint8_t MultiGas::ParseBootloaderLock(const std::uint8_t* payload, std::uint16_t length) {
+  return BootLoader::ParseResult(payload, length, "lock bootloader");
+}
+
+std::uint8_t MultiGas::ParseRunApp(const std::uint8_t* payload, std::uint16_t length) {
+  return BootLoader::ParseResult(payload, length, "run app");
+}
+
+std::uint8_t MultiGas::ParseBootloaderVersion(const std::uint8_t* payload,
+                                              std::uint16_t length) {
+  return m_bootLoader.ParseVersion(payload, length);
+}
+
+std::uint8_t MultiGas::ParseBootloaderGetBootloaderDescription(const std::uint8_t* payload,
+                                                               std::uint16_t length) {
+  return m_bootLoader.ParseDescription(payload, length);
+}
+
+std::uint8_t MultiGas::ParseBootloaderGetFlashInformation(const std::uint8_t* payload,
+                                                          std::uint16_t length) {
+  return m_bootLoader.ParseFlashInfo(payload, length);
+}
+
+std::uint8_t MultiGas::ParseBootloaderGetData(const std::uint8_t* payload, std::uint16_t length) {
+  return m_bootLoader.ParseData(payload, length);
+}
+
+std::uint8_t MultiGas::ParseBootloaderEraseData(const std::uint8_t* payload,
+                                                std::uint16_t length) {
+  return m_bootLoader.ParseEraseReply(payload, length);
+}
+
+std::uint8_t MultiGas::ParseBootloaderWriteData(const std::uint8_t* payload,
+                                                std::uint16_t length) {
+  return m_bootLoader.ParseWriteReply(payload, length);
+}
+
+std::uint8_t MultiGas::ParseBootloaderGetDeviceInformation(const std::uint8_t* payload,
+                                                           std::uint16_t length) {
+  if (length < kDeviceInfoMinimum) {
+    LOG(INFO) << "the bootloader info should not be empty";
+    return kReject;
+  }
+  const std::uint8_t result = m_bootLoader.ParseDeviceValue(payload, length);
+  // The firmware upgrade reads the value as the transfer index; the instrument id stays.
+  if (result == kProductOk) SetTransferIndex(static_cast<int>(m_bootLoader.GetDeviceValue()));
+  return result;
+}
+
+// ---- flash layout ----
+
+std::uint8_t MultiGas::GetFlashBlockCount() const {
+  return static_cast<std::uint8_t>(m_bootLoader.GetFlashBlockCount());
+}
+std::uint32_t MultiGas::GetFlashBlockStart(std::size_t index) const {
+  return m_bootLoader.GetFlashBlockStart(index);
+}
+std::uint32_t MultiGas::GetFlashBlockEnd(std::size_t index) const {
+  return m_bootLoader.GetFlashBlockEnd(index);
+}
+std::uint32_t MultiGas::GetFlashBlockSegmentSize(std::size_t index) const {
+  return m_bootLoader.GetFlashBlockSegmentSize(index);
+}
+std::uint32_t MultiGas::GetFlashLowestStart() const { return m_bootLoader.GetFlashStartAddress(); }
+std::uint32_t MultiGas::GetFlashHighestEnd() const { return m_bootLoader.GetFlashEndAddress(); }

@@ -1,0 +1,288 @@
+// Request data and reply checks of the multi-gas detector's datalog group (FF F3 with a
+// sub-command; reply byte 2 echoes it, data start at byte 3), of the log request carried by
+// the encryption command, of "get time in alarm" and of "get display reading". Replies are
+// untrusted: every field is read only after the length has been checked.
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "model/multi_gas/multi_gas.h"
+#include "protocol/byte_reader.h"
+
+namespace {
+
+constexpr std::uint8_t kAccept = 0;
+constexpr std::uint8_t kRefused = 3;
+constexpr std::uint8_t kReject = 7;
+constexpr std::uint8_t kDatalogBit = 0x01;
+constexpr std::uint8_t kEventBit = 0x02;
+constexpr std::size_t kEventRecordSize = 32;
+constexpr std::size_t kLogDataHeader = 6;    // code, echo, count, total, packet index
+constexpr std::size_t kBurstDataHeader = 9;  // code, echo, count, uint32 block, packet index
+constexpr std::size_t kReadingOffset = 12;
+constexpr std::size_t kReadingStride = 17;
+constexpr std::size_t kReadingTextChars = 10;
+
+}  // namespace
+
+void MultiGas::RegisterDatalogCommands() {
+  Bind(0x10FFF200, &MultiGas::BuildEncryptionCommandRequest, &MultiGas::ParseLogData);
+  Bind(0x10FFF300, &MultiGas::BuildDatalogGetRecordCountRequest, &MultiGas::ParseDatalogGetRecordCount);
+  Bind(0x10FFF301, &MultiGas::BuildDatalogGetLogDataRequest, &MultiGas::ParseLogData);
+  Bind(0x10FFF302, &MultiGas::BuildDatalogGetRecordCountRequest, &MultiGas::ParseDatalogClearDatalog);
+  Bind(0x10FFF303, &MultiGas::BuildDatalogBurstGetLogDataRequest, &MultiGas::ParseDatalogBurstGetLogData);
+  Bind(0x10FFF304, &Product::SendEmptyRequest, &MultiGas::ParseDatalogGetDatalogIntervalTime);
+  Bind(0x10FFF305, &MultiGas::BuildDatalogSetDatalogIntervalTimeRequest,
+       &MultiGas::ParseDatalogSetDatalogIntervalTime);
+  Bind(0x10003900, &Product::SendEmptyRequest, &MultiGas::ParseTimeInAlarm);
+  Bind(0x10013E00, &Product::SendEmptyRequest, &MultiGas::ParseDisplayReading);
+}
+
+// ---- requests ----
+
+std::array<std::uint8_t, 7> MultiGas::LogDataRequestBytes() const {
+  std::array<std::uint8_t, 7> data{m_nDatalogType};
+  WriteU32Be(&data[1], m_nDatalogStartAddress);
+  data[5] = 1;  // one block
+  data[6] = m_nLogPacketIndex;
+  return data;
+}
+
+// Also the request of "clear datalog": the log type alone.
+std::uint8_t MultiGas::BuildDatalogGetRecordCountRequest(int index) {
+  const std::uint8_t data[] = {m_nDatalogType};
+  return Transact(index, data, sizeof data);
+}
+
+std::uint8_t MultiGas::BuildDatalogGetLogDataRequest(int index) {
+  const auto data = LogDataRequestBytes();
+  return Transact(index, data.data(), static_cast<std::uint16_t>(data.size()));
+}
+
+std::uint8_t MultiGas::BuildDatalogBurstGetLogDataRequest(int index) {
+  std::uint8_t data[7] = {m_nDatalogType};
+  WriteU32Be(&data[1], m_nDatalogStartAddress);
+  WriteU16Be(&data[5], static_cast<std::uint16_t>(m_nBurstBlockCount));
+  return TransactMultiPacket(index, data, sizeof data);
+}
+
+// The get log data request wrapped whole: its command code and sub-command, then its data.
+std::uint8_t MultiGas::BuildEncryptionCommandRequest(int index) {
+  const auto inner = LogDataRequestBytes();
+  std::array<std::uint8_t, 3 + inner.size()> data{0xFF, 0xF3, 0x01};
+  std::copy(inner.begin(), inner.end(), data.begin() + 3);
+  return Transact(index, data.data(), static_cast<std::uint16_t>(data.size()));
+}
+
+std::uint8_t MultiGas::BuildDatalogSetDatalogIntervalTimeRequest(int index) {
+  std::uint8_t data[2];
+  WriteU16Be(data, m_nDatalogInterval);
+  return Transact(index, data, sizeof data);
+}
+
+std::uint8_t MultiGas::BuildAlarmEventRequest(int index) {
+  std::uint8_t data[6] = {};
+  WriteU32Be(data, m_nAlarmEventCount);
+  data[4] = 0x00;
+  data[5] = 0x01;
+  return Transact(index, data, sizeof data);
+}
+
+// ---- replies ----
+
+std::uint8_t MultiGas::ParseDatalogGetRecordCount(const std::uint8_t* p, std::uint16_t n) {
+  if (n < 8) {
+    LOG(INFO) << "the length of payload is " << n << " should be more than 7 for command get log record count";
+    return kReject;
+  }
+  const std::uint8_t mask = p[3];
+  if ((mask & ~m_nDatalogType) != 0) return kReject;
+  const int k = std::popcount(static_cast<unsigned>(mask & 0x0F));
+  if (n != 4 + 4 * k) {
+    LOG(INFO) << "the length of payload is " << n << " but log type number is " << k
+              << " for command get log record count";
+    return kReject;
+  }
+  for (int j = 0; j < k; ++j) m_anLogRecordCounts[static_cast<std::size_t>(j)] = ReadU32Be(p + 4 + 4 * j);
+  return kAccept;
+}
+
+std::uint8_t MultiGas::ParseLogData(const std::uint8_t* p, std::uint16_t n) {
+  if (n <= 3) {
+    LOG(INFO) << "the length of payload is " << n << " should be more than 3 for command get log data";
+    return kReject;
+  }
+  if ((m_nDatalogType & kEventBit) != 0) return ParseEventRecords(p, n);
+  if ((m_nDatalogType & kDatalogBit) == 0) return kAccept;
+  const std::uint8_t count = p[3];
+  if (count == 0) {
+    m_nLogPacketLength = 0;
+    return kAccept;
+  }
+  if (count != 1) {
+    LOG(INFO) << "the log data count gotten is " << int{count} << " should be 1 for command get log data";
+    return kReject;
+  }
+  if (n <= kLogDataHeader) {
+    LOG(INFO) << "the length of payload is " << n << " should be more than 6 for command get log data";
+    return kReject;
+  }
+  const std::uint8_t total = p[4];
+  const std::uint8_t index = p[5];
+  if (index >= total) {
+    LOG(INFO) << "the total packets " << int{total} << " are less than packet index " << int{index}
+              << " for command get log data";
+    return kReject;
+  }
+  m_nLogPacketCount = total;
+  if (index != m_nLogPacketIndex) {
+    LOG(INFO) << "the packets index is " << int{index} << " but requested packet index is "
+              << int{m_nLogPacketIndex} << " for command get log data";
+    return kReject;
+  }
+  const std::size_t length = n - kLogDataHeader;
+  if (length > m_abLogPacket.size()) {
+    LOG(INFO) << "the length of payload is " << n << " beyond packet buffer size for command get log data";
+    return kReject;
+  }
+  m_nLogPacketLength = static_cast<std::uint16_t>(length);
+  std::memcpy(m_abLogPacket.data(), p + kLogDataHeader, length);
+  return kAccept;
+}
+
+// Event mode: byte 3 the record count, bytes 4 and 5 unused, 32-byte records from byte 6.
+std::uint8_t MultiGas::ParseEventRecords(const std::uint8_t* p, std::uint16_t n) {
+  const std::uint8_t count = p[3];
+  if (count == 0) {
+    LOG(INFO) << "event, count is 0";
+    return kReject;
+  }
+  if (n < kLogDataHeader || (n - kLogDataHeader) / count != kEventRecordSize) {
+    LOG(INFO) << "the length of event data is not 32 bytes.";
+    return kReject;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    ReceivedRecord record{};
+    const std::uint32_t runningIndex = m_nNextEventIndex++;
+    std::memcpy(record.data(), &runningIndex, sizeof runningIndex);
+    std::memcpy(record.data() + sizeof runningIndex, p + kLogDataHeader + kEventRecordSize * i, kEventRecordSize);
+    AppendReceivedRecord(record);
+  }
+  // A reply with more records than were still expected ends the read rather than wrapping.
+  m_nEventsExpected -= std::min<std::uint32_t>(count, m_nEventsExpected);
+  return kAccept;
+}
+
+std::uint8_t MultiGas::ParseDatalogClearDatalog(const std::uint8_t* p, std::uint16_t n) {
+  const int k = n > 3 ? ((p[3] & kDatalogBit) != 0) + ((p[3] & kEventBit) != 0) : 0;
+  if (n < 4 || n != 4 + k) {
+    LOG(INFO) << "the length of payload is " << n << " should be equal of " << (4 + k);
+    return kReject;
+  }
+  if ((p[3] & kDatalogBit) != 0) m_nDatalogClearResult = p[4];
+  if ((p[3] & kEventBit) != 0) m_nEventLogClearResult = p[3 + k];
+  return kAccept;
+}
+
+std::uint8_t MultiGas::ParseDatalogBurstGetLogData(const std::uint8_t* p, std::uint16_t n) {
+  if (n <= 3) {
+    LOG(INFO) << "the length of payload is " << n << " should be more than 3 for command burst get log data";
+    return kReject;
+  }
+  const std::uint8_t count = p[3];
+  if (count == 0) {
+    m_nLogPacketLength = 0;
+    return kAccept;
+  }
+  if (count != 1) {
+    LOG(INFO) << "the log data count gotten is " << int{count} << " should be 1 for command burst get log data";
+    return kReject;
+  }
+  if (n <= kBurstDataHeader) {
+    LOG(INFO) << "the length of payload is " << n << " should be more than 9 for command burst get log data";
+    return kReject;
+  }
+  const std::uint32_t block = ReadU32Be(p + 4);
+  m_nLogPacketIndex = p[8];
+  const std::size_t length = n - kBurstDataHeader;
+  if (length > m_abLogPacket.size()) {
+    LOG(INFO) << "the length of payload is " << n << " beyond packet buffer size for command get log data";
+    return kReject;
+  }
+  // The block index decides how far the block list grows: only the blocks asked for are filed.
+  const std::uint64_t end = std::uint64_t{m_nDatalogStartAddress} + (m_nBurstBlockCount & 0xFFFF);
+  if (block < m_nDatalogStartAddress || block >= end) {
+    LOG(INFO) << "the block index " << block << " is outside the requested blocks " << m_nDatalogStartAddress
+              << " to " << end << " for command burst get log data";
+    return kReject;
+  }
+  m_nLogPacketLength = static_cast<std::uint16_t>(length);
+  std::memcpy(m_abLogPacket.data(), p + kBurstDataHeader, length);
+  StoreLogBlock(block, m_abLogPacket.data(), m_nLogPacketLength);
+  return kAccept;
+}
+
+std::uint8_t MultiGas::ParseDatalogGetDatalogIntervalTime(const std::uint8_t* p, std::uint16_t n) {
+  if (n < 5) {
+    LOG(INFO) << "the length of payload is " << n << " should be 5 for command get datalog interval time";
+    return kReject;
+  }
+  m_nDatalogInterval = ReadU16Be(p + 3);
+  return kAccept;
+}
+
+std::uint8_t MultiGas::ParseDatalogSetDatalogIntervalTime(const std::uint8_t* p, std::uint16_t n) {
+  if (n < 4) {
+    LOG(INFO) << "the length of payload is " << n << " should be 4 for command set datalog interval time";
+    return kReject;
+  }
+  if (p[3] == 1) return kAccept;
+  if (p[3] == 0) {
+    LOG(INFO) << "the result data of set datalog interval time is " << int{p[3]} << " failed";
+    return kRefused;
+  }
+  LOG(INFO) << "the result data of set datalog interval time is " << int{p[3]} << " out of range";
+  return kReject;
+}
+
+std::uint8_t MultiGas::ParseTimeInAlarm(const std::uint8_t* p, std::uint16_t n) {
+  if (n < 7) {
+    LOG(INFO) << "the length of payload is " << n << " should be more than 6 for command get alarm time";
+    return kReject;
+  }
+  const std::size_t count = p[2];
+  if (n != 4 * count + 3) {
+    LOG(INFO) << "the length of payload is " << n << " but time field number is " << count
+              << " for command get alarm time";
+    return kReject;
+  }
+  for (std::size_t i = 0; i < m_anTimeInAlarm.size(); ++i) {
+    m_anTimeInAlarm[i] = i < count ? ReadU32Be(p + 3 + 4 * i) : 0;
+  }
+  return kAccept;
+}
+
+std::uint8_t MultiGas::ParseDisplayReading(const std::uint8_t* p, std::uint16_t n) {
+  if (n < 11) return kReject;
+  DisplayReadingRecord reading{};
+  std::memcpy(reading.timestamp, p + 2, sizeof reading.timestamp);
+  reading.status[0] = p[9];
+  reading.status[1] = p[10];
+  // The entry count sits one byte past the shortest reply.
+  reading.status[2] = n > 11 ? p[11] : 0;
+  const std::size_t fit = n > kReadingOffset ? (n - kReadingOffset) / kReadingStride : 0;
+  const std::size_t count = std::min<std::size_t>({reading.status[2], DisplayReadingRecord::kEntries, fit});
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* at = p + kReadingOffset + kReadingStride * i;
+    DisplayReadingRecord::Entry& entry = reading.entries[i];
+    entry.value1 = ReadU16Be(at);
+    entry.value2 = ReadU16Be(at + 2);
+    entry.value3 = ReadU16Be(at + 4);
+    std::memcpy(entry.label, at + 6, kReadingTextChars);
+    entry.flags = at[16];
+  }
+  m_stDisplayReading = reading;
+  return kAccept;
+}

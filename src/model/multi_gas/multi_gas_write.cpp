@@ -1,0 +1,238 @@
+// Writing an edited multi-gas configuration back: the general settings, wireless channel,
+// diagnostic state and per-sensor data, the identity steps and serial numbers in factory mode,
+// and the serial numbers of sensor modules.
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/multi_gas/multi_gas.h"
+#include "protocol/check_valid.h"
+#include "protocol/instrument_id.h"
+
+namespace {
+
+constexpr std::uint32_t kUidSetSn = 0x10001800;
+constexpr std::uint32_t kUidSetCommunicationChannel = 0x10009B00;
+constexpr std::uint32_t kUidSetPolicy = 0x10011E00;
+constexpr std::uint32_t kUidSetRtdEnable = 0x10015000;
+constexpr std::uint32_t kUidSetFeature = 0x10003C00;
+constexpr std::uint32_t kUidGetProductId = 0x10001500;
+constexpr std::uint16_t kMaskRange = 0x0020;
+constexpr std::uint16_t kMaskDecimalPoint = 0x0080;
+constexpr std::uint16_t kMaskStelTwa = 0x000C;
+constexpr int kCompactFamily = 8;
+constexpr int kFullFamily = 11;
+
+constexpr CommandStep kGasIdStep = {0x10011200, "set gas id"};
+constexpr CommandStep kBumpCalStep = {0x10012400, "set bump/cal interval"};
+constexpr CommandStep kPumpSpeedStep = {0x10010600, "set pump speed"};
+
+// Settings family 8 instruments do not have.
+constexpr CommandStep kCompactRemovedSettings[] = {
+    {0x10011600, "set man down alarm"},
+    {0x10011800, "set sensitivity level"},
+    {0x10011A00, "set motionless time"},
+    {0x10011C00, "set warning time"},
+    {0x10012800, "set lcd rotate state"},
+};
+// Settings family 8 instruments always get.
+constexpr CommandStep kCompactAddedSettings[] = {
+    {0x10015E00, "set time display format"},
+    {0x10015C00, "set password authenticate mode"},
+    {kUidSetFeature, "set feature"},
+};
+
+bool IsDualSensorModule(std::uint32_t id) {
+  return id == 0xFFFE0020 || id == 0xFFFE0021 || id == 0xFFFE002E;
+}
+
+// A wireless entry of 0, 7 or 0xFF means no channel to write.
+bool HasChannelToWrite(std::uint8_t entry) { return entry != 0 && entry != 7 && entry != 0xFF; }
+
+}  // namespace
+
+void MultiGas::AddStepIfMissing(std::vector<CommandStep>& list, const CommandStep& step) {
+  if (!PairListContains(list, step.uid)) PairListAdd(list, step);
+}
+
+bool MultiGas::WriteProductIdentity() {
+  std::uint8_t mode0 = ReadRunningMode();
+  const bool switched = WriteRunningMode(kConfigurationMode);
+  const int family = InstrumentIdToFamily(GetInstrumentId());
+  std::uint8_t r = kProductOk;
+  if (family == kCompactFamily) {
+    if (!WriteCompactConfiguration(r)) return false;
+  } else if (family == kFullFamily && IsFactoryMode()) {
+    if (!WriteFactoryIdentity(r)) return false;
+  } else if (family == kFullFamily) {
+    if (!WriteFullConfiguration(r)) return false;
+  } else {
+    LOG(INFO) << "no configuration write for model family " << family;
+    return false;
+  }
+  if (switched && mode0 == kRunningMode) WriteRunningMode(kRunningMode);
+  return r == kProductOk;
+}
+
+bool MultiGas::WriteCompactConfiguration(std::uint8_t& r) {
+  for (const CommandStep& step : kCompactRemovedSettings) {
+    PairListRemove(m_vSettingsWriteSteps, step.uid, step.name);
+  }
+  for (const CommandStep& step : kCompactAddedSettings) AddStepIfMissing(m_vSettingsWriteSteps, step);
+  // Family 8 does not check its settings list; the later steps decide.
+  r = RunSteps(m_vSettingsWriteSteps);
+  if (HasChannelToWrite(m_anWirelessChannels[0])) {
+    r = ExecuteCommandById(kUidSetCommunicationChannel);
+    if (r != kProductOk) return false;
+  }
+  r = WriteDiagnosticUiState();
+  if (r != kProductOk) return false;
+  if (m_bConfidenceLedRead != 0) WriteConfidenceLedInterval();
+  r = WriteSensorConfiguration();
+  return r == kProductOk;
+}
+
+bool MultiGas::WriteFactoryIdentity(std::uint8_t& r) {
+  r = RunSteps(m_vIdentityWriteSteps);
+  if (r != kProductOk) return false;
+  const auto end = std::find(m_anModuleSlots.begin(), m_anModuleSlots.end(), kModuleSlotFree);
+  if (end != m_anModuleSlots.begin() && m_anModuleSlots[0] == kModuleSlotInstrument) {
+    r = ExecuteCommandById(kUidSetSn);
+    if (r != kProductOk) return false;
+    std::copy(m_anModuleSlots.begin() + 1, m_anModuleSlots.end(), m_anModuleSlots.begin());
+  }
+  return true;
+}
+
+bool MultiGas::WriteFullConfiguration(std::uint8_t& r) {
+  if (InstrumentId::IsFourGasPumpModel(GetInstrumentId())) {
+    PairListRemove(m_vSettingsWriteSteps, kPumpSpeedStep.uid, kPumpSpeedStep.name);
+  } else {
+    AddStepIfMissing(m_vSettingsWriteSteps, kPumpSpeedStep);
+  }
+  r = RunSteps(m_vSettingsWriteSteps);
+  if (m_bPolicySupported != 0) r = ExecuteCommandById(kUidSetPolicy);
+  // Firmware up to 0.0.5.5 refuses some settings it does not have; that is tolerated there.
+  if (r != kProductOk && !CompareDottedVersions(GetVersionNumber(), m_aszFirmwareVersions[2])) {
+    return false;
+  }
+  if (m_bTimeFormatRead != 0 && !WriteTimeDisplayFormat()) return false;
+  if (m_bPasswordAuthModeRead != 0 && !WritePasswordAuthenticateMode()) return false;
+  if (IsRtdWriteEnabled()) {
+    if (m_bRtdEnableSupported != 0) r = ExecuteCommandById(kUidSetRtdEnable);
+    if (r != kProductOk) return false;
+  }
+  if (m_bFeatureRead != 0) r = ExecuteCommandById(kUidSetFeature);
+  if (r != kProductOk) return false;
+  if (HasChannelToWrite(m_anWirelessChannels[0])) {
+    r = ExecuteCommandById(kUidSetCommunicationChannel);
+    if (r != kProductOk) return false;
+  }
+  WriteCustomSensorDisplayNames();
+  r = WriteSensorConfiguration();
+  if (r != kProductOk) return false;
+  r = WriteDiagnosticUiState();
+  if (r != kProductOk) return false;
+  if (m_bConfidenceLedRead != 0) WriteConfidenceLedInterval();
+  return true;
+}
+
+std::uint8_t MultiGas::WriteSensorConfiguration() {
+  const int family = InstrumentIdToFamily(GetInstrumentId());
+  const std::size_t count = std::min<std::size_t>(
+      family == kCompactFamily ? m_nSensorCount : m_nSensorModuleCount, kMaxSensors);
+  std::uint8_t r = kProductOk;
+  for (m_nCurrentSensor = 0; m_nCurrentSensor < count; ++m_nCurrentSensor) {
+    const MultiGasSensorRecord& sensor = m_astSensors[m_nCurrentSensor];
+    auto mask = static_cast<std::uint16_t>(sensor.parameterMask & ~(kMaskRange | kMaskDecimalPoint));
+    if (family == kFullFamily && InstrumentId::IsO2Sensor(sensor.sensorId) && m_bFeature200 != 0) {
+      mask = static_cast<std::uint16_t>(mask | kMaskStelTwa);
+    }
+    m_nSetParameterMask = mask;
+    const bool hasGasId =
+        InstrumentId::IsPidSensor(sensor.sensorId) ||
+        (InstrumentId::IsLelSensor(sensor.sensorId) && !InstrumentId::IsCh4Sensor3B4B(sensor.sensorId));
+    if (hasGasId) {
+      AddStepIfMissing(m_vSensorWriteSteps, kGasIdStep);
+    } else {
+      PairListRemove(m_vSensorWriteSteps, kGasIdStep.uid, kGasIdStep.name);
+    }
+    if (family == kCompactFamily) PairListRemove(m_vSensorWriteSteps, kBumpCalStep.uid, kBumpCalStep.name);
+    r = RunSteps(m_vSensorWriteSteps);
+  }
+  return r;
+}
+
+bool MultiGas::WriteSensorModules(std::uint8_t count) {
+  const std::uint16_t modules = m_nSubDeviceCount;
+  std::uint8_t remaining = count;
+  for (std::uint16_t i = 0; i < modules; ++i) {
+    SetRelayOff();
+    if (!SelectSensorModule(i)) continue;
+    ExecuteCommandById(kUidGetProductId);
+    if (IsDualSensorModule(GetInstrumentId())) {
+      if (WriteDualModuleSlots(i, modules, remaining)) return true;
+      m_nSubDeviceCount = modules;
+    } else if (WriteModuleSlots(i, remaining)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Writes every slot entry that names `position`; true once the last wanted entry is written.
+bool MultiGas::WriteModuleSlots(std::uint16_t position, std::uint8_t& remaining) {
+  std::size_t k = 0;
+  while (k < remaining && k < m_anModuleSlots.size()) {
+    if (m_anModuleSlots[k] != position) {
+      ++k;
+      continue;
+    }
+    if (WriteModuleSlot(k, remaining)) return true;
+  }
+  return false;
+}
+
+bool MultiGas::WriteDualModuleSlots(std::uint16_t module, std::uint16_t modules,
+                                    std::uint8_t& remaining) {
+  for (std::uint16_t half = 0; half < 2; ++half) {
+    std::size_t k = 0;
+    while (k < remaining && k < m_anModuleSlots.size()) {
+      if (m_anModuleSlots[k] != module + half) {
+        ++k;
+        continue;
+      }
+      SetRelayOff();
+      m_nSubDeviceCount = 2;
+      SelectSensorModule(module);
+      if (!SelectSensorModule(half)) {
+        ++k;
+        continue;
+      }
+      if (WriteModuleSlot(k, remaining)) {
+        m_nSubDeviceCount = modules;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Sends the serial number of slot k's sensor position, whatever the reply, and drops the slot.
+bool MultiGas::WriteModuleSlot(std::size_t k, std::uint8_t& remaining) {
+  const std::uint8_t position = m_anModuleSlots[k];
+  if (position < kMaxSensors) {
+    const auto& serial = m_astSensors[position].serialNumber;
+    char text[MultiGasSensorRecord::kSerialNumberSize + 1] = {};
+    std::memcpy(text, serial.data(), strnlen(serial.data(), serial.size()));
+    SetProductSerial(text);
+  }
+  ExecuteCommandById(kUidSetSn);
+  --remaining;
+  if (remaining == 0) return true;
+  std::copy(m_anModuleSlots.begin() + static_cast<std::ptrdiff_t>(k) + 1, m_anModuleSlots.end(),
+            m_anModuleSlots.begin() + static_cast<std::ptrdiff_t>(k));
+  m_anModuleSlots.back() = kModuleSlotFree;
+  return false;
+}

@@ -1,0 +1,413 @@
+// The photo-ionisation model's core: construction and copying, its command map, the list
+// runners (no idle wake-up, nothing excluded or optional) and the search.
+#include "model/pid/pid_gas.h"
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/legacy_code_page.h"
+#include "protocol/gas_lib.h"
+#include "protocol/instrument_id.h"
+#include "utils/kivrel/kvcommon.h"
+
+namespace {
+
+constexpr std::uint32_t kUidAlarmEvents = 0x10001100;
+constexpr std::uint32_t kUidGetGas = 0x10011100;
+constexpr std::uint16_t kPidRequestMask = 0x3FF;
+constexpr unsigned kTextInBootloader = 179;
+constexpr std::size_t kFirstDefaultCustomGas = 16;
+constexpr std::size_t kSearchSnChars = 12;
+
+std::string UpperCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  return text;
+}
+
+std::string Widen(const char* text, std::size_t size) {
+  return LegacyCodePage::Configured().ToUtf8(std::string_view(text, strnlen(text, size)));
+}
+
+int FindRowOrLog(std::uint32_t uid) {
+  const int index = FindCommandIndex(uid);
+  if (index < 0) {
+    LOG(INFO) << "uid of command list " << uid << " can't be found in Product::CommandDataSet[]";
+  }
+  return index;
+}
+
+constexpr CommandStep kQueryProductId[] = {{0x10000000, "query busy status"},
+                                           {0x10001500, "get product id"}};
+constexpr CommandStep kReadProductIdStep[] = {{0x10001500, "get product id"}};
+constexpr CommandStep kDefaultConfiguration[] = {{0x10005A00, "set default configuration"}};
+constexpr CommandStep kRelayOff[] = {{0x10FFF502, "relay command - set relay off"}};
+
+}  // namespace
+
+const std::array<CommandStep, 7> PidGas::kIdentifySteps = {{
+    {0x10000000, "query busy status"},
+    {0x10001500, "get product id"},
+    {0x10001F00, "get product model"},
+    {0x10002100, "get product name"},
+    {0x10001700, "get sn"},
+    {0x10FFF500, "relay command - get sub device count"},
+    {0x10FFF503, "relay command - get sub device info"},
+}};
+
+const std::array<CommandStep, 26> PidGas::kReadSteps = {{
+    {0x10000000, "query busy status"},
+    {0x10000100, "get installed sensor list"},
+    {0x10001500, "get product id"},
+    {0x10001F00, "get product model"},
+    {0x10002100, "get product name"},
+    {0x10002300, "get version number"},
+    {0x10002500, "get firmware date"},
+    {0x10002700, "get firmware time"},
+    {0x10000F00, "get rtc of instrument"},
+    {0x10001700, "get sn"},
+    {0x10001B00, "get sensor parameters"},
+    {0x10003300, "get alarm device"},
+    {0x10003500, "get password"},
+    {0x10010500, "get pump speed"},
+    {0x10010B00, "get backlight mode"},
+    {0x10003B00, "get feature"},
+    {0x10010D00, "get LCD contrast"},
+    {0x10010F00, "get language"},
+    {0x10011100, "measurement gas"},
+    {0x10011100, "calibration gas"},
+    {0x10011300, "get alarm mode"},
+    {0x10011500, "get man down alarm"},
+    {0x10011700, "get sensitivity"},
+    {0x10011900, "get motionless time"},
+    {0x10011B00, "get warning time"},
+    {0x10FFF304, "get datalog interval time"},
+}};
+
+const std::array<CommandStep, 17> PidGas::kWriteSteps = {{
+    {0x10001000, "set rtc of instrument"},
+    {0x10003600, "set password of instrument"},
+    {0x10010600, "set pump speed"},
+    {0x10010C00, "set backlight"},
+    {0x10010E00, "set lcd contrast"},
+    {0x10011000, "set language"},
+    {0x10003C00, "set feature"},
+    {0x10003400, "set alarm setting"},
+    {0x10011400, "set alarm mode"},
+    {0x10011600, "set man down alarm"},
+    {0x10011800, "set sensitivity level"},
+    {0x10011A00, "set motionless time"},
+    {0x10011C00, "set warning time"},
+    {0x10011200, "set measurement gas"},
+    {0x10011200, "set calibration gas"},
+    {0x10001C00, "set sensor parameters"},
+    {0x10FFF305, "set datalog interval time"},
+}};
+
+PidGas::PidGas() { PidGas::RegisterCommands(); }
+
+PidGas::PidGas(const Product& probe) : PidGas() { Product::Assign(probe); }
+
+PidGas::~PidGas() { PidGas::FreeRecordList(); }
+
+void PidGas::Assign(const PidGas& other) {
+  FreeRecordList();
+  CopyFrom(other);
+}
+
+void PidGas::CopyFrom(const Product& other) {
+  SingleGas::CopyFrom(other);  // registers the commands and resets first
+  const auto* pid = dynamic_cast<const PidGas*>(&other);
+  if (pid == nullptr) return;
+  wirelessModuleType_ = pid->wirelessModuleType_;
+  moduleCount_ = pid->moduleCount_;
+  moduleTypes_ = pid->moduleTypes_;
+  selectedModule_ = pid->selectedModule_;
+  wirelessChannel_ = pid->wirelessChannel_;
+  customGasesRead_ = pid->customGasesRead_;
+  dataBlocks_ = pid->dataBlocks_;
+  progress_ = nullptr;
+}
+
+void PidGas::RegisterCommands() {
+  HandlerMap().clear();
+  RegisterPidCommands();
+  PidGas::ResetState();
+}
+
+void PidGas::RegisterPidCommands() {
+  using P = Product;
+  using S = SingleGas;
+  using G = PidGas;
+  // Link and identity.
+  Bind(0x10000000, &P::SendEmptyRequest, &P::ParseBusyStatus);
+  Bind(0x10000F00, &P::SendEmptyRequest, &P::ParseRtc);
+  Bind(0x10001000, &P::SendRtc, &P::ParseSetRtc);
+  Bind(0x10001300, &P::SendEmptyRequest, &P::ParseEncryptType);
+  Bind(0x10001500, &P::SendEmptyRequest, &P::ParseInstrumentId);
+  Bind(0x10001600, &P::SendProductId, &P::ParseSetResult);
+  Bind(0x10001D00, &P::SendEmptyRequest, &P::ParseRunMode);
+  Bind(0x10001E00, &P::SendRunMode, &P::ParseSetRunMode);
+  Bind(0x10001F00, &P::SendEmptyRequest, &P::ParseProductModel);
+  Bind(0x10002000, &P::SendProductModel, &P::ParseSetResult2);
+  Bind(0x10002100, &P::SendEmptyRequest, &P::ParseProductName);
+  Bind(0x10002300, &P::SendEmptyRequest, &P::ParseVersionNumber);
+  Bind(0x10002500, &P::SendEmptyRequest, &P::ParseFirmwareDate);
+  Bind(0x10002700, &P::SendEmptyRequest, &P::ParseFirmwareTime);
+  // Single-gas configuration.
+  Bind(0x10000100, &P::SendEmptyRequest, &S::ParseInstalledSensorList);
+  Bind(0x10001700, &P::SendEmptyRequest, &G::ParseSn);
+  Bind(0x10001800, &S::SendSn, &G::ParseSetSn);
+  Bind(0x10000300, &S::SendSensorIndex, &S::ParseSensorRange);
+  Bind(0x10001B00, &S::SendSensorParameterQuery, &G::ParseSensorParameters);
+  Bind(0x10001C00, &G::SendSensorParameters, &G::ParseSetSensorParameters);
+  Bind(0x10003300, &P::SendEmptyRequest, &S::ParseAlarmDevice);
+  Bind(0x10003400, &S::SendAlarmDevice, &G::ParseSetAlarmDevice);
+  Bind(0x10003500, &P::SendEmptyRequest, &G::ParsePassword);
+  Bind(0x10003600, &G::SendPassword, &G::ParseSetPassword);
+  Bind(0x10003B00, &P::SendEmptyRequest, &S::ParseFeature);
+  Bind(0x10003C00, &S::SendFeature, &G::ParseSetFeature);
+  Bind(0x10003900, &P::SendEmptyRequest, &S::ParseAlarmTime);
+  Bind(0x10005A00, &P::SendEmptyRequest, &G::ParseSetDefaultConfiguration);
+  Bind(0x10012300, &S::SendSensorIndex, &G::ParseBumpCalInterval);
+  Bind(0x10012400, &S::SendBumpCalInterval, &S::ParseSetIntervalResult);
+  Bind(0x10012B00, &P::SendEmptyRequest, &S::ParseCurrentUser);
+  Bind(0x10012C00, &S::SendCurrentUser, &S::ParseSetIntervalResult);
+  Bind(kUidAlarmEvents, &S::SendAlarmEventQuery, &G::ParseAlarmEvents);
+  // The detector's own settings.
+  Bind(0x10004900, &P::SendEmptyRequest, &G::ParseTemperatureUnit);
+  Bind(0x10004A00, &G::SendTemperatureUnit, &G::ParseSetTemperatureUnit);
+  Bind(0x10005800, &G::SendBaudRate, &G::ParseSetBaudRate);
+  Bind(0x10009B00, &G::SendCommunicationChannel, &G::ParseSetCommunicationChannel);
+  Bind(0x10009C00, &G::SendCommunicationChannelQuery, &G::ParseCommunicationChannel);
+  Bind(0x10010500, &P::SendEmptyRequest, &G::ParsePumpSpeed);
+  Bind(0x10010600, &G::SendPumpSpeed, &G::ParseSetPumpSpeed);
+  Bind(0x10010900, &P::SendEmptyRequest, &G::ParseDiagnosticEnable);
+  Bind(0x10010A00, &G::SendDiagnosticEnable, &G::ParseSetPumpSpeed);
+  Bind(0x10010B00, &P::SendEmptyRequest, &G::ParseBacklightMode);
+  Bind(0x10010C00, &G::SendBacklightMode, &G::ParseSetBacklightMode);
+  Bind(0x10010D00, &P::SendEmptyRequest, &G::ParseLcdContrast);
+  Bind(0x10010E00, &G::SendLcdContrast, &G::ParseSetLcdContrast);
+  Bind(0x10010F00, &P::SendEmptyRequest, &G::ParseLanguage);
+  Bind(0x10011000, &G::SendLanguage, &G::ParseSetLanguage);
+  Bind(kUidGetGas, &G::SendMeasurementGasQuery, &G::ParseMeasurementGas);
+  Bind(0x10011200, &G::SendMeasurementGas, &G::ParseSetMeasurementGas);
+  Bind(0x10011300, &P::SendEmptyRequest, &G::ParseAlarmModel);
+  Bind(0x10011400, &G::SendAlarmModel, &G::ParseSetAlarmModel);
+  Bind(0x10011500, &P::SendEmptyRequest, &G::ParseManDownAlarm);
+  Bind(0x10011600, &G::SendManDownAlarm, &G::ParseSetManDownAlarm);
+  Bind(0x10011700, &P::SendEmptyRequest, &G::ParseSensitivityLevel);
+  Bind(0x10011800, &G::SendSensitivityLevel, &G::ParseSetSensitivityLevel);
+  Bind(0x10011900, &P::SendEmptyRequest, &G::ParseManDownMotionlessTime);
+  Bind(0x10011A00, &G::SendManDownMotionlessTime, &G::ParseSetManDownMotionlessTime);
+  Bind(0x10011B00, &P::SendEmptyRequest, &G::ParseManDownWarningTime);
+  Bind(0x10011C00, &G::SendManDownWarningTime, &G::ParseSetManDownWarningTime);
+  Bind(0x10012D00, &P::SendEmptyRequest, &G::ParseWirelessModuleType);
+  Bind(0x10013E00, &P::SendEmptyRequest, &G::ParseDisplayReading);
+  Bind(0x10014500, &P::SendEmptyRequest, &G::ParseGasLibraryVersion);
+  Bind(0x10015100, &G::SendWirelessModuleListQuery, &G::ParseWirelessModuleList);
+  Bind(0x10015200, &G::SendWirelessModule, &G::ParseSetWirelessModule);
+  Bind(0x10015700, &G::SendCustomGasParameterQuery, &G::ParseCustomGasParameter);
+  Bind(0x10015800, &G::SendCustomGasParameter, &G::ParseSetPassword);
+  Bind(0x10018100, &P::SendEmptyRequest, &G::ParseSiteId);
+  Bind(0x10018200, &G::SendSiteId, &S::ParseSetIntervalResult);
+  // Datalog, relay and diagnostic.
+  Bind(0x10FFF300, &G::SendLogType, &G::ParseLogRecordCount);
+  Bind(0x10FFF301, &G::SendLogDataQuery, &G::ParseLogData);
+  Bind(0x10FFF302, &G::SendLogType, &G::ParseClearDatalog);
+  Bind(0x10FFF303, &G::SendBurstLogDataQuery, &G::ParseBurstLogData);
+  Bind(0x10FFF304, &P::SendEmptyRequest, &G::ParseDatalogInterval);
+  Bind(0x10FFF305, &G::SendDatalogInterval, &G::ParseSetDatalogInterval);
+  Bind(0x10FFF500, &P::SendEmptyRequest, &G::ParseSubDeviceCount);
+  Bind(0x10FFF501, &G::SendRelayOn, &G::ParseSetRelayOn);
+  Bind(0x10FFF502, &P::SendEmptyRequest, &G::ParseSetRelayOff);
+  Bind(0x10FFF503, &P::SendEmptyRequest, &G::ParseSubDeviceInfo);
+  Bind(0x10FFF900, &G::SendUnlockDiagnostic, &G::ParseSetRelayOff);
+  Bind(0x10FFF901, &P::SendEmptyRequest, &G::ParseSetRelayOff);
+  Bind(0x10FFF906, &G::SendDiagnosticUiStatus, &G::ParseSetRelayOff);
+  Bind(0x10FFF907, &P::SendEmptyRequest, &G::ParseDiagnosticUiStatus);
+  // Boot loader.
+  Bind(0x10FFFB00, &G::SendAccessCode, &G::ParseUnlockBootloader);
+  Bind(0x10FFFB01, &P::SendEmptyRequest, &G::ParseRunBootloader);
+  Bind(0x10FFFB02, &P::SendEmptyRequest, &G::ParseLockBootloader);
+  Bind(0x10FFFB03, &P::SendEmptyRequest, &G::ParseBootloaderVersion);
+  Bind(0x10FFFB04, &P::SendEmptyRequest, &G::ParseFlashInfo);
+  Bind(0x10FFFB05, &G::SendBootloaderRange, &G::ParseBootloaderData);
+  Bind(0x10FFFB06, &G::SendBootloaderRange, &G::ParseEraseBootloaderData);
+  Bind(0x10FFFB07, &G::SendBootloaderData, &G::ParseWriteBootloaderData);
+  Bind(0x10FFFB08, &P::SendEmptyRequest, &G::ParseRunApp);
+  Bind(0x10FFFB09, &P::SendEmptyRequest, &G::ParseBootloaderInfo);
+  Bind(0x10FFFB0A, &P::SendStartAddress, &G::ParseRunApp);
+  Bind(0x10FFFB0B, &P::SendEmptyRequest, &S::ParseMcuId);
+}
+
+void PidGas::ResetState() {
+  SingleGas::ResetState();
+  SetRequestedParameterMask(kPidRequestMask);
+  parameter9_ = 0;
+  optionFlags_ = 0;
+  gasCommandVersion_ = 0;
+  gasSelector_ = 0;
+  RebuildReadSteps();
+  logType_ = 0;
+  recordCounts_.fill(0);
+  logStartIndex_ = 0;
+  sampleStartIndex_ = 0;
+  totalRecords_ = 0;
+  packetIndex_ = 0;
+  totalPackets_ = 0;
+  packetLength_ = 0;
+  packetBuffer_.fill(0);
+  logBuffer_.fill(0);
+  logBufferLength_ = 0;
+  dataBlocks_.clear();
+  languageBitmap_ = 0;
+  languageCount_ = 0;
+  subDeviceCount_ = 0;
+  selectedSubDevice_ = 0;
+  subDevicePositions_.fill(0);
+  gasWriteFlags_ = 0;
+  displayReading_ = DisplayReadingRecord{};
+  wirelessTag_ = GetWirelessLeadByte();
+  wirelessModuleType_ = 0;
+  moduleCount_ = 0;
+  moduleTypes_.fill(0);
+  selectedModule_ = 0;
+  wirelessChannel_ = 0;
+  customGasesRead_ = 0;
+  clearResults3_.fill(0xFF);
+  gasLibraryVersion_ = GasLib::kDefaultType;
+  gasLibraryAnswered_ = 0;
+  currentUserAnswered_ = 0;
+  siteIdAnswered_ = 0;
+  gasOption_ = 1;
+  samples_.clear();
+  sampleCursor_ = 0;
+  LoadDefaultCustomGases();
+}
+
+void PidGas::RebuildReadSteps() {
+  readSteps_.clear();
+  for (const CommandStep& step : kReadSteps) {
+    // Both gas steps belong in the list: the first reads the measurement gas, the second the
+    // calibration gas.
+    if (step.uid == kUidGetGas || !PairListContains(readSteps_, step.uid)) {
+      PairListAdd(readSteps_, step);
+    }
+  }
+}
+
+void PidGas::LoadDefaultCustomGases() {
+  GasLib library;
+  library.SetDefaultType();
+  customGases_.assign(kCustomGasSlots, CustomGasRecord{});
+  for (std::size_t i = 0; i < kCustomGasSlots; ++i) {
+    customGases_[i] = library.GetRecord(kFirstDefaultCustomGas + i);
+    customGases_[i].gasId = static_cast<std::uint16_t>(i + 1);
+  }
+}
+
+void PidGas::FreeRecordList() {
+  SingleGas::FreeRecordList();
+  dataBlocks_.clear();
+}
+
+// ---- running commands ----
+
+std::uint8_t PidGas::ExecuteCommand(std::uint32_t uid, int index) {
+  const auto found = HandlerMap().find(uid);
+  if (found == HandlerMap().end()) {
+    LOG(INFO) << "uid of command list " << uid << " not be assigned in the table";
+    return kProductCommandUndefined;
+  }
+  if (!found->second.send) {
+    LOG(INFO) << "uid of command list " << uid << " send action is empty";
+    return kProductSendActionEmpty;
+  }
+  std::uint8_t result = (this->*found->second.send)(index);
+  if (result == kProductOk && uid == kUidAlarmEvents) result = RunAlarmEventQuery(uid, index);
+  if (result == kProductOk) return kProductOk;
+  if (result == kProductNotSupported) {
+    return CommandRow(index).notSupportedIsError != 0 ? kProductBrokenByUnsupported
+                                                      : kProductCommandUndefined;
+  }
+  return kProductSendOrRespFailed;
+}
+
+std::uint8_t PidGas::DispatchResponse(std::uint32_t uid, const std::uint8_t* payload,
+                                      std::uint16_t length, int index) {
+  const auto found = HandlerMap().find(uid);
+  if (found == HandlerMap().end()) {
+    LOG(INFO) << "uid of command list " << uid << " not be assigned in the table";
+    return kProductCommandUndefined;
+  }
+  if (!found->second.response) {
+    LOG(INFO) << "no action for response command " << CommandRow(index).uid;
+    return kProductRespActionEmpty;
+  }
+  return (this->*found->second.response)(payload, length) == 0 ? kProductOk : kProductRespWrong;
+}
+
+std::uint8_t PidGas::ExecuteCommandById(std::uint32_t uid) {
+  const int index = FindRowOrLog(uid);
+  if (index < 0) return kProductCommandUndefined;
+  return ExecuteCommand(uid, index);
+}
+
+std::uint8_t PidGas::ExecuteCommandList(std::span<const CommandStep> list) {
+  for (const CommandStep& step : list) {
+    const int index = FindRowOrLog(step.uid);
+    if (index < 0) return kProductCommandUndefined;
+    const std::uint8_t result = ExecuteCommand(step.uid, index);
+    if (result != kProductOk) return result;
+  }
+  return kProductOk;
+}
+
+std::uint8_t PidGas::ExecuteCommandSteps(std::vector<CommandStep> steps) {
+  std::uint8_t last = kProductOk;
+  for (const CommandStep& step : steps) {
+    const int index = FindRowOrLog(step.uid);
+    if (index < 0) return kProductCommandUndefined;
+    const std::uint8_t result = ExecuteCommand(step.uid, index);
+    if (result != kProductOk) last = result;
+  }
+  return last;
+}
+
+bool PidGas::Identify() { return RunList(kIdentifySteps); }
+bool PidGas::QueryProductId() { return RunList(kQueryProductId); }
+bool PidGas::ReadProductId() { return RunList(kReadProductIdStep); }
+bool PidGas::WriteDefaultConfiguration() { return RunList(kDefaultConfiguration); }
+std::uint8_t PidGas::SetRelayOff() { return ExecuteCommandList(kRelayOff); }
+
+// ---- search ----
+
+bool PidGas::Search(bool bootloader) {
+  DeviceRecord record;
+  record.deviceIndex = GetDeviceIndex();
+  record.modelFamily = GetModelFamily();
+  record.model = this;
+  SearchSink* sink = GetSearchSink();
+  if (bootloader) {
+    record.label = UpperCase(std::string(InstrumentId::GetModelName(GetInstrumentId())) + " - " +
+                             GetCommonUtils().LoadUiText(kTextInBootloader));
+    record.bootloader = 1;
+    if (sink != nullptr) sink->OnDeviceFound(record);
+    return true;
+  }
+  if (!Identify()) {
+    if (sink != nullptr) sink->OnNoAnswer();
+    LOG(INFO) << "failed to search GX680 at " << GetDeviceIndex();
+    return false;
+  }
+  record.label = UpperCase(Widen(GetProductName(), kProductNameSize) + " - " +
+                           Widen(GetProductSn(), kSerialNumberSize));
+  std::memcpy(record.serialNumber.data(), GetProductSn(), strnlen(GetProductSn(), kSearchSnChars));
+  record.bootloader = 0;
+  if (sink != nullptr) sink->OnDeviceFound(record);
+  return true;
+}

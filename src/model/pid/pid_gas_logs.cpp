@@ -1,0 +1,465 @@
+// The photo-ionisation detector's logs: record counts, datalog records read packet by packet
+// into numbered data blocks, event and sampling records, the datalog clear and the live
+// reading. Counts and indexes from the instrument are bounded before anything is stored.
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "model/pid/pid_gas.h"
+#include "protocol/byte_reader.h"
+
+namespace {
+
+constexpr std::uint8_t kAccept = 0;
+constexpr std::uint8_t kReject = 7;
+constexpr std::uint32_t kIdVariantBits = 0x0000F000;
+constexpr std::uint32_t kIdWithoutSamplingCount = 0x000A0005;
+constexpr std::uint8_t kDownloadRunMode = 8;
+// The download counts its records in 16 bits; no instrument holds more data blocks.
+constexpr std::size_t kMaxDataBlocks = 0x10000;
+constexpr int kBurstFailures = 11;
+
+constexpr CommandStep kRecordCount[] = {{0x10FFF300, "datalog command - get record count"}};
+constexpr CommandStep kLogData[] = {{0x10FFF301, "datalog command - get log data"}};
+constexpr CommandStep kClear[] = {{0x10FFF302, "datalog command - clear log data"}};
+constexpr CommandStep kBurst[] = {{0x10FFF303, "datalog command - burst get log data"}};
+constexpr CommandStep kBaudRate[] = {{0x10005800, "set baud rate"}};
+constexpr CommandStep kRealTime[] = {{0x10013E00, "datalog command - get real-time data"}};
+
+}  // namespace
+
+void PidGas::Progress(std::uint32_t done) {
+  if (!progress_) return;
+  progress_(recordCounts_[0] + recordCounts_[1] + recordCounts_[2], done);
+}
+
+// ---- record counts ----
+
+bool PidGas::ReadLogRecordCount(const LogProgress& progress) {
+  progress_ = progress;
+  SetEncryptTypeByte(0);
+  (void)ReadRunModeWithRetry();
+  (void)WriteRunModeWithRetry(kDownloadRunMode);  // the caller restores the mode
+  if (!RunList(kRecordCount)) return false;
+  logType_ = kDatalogType;
+  totalRecords_ = static_cast<std::uint16_t>(recordCounts_[0] + recordCounts_[1] + recordCounts_[2]);
+  Progress(0);
+  return true;
+}
+
+std::uint8_t PidGas::ParseLogRecordCount(const std::uint8_t* p, std::uint16_t n) {
+  if (n < 8) {
+    LOG(INFO) << "the length of payload is " << n << " should be more than 7 for command get log record count";
+    return kReject;
+  }
+  const std::uint8_t mask = p[3];
+  if ((mask & ~logType_) != 0) return kReject;
+  const bool withoutBit3 = (GetInstrumentId() & ~kIdVariantBits) == kIdWithoutSamplingCount;
+  std::size_t counts = 0;
+  for (int bit = 0; bit < 4; ++bit) {
+    if ((mask >> bit & 1) != 0 && !(bit == 3 && withoutBit3)) ++counts;
+  }
+  if (n != 4 + 4 * counts) {
+    LOG(INFO) << "the length of payload is " << n << " but log type number is " << counts
+              << " for command get log record count";
+    return kReject;
+  }
+  recordCounts_.fill(0);
+  for (std::size_t k = 0; k < counts; ++k) recordCounts_[k] = ReadU32Be(p + 4 + 4 * k);
+  return kAccept;
+}
+
+// ---- get log data ----
+
+std::uint8_t PidGas::SendLogDataQuery(int index) {
+  std::uint8_t data[7] = {logType_};
+  WriteU32Be(data + 1, logType_ == kSamplingType ? sampleStartIndex_ : logStartIndex_);
+  data[5] = 1;
+  data[6] = packetIndex_;
+  return Transact(index, data, sizeof data);
+}
+
+std::uint8_t PidGas::ParseLogData(const std::uint8_t* p, std::uint16_t n) {
+  if (n < 4) {
+    LOG(INFO) << "the length of payload is " << n << " should be more than 6 for command get log data";
+    return kReject;
+  }
+  if (p[3] == 0) {
+    packetLength_ = 0;
+    return kAccept;
+  }
+  if (p[3] != 1) {
+    LOG(INFO) << "the log data count gotten is " << static_cast<int>(p[3]) << " should be 1 for command get log data";
+    return kReject;
+  }
+  if (n <= 6) {
+    LOG(INFO) << "the length of payload is " << n << " should be more than 6 for command get log data";
+    return kReject;
+  }
+  const std::size_t bytes = n - 6u;
+  if (logType_ == kDatalogType) {
+    const std::uint8_t total = p[4];
+    const std::uint8_t packet = p[5];
+    if (packet >= total) {
+      LOG(INFO) << "the total packets " << static_cast<int>(total) << " are less than packet index "
+                << static_cast<int>(packet) << " for command get log data";
+      return kReject;
+    }
+    if (packet != packetIndex_) {
+      LOG(INFO) << "the packets index is " << static_cast<int>(packet) << " but requested packet index is "
+                << static_cast<int>(packetIndex_) << " for command get log data";
+      return kReject;
+    }
+    if (bytes > kBlockSize) {
+      LOG(INFO) << "the length of payload is " << n << " beyond packet buffer size for command get log data";
+      return kReject;
+    }
+    totalPackets_ = total;
+    std::memcpy(packetBuffer_.data(), p + 6, bytes);
+    packetLength_ = static_cast<std::uint16_t>(bytes);
+    return kAccept;
+  }
+  if (logType_ == kEventType) {
+    if (bytes != kEventRecordSize) {
+      LOG(INFO) << "the length of event data is not 32 bytes.";
+      return kReject;
+    }
+    EventRecord& event = events_.emplace_back();
+    event.serial = nextSerial_++;
+    std::memcpy(event.record.data(), p + 6, kEventRecordSize);
+    if (eventsRemaining_ > 0) --eventsRemaining_;
+    return kAccept;
+  }
+  if (logType_ == kSamplingType) {
+    if (bytes > kBlockSize) {
+      LOG(INFO) << "the length of sampling data is more than 1024 bytes.";
+      return kReject;
+    }
+    SampleRecord& sample = samples_.emplace_back();
+    sample.serial = nextSerial_++;
+    sample.length = static_cast<std::uint16_t>(bytes);
+    std::memcpy(sample.record.data(), p + 6, bytes);
+    if (samplesRemaining_ > 0) --samplesRemaining_;
+    return kAccept;
+  }
+  return kAccept;
+}
+
+// ---- datalog records ----
+
+bool PidGas::ReadRecordPackets(std::uint32_t recordIndex) {
+  logBufferLength_ = 0;
+  logStartIndex_ = recordIndex;
+  std::uint8_t packet = 0;
+  int tries = 0;
+  for (;;) {
+    packetIndex_ = packet;
+    if (!RunList(kLogData)) {
+      if (tries < kPacketRetries) {
+        ++tries;
+        continue;
+      }
+      return false;
+    }
+    tries = 0;
+    if (logBufferLength_ + packetLength_ > kBlockSize) {
+      LOG(INFO) << "the length of packet is " << packetLength_ << " and the length of log is " << logBufferLength_
+                << " beyond log buffer size for action read datalog";
+      return false;
+    }
+    std::memcpy(logBuffer_.data() + logBufferLength_, packetBuffer_.data(), packetLength_);
+    logBufferLength_ = static_cast<std::uint16_t>(logBufferLength_ + packetLength_);
+    if (packet + 1 >= totalPackets_ || packetLength_ == 0) return true;
+    ++packet;
+  }
+}
+
+void PidGas::ClearLogBuffer(const LogProgress&) { recordsDone_ = 0; }
+
+bool PidGas::ReadLogData(const LogProgress& progress, std::uint32_t recordIndex) {
+  progress_ = progress;
+  if (recordIndex >= kMaxDataBlocks) {
+    LOG(INFO) << "the record index " << recordIndex << " beyond data block count " << kMaxDataBlocks;
+    return false;
+  }
+  if (!ReadRecordPackets(recordIndex)) return false;
+  // One step per record, so that the last record meets the total.
+  ++recordsDone_;
+  Progress(recordCounts_[1] + recordCounts_[2] + recordsDone_);
+  SetDataBlock(recordIndex, logBuffer_.data(), logBufferLength_);
+  return true;
+}
+
+bool PidGas::ReadDatalog() {
+  if (!RunList(kRecordCount)) return false;
+  logType_ = kDatalogType;
+  const std::size_t count = std::min<std::size_t>(recordCounts_[0], kMaxDataBlocks);
+  for (std::size_t j = 0; j < count; ++j) {
+    if (!ReadRecordPackets(static_cast<std::uint32_t>(j))) return false;
+    SetDataBlock(j, logBuffer_.data(), logBufferLength_);
+  }
+  return true;
+}
+
+// ---- event and sampling records ----
+
+bool PidGas::ReadLogRecords(const LogProgress& progress) {
+  progress_ = progress;
+  events_.clear();
+  logType_ = kEventType;
+  const std::uint32_t count = recordCounts_[1];
+  eventsRemaining_ = count;
+  nextSerial_ = 0;
+  int tries = 0;
+  while (eventsRemaining_ > 0) {
+    const std::uint32_t before = eventsRemaining_;
+    logStartIndex_ = count - eventsRemaining_;
+    packetIndex_ = 0;
+    Progress(count - eventsRemaining_ + recordCounts_[2]);
+    // A failed request, or one answered without the record, counts against the retries.
+    if (RunList(kLogData) && eventsRemaining_ < before) {
+      tries = 0;
+    } else if (++tries > kPacketRetries) {
+      LOG(INFO) << "the event record " << logStartIndex_ << " could not be read";
+      return false;
+    }
+  }
+  Progress(count + recordCounts_[2]);
+  return true;
+}
+
+bool PidGas::ReadLogRecordRange(const LogProgress& progress) {
+  progress_ = progress;
+  samples_.clear();
+  sampleCursor_ = 0;
+  logType_ = kSamplingType;
+  Progress(0);
+  const std::uint32_t count = recordCounts_[2];
+  samplesRemaining_ = count;
+  nextSerial_ = 0;
+  int tries = 0;
+  while (samplesRemaining_ > 0) {
+    const std::uint32_t before = samplesRemaining_;
+    sampleStartIndex_ = count - samplesRemaining_;
+    packetIndex_ = 0;
+    Progress(count - samplesRemaining_);
+    if (RunList(kLogData) && samplesRemaining_ < before) {
+      tries = 0;
+    } else if (++tries > kPacketRetries) {
+      LOG(INFO) << "the sampling record " << sampleStartIndex_ << " could not be read";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool PidGas::GetLogEvent(std::size_t index, std::uint8_t* out) const {
+  if (index >= recordCounts_[1] || index >= events_.size()) {
+    LOG(INFO) << "the index of alarm event " << index << " beyond event count " << events_.size();
+    return false;
+  }
+  std::memcpy(out, events_[index].record.data(), kEventRecordSize);
+  return true;
+}
+
+bool PidGas::GetLogSample(std::size_t index, std::uint8_t* out) {
+  if (index >= recordCounts_[2] || index >= samples_.size()) {
+    LOG(INFO) << "the index of sampling record " << index << " beyond sampling count " << samples_.size();
+    return false;
+  }
+  sampleCursor_ = index;
+  std::memcpy(out, samples_[index].record.data(), kBlockSize);
+  return true;
+}
+
+// ---- burst download ----
+
+std::uint8_t PidGas::SendBurstLogDataQuery(int index) {
+  std::uint8_t data[7] = {logType_};
+  WriteU32Be(data + 1, logStartIndex_);
+  WriteU16Be(data + 5, totalRecords_);
+  return TransactMultiPacket(index, data, sizeof data);
+}
+
+std::uint8_t PidGas::ParseBurstLogData(const std::uint8_t* p, std::uint16_t n) {
+  if (n < 4) {
+    LOG(INFO) << "the length of payload is " << n << " should be more than 3 for command burst get log data";
+    return kReject;
+  }
+  if (p[3] == 0) {
+    packetLength_ = 0;
+    return kAccept;
+  }
+  if (p[3] != 1) {
+    LOG(INFO) << "the log data count gotten is " << static_cast<int>(p[3])
+              << " should be 1 for command burst get log data";
+    return kReject;
+  }
+  if (n < 10) {
+    LOG(INFO) << "the length of payload is " << n << " should be more than 9 for command burst get log data";
+    return kReject;
+  }
+  const std::uint32_t record = ReadU32Be(p + 4);
+  const std::size_t bytes = n - 9u;
+  if (bytes > kBlockSize) {
+    LOG(INFO) << "the length of payload is " << n << " beyond packet buffer size for command get log data";
+    return kReject;
+  }
+  if (record >= recordCounts_[0] || record >= kMaxDataBlocks) {
+    LOG(INFO) << "the record index " << record << " beyond record count " << recordCounts_[0];
+    return kReject;
+  }
+  std::memcpy(packetBuffer_.data(), p + 9, bytes);
+  packetLength_ = static_cast<std::uint16_t>(bytes);
+  SetDataBlock(record, packetBuffer_.data(), bytes);
+  return kAccept;
+}
+
+// Asks for every record in one burst, then again for each run of records that did not arrive;
+// a round that fills nothing ends the download.
+bool PidGas::ReadBurstDatalog(const LogProgress& progress) {
+  progress_ = progress;
+  if (!OpenPort()) return false;
+  if (!RunList(kBaudRate) || !RunList(kRecordCount)) return false;
+  logType_ = kDatalogType;
+  const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::size_t>(recordCounts_[0], kMaxDataBlocks - 1));
+  if (count > 0) (void)GetOrAddDataBlock(count - 1);
+  Progress(0);
+  std::size_t start = 0;
+  std::size_t run = count;
+  std::size_t emptyBefore = count + 1;
+  while (run > 0) {
+    logStartIndex_ = static_cast<std::uint32_t>(start);
+    totalRecords_ = static_cast<std::uint16_t>(run);
+    int failures = 0;
+    while (!RunList(kBurst)) {
+      if (++failures >= kBurstFailures) return false;
+    }
+    std::size_t emptyNow = 0;
+    for (std::size_t i = 0; i < count; ++i) emptyNow += GetDataBlockLength(i) == 0 ? 1 : 0;
+    if (emptyNow >= emptyBefore) break;
+    emptyBefore = emptyNow;
+    start = FindEmptyDataBlockRun(0, run);
+  }
+  ClosePort();
+  Progress(recordCounts_[0] + recordCounts_[1] + recordCounts_[2]);
+  return true;
+}
+
+// ---- data blocks ----
+
+PidGas::DataBlock* PidGas::GetOrAddDataBlock(std::size_t index) {
+  if (index >= kMaxDataBlocks) {
+    LOG(INFO) << "the event info " << dataBlocks_.size() << " can't be got";
+    return nullptr;
+  }
+  if (index >= dataBlocks_.size()) dataBlocks_.resize(index + 1);
+  return &dataBlocks_[index];
+}
+
+const PidGas::DataBlock* PidGas::FindDataBlock(std::size_t index) const {
+  if (index >= dataBlocks_.size()) {
+    LOG(INFO) << "the event index " << index << " beyond event count " << dataBlocks_.size();
+    return nullptr;
+  }
+  return &dataBlocks_[index];
+}
+
+const std::uint8_t* PidGas::GetDataBlock(std::size_t index) const {
+  const DataBlock* block = FindDataBlock(index);
+  return block != nullptr ? block->bytes.data() : nullptr;
+}
+
+std::uint16_t PidGas::GetDataBlockLength(std::size_t index) const {
+  const DataBlock* block = FindDataBlock(index);
+  return block != nullptr ? block->length : 0;
+}
+
+void PidGas::SetDataBlock(std::size_t index, const std::uint8_t* bytes, std::size_t length) {
+  DataBlock* block = GetOrAddDataBlock(index);
+  if (block == nullptr) return;
+  const std::size_t kept = std::min(length, kBlockSize);
+  std::memcpy(block->bytes.data(), bytes, kept);
+  block->length = static_cast<std::uint16_t>(kept);
+}
+
+std::size_t PidGas::FindEmptyDataBlockRun(std::size_t from, std::size_t& count) const {
+  count = 0;
+  if (from >= dataBlocks_.size()) {
+    LOG(INFO) << "the event index " << from << " beyond event count " << dataBlocks_.size();
+    return from;
+  }
+  std::size_t i = from;
+  while (i < dataBlocks_.size() && dataBlocks_[i].length != 0) ++i;
+  if (i == dataBlocks_.size()) return from;
+  const std::size_t start = i;
+  while (i < dataBlocks_.size() && dataBlocks_[i].length == 0) ++i;
+  count = i - start;
+  return start;
+}
+
+// ---- clear ----
+
+bool PidGas::ClearDatalog() {
+  logType_ = kDatalogType;
+  if (!RunList(kClear)) return false;
+  return clearResults3_[1] == 1;
+}
+
+std::uint8_t PidGas::ParseClearDatalog(const std::uint8_t* p, std::uint16_t n) {
+  if (n < 4) {
+    LOG(INFO) << "the length of payload is " << n << " should be equal of " << 4;
+    return kReject;
+  }
+  const std::uint8_t flags = p[3];
+  const std::size_t expected = 4u + (flags & 1) + (flags >> 1 & 1);
+  if (n != expected) {
+    LOG(INFO) << "the length of payload is " << n << " should be equal of " << expected;
+    return kReject;
+  }
+  if ((flags & 1) != 0) clearResults3_[1] = p[4];
+  if ((flags & 2) != 0) clearResults3_[2] = p[n - 1];
+  return kAccept;
+}
+
+std::uint8_t PidGas::GetDatalogClearResult(int which) const {
+  return which >= 0 && which < 3 ? clearResults3_[static_cast<std::size_t>(which)] : 0xFF;
+}
+
+// ---- live reading ----
+
+bool PidGas::ReadDisplayReading() {
+  SetCommandResult(0);
+  return RunList(kRealTime);
+}
+
+std::uint8_t PidGas::ParseDisplayReading(const std::uint8_t* p, std::uint16_t n) {
+  return ParseDisplayReadingReply(p, n, displayReading_) ? kAccept : kReject;
+}
+
+const SensorInfoRecord* PidGas::FillSensorInfoRecord() {
+  SensorInfoRecord& s = sensorInfo_;
+  s.sensorCount = 1;
+  s.reserved = 0;
+  s.sensorId = GetSocketSensorId(GetSelectedSensorIndex());
+  s.serialNumber.fill('\0');
+  std::memcpy(s.serialNumber.data(), GetProductSn(), strnlen(GetProductSn(), s.serialNumber.size() - 1));
+  s.versionNumber = GetVersionNumber();
+  s.answeredMask = GetSensorParameterMask();
+  s.high = GetHighAlarm();
+  s.low = GetLowAlarm();
+  s.stel = GetStelAlarm();
+  s.twa = GetTwaAlarm();
+  s.span = GetSpanConcentration();
+  s.parameter9 = parameter9_;
+  s.range = GetSensorRange();
+  s.parameter6 = static_cast<std::uint32_t>(static_cast<std::int64_t>(GetParameter6()));
+  s.parameter7First = GetParameter7First();
+  s.decimalPlaces = GetDecimalPlaces();
+  s.unitId = static_cast<std::uint16_t>(GetMeasurementUnit());
+  s.measurementGasId = measurementGasId_;
+  s.calibrationGasId = calibrationGasId_;
+  return &s;
+}

@@ -1,0 +1,110 @@
+#include "model/product/detector_log_reader.h"
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+void DetectorLogReader::Reset() {
+  logType_ = 0;
+  logStartIndex_ = 0;
+  requestedPacket_ = 0;
+  samplingIndex_ = 0;
+  counts_.fill(0);
+  totalLogRecords_ = 0;
+  totalPackets_ = 0;
+  packetLength_ = 0;
+  packet_.fill(0);
+  recordLength_ = 0;
+  record_.fill(0);
+  FreeDataBlocks();
+}
+
+std::uint32_t DetectorLogReader::GetTotalLogRecords() const {
+  std::uint64_t total = 0;
+  for (const std::uint32_t count : counts_) total += count;
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(total, std::numeric_limits<std::uint32_t>::max()));
+}
+
+bool DetectorLogReader::StorePacket(std::uint8_t totalPackets, const std::uint8_t* bytes,
+                                    std::size_t length) {
+  if (length > kPacketSize) return false;
+  totalPackets_ = totalPackets;
+  packetLength_ = static_cast<std::uint16_t>(length);
+  if (length != 0) std::memcpy(packet_.data(), bytes, length);
+  return true;
+}
+
+std::optional<std::uint32_t> DetectorLogReader::ReadRecordPackets(std::uint32_t index,
+                                                                  const PacketRequest& request,
+                                                                  const char* action) {
+  recordLength_ = 0;
+  logStartIndex_ = index;
+  std::uint32_t packet = 0;
+  int failures = 0;
+  for (;;) {
+    requestedPacket_ = static_cast<std::uint8_t>(packet);
+    if (request() != 0) {
+      if (++failures >= kPacketAttempts) {
+        LOG(INFO) << "packet " << packet << " of log " << index << " not read after " << failures
+                  << " attempts for action " << action;
+        return std::nullopt;
+      }
+      continue;
+    }
+    failures = 0;
+    if (std::size_t{recordLength_} + packetLength_ > kRecordSize) {
+      LOG(INFO) << "the length of packet is " << packetLength_ << " and the length of log is "
+                << recordLength_ << " beyond log buffer size for action " << action;
+      return std::nullopt;
+    }
+    std::memcpy(record_.data() + recordLength_, packet_.data(), packetLength_);
+    recordLength_ = static_cast<std::uint16_t>(recordLength_ + packetLength_);
+    if (packet + 1 < totalPackets_ && packetLength_ != 0) {
+      ++packet;
+      continue;
+    }
+    break;
+  }
+  SetDataBlock(index, record_.data(), recordLength_);
+  return packet + 1;
+}
+
+DetectorLogReader::DataBlock& DetectorLogReader::GetOrAddDataBlock(std::uint32_t index) {
+  if (index >= blockCount_) blockCount_ = index + 1;
+  return blocks_[index];
+}
+
+const DetectorLogReader::DataBlock* DetectorLogReader::FindDataBlock(std::uint32_t index) const {
+  if (index >= blockCount_) {
+    LOG(INFO) << "the event index " << index << " beyond event count " << blockCount_;
+    return nullptr;
+  }
+  const auto found = blocks_.find(index);
+  return found == blocks_.end() ? nullptr : &found->second;
+}
+
+const std::uint8_t* DetectorLogReader::GetDataBlock(std::uint32_t index) const {
+  const DataBlock* block = FindDataBlock(index);
+  return block != nullptr ? block->data.data() : nullptr;
+}
+
+std::uint16_t DetectorLogReader::GetDataBlockLength(std::uint32_t index) const {
+  const DataBlock* block = FindDataBlock(index);
+  return block != nullptr ? block->length : 0;
+}
+
+void DetectorLogReader::SetDataBlock(std::uint32_t index, const std::uint8_t* data,
+                                     std::size_t length) {
+  DataBlock& block = GetOrAddDataBlock(index);
+  const std::size_t kept = std::min(length, kRecordSize);
+  if (kept != 0) std::memcpy(block.data.data(), data, kept);
+  block.length = static_cast<std::uint16_t>(kept);
+}
+
+void DetectorLogReader::FreeDataBlocks() {
+  blocks_.clear();
+  blockCount_ = 0;
+}

@@ -1,0 +1,38 @@
+#include "model/product/display_reading_record.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "protocol/byte_reader.h"
+
+namespace {
+
+constexpr std::size_t kReadingOffset = 12;
+constexpr std::size_t kReadingStride = 17;
+constexpr std::size_t kReadingTextChars = 10;
+constexpr std::size_t kShortestReading = 29;
+
+}  // namespace
+
+bool ParseDisplayReadingReply(const std::uint8_t* p, std::size_t n, DisplayReadingRecord& out) {
+  if (n < kShortestReading) return false;
+  DisplayReadingRecord reading{};
+  std::memcpy(reading.timestamp, p + 2, sizeof reading.timestamp);
+  reading.status[0] = p[9];
+  reading.status[1] = p[10];
+  const std::size_t fit = (n - kReadingOffset) / kReadingStride;
+  const std::size_t count = std::min<std::size_t>({p[11], DisplayReadingRecord::kEntries, fit});
+  reading.status[2] = static_cast<std::uint8_t>(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* at = p + kReadingOffset + kReadingStride * i;
+    DisplayReadingRecord::Entry& entry = reading.entries[i];
+    entry.value1 = ReadU16Be(at);
+    entry.value2 = ReadU16Be(at + 2);
+    entry.value3 = ReadU16Be(at + 4);
+    std::memcpy(entry.label, at + 6, kReadingTextChars);
+    entry.label[kReadingTextChars] = '\0';
+    entry.flags = at[16];
+  }
+  out = reading;
+  return true;
+}

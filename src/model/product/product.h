@@ -1,0 +1,304 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "datalog/datalog_session_group.h"
+#include "model/product/command_data_set.h"
+#include "model/product/command_handlers.h"
+#include "model/product/command_step.h"
+#include "model/product/instrument_codes.h"
+#include "model/product/product_result.h"
+#include "protocol/packer.h"
+#include "protocol/packet.h"
+#include "protocol/parser.h"
+
+class CommonCom;
+struct DeviceEntry;
+class Sleeper;
+
+// The instrument model: identity, link and the command machinery that every model class
+// builds on. A plain Product serves as the probe that identifies an instrument during a
+// search. One thread drives an object at a time; nothing here locks.
+class Product {
+ public:
+  using Clock7 = std::array<std::uint8_t, 7>;  // year (big-endian), month, day, h, min, s
+  using ReceivedRecord = std::array<std::uint8_t, 36>;
+
+  static constexpr std::size_t kProductModelSize = 64;
+  static constexpr std::size_t kProductNameSize = 64;
+  static constexpr std::size_t kSerialNumberSize = 32;
+  static constexpr std::size_t kVersionNumberSize = 16;
+  static constexpr std::size_t kFirmwareDateSize = 32;
+  static constexpr std::size_t kFirmwareTimeSize = 16;
+  static constexpr std::size_t kLocationNameSize = 32;
+  static constexpr std::size_t kBootloaderVersionSize = 16;
+  // Largest wait an instrument may ask for before its flash replies, unless configured.
+  static constexpr std::chrono::milliseconds kDefaultFlashWaitLimit{10000};
+
+  struct TextRule;
+
+  Product();
+  virtual ~Product();
+  Product(const Product&) = delete;
+  Product& operator=(const Product&) = delete;
+
+  // The command table, shared with every model class.
+  static constexpr const std::array<CommandDataEntry, kCommandCount>& CommandDataSet =
+      kCommandDataSet;
+  static constexpr std::size_t GetCommandCount() { return kCommandCount; }
+
+  // ---- virtual operations, in their fixed order ----
+  virtual bool IsSameRtc(const Clock7& clock) const;                                  // 0
+  virtual void SetRtcValue(const Clock7& clock);                                      // 1
+  virtual void SetUsePcTime(bool usePcTime);                                          // 2
+  virtual bool Identify();                                                            // 3
+  virtual bool TestConnect(std::uint8_t tries);                                       // 4
+  virtual bool CheckConnection();                                                     // 5
+  virtual bool ReadLocationName();                                                    // 6
+  virtual bool ReadProductInfo();                                                     // 7
+  virtual bool WriteProductIdentity();                                                // 8
+  virtual std::uint8_t SetRelayOff();                                                 // 9
+  virtual bool RunApp();                                                              // 10
+  virtual bool RunAtStartAddress();                                                   // 11
+  virtual void SetDeviceIndex(std::uint16_t index);                                   // 12
+  virtual std::uint16_t GetDeviceIndex() const;                                       // 13
+  virtual bool PairListContains(std::vector<CommandStep> list, std::uint32_t uid) const;  // 14
+  virtual void PairListAdd(std::vector<CommandStep>& list, CommandStep item) const;   // 15
+  virtual void PairListRemove(std::vector<CommandStep>& list, std::uint32_t uid,
+                              const char* name) const;                                // 16
+  virtual std::uint8_t ExecuteCommand(std::uint32_t uid, int index);                  // 17
+  virtual std::uint8_t DispatchResponse(std::uint32_t uid, const std::uint8_t* payload,
+                                        std::uint16_t length, int index);             // 18
+  virtual std::uint8_t ExecuteCommandList(std::span<const CommandStep> list);         // 19
+  virtual std::uint8_t ExecuteCommandById(std::uint32_t uid);                         // 20
+  virtual std::uint8_t ExecuteCommandListAll(std::span<const CommandStep> list);      // 21
+  virtual std::uint8_t SendAccessCode(int index);                                     // 22
+  virtual std::uint8_t TransactCompressed(int index, const std::uint8_t* data,
+                                          std::uint16_t length);                      // 23
+  virtual std::uint8_t Transact(int index, const std::uint8_t* data,
+                                std::uint16_t length);                                // 24
+  virtual std::uint8_t TransactMultiPacket(int index, const std::uint8_t* data,
+                                           std::uint16_t length);                     // 25
+  virtual std::uint8_t TransactStream(int index, const std::uint8_t* data,
+                                      std::uint16_t length);                          // 26
+  virtual std::uint8_t SendEmptyRequest(int index);                                   // 27
+  virtual std::uint8_t SendEncryptType(int index);                                    // 28
+  virtual std::uint8_t SendProductId(int index);                                      // 29
+  virtual std::uint8_t SendRunMode(int index);                                        // 30
+  virtual std::uint8_t SendRtc(int index);                                            // 31
+  virtual std::uint8_t SendProductModel(int index);                                   // 32
+  virtual std::uint8_t SendStartAddress(int index);                                   // 33
+  virtual void SetGasResponseLength(std::uint8_t length);                             // 34
+  virtual std::uint8_t GetGasResponseLength() const;                                  // 35
+  // Response actions (36 to 56): 0 accepts the reply, anything else rejects it.
+  virtual std::uint8_t ParseBusyStatus(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseEncryptType(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseInstrumentId(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseSetResult(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseRunMode(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseSetRunMode(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseProductModel(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseSetResult2(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseProductName(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseProductSn(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseRtc(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseSetRtc(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseSetRelayOff(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseVersionNumber(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseFirmwareDate(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseFirmwareTime(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseLocationName(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseUnlockBootloader(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseRunBootloader(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseBootloaderVersion(const std::uint8_t* payload,
+                                              std::uint16_t length);
+  virtual std::uint8_t ParseRunApp(const std::uint8_t* payload, std::uint16_t length);
+  virtual void Cleanup();                                                             // 57
+  virtual void ResetState();                                                          // 58
+  virtual void FreeRecordList();                                                      // 59
+  virtual void CopyFrom(const Product& other);                                        // 60
+  virtual void RegisterCommands();                                                    // 61
+
+  // ---- connection and identification ----
+  bool OpenPort();
+  bool ClosePort();
+  bool IsReady();
+  bool Reconnect();
+  bool TryBootloader();
+  bool ResetInstrumentBaudRate();
+  // The boot loader version text, or null when the list fails.
+  const char* EnterBootloader();
+  // The version number text, or null when not ready or the read fails.
+  const char* ReadVersionNumber();
+  void Assign(const Product& other);
+
+  int GetModelFamily() const;
+  int GetModelSubType() const;
+  bool IsFourGasModel() const;
+  bool IsStationFamily() const;
+
+  // ---- link ----
+  void SetDeviceManager(CommonCom* manager) { deviceManager_ = manager; }
+  CommonCom* GetDeviceManager() const { return deviceManager_; }
+  void SetDeviceEntry(std::shared_ptr<DeviceEntry> entry) { deviceEntry_ = std::move(entry); }
+  const std::shared_ptr<DeviceEntry>& GetDeviceEntry() const { return deviceEntry_; }
+  // Takes the manager's entry at the device index.
+  void BindDeviceEntry();
+  void ClearThreadHandle();
+  bool IsLinkOpen() const { return linkOpen_ != 0; }
+  void SetLinkOpen(bool open) { linkOpen_ = open ? 1 : 0; }
+  std::uint32_t GetBaudRate() const;
+  void SetBaudRate(std::uint32_t baudRate);
+  std::uint8_t GetPortNumber() const;
+
+  // Waits and the clock; the system's unless a test gives its own. Every wait ends early when
+  // the link's exit event is set.
+  void SetSleeper(Sleeper* sleeper) { sleeper_ = sleeper; }
+  Sleeper& GetSleeper() const { return *sleeper_; }
+  // The codes the instruments recognise; loaded from the user's settings unless given.
+  void SetInstrumentCodes(const InstrumentCodes& codes) { codes_ = codes; }
+  void SetFlashWaitLimit(std::chrono::milliseconds limit) { flashWaitLimit_ = limit; }
+
+  // ---- plain accessors ----
+  std::uint32_t GetInstrumentId() const { return instrumentId_; }
+  void SetInstrumentId(std::uint32_t id) { instrumentId_ = id; }
+  int GetTransferIndex() const { return transferIndex_; }
+  void SetTransferIndex(int index) { transferIndex_ = index; }
+  const char* GetProductModel() const { return productModel_.data(); }
+  const char* GetProductName() const { return productName_.data(); }
+  const char* GetProductSn() const { return serialNumber_.data(); }
+  const char* GetVersionNumber() const { return versionNumber_.data(); }
+  const char* GetFirmwareDate() const { return firmwareDate_.data(); }
+  const char* GetFirmwareTime() const { return firmwareTime_.data(); }
+  const char* GetLocationName() const { return locationName_.data(); }
+  const char* GetBootloaderVersion() const { return bootloaderVersion_.data(); }
+  const Clock7& GetRtcValue() const { return clock_; }
+  std::uint8_t GetRunMode() const { return runMode_; }
+  void SetRunMode(std::uint8_t mode) { runMode_ = mode; }
+  std::uint8_t GetRunModeResult() const { return setRunModeResult_; }
+  std::uint32_t GetStartAddress() const { return startAddress_; }
+  void SetStartAddress(std::uint32_t address) { startAddress_ = address; }
+  bool GetUsePcTime() const { return usePcTime_ != 0; }
+  std::uint8_t GetEncryptType() const { return encryptType_; }
+  void SetEncryptTypeByte(std::uint8_t type) { encryptTypeToSend_ = type; }
+  void SetFlashWaitMs(int ms) { flashWaitMs_ = ms; }
+  // Sets the compressed-transfer flag: every transaction then goes through the encryption
+  // command.
+  void SetCommandResult(std::uint8_t compressed) { compressedTransfer_ = compressed; }
+  std::uint8_t GetCommandResult() const { return compressedTransfer_; }
+  void SetProductModel(const std::string& model);
+  int GetCommandRetries() const { return commandRetries_; }
+  std::uint8_t GetWirelessLeadByte() const { return wirelessLeadByte_; }
+  const std::vector<ReceivedRecord>& GetReceivedRecords() const { return receivedRecords_; }
+  void AppendReceivedRecord(const ReceivedRecord& record) { receivedRecords_.push_back(record); }
+  bool IsInfoRead() const { return infoRead_ != 0; }
+  void SetInfoRead(bool read) { infoRead_ = read ? 1 : 0; }
+  bool IsLogDownloaded() const { return logDownloaded_ != 0; }
+  void SetLogDownloaded(bool downloaded) { logDownloaded_ = downloaded ? 1 : 0; }
+  const CommandHandlerMap& GetHandlerMap() const { return handlerMap_; }
+  // The datalog sessions of the last download, newest first, as the datalog page shows them.
+  std::vector<DatalogSessionGroup>& GetDatalogSessions() { return datalogSessions_; }
+
+ protected:
+  // The base class's command lists, also run by the model classes.
+  static const CommandStep kIsReadyList[];
+  static const CommandStep kIdentifyList[];
+
+  CommandHandlerMap& HandlerMap() { return handlerMap_; }
+  // The serial number field, for model classes whose replies fill it by their own rule.
+  char* MutableProductSn() { return serialNumber_.data(); }
+  // The version text field, for model classes that put the instrument's own text back after
+  // reading a sub device's.
+  char* MutableVersionNumber() { return versionNumber_.data(); }
+  void RegisterHandler(std::uint32_t uid, CommandHandlers::SendAction send,
+                       CommandHandlers::ResponseAction response);
+
+  // Sleeps on the injected sleeper; the link's exit event ends it early (false then).
+  bool Sleep(std::chrono::milliseconds duration);
+  bool IsSerialLink() const;
+  // Code, sub-command and data into the request buffer; the payload length, or nothing when
+  // it does not fit the capacity.
+  std::optional<std::uint16_t> BuildRequest(int index, const std::uint8_t* data,
+                                            std::uint16_t length, std::uint8_t* buffer,
+                                            std::size_t capacity) const;
+  // Frames and writes a request once (no retries); the transaction result (0, 8 or 9).
+  std::uint8_t SendOnce(int index, const std::uint8_t* data, std::uint16_t length);
+
+  // Outcome of checking a reply payload against its request.
+  enum class ReplyVerdict { kMatches, kNotSupported, kWrongCode, kFailedCheck };
+  struct ReplyCheck {
+    ReplyVerdict verdict;
+    std::uint8_t result;  // the failed check's result code (12, 13, 14)
+  };
+  ReplyCheck CheckReply(int index, const std::uint8_t* payload, std::uint16_t length,
+                        bool warnings) const;
+  // The row's expected reply length, with the model-family rule of the measurement gas.
+  std::uint16_t ExpectedReplyLength(int index) const;
+  // Waits the run commands need after their reply while the instrument restarts.
+  void WaitAfterRunCommand(int index);
+  // Waits before reading the replies of boot-loader flash commands.
+  void WaitBeforeFlashReply(int index);
+  // The longest flash wait an instrument may ask for (setting, else the default).
+  std::chrono::milliseconds FlashWaitLimit();
+  // Walks every packet in the bytes (multi-packet and stream replies); the count of bytes
+  // taken, which stops before a packet that has not fully arrived.
+  std::size_t DispatchPackets(int index, const std::uint8_t* bytes, std::size_t count);
+  // Copies a text reply into a fixed field by its rule (start, longest payload, log texts).
+  std::uint8_t ParseText(const TextRule& rule, const std::uint8_t* payload,
+                         std::uint16_t length, char* field, std::size_t fieldSize);
+
+ private:
+  bool EnsureLinkOpen();
+  const InstrumentCodes& Codes();
+
+  // Members, in their fixed order.
+  std::uint8_t linkOpen_ = 0;
+  std::uint16_t deviceIndex_ = 0;
+  CommonCom* deviceManager_ = nullptr;
+  std::shared_ptr<DeviceEntry> deviceEntry_;
+  Packer packer_;
+  Parser parser_;
+  std::uint8_t encryptType_ = 0;
+  std::uint32_t instrumentId_ = 0;
+  int transferIndex_ = -1;
+  std::array<char, kProductModelSize> productModel_{};
+  std::array<char, kProductNameSize> productName_{};
+  std::array<char, kSerialNumberSize> serialNumber_{};
+  Clock7 clock_{};
+  Clock7 clockToSend_{};
+  std::array<char, kVersionNumberSize> versionNumber_{};
+  std::array<char, kFirmwareDateSize> firmwareDate_{};
+  std::array<char, kFirmwareTimeSize> firmwareTime_{};
+  std::array<char, kLocationNameSize> locationName_{};
+  std::array<char, kBootloaderVersionSize> bootloaderVersion_{};
+  std::uint8_t gasResponseLength_ = 0;
+  std::uint8_t runMode_ = 0;
+  std::uint8_t setRunModeResult_ = 0;
+  int flashWaitMs_ = 0;
+  std::uint32_t startAddress_ = 0;
+  std::uint8_t compressedTransfer_ = 0;
+  CommandHandlerMap handlerMap_;
+  std::uint8_t usePcTime_ = 0;
+  std::uint8_t encryptTypeToSend_ = 1;
+  std::vector<ReceivedRecord> receivedRecords_;
+  int commandRetries_ = 5;
+  std::uint8_t wirelessLeadByte_ = 2;
+  std::uint8_t infoRead_ = 0;
+  std::uint8_t logDownloaded_ = 0;
+  std::vector<DatalogSessionGroup> datalogSessions_;
+
+  // Set-up of this program's port rather than of the instrument.
+  Sleeper* sleeper_;
+  std::optional<InstrumentCodes> codes_;
+  std::optional<std::chrono::milliseconds> flashWaitLimit_;
+  // A request in its fixed buffer: a transaction allocates nothing.
+  std::array<std::uint8_t, Packet::kMaxPayload> request_{};
+};

@@ -1,0 +1,323 @@
+// Command execution: the handler map, the command lists, opening the link and the plain
+// one-request, one-reply transaction.
+#include <glog/logging.h>
+
+#include <cstring>
+#include <string>
+
+#include "model/product/product.h"
+#include "platform/sleeper.h"
+#include "protocol/packet.h"
+#include "utils/tool/common_com.h"
+
+namespace {
+
+constexpr int kWriteTries = 3;
+constexpr auto kWriteRetryPause = std::chrono::milliseconds(50);
+constexpr auto kWaitDeviceUpdatePause = std::chrono::milliseconds(4000);
+constexpr auto kBootloaderDataPause = std::chrono::milliseconds(1000);
+constexpr auto kShortRunPause = std::chrono::milliseconds(1000);
+
+constexpr std::uint32_t kUidRelayOff = 0x10FFF502;
+constexpr std::uint32_t kUidMeasurementGas = 0x10011100;
+constexpr std::uint32_t kUidBootGetData = 0x10FFFB05;
+constexpr std::uint32_t kUidBootEraseData = 0x10FFFB06;
+constexpr std::uint32_t kUidBootWriteData = 0x10FFFB07;
+constexpr std::uint32_t kUidRunBootloader = 0x10FFFB01;
+constexpr std::uint32_t kUidRunApp = 0x10FFFB08;
+constexpr std::uint32_t kUidRunAtStartAddress = 0x10FFFB0A;
+// The photo-ionisation family replies to the measurement gas with a length of its own, and
+// one multi-gas family restarts faster after the run commands.
+constexpr int kFamilyWithGasResponseLength = 10;
+constexpr int kFamilyWithShortRunWait = 11;
+
+}  // namespace
+
+std::uint8_t Product::ExecuteCommand(std::uint32_t uid, int index) {
+  const auto found = handlerMap_.find(uid);
+  if (found == handlerMap_.end()) {
+    LOG(INFO) << "uid of command list " << CommandUidText(uid) << " not be assigned in the table";
+    return kProductCommandUndefined;
+  }
+  if (!found->second.send) {
+    LOG(INFO) << "uid of command list " << CommandUidText(uid) << " send action is empty";
+    return kProductSendActionEmpty;
+  }
+  const std::uint8_t result = (this->*found->second.send)(index);
+  if (result == kProductOk) return kProductOk;
+  if (result == kProductNotSupported) {
+    return CommandRow(index).notSupportedIsError ? kProductBrokenByUnsupported : kProductOk;
+  }
+  return kProductSendOrRespFailed;
+}
+
+std::uint8_t Product::DispatchResponse(std::uint32_t uid, const std::uint8_t* payload,
+                                       std::uint16_t length, int index) {
+  const auto found = handlerMap_.find(uid);
+  if (found == handlerMap_.end()) {
+    LOG(INFO) << "uid of command list " << CommandUidText(uid) << " not be assigned in the table";
+    return kProductCommandUndefined;
+  }
+  if (!found->second.response) {
+    LOG(INFO) << "no action for response command " << CommandRow(index).uid;
+    return kProductRespActionEmpty;
+  }
+  return (this->*found->second.response)(payload, length) == 0 ? kProductOk : kProductRespWrong;
+}
+
+bool Product::EnsureLinkOpen() {
+  if (linkOpen_) return true;
+  try {
+    if (!deviceManager_ || !deviceEntry_ || !deviceManager_->OpenDevice(*deviceEntry_)) {
+      return false;
+    }
+  } catch (...) {
+    LOG(WARNING) << "Error when open port";
+    return false;
+  }
+  linkOpen_ = 1;
+  return true;
+}
+
+std::uint8_t Product::ExecuteCommandList(std::span<const CommandStep> list) {
+  if (!EnsureLinkOpen()) return kProductNoAccess;
+  for (const CommandStep& step : list) {
+    const int index = FindCommandIndex(step.uid);
+    if (index < 0) {
+      LOG(INFO) << "uid of command list " << step.uid << " can't be found in CommandDataSet[]";
+      return kProductRespWrong;
+    }
+    if (step.uid == kUidWaitDeviceUpdate) {
+      // The instrument restarts into new firmware and comes back as a new link.
+      Sleep(kWaitDeviceUpdatePause);
+      if (deviceManager_ && deviceEntry_) {
+        deviceManager_->CloseDevice(*deviceEntry_);
+        deviceManager_->OpenDevice(*deviceEntry_);
+      }
+      LOG(INFO) << "product command 0x10FFFBFF, sleep 4000 ms";
+      continue;
+    }
+    const std::uint8_t result = ExecuteCommand(step.uid, index);
+    if (result != kProductOk) {
+      return result == kProductSendOrRespFailed ? kProductSendOrRespFailed : kProductRespWrong;
+    }
+  }
+  return kProductOk;
+}
+
+std::uint8_t Product::ExecuteCommandListAll(std::span<const CommandStep> list) {
+  if (!EnsureLinkOpen()) return kProductNoAccess;
+  for (const CommandStep& step : list) {
+    const int index = FindCommandIndex(step.uid);
+    if (index < 0) {
+      LOG(INFO) << "uid of command list " << step.uid
+                << " can't be found in Product::CommandDataSet[]";
+      return kProductRespWrong;
+    }
+    (void)ExecuteCommand(step.uid, index);
+  }
+  return kProductOk;
+}
+
+std::uint8_t Product::ExecuteCommandById(std::uint32_t uid) {
+  if (!EnsureLinkOpen()) return kProductNoAccess;
+  const int index = FindCommandIndex(uid);
+  if (index < 0) {
+    LOG(INFO) << "uid of command list " << uid << " can't be found in Product::CommandDataSet[]";
+    return kProductCommandUndefined;
+  }
+  return ExecuteCommand(uid, index);
+}
+
+bool Product::OpenPort() {
+  const std::string name = deviceEntry_ ? deviceEntry_->name : std::string();
+  LOG(INFO) << "Open port " << name;
+  if (linkOpen_) return true;
+  try {
+    if (deviceManager_ && deviceEntry_ && deviceManager_->OpenDevice(*deviceEntry_)) {
+      linkOpen_ = 1;
+      return true;
+    }
+  } catch (...) {
+    LOG(WARNING) << "Error when open port";
+    return false;
+  }
+  LOG(INFO) << "Open port " << name << " failed";
+  return false;
+}
+
+bool Product::ClosePort() {
+  const std::string name = deviceEntry_ ? deviceEntry_->name : std::string();
+  LOG(INFO) << "Close port " << name;
+  if (!linkOpen_) return true;
+  try {
+    if (deviceManager_ && deviceEntry_ && deviceManager_->CloseDevice(*deviceEntry_)) {
+      linkOpen_ = 0;
+      return true;
+    }
+  } catch (...) {
+    LOG(WARNING) << "Error when close port";
+    return false;
+  }
+  LOG(INFO) << "Close port " << name << " failed";
+  return false;
+}
+
+std::optional<std::uint16_t> Product::BuildRequest(int index, const std::uint8_t* data,
+                                                   std::uint16_t length, std::uint8_t* buffer,
+                                                   std::size_t capacity) const {
+  const CommandDataEntry& row = CommandRow(index);
+  const std::size_t head = 2 + (row.hasSubCommand ? row.subCommandLength : 0);
+  if (head + length > capacity) return std::nullopt;
+  buffer[0] = row.code[0];
+  buffer[1] = row.code[1];
+  if (row.hasSubCommand) std::memcpy(buffer + 2, row.SubCommandBytes(), row.subCommandLength);
+  if (length > 0) std::memcpy(buffer + head, data, length);
+  return static_cast<std::uint16_t>(head + length);
+}
+
+std::uint8_t Product::SendOnce(int index, const std::uint8_t* data, std::uint16_t length) {
+  const std::uint32_t uid = CommandRow(index).uid;
+  const auto payloadLength = BuildRequest(index, data, length, request_.data(), request_.size());
+  const int packed = payloadLength ? packer_.Pack(request_.data(), *payloadLength)
+                                   : static_cast<int>(Packer::kBufferTooSmall);
+  if (packed != Packer::kOk) {
+    LOG(INFO) << "command " << CommandUidText(uid) << " failed: " << Packer::ResultText(packed);
+    return kProductPackFailed;
+  }
+  if (deviceManager_ && deviceEntry_) {
+    deviceManager_->ResetReceive(*deviceEntry_);
+    const int written =
+        deviceManager_->Write(*deviceEntry_, packer_.GetPacket(), packer_.GetPacketLength());
+    if (written >= static_cast<int>(packer_.GetPacketLength())) return kProductOk;
+  }
+  LOG(WARNING) << "command " << CommandUidText(uid) << " fail to send";
+  return kProductSendFailed;
+}
+
+std::uint16_t Product::ExpectedReplyLength(int index) const {
+  const CommandDataEntry& row = CommandRow(index);
+  if (row.uid == kUidMeasurementGas && GetModelFamily() == kFamilyWithGasResponseLength) {
+    return gasResponseLength_;
+  }
+  return row.expectedReplyLength;
+}
+
+Product::ReplyCheck Product::CheckReply(int index, const std::uint8_t* payload,
+                                        std::uint16_t length, bool warnings) const {
+  const CommandDataEntry& row = CommandRow(index);
+  const std::uint32_t uid = row.uid;
+  const auto severity = warnings ? google::GLOG_WARNING : google::GLOG_INFO;
+  const std::uint16_t code = static_cast<std::uint16_t>(payload[0] << 8 | payload[1]);
+  // Checked before "not supported": FF FF is the true reply to FF FE.
+  if (code == Packet::ReplyCodeFor(row.CommandCode())) {
+    if (row.hasSubCommand) {
+      if (length < row.subCommandLength + 2) {
+        LOG_AT_LEVEL(severity) << "the length of payload is " << length << " should be more than "
+                               << row.subCommandLength + 2
+                               << " subcommand for response command " << uid;
+        return {ReplyVerdict::kFailedCheck, kProductSubCommandMissing};
+      }
+      if (std::memcmp(payload + 2, row.SubCommandBytes(), row.subCommandLength) != 0) {
+        LOG_AT_LEVEL(severity) << "the sub command of send is " << int{row.subCommand}
+                               << " but resp is " << int{payload[2]};
+        return {ReplyVerdict::kFailedCheck, kProductSubCommandDiffers};
+      }
+    }
+    const std::uint16_t expected = ExpectedReplyLength(index);
+    if (expected != 0 && length != expected) {
+      LOG_AT_LEVEL(severity) << "the length of payload is " << length << " should be "
+                             << expected << " for response command " << CommandUidText(uid);
+      return {ReplyVerdict::kFailedCheck, kProductRespLengthWrong};
+    }
+    return {ReplyVerdict::kMatches, kProductOk};
+  }
+  if (code == Packet::kNotSupportedCode) {
+    LOG_AT_LEVEL(severity) << "command " << CommandUidText(uid) << " not supported";
+    return {ReplyVerdict::kNotSupported, kProductNotSupported};
+  }
+  LOG_AT_LEVEL(severity) << "command " << CommandUidText(uid) << " wrong response "
+                         << int{payload[0]} << " " << int{payload[1]};
+  return {ReplyVerdict::kWrongCode, kProductRespWrong};
+}
+
+void Product::WaitAfterRunCommand(int index) {
+  const CommandDataEntry& row = CommandRow(index);
+  if (row.uid != kUidRunBootloader && row.uid != kUidRunApp && row.uid != kUidRunAtStartAddress) {
+    return;
+  }
+  if (row.uid != kUidRunBootloader && GetModelFamily() == kFamilyWithShortRunWait) {
+    Sleep(kShortRunPause);
+    return;
+  }
+  Sleep(std::chrono::seconds(row.waitSeconds));
+}
+
+void Product::WaitBeforeFlashReply(int index) {
+  const std::uint32_t uid = CommandRow(index).uid;
+  if (uid == kUidBootEraseData || uid == kUidBootWriteData) {
+    // The instrument names this wait itself: never longer than the configured limit.
+    const auto asked = std::chrono::milliseconds(2 * static_cast<std::int64_t>(
+                                                         std::max(flashWaitMs_, 0)));
+    const auto limit = FlashWaitLimit();
+    if (asked > limit) {
+      LOG(WARNING) << "flash wait of " << asked.count() << " ms cut to " << limit.count() << " ms";
+    }
+    Sleep(std::min(asked, limit));
+  } else if (uid == kUidBootGetData && IsSerialLink()) {
+    Sleep(kBootloaderDataPause);
+  }
+}
+
+std::uint8_t Product::Transact(int index, const std::uint8_t* data, std::uint16_t length) {
+  if (compressedTransfer_) return TransactCompressed(index, data, length);
+  const std::uint32_t uid = CommandRow(index).uid;
+  const auto payloadLength = BuildRequest(index, data, length, request_.data(), request_.size());
+  const int packed = payloadLength ? packer_.Pack(request_.data(), *payloadLength)
+                                   : static_cast<int>(Packer::kBufferTooSmall);
+  if (packed != Packer::kOk) {
+    LOG(WARNING) << "command " << uid << " failed: " << Packer::ResultText(packed);
+    return kProductPackFailed;
+  }
+  if (!deviceManager_ || !deviceEntry_) {
+    LOG(WARNING) << "command " << CommandUidText(uid) << " fail to send";
+    return kProductSendFailed;
+  }
+  DeviceEntry& entry = *deviceEntry_;
+  deviceManager_->ResetReceive(entry);
+  bool sent = false;
+  for (int attempt = 0; attempt < kWriteTries && !sent; ++attempt) {
+    sent = deviceManager_->Write(entry, packer_.GetPacket(), packer_.GetPacketLength()) >=
+           static_cast<int>(packer_.GetPacketLength());
+    if (!sent) Sleep(kWriteRetryPause);
+  }
+  if (!sent) {
+    LOG(WARNING) << "command " << CommandUidText(uid) << " fail to send";
+    return kProductSendFailed;
+  }
+  WaitBeforeFlashReply(index);
+  const int received = deviceManager_->Read(entry);
+  if (received <= 0) {
+    if (uid == kUidRelayOff) {
+      // A station whose relay is already off may not answer at all.
+      LOG(INFO) << "command " << CommandUidText(uid) << " has no response, continue next command";
+      return kProductOk;
+    }
+    LOG(WARNING) << "command " << CommandUidText(uid) << " has no response";
+    return kProductRespTimeout;
+  }
+  const int parsed = parser_.Parse(entry.receiveBuffer.data(), entry.receivedLength);
+  if (parsed != Parser::kOk) {
+    LOG(WARNING) << "command " << CommandUidText(uid) << " failed to parse: "
+                 << Parser::ResultText(parsed);
+    return kProductParseFailed;
+  }
+  const std::uint8_t* payload = parser_.GetPayload();
+  const std::uint16_t payloadSize = parser_.GetPayloadLength();
+  const ReplyCheck check = CheckReply(index, payload, payloadSize, true);
+  if (check.verdict != ReplyVerdict::kMatches) return check.result;
+  WaitAfterRunCommand(index);
+  return DispatchResponse(uid, payload, payloadSize, index);
+}
+
+std::uint8_t Product::SendEmptyRequest(int index) { return Transact(index, nullptr, 0); }

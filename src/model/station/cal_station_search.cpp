@@ -1,0 +1,143 @@
+// Confirming a station found on a link, probing the instruments docked in it, and reporting
+// the station with its docked instruments to the main window.
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "model/station/cal_station.h"
+#include "platform/legacy_code_page.h"
+#include "protocol/instrument_id.h"
+#include "utils/kivrel/kvcommon.h"
+
+namespace {
+
+constexpr unsigned kTextInBootloader = 179;
+constexpr std::uint32_t kPumpStationId = 0x41F00;
+constexpr std::uint32_t kDiffusionStationId = 0x42F00;
+constexpr int kPositionLabelFamily = 7;
+
+std::string UpperCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  return text;
+}
+
+// An instrument's narrow text, up to its terminator, as UTF-8.
+std::string Widen(const char* text, std::size_t size) {
+  return LegacyCodePage::Configured().ToUtf8(std::string_view(text, strnlen(text, size)));
+}
+
+template <std::size_t N>
+void CopyCut(std::array<char, N>& field, const char* text) {
+  field.fill(0);
+  std::memcpy(field.data(), text, strnlen(text, N - 1));
+}
+
+bool DocksSingleGas(int family) { return family == 5 || family == 7; }
+
+}  // namespace
+
+std::string CalStation::StationLabel(bool bootloader) const {
+  std::string name;
+  std::string tail;
+  if (bootloader) {
+    name = InstrumentId::GetModelName(GetInstrumentId());
+    tail = GetCommonUtils().LoadUiText(kTextInBootloader);
+  } else {
+    name = Widen(GetProductName(), kProductNameSize);
+    tail = locationText_[0] != 0 ? Widen(locationText_.data(), locationText_.size())
+                                 : Widen(GetProductSn(), kSerialNumberSize);
+  }
+  const std::uint32_t id = GetInstrumentId() & ~0xF0u;
+  if (id == kPumpStationId) name += " Pump";
+  if (id == kDiffusionStationId) name += " Diffusion";
+  return UpperCase(name + " - " + tail);
+}
+
+bool CalStation::Search(bool bootloader) {
+  DeviceRecord record;
+  record.deviceIndex = GetDeviceIndex();
+  record.modelFamily = GetModelFamily();
+  record.model = this;
+  SearchSink* sink = GetSearchSink();
+  if (bootloader) {
+    record.label = StationLabel(true);
+    record.bootloader = 1;
+    if (sink != nullptr) sink->OnDeviceFound(record);
+    return true;
+  }
+  // The search worker owns the link and closes it; the list runner's open is not this object's.
+  const bool linkWasOpen = IsLinkOpen();
+  const bool identified = Identify();
+  if (!identified) {
+    SetLinkOpen(linkWasOpen);
+    if (sink != nullptr) sink->OnNoAnswer();
+    LOG(INFO) << "failed to search cal station at " << GetDeviceIndex();
+    return false;
+  }
+  record.label = StationLabel(false);
+  CopyCut(record.serialNumber, GetProductSn());
+  if (locationText_[0] != 0) CopyCut(record.location, locationText_.data());
+  record.bootloader = 0;
+  if (subDeviceCount_ != 0) ProbeDockedPositions(record);
+  SetLinkOpen(linkWasOpen);
+  if (sink != nullptr) {
+    sink->OnDeviceFound(record);
+  } else {
+    for (SubDeviceRecord& docked : record.subDevices) delete docked.model;
+  }
+  return true;
+}
+
+// Switches each docked position onto the link in turn and identifies the instrument there.
+bool CalStation::ProbeDockedPositions(DeviceRecord& record) {
+  record.subDevices.clear();
+  const int family = GetModelFamily();
+  if (!DocksSingleGas(family)) {
+    LOG(INFO) << "docked instruments of station family " << family << " are not probed: no model for them";
+    return false;
+  }
+  for (std::uint16_t position = 0; position < subDeviceCount_; ++position) {
+    (void)SetRelayOff();
+    if (!SetRelayOn(position)) continue;
+    auto probe = std::make_unique<SingleGas>();
+    probe->SetDeviceManager(GetDeviceManager());
+    probe->SetDeviceEntry(GetDeviceEntry());
+    probe->SetSleeper(&GetSleeper());
+    probe->SetUserTableFactory(GetUserTableFactory());
+    SubDeviceRecord docked;
+    docked.deviceIndex = GetDeviceIndex();
+    const std::string positionName = GetSubDeviceName(position);
+    if (probe->Identify()) {
+      const std::string name = Widen(probe->GetProductName(), kProductNameSize);
+      std::string second = Widen(probe->GetProductSn(), kSerialNumberSize);
+      if (probe->IsCurrentUserSupported()) {
+        (void)probe->FormatUserId();  // stores the ten-digit id
+        CopyCut(docked.userId, probe->GetEditedUserId());
+        if (const auto user = probe->FindCurrentUserName()) second = *user;
+      }
+      docked.label = name + " - " + second;
+      if (family == kPositionLabelFamily) docked.label += " @" + positionName;
+      docked.label = UpperCase(docked.label);
+      CopyCut(docked.serialNumber, probe->GetProductSn());
+    } else {
+      LOG(INFO) << "failed to search GX600 at " << position;
+      if (!probe->TryBootloader()) {
+        LOG(INFO) << "failed to search GX600 at " << position;
+        if (SetRelayOff() == 0) LOG(INFO) << "stop relay failed";
+        continue;
+      }
+      docked.label = UpperCase(std::string(InstrumentId::GetModelName(probe->GetInstrumentId())) + " - " +
+                               GetCommonUtils().LoadUiText(kTextInBootloader));
+      docked.bootloader = 1;
+    }
+    docked.modelFamily = probe->GetModelFamily();
+    docked.model = probe.release();  // the record owns it from here
+    record.subDevices.push_back(std::move(docked));
+    if (SetRelayOff() == 0) LOG(INFO) << "stop relay failed";
+  }
+  return true;
+}

@@ -1,0 +1,236 @@
+// The multi-gas search, the firmware capability flags, the per-sensor read masks and the
+// configuration write's family rules.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "model/log_lines.h"
+#include "model/multi_gas/multi_gas_fixture.h"
+
+namespace {
+
+class RecordingSink final : public SearchSink {
+ public:
+  void OnDeviceFound(DeviceRecord& record) override {
+    found.push_back(record);
+    record.model = nullptr;
+  }
+  void OnNoAnswer() override { ++noAnswer; }
+  std::vector<DeviceRecord> found;
+  int noAnswer = 0;
+};
+
+Bytes WithText(Bytes head, const std::string& text) {
+  head.insert(head.end(), text.begin(), text.end());
+  return head;
+}
+
+class MultiGasReadTest : public MultiGasTest {
+ protected:
+  void ExpectRunningModeRead(std::uint8_t mode) { Exchange({0x00, 0x1D}, {0x00, 0x1E, mode}); }
+  void ExpectRunningModeWrite(std::uint8_t mode) {
+    Exchange({0x00, 0x1E, mode}, {0x00, 0x1F, 0x01});
+  }
+  void ExpectDiagnosticWrite(std::uint8_t state) {
+    Exchange({0xFF, 0xF9, 0x00, 'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I'}, {0xFF, 0xFA, 0x00, 0x01});
+    Exchange({0xFF, 0xF9, 0x06, state}, {0xFF, 0xFA, 0x06, 0x01});
+    Exchange({0xFF, 0xF9, 0x01}, {0xFF, 0xFA, 0x01, 0x01});
+  }
+  void ExpectVersion(const std::string& version) {
+    Exchange({0x00, 0x23}, WithText({0x00, 0x24}, version + std::string(1, '\0')));
+  }
+  bool HasStep(const std::vector<CommandStep>& steps, std::uint32_t uid) {
+    return std::any_of(steps.begin(), steps.end(), [&](const CommandStep& s) { return s.uid == uid; });
+  }
+};
+
+TEST_F(MultiGasReadTest, CapabilityFlagsFollowTheFirmwareVersion) {
+  struct Case {
+    const char* version;
+    std::uint8_t above46, above75, above79, above55;
+  };
+  const Case cases[] = {
+      {"0.0.4.6", 0, 0, 0, 0}, {"0.0.5.0", 1, 0, 0, 0}, {"0.0.5.5", 1, 0, 0, 0},
+      {"0.0.5.6", 1, 0, 0, 1}, {"0.0.7.5", 1, 0, 0, 1}, {"0.0.7.8", 1, 1, 0, 1},
+      {"0.0.7.9", 1, 1, 0, 1}, {"0.0.8.0", 1, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    ExpectVersion(c.version);
+    ASSERT_TRUE(gas.ReadVersionAndFeatures());
+    EXPECT_EQ(gas.m_bFwAbove0046, c.above46);
+    EXPECT_EQ(gas.m_bFwAbove0046B, c.above46);
+    EXPECT_EQ(gas.m_bFwAbove0075, c.above75);
+    EXPECT_EQ(gas.m_bFwAbove0079, c.above79);
+    EXPECT_EQ(gas.m_bFwAbove0055, c.above55);
+    EXPECT_EQ(gas.GetWirelessState(), c.above46);
+  }
+}
+
+TEST_F(MultiGasReadTest, BootloaderSearchReportsWithoutTraffic) {
+  RecordingSink sink;
+  gas.SetSearchSink(&sink);
+  EXPECT_TRUE(gas.Search(true));
+  ASSERT_EQ(sink.found.size(), 1u);
+  EXPECT_EQ(sink.found[0].bootloader, 1);
+  EXPECT_EQ(sink.found[0].serialNumber[0], '\0');
+  EXPECT_EQ(sink.found[0].modelFamily, 11);
+}
+
+TEST_F(MultiGasReadTest, PumpThresholdIsNeverAskedOutsideFactoryMode) {
+  gas.SetSettingsFlags(false, false);
+  EXPECT_FALSE(gas.ReadPumpSttThreshold());
+  EXPECT_EQ(gas.m_bPumpSttThresholdRead, 0);
+  EXPECT_TRUE(script->writes.empty());
+}
+
+TEST_F(MultiGasReadTest, SensorParameterMasksDependOnTheSensor) {
+  struct Case {
+    const char* name;
+    std::uint32_t sensorId;
+    const char* version;
+    std::uint8_t feature200;
+    std::uint8_t mode;
+    std::uint16_t mask;
+  };
+  const Case cases[] = {
+      {"CH4 3B: no STEL/TWA, bit 9", 0xFFFE003B, "0.0.8.0", 0, 11, 0x3B3},
+      {"PID: STEL/TWA and bit 9", 0xFFFE0006, "0.0.8.0", 0, 11, 0x3BF},
+      {"O2 without feature 0x200", 0xFFFE0003, "0.0.8.0", 0, 11, 0x1B3},
+      {"O2 with feature 0x200", 0xFFFE0003, "0.0.8.0", 1, 11, 0x1BF},
+      {"O2 with feature 0x200 in mode 8", 0xFFFE0003, "0.0.8.0", 1, 8, 0x1B3},
+      {"combustible with feature 0x200", 0xFFFE0026, "0.0.8.0", 1, 11, 0x1BF},
+      {"CO2 on 0.0.7.8", 0xFFFE001F, "0.0.7.8", 0, 11, 0x1B3},
+      {"CO2 on 0.0.7.9", 0xFFFE001F, "0.0.7.9", 0, 11, 0x1BF},
+      {"CO", 0xFFFE0001, "0.0.4.6", 0, 11, 0x1BF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectVersion(c.version);
+    ASSERT_TRUE(gas.ReadVersionAndFeatures());
+    gas.m_bFeature200 = c.feature200;
+    EXPECT_EQ(gas.SensorRequestMask(c.sensorId, c.mode), c.mask);
+  }
+}
+
+TEST_F(MultiGasReadTest, RefusedParameterNineIsAskedForOnceMore) {
+  ExpectVersion("0.0.8.0");
+  ASSERT_TRUE(gas.ReadVersionAndFeatures());
+  gas.SetSensorModuleCount(1);
+  gas.m_astSensors[0].sensorId = 0xFFFE0006;
+  // Every parameter request fails to go out.
+  script->failWrites = true;
+  (void)gas.ReadSensorConfiguration(11);
+  EXPECT_EQ(gas.m_nParameterRequestMask, 0x1BF);
+}
+
+TEST_F(MultiGasReadTest, OldFirmwareGetsTodaysSensorDates) {
+  ExpectVersion("0.0.4.6");
+  ASSERT_TRUE(gas.ReadVersionAndFeatures());
+  gas.SetSensorModuleCount(1);
+  gas.m_astSensors[0].sensorId = 0xFFFE0001;
+  script->failWrites = true;
+  (void)gas.ReadSensorConfiguration(11);
+  EXPECT_GE(gas.m_astSensors[0].calibrationYear, 2024);
+  EXPECT_EQ(gas.m_astSensors[0].bumpDay, gas.m_astSensors[0].calibrationDay);
+}
+
+// ---- write ----
+
+TEST_F(MultiGasReadTest, CompactFamilyDropsItsMissingSettingsAndAddsItsOwn) {
+  gas.SetInstrumentId(kCompactMultiGasId);
+  ExpectRunningModeRead(7);
+  ExpectRunningModeWrite(8);
+  // The list after the family's edits, with the settings other groups send left out.
+  gas.m_vSettingsWriteSteps = {{0x10011C00, "set warning time"}, {0x10010C00, "set backlight"}};
+  gas.m_nBacklightMode = 2;
+  Exchange({0x01, 0x0C, 0x02}, {0x01, 0x0D, 0x01});
+  Exchange({0x01, 0x5E, 0x00}, {0x01, 0x5F, 0x01});
+  Exchange({0x01, 0x5C, 0x00}, {0x01, 0x5D, 0x01});
+  Exchange(Concat({{0x00, 0x3C}, MgBeU32(0)}), {0x00, 0x3D, 0x01});
+  gas.m_anWirelessChannels[0] = 7;  // no channel to write
+  ExpectDiagnosticWrite(0);
+  ExpectRunningModeWrite(7);
+  EXPECT_TRUE(gas.WriteProductIdentity());
+  const auto& steps = gas.GetSettingsWriteSteps();
+  EXPECT_FALSE(HasStep(steps, 0x10011C00));
+  EXPECT_TRUE(HasStep(steps, 0x10015E00));
+  EXPECT_TRUE(HasStep(steps, 0x10015C00));
+  EXPECT_TRUE(HasStep(steps, 0x10003C00));
+}
+
+TEST_F(MultiGasReadTest, FullFamilyOnOldFirmwareFailsAtTheFeatureCheck) {
+  gas.SetSettingsFlags(false, false);
+  ExpectVersion("0.0.5.0");
+  ASSERT_TRUE(gas.ReadVersionAndFeatures());
+  ExpectRunningModeRead(8);
+  ExpectRunningModeWrite(8);
+  gas.m_vSettingsWriteSteps.clear();
+  gas.m_bPolicySupported = 1;
+  gas.m_bFeatureRead = 0;
+  for (int i = 0; i < 4; ++i) Exchange({0x01, 0x1E, 0x00}, {0x01, 0x1F, 0x00});
+  EXPECT_FALSE(gas.WriteProductIdentity());
+  EXPECT_TRUE(script->Done());
+}
+
+TEST_F(MultiGasReadTest, FactoryWriteSendsTheInstrumentSerialFirst) {
+  gas.SetSettingsFlags(true, false);
+  gas.SetProductSerial("ABCDEF123456");
+  ExpectRunningModeRead(8);
+  ExpectRunningModeWrite(8);
+  gas.ClearModuleSlots();
+  gas.AssignModuleSlot(255);
+  gas.AssignModuleSlot(0);
+  Exchange(WithText({0x00, 0x18}, "ABCDEF123456"), {0x00, 0x19, 0x01});
+  EXPECT_TRUE(gas.WriteProductIdentity());
+  EXPECT_EQ(gas.GetModuleSlots()[0], 0);
+  EXPECT_EQ(gas.GetModuleSlots()[1], 254);
+}
+
+TEST_F(MultiGasReadTest, SensorWriteMaskDropsRangeAndDecimalPoint) {
+  gas.SetSensorModuleCount(2);
+  gas.m_astSensors[0] = MultiGasSensorRecord{};
+  gas.m_astSensors[0].sensorId = 0xFFFE0001;
+  gas.m_astSensors[0].parameterMask = 0x01BF;
+  gas.m_astSensors[1].sensorId = 0xFFFE0003;  // oxygen
+  gas.m_astSensors[1].parameterMask = 0x0113;
+  gas.m_bFeature200 = 1;
+  // Nothing goes out: only the masks are set.
+  script->failWrites = true;
+  gas.SetSensorModuleCount(1);
+  (void)gas.WriteSensorConfiguration();
+  EXPECT_EQ(gas.m_nSetParameterMask, 0x011F);
+  gas.SetSensorModuleCount(2);
+  (void)gas.WriteSensorConfiguration();
+  EXPECT_EQ(gas.m_nSetParameterMask, 0x011F);
+  EXPECT_EQ(gas.m_nCurrentSensor, 2);
+  // A PID or LEL sensor needs its gas id written; the list keeps that for later writes.
+  gas.m_astSensors[1].sensorId = 0xFFFE0019;
+  (void)gas.WriteSensorConfiguration();
+  EXPECT_TRUE(HasStep(gas.GetSensorWriteSteps(), 0x10011200));
+  gas.m_astSensors[1].sensorId = 0xFFFE003B;
+  (void)gas.WriteSensorConfiguration();
+  EXPECT_FALSE(HasStep(gas.GetSensorWriteSteps(), 0x10011200));
+}
+
+TEST_F(MultiGasReadTest, SensorModuleSerialsGoToTheirModules) {
+  gas.SetSubDeviceCount(2);
+  std::snprintf(gas.m_astSensors[0].serialNumber.data(), 32, "SNZERO");
+  std::snprintf(gas.m_astSensors[1].serialNumber.data(), 32, "SNONE");
+  gas.ClearModuleSlots();
+  gas.AssignModuleSlot(0);
+  gas.AssignModuleSlot(1);
+  const Bytes relayOff = {0xFF, 0xF5, 0x02};
+  const Bytes relayOffOk = {0xFF, 0xF6, 0x02, 0x01};
+  for (std::uint8_t module = 0; module < 2; ++module) {
+    Exchange(relayOff, relayOffOk);
+    Exchange({0xFF, 0xF5, 0x01, 0x00, module}, {0xFF, 0xF6, 0x01, 0x01});
+    Exchange({0x00, 0x15}, Concat({{0x00, 0x16}, MgBeU32(0xFFFE0001)}));
+    Exchange(WithText({0x00, 0x18}, module == 0 ? "SNZERO" : "SNONE"), {0x00, 0x19, 0x01});
+  }
+  EXPECT_TRUE(gas.WriteSensorModules(2));
+}
+
+}  // namespace
