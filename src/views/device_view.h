@@ -5,6 +5,7 @@
 #include <string>
 
 class Product;
+class ViewHost;
 
 // What the main window asks of the view that shows a device or a USB disk. Every operation has
 // a harmless default so that a view implements only what it has; a view that cannot copy its
@@ -12,6 +13,11 @@ class Product;
 class DeviceView : public QWidget {
  public:
   using QWidget::QWidget;
+
+  // The main window as this view may use it; given right after construction, before any other
+  // call, and outlives the view.
+  void SetHost(ViewHost* host) { host_ = host; }
+  ViewHost* Host() const { return host_; }
 
   // Binding to model objects (owned by the main window's device list). station is none unless
   // the device sits in a station or is one.
@@ -69,8 +75,13 @@ class DeviceView : public QWidget {
   virtual void ShowStationReports(const std::string& /*folder*/) {}
   virtual void SetReportsReady(bool /*ready*/) {}
 
-  // USB-disk views.
+  // USB-disk views: the disk's mount folder (the drive letter of the tree item names the disk
+  // only within this window). A view that starts a load raises the host's busy count and lowers
+  // it once when the load ends, however it ends.
   virtual void SetDriveLetter(char /*drive*/) {}
+  virtual void SetDiskFolder(const std::string& /*mountFolder*/) {}
   virtual void LoadDisk() {}
   virtual void StopDiskLoad() {}
+ private:
+  ViewHost* host_ = nullptr;
 };

@@ -3,10 +3,11 @@
 #include <QString>
 
 class QDialog;
+class QPrinter;
 class QWidget;
 
-// Every message box and modal dialog of the main window goes through this, so that tests can
-// answer them instead of a user.
+// Every message box, modal dialog, file or folder choice and print dialog of the program goes
+// through this, so that tests can answer them instead of a user.
 class Prompt {
  public:
   enum class Icon { kNone, kInformation, kWarning, kError, kQuestion };
@@ -18,4 +19,16 @@ class Prompt {
   virtual Answer ShowMessage(QWidget* parent, const QString& text, Icon icon, Buttons buttons) = 0;
   // Runs the dialog modally and returns its result code.
   virtual int RunModal(QDialog& dialog) = 0;
+
+  // File and folder choices return the chosen path, or an empty text when the user cancelled.
+  // filters take QFileDialog's form: "Template files (*.kvt);;All files (*)".
+  virtual QString ChooseOpenFile(QWidget* parent, const QString& title, const QString& folder,
+                                 const QString& filters) = 0;
+  // suggestedPath names the folder and the file name offered.
+  virtual QString ChooseSaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
+                                 const QString& filters) = 0;
+  virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& folder) = 0;
+  // The print dialog for printer; true when the user chose to print (printer then holds the
+  // choice).
+  virtual bool ChoosePrinter(QWidget* parent, QPrinter& printer) = 0;
 };

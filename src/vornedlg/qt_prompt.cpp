@@ -1,7 +1,9 @@
 #include "vornedlg/qt_prompt.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
 
 #include "vornedlg/ui_text.h"
 
@@ -43,3 +45,21 @@ Prompt::Answer QtPrompt::ShowMessage(QWidget* parent, const QString& text, Icon 
 }
 
 int QtPrompt::RunModal(QDialog& dialog) { return dialog.exec(); }
+
+QString QtPrompt::ChooseOpenFile(QWidget* parent, const QString& title, const QString& folder, const QString& filters) {
+  return QFileDialog::getOpenFileName(parent, title, folder, filters);
+}
+
+QString QtPrompt::ChooseSaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
+                                 const QString& filters) {
+  return QFileDialog::getSaveFileName(parent, title, suggestedPath, filters);
+}
+
+QString QtPrompt::ChooseFolder(QWidget* parent, const QString& title, const QString& folder) {
+  return QFileDialog::getExistingDirectory(parent, title, folder);
+}
+
+bool QtPrompt::ChoosePrinter(QWidget* parent, QPrinter& printer) {
+  QPrintDialog dialog(&printer, parent);
+  return dialog.exec() == QDialog::Accepted;
+}

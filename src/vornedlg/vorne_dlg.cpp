@@ -32,6 +32,7 @@
 #include "vornedlg/ui_text.h"
 #include "vornedlg/vorne_app.h"
 #include "vornedlg/vorne_ids.h"
+#include "vornedlg/vorne_view_host.h"
 #include "vornedlg/write_operation.h"
 
 namespace {
@@ -52,6 +53,7 @@ CVorneDlg::CVorneDlg(std::unique_ptr<LogSetup> logSetup, Prompt* prompt, QWidget
     ownPrompt_ = std::make_unique<QtPrompt>();
     prompt_ = ownPrompt_.get();
   }
+  viewHost_ = std::make_unique<VorneViewHost>(*this);
   LOG(INFO) << "Start V" << GetProductVersion();
   BuildControls();
   InstallDeviceSearch(std::make_unique<DeviceSearch>(*commonCom_));
@@ -78,6 +80,8 @@ CVorneDlg::~CVorneDlg() {
   logSetup_.reset();
 }
 
+ViewHost& CVorneDlg::Host() { return *viewHost_; }
+
 // ---- construction and layout ----
 
 void CVorneDlg::BuildControls() {
@@ -97,6 +101,7 @@ void CVorneDlg::BuildControls() {
   viewArea_->addWidget(new QWidget(viewArea_));  // page 0: no view shown
   for (int i = 0; i < kViewCount; ++i) {
     views_[i] = CreateDeviceView(static_cast<ViewSlot>(i), viewArea_);
+    views_[i]->SetHost(viewHost_.get());
     viewArea_->addWidget(views_[i]);
   }
   viewArea_->setCurrentIndex(0);

@@ -42,6 +42,7 @@ class QStackedWidget;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class VorneViewHost;
 
 // The program's main window: the device tree, the operation buttons, the twelve device views
 // beside the tree and the four-pane status bar. Workers reach it only through Send; the core
@@ -97,6 +98,10 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   void SetFirmwareUpgradeLauncher(FirmwareUpgradeLauncher* launcher) { firmware_ = launcher; }
   WorkerPool& Workers() { return workers_; }
   Prompt& GetPrompt() { return *prompt_; }
+  // What the views are given to reach this window.
+  ViewHost& Host();
+  // Runs call on the user-interface thread and waits for it; false once the window is closing.
+  bool CallOnUi(const std::function<void()>& call) { return bridge_.Call(call); }
   // True unless a worker outlived the bounded wait at exit; then the model objects it may
   // still use are not destroyed.
   bool WorkersJoined() const { return workersJoined_; }
@@ -238,6 +243,7 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
 
   std::unique_ptr<Prompt> ownPrompt_;
   Prompt* prompt_ = nullptr;
+  std::unique_ptr<VorneViewHost> viewHost_;
   std::unique_ptr<LogSetup> logSetup_;
   // Outlives the workers (declared before workers_); released, not destroyed, when a worker
   // outlived the bounded wait at exit.

@@ -2,7 +2,7 @@
 // file names of a family-16 station, and the report files of a folder for family 7.
 #include <glog/logging.h>
 
-#include <QFileDialog>
+#include <QDir>
 
 #include "datalog/datalog_parser.h"
 #include "datalog/default_datalog_tables.h"
@@ -26,14 +26,9 @@ constexpr int kLogFileFamily = 16;
 }  // namespace
 
 bool CVorneDlg::ChooseDownloadFolder() {
-  QFileDialog dialog(this, UiText(kTextFolderTitle), QDir::homePath());
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOption(QFileDialog::ShowDirsOnly, true);
-  const int answer = prompt_->RunModal(dialog);
-  if (answer != QDialog::Accepted || dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-    return false;
-  }
-  downloadFolder_ = dialog.selectedFiles().first().toStdString();
+  const QString folder = prompt_->ChooseFolder(this, UiText(kTextFolderTitle), QDir::homePath());
+  if (folder.isEmpty()) return false;
+  downloadFolder_ = folder.toStdString();
   return true;
 }
 

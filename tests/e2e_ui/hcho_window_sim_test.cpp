@@ -25,7 +25,7 @@
 #include "utils/kivrel/settings_store.h"
 #include "views/device_view.h"
 #include "vornedlg/device_search.h"
-#include "vornedlg/fake_prompt.h"
+#include "support/fake_prompt.h"
 #include "vornedlg/product_log_devices.h"
 #include "vornedlg/product_operations.h"
 #include "vornedlg/ui_text.h"

@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 
 #include "e2e/sim_process.h"
+#include "support/widget_test_app.h"
 #include "model/single_gas/single_gas.h"
 #include "utils/kivrel/busy_counter.h"
 #include "views/device_view.h"
@@ -20,14 +21,6 @@
 namespace {
 
 constexpr char kAccessCode[] = "QWERTYUI";
-
-QApplication& TestApp() {
-  static int argc = 1;
-  static char name[] = "test_e2e_ui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 // The single-gas view's part in a write: it puts one edited alarm level into the model.
 class EditingView : public DeviceView {

@@ -28,7 +28,7 @@
 #include "vornedlg/ui_text.h"
 #include "vornedlg/vorne_dlg.h"
 #include "vornedlg/vorne_ids.h"
-#include "vornedlg/fake_prompt.h"
+#include "support/fake_prompt.h"
 
 namespace {
 

@@ -2,22 +2,15 @@
 
 // What the main-window tests against the simulator share: one application object for the
 // program, and links that list the simulators' ports and open them through the real serial code.
-#include <QApplication>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "communication/serialex.h"
+#include "support/widget_test_app.h"
 #include "utils/tool/device_link_factory.h"
 
-inline QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_e2e_ui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+inline QApplication& App() { return TestApp(); }
 
 class Links final : public DeviceLinkFactory {
  public:

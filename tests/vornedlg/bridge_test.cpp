@@ -9,8 +9,8 @@
 #include <chrono>
 #include <thread>
 
-#include "fake_prompt.h"
-#include "qt_test_app.h"
+#include "support/fake_prompt.h"
+#include "support/widget_test_app.h"
 #include "vornedlg/ui_bridge.h"
 #include "vornedlg/vorne_dlg.h"
 #include "vornedlg/vorne_ids.h"

@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "controls/print_drawing.h"
-#include "fake_prompt.h"
-#include "qt_test_app.h"
+#include "support/fake_prompt.h"
+#include "support/widget_test_app.h"
 #include "vornedlg/about_dlg.h"
 #include "vornedlg/revolv_dlg.h"
 #include "vornedlg/vorne_app.h"

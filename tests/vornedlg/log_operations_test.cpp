@@ -15,9 +15,9 @@
 
 #include "fake_block_server.h"
 #include "fake_model_operations.h"
-#include "fake_prompt.h"
+#include "support/fake_prompt.h"
 #include "model/product/product.h"
-#include "qt_test_app.h"
+#include "support/widget_test_app.h"
 #include "utils/kivrel/busy_counter.h"
 #include "views/device_view.h"
 #include "vornedlg/device_directory.h"
@@ -319,7 +319,7 @@ TEST_F(LogOperationsTest, ClearLogConfirmsOpensAndReports) {
     SCOPED_TRACE(c.name);
     BusyCounter() = 0;
     prompt.messages.clear();
-    prompt.answer = c.answer;
+    prompt.AllowMessages(c.answer);
     provider.hasClear = c.hasClear;
     provider.clear = ClearScript{c.openOk, c.clearOk};
     SelectDevice(0x40000);

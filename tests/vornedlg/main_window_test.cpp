@@ -16,9 +16,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "fake_prompt.h"
-#include "qt_test_app.h"
+#include "support/fake_prompt.h"
+#include "support/widget_test_app.h"
 #include "support/temp_dir.h"
+#include "support/test_device_view.h"
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/log_setup.h"
 #include "views/device_view.h"
@@ -44,6 +45,7 @@ class MainWindowTest : public testing::Test {
   QTreeWidget* Tree() { return window->findChild<QTreeWidget*>(Id(VorneCtrl::kTree)); }
   void Select(QTreeWidgetItem* item) { Tree()->setCurrentItem(item); }
 
+  TestDeviceViews views;
   FakePrompt prompt;
   std::unique_ptr<CVorneDlg> window;
 };

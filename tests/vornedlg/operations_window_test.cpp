@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "fake_model_operations.h"
-#include "fake_prompt.h"
-#include "qt_test_app.h"
+#include "support/fake_prompt.h"
+#include "support/widget_test_app.h"
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/kvcommon.h"
 #include "views/device_view.h"
@@ -260,7 +260,7 @@ TEST_F(OperationsWindowTest, CorruptedGasBottleDataIsResetOnOkAndReadOnce) {
   for (const Case c : {Case{Prompt::Answer::kOk, 2}, Case{Prompt::Answer::kCancel, 1}}) {
     SelectItem(0x30021, nullptr, 2u);
     prompt.messages.clear();
-    prompt.answer = c.answer;
+    prompt.AllowMessages(c.answer);
     models.gasChannelsValid = false;
     models.results["ReadProductInfo"] = false;
     Press(VorneCtrl::kRead);

@@ -17,10 +17,10 @@
 
 #include "communication/serialex.h"
 #include "e2e/sim_process.h"
-#include "fake_prompt.h"
+#include "support/fake_prompt.h"
 #include "model/product/product.h"
 #include "platform/app_registry.h"
-#include "qt_test_app.h"
+#include "support/widget_test_app.h"
 #include "support/temp_dir.h"
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/settings_store.h"

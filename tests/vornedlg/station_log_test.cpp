@@ -4,7 +4,6 @@
 // report files of a folder the user chooses, and every path ends exactly once.
 #include <gtest/gtest.h>
 
-#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -12,13 +11,13 @@
 #include "../model/log_lines.h"
 #include "datalog/datalog_text_record.h"
 #include "fake_model_operations.h"
-#include "fake_prompt.h"
+#include "support/fake_prompt.h"
 #include "model/station/cal_station.h"
 #include "protocol/crc.h"
-#include "qt_test_app.h"
+#include "support/widget_test_app.h"
 #include "support/temp_dir.h"
 #include "utils/kivrel/busy_counter.h"
-#include "views/placeholder_view.h"
+#include "support/test_device_view.h"
 #include "vornedlg/datalog_device.h"
 #include "vornedlg/device_directory.h"
 #include "vornedlg/item_data.h"
@@ -116,8 +115,9 @@ class StationLogTest : public testing::Test {
     EXPECT_TRUE(ProcessEventsUntil([&] { return window->Workers().Running() == 0; }, 20000));
     return window->findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus))->text().toStdString();
   }
-  PlaceholderView* StationView() { return dynamic_cast<PlaceholderView*>(window->View(ViewSlot::kGX800)); }
+  TestDeviceView* StationView() { return TestViewOf(*window, ViewSlot::kGX800); }
 
+  TestDeviceViews views;
   FakePrompt prompt;
   OneStationDirectory directory;
   FakeProvider provider;
@@ -165,21 +165,20 @@ TEST_F(StationLogTest, FourInletStationButtonStartsNothing) {
 TEST_F(StationLogTest, ReportFolderIsListedOnlyWhenChosen) {
   TempDir folder;
   SelectStation(ViewCode::kStation7);
-  prompt.onModal = [](QDialog& dialog) { dialog.reject(); };
+  prompt.ExpectFolder("");  // the user cancels
   Press(VorneCtrl::kDownload);
   EXPECT_EQ(StationView()->ReportsFolder(), "");
   EXPECT_EQ(BusyCounter().load(), 0);
 
-  prompt.onModal = [&](QDialog& dialog) {
-    auto& files = dynamic_cast<QFileDialog&>(dialog);
-    files.setDirectory(QString::fromStdString(folder.path().string()));
-    files.selectFile(QString::fromStdString(folder.path().string()));
-    static_cast<QDialog&>(files).accept();
-  };
+  prompt.ExpectFolder(QString::fromStdString(folder.path().string()));
   EXPECT_EQ(Press(VorneCtrl::kDownload), UiText(153).toStdString());
   EXPECT_EQ(StationView()->ReportsFolder(), folder.path().string());
   EXPECT_TRUE(provider.station->calls.empty());  // the station itself is not asked
   EXPECT_EQ(BusyCounter().load(), 0);
+  EXPECT_TRUE(prompt.Done());
+  ASSERT_EQ(prompt.prompts.size(), 2u);
+  EXPECT_EQ(prompt.prompts[1].kind, FakePrompt::Kind::kFolder);
+  EXPECT_EQ(prompt.prompts[1].text, UiText(636));
 }
 
 // The code that 0x7F8 carries follows the station's family.

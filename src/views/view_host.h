@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class Prompt;
+class QWidget;
+
+// What a device view, page or dialog may ask of the main window. The main window gives one to
+// every view it creates; a view reaches the main window only through it, never through the
+// window class itself. Tests give a recording host.
+//
+// Calls marked "any thread" may come from a worker (the disk loaders, the export); the host
+// runs the main window's part on the user-interface thread and returns when it is done. The
+// others are user-interface thread only.
+class ViewHost {
+ public:
+  virtual ~ViewHost() = default;
+
+  // ---- the status pane ----
+  // Empties the main window's message text; views do so before an apply, a template load or
+  // save, and before validating an interval.
+  virtual void ClearStatusText() = 0;
+  // The text of an error code with its value (codes 4 to 11 range and input errors, 12 a file
+  // that cannot be opened with the system's error code); any thread.
+  virtual void ShowErrorCode(int code, std::uint32_t value) = 0;
+  // A user-interface text by id, or a text; any thread.
+  virtual void ShowStatusTextId(int textId) = 0;
+  virtual void ShowStatusText(const QString& text) = 0;
+
+  // ---- the operation buttons ----
+  // Saves the enabled state of the eight operation buttons and disables them (entering a live
+  // readings page); ResumeButtons restores them unless the selected view's download runs.
+  virtual void SuspendButtons() = 0;
+  virtual void ResumeButtons() = 0;
+
+  // ---- the busy count (any thread) ----
+  // A view raises it when it starts loading from a disk and lowers it once when that load ends,
+  // however it ends; the main window's buttons follow it.
+  virtual void RaiseBusy() = 0;
+  virtual void LowerBusy() = 0;
+  virtual int BusyCount() const = 0;
+  // An operation that a view ran ended (a disk loader reports its end this way, whatever it
+  // found); any thread.
+  virtual void OperationSucceeded() = 0;
+
+  // ---- export progress of a whole-datalog export (any thread) ----
+  virtual void ExportStarted(std::uint32_t sessions) = 0;
+  virtual void ExportProgress(std::uint32_t sessionsDone) = 0;
+  virtual void ExportCompleted() = 0;
+
+  // ---- prompts and windows ----
+  // Every message box, modal dialog, file choice and print dialog; user-interface thread.
+  virtual Prompt& GetPrompt() = 0;
+  // The parent for a view's dialogs.
+  virtual QWidget* DialogParent() = 0;
+
+  // ---- calls between threads and queued calls ----
+  // Runs call on the user-interface thread and waits for it (a worker's synchronous message);
+  // false, with the call not run, once the window is closing.
+  virtual bool CallOnUi(const std::function<void()>& call) = 0;
+  // Queues call to run on the user-interface thread after the current event (a posted message:
+  // a cell edit completed, the user list changed, a sensor's unit changed); any thread.
+  virtual void Post(std::function<void()> call) = 0;
+};
