@@ -43,6 +43,7 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class VorneViewHost;
+class ViewHost;
 
 // The program's main window: the device tree, the operation buttons, the twelve device views
 // beside the tree and the four-pane status bar. Workers reach it only through Send; the core

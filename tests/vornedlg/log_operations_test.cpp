@@ -268,6 +268,7 @@ TEST_F(LogOperationsTest, FailedAndEmptyDownloadsEndOnce) {
     SCOPED_TRACE(c.name);
     BusyCounter() = 0;
     prompt.messages.clear();
+    if (c.box) prompt.ExpectMessage(Prompt::Answer::kOk, QString(c.box));
     FakeBlockServer& server = Serve(c.blocks);
     if (c.script) c.script(server);
     if (c.noDevice) provider.server.reset();

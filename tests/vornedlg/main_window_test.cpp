@@ -201,12 +201,14 @@ TEST_F(MainWindowTest, UndecodableSelectionSaysNoDeviceSelected) {
 }
 
 TEST_F(MainWindowTest, UsbDiskThatFailsEveryTestIsReported) {
+  prompt.ExpectMessage(Prompt::Answer::kOk, QString("Cannot detect a valid Kivrel disk"));
   Select(window->InsertDeviceItem(window->RootItem(), "disk", (0x9999u << 16) | 'F'));
   ASSERT_EQ(prompt.messages.size(), 1);
   EXPECT_EQ(prompt.messages[0], "Cannot detect a valid Kivrel disk");
 }
 
 TEST_F(MainWindowTest, AboutButtonRunsTheAboutBox) {
+  prompt.ExpectModal();
   Button(VorneCtrl::kAbout)->click();
   EXPECT_EQ(prompt.modalRuns, 1);
 }

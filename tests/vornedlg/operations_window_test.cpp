@@ -324,6 +324,7 @@ TEST_F(OperationsWindowTest, WriteFailuresAreReportedWithTheirTexts) {
       SelectItem(c.itemData);
     }
     prompt.messages.clear();
+    if (*c.want != '\0') prompt.ExpectMessage(Prompt::Answer::kOk, QString(c.want));
     // The verification before the write reaches the instrument; the write's switch answers.
     models.nextRelayOnAnswers = {1, c.relayAnswer};
     models.results["WriteProductIdentity"] = c.writeResult;

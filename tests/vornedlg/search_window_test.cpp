@@ -340,6 +340,7 @@ TEST_F(SearchWindowTest, SimulatorListedInTheRegistryIsSearched) {
 }
 
 TEST_F(SearchWindowTest, NothingToSearch) {
+  prompt.ExpectMessage(Prompt::Answer::kOk, QString("No communication port is available."));
   ASSERT_TRUE(SearchAndWait(5000));
   EXPECT_NE(Status(), "Search completed.");
   ASSERT_EQ(prompt.messages.size(), 1);
