@@ -160,6 +160,7 @@ TEST(DiffusionWindowSim, SearchReadDownloadLogAndClearLog) {
     EXPECT_EQ(CompareSessions(diffusion->GetDatalogSessions(), generated), "");
     EXPECT_GT(diffusion->GetDatalogRecordCount(), 36u);
 
+    prompt.ExpectMessage(Prompt::Answer::kOk, UiText(135));  // "Do you want to clear device log data?"
     EXPECT_EQ(press(VorneCtrl::kClear), UiText(155).toStdString());
     window.close();
   }

@@ -173,6 +173,7 @@ TEST(HchoWindowSim, SearchReadWriteDownloadAndClearLog) {
     EXPECT_EQ(datalogRequests(), before);
     EXPECT_EQ(gas->GetSamplingRecords().size(), 2u);
 
+    prompt.ExpectMessage(Prompt::Answer::kOk, UiText(135));  // "Do you want to clear device log data?"
     EXPECT_EQ(press(VorneCtrl::kClear), UiText(155).toStdString());
     EXPECT_EQ(gas->GetClearResult(1), 1);
     window.close();

@@ -163,9 +163,11 @@ TEST(MultiGasWindowSim, DownloadLogWholeAndInOrderThenClearLog) {
     ASSERT_FALSE(gas->GetDatalogSessions().back().samples.empty());
     EXPECT_EQ(gas->GetDatalogSessions().back().samples.back().stel.size(), 1u);
 
+    prompt.ExpectMessage(Prompt::Answer::kOk, UiText(135));  // "Do you want to clear device log data?"
     EXPECT_EQ(press(VorneCtrl::kClear), UiText(155).toStdString());
     EXPECT_EQ(gas->GetDatalogClearResult(), 1);
     prompt.messages.clear();
+    prompt.ExpectMessage(Prompt::Answer::kOk, UiText(589));
     press(VorneCtrl::kDownload);
     EXPECT_TRUE(gas->GetDatalogSessions().empty());
     EXPECT_TRUE(prompt.messages.contains(UiText(589))) << prompt.messages.join("|").toStdString();

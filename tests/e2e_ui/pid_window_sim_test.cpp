@@ -164,6 +164,7 @@ TEST(PidWindowSim, SearchReadWriteDownloadLogAndClearLog) {
     EXPECT_EQ(CompareSessions(pid->GetDatalogSessions(), generated), "");
     EXPECT_GT(pid->GetLogRecordCount(), 36u);
 
+    prompt.ExpectMessage(Prompt::Answer::kOk, UiText(135));  // "Do you want to clear device log data?"
     EXPECT_EQ(press(VorneCtrl::kClear), UiText(155).toStdString());
     window.close();
   }

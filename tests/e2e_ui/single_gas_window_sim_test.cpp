@@ -128,6 +128,7 @@ TEST(SingleGasWindowSim, SearchReadWriteClearLogAndSearchAgain) {
     EXPECT_EQ(gas->GetAlarmEventCount(), 4);
 
     EXPECT_EQ(press(VorneCtrl::kWrite), "Configuration was written successfully.");
+    prompt.ExpectMessage(Prompt::Answer::kOk, UiText(135));  // "Do you want to clear device log data?"
     EXPECT_EQ(press(VorneCtrl::kClear), UiText(155).toStdString());
     EXPECT_EQ(gas->GetClearResult(2), 1);
 

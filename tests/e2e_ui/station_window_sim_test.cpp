@@ -138,6 +138,7 @@ TEST(StationWindowSim, SearchReadWriteDownloadAndClearLog) {
     EXPECT_EQ(station->StationLogRecords()[39].header, "Bump test 000039 2024-03-05 08:09:10");
     EXPECT_TRUE(station->IsLogDownloaded());
 
+    prompt.ExpectMessage(Prompt::Answer::kOk, UiText(135));  // "Do you want to clear device log data?"
     EXPECT_EQ(press(VorneCtrl::kClear), UiText(155).toStdString());
     EXPECT_EQ(press(VorneCtrl::kDownload), UiText(153).toStdString());
     EXPECT_TRUE(station->StationLogRecords().empty());
