@@ -75,12 +75,16 @@ class DeviceView : public QWidget {
   virtual void ShowStationReports(const std::string& /*folder*/) {}
   virtual void SetReportsReady(bool /*ready*/) {}
 
-  // USB-disk views: the disk's mount folder (the drive letter of the tree item names the disk
-  // only within this window). A view that starts a load raises the host's busy count and lowers
-  // it once when the load ends, however it ends.
+  // USB-disk views. The drive letter names the disk only within this window; the files are
+  // under its mount folder.
   virtual void SetDriveLetter(char /*drive*/) {}
   virtual void SetDiskFolder(const std::string& /*mountFolder*/) {}
-  virtual void LoadDisk() {}
+  // The window has raised the busy count before this call. True when a load goes on in the
+  // background: it then lowers the count (Host()->LowerBusy()) and reports its end
+  // (Host()->OperationSucceeded()) exactly once, however it ends: done, failed or stopped.
+  // False when nothing goes on; the window then gives the count back itself.
+  virtual bool LoadDisk() { return false; }
+  // Ends a background load soon; the load still reports its end.
   virtual void StopDiskLoad() {}
  private:
   ViewHost* host_ = nullptr;

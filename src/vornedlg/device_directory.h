@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 
 #include "vornedlg/button_states.h"
@@ -21,6 +22,8 @@ class DeviceDirectory {
 
   // The USB-disk test of a tag (ViewCode::kDisk...) on a drive.
   virtual bool DiskTest(std::uint32_t /*tag*/, char /*drive*/) { return false; }
+  // The mount folder of a drive letter; empty when the letter names no disk.
+  virtual std::filesystem::path MountFolder(char /*drive*/) const { return {}; }
 
   // Facts about model objects that the selection and the button states depend on.
   virtual bool IsInfoRead(const Product& product) = 0;

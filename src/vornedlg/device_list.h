@@ -24,7 +24,7 @@ class DeviceList final : public DeviceDirectory {
   // Drive letters stand for the disks' mount folders; 'A' and on, in the order of the list.
   // 0 when every letter is taken.
   char AssignDriveLetter(const std::filesystem::path& mountFolder);
-  std::filesystem::path MountFolder(char drive) const;
+  std::filesystem::path MountFolder(char drive) const override;
   // The letter given to a mount folder; 0 when it has none.
   char FindDriveLetter(const std::filesystem::path& mountFolder) const;
   void ClearDriveLetters() { drives_.clear(); }

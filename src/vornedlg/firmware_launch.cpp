@@ -64,22 +64,8 @@ std::optional<FirmwareUpgradeRequest> BootLoaderRequestFor(const SelectedDevice&
   }
 }
 
-std::uint8_t CVorneDlg::VerifySelectedDevice() { return FirmwareLaunch(*this).VerifySelectedDevice(); }
 bool CVorneDlg::OpenFirmwareUpgrade() { return FirmwareLaunch(*this).OpenFirmwareUpgrade(); }
 void CVorneDlg::OnBnClickedFirmwareUpgrade() { FirmwareLaunch(*this).OnBnClickedFirmwareUpgrade(); }
-
-std::uint8_t FirmwareLaunch::VerifySelectedDevice() {
-  SelectedDevice device;
-  if (!dlg_.GetSelectedDevice(device)) {
-    LOG(INFO) << "Failed to get selected device info.";
-    return Verification::kNoAnswer;
-  }
-  if (dlg_.models_ == nullptr) {
-    LOG(WARNING) << "No model operations; the device cannot be asked";
-    return Verification::kNoAnswer;
-  }
-  return VerifyDevice(*dlg_.models_, device);
-}
 
 void FirmwareLaunch::Run(const FirmwareUpgradeRequest& request) {
   if (dlg_.firmware_ == nullptr) {
@@ -90,7 +76,11 @@ void FirmwareLaunch::Run(const FirmwareUpgradeRequest& request) {
 }
 
 void FirmwareLaunch::OnBnClickedFirmwareUpgrade() {
-  const std::uint8_t verdict = VerifySelectedDevice();
+  CVorneDlg* dlg = &dlg_;
+  dlg_.VerifySelectedDeviceThen([dlg](std::uint8_t verdict) { FirmwareLaunch(*dlg).LaunchVerified(verdict); });
+}
+
+void FirmwareLaunch::LaunchVerified(std::uint8_t verdict) {
   if (verdict != Verification::kSameDevice) dlg_.OnStatusTextId(0, VerificationTextId(verdict));
   SelectedDevice device;
   const bool selected = dlg_.GetSelectedDevice(device);

@@ -22,7 +22,8 @@ class FirmwareLaunch {
 
   void OnBnClickedFirmwareUpgrade();
   bool OpenFirmwareUpgrade();
-  std::uint8_t VerifySelectedDevice();
+  // The rest of the button's work once the instrument was asked.
+  void LaunchVerified(std::uint8_t verdict);
 
  private:
   void Run(const FirmwareUpgradeRequest& request);

@@ -248,6 +248,23 @@ void ReadOperation::SetDownloadButton(int captionId, std::optional<int> tooltipI
   if (tooltipId) dlg_.SetButtonTooltip(VorneCtrl::kDownload, *tooltipId);
 }
 
+// The Download Log button's caption and tip follow the family of the selected device only.
+void ReadOperation::SetDownloadButtonFor(std::uint32_t code) {
+  if (IsSingleGasCode(code) || code == kSingleGas17) return SetDownloadButton(kPowerOffCaption, kPowerOffTip);
+  switch (code) {
+    case kStation5:
+    case kMultiGas8:
+    case kFormaldehyde: return SetDownloadButton(ButtonText::kDownloadLog, ButtonText::kTipDownload);
+    case kMultiGas:
+    case kPid: return SetDownloadButton(LogCaptionByEventFlag(), ButtonText::kTipDownload);
+    case kDiffusionMultiGas:
+      return SetDownloadButton(dlg_.SysParaFlag("GX920IntraMode") ? ButtonText::kDownloadLogAndEvent : kGetEventsCaption,
+                               ButtonText::kTipDownload);
+    case kFamily22: return SetDownloadButton(kGetEventsCaption, kTipDownloadEvents);
+    default: return SetDownloadButton(ButtonText::kDownloadLog485, ButtonText::kTipDownload);
+  }
+}
+
 int ReadOperation::LogCaptionByEventFlag() {
   return dlg_.SysParaFlag("ReadEventFlag") ? ButtonText::kDownloadLogAndEvent : ButtonText::kDownloadLog;
 }
@@ -348,12 +365,13 @@ void ReadOperation::ShowReadResult() {
     dlg_.ShowView(slot);
     if (endAccess) View(slot)->EndDeviceAccess();
   };
+  SetDownloadButtonFor(code);
   const auto stationPages = [&] {
     View(ViewSlot::kGX800)->RefreshPages();
     dlg_.ShowView(ViewSlot::kGX800);
   };
 
-  // The view and the Download Log button.
+  // The view.
   if (code == kStation7 || code == kStation12 || code == kStation15) {
     stationPages();
   } else if (code == kStation16) {
@@ -365,10 +383,8 @@ void ReadOperation::ShowReadResult() {
     stationPages();
   } else if (code == kStation5) {
     stationPages();
-    SetDownloadButton(ButtonText::kDownloadLog, std::nullopt);
   } else if (IsSingleGasCode(code)) {
     refreshAndShow(ViewSlot::kGX600, false);
-    SetDownloadButton(kPowerOffCaption, kPowerOffTip);
     if (parent == 5 || parent == 6 || parent == 7) {
       dlg_.Button(VorneCtrl::kDownload)->setEnabled(true);
       dlg_.Button(VorneCtrl::kDownload)->show();
@@ -377,32 +393,25 @@ void ReadOperation::ShowReadResult() {
     switch (code) {
       case kSingleGas17:
         refreshAndShow(SingleGas17Slot(), false);
-        SetDownloadButton(kPowerOffCaption, kPowerOffTip);
         break;
       case kMultiGas8:
         refreshAndShow(ViewSlot::kRQ130, true);
-        SetDownloadButton(ButtonText::kDownloadLog, ButtonText::kTipDownload);
         break;
       case kMultiGas:
         refreshAndShow(ViewSlot::kGX900, true);
-        SetDownloadButton(LogCaptionByEventFlag(), ButtonText::kTipDownload);
         ApplyFirmwareTooltipRule(parent);
         break;
       case kDiffusionMultiGas:
         refreshAndShow(ViewSlot::kGX920, false);
-        SetDownloadButton(kGetEventsCaption, ButtonText::kTipDownload);
         break;
       case kFamily22:
         refreshAndShow(ViewSlot::kGX920Second, true);
-        SetDownloadButton(kGetEventsCaption, kTipDownloadEvents);
         break;
       case kFormaldehyde:
         refreshAndShow(ViewSlot::kGX670, false);
-        SetDownloadButton(ButtonText::kDownloadLog, ButtonText::kTipDownload);
         break;
       case kPid:
         refreshAndShow(ViewSlot::kGX680, true);
-        SetDownloadButton(LogCaptionByEventFlag(), ButtonText::kTipDownload);
         break;
       default: dlg_.UpdateButtons(-1, 1); break;
     }
@@ -413,33 +422,24 @@ void ReadOperation::ShowReadResult() {
     View(slot)->ShowPage(0);
     View(slot)->SetDatalogBrowsingEnabled(true);
   };
-  if ((IsSingleGasCode(code) && code != kSingleGas) || code == kSingleGas17) {
-    SetDownloadButton(kPowerOffCaption, kPowerOffTip);
-  }
   switch (code) {
     case kMultiGas8:
-      SetDownloadButton(ButtonText::kDownloadLog, std::nullopt);
       firstPage(ViewSlot::kRQ130);
       break;
     case kFormaldehyde:
-      SetDownloadButton(ButtonText::kDownloadLog, ButtonText::kTipDownload);
       View(ViewSlot::kGX670)->ShowPage(0);
       break;
     case kDiffusionMultiGas:
       dlg_.SetButtonTooltip(VorneCtrl::kFirmwareUpgrade,
                             parent == 15 ? ButtonText::kTipCannotUpgrade : ButtonText::kTipUpgrade);
-      SetDownloadButton(dlg_.SysParaFlag("GX920IntraMode") ? ButtonText::kDownloadLogAndEvent : kGetEventsCaption,
-                        std::nullopt);
       firstPage(ViewSlot::kGX920);
       break;
     case kFamily22:
       dlg_.SetButtonTooltip(VorneCtrl::kFirmwareUpgrade, ButtonText::kTipUpgrade);
-      SetDownloadButton(kGetEventsCaption, std::nullopt);
       firstPage(ViewSlot::kGX920Second);
       break;
     case kMultiGas: {
       ApplyFirmwareTooltipRule(parent);
-      SetDownloadButton(LogCaptionByEventFlag(), std::nullopt);
       firstPage(ViewSlot::kGX900);
       const Product* product = View(ViewSlot::kGX900)->GetProduct();
       if (product != nullptr && dlg_.models_ != nullptr && dlg_.models_->GetWirelessState(*product) == 0) {
@@ -448,7 +448,6 @@ void ReadOperation::ShowReadResult() {
       break;
     }
     case kPid:
-      SetDownloadButton(LogCaptionByEventFlag(), ButtonText::kTipDownload);
       firstPage(ViewSlot::kGX680);
       break;
     default: break;

@@ -24,6 +24,8 @@ class ReadOperation {
   // Disables the buttons, starts an operation's worker and its progress timer. When the
   // worker cannot start (the window is closing) the buttons are put back as they were.
   bool StartWorker(int timerId, std::function<void()> body);
+  // The Download Log button's caption and tip for the selected device's view family code.
+  void SetDownloadButtonFor(std::uint32_t code);
   // On the worker.
   void ReadSelectedDevice();
 

@@ -79,32 +79,20 @@ void TemplateDispatch::OnBnClickedSave() {
   Finish();
 }
 
-// The station card and docking disks load in the background; their loader lowers the busy
-// count when it ends.
+// The station card and docking disks load in the background; their loader gives the busy
+// count back and reports its end. A view that starts nothing leaves that to this window.
 void TemplateDispatch::LoadDisk(std::uint32_t tag, char drive) {
-  if (tag == kDiskTfCard) {
-    GetCommonUtils().SetCurrentOperation(kLoadCardOperation);
-    DeviceView* view = dlg_.View(ViewSlot::kGX800T1U);
-    view->ClearView();
-    view->SetDriveLetter(drive);
-    view->LoadDisk();
-    dlg_.ShowView(ViewSlot::kGX800T1U);
-  } else if (tag == kDiskSdCard) {
-    GetCommonUtils().SetCurrentOperation(kLoadCardOperation);
-    DeviceView* view = dlg_.View(ViewSlot::kGX483UDisk);
-    view->SetDriveLetter(drive);
-    view->LoadDisk();
-    dlg_.ShowView(ViewSlot::kGX483UDisk);
-    --BusyCounter();
-    dlg_.tree_->setEnabled(true);
-    dlg_.Button(VorneCtrl::kSearch)->setEnabled(true);
-  } else {
-    GetCommonUtils().SetCurrentOperation(kLoadDockingDiskOperation);
-    DeviceView* view = dlg_.View(ViewSlot::kGX920UDisk);
-    view->SetDriveLetter(drive);
-    view->LoadDisk();
-    dlg_.ShowView(ViewSlot::kGX920UDisk);
-  }
+  const ViewSlot slot = tag == kDiskTfCard ? ViewSlot::kGX800T1U
+                        : tag == kDiskSdCard ? ViewSlot::kGX483UDisk
+                                             : ViewSlot::kGX920UDisk;
+  GetCommonUtils().SetCurrentOperation(slot == ViewSlot::kGX920UDisk ? kLoadDockingDiskOperation : kLoadCardOperation);
+  DeviceView* view = dlg_.View(slot);
+  if (slot == ViewSlot::kGX800T1U) view->ClearView();
+  view->SetDriveLetter(drive);
+  view->SetDiskFolder(dlg_.directory_ != nullptr ? dlg_.directory_->MountFolder(drive).string() : std::string());
+  const bool loading = view->LoadDisk();
+  dlg_.ShowView(slot);
+  if (!loading) Finish();
 }
 
 void TemplateDispatch::OnBnClickedLoad() {

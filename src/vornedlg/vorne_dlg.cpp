@@ -4,12 +4,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGridLayout>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSplitter>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -39,6 +41,10 @@ namespace {
 
 constexpr int kTitleText = 673;
 constexpr int kRootText = 128;
+constexpr int kTreeMinimumWidth = 180;
+constexpr int kTreeStartWidth = 260;
+constexpr int kButtonMinimumHeight = 48;
+constexpr QSize kStartSize(1280, 800);
 
 QString IdName(int id) { return QString::number(id); }
 
@@ -87,17 +93,27 @@ ViewHost& CVorneDlg::Host() { return *viewHost_; }
 void CVorneDlg::BuildControls() {
   setWindowTitle(UiText(kTitleText));
   auto* central = new QWidget(this);
-  auto* grid = new QGridLayout(central);
+  auto* outer = new QHBoxLayout(central);
+  // The user moves the border between tree and views to read long device labels whole.
+  auto* splitter = new QSplitter(Qt::Horizontal, central);
+  splitter->setChildrenCollapsible(false);
+  outer->addWidget(splitter);
 
-  tree_ = new QTreeWidget(central);
+  tree_ = new QTreeWidget(splitter);
   tree_->setObjectName(IdName(VorneCtrl::kTree));
   tree_->setHeaderHidden(true);
   tree_->setRootIsDecorated(true);
-  tree_->setMinimumWidth(180);
+  tree_->setMinimumWidth(kTreeMinimumWidth);
+  // A label wider than the tree scrolls rather than being cut short.
+  tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  tree_->header()->setStretchLastSection(false);
+  tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { OnTvnSelchangedDeviceTree(); });
-  grid->addWidget(tree_, 0, 0, 2, 1);
 
-  viewArea_ = new QStackedWidget(central);
+  auto* right = new QWidget(splitter);
+  auto* rightLayout = new QVBoxLayout(right);
+  rightLayout->setContentsMargins(0, 0, 0, 0);
+  viewArea_ = new QStackedWidget(right);
   viewArea_->addWidget(new QWidget(viewArea_));  // page 0: no view shown
   for (int i = 0; i < kViewCount; ++i) {
     views_[i] = CreateDeviceView(static_cast<ViewSlot>(i), viewArea_);
@@ -105,7 +121,7 @@ void CVorneDlg::BuildControls() {
     viewArea_->addWidget(views_[i]);
   }
   viewArea_->setCurrentIndex(0);
-  grid->addWidget(viewArea_, 0, 1);
+  rightLayout->addWidget(viewArea_, 1);
 
   auto* buttons = new QHBoxLayout;
   const std::pair<int, int> captions[] = {
@@ -113,10 +129,14 @@ void CVorneDlg::BuildControls() {
       {VorneCtrl::kFirmwareUpgrade, 484}, {VorneCtrl::kDownload, 485}, {VorneCtrl::kClear, 486},
       {VorneCtrl::kSave, 488},    {VorneCtrl::kLoad, 489},     {VorneCtrl::kAbout, 102},
   };
-  for (const auto& [id, caption] : captions) buttons->addWidget(AddButton(id, caption));
-  grid->addLayout(buttons, 1, 1);
-  grid->setColumnStretch(1, 1);
-  grid->setRowStretch(0, 1);
+  for (const auto& [id, caption] : captions) buttons->addWidget(AddButton(id, caption), 1);
+  SizeButtonsForEveryCaption();
+  rightLayout->addLayout(buttons);
+  splitter->addWidget(tree_);
+  splitter->addWidget(right);
+  splitter->setStretchFactor(0, 0);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({kTreeStartWidth, kTreeStartWidth * 4});
   setCentralWidget(central);
 
   connect(Button(VorneCtrl::kSearch), &QPushButton::clicked, this, [this] { OnBnClickedSearch(); });
@@ -140,15 +160,39 @@ void CVorneDlg::BuildControls() {
     const int timerId = i + 1;
     connect(timers_[i], &QTimer::timeout, this, [this, timerId] { OnTimer(timerId); });
   }
-  resize(1024, 700);
+  resize(kStartSize);
 }
 
 QPushButton* CVorneDlg::AddButton(int id, int captionId) {
   auto* button = new QPushButton(UiText(captionId), this);
   button->setObjectName(IdName(id));
   button->setAutoDefault(false);
-  button->setMinimumHeight(48);
+  // A hidden button keeps its place, so that the others never move.
+  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  policy.setRetainSizeWhenHidden(true);
+  button->setSizePolicy(policy);
   return button;
+}
+
+// Every button is as wide and as high as the largest caption any of them can show, so that a
+// caption that changes with the selection or an operation neither clips nor moves anything.
+void CVorneDlg::SizeButtonsForEveryCaption() {
+  static constexpr int kCaptions[] = {136, 482, 483, 484, 485, 486, 488, 489, 102, ButtonText::kDownloadLog,
+                                      ButtonText::kDownloadLogAndEvent, ButtonText::kPauseDownload,
+                                      ButtonText::kStopDownload, ButtonText::kResumeDownload, 144, 145};
+  QPushButton* sample = Button(VorneCtrl::kSearch);
+  const QString original = sample->text();
+  QSize largest(0, 0);
+  for (const int id : kCaptions) {
+    sample->setText(UiText(id));
+    largest = largest.expandedTo(sample->sizeHint());
+  }
+  sample->setText(original);
+  const int height = std::max(largest.height(), kButtonMinimumHeight);
+  for (const int id : VorneCtrl::kAllButtons) {
+    Button(id)->setMinimumSize(largest.width(), height);
+    Button(id)->setMaximumHeight(height);
+  }
 }
 
 QPushButton* CVorneDlg::Button(int id) const { return findChild<QPushButton*>(IdName(id)); }
@@ -198,13 +242,16 @@ void CVorneDlg::resizeEvent(QResizeEvent* event) {
   ApplyPaneWidths();
 }
 
-// Enter and Escape never close the main window or press one of its buttons.
+// Enter and Escape reach the control with the focus first (a cell editor, an edit that acts on
+// Enter). Only when no control took them do they come to a page built as a dialog, which would
+// then close or press its default button: they stop there, and never reach the main window.
 bool CVorneDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
-    auto* widget = qobject_cast<QWidget*>(watched);
+  if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
-    if (widget != nullptr && widget->window() == this &&
-        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const bool enterOrEscape = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+    if (enterOrEscape && widget != nullptr && widget->window() == this &&
+        (widget == this || (qobject_cast<QDialog*>(widget) != nullptr && !widget->isWindow()))) {
       return true;
     }
   }

@@ -117,9 +117,11 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
 
   void OnBnClickedAbout();
 
-  // Whether the instrument on the link is still the selected one (Verification codes); asks
-  // the instrument on this thread.
-  std::uint8_t VerifySelectedDevice();
+  // Asks the selected instrument on a worker whether it is still the one its tree item was made
+  // for (Verification codes); meanwhile the tree and the operation buttons are disabled and the
+  // status pane asks to wait. then(verdict) runs on this thread afterwards with the controls
+  // as they were, unless the window closes first.
+  void VerifySelectedDeviceThen(std::function<void(std::uint8_t verdict)> then);
   // The firmware upgrade of a device in its boot loader, without verification; true when the
   // dialog was shown.
   bool OpenFirmwareUpgrade();
@@ -159,6 +161,7 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   void BuildStatusBar();
   void ApplyPaneWidths();
   QPushButton* AddButton(int id, int captionId);
+  void SizeButtonsForEveryCaption();
   QPushButton* Button(int id) const;
   void SetButtonCaption(int id, int captionId);
   void SetButtonTooltip(int id, int tooltipId);
@@ -209,7 +212,14 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   // Log operations (vorne_dlg_download.cpp, vorne_dlg_log_end.cpp, vorne_dlg_clear_log.cpp).
   std::optional<std::intptr_t> OnLogOperationMessage(unsigned message, std::uintptr_t wParam);
   bool OnUi(const std::function<void()>& call) { return bridge_.Call(call); }
-  bool VerifiedForLogOperation();
+  // Runs next once the selected instrument proved to be the same; otherwise says why not.
+  void VerifiedForLogOperationThen(std::function<void()> next);
+  struct ControlStates {
+    bool tree = false;
+    std::array<bool, 8> buttons{};
+  };
+  ControlStates DisableOperationControls();
+  void RestoreOperationControls(const ControlStates& states);
   void StartDownload(const SelectedDevice& device);
   void PauseDownload(std::uint32_t code);
   void ResumeDownload(std::uint32_t code);

@@ -56,13 +56,14 @@ void CVorneDlg::OnBnClickedClearLog() {
     StopDownload(code);
     return;
   }
-  if (!VerifiedForLogOperation()) return;
-  SelectedDevice device;
-  if (!GetSelectedDevice(device)) {
-    Dispatch(VorneMsg::kStatusTextId, 0, kTextSelectDevice);
-    return;
-  }
-  workers_.Start([this, device](std::stop_token) { ClearLogThread(device); });
+  VerifiedForLogOperationThen([this] {
+    SelectedDevice device;
+    if (!GetSelectedDevice(device)) {
+      Dispatch(VorneMsg::kStatusTextId, 0, kTextSelectDevice);
+      return;
+    }
+    workers_.Start([this, device](std::stop_token) { ClearLogThread(device); });
+  });
 }
 
 void CVorneDlg::ClearLogThread(SelectedDevice device) {

@@ -62,14 +62,6 @@ bool IsDockedInstrument(const SelectedDevice& device) { return device.parentStat
 
 // ---- the button ----
 
-// Nothing starts on an instrument that is no longer the one the tree item was made for.
-bool CVorneDlg::VerifiedForLogOperation() {
-  const std::uint8_t verdict = VerifySelectedDevice();
-  if (verdict == Verification::kSameDevice) return true;
-  Dispatch(VorneMsg::kStatusTextId, 0, VerificationTextId(verdict));
-  return false;
-}
-
 void CVorneDlg::OnBnClickedDownloadLog() {
   SelectedDevice device;
   if (!GetSelectedDevice(device)) {
@@ -82,20 +74,24 @@ void CVorneDlg::OnBnClickedDownloadLog() {
     PowerOff(device);
     return;
   }
+  // Nothing starts on an instrument that is no longer the one the tree item was made for.
   if (IsStationDownloadCode(code)) {
-    if (!VerifiedForLogOperation()) return;
-    GetCommonUtils().SetCurrentOperation(kDownloadOperation);
-    StartDownload(device);
+    VerifiedForLogOperationThen([this, device] {
+      GetCommonUtils().SetCurrentOperation(kDownloadOperation);
+      StartDownload(device);
+    });
     return;
   }
   if (code == ViewCode::kStation7) {
-    if (VerifiedForLogOperation() && ChooseDownloadFolder()) StartDownload(device);
+    VerifiedForLogOperationThen([this, device] {
+      if (ChooseDownloadFolder()) StartDownload(device);
+    });
     return;
   }
   if (!IsSessionDownloadCode(code)) return;
   const int state = GetViewOperationState(code);
   if (state == 0 || state == 4) {
-    if (VerifiedForLogOperation()) StartDownload(device);
+    VerifiedForLogOperationThen([this, device] { StartDownload(device); });
   } else if (download_ != nullptr && (state == 1 || state == 3)) {
     PauseDownload(code);
   } else if (download_ != nullptr && state == 2) {

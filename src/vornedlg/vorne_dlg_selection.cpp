@@ -13,6 +13,7 @@
 #include "vornedlg/device_directory.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/prompt.h"
+#include "vornedlg/read_operation.h"
 #include "vornedlg/ui_text.h"
 #include "vornedlg/vorne_dlg.h"
 #include "vornedlg/vorne_ids.h"
@@ -38,6 +39,8 @@ QTreeWidgetItem* CVorneDlg::InsertDeviceItem(QTreeWidgetItem* parent, const QStr
   const InfoTip tip = InfoTipForItem(itemData);
   if (parent != nullptr && tip.textId != 0) {
     item->setToolTip(0, (QString::fromLatin1(tip.prefix) + UiText(tip.textId)).left(kMaxTipChars));
+  } else {
+    item->setToolTip(0, label);  // the whole label, however narrow the tree
   }
   return item;
 }
@@ -150,6 +153,8 @@ void CVorneDlg::ShowView(ViewSlot slot) { viewArea_->setCurrentWidget(View(slot)
 void CVorneDlg::OnTvnSelchangedDeviceTree() {
   if (closing_) return;
   HideAllViews();
+  // What the status pane said was about the device or operation before.
+  SetStatusText({});
   SelectedDevice device;
   if (!GetSelectedDevice(device)) {
     LOG(INFO) << "Failed to get selected device info.";
@@ -161,6 +166,7 @@ void CVorneDlg::OnTvnSelchangedDeviceTree() {
     OnStatusTextId(0, 129);
     return;
   }
+  ReadOperation(*this).SetDownloadButtonFor(device.viewCode);
   if (device.isUsbDisk) {
     if (!(device.diskDoxa || device.diskGX810 || device.diskGX811 || device.diskTfCard || device.diskSdCard)) {
       prompt_->ShowMessage(this, QStringLiteral("Cannot detect a valid Kivrel disk"), Prompt::Icon::kNone,

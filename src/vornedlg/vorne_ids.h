@@ -27,6 +27,9 @@ inline constexpr int kPaneStatus = 106;
 // The eight buttons that 0x80B saves and 0x80C restores, in snapshot order.
 inline constexpr std::array<int, 8> kOperationButtons = {
     kSearch, kRead, kWrite, kLoad, kSave, kFirmwareUpgrade, kDownload, kClear};
+// The button row, left to right.
+inline constexpr std::array<int, 9> kAllButtons = {
+    kSearch, kRead, kWrite, kFirmwareUpgrade, kDownload, kClear, kSave, kLoad, kAbout};
 }  // namespace VorneCtrl
 
 // Private messages between workers, views and the main window (absolute numbers; 0x400 is the

@@ -44,15 +44,16 @@ bool IsWritableStationCode(std::uint32_t code) {
 void CVorneDlg::OnBnClickedWrite() { WriteOperation(*this).OnBnClickedWrite(); }
 
 void WriteOperation::OnBnClickedWrite() {
-  const std::uint8_t verdict = dlg_.VerifySelectedDevice();
-  if (verdict != Verification::kSameDevice) {
-    dlg_.OnStatusTextId(0, VerificationTextId(verdict));
-    return;
-  }
   CVorneDlg* dlg = &dlg_;
-  if (ReadOperation(dlg_).StartWorker(VorneTimer::kWrite, [dlg] { WriteOperation(*dlg).WriteSelectedDevice(); })) {
-    dlg_.OnStatusTextId(1, Text::kWriting);
-  }
+  dlg_.VerifySelectedDeviceThen([dlg](std::uint8_t verdict) {
+    if (verdict != Verification::kSameDevice) {
+      dlg->OnStatusTextId(0, VerificationTextId(verdict));
+      return;
+    }
+    if (ReadOperation(*dlg).StartWorker(VorneTimer::kWrite, [dlg] { WriteOperation(*dlg).WriteSelectedDevice(); })) {
+      dlg->OnStatusTextId(1, Text::kWriting);
+    }
+  });
 }
 
 void WriteOperation::OnUi(const std::function<void()>& call) { dlg_.bridge_.Call(call); }

@@ -2,8 +2,12 @@
 
 // A device view for main-window tests: remembers what the window gives it and records the
 // calls it gets, in order. Install it for every slot with TestDeviceViews (and look a slot's
-// view up with TestViewOf).
+// view up with TestViewOf). It holds an edit that acts on Enter (id 1000), an editable 2x2
+// table (id 1001) and a page built as a dialog embedded in the view (id 1002), for what keys
+// do inside a view.
+#include <QDialog>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <mutex>
@@ -20,7 +24,19 @@ class TestDeviceView : public DeviceView {
     auto* layout = new QVBoxLayout(this);
     edit = new QLineEdit(this);
     edit->setObjectName("1000");
+    QObject::connect(edit, &QLineEdit::returnPressed, this, [this] { ++enterPresses; });
     layout->addWidget(edit);
+    table = new QTableWidget(2, 2, this);
+    table->setObjectName("1001");
+    for (int row = 0; row < 2; ++row) {
+      for (int column = 0; column < 2; ++column) {
+        table->setItem(row, column, new QTableWidgetItem(QString::number(row * 2 + column)));
+      }
+    }
+    layout->addWidget(table);
+    page = new QDialog(this, Qt::Widget);
+    page->setObjectName("1002");
+    layout->addWidget(page);
     layout->addStretch();
   }
 
@@ -66,9 +82,9 @@ class TestDeviceView : public DeviceView {
     Record("SetDiskFolder(" + folder + ")");
     diskFolder = folder;
   }
-  void LoadDisk() override {
+  bool LoadDisk() override {
     Record("LoadDisk");
-    if (onLoadDisk) onLoadDisk(*this);
+    return onLoadDisk ? onLoadDisk(*this) : false;
   }
   void StopDiskLoad() override {
     Record("StopDiskLoad");
@@ -89,10 +105,14 @@ class TestDeviceView : public DeviceView {
   }
 
   QLineEdit* edit = nullptr;
+  QTableWidget* table = nullptr;
+  QDialog* page = nullptr;
+  int enterPresses = 0;
   bool applyResult = true;
   std::string applyText;
   std::string diskFolder;
-  std::function<void(TestDeviceView&)> onLoadDisk;
+  // Returns whether a load goes on in the background (see DeviceView::LoadDisk).
+  std::function<bool(TestDeviceView&)> onLoadDisk;
   std::function<void(TestDeviceView&)> onStopDiskLoad;
 
  private:

@@ -26,7 +26,7 @@ TEST(AboutBox, TextsAreFilledWhenShown) {
   TestApp();
   CAboutDlg about;
   about.show();
-  EXPECT_EQ(about.windowTitle(), "About Brevnata Dorod");
+  EXPECT_EQ(about.windowTitle(), "About Brevanta Dorod");
   EXPECT_EQ(Child<QLabel>(about, 1098)->text(), QString::fromStdString(GetProductVersion()));
   EXPECT_FALSE(Child<QLabel>(about, 1098)->text().startsWith("V"));
   EXPECT_EQ(Child<QLabel>(about, 1365)->text(), "Brevanta Dorod");

@@ -50,7 +50,10 @@ class RecordingView : public DeviceView {
   void ClearUserGasLists(int sensorPages) override { Record("ClearUserGasLists " + std::to_string(sensorPages)); }
   void SaveTemplate() override { Record("SaveTemplate"); }
   void SetDriveLetter(char drive) override { Record(std::string("SetDriveLetter ") + drive); }
-  void LoadDisk() override { Record("LoadDisk"); }
+  bool LoadDisk() override {
+    Record("LoadDisk");
+    return false;
+  }
   void LoadTemplate() override { Record("LoadTemplate"); }
 
   void Record(const std::string& what) {
@@ -436,8 +439,8 @@ TEST_F(OperationsWindowTest, ReadRefusedWhileClosingLeavesButtonsAndBusyCountAsT
 
 namespace {
 
-// Selecting a disk item loads it through the Load handler; only the card of the log-card kind
-// finishes at once, the others give the busy count back when their loader ends.
+// Selecting a disk item loads it through the Load handler; a view that starts no background
+// load leaves the busy count at 0 and Search enabled.
 TEST_F(OperationsWindowTest, DiskItemsLoadIntoTheirViews) {
   struct Case {
     std::uint32_t tag;
@@ -448,8 +451,8 @@ TEST_F(OperationsWindowTest, DiskItemsLoadIntoTheirViews) {
   };
   const Case cases[] = {
       {0xCCCCu << 16, ViewSlot::kGX483UDisk, {"SetDriveLetter F", "LoadDisk"}, 0, 8},
-      {0xBBBBu << 16, ViewSlot::kGX800T1U, {"ClearView", "SetDriveLetter F", "LoadDisk"}, 1, 8},
-      {0x9999u << 16, ViewSlot::kGX920UDisk, {"SetDriveLetter F", "LoadDisk"}, 1, 9},
+      {0xBBBBu << 16, ViewSlot::kGX800T1U, {"ClearView", "SetDriveLetter F", "LoadDisk"}, 0, 8},
+      {0x9999u << 16, ViewSlot::kGX920UDisk, {"SetDriveLetter F", "LoadDisk"}, 0, 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.tag >> 16));
@@ -459,8 +462,9 @@ TEST_F(OperationsWindowTest, DiskItemsLoadIntoTheirViews) {
     EXPECT_EQ(views[c.slot]->Calls(), c.want);
     EXPECT_EQ(BusyCounter().load(), c.busyAfter);
     EXPECT_EQ(GetCommonUtils().CurrentOperation(), c.operation);
+    EXPECT_TRUE(Button(VorneCtrl::kSearch)->isEnabled());
+    EXPECT_TRUE(Tree()->isEnabled());
   }
-  BusyCounter() = 0;  // the disk loaders that would lower it are not part of this test
 }
 
 }  // namespace

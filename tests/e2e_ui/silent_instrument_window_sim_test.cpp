@@ -1,0 +1,121 @@
+// The main window against a simulated formaldehyde detector that answers nothing: the device
+// check before Write, Download Log, Clear Log and Firmware Upgrade waits for it on a worker,
+// so the window stays responsive and shows itself busy, and closing the window ends the wait.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "e2e/sim_process.h"
+#include "e2e_ui/window_sim_support.h"
+#include "model/hcho_gas.h"
+#include "model/instrument_codes.h"
+#include "support/fake_prompt.h"
+#include "support/test_device_view.h"
+#include "support/widget_driver.h"
+#include "support/widget_test_app.h"
+#include "utils/kivrel/busy_counter.h"
+#include "utils/tool/common_com.h"
+#include "vornedlg/device_directory.h"
+#include "vornedlg/item_data.h"
+#include "vornedlg/product_log_devices.h"
+#include "vornedlg/product_operations.h"
+#include "vornedlg/ui_text.h"
+#include "vornedlg/vorne_dlg.h"
+#include "vornedlg/vorne_ids.h"
+
+namespace {
+
+constexpr char kAccessCode[] = "QWERTYUI";
+constexpr int kTextPleaseWait = 196;
+constexpr int kTextNoAnswer = 124;
+
+class OneInstrument final : public DeviceDirectory {
+ public:
+  explicit OneInstrument(Product& product) : product_(product) {}
+  Product* FindProductByPort(std::uint32_t link) override { return link == 0 ? &product_ : nullptr; }
+  Product* FindSubDevice(std::uint32_t, std::uint32_t) override { return nullptr; }
+  bool IsInfoRead(const Product&) override { return true; }  // selecting shows the view
+  int ModelSubType(const Product& p) override { return p.GetModelSubType(); }
+  std::uint32_t InstrumentId(const Product& p) override { return p.GetInstrumentId(); }
+  std::optional<MultiGasFacts> MultiGasFactsOf(const Product&) override { return std::nullopt; }
+  void FreeDeviceRecords() override {}
+
+ private:
+  Product& product_;
+};
+
+TEST(SilentInstrumentWindowSim, DeviceChecksWaitOnAWorkerAndEndWithTheWindow) {
+  TestApp();
+  BusyCounter() = 0;
+  SimProcess sim({"--family", "9", "--sn", "HCSIM0000009", "--access-code", kAccessCode, "--fault", "silence"});
+  ASSERT_TRUE(sim.Running());
+  CommonCom com(std::make_shared<SimLinkFactory>(sim.Link()));
+  ASSERT_EQ(com.EnumerateDevices(), 1);
+  HchoGas gas;
+  gas.SetDeviceManager(&com);
+  gas.SetDeviceIndex(0);
+  gas.BindDeviceEntry();
+  gas.SetBaudRate(115200);
+  gas.SetInstrumentCodes(InstrumentCodes{kAccessCode, std::nullopt});
+  ProductOperations models;
+  ProductLogDevices logDevices(models);
+  OneInstrument directory(gas);
+  TestDeviceViews views;
+  FakePrompt prompt;
+  auto window = std::make_unique<CVorneDlg>(nullptr, &prompt);
+  window->SetDeviceDirectory(&directory);
+  window->SetModelOperations(&models);
+  window->SetDatalogDeviceProvider(&logDevices);
+  window->show();
+  auto* tree = FindById<QTreeWidget>(window.get(), VorneCtrl::kTree);
+  auto* status = FindById<QLabel>(window.get(), VorneCtrl::kPaneStatus);
+  const auto button = [&](int id) { return FindById<QPushButton>(window.get(), id); };
+  tree->setCurrentItem(window->InsertDeviceItem(window->RootItem(), "formaldehyde", ViewCode::kFormaldehyde));
+  WaitForQueuedCalls();
+
+  for (const int id : {VorneCtrl::kWrite, VorneCtrl::kDownload, VorneCtrl::kClear, VorneCtrl::kFirmwareUpgrade}) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(button(id)->isEnabled());
+    QElapsedTimer clock;
+    clock.start();
+    button(id)->click();
+    EXPECT_LT(clock.elapsed(), 100);
+    // A queued call is served at once while the check waits for the instrument.
+    bool served = false;
+    QMetaObject::invokeMethod(qApp, [&] { served = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return served; }, 100));
+    EXPECT_EQ(window->Workers().Running(), 1);
+    for (const int other : VorneCtrl::kOperationButtons) EXPECT_FALSE(button(other)->isEnabled()) << other;
+    EXPECT_FALSE(tree->isEnabled());
+    EXPECT_TRUE(button(VorneCtrl::kAbout)->isEnabled());
+    EXPECT_EQ(status->text(), UiText(kTextPleaseWait));
+
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->Workers().Running() == 0; }, 60000));
+    WaitForQueuedCalls();
+    EXPECT_EQ(status->text(), UiText(kTextNoAnswer));
+    EXPECT_TRUE(button(id)->isEnabled());
+    EXPECT_TRUE(tree->isEnabled());
+  }
+
+  // While a check waits, About opens at once, and closing the window ends the wait through
+  // the link's exit event.
+  button(VorneCtrl::kWrite)->click();
+  prompt.ExpectModal();
+  button(VorneCtrl::kAbout)->click();
+  EXPECT_EQ(prompt.modalRuns, 1);
+  EXPECT_EQ(window->Workers().Running(), 1);
+  QElapsedTimer closing;
+  closing.start();
+  window->close();
+  EXPECT_LT(closing.elapsed(), 1000);
+  EXPECT_TRUE(window->WorkersJoined());
+  window.reset();
+  EXPECT_EQ(BusyCounter().load(), 0);
+  gas.ResetState();
+}
+
+}  // namespace
