@@ -7,6 +7,19 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${DOROD_RUN_BUILD:-$root/build}
 "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOROD_TESTS=OFF -DDOROD_BENCH=OFF
 
+# The demonstration keeps its settings, data and logs apart from the user's, with
+# demonstration instrument codes that the program and the simulators share.
+demo=${DOROD_DEMO_HOME:-$build/demo-home}
+export XDG_CONFIG_HOME="$demo/config" XDG_DATA_HOME="$demo/data" XDG_STATE_HOME="$demo/state"
+demo_access_code=DEMOCODE
+demo_baud_reset_code=DEMORSET
+ini="$XDG_CONFIG_HOME/KivrelDorod/KivrelDorod.ini"
+mkdir -p "$(dirname "$ini")" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
+if ! grep -q '^\[Instrument\]' "$ini" 2>/dev/null; then
+  printf '[Instrument]\nAccessCode=%s\nBaudResetCode=%s\n' "$demo_access_code" "$demo_baud_reset_code" >>"$ini"
+fi
+codes="--access-code $demo_access_code --baud-reset-code $demo_baud_reset_code"
+
 # One simulated instrument per line: a single-gas detector, a photo-ionisation and a
 # formaldehyde detector with datalogs to download, and a docking station with test records.
 instruments=(
@@ -26,7 +39,7 @@ if [[ -x "$build/tools/dorod-instrument-sim" ]]; then
     n=$((n + 1))
     link="${XDG_RUNTIME_DIR:-/tmp}/dorod-sim-$(id -u)-$n"
     # shellcheck disable=SC2086  # the arguments of one instrument are split on purpose
-    "$build/tools/dorod-instrument-sim" --link "$link" --register $args >/dev/null &
+    "$build/tools/dorod-instrument-sim" --link "$link" --register $codes $args >/dev/null &
     sim_pids+=($!)
     for _ in $(seq 50); do [[ -e "$link" ]] && break; sleep 0.1; done
   done
