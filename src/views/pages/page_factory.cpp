@@ -1,0 +1,29 @@
+#include "views/pages/page_factory.h"
+
+#include "views/pages/bump_cal_page.h"
+#include "views/pages/datalog_page.h"
+#include "views/pages/events_page.h"
+#include "views/pages/live_readings_page.h"
+#include "views/pages/sensor_page.h"
+#include "views/pages/user_gas_page.h"
+
+namespace {
+
+template <class Page>
+Page* Make(const std::function<Page*(QWidget*)>& made, QWidget* parent) {
+  return made ? made(parent) : new Page(parent);
+}
+
+}  // namespace
+
+PageFactory& Pages() {
+  static PageFactory factory;
+  return factory;
+}
+
+DatalogPage* CreateDatalogPage(QWidget* parent) { return Make(Pages().datalog, parent); }
+EventsPage* CreateEventsPage(QWidget* parent) { return Make(Pages().events, parent); }
+BumpCalPage* CreateBumpCalPage(QWidget* parent) { return Make(Pages().bumpCal, parent); }
+LiveReadingsPage* CreateLiveReadingsPage(QWidget* parent) { return Make(Pages().liveReadings, parent); }
+UserGasPage* CreateUserGasPage(QWidget* parent) { return Make(Pages().userGas, parent); }
+SensorPage* CreateSensorPage(QWidget* parent) { return Make(Pages().sensor, parent); }
