@@ -171,6 +171,7 @@ QPushButton* CVorneDlg::AddButton(int id, int captionId) {
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   policy.setRetainSizeWhenHidden(true);
   button->setSizePolicy(policy);
+  buttons_[id] = button;
   return button;
 }
 
@@ -195,7 +196,11 @@ void CVorneDlg::SizeButtonsForEveryCaption() {
   }
 }
 
-QPushButton* CVorneDlg::Button(int id) const { return findChild<QPushButton*>(IdName(id)); }
+// From the window's own list: a view may well have a control of the same id.
+QPushButton* CVorneDlg::Button(int id) const {
+  const auto found = buttons_.find(id);
+  return found != buttons_.end() ? found->second : nullptr;
+}
 
 void CVorneDlg::SetButtonCaption(int id, int captionId) { Button(id)->setText(UiText(captionId)); }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -269,6 +270,7 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   QTreeWidgetItem* root_ = nullptr;
   QStackedWidget* viewArea_ = nullptr;
   std::array<DeviceView*, kViewCount> views_{};
+  std::map<int, QPushButton*> buttons_;
   std::array<QLabel*, 4> panes_{};
   QProgressBar* progress_ = nullptr;
   std::array<QTimer*, 5> timers_{};

@@ -215,7 +215,7 @@ std::intptr_t CVorneDlg::OnUDiskChanged(std::intptr_t lParam) {
   BusyCounter().fetch_sub(1);
   if (GetCommonUtils().CurrentOperation() == CommonUtils::kNoOperation) {
     tree_->setEnabled(true);
-    findChild<QWidget*>(QString::number(VorneCtrl::kSearch))->setEnabled(true);
+    Button(VorneCtrl::kSearch)->setEnabled(true);
   }
   return 0;
 }

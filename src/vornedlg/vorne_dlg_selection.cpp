@@ -162,7 +162,7 @@ void CVorneDlg::OnTvnSelchangedDeviceTree() {
     SetButtonTooltip(VorneCtrl::kDownload, 117);
     UpdateButtons(-1, 1);
     tree_->setEnabled(true);
-    findChild<QWidget*>(QString::number(VorneCtrl::kSearch))->setEnabled(true);
+    Button(VorneCtrl::kSearch)->setEnabled(true);
     OnStatusTextId(0, 129);
     return;
   }

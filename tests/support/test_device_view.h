@@ -3,7 +3,7 @@
 // A device view for main-window tests: remembers what the window gives it and records the
 // calls it gets, in order. Install it for every slot with TestDeviceViews (and look a slot's
 // view up with TestViewOf). It holds an edit that acts on Enter (id 1000), an editable 2x2
-// table (id 1001) and a page built as a dialog embedded in the view (id 1002), for what keys
+// table (id 1003) and a page built as a dialog embedded in the view (id 1005), for what keys
 // do inside a view.
 #include <QDialog>
 #include <QLineEdit>
@@ -27,7 +27,7 @@ class TestDeviceView : public DeviceView {
     QObject::connect(edit, &QLineEdit::returnPressed, this, [this] { ++enterPresses; });
     layout->addWidget(edit);
     table = new QTableWidget(2, 2, this);
-    table->setObjectName("1001");
+    table->setObjectName("1003");
     for (int row = 0; row < 2; ++row) {
       for (int column = 0; column < 2; ++column) {
         table->setItem(row, column, new QTableWidgetItem(QString::number(row * 2 + column)));
@@ -35,7 +35,7 @@ class TestDeviceView : public DeviceView {
     }
     layout->addWidget(table);
     page = new QDialog(this, Qt::Widget);
-    page->setObjectName("1002");
+    page->setObjectName("1005");
     layout->addWidget(page);
     layout->addStretch();
   }
