@@ -44,6 +44,7 @@ constexpr int kRootText = 128;
 constexpr int kTreeMinimumWidth = 180;
 constexpr int kTreeStartWidth = 260;
 constexpr int kButtonMinimumHeight = 48;
+constexpr QSize kViewAreaMinimum(480, 360);
 constexpr QSize kStartSize(1280, 800);
 
 QString IdName(int id) { return QString::number(id); }
@@ -121,6 +122,8 @@ void CVorneDlg::BuildControls() {
     viewArea_->addWidget(views_[i]);
   }
   viewArea_->setCurrentIndex(0);
+  // Room for a view's page even before the views' own layouts ask for more.
+  viewArea_->setMinimumSize(kViewAreaMinimum);
   rightLayout->addWidget(viewArea_, 1);
 
   auto* buttons = new QHBoxLayout;

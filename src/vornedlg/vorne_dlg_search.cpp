@@ -3,6 +3,7 @@
 #include <glog/logging.h>
 
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include "communication/udisk_info.h"

@@ -37,11 +37,12 @@ QTreeWidgetItem* CVorneDlg::InsertDeviceItem(QTreeWidgetItem* parent, const QStr
   item->setData(0, kItemDataRole, itemData);
   if (link) item->setData(0, kItemLinkRole, *link);
   const InfoTip tip = InfoTipForItem(itemData);
+  // The whole label, however narrow the tree, above the item's own tip.
+  QString toolTip = label;
   if (parent != nullptr && tip.textId != 0) {
-    item->setToolTip(0, (QString::fromLatin1(tip.prefix) + UiText(tip.textId)).left(kMaxTipChars));
-  } else {
-    item->setToolTip(0, label);  // the whole label, however narrow the tree
+    toolTip += QLatin1Char('\n') + (QString::fromLatin1(tip.prefix) + UiText(tip.textId)).left(kMaxTipChars);
   }
+  item->setToolTip(0, toolTip);
   return item;
 }
 

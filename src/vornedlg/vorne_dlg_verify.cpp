@@ -3,6 +3,7 @@
 // seconds to give up, and the window stays usable meanwhile.
 #include <glog/logging.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -50,20 +51,21 @@ void CVorneDlg::VerifySelectedDeviceThen(std::function<void(std::uint8_t verdict
     return;
   }
   const ControlStates states = DisableOperationControls();
+  const QString statusBefore = panes_[3]->text();
   SetStatusText(UiText(kTextPleaseWait));
   ModelOperations* models = models_;
-  const bool started = workers_.Start([this, models, device, states, then](std::stop_token stop) {
+  const bool started = workers_.Start([this, models, device, states, statusBefore, then](std::stop_token stop) {
     const std::uint8_t verdict = VerifyDevice(*models, device);
     if (stop.stop_requested()) return;
     bridge_.Call([&] {
       RestoreOperationControls(states);
-      SetStatusText({});
+      SetStatusText(statusBefore);
       then(verdict);
     });
   });
   if (!started) {
     RestoreOperationControls(states);
-    SetStatusText({});
+    SetStatusText(statusBefore);
   }
 }
 

@@ -34,7 +34,8 @@ class TestDeviceView : public DeviceView {
       }
     }
     layout->addWidget(table);
-    page = new QDialog(this, Qt::Widget);
+    page = new QDialog(this);
+    page->setWindowFlags(Qt::Widget);  // a QDialog is a window unless told otherwise
     page->setObjectName("1005");
     layout->addWidget(page);
     layout->addStretch();

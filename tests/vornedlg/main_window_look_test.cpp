@@ -123,7 +123,7 @@ TEST_F(MainWindowLookTest, RendersWholeAtItsStartAndMinimumSize) {
   // scrolls) and the label is the item's tooltip.
   QTreeWidgetItem* item = window->RootItem()->child(0);
   EXPECT_GE(Tree()->header()->sectionSize(0), Tree()->fontMetrics().horizontalAdvance(item->text(0)));
-  EXPECT_EQ(item->toolTip(0), item->text(0));
+  EXPECT_TRUE(item->toolTip(0).startsWith(item->text(0) + "\n")) << item->toolTip(0).toStdString();
 }
 
 // Whatever is selected, the buttons keep their places and sizes, the Download button names the
