@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The rows of a list control: one text per cell and a heading and alignment per column. Rows
+// and columns are the list's item and sub-item indexes; every access checks them.
+class ListTextModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  explicit ListTextModel(QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  // The new column's index (column clamped to 0..count); alignment is Qt::AlignLeft,
+  // Qt::AlignRight or Qt::AlignHCenter.
+  int InsertColumn(int column, const QString& heading, Qt::Alignment alignment);
+  bool RemoveColumn(int column);
+  QString Heading(int column) const;
+
+  // The new row's index (row clamped to 0..count), its first cell holding text.
+  int InsertRow(int row, const QString& text);
+  bool RemoveRow(int row);
+  void RemoveAllRows();
+
+  bool HasCell(int row, int column) const;
+  // Empty for a cell that does not exist.
+  QString Text(int row, int column) const;
+  bool SetText(int row, int column, const QString& text);
+
+ private:
+  struct Column {
+    QString heading;
+    Qt::Alignment alignment;
+  };
+  std::vector<Column> columns_;
+  std::vector<QStringList> rows_;
+};
