@@ -225,6 +225,7 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   void PauseDownload(std::uint32_t code);
   void ResumeDownload(std::uint32_t code);
   void PowerOff(const SelectedDevice& device);
+  void EndPowerOff(const SelectedDevice& device, bool done, bool openFailed);
   void DownloadLogThread(std::stop_token stop, SelectedDevice device, std::shared_ptr<DownloadControl> control);
   void RunSessionDownload(std::stop_token stop, const std::shared_ptr<DatalogDownloadDevice>& source,
                           const std::shared_ptr<DownloadControl>& control, DeviceView* view);

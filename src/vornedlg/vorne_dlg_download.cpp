@@ -142,14 +142,29 @@ void CVorneDlg::ResumeDownload(std::uint32_t code) {
   if (code == kPid || code == kFormaldehyde) Button(VorneCtrl::kClear)->setEnabled(true);
 }
 
+// The instrument is asked on a worker; the tree and the buttons wait meanwhile, so the item to
+// remove is still the selected one when the answer comes.
 void CVorneDlg::PowerOff(const SelectedDevice& device) {
   Dispatch(VorneMsg::kStatusTextId, 1, kTextPowerOffStarted);
-  using Result = DatalogDeviceProvider::PowerOffResult;
-  const Result result = logDevices_ != nullptr ? logDevices_->PowerOff(device) : Result::kFailed;
+  const ControlStates states = DisableOperationControls();
+  DatalogDeviceProvider* provider = logDevices_;
+  const bool started = workers_.Start([this, provider, device, states](std::stop_token stop) {
+    using Result = DatalogDeviceProvider::PowerOffResult;
+    const Result result = provider != nullptr ? provider->PowerOff(device) : Result::kFailed;
+    if (stop.stop_requested()) return;
+    bridge_.Call([&] {
+      RestoreOperationControls(states);
+      EndPowerOff(device, result == Result::kDone, result == Result::kOpenFailed);
+    });
+  });
+  if (!started) RestoreOperationControls(states);
+}
+
+void CVorneDlg::EndPowerOff(const SelectedDevice& device, bool done, bool openFailed) {
   const bool docked = device.viewCode != ViewCode::kSingleGas17 &&
                       (device.parentStationFamily == 5 || device.parentStationFamily == 7);
-  if (result == Result::kOpenFailed) Dispatch(VorneMsg::kStatusTextId, 0, kTextOpenFailed);
-  if (result != Result::kDone) {
+  if (openFailed) Dispatch(VorneMsg::kStatusTextId, 0, kTextOpenFailed);
+  if (!done) {
     Dispatch(VorneMsg::kStatusTextId, 0, kTextPowerOffFailed);
     return;
   }

@@ -3,6 +3,8 @@
 // exactly once and the busy counter comes back to where it was.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <stdlib.h>
 
 #include <algorithm>
@@ -75,6 +77,7 @@ class FakeProvider : public DatalogDeviceProvider {
   }
   PowerOffResult PowerOff(const SelectedDevice&) override {
     ++powerOffs;
+    powerOffThread = std::this_thread::get_id();
     return powerOff;
   }
 
@@ -83,6 +86,7 @@ class FakeProvider : public DatalogDeviceProvider {
   bool hasClear = true;
   PowerOffResult powerOff = PowerOffResult::kDone;
   int powerOffs = 0;
+  std::thread::id powerOffThread;
 };
 
 class LogOperationsTest : public testing::Test {
@@ -348,6 +352,8 @@ TEST_F(LogOperationsTest, PowerOffOfADirectlyLinkedSingleGasInstrument) {
     const int before = window->RootItem()->childCount();
     SelectDevice(0x10000);
     window->OnBnClickedDownloadLog();
+    ASSERT_TRUE(WorkersDone());
+    EXPECT_NE(provider.powerOffThread, std::this_thread::get_id());  // the instrument is asked on a worker
     EXPECT_EQ(Status(), c.status);
     EXPECT_EQ(window->RootItem()->childCount(), before + (c.itemDeleted ? 0 : 1)) << c.status;
   }
