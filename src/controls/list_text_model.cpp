@@ -18,6 +18,8 @@ QVariant ListTextModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::EditRole:
       return Text(index.row(), index.column());
+    case kImageRole:
+      return Image(index.row(), index.column());
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(columns_[index.column()].alignment | Qt::AlignVCenter);
     default:
@@ -26,6 +28,7 @@ QVariant ListTextModel::data(const QModelIndex& index, int role) const {
 }
 
 bool ListTextModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role == kImageRole) return SetImage(index.row(), index.column(), value.toInt());
   if (role != Qt::EditRole) return false;
   return SetText(index.row(), index.column(), value.toString());
 }
@@ -46,7 +49,10 @@ int ListTextModel::InsertColumn(int column, const QString& heading, Qt::Alignmen
   column = std::clamp(column, 0, columnCount());
   beginInsertColumns({}, column, column);
   columns_.insert(columns_.begin() + column, Column{heading, alignment});
-  for (QStringList& row : rows_) row.insert(column, QString());
+  for (Row& row : rows_) {
+    row.texts.insert(column, QString());
+    row.images.insert(row.images.begin() + column, kNoImage);
+  }
   endInsertColumns();
   return column;
 }
@@ -55,7 +61,10 @@ bool ListTextModel::RemoveColumn(int column) {
   if (column < 0 || column >= columnCount()) return false;
   beginRemoveColumns({}, column, column);
   columns_.erase(columns_.begin() + column);
-  for (QStringList& row : rows_) row.removeAt(column);
+  for (Row& row : rows_) {
+    row.texts.removeAt(column);
+    row.images.erase(row.images.begin() + column);
+  }
   endRemoveColumns();
   return true;
 }
@@ -67,9 +76,10 @@ QString ListTextModel::Heading(int column) const {
 int ListTextModel::InsertRow(int row, const QString& text) {
   row = std::clamp(row, 0, rowCount());
   beginInsertRows({}, row, row);
-  QStringList cells;
-  for (int column = 0; column < columnCount(); ++column) cells.append(QString());
-  if (!cells.isEmpty()) cells[0] = text;
+  Row cells;
+  for (int column = 0; column < columnCount(); ++column) cells.texts.append(QString());
+  cells.images.assign(columns_.size(), kNoImage);
+  if (!cells.texts.isEmpty()) cells.texts[0] = text;
   rows_.insert(rows_.begin() + row, std::move(cells));
   endInsertRows();
   return row;
@@ -96,14 +106,57 @@ bool ListTextModel::HasCell(int row, int column) const {
 }
 
 QString ListTextModel::Text(int row, int column) const {
-  return HasCell(row, column) ? rows_[row][column] : QString();
+  return HasCell(row, column) ? rows_[row].texts[column] : QString();
 }
 
 bool ListTextModel::SetText(int row, int column, const QString& text) {
   if (!HasCell(row, column)) return false;
-  if (rows_[row][column] == text) return true;
-  rows_[row][column] = text;
+  if (rows_[row].texts[column] == text) return true;
+  rows_[row].texts[column] = text;
   const QModelIndex cell = index(row, column);
   emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole});
+  return true;
+}
+
+int ListTextModel::Image(int row, int column) const { return HasCell(row, column) ? rows_[row].images[column] : kNoImage; }
+
+bool ListTextModel::SetImage(int row, int column, int image) {
+  if (!HasCell(row, column)) return false;
+  if (rows_[row].images[column] == image) return true;
+  rows_[row].images[column] = image;
+  const QModelIndex cell = index(row, column);
+  emit dataChanged(cell, cell, {kImageRole});
+  return true;
+}
+
+void ListTextModel::SortRows(const RowLess& less) {
+  std::vector<int> order(rows_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  std::stable_sort(order.begin(), order.end(), less);
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList before = persistentIndexList();
+  std::vector<int> newRowOf(order.size());
+  std::vector<Row> sorted;
+  sorted.reserve(rows_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    newRowOf[order[i]] = static_cast<int>(i);
+    sorted.push_back(std::move(rows_[order[i]]));
+  }
+  rows_ = std::move(sorted);
+  QModelIndexList after;
+  for (const QModelIndex& old : before) after.append(index(newRowOf[old.row()], old.column()));
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+bool ListTextModel::MoveRow(int row, int target) {
+  if (row < 0 || row >= rowCount() || target < 0 || target > rowCount() || target == row || target == row + 1) {
+    return false;
+  }
+  beginMoveRows({}, row, row, {}, target);
+  Row moved = std::move(rows_[row]);
+  rows_.erase(rows_.begin() + row);
+  rows_.insert(rows_.begin() + (target > row ? target - 1 : target), std::move(moved));
+  endMoveRows();
   return true;
 }

@@ -4,14 +4,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
-// The rows of a list control: one text per cell and a heading and alignment per column. Rows
-// and columns are the list's item and sub-item indexes; every access checks them.
+// The rows of a list control: one text and one image index per cell and a heading and
+// alignment per column. Rows and columns are the list's item and sub-item indexes; every access
+// checks them.
 class ListTextModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
+  // The cell's image index in the list's image list, −1 for none.
+  static constexpr int kImageRole = Qt::UserRole + 1;
+  static constexpr int kNoImage = -1;
+  // Whether row a sorts before row b.
+  using RowLess = std::function<bool(int a, int b)>;
+
   explicit ListTextModel(QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -36,12 +44,24 @@ class ListTextModel : public QAbstractTableModel {
   // Empty for a cell that does not exist.
   QString Text(int row, int column) const;
   bool SetText(int row, int column, const QString& text);
+  int Image(int row, int column) const;
+  bool SetImage(int row, int column, int image);
+
+  // Reorders the rows (stable); selections and the current cell follow their rows.
+  void SortRows(const RowLess& less);
+  // Moves a row so that it ends up before the row that was at target (the end for the count).
+  bool MoveRow(int row, int target);
 
  private:
+  struct Row {
+    QStringList texts;
+    std::vector<int> images;
+  };
+
   struct Column {
     QString heading;
     Qt::Alignment alignment;
   };
   std::vector<Column> columns_;
-  std::vector<QStringList> rows_;
+  std::vector<Row> rows_;
 };

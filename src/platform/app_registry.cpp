@@ -76,6 +76,15 @@ bool IsStorable(std::string_view text) {
   return text.find_first_of("\r\n") == std::string_view::npos;
 }
 
+bool FitsOneLine(std::string_view group, std::string_view key, std::string_view value) {
+  if (key.empty() || key.find('=') != std::string_view::npos || !IsStorable(key) ||
+      !IsStorable(value) || !IsStorable(group) || group.find(']') != std::string_view::npos) {
+    LOG(WARNING) << "registry: refused a key or value that does not fit on one INI line";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::filesystem::path AppRegistry::DefaultPath() {
@@ -155,11 +164,7 @@ std::vector<std::pair<std::string, std::string>> AppRegistry::Entries(std::strin
 }
 
 bool AppRegistry::Set(std::string_view group, std::string_view key, std::string_view value) {
-  if (key.empty() || key.find('=') != std::string_view::npos || !IsStorable(key) ||
-      !IsStorable(value) || !IsStorable(group) || group.find(']') != std::string_view::npos) {
-    LOG(WARNING) << "registry: refused a key or value that does not fit on one INI line";
-    return false;
-  }
+  if (!FitsOneLine(group, key, value)) return false;
   std::lock_guard lock(RegistryMutex());
   const CrossProcessLock fileLock(file_);
   if (!fileLock.Held()) {
@@ -191,5 +196,23 @@ bool AppRegistry::Remove(std::string_view group, std::string_view key) {
     if (g.name != group) continue;
     std::erase_if(g.entries, [&](const auto& e) { return e.first == key; });
   }
+  return Save(groups);
+}
+
+bool AppRegistry::ReplaceGroup(std::string_view group,
+                               const std::vector<std::pair<std::string, std::string>>& entries) {
+  for (const auto& [key, value] : entries) {
+    if (!FitsOneLine(group, key, value)) return false;
+  }
+  if (!FitsOneLine(group, "-", "")) return false;
+  std::lock_guard lock(RegistryMutex());
+  const CrossProcessLock fileLock(file_);
+  if (!fileLock.Held()) {
+    LOG(WARNING) << "registry: the settings file stays locked by another process; change not made";
+    return false;
+  }
+  auto groups = Load();
+  std::erase_if(groups, [&](const Group& g) { return g.name == group; });
+  groups.push_back(Group{std::string(group), entries});
   return Save(groups);
 }

@@ -26,6 +26,9 @@ class AppRegistry {
 
   [[nodiscard]] bool Set(std::string_view group, std::string_view key, std::string_view value);
   [[nodiscard]] bool Remove(std::string_view group, std::string_view key);
+  // The group's keys become exactly these, in one change of the file.
+  [[nodiscard]] bool ReplaceGroup(std::string_view group,
+                                  const std::vector<std::pair<std::string, std::string>>& entries);
 
   const std::filesystem::path& File() const { return file_; }
 

@@ -95,6 +95,19 @@ TEST(AppRegistry, RefusesValuesThatWouldBreakTheFile) {
   EXPECT_FALSE(r.Set("G", "", "v"));
 }
 
+TEST(AppRegistry, ReplaceGroupDropsTheOldKeysAndKeepsOtherGroups) {
+  TempDir dir;
+  AppRegistry r(dir.path() / "r.ini");
+  ASSERT_TRUE(r.Set("Grid_0", "ColumnWidth_5", "80"));
+  ASSERT_TRUE(r.Set("SERIALCOMM", "sim0", "/dev/pts/3"));
+  ASSERT_TRUE(r.ReplaceGroup("Grid_0", {{"ColumnCount", "1"}, {"ColumnWidth_0", "60"}}));
+  EXPECT_EQ(r.Entries("Grid_0"), (std::vector<std::pair<std::string, std::string>>{{"ColumnCount", "1"}, {"ColumnWidth_0", "60"}}));
+  EXPECT_EQ(r.Get("SERIALCOMM", "sim0"), "/dev/pts/3");
+  EXPECT_FALSE(r.ReplaceGroup("Grid_0", {{"k", "two\nlines"}}));
+  EXPECT_FALSE(r.ReplaceGroup("Grid]", {{"k", "v"}}));
+  EXPECT_EQ(r.Get("Grid_0", "ColumnCount"), "1");
+}
+
 TEST(AppRegistry, ReadsQSettingsStyleFile) {
   TempDir dir;
   const auto file = dir.path() / "r.ini";
