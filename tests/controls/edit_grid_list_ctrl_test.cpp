@@ -29,13 +29,13 @@ namespace {
 
 using Cells = std::vector<std::pair<int, int>>;
 
-// Columns: number (text), gas (edit box), value (edit box), unit (per-row combo). Rows 7, 12,
-// 100 with their gases.
 // The application exists before the fixture's widgets.
 struct WithTestApp {
   WithTestApp() { TestApp(); }
 };
 
+// Columns: number (text), gas (edit box), value (edit box), unit (per-row combo). Rows 7, 12,
+// 100 with their gases.
 class EditGridTest : public testing::Test, private WithTestApp {
  protected:
   EditGridTest() {
