@@ -27,11 +27,10 @@ std::vector<DatalogSessionGroup> MakeSessions() {
     // Newest first: the first of each ten is the day's last session.
     const std::int64_t start =
         kNewestDay - (s / kSessionsPerDay) * 86400 + (kSessionsPerDay - 1 - s % kSessionsPerDay) * kSessionSpacing;
-    session.samples.resize(kRows);
+    session.samples = DatalogSampleColumns(std::size(sensors));
     for (int q = 0; q < kRows; ++q) {
-      DatalogSessionSample& row = session.samples[static_cast<std::size_t>(q)];
-      row.time = start + std::int64_t{kInterval} * q;
-      row.values = {double(q % 50), double(q % 7), 209000.0, double(4000 + q % 300)};
+      const std::uint32_t values[] = {std::uint32_t(q % 50), std::uint32_t(q % 7), 209000, std::uint32_t(4000 + q % 300)};
+      session.samples.Append(start + std::int64_t{kInterval} * q, 0, values);
     }
   }
   return sessions;
@@ -41,7 +40,7 @@ void BM_StelTwaWholeDatalog(benchmark::State& state) {
   std::vector<DatalogSessionGroup> sessions = MakeSessions();
   for (auto _ : state) {
     for (int s = 0; s < kSessions; ++s) StelTwaWorker::ComputeSessionStelTwa(sessions, s);
-    benchmark::DoNotOptimize(sessions.front().samples.back().twa.data());
+    benchmark::DoNotOptimize(sessions.front().samples.Twa(kRows - 1, 0));
   }
   const double samples = double(kSessions) * kRows * 4;
   state.counters["samples_per_s"] = benchmark::Counter(samples, benchmark::Counter::kIsIterationInvariantRate);

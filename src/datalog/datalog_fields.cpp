@@ -32,6 +32,33 @@ std::int64_t CalendarSeconds(const DatalogDateTime& t) {
   return DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
 }
 
+struct LocalDay {
+  bool valid = false;
+  long utcOffset = 0;  // seconds east of UTC
+  int key = 0;
+};
+
+LocalDay LocalDayOf(std::int64_t seconds) {
+  const auto t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  if (!localtime_r(&t, &tm)) return {};
+  return {true, tm.tm_gmtoff, (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday};
+}
+
+// Date key of a local time given as seconds since 1970 of the local wall clock.
+int DateKeyOfLocalSeconds(std::int64_t localSeconds) {
+  const std::int64_t z = (localSeconds >= 0 ? localSeconds : localSeconds - 86399) / 86400 + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  return static_cast<int>(year * 10000 + month * 100 + day);
+}
+
 }  // namespace
 
 DatalogRawTime ReadRawTime(const std::uint8_t* bytes) {
@@ -97,11 +124,31 @@ std::int64_t LocalTimeToSeconds(const DatalogDateTime& dt) {
   return static_cast<std::int64_t>(std::mktime(&tm));
 }
 
-int LocalDateKey(std::int64_t secondsSince1970) {
-  const auto t = static_cast<std::time_t>(secondsSince1970);
-  std::tm tm{};
-  if (!localtime_r(&t, &tm)) return 0;
-  return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+int LocalDateKey(std::int64_t secondsSince1970) { return LocalDayOf(secondsSince1970).key; }
+
+void LocalDateKeys(std::int64_t start, std::int64_t step, std::span<int> keys) {
+  if (keys.empty()) return;
+  const std::size_t last = keys.size() - 1;
+  // Times this close share the zone's offset when both ends do: no zone changes its offset
+  // twice within a day.
+  const std::size_t reach = step > 0 ? static_cast<std::size_t>(86400 / step) : last;
+  std::size_t k = 0;
+  LocalDay at = LocalDayOf(start);
+  keys[0] = at.key;
+  while (k < last) {
+    const std::size_t b = std::min(last, k + std::max<std::size_t>(reach, 1));
+    const LocalDay end = LocalDayOf(start + step * static_cast<std::int64_t>(b));
+    if (at.valid && end.valid && at.utcOffset == end.utcOffset) {
+      for (std::size_t j = k + 1; j < b; ++j) {
+        keys[j] = DateKeyOfLocalSeconds(start + step * static_cast<std::int64_t>(j) + at.utcOffset);
+      }
+    } else {
+      for (std::size_t j = k + 1; j < b; ++j) keys[j] = LocalDayOf(start + step * static_cast<std::int64_t>(j)).key;
+    }
+    keys[b] = end.key;
+    k = b;
+    at = end;
+  }
 }
 
 std::string BcdDigits(const std::uint8_t* bytes) {

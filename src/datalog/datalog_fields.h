@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <span>
 #include <string>
 
 #include "protocol/check_valid.h"
@@ -44,6 +45,9 @@ std::string HoursMinutesSeconds(std::uint32_t seconds);
 std::int64_t LocalTimeToSeconds(const DatalogDateTime& dt);
 // Local calendar date of a time as year * 10000 + month * 100 + day.
 int LocalDateKey(std::int64_t secondsSince1970);
+// LocalDateKey of start + step * k for every k below keys.size(), with one zone look-up per day
+// of span rather than one per time: a session block holds up to 255 samples.
+void LocalDateKeys(std::int64_t start, std::int64_t step, std::span<int> keys);
 
 // The digits of the 5 packed BCD bytes at bytes (ConvertHelper::BcdToDigits).
 std::string BcdDigits(const std::uint8_t* bytes);

@@ -2,7 +2,6 @@
 
 #include <glog/logging.h>
 
-#include <iterator>
 
 #include "protocol/byte_reader.h"
 
@@ -82,95 +81,126 @@ void DatalogSessionStore::SetChannelFormat(std::uint8_t unitId, std::uint16_t de
   decimals_ = decimals;
 }
 
-DatalogSessionGroup DatalogSessionStore::BuildBlockGroup() const {
-  DatalogSessionGroup group;
-  group.interval = interval_;
-  for (std::size_t c = 0; c < channelCount_; ++c) {
-    group.channels.push_back({sensorIds_[c], unitId_, decimals_, gasIds_[c]});
-  }
-  const std::int64_t start = LocalTimeToSeconds(ToDateTime(start_));
-  group.samples.resize(sampleCount_);
-  for (std::size_t k = 0; k < sampleCount_; ++k) {
-    DatalogSessionSample& sample = group.samples[k];
-    sample.time = start + static_cast<std::int64_t>(interval_) * static_cast<std::int64_t>(k);
-    sample.flag = sampleFlag_;
-    sample.values.resize(channelCount_);
-    for (std::size_t c = 0; c < channelCount_; ++c) sample.values[c] = samples_[c][k];
-  }
-  return group;
+std::vector<DatalogSessionChannel> DatalogSessionStore::BlockChannels() const {
+  std::vector<DatalogSessionChannel> channels;
+  channels.reserve(channelCount_);
+  for (std::size_t c = 0; c < channelCount_; ++c) channels.push_back({sensorIds_[c], unitId_, decimals_, gasIds_[c]});
+  return channels;
 }
 
-std::uint8_t DatalogSessionStore::Close(std::vector<DatalogSessionGroup>& groups,
-                                        const DatalogSessionGroup& group) {
-  if (group.samples.empty()) return 0;  // an empty session would only show as a blank row
-  groups.push_back(group);
+void DatalogSessionStore::BuildBlock() {
+  blockStart_ = LocalTimeToSeconds(ToDateTime(start_));
+  LocalDateKeys(blockStart_, interval_, {blockDates_.data(), sampleCount_});
+}
+
+std::int64_t DatalogSessionStore::BlockTime(std::size_t k) const {
+  return blockStart_ + static_cast<std::int64_t>(interval_) * static_cast<std::int64_t>(k);
+}
+
+void DatalogSessionStore::AppendBlock(DatalogSampleColumns& target, std::size_t from, std::size_t to,
+                                      bool newestFirst) const {
+  std::array<std::uint32_t, kMaxChannels> values{};
+  const std::span<const std::uint32_t> row(values.data(), channelCount_);
+  for (std::size_t i = from; i < to; ++i) {
+    const std::size_t k = newestFirst ? to - 1 - (i - from) : i;
+    for (std::size_t c = 0; c < channelCount_; ++c) values[c] = samples_[c][k];
+    target.Append(BlockTime(k), sampleFlag_, row);
+  }
+}
+
+std::uint8_t DatalogSessionStore::CloseCurrent(std::vector<DatalogSessionGroup>& groups) {
+  if (current_.samples.Empty()) return 0;  // an empty session would only show as a blank row
+  groups.push_back(std::move(current_));
+  groups.back().samples.Reverse();
+  current_ = DatalogSessionGroup{};
   return 1;
 }
 
-void DatalogSessionStore::AppendCurrentGroup(std::vector<DatalogSessionGroup>& groups) const {
-  Close(groups, current_);
+void DatalogSessionStore::AppendCurrentGroup(std::vector<DatalogSessionGroup>& groups) { CloseCurrent(groups); }
+
+DatalogSessionGroup DatalogSessionStore::GetCurrentGroup() const {
+  DatalogSessionGroup group;
+  group.AssignVectors(current_);
+  group.samples = current_.samples.ReversedCopy();
+  return group;
 }
 
-bool DatalogSessionStore::Continues(const DatalogSessionGroup& older) const {
-  if (older.interval != current_.interval || older.channels != current_.channels) return false;
-  const std::int64_t olderLast = older.samples.back().time;
-  const std::int64_t newerFirst = current_.samples.front().time;
+void DatalogSessionStore::SetCurrentGroup(const DatalogSessionGroup& group) {
+  current_.AssignVectors(group);
+  current_.samples = group.samples.ReversedCopy();
+}
+
+void DatalogSessionStore::StartCurrent(std::size_t end) {
+  current_.interval = interval_;
+  current_.channels = BlockChannels();
+  current_.samples = DatalogSampleColumns(channelCount_);
+  AppendBlock(current_.samples, 0, end, true);
+}
+
+bool DatalogSessionStore::Continues() const {
+  if (interval_ != current_.interval || BlockChannels() != current_.channels) return false;
+  const std::size_t last = sampleCount_ - 1u;
+  const std::int64_t olderLast = BlockTime(last);
+  const std::int64_t newerFirst = current_.samples.Time(current_.samples.Size() - 1);
   const std::int64_t gap = newerFirst - olderLast;
   const std::int64_t interval = current_.interval;
   // Instrument clocks drift by a second either way between blocks.
   const bool gapFits = (gap > interval - 2 && gap < interval + 2) || gap == interval;
-  return gapFits && LocalDateKey(olderLast) == LocalDateKey(newerFirst);
+  return gapFits && blockDates_[last] == LocalDateKey(newerFirst);
 }
 
 std::uint8_t DatalogSessionStore::WalkRecords(std::vector<DatalogSessionGroup>& groups,
                                               bool first) {
-  DatalogSessionGroup block = BuildBlockGroup();
-  std::uint8_t count = 0;
-  if (!first && block.samples.empty()) return 0;  // nothing to join or to start
-  if (first || current_.samples.empty() || !Continues(block)) {
-    if (!first) count += Close(groups, current_);
-    if (HasDateChange(block)) {
-      // The part after the newest date change is a session of its own.
+  if (!first && sampleCount_ == 0) return 0;  // nothing to join or to start
+  BuildBlock();
+  const std::size_t count = sampleCount_;
+  std::uint8_t closed = 0;
+  if (first || current_.samples.Empty() || !Continues()) {
+    if (!first) closed += CloseCurrent(groups);
+    // The part after the block's newest date change is a session of its own.
+    std::size_t from = count == 0 ? 0 : count - 1;
+    while (from > 0 && blockDates_[from - 1] == blockDates_[from]) --from;
+    if (from > 0) {
       DatalogSessionGroup tail;
-      SplitAtDateChange(tail, block);
-      count += Close(groups, tail);
+      tail.interval = interval_;
+      tail.channels = BlockChannels();
+      tail.samples = DatalogSampleColumns(channelCount_);
+      AppendBlock(tail.samples, from, count, false);
+      groups.push_back(std::move(tail));
+      ++closed;
     }
-    current_ = std::move(block);
-    return first ? 1 : count;
+    StartCurrent(from > 0 ? from : count);
+    return first ? 1 : closed;
   }
   // The older block continues the session: take its samples of the session's date, newest first.
-  const int sessionDate = LocalDateKey(current_.samples.front().time);
-  std::size_t keep = block.samples.size();
-  while (keep > 0 && LocalDateKey(block.samples[keep - 1].time) == sessionDate) --keep;
-  current_.samples.insert(current_.samples.begin(),
-                          std::make_move_iterator(block.samples.begin() + static_cast<std::ptrdiff_t>(keep)),
-                          std::make_move_iterator(block.samples.end()));
+  const int sessionDate = blockDates_[count - 1];
+  std::size_t keep = count;
+  while (keep > 0 && blockDates_[keep - 1] == sessionDate) --keep;
+  AppendBlock(current_.samples, keep, count, true);
   if (keep == 0) return 0;
-  count += Close(groups, current_);
-  block.samples.resize(keep);
-  current_ = std::move(block);
-  return count;
+  closed += CloseCurrent(groups);
+  StartCurrent(keep);
+  return closed;
 }
 
 bool DatalogSessionStore::HasDateChange(const DatalogSessionGroup& group) {
-  for (std::size_t i = 1; i < group.samples.size(); ++i) {
-    if (LocalDateKey(group.samples[i - 1].time) != LocalDateKey(group.samples[i].time)) return true;
+  for (std::size_t i = 1; i < group.samples.Size(); ++i) {
+    if (LocalDateKey(group.samples.Time(i - 1)) != LocalDateKey(group.samples.Time(i))) return true;
   }
   return false;
 }
 
 void DatalogSessionStore::SplitAtDateChange(DatalogSessionGroup& target, DatalogSessionGroup& source) {
-  target.AssignVectors(source);
-  std::size_t from = source.samples.size();
-  while (from > 0) {
-    --from;
-    if (from == 0 ||
-        LocalDateKey(source.samples[from - 1].time) != LocalDateKey(source.samples[from].time)) {
-      break;
-    }
+  const DatalogSampleColumns& from = source.samples;
+  std::size_t split = from.Size();
+  while (split > 0) {
+    --split;
+    if (split == 0 || LocalDateKey(from.Time(split - 1)) != LocalDateKey(from.Time(split))) break;
   }
-  target.samples.insert(target.samples.begin(),
-                        std::make_move_iterator(source.samples.begin() + static_cast<std::ptrdiff_t>(from)),
-                        std::make_move_iterator(source.samples.end()));
-  source.samples.resize(from);
+  DatalogSampleColumns joined(source.channels.size());
+  joined.AppendRange(from, split, from.Size());
+  joined.AppendRange(target.samples, 0, target.samples.Size());
+  target.AssignVectors(source);
+  target.samples = std::move(joined);
+  source.samples.Truncate(split);
 }

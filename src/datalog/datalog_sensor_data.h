@@ -12,7 +12,8 @@
 // Decodes the 1024-byte session blocks of an instrument's datalog and joins consecutive blocks
 // into sessions. Downloads fetch blocks newest first, so the session being built grows
 // backwards in time; a block that does not continue it, or a change of local calendar date,
-// closes it.
+// closes it. The session being built keeps its samples newest first, so that each block is
+// appended and a closed session is reversed once: a day logged at 1 s is 86400 samples.
 class DatalogSessionStore {
  public:
   static constexpr int kDecoded = 254;
@@ -31,10 +32,12 @@ class DatalogSessionStore {
   // first) to groups. `first` starts a new walk. Returns the sessions closed or begun.
   std::uint8_t WalkRecords(std::vector<DatalogSessionGroup>& groups, bool first);
 
-  DatalogSessionGroup GetCurrentGroup() const { return current_; }
-  void SetCurrentGroup(const DatalogSessionGroup& group) { current_ = group; }
-  // Appends the session being built, when it holds samples.
-  void AppendCurrentGroup(std::vector<DatalogSessionGroup>& groups) const;
+  // The session being built, in time order.
+  DatalogSessionGroup GetCurrentGroup() const;
+  void SetCurrentGroup(const DatalogSessionGroup& group);
+  // Moves the session being built to groups, when it holds samples; the walk ends here, and a
+  // copy would double the memory of a datalog that is one long session.
+  void AppendCurrentGroup(std::vector<DatalogSessionGroup>& groups);
 
   void SetGasLibrary(const DatalogGasLibrary* library) { gasLibrary_ = library; }
   void SetChannelFormat(std::uint8_t unitId, std::uint16_t decimals);
@@ -60,10 +63,18 @@ class DatalogSessionStore {
 
  private:
   void ReadSamples(const std::uint8_t* payload);
-  DatalogSessionGroup BuildBlockGroup() const;
-  // Closes `group` into groups when it holds samples; returns 1 when appended.
-  static std::uint8_t Close(std::vector<DatalogSessionGroup>& groups, const DatalogSessionGroup& group);
-  bool Continues(const DatalogSessionGroup& older) const;
+  // The last decoded block's start in seconds and its samples' local dates.
+  void BuildBlock();
+  std::int64_t BlockTime(std::size_t k) const;
+  // Appends the block's samples [from, to) to target, in time order or newest first.
+  void AppendBlock(DatalogSampleColumns& target, std::size_t from, std::size_t to, bool newestFirst) const;
+  std::vector<DatalogSessionChannel> BlockChannels() const;
+  // Moves the session being built, in time order, to groups when it holds samples; 1 when
+  // moved.
+  std::uint8_t CloseCurrent(std::vector<DatalogSessionGroup>& groups);
+  // Makes the block's samples [0, end) the session being built.
+  void StartCurrent(std::size_t end);
+  bool Continues() const;
 
   const DatalogTables* tables_;
   const DatalogGasLibrary* gasLibrary_ = nullptr;
@@ -78,5 +89,8 @@ class DatalogSessionStore {
   std::array<std::array<std::uint32_t, kMaxSamples>, kMaxChannels> samples_{};
   std::uint8_t unitId_ = 0;
   std::uint16_t decimals_ = 0;
+  // The session being built, samples newest first.
   DatalogSessionGroup current_;
+  std::int64_t blockStart_ = 0;
+  std::array<int, kMaxSamples> blockDates_{};
 };

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "datalog/datalog_sample_columns.h"
+
 // One channel of a datalog session: which sensor and how its values are shown.
 struct DatalogSessionChannel {
   std::uint16_t sensorId = 0;
@@ -13,23 +15,12 @@ struct DatalogSessionChannel {
   bool operator==(const DatalogSessionChannel&) const = default;
 };
 
-// One reading of every channel at one moment.
-struct DatalogSessionSample {
-  std::int64_t time = 0;  // seconds since 1970 UTC
-  std::uint8_t flag = 0;  // the block's sample flag
-  std::vector<double> values;  // raw instrument integers, one per channel
-  // Exposure averages per channel, filled after a multi-gas download (empty until then).
-  std::vector<std::uint32_t> twa;
-  std::vector<std::uint32_t> stel;
-
-  void Assign(const DatalogSessionSample& other) { *this = other; }
-};
-
-// One logging session as the datalog views show it: samples in time order.
+// One logging session as the datalog views show it: samples in time order, one value column
+// per channel.
 struct DatalogSessionGroup {
   std::uint16_t interval = 0;  // seconds
   std::vector<DatalogSessionChannel> channels;
-  std::vector<DatalogSessionSample> samples;
+  DatalogSampleColumns samples;
 
   void Assign(const DatalogSessionGroup& other) { *this = other; }
   // Takes interval and channels only.
@@ -37,4 +28,6 @@ struct DatalogSessionGroup {
     interval = other.interval;
     channels = other.channels;
   }
+
+  bool operator==(const DatalogSessionGroup&) const = default;
 };

@@ -140,7 +140,7 @@ TEST_P(SessionWalkTest, OlderBlockJoinsWhenTheGapFitsTheInterval) {
     older.firstValue = 1;
     EXPECT_EQ(Walk(older, false), c.joins ? 0 : 1);
     EXPECT_EQ(groups_.size(), c.joins ? 0u : 1u);
-    EXPECT_EQ(Current().samples.size(), c.joins ? 20u : 10u);
+    EXPECT_EQ(Current().samples.Size(), c.joins ? 20u : 10u);
   }
 }
 
@@ -166,9 +166,9 @@ TEST_P(SessionWalkTest, BlockOverMidnightIsSplit) {
   spec.count = 21;
   ASSERT_EQ(Walk(spec, true), 1);
   ASSERT_EQ(groups_.size(), 1u);
-  EXPECT_EQ(groups_[0].samples.size(), 11u);
-  EXPECT_EQ(groups_[0].samples.front().values[0], 1010.0);
-  EXPECT_EQ(Current().samples.size(), 10u);
+  EXPECT_EQ(groups_[0].samples.Size(), 11u);
+  EXPECT_EQ(groups_[0].samples.Value(0, 0), 1010u);
+  EXPECT_EQ(Current().samples.Size(), 10u);
   EXPECT_FALSE(DatalogSessionStore::HasDateChange(Current()));
 
   // Walked later (not first), the part after midnight joins the newer session of that date.
@@ -180,15 +180,15 @@ TEST_P(SessionWalkTest, BlockOverMidnightIsSplit) {
   Walk(newer, true);
   EXPECT_EQ(Walk(spec, false), 1);
   ASSERT_EQ(groups_.size(), 1u);
-  EXPECT_EQ(groups_[0].samples.size(), 21u) << "00:00 to 00:10 joined 00:11 onwards";
-  EXPECT_EQ(Current().samples.size(), 10u);
+  EXPECT_EQ(groups_[0].samples.Size(), 21u) << "00:00 to 00:10 joined 00:11 onwards";
+  EXPECT_EQ(Current().samples.Size(), 10u);
 }
 
 TEST_P(SessionWalkTest, AppendCurrentGroupAddsTheLastSession) {
   Walk(BlockSpec{}, true);
-  store().AppendCurrentGroup(groups_);
+  parser_.GetSessionStore().AppendCurrentGroup(groups_);
   ASSERT_EQ(groups_.size(), 1u);
-  EXPECT_EQ(groups_[0].samples.size(), 10u);
+  EXPECT_EQ(groups_[0].samples.Size(), 10u);
   EXPECT_EQ(groups_[0].interval, 60);
 }
 
@@ -230,9 +230,9 @@ TEST_P(BerlinDstTest, JoinsAcrossTheClockChange) {
     Walk(c.newer, true);
     EXPECT_EQ(Walk(c.older, false), 0);
     const auto group = Current();
-    ASSERT_EQ(group.samples.size(), c.older.count + 5u);
-    for (std::size_t i = 1; i < group.samples.size(); ++i) {
-      ASSERT_EQ(group.samples[i].time - group.samples[i - 1].time, 60) << i;
+    ASSERT_EQ(group.samples.Size(), c.older.count + 5u);
+    for (std::size_t i = 1; i < group.samples.Size(); ++i) {
+      ASSERT_EQ(group.samples.Time(i) - group.samples.Time(i - 1), 60) << i;
     }
   }
 }
@@ -280,20 +280,20 @@ TEST_P(SessionWalkTest, WalkNeitherLosesNorDoublesSamples) {
       }
       parser_.GetSessionStore().WalkRecords(groups_, i + 1 == blocks.size());
     }
-    store().AppendCurrentGroup(groups_);
+    parser_.GetSessionStore().AppendCurrentGroup(groups_);
     std::vector<std::pair<std::int64_t, double>> walked;
     for (std::size_t g = 0; g < groups_.size(); ++g) {
       const auto& samples = groups_[g].samples;
-      ASSERT_FALSE(samples.empty());
-      for (std::size_t i = 0; i < samples.size(); ++i) {
-        walked.emplace_back(samples[i].time, samples[i].values[0]);
+      ASSERT_FALSE(samples.Empty());
+      for (std::size_t i = 0; i < samples.Size(); ++i) {
+        walked.emplace_back(samples.Time(i), samples.Value(i, 0));
         if (i > 0) {
-          ASSERT_LT(samples[i - 1].time, samples[i].time);
-          ASSERT_EQ(LocalDateKey(samples[i - 1].time), LocalDateKey(samples[i].time));
+          ASSERT_LT(samples.Time(i - 1), samples.Time(i));
+          ASSERT_EQ(LocalDateKey(samples.Time(i - 1)), LocalDateKey(samples.Time(i)));
         }
       }
       if (g > 0) {
-        ASSERT_GT(groups_[g - 1].samples.front().time, samples.back().time) << "newest first";
+        ASSERT_GT(groups_[g - 1].samples.Time(0), samples.Time(samples.Size() - 1)) << "newest first";
       }
     }
     std::sort(expected.begin(), expected.end());

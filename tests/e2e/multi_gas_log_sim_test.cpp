@@ -106,7 +106,7 @@ TEST_F(MultiGasLogSimTest, DatalogOfThousandsOfSamplesArrivesWholeAndInOrderThen
 
   gas.StartStelTwaThread();
   EXPECT_EQ(gas.WaitSessionComputed(44), StelTwaWorker::kComputed);
-  EXPECT_EQ(gas.GetDatalogSessions()[44].samples.back().twa.size(), 1u);
+  EXPECT_TRUE(gas.GetDatalogSessions()[44].samples.HasExposure());
   ASSERT_TRUE(gas.SetEncryption(false));
   EXPECT_EQ(gas.GetCommandResult(), 0);
 

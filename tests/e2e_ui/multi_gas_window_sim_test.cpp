@@ -160,8 +160,8 @@ TEST(MultiGasWindowSim, DownloadLogWholeAndInOrderThenClearLog) {
     // The end of the download switched the transfer back to plain and set the worker going.
     EXPECT_EQ(gas->GetCommandResult(), 0);
     EXPECT_EQ(gas->WaitSessionComputed(39), StelTwaWorker::kComputed);
-    ASSERT_FALSE(gas->GetDatalogSessions().back().samples.empty());
-    EXPECT_EQ(gas->GetDatalogSessions().back().samples.back().stel.size(), 1u);
+    ASSERT_FALSE(gas->GetDatalogSessions().back().samples.Empty());
+    EXPECT_TRUE(gas->GetDatalogSessions().back().samples.HasExposure());
 
     prompt.ExpectMessage(Prompt::Answer::kOk, UiText(135));  // "Do you want to clear device log data?"
     EXPECT_EQ(press(VorneCtrl::kClear), UiText(155).toStdString());

@@ -44,8 +44,8 @@ inline std::vector<JournalSession> ParseJournalSessions(const std::vector<std::s
   return sessions;
 }
 
-// Empty when the downloaded list (newest first) holds exactly the journal's sessions; else
-// the first difference found.
+// Empty when the downloaded list (newest first) holds exactly the journal's sessions, sample by
+// sample (time, flag, the one channel's value); else the first difference found.
 inline std::string CompareSessions(const std::vector<DatalogSessionGroup>& groups,
                                    const std::vector<JournalSession>& expected) {
   std::ostringstream out;
@@ -56,19 +56,18 @@ inline std::string CompareSessions(const std::vector<DatalogSessionGroup>& group
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const DatalogSessionGroup& group = groups[g];
     const JournalSession& want = expected[expected.size() - 1 - g];
-    if (group.interval != want.interval || group.samples.size() != want.samples) {
-      out << "session " << g << ": interval " << group.interval << " samples " << group.samples.size()
-          << ", generated " << want.interval << " and " << want.samples;
+    const DatalogSampleColumns& samples = group.samples;
+    if (group.interval != want.interval || samples.Size() != want.samples || group.channels.size() != 1 ||
+        samples.ChannelCount() != 1) {
+      out << "session " << g << ": interval " << group.interval << " samples " << samples.Size() << " channels "
+          << group.channels.size() << ", generated " << want.interval << " and " << want.samples;
       return out.str();
     }
-    for (std::size_t k = 0; k < group.samples.size(); ++k) {
-      const DatalogSessionSample& sample = group.samples[k];
+    for (std::size_t k = 0; k < samples.Size(); ++k) {
       const std::int64_t time = want.start + static_cast<std::int64_t>(want.interval * k);
-      if (sample.values.size() != 1 || sample.values[0] != static_cast<double>(want.firstValue + k) ||
-          sample.time != time) {
-        out << "session " << g << " sample " << k << ": value "
-            << (sample.values.empty() ? -1.0 : sample.values[0]) << " at " << sample.time << ", generated "
-            << want.firstValue + k << " at " << time;
+      if (samples.Value(k, 0) != want.firstValue + k || samples.Time(k) != time || samples.Flag(k) != 0) {
+        out << "session " << g << " sample " << k << ": value " << samples.Value(k, 0) << " at " << samples.Time(k)
+            << " flag " << int{samples.Flag(k)} << ", generated " << want.firstValue + k << " at " << time;
         return out.str();
       }
     }

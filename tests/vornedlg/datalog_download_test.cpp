@@ -59,8 +59,9 @@ class DatalogDownloadTest : public testing::Test {
 
   static void ExpectNewestFirst(const std::vector<DatalogSessionGroup>& sessions) {
     for (std::size_t k = 0; k + 1 < sessions.size(); ++k) {
-      ASSERT_FALSE(sessions[k].samples.empty());
-      EXPECT_GT(sessions[k].samples.front().time, sessions[k + 1].samples.back().time) << k;
+      ASSERT_FALSE(sessions[k].samples.Empty());
+      ASSERT_FALSE(sessions[k + 1].samples.Empty());
+      EXPECT_GT(sessions[k].samples.Time(0), sessions[k + 1].samples.Time(sessions[k + 1].samples.Size() - 1)) << k;
     }
   }
 
@@ -85,15 +86,15 @@ TEST_F(DatalogDownloadTest, HandsOverAtThirtySessionsAndTheWorkerContinuesTheOpe
   EXPECT_EQ(result.stopIndex, 10);
   EXPECT_EQ(server.Requests(), Descending(39, 10)) << "newest block first, nothing beyond the limit";
   EXPECT_EQ(server.sessions.size(), 29u) << "the 30th session is still open";
-  EXPECT_EQ(result.savedGroup.samples.size(), 10u);
+  EXPECT_EQ(result.savedGroup.samples.Size(), 10u);
 
   std::vector<int> filled;
   EXPECT_TRUE(Continue(server, result, &filled));
   EXPECT_EQ(server.Requests(), Descending(39, 0));
   ASSERT_EQ(server.sessions.size(), 39u);
-  EXPECT_EQ(server.sessions[29].samples.size(), 20u) << "blocks 10 and 9 joined into one session";
-  EXPECT_EQ(server.sessions[29].samples.front().values[0], 1000.0);
-  EXPECT_EQ(server.sessions[29].samples.back().values[0], 5009.0);
+  EXPECT_EQ(server.sessions[29].samples.Size(), 20u) << "blocks 10 and 9 joined into one session";
+  EXPECT_EQ(server.sessions[29].samples.Value(0, 0), 1000u);
+  EXPECT_EQ(server.sessions[29].samples.Value(19, 0), 5009u);
   ExpectNewestFirst(server.sessions);
   // Every session added by the worker reaches the tree once, in order; then the last again.
   std::vector<int> want(10);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <span>
 
 #include "protocol/instrument_id.h"
 
@@ -26,7 +27,7 @@ LocalDate LocalDateOf(std::int64_t seconds) {
 }
 
 std::int64_t FirstRowTime(const DatalogSessionGroup& session) {
-  return session.samples.empty() ? 0 : session.samples.front().time;
+  return session.samples.Empty() ? 0 : session.samples.Time(0);
 }
 
 std::uint32_t ToU32(double x) {
@@ -44,22 +45,11 @@ std::uint64_t StepProduct(const StelTwaSample& previous, const StelTwaSample& sa
   return static_cast<std::uint64_t>(x);
 }
 
-// Readings are instrument integers; a negative or absurd one must not wrap into a huge value.
-std::uint32_t TruncateReading(double reading) {
-  if (!(reading > 0)) return 0;
-  if (reading >= static_cast<double>(std::numeric_limits<std::uint32_t>::max())) {
-    return std::numeric_limits<std::uint32_t>::max();
-  }
-  return static_cast<std::uint32_t>(reading);
-}
-
-std::uint32_t ReadingAt(const DatalogSessionSample& row, std::size_t position) {
-  return position < row.values.size() ? TruncateReading(row.values[position]) : 0;
-}
-
-// Position of the sensor in the session's channel list, or -1.
+// Position of the sensor in the session's channel list, or -1 (also when the session has no
+// value column for it).
 int PositionOf(const DatalogSessionGroup& session, std::uint16_t sensorId) {
-  for (std::size_t k = 0; k < session.channels.size(); ++k) {
+  const std::size_t channels = std::min(session.channels.size(), session.samples.ChannelCount());
+  for (std::size_t k = 0; k < channels; ++k) {
     if (session.channels[k].sensorId == sensorId) return static_cast<int>(k);
   }
   return -1;
@@ -74,11 +64,6 @@ int OldestSameDaySession(const Sessions& sessions, int s) {
     d = static_cast<int>(j);
   }
   return d;
-}
-
-void EnsureAverages(DatalogSessionSample& row, std::size_t channels) {
-  if (row.twa.size() < channels) row.twa.resize(channels, 0);
-  if (row.stel.size() < channels) row.stel.resize(channels, 0);
 }
 
 // Exposure limits do not apply to oxygen or to the explosive range.
@@ -102,8 +87,8 @@ void AddPrehistory(const Sessions& sessions, int s, int d, std::uint16_t sensorI
     const int p = PositionOf(older, sensorId);
     if (p < 0) continue;
     std::int64_t t = FirstRowTime(older);
-    for (const DatalogSessionSample& row : older.samples) {
-      const StelTwaSample sample{ReadingAt(row, static_cast<std::size_t>(p)), older.interval, t};
+    for (std::size_t q = 0; q < older.samples.Size(); ++q) {
+      const StelTwaSample sample{older.samples.Value(q, static_cast<std::size_t>(p)), older.interval, t};
       t += older.interval;
       if (t0 - sample.time < StelTwaWorker::kStelWindow) stel.Push(sample);
       if (t0 - sample.time < StelTwaWorker::kTwaWindow) twa.Push(sample);
@@ -214,32 +199,35 @@ bool StelTwaWorker::IsSessionComputed(int session) const {
 void StelTwaWorker::ComputeSessionStelTwa(std::vector<DatalogSessionGroup>& sessions, int s) {
   if (s < 0 || static_cast<std::size_t>(s) >= sessions.size()) return;
   DatalogSessionGroup& session = sessions[static_cast<std::size_t>(s)];
-  if (session.channels.empty() || session.samples.empty()) return;
+  if (session.channels.empty() || session.samples.Empty()) return;
   const int d = OldestSameDaySession(sessions, s);
-  const std::int64_t t0 = session.samples.front().time;
+  const std::int64_t t0 = session.samples.Time(0);
   const std::int32_t interval = session.interval;
-  const std::size_t channels = session.channels.size();
-  for (DatalogSessionSample& row : session.samples) EnsureAverages(row, channels);
+  const std::size_t channels = std::min(session.channels.size(), session.samples.ChannelCount());
+  session.samples.AllocateExposure();
 
   StelTwaQueue stel;
   StelTwaQueue twa;
   for (std::size_t k = 0; k < channels; ++k) {
     const std::uint16_t sensorId = session.channels[k].sensorId;
+    const std::span<std::uint32_t> stelColumn = session.samples.StelColumn(k);
+    const std::span<std::uint32_t> twaColumn = session.samples.TwaColumn(k);
     if (HasNoExposureLimit(sensorId)) {
-      for (DatalogSessionSample& row : session.samples) row.twa[k] = row.stel[k] = 0;
+      std::fill(stelColumn.begin(), stelColumn.end(), 0);
+      std::fill(twaColumn.begin(), twaColumn.end(), 0);
       continue;
     }
     stel.Clear();
     twa.Clear();
     AddPrehistory(sessions, s, d, sensorId, t0, stel, twa);
     // Row times follow from the first row and the interval; the rows' own times are not used.
-    for (std::size_t q = 0; q < session.samples.size(); ++q) {
-      DatalogSessionSample& row = session.samples[q];
-      const StelTwaSample sample{ReadingAt(row, k), interval, t0 + static_cast<std::int64_t>(interval) * static_cast<std::int64_t>(q)};
+    for (std::size_t q = 0; q < session.samples.Size(); ++q) {
+      const StelTwaSample sample{session.samples.Value(q, k), interval,
+                                 t0 + static_cast<std::int64_t>(interval) * static_cast<std::int64_t>(q)};
       stel.Push(sample);
-      row.stel[k] = TimeWeightedAverage(stel, kStelWindow);
+      stelColumn[q] = TimeWeightedAverage(stel, kStelWindow);
       twa.Push(sample);
-      row.twa[k] = TimeWeightedAverage(twa, kTwaWindow);
+      twaColumn[q] = TimeWeightedAverage(twa, kTwaWindow);
     }
   }
 }

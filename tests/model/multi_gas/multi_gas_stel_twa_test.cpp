@@ -47,16 +47,14 @@ class UtcZone : public ::testing::Test {
 };
 
 DatalogSessionGroup Session(std::int64_t start, std::uint16_t interval, std::vector<std::uint16_t> sensors,
-                            std::vector<std::vector<double>> rows) {
+                            const std::vector<std::vector<std::uint32_t>>& rows) {
   DatalogSessionGroup session;
   session.interval = interval;
   for (const std::uint16_t id : sensors) session.channels.push_back({id, 1, 0, id});
+  session.samples = DatalogSampleColumns(sensors.size());
   std::int64_t t = start;
-  for (auto& values : rows) {
-    DatalogSessionSample row;
-    row.time = t;
-    row.values = std::move(values);
-    session.samples.push_back(std::move(row));
+  for (const auto& values : rows) {
+    session.samples.Append(t, 0, values);
     t += interval;
   }
   return session;
@@ -67,7 +65,7 @@ using StelTwaTest = UtcZone;
 TEST_F(StelTwaTest, AveragesDivideByTheFullWindow) {
   struct Case {
     const char* name;
-    std::vector<std::vector<double>> rows;
+    std::vector<std::vector<std::uint32_t>> rows;
     std::vector<std::uint32_t> stel;
     std::vector<std::uint32_t> twa;
   };
@@ -76,16 +74,15 @@ TEST_F(StelTwaTest, AveragesDivideByTheFullWindow) {
       {"one reading counts its own interval", {{1000}}, {66}, {2}},
       // From the second row on, only the steps after the first sample count.
       {"first reading of a run does not count", {{100}, {200}}, {6, 13}, {0, 0}},
-      {"negative reading counts as 0", {{-5}, {-5}}, {0, 0}, {0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<DatalogSessionGroup> sessions{Session(kT0, 60, {kCo}, c.rows)};
     StelTwaWorker::ComputeSessionStelTwa(sessions, 0);
+    ASSERT_TRUE(sessions[0].samples.HasExposure());
     for (std::size_t q = 0; q < c.stel.size(); ++q) {
-      ASSERT_EQ(sessions[0].samples[q].stel.size(), 1u);
-      EXPECT_EQ(sessions[0].samples[q].stel[0], c.stel[q]) << "row " << q;
-      EXPECT_EQ(sessions[0].samples[q].twa[0], c.twa[q]) << "row " << q;
+      EXPECT_EQ(sessions[0].samples.Stel(q, 0), c.stel[q]) << "row " << q;
+      EXPECT_EQ(sessions[0].samples.Twa(q, 0), c.twa[q]) << "row " << q;
     }
   }
 }
@@ -136,18 +133,20 @@ TEST_F(StelTwaTest, RunningSumMatchesAWalkOverTheWindow) {
 
 TEST_F(StelTwaTest, OxygenAndLelHaveNoExposureValues) {
   std::vector<DatalogSessionGroup> sessions{Session(kT0, 60, {kO2, kLel, kCo2}, {{209000, 50, 900}, {209000, 50, 900}})};
-  for (auto& row : sessions[0].samples) {
-    row.stel = {7, 7, 7};  // stale values of an earlier computation
-    row.twa = {7, 7, 7};
+  DatalogSampleColumns& samples = sessions[0].samples;
+  samples.AllocateExposure();
+  for (std::size_t c = 0; c < 3; ++c) {
+    for (auto& v : samples.StelColumn(c)) v = 7;  // stale values of an earlier computation
+    for (auto& v : samples.TwaColumn(c)) v = 7;
   }
   StelTwaWorker::ComputeSessionStelTwa(sessions, 0);
-  for (const auto& row : sessions[0].samples) {
-    EXPECT_EQ(row.stel[0], 0u);
-    EXPECT_EQ(row.twa[0], 0u);
-    EXPECT_EQ(row.stel[1], 0u);
-    EXPECT_EQ(row.twa[1], 0u);
+  for (std::size_t q = 0; q < samples.Size(); ++q) {
+    EXPECT_EQ(samples.Stel(q, 0), 0u);
+    EXPECT_EQ(samples.Twa(q, 0), 0u);
+    EXPECT_EQ(samples.Stel(q, 1), 0u);
+    EXPECT_EQ(samples.Twa(q, 1), 0u);
   }
-  EXPECT_EQ(sessions[0].samples[1].stel[2], 60u) << "900 x 60 / 900";
+  EXPECT_EQ(samples.Stel(1, 2), 60u) << "900 x 60 / 900";
 }
 
 TEST_F(StelTwaTest, HistoryComesFromOlderSessionsOfTheSameDayOnly) {
@@ -159,18 +158,18 @@ TEST_F(StelTwaTest, HistoryComesFromOlderSessionsOfTheSameDayOnly) {
   };
   StelTwaWorker::ComputeSessionStelTwa(sessions, 0);
   // Session 2's CO readings at T0-600 .. T0-360 then 0 at T0: 900 x 60 x 4 steps = 216000.
-  EXPECT_EQ(sessions[0].samples[0].stel[0], 216000u / 900);
-  EXPECT_EQ(sessions[0].samples[0].twa[0], 216000u / 28800) << "yesterday's session must not count";
+  EXPECT_EQ(sessions[0].samples.Stel(0, 0), 216000u / 900);
+  EXPECT_EQ(sessions[0].samples.Twa(0, 0), 216000u / 28800) << "yesterday's session must not count";
 
   StelTwaWorker::ComputeSessionStelTwa(sessions, 3);
-  EXPECT_EQ(sessions[3].samples[1].twa[0], 100000u * 60 / 28800) << "the oldest session has no history";
+  EXPECT_EQ(sessions[3].samples.Twa(1, 0), 100000u * 60 / 28800) << "the oldest session has no history";
 }
 
 TEST_F(StelTwaTest, SessionWithoutSensorsStaysAsItIs) {
   std::vector<DatalogSessionGroup> sessions{Session(kT0, 60, {}, {{}, {}})};
   StelTwaWorker::ComputeSessionStelTwa(sessions, 0);
   StelTwaWorker::ComputeSessionStelTwa(sessions, 5);  // not a session
-  EXPECT_TRUE(sessions[0].samples[0].stel.empty());
+  EXPECT_FALSE(sessions[0].samples.HasExposure());
 }
 
 TEST_F(StelTwaTest, WorkerWalksEverySessionAndViewsWaitForTheirs) {
@@ -184,7 +183,7 @@ TEST_F(StelTwaTest, WorkerWalksEverySessionAndViewsWaitForTheirs) {
   worker.Start(sessions);
   EXPECT_EQ(worker.WaitSessionComputed(4), StelTwaWorker::kComputed);
   EXPECT_TRUE(worker.IsSessionComputed(4));
-  EXPECT_EQ(sessions[4].samples[1].stel[0], 66u);
+  EXPECT_EQ(sessions[4].samples.Stel(1, 0), 66u);
   EXPECT_EQ(worker.WaitSessionComputed(5), StelTwaWorker::kNoWorker) << "not a session index";
   EXPECT_EQ(worker.WaitSessionComputed(-1), StelTwaWorker::kNoWorker);
   for (int i = 0; i < 1000 && !worker.AllSessionsComputed(); ++i) std::this_thread::sleep_for(1ms);
