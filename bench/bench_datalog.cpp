@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -142,6 +143,14 @@ void ReportPerSample(benchmark::State& state, std::int64_t samples, std::size_t 
   state.counters["fixed_KiB"] = fixed / 1024.0;
 }
 
+// The sizes, each run five times: on a shared machine the fastest run is the one least disturbed.
+void EachSize(benchmark::internal::Benchmark* b) {
+  b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Arg(4'000'000)->Unit(benchmark::kMillisecond);
+  b->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics("min", [](const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+  });
+}
+
 void BM_DecodeSessionBlocks(benchmark::State& state) {
   const Blocks blocks = SessionBlocks(state.range(0));
   std::size_t sessions = 0;
@@ -172,7 +181,7 @@ void BM_DecodeSessionBlocks(benchmark::State& state) {
   });
   ReportPerSample(state, state.range(0), TotalBytes(blocks), added, fixed, kSamplesPerBlock);
 }
-BENCHMARK(BM_DecodeSessionBlocks)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Arg(4'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSessionBlocks)->Apply(EachSize);
 
 void BM_CopyBlocks(benchmark::State& state) {
   const Blocks blocks = SessionBlocks(state.range(0));
@@ -186,7 +195,7 @@ void BM_CopyBlocks(benchmark::State& state) {
   });
   ReportPerSample(state, state.range(0), TotalBytes(blocks), added, 0, 0);
 }
-BENCHMARK(BM_CopyBlocks)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Arg(4'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyBlocks)->Apply(EachSize);
 
 void BM_DecodeEventRecords(benchmark::State& state) {
   constexpr int kRecords = 1'000'000;
