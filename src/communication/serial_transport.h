@@ -14,9 +14,11 @@ class SerialTransport {
   // 1 when the port is open at this rate, 0 otherwise (the port is then closed).
   virtual int Open(const std::string& devicePath, std::uint32_t baudRate) = 0;
   virtual void Close() = 0;
-  // directRead: read up to length bytes at once instead of first watching the queue;
-  // frameStop: a queue of at least one minimal frame (8 bytes) that stopped growing ends the
-  // watch early. Returns the bytes placed in the buffer, 0 on failure, time-out or exit.
+  // frameStop: one packet: the read ends as soon as it is complete and hands back exactly its
+  // bytes (what follows is kept for the next read), or when the line falls silent.
+  // directRead: what is held or arrives first, without waiting for a packet. Neither: all
+  // that comes until the line falls silent. Returns the bytes placed in the buffer, 0 on
+  // failure, time-out or exit.
   virtual std::uint32_t Read(std::uint8_t* buffer, std::uint32_t length, bool directRead,
                              bool frameStop) = 0;
   // The bytes queued at the port now, at most length, without waiting; 0 when there are none,
@@ -24,6 +26,8 @@ class SerialTransport {
   virtual std::uint32_t ReadQueued(std::uint8_t* buffer, std::uint32_t length) = 0;
   // The length when every byte went out, else 0.
   virtual int Write(const std::uint8_t* data, std::uint32_t length) = 0;
+  // Drops input held or queued from before: a new exchange starts.
+  virtual void DiscardInput() {}
 
   // The event is the caller's; the transport only waits on it.
   virtual void SetExitEvent(ExitEvent* exitEvent) = 0;
@@ -31,4 +35,6 @@ class SerialTransport {
   virtual void SetTotalTimeout(std::uint32_t ms) = 0;
   virtual void SetReadTimeout(std::uint32_t ms) = 0;
   virtual void SetWriteTimeout(std::uint32_t ms) = 0;
+  // The current command's limit for the first byte of its reply; 0: the total time-out.
+  virtual void SetReplyTimeout(std::uint32_t) {}
 };

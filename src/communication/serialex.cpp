@@ -23,8 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-constexpr milliseconds kEmptyQueuePoll{5};
-
 speed_t SpeedFor(std::uint32_t baudRate) {
   struct Rate {
     std::uint32_t bps;
@@ -189,6 +187,7 @@ bool CSerialEx::Configure(std::uint32_t baudRate) {
 }
 
 void CSerialEx::Close() {
+  gatherer_.Discard();
   if (!IsOpen()) return;
   ::tcsetattr(fd_, TCSANOW, &savedSettings_);
   ::tcflush(fd_, TCIOFLUSH);
@@ -213,7 +212,7 @@ void CSerialEx::CheckTotalTimeout() {
 
 bool CSerialEx::ExitSignalled() const { return exitEvent_ != nullptr && exitEvent_->IsSet(); }
 
-bool CSerialEx::WaitPort(short events, milliseconds limit) {
+CSerialEx::PortWait CSerialEx::WaitPort(short events, milliseconds limit) {
   const auto deadline = sleeper_.Now() + limit;
   for (;;) {
     const auto left =
@@ -221,91 +220,66 @@ bool CSerialEx::WaitPort(short events, milliseconds limit) {
     pollfd fds[2] = {{fd_, events, 0}, {exitEvent_ != nullptr ? exitEvent_->Fd() : -1, POLLIN, 0}};
     const int r = ::poll(fds, 2, left > 0 ? static_cast<int>(left) : 0);
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return false;
-    if (fds[1].revents != 0) return false;
-    if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return (fds[0].revents & events) != 0;
-    if (fds[0].revents & events) return true;
-    if (left <= 0) return false;
+    if (r < 0) return PortWait::kFailed;
+    if (fds[1].revents != 0) return PortWait::kExit;
+    if (fds[0].revents & events) return PortWait::kReady;
+    if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return PortWait::kFailed;
+    if (left <= 0) return PortWait::kTimeout;
   }
 }
 
-std::uint32_t CSerialEx::QueuedBytes() const {
-  int queued = 0;
-  if (::ioctl(fd_, TIOCINQ, &queued) != 0 || queued < 0) return 0;
-  return static_cast<std::uint32_t>(queued);
+ByteSource::Arrival CSerialEx::Receive(std::vector<std::uint8_t>& into, milliseconds limit) {
+  switch (WaitPort(POLLIN, limit)) {
+    case PortWait::kReady:
+      break;
+    case PortWait::kTimeout:
+      return Arrival::kSilence;
+    case PortWait::kExit:
+      return Arrival::kExit;
+    case PortWait::kFailed:
+      return Arrival::kFailed;
+  }
+  std::uint8_t chunk[kReceiveChunk];
+  const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+  if (n > 0) {
+    into.insert(into.end(), chunk, chunk + n);
+    return Arrival::kBytes;
+  }
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return Arrival::kBytes;  // look again
+  return Arrival::kFailed;  // the far end hung up or the port failed
+}
+
+ByteSource::Clock::time_point CSerialEx::Now() { return sleeper_.Now(); }
+
+ReplyLimits CSerialEx::Limits() const {
+  const std::uint32_t firstByte = replyTimeoutMs_ != 0 ? replyTimeoutMs_ : totalTimeoutMs_;
+  return SerialReplyLimits(milliseconds(firstByte), milliseconds(readIntervalMs_), baudRate_);
 }
 
 std::uint32_t CSerialEx::Read(std::uint8_t* buffer, std::uint32_t length, bool directRead,
                               bool frameStop) {
   if (!IsOpen() || length > kMaxReadLength || exitEvent_ == nullptr || ExitSignalled()) return 0;
-  std::uint32_t count = length;
-  if (!directRead) {
-    count = PollQueue(length, frameStop);
-    if (count == 0) return 0;
-  }
   CheckTotalTimeout();
-  return ReadNow(buffer, count);
+  PacketGatherer::Outcome outcome;
+  if (directRead) {
+    outcome = gatherer_.ReadAvailable(*this, buffer, length, Limits().firstByte);
+  } else if (frameStop) {
+    outcome = gatherer_.ReadPacket(*this, buffer, length, Limits());
+  } else {
+    outcome = gatherer_.ReadUntilSilence(*this, buffer, length, Limits());
+  }
+  return outcome.count;
 }
 
 std::uint32_t CSerialEx::ReadQueued(std::uint8_t* buffer, std::uint32_t length) {
   if (!IsOpen() || ExitSignalled()) return 0;
-  const std::uint32_t count = std::min({QueuedBytes(), length, kMaxReadLength});
-  if (count == 0) return 0;
-  ssize_t n = 0;
-  do {
-    n = ::read(fd_, buffer, count);  // the port is non-blocking: never waits
-  } while (n < 0 && errno == EINTR);
-  return n > 0 ? static_cast<std::uint32_t>(n) : 0;
+  return gatherer_.ReadAvailable(*this, buffer, std::min(length, kMaxReadLength), milliseconds(0))
+      .count;
 }
 
-// Watches the queued byte count until it stops growing (or the time limit): a reply is then
-// taken in one read.
-std::uint32_t CSerialEx::PollQueue(std::uint32_t length, bool frameStop) {
-  std::uint32_t count = 0;
-  const auto start = sleeper_.Now();
-  while (!ExitSignalled()) {
-    CheckTotalTimeout();
-    if (sleeper_.Now() - start > milliseconds(totalTimeoutMs_)) break;
-    const std::uint32_t queued = QueuedBytes();
-    if (queued == 0) {
-      sleeper_.SleepFor(kEmptyQueuePoll, exitEvent_);
-    } else if (queued != count) {
-      count = queued;
-      sleeper_.SleepFor(milliseconds(idlePollMs_), exitEvent_);
-    } else if (frameStop && count >= kMinFrameSize) {
-      break;
-    } else {
-      // Unchanged and too short to be a frame: look again soon, without spinning.
-      sleeper_.SleepFor(kEmptyQueuePoll, exitEvent_);
-    }
-  }
-  if (ExitSignalled()) return 0;
-  return std::min(count, length);
-}
-
-// Reads up to count bytes as the port's own limits would complete a read: when count bytes
-// came, after a gap of the read interval behind the last byte, or at the total limit.
-std::uint32_t CSerialEx::ReadNow(std::uint8_t* buffer, std::uint32_t count) {
-  const auto start = sleeper_.Now();
-  const auto portLimit =
-      milliseconds(static_cast<std::uint64_t>(perByteMs_) * count + readTotalConstantMs_);
-  const auto deadline = start + std::min(portLimit, milliseconds(totalTimeoutMs_));
-  std::uint32_t got = 0;
-  while (got < count) {
-    auto limit = std::chrono::ceil<milliseconds>(deadline - sleeper_.Now());
-    if (got > 0) limit = std::min(limit, milliseconds(readIntervalMs_));
-    if (limit.count() < 0) limit = milliseconds(0);
-    if (!WaitPort(POLLIN, limit)) break;
-    const ssize_t n = ::read(fd_, buffer + got, count - got);
-    if (n > 0) {
-      got += static_cast<std::uint32_t>(n);
-    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-      break;  // the far end hung up or the port failed
-    }
-  }
-  // Bytes already taken from the port are returned even at the limit: dropping them would
-  // lose a reply. An exit ends the exchange as a failure.
-  return ExitSignalled() ? 0 : got;
+void CSerialEx::DiscardInput() {
+  gatherer_.Discard();
+  if (IsOpen()) ::tcflush(fd_, TCIFLUSH);
 }
 
 int CSerialEx::Write(const std::uint8_t* data, std::uint32_t length) {
@@ -332,7 +306,7 @@ int CSerialEx::Write(const std::uint8_t* data, std::uint32_t length) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) return 0;
     auto left = std::chrono::ceil<milliseconds>(deadline - sleeper_.Now());
-    if (left.count() <= 0 || !WaitPort(POLLOUT, left)) return 0;
+    if (left.count() <= 0 || WaitPort(POLLOUT, left) != PortWait::kReady) return 0;
   }
   return ExitSignalled() ? 0 : static_cast<int>(length);
 }

@@ -43,7 +43,10 @@ int CUsb::Open() {
   return 0;
 }
 
-void CUsb::Close() { device_.reset(); }
+void CUsb::Close() {
+  gatherer_.Discard();
+  device_.reset();
+}
 
 bool CUsb::Usable() const {
   return device_ && exitEvent_ != nullptr && !exitEvent_->IsSet();
@@ -91,51 +94,50 @@ int CUsb::Write(const std::uint8_t* data, int length) {
 }
 
 int CUsb::ReadReport(std::uint8_t* report, bool quick) {
-  if (!Usable()) return 0;
   CheckTotalTimeout();
-  const milliseconds limit(quick ? kQuickReadLimitMs : totalTimeoutMs_);
+  return ReadReportWithin(report, milliseconds(quick ? kQuickReadLimitMs : totalTimeoutMs_));
+}
+
+int CUsb::ReadReportWithin(std::uint8_t* report, milliseconds limit) {
+  if (!Usable()) return 0;
   const int n = device_->ReadReport(report, static_cast<std::size_t>(inputPayload_) + 1, limit,
                                     exitEvent_);
   return n > 0 ? n : 0;
 }
 
+ByteSource::Clock::time_point CUsb::Now() { return sleeper_.Now(); }
+
+ByteSource::Arrival CUsb::Receive(std::vector<std::uint8_t>& into, milliseconds limit) {
+  report_.assign(static_cast<std::size_t>(inputPayload_) + 1, 0);
+  const int n = ReadReportWithin(report_.data(), limit);
+  if (exitEvent_->IsSet()) return Arrival::kExit;
+  if (n <= 1) return Arrival::kSilence;
+  into.insert(into.end(), report_.begin() + 1, report_.begin() + n);
+  ++reports_;
+  gathered_ += static_cast<std::size_t>(n - 1);
+  return Arrival::kBytes;
+}
+
 int CUsb::Read(std::uint8_t* buffer, std::uint32_t length, bool singlePass) {
   std::fill(buffer, buffer + length, 0);
   if (!Usable()) return 0;
-  std::vector<std::uint8_t> report(static_cast<std::size_t>(inputPayload_) + 1);
-  std::uint32_t gathered = 0;
-  int reports = 0;
-  const auto start = sleeper_.Now();
-  for (;;) {
-    std::fill(report.begin(), report.end(), 0);
-    const int n = ReadReport(report.data(), singlePass);
-    if (n > 1) {
-      const auto payload = static_cast<std::uint32_t>(n - 1);
-      if (payload > length - gathered) {
-        const std::uint32_t fit = length - gathered;
-        if (fit > 0) {
-          std::memcpy(buffer + gathered, report.data() + 1, fit);
-          gathered += fit;
-          ++reports;
-        }
-        break;
-      }
-      std::memcpy(buffer + gathered, report.data() + 1, payload);
-      gathered += payload;
-      ++reports;
-      if (parser_.Parse(buffer, gathered) == Parser::kOk) break;
-    }
-    CheckTotalTimeout();
-    if (singlePass || exitEvent_->IsSet() ||
-        sleeper_.Now() - start > milliseconds(totalTimeoutMs_)) {
-      break;
-    }
-    sleeper_.SleepFor(milliseconds(idlePollMs_), exitEvent_);
+  CheckTotalTimeout();
+  reports_ = 0;
+  gathered_ = 0;
+  PacketGatherer::Outcome outcome;
+  if (singlePass) {
+    outcome = gatherer_.ReadAvailable(*this, buffer, length, milliseconds(kQuickReadLimitMs));
+  } else {
+    ReplyLimits limits;
+    limits.firstByte = milliseconds(replyTimeoutMs_ != 0 ? replyTimeoutMs_ : totalTimeoutMs_);
+    limits.gap = milliseconds(kReportGapMs);
+    limits.overall = limits.firstByte + milliseconds(totalTimeoutMs_);
+    outcome = gatherer_.ReadPacket(*this, buffer, length, limits);
   }
-  if (reports > 1) {
-    LOG(INFO) << "--- Rcv " << reports << " blocks, length = " << gathered << " bytes";
+  if (reports_ > 1) {
+    LOG(INFO) << "--- Rcv " << reports_ << " blocks, length = " << gathered_ << " bytes";
   }
-  return static_cast<int>(gathered);
+  return static_cast<int>(outcome.count);
 }
 
 int CUsb::EnumHid(std::uint16_t vendorId, std::uint16_t productId,

@@ -7,21 +7,21 @@
 
 #include "communication/hid_backend.h"
 #include "communication/hid_device_info.h"
+#include "communication/packet_gatherer.h"
 #include "communication/usb_transport.h"
-#include "protocol/parser.h"
 
 class Sleeper;
 
 // One instrument HID device: a packet goes out as a run of zero-padded output reports (report
-// id 0) and comes back gathered from input reports until it parses whole.
-class CUsb final : public UsbTransport {
+// id 0) and comes back gathered from input reports until its length field is satisfied.
+class CUsb final : public UsbTransport, private ByteSource {
  public:
   static constexpr std::uint16_t kVendorId = 0x0483;
   static constexpr std::uint16_t kProductId = 0x5750;
   static constexpr std::uint16_t kDefaultPayloadLength = 64;
   static constexpr std::uint32_t kWriteLimitMs = 2000;      // per report and per whole write
   static constexpr std::uint32_t kQuickReadLimitMs = 100;   // one report in single-pass mode
-  static constexpr std::uint32_t kDefaultIdlePollMs = 20;   // between two report reads
+  static constexpr std::uint32_t kReportGapMs = 100;  // the longest pause between two reports
   static constexpr std::uint32_t kDefaultTotalTimeoutMs = 5000;
   static constexpr std::uint32_t kMaxTotalTimeoutMs = 30000;
 
@@ -36,6 +36,7 @@ class CUsb final : public UsbTransport {
   int Write(const std::uint8_t* data, int length) override;
   int Read(std::uint8_t* buffer, std::uint32_t length, bool singlePass) override;
   void SetExitEvent(ExitEvent* exitEvent) override { exitEvent_ = exitEvent; }
+  void SetReplyTimeout(std::uint32_t ms) override { replyTimeoutMs_ = ms; }
 
   // One input report into report (input payload length + 1 bytes), waiting 100 ms when quick,
   // else the total time limit. Bytes with the report id, 0 when none came.
@@ -53,6 +54,10 @@ class CUsb final : public UsbTransport {
  private:
   bool Usable() const;
   void CheckTotalTimeout();
+  int ReadReportWithin(std::uint8_t* report, std::chrono::milliseconds limit);
+  // The device's input reports as the gatherer's byte source, report ids dropped.
+  Arrival Receive(std::vector<std::uint8_t>& into, std::chrono::milliseconds limit) override;
+  ByteSource::Clock::time_point Now() override;
 
   std::string devicePath_;
   std::shared_ptr<HidBackend> backend_;
@@ -61,7 +66,10 @@ class CUsb final : public UsbTransport {
   ExitEvent* exitEvent_ = nullptr;
   std::uint16_t outputPayload_ = kDefaultPayloadLength;
   std::uint16_t inputPayload_ = kDefaultPayloadLength;
-  std::uint32_t idlePollMs_ = kDefaultIdlePollMs;
   std::uint32_t totalTimeoutMs_ = kDefaultTotalTimeoutMs;
-  Parser parser_;
+  std::uint32_t replyTimeoutMs_ = 0;  // the current command's own; 0: the total time-out
+  std::vector<std::uint8_t> report_;  // one input report, report id first
+  int reports_ = 0;                   // reports gathered by the current read
+  std::size_t gathered_ = 0;          // their payload bytes, padding included
+  PacketGatherer gatherer_;
 };

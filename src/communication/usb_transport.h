@@ -14,9 +14,12 @@ class UsbTransport {
   virtual void Close() = 0;
   // Report payload bytes written: whole reports, so it can exceed the length.
   virtual int Write(const std::uint8_t* data, int length) = 0;
-  // Reads reports until they hold one complete packet or the time limit passes; singlePass
-  // reads one report with a short wait. Returns the bytes gathered (with report padding).
+  // Reads reports until they hold one complete packet and hands back exactly its bytes (the
+  // rest, such as report padding, is held for the next read), or until the reports stop;
+  // singlePass reads one report with a short wait. Returns the bytes placed in the buffer.
   virtual int Read(std::uint8_t* buffer, std::uint32_t length, bool singlePass) = 0;
+  // The current command's limit for the first report of its reply; 0: the total time-out.
+  virtual void SetReplyTimeout(std::uint32_t) {}
   // The event is the caller's; the transport only waits on it.
   virtual void SetExitEvent(ExitEvent* exitEvent) = 0;
 };

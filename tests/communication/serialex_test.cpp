@@ -1,6 +1,7 @@
 // The serial transport on a pseudo-terminal pair: the test plays the instrument on the master
-// side. Covers opening and reopening, the line settings, the reply timing of the queue watch,
-// the exit event, exclusive use and port enumeration.
+// side. Covers opening and reopening, the line settings, when a reply read ends, the exit
+// event, exclusive use and port enumeration. The table of line cases is in
+// packet_gatherer_test.cpp.
 #include "communication/serialex.h"
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/exit_event.h"
+#include "protocol/packer.h"
 #include "support/glog_capture.h"
 #include "support/temp_dir.h"
 
@@ -182,30 +184,34 @@ TEST_F(SerialExTest, WriteRefusesWithoutPortOrExitEvent) {
   EXPECT_TRUE(log.Contains("invalid serial port to write (m_hExitEvent)"));
 }
 
-// The queue watch: a reply that stopped growing is taken one idle interval after its last
-// byte when it holds a frame; a shorter one only when the total limit runs out.
-TEST_F(SerialExTest, ReplyIsReadAtTheIdleIntervalOrAtTheTotalLimit) {
+// A reply read ends as soon as its packet is complete; bytes that hold no packet, and reads
+// without the packet rule, end one read interval (100 ms) after the last byte.
+TEST_F(SerialExTest, ReplyEndsWithItsPacketOrAfterTheReadInterval) {
   ASSERT_EQ(port.Open(pty.SlavePath(), 115200), 1);
+  Packer packer;
+  const std::uint8_t payload[] = {0x00, 0x16, 0, 4, 0, 1};
+  ASSERT_EQ(packer.Pack(payload, sizeof payload), Packer::kOk);
+  const std::vector<std::uint8_t> packet(packer.GetPacket(),
+                                         packer.GetPacket() + packer.GetPacketLength());
   struct Case {
     const char* name;
-    std::size_t replySize;
+    std::vector<std::uint8_t> reply;
     bool frameStop;
     std::chrono::milliseconds atLeast;
     std::chrono::milliseconds below;
   };
   const Case cases[] = {
-      {"12 bytes, frame stop", 12, true, 40ms, 400ms},
-      {"5 bytes: shorter than a frame", 5, true, 480ms, 900ms},
-      {"12 bytes without frame stop", 12, false, 480ms, 900ms},
+      {"12-byte packet", packet, true, 0ms, 60ms},
+      {"5 bytes without a header", Bytes(5, 0x11), true, 95ms, 400ms},
+      {"12-byte packet without the packet rule", packet, false, 95ms, 400ms},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto reply = Bytes(c.replySize);
-    pty.Send(reply);
+    pty.Send(c.reply);
     std::vector<std::uint8_t> got;
     std::chrono::milliseconds took{};
-    EXPECT_EQ(ReadInto(got, false, c.frameStop, &took), c.replySize);
-    EXPECT_EQ(got, reply);
+    EXPECT_EQ(ReadInto(got, false, c.frameStop, &took), c.reply.size());
+    EXPECT_EQ(got, c.reply);
     EXPECT_GE(took, c.atLeast);
     EXPECT_LT(took, c.below);
   }
@@ -224,7 +230,9 @@ TEST_F(SerialExTest, SilentPortReturnsNothingAtTheTotalLimit) {
   EXPECT_GE(took, 190ms);
 }
 
-TEST_F(SerialExTest, BytesThatKeepComingAreReadUpToTheLastCountSeen) {
+// A port that never stops sending holds a read no longer than the cap: the total time-out,
+// one read interval and twice the line time of the largest packet (about 0.7 s at 115200).
+TEST_F(SerialExTest, BabblingPortEndsAtTheCap) {
   ASSERT_EQ(port.Open(pty.SlavePath(), 115200), 1);
   port.SetTotalTimeout(300);
   std::atomic<bool> stop{false};
@@ -235,10 +243,15 @@ TEST_F(SerialExTest, BytesThatKeepComingAreReadUpToTheLastCountSeen) {
     }
   });
   std::vector<std::uint8_t> got;
-  const std::uint32_t n = ReadInto(got, false, true);
+  std::chrono::milliseconds took{};
+  const std::uint32_t n = ReadInto(got, false, true, &took);
   stop = true;
   sender.join();
   EXPECT_GT(n, 10u);
+  const auto cap = port.Limits().overall;
+  EXPECT_EQ(cap, 300ms + 100ms + 706ms);
+  EXPECT_GE(took, cap - 5ms);
+  EXPECT_LT(took, cap + 300ms);
 }
 
 // Taking only what is queued never waits: a quiet line answers at once, queued bytes come

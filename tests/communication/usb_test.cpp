@@ -167,18 +167,29 @@ TEST_F(UsbTest, WriteNeedsAnOpenDeviceAndAnExitEvent) {
   EXPECT_TRUE(log.Contains("invalid hid device to write (m_hExitEvent)"));
 }
 
+// Reports are read back to back; the read ends with the report that completes the packet and
+// hands back exactly the packet, the padding held back.
 TEST_F(UsbTest, ReplyInTwoReportsIsGatheredWhole) {
   ASSERT_EQ(usb.Open(), 0);
   const Bytes reply = Packet(64);  // 70 bytes
   state.input = Reports(reply);
   state.input.push_back(Bytes(65, 0x55));  // must not be read
   Bytes got;
-  EXPECT_EQ(ReadAll(got, 4096, false), 128);
+  EXPECT_EQ(ReadAll(got, 4096, false), 70);
   EXPECT_EQ(Bytes(got.begin(), got.begin() + 70), reply);
-  EXPECT_EQ(Bytes(got.begin() + 70, got.begin() + 128), Bytes(58, 0));
   EXPECT_EQ(state.input.size(), 1u);
   EXPECT_TRUE(log.Contains("--- Rcv 2 blocks, length = 128 bytes"));
-  EXPECT_EQ(clock.Elapsed(), 20ms);  // one idle pause between the reports
+  EXPECT_EQ(clock.Elapsed(), 0ms);  // no pause between the reports
+}
+
+TEST_F(UsbTest, FirstReportWaitsTheCommandsReplyTimeout) {
+  ASSERT_EQ(usb.Open(), 0);
+  usb.SetReplyTimeout(3000);
+  Bytes got;
+  EXPECT_EQ(ReadAll(got, 4096, false), 0);
+  ASSERT_FALSE(state.readLimits.empty());
+  EXPECT_EQ(state.readLimits.front(), 3000ms);
+  EXPECT_EQ(clock.Elapsed(), 3000ms);
 }
 
 TEST_F(UsbTest, SinglePassReadsOneReportWithAShortWait) {
@@ -193,9 +204,9 @@ TEST_F(UsbTest, SinglePassReadsOneReportWithAShortWait) {
   EXPECT_FALSE(log.Contains("--- Rcv"));
 }
 
-// Incomplete and damaged replies are read on until the total limit (5 s), tested between
-// reports; each report wait may itself last the limit.
-TEST_F(UsbTest, IncompleteOrDamagedRepliesEndAtTheTimeLimit) {
+// A damaged packet ends the read as soon as its length is in (the parser judges it); an
+// incomplete one when no report follows within 100 ms; nothing at all at the total limit.
+TEST_F(UsbTest, IncompleteDamagedOrMissingRepliesEnd) {
   ASSERT_EQ(usb.Open(), 0);
   Bytes damaged = Packet(40);
   damaged.back() ^= 0xFF;
@@ -203,11 +214,12 @@ TEST_F(UsbTest, IncompleteOrDamagedRepliesEndAtTheTimeLimit) {
     const char* name;
     std::deque<Bytes> reports;
     int gathered;
+    std::chrono::milliseconds took;
   };
   const Case cases[] = {
-      {"first half of a long packet", {Reports(Packet(200)).front()}, 64},
-      {"damaged checksum", Reports(damaged), 64},
-      {"nothing at all", {}, 0},
+      {"first half of a long packet", {Reports(Packet(200)).front()}, 64, 100ms},
+      {"damaged checksum", Reports(damaged), 46, 0ms},
+      {"nothing at all", {}, 0, 5000ms},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -215,9 +227,9 @@ TEST_F(UsbTest, IncompleteOrDamagedRepliesEndAtTheTimeLimit) {
     const auto start = clock.Elapsed();
     Bytes got;
     EXPECT_EQ(ReadAll(got, 4096, false), c.gathered);
-    const auto took = clock.Elapsed() - start;
-    EXPECT_GE(took, 5000ms);
-    EXPECT_LE(took, 10020ms);
+    EXPECT_EQ(clock.Elapsed() - start, c.took);
+    usb.Close();  // drops what was held, as the reopen before each exchange does
+    ASSERT_EQ(usb.Open(), 0);
   }
 }
 
@@ -228,7 +240,7 @@ TEST_F(UsbTest, ReadStopsWhenTheBufferIsFull) {
   Bytes got;
   EXPECT_EQ(ReadAll(got, 100, false), 100);
   EXPECT_EQ(got, Bytes(packet.begin(), packet.begin() + 100));
-  EXPECT_TRUE(log.Contains("--- Rcv 2 blocks, length = 100 bytes"));
+  EXPECT_TRUE(log.Contains("--- Rcv 2 blocks, length = 128 bytes"));
 }
 
 TEST_F(UsbTest, SetExitEventEndsReadsAtOnce) {

@@ -142,21 +142,37 @@ struct FaultCase {
   const char* name;
   const char* fault;
   std::uint8_t want;
+  std::size_t requests;  // "get product id" requests the simulator saw
 };
 
+// A damaged reply to a query is asked for once more; silence and a dropped link are not.
 TEST_F(ProductSimTest, FaultsTable) {
   const FaultCase cases[] = {
-      {"silence", "silence", kProductRespTimeout},
-      {"damaged CRC", "crc", kProductParseFailed},
-      {"short reply", "short", kProductParseFailed},
-      {"dropped link", "drop", kProductRespTimeout},
+      {"silence", "silence@1", kProductRespTimeout, 1},
+      {"damaged CRC, then whole", "crc@1", kProductOk, 2},
+      {"short reply, then whole", "short@1", kProductOk, 2},
+      {"every reply damaged", "crc", kProductParseFailed, 2},
+      {"every reply short", "short", kProductParseFailed, 2},
+      {"dropped link", "drop@1", kProductRespTimeout, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Start({"--fault", std::string(c.fault) + "@1"});
+    Start({"--product-id", "0x00040001", "--fault", c.fault});
     EXPECT_EQ(product.Transact(FindCommandIndex(0x10001500), nullptr, 0), c.want);
+    EXPECT_EQ(sim->JournalLines("request 0015 ").size(), c.requests);
+    if (c.want == kProductOk) EXPECT_EQ(product.GetInstrumentId(), 0x00040001u);
     TearDown();
   }
+}
+
+// The instrument may have carried out a set whose reply came damaged: it is not sent again.
+TEST_F(ProductSimTest, DamagedReplyToASetFailsWithoutSendingItTwice) {
+  Start({"--fault", "crc@1"});
+  GlogCapture log;
+  const std::uint8_t sn[] = {'N', 'E', 'W', 'S', 'N'};
+  EXPECT_EQ(product.Transact(FindCommandIndex(0x10001800), sn, sizeof sn), kProductParseFailed);
+  EXPECT_EQ(sim->JournalLines("request 0018 ").size(), 1u);
+  EXPECT_FALSE(log.Contains("asking again"));
 }
 
 }  // namespace

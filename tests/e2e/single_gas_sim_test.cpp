@@ -135,6 +135,41 @@ TEST_F(SingleGasSimTest, ReadFillsTheModelAndEditsAreWrittenAndReadBack) {
   fresh.SetLinkOpen(false);
 }
 
+// Each damaged reply in the journal sits between two equal requests: the query was asked again.
+std::size_t QueriesAskedAgain(const std::vector<std::string>& journal) {
+  std::size_t asked = 0;
+  std::string lastRequest;
+  bool damaged = false;
+  for (const std::string& line : journal) {
+    if (line.rfind("fault crc ", 0) == 0 || line.rfind("fault short ", 0) == 0) damaged = true;
+    if (line.rfind("request ", 0) != 0) continue;
+    if (damaged && line == lastRequest) ++asked;
+    damaged = false;
+    lastRequest = line;
+  }
+  return asked;
+}
+
+// One damaged reply no longer fails a Search or a Read: the query is asked once more.
+TEST_F(SingleGasSimTest, DamagedRepliesDuringSearchAndReadAreAskedAgain) {
+  Start({"--family", "1", "--fault", "crc@2"});
+  ASSERT_TRUE(gas.OpenPort());
+  Sink sink;
+  gas.SetSearchSink(&sink);
+  gas.SetUserTableFactory([] { return std::make_unique<OneUserTable>(); });
+  ASSERT_TRUE(gas.Search(false));
+  EXPECT_EQ(sink.labels.size(), 1u);
+  EXPECT_EQ(QueriesAskedAgain(sim->Journal()), 1u);
+  TearDown();
+
+  Start({"--family", "1", "--fault", "short@3", "--fault", "crc@9"});
+  ASSERT_TRUE(gas.OpenPort());
+  ASSERT_TRUE(gas.ReadProductInfo());
+  EXPECT_STREQ(gas.GetProductSn(), "SGSIM0000042");
+  EXPECT_EQ(gas.GetHighAlarm(), 35000u);
+  EXPECT_EQ(QueriesAskedAgain(sim->Journal()), 2u);
+}
+
 TEST_F(SingleGasSimTest, PoweredOffInstrumentIsWokenByTheNextRead) {
   Start({"--family", "17"});
   gas.SetSleeper(&sleeper);

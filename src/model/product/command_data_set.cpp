@@ -1,6 +1,8 @@
 #include "model/product/command_data_set.h"
 
+#include <cctype>
 #include <cstdio>
+#include <string_view>
 
 // clang-format off
 const std::array<CommandDataEntry, kCommandCount> kCommandDataSet{{
@@ -230,4 +232,21 @@ std::string CommandUidText(std::uint32_t uid) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08x", uid);
   return text;
+}
+
+bool IsQueryCommand(const CommandDataEntry& row) {
+  std::string_view name = row.name;
+  // "boot loader command - get data": the verb follows the group.
+  if (const auto group = name.find(" - "); group != std::string_view::npos) {
+    name.remove_prefix(group + 3);
+  }
+  for (const std::string_view verb : {"get ", "read ", "query "}) {
+    if (name.size() < verb.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < verb.size() && same; ++i) {
+      same = std::tolower(static_cast<unsigned char>(name[i])) == verb[i];
+    }
+    if (same) return true;
+  }
+  return false;
 }

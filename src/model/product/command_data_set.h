@@ -42,5 +42,9 @@ inline const CommandDataEntry& CommandRow(int index) {
   return kCommandDataSet[static_cast<std::size_t>(index)];
 }
 
+// A command that only reads from the instrument (its name's verb is get, read or query), so
+// that asking it twice changes nothing there.
+bool IsQueryCommand(const CommandDataEntry& row);
+
 // How log lines name a command: "0x10001500".
 std::string CommandUidText(std::uint32_t uid);

@@ -246,6 +246,8 @@ class Product {
   void WaitAfterRunCommand(int index);
   // Waits before reading the replies of boot-loader flash commands.
   void WaitBeforeFlashReply(int index);
+  // How long the first byte of the row's reply may take: its wait, else the link's own (0).
+  static std::chrono::milliseconds ReplyTimeout(int index);
   // The longest flash wait an instrument may ask for (setting, else the default).
   std::chrono::milliseconds FlashWaitLimit();
   // Walks every packet in the bytes (multi-packet and stream replies); the count of bytes

@@ -13,6 +13,9 @@
 namespace {
 
 constexpr int kWriteTries = 3;
+// A query whose reply came damaged is asked this many times in all; a set only once, as the
+// instrument may have carried it out.
+constexpr int kQueryAsks = 2;
 constexpr auto kWriteRetryPause = std::chrono::milliseconds(50);
 constexpr auto kWaitDeviceUpdatePause = std::chrono::milliseconds(4000);
 constexpr auto kBootloaderDataPause = std::chrono::milliseconds(1000);
@@ -30,6 +33,12 @@ constexpr std::uint32_t kUidRunAtStartAddress = 0x10FFFB0A;
 // one multi-gas family restarts faster after the run commands.
 constexpr int kFamilyWithGasResponseLength = 10;
 constexpr int kFamilyWithShortRunWait = 11;
+
+// Parse results of a reply damaged on the line: cut short, noise only, or a bad checksum.
+bool IsDamagedReply(int parsed) {
+  return parsed == Parser::kPacketTooShort || parsed == Parser::kHeaderWrong ||
+         parsed == Parser::kIncomplete || parsed == Parser::kDamaged;
+}
 
 }  // namespace
 
@@ -269,6 +278,10 @@ void Product::WaitBeforeFlashReply(int index) {
   }
 }
 
+std::chrono::milliseconds Product::ReplyTimeout(int index) {
+  return std::chrono::seconds(CommandRow(index).waitSeconds);
+}
+
 std::uint8_t Product::Transact(int index, const std::uint8_t* data, std::uint16_t length) {
   if (compressedTransfer_) return TransactCompressed(index, data, length);
   const std::uint32_t uid = CommandRow(index).uid;
@@ -284,30 +297,38 @@ std::uint8_t Product::Transact(int index, const std::uint8_t* data, std::uint16_
     return kProductSendFailed;
   }
   DeviceEntry& entry = *deviceEntry_;
-  deviceManager_->ResetReceive(entry);
-  bool sent = false;
-  for (int attempt = 0; attempt < kWriteTries && !sent; ++attempt) {
-    sent = deviceManager_->Write(entry, packer_.GetPacket(), packer_.GetPacketLength()) >=
-           static_cast<int>(packer_.GetPacketLength());
-    if (!sent) Sleep(kWriteRetryPause);
-  }
-  if (!sent) {
-    LOG(WARNING) << "command " << CommandUidText(uid) << " fail to send";
-    return kProductSendFailed;
-  }
-  WaitBeforeFlashReply(index);
-  const int received = deviceManager_->Read(entry);
-  if (received <= 0) {
-    if (uid == kUidRelayOff) {
-      // A station whose relay is already off may not answer at all.
-      LOG(INFO) << "command " << CommandUidText(uid) << " has no response, continue next command";
-      return kProductOk;
+  const int asks = IsQueryCommand(CommandRow(index)) ? kQueryAsks : 1;
+  for (int ask = 1;; ++ask) {
+    deviceManager_->ResetReceive(entry);
+    bool sent = false;
+    for (int attempt = 0; attempt < kWriteTries && !sent; ++attempt) {
+      sent = deviceManager_->Write(entry, packer_.GetPacket(), packer_.GetPacketLength()) >=
+             static_cast<int>(packer_.GetPacketLength());
+      if (!sent) Sleep(kWriteRetryPause);
     }
-    LOG(WARNING) << "command " << CommandUidText(uid) << " has no response";
-    return kProductRespTimeout;
-  }
-  const int parsed = parser_.Parse(entry.receiveBuffer.data(), entry.receivedLength);
-  if (parsed != Parser::kOk) {
+    if (!sent) {
+      LOG(WARNING) << "command " << CommandUidText(uid) << " fail to send";
+      return kProductSendFailed;
+    }
+    WaitBeforeFlashReply(index);
+    const int received = deviceManager_->Read(entry, ReplyTimeout(index));
+    if (received <= 0) {
+      if (uid == kUidRelayOff) {
+        // A station whose relay is already off may not answer at all.
+        LOG(INFO) << "command " << CommandUidText(uid)
+                  << " has no response, continue next command";
+        return kProductOk;
+      }
+      LOG(WARNING) << "command " << CommandUidText(uid) << " has no response";
+      return kProductRespTimeout;
+    }
+    const int parsed = parser_.Parse(entry.receiveBuffer.data(), entry.receivedLength);
+    if (parsed == Parser::kOk) break;
+    if (ask < asks && IsDamagedReply(parsed)) {
+      LOG(WARNING) << "command " << CommandUidText(uid) << " reply damaged ("
+                   << Parser::ResultText(parsed) << "), asking again";
+      continue;
+    }
     LOG(WARNING) << "command " << CommandUidText(uid) << " failed to parse: "
                  << Parser::ResultText(parsed);
     return kProductParseFailed;

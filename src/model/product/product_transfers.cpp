@@ -24,6 +24,8 @@ constexpr auto kStreamPoll = std::chrono::milliseconds(1);
 constexpr std::chrono::milliseconds kDefaultStreamBudget{1000};
 // The stream ends once no complete burst came for this many budgets.
 constexpr int kStreamSilenceBudgets = 3;
+// A multi-packet reply is over when its next packet does not begin within this pause.
+constexpr std::chrono::milliseconds kBurstGap{100};
 
 }  // namespace
 
@@ -65,7 +67,7 @@ std::uint8_t Product::TransactCompressed(int index, const std::uint8_t* data,
     return kProductSendFailed;
   }
   WaitBeforeFlashReply(index);
-  if (deviceManager_->Read(entry) <= 0) {
+  if (deviceManager_->Read(entry, ReplyTimeout(index)) <= 0) {
     LOG(WARNING) << "command " << CommandUidText(uid) << " has no response";
     return kProductRespTimeout;
   }
@@ -148,11 +150,14 @@ std::uint8_t Product::TransactMultiPacket(int index, const std::uint8_t* data,
   const std::uint8_t sent = SendOnce(index, data, length);
   if (sent != kProductOk) return sent;
   DeviceEntry& entry = *deviceEntry_;
-  if (deviceManager_->Read(entry) <= 0) {
+  if (deviceManager_->Read(entry, ReplyTimeout(index)) <= 0) {
     LOG(WARNING) << "command " << CommandUidText(CommandRow(index).uid) << " has no response";
     return kProductRespTimeout;
   }
-  (void)DispatchPackets(index, entry.receiveBuffer.data(), entry.receivedLength);
+  // Each read hands back one packet; the packets of the burst follow each other closely.
+  do {
+    (void)DispatchPackets(index, entry.receiveBuffer.data(), entry.receivedLength);
+  } while (deviceManager_->Read(entry, kBurstGap) > 0);
   return kProductOk;
 }
 

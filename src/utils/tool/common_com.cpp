@@ -213,6 +213,7 @@ int CommonCom::ResetReceive(DeviceEntry& entry) {
     entry.usb->Close();
     result = entry.usb->Open();
   }
+  if (entry.serial) entry.serial->DiscardInput();
   entry.receivedLength = 0;
   return result;
 }
@@ -287,14 +288,16 @@ int CommonCom::ActiveWrite(DeviceEntry& entry, const std::uint8_t* pattern, std:
   return 0;
 }
 
-int CommonCom::Read(DeviceEntry& entry) {
+int CommonCom::Read(DeviceEntry& entry, std::chrono::milliseconds replyTimeout) {
   entry.receivedLength = 0;
   std::uint32_t got = 0;
+  const auto replyMs = static_cast<std::uint32_t>(std::max<std::int64_t>(replyTimeout.count(), 0));
   if (entry.kind == DeviceKind::kUsbHid) {
     if (!entry.usb && !OpenDevice(entry)) {
       LOG(INFO) << "read failed: cannot open usb sn=" << entry.name;
       return 0;
     }
+    entry.usb->SetReplyTimeout(replyMs);
     const int n = entry.usb->Read(entry.receiveBuffer.data(), DeviceEntry::kReceiveBufferSize,
                                   false);
     got = n > 0 ? static_cast<std::uint32_t>(n) : 0;
@@ -303,6 +306,7 @@ int CommonCom::Read(DeviceEntry& entry) {
       LOG(INFO) << RsFailure("read", entry);
       return 0;
     }
+    entry.serial->SetReplyTimeout(replyMs);
     got = entry.serial->Read(entry.receiveBuffer.data(), DeviceEntry::kReceiveBufferSize, false,
                              true);
   } else {

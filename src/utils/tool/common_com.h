@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -84,14 +85,18 @@ class CommonCom {
   // Link operations; none takes the lock: one thread uses an entry at a time.
   bool OpenDevice(DeviceEntry& entry);
   bool CloseDevice(DeviceEntry& entry);
-  // Prepares an exchange: a USB link is reopened to drop stale input reports; 0 or errno.
+  // Prepares an exchange: input from before is dropped (a USB link is reopened to drop stale
+  // input reports); 0 or errno.
   int ResetReceive(DeviceEntry& entry);
   int Write(DeviceEntry& entry, const std::uint8_t* data, std::uint32_t length);
   // The pattern repeat times: one write on USB, one write per repetition on serial.
   int ActiveWrite(DeviceEntry& entry, const std::uint8_t* pattern, std::uint32_t length,
                   std::uint32_t repeat);
-  // One reply into the receive buffer from its start; the received length.
-  int Read(DeviceEntry& entry);
+  // One reply packet into the receive buffer from its start; the received length. The read
+  // ends as soon as the packet is complete; bytes behind it stay for the next read.
+  // replyTimeout: the first byte's limit when not the link's own (0: the link's own).
+  int Read(DeviceEntry& entry,
+           std::chrono::milliseconds replyTimeout = std::chrono::milliseconds(0));
   // Whatever is queued, behind the received bytes; the number of bytes added. A serial link
   // reads directly and may wait up to its total time-out on a quiet line.
   int PeekRead(DeviceEntry& entry) { return Peek(entry, PeekWait::kOnPort); }

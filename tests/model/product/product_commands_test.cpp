@@ -115,8 +115,6 @@ TEST_F(ProductCommandsTest, ReplyChecksTable) {
        kProductOk, 1},
       {"not supported", 0x10001500, kNotSupported, kProductNotSupported, 0},
       {"other code", 0x10001500, Pkt({0x00, 0x17, 0, 0, 0, 0}), kProductRespWrong, 0},
-      {"damaged", 0x10001500, [] { auto p = Pkt({0x00, 0x16, 0, 1, 0, 1}); p.back() ^= 1;
-                                   return p; }(), kProductParseFailed, 0},
       {"rejected by response action", RecordingProduct::kInstalledSensors, Pkt({0x00, 0x02}),
        kProductRespWrong, 1},
   };
@@ -130,6 +128,55 @@ TEST_F(ProductCommandsTest, ReplyChecksTable) {
     script->Expect(Pkt(request), c.reply);
     EXPECT_EQ(product.Transact(Index(c.uid), nullptr, 0), c.want);
     EXPECT_EQ(product.replies.size(), c.dispatched);
+  }
+}
+
+// A query whose reply is damaged on the line is asked once more; a set never, since the
+// instrument may have carried it out; silence is not damage.
+TEST_F(ProductCommandsTest, DamagedReplyToAQueryIsAskedOnceMore) {
+  const Bytes good = Pkt({0x00, 0x16, 0, 1, 0, 1});
+  Bytes badCrc = good;
+  badCrc.back() ^= 1;
+  const Bytes cut(good.begin(), good.begin() + 7);
+  const Bytes noise = {0x13, 0x57, 0x9B, 0xDF, 0x13, 0x57, 0x9B, 0xDF};
+  const Bytes setSnReply = Pkt({0x00, 0x19, 0x01});
+  Bytes badSetSn = setSnReply;
+  badSetSn.back() ^= 1;
+  struct Case {
+    const char* name;
+    std::uint32_t uid;
+    std::vector<Bytes> replies;  // one per request the product is expected to send
+    std::uint8_t want;
+  };
+  const Case cases[] = {
+      {"get: bad CRC, then whole", 0x10001500, {badCrc, good}, kProductOk},
+      {"get: cut short, then whole", 0x10001500, {cut, good}, kProductOk},
+      {"get: noise only, then whole", 0x10001500, {noise, good}, kProductOk},
+      {"get: damaged twice", 0x10001500, {badCrc, badCrc}, kProductParseFailed},
+      {"get: no reply is not asked again", 0x10001500, {{}}, kProductRespTimeout},
+      {"set: damaged reply is never sent twice", 0x10001800, {badSetSn}, kProductParseFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogLines log;
+    const auto& row = CommandRow(Index(c.uid));
+    for (const Bytes& reply : c.replies) script->Expect(Pkt({row.code[0], row.code[1]}), reply);
+    const std::size_t writesBefore = script->writes.size();
+    EXPECT_EQ(product.Transact(Index(c.uid), nullptr, 0), c.want);
+    EXPECT_EQ(script->writes.size() - writesBefore, c.replies.size());
+    EXPECT_EQ(log.Contains("command " + CommandUidText(c.uid) + " reply damaged"),
+              c.replies.size() > 1);
+    EXPECT_TRUE(script->Done());
+  }
+}
+
+TEST(CommandDataSetQueries, OnlyReadingCommandsAreQueries) {
+  for (const std::uint32_t uid : {0x10001500u, 0x10000000u, 0x10FFFB05u, 0x10FFF500u}) {
+    EXPECT_TRUE(IsQueryCommand(CommandRow(FindCommandIndex(uid)))) << CommandUidText(uid);
+  }
+  for (const std::uint32_t uid : {0x10001800u, 0x10FFF502u, 0x10FFFB07u, 0x10FFFE00u,
+                                  0x10000600u}) {
+    EXPECT_FALSE(IsQueryCommand(CommandRow(FindCommandIndex(uid)))) << CommandUidText(uid);
   }
 }
 

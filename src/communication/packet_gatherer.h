@@ -1,0 +1,84 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+// Where a gatherer takes its bytes from: a serial port, or the input reports of a HID device.
+class ByteSource {
+ public:
+  using Clock = std::chrono::steady_clock;
+  enum class Arrival {
+    kBytes,    // bytes were appended
+    kSilence,  // nothing came within the limit
+    kExit,     // the link's exit event is set
+    kFailed,   // the port failed or the far end hung up
+  };
+
+  virtual ~ByteSource() = default;
+  // Waits at most limit for bytes and appends what came.
+  virtual Arrival Receive(std::vector<std::uint8_t>& into, std::chrono::milliseconds limit) = 0;
+  virtual Clock::time_point Now() = 0;
+};
+
+// How long a reply may keep the reader waiting. Silence ends a reply, not the clock: only the
+// overall cap is counted from the start, so that a babbling port cannot hold a read for ever.
+struct ReplyLimits {
+  std::chrono::milliseconds firstByte{500};  // from the start to the first byte of the reply
+  std::chrono::milliseconds gap{100};        // the longest silence between two bytes
+  std::chrono::microseconds byteTime{0};     // line time of a byte; 0 on links without a bit rate
+  std::chrono::milliseconds overall{5000};   // the whole read, whatever arrives
+};
+
+// Serial: the overall cap for the link's rate: the reply time-out, one gap, and twice the line
+// time of the largest packet.
+ReplyLimits SerialReplyLimits(std::chrono::milliseconds firstByte, std::chrono::milliseconds gap,
+                              std::uint32_t bitsPerSecond);
+
+// Turns the bytes of a link into whole packets (AC 35, length, payload, CRC). A read ends as
+// soon as the packet whose header came first is complete and hands back exactly its bytes;
+// what followed it is held for the next read on the same link. Bytes before the first header
+// are line noise and are dropped once a header is found.
+class PacketGatherer {
+ public:
+  enum class End {
+    kPacket,   // one whole packet (its CRC is the parser's business)
+    kSilence,  // the line fell silent first: the bytes so far, if any
+    kFull,     // the caller's buffer filled before the packet was complete
+    kCapped,   // the overall cap or the packet's own line-time allowance ran out
+    kExit,     // the exit event: nothing is handed back
+    kFailed,   // the port failed: the bytes so far, if any
+  };
+  struct Outcome {
+    std::uint32_t count = 0;  // bytes placed in the caller's buffer
+    End end = End::kSilence;
+  };
+
+  // Reads until one whole packet is in, or a limit ends the read.
+  Outcome ReadPacket(ByteSource& source, std::uint8_t* out, std::uint32_t length,
+                     const ReplyLimits& limits);
+  // Reads until the line is silent for one gap (no packet rule), or a limit ends the read.
+  Outcome ReadUntilSilence(ByteSource& source, std::uint8_t* out, std::uint32_t length,
+                           const ReplyLimits& limits);
+  // The held bytes and what arrives within wait (0: only what is there now), at most length.
+  Outcome ReadAvailable(ByteSource& source, std::uint8_t* out, std::uint32_t length,
+                        std::chrono::milliseconds wait);
+
+  // Drops the held bytes: a new exchange starts.
+  void Discard() { held_.clear(); }
+  std::size_t Held() const { return held_.size(); }
+
+ private:
+  enum class Rule { kPacket, kSilence };
+  Outcome Gather(ByteSource& source, std::uint8_t* out, std::uint32_t length,
+                 const ReplyLimits& limits, Rule rule);
+  std::size_t HeaderPosition() const;
+  // Drops the bytes before the first possible header; true when a whole header mark (AC 35)
+  // is at the start.
+  bool DropNoise();
+  // The total length of the packet at the start once its length field is in, else 0.
+  std::uint32_t PacketLength() const;
+  Outcome HandBack(std::uint8_t* out, std::uint32_t count, End end);
+
+  std::vector<std::uint8_t> held_;
+};
