@@ -1,7 +1,8 @@
 // A formaldehyde detector's datalog downloaded block by block, newest first, as Download Log
-// requests it, from dorod-instrument-sim pacing its replies at 115200 bit/s (10 bits a byte).
-// Reports the datalog bytes per second that arrive and that rate as a fraction of the line
-// rate: what the request turnarounds and the packet framing cost.
+// requests it, from dorod-instrument-sim pacing requests and replies at 115200, 38400 and
+// 9600 bit/s (10 bits a byte). Reports the datalog bytes per second that arrive and that rate
+// as a fraction of the line rate: what the requests, the turnarounds and the packet framing
+// cost.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,16 +14,17 @@
 
 namespace {
 
-constexpr std::uint32_t kBaudRate = 115200;
 constexpr double kBitsPerByte = 10.0;
 constexpr char kAccessCode[] = "QWERTYUI";
 
-// range(0): datalog samples (250 a block); range(1): bytes of a record per reply packet.
+// range(0): bit rate; range(1): datalog samples (250 a block); range(2): bytes of a record per
+// reply packet.
 void BM_DatalogDownload(benchmark::State& state) {
+  const auto baudRate = static_cast<std::uint32_t>(state.range(0));
   const BenchSimulator sim("dorod-bench-dl", {"--family", "9", "--sn", "HCBENCH00001", "--access-code", kAccessCode,
-                                              "--pace", std::to_string(kBaudRate), "--datalog-records",
-                                              std::to_string(state.range(0)), "--datalog-sessions", "1",
-                                              "--log-packet", std::to_string(state.range(1))});
+                                              "--pace", std::to_string(baudRate), "--datalog-records",
+                                              std::to_string(state.range(1)), "--datalog-sessions", "1",
+                                              "--log-packet", std::to_string(state.range(2))});
   if (!sim.Started()) {
     state.SkipWithError("cannot start dorod-instrument-sim");
     return;
@@ -35,7 +37,7 @@ void BM_DatalogDownload(benchmark::State& state) {
     gas.SetDeviceManager(&com);
     gas.SetDeviceIndex(0);
     gas.BindDeviceEntry();
-    gas.SetBaudRate(kBaudRate);
+    gas.SetBaudRate(baudRate);
     gas.SetInstrumentCodes(InstrumentCodes{kAccessCode, std::nullopt});
     (void)gas.OpenPort();
     gas.SetLogType(1);
@@ -55,7 +57,7 @@ void BM_DatalogDownload(benchmark::State& state) {
         }
         elapsed += std::chrono::steady_clock::now() - start;
       }
-      const double lineBytesPerSecond = kBaudRate / kBitsPerByte;
+      const double lineBytesPerSecond = baudRate / kBitsPerByte;
       const double rate = static_cast<double>(bytes) / elapsed.count();
       state.counters["blocks"] = blocks;
       state.counters["failures"] = static_cast<double>(failures);
@@ -68,6 +70,10 @@ void BM_DatalogDownload(benchmark::State& state) {
 
 }  // namespace
 
-// 2500 samples are ten 1024-byte session blocks; whole records, and records in three packets.
-BENCHMARK(BM_DatalogDownload)->Args({2500, 1024})->Args({2500, 400})->Iterations(3)->UseRealTime()
+// 2500 samples are ten 1024-byte session blocks; whole records, records in three packets and
+// in four.
+BENCHMARK(BM_DatalogDownload)
+    ->ArgsProduct({{115200, 38400, 9600}, {2500}, {1024, 400, 256}})
+    ->Iterations(2)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

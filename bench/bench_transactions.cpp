@@ -1,7 +1,8 @@
-// A thousand request-reply transactions ("query busy status") against dorod-instrument-sim on
-// a pseudo-terminal, through the real serial transport and CommonCom, with the simulator's
-// output pacing off. Reports the time per transaction and what it costs beyond the time the
-// bytes themselves take on a 115200 bit/s line.
+// Request-reply transactions ("query busy status") against dorod-instrument-sim on a
+// pseudo-terminal, through the real serial transport and CommonCom, the simulator pacing
+// requests and replies at 115200, 38400 and 9600 bit/s. Reports the time per transaction,
+// what it costs beyond the time its bytes take on the line, and the line time as a fraction
+// of the transaction's time.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,13 +13,14 @@
 
 namespace {
 
-constexpr std::uint32_t kBaudRate = 115200;
 constexpr double kBitsPerByte = 10.0;
 constexpr std::size_t kRequestBytes = 8;  // AC 35 00 02 00 00 + CRC
 constexpr std::size_t kReplyBytes = 9;    // AC 35 00 03 00 01 00 + CRC
 
+// range(0): bit rate.
 void BM_Transactions(benchmark::State& state) {
-  const BenchSimulator sim("dorod-bench", {});
+  const auto baudRate = static_cast<std::uint32_t>(state.range(0));
+  const BenchSimulator sim("dorod-bench", {"--pace", std::to_string(baudRate)});
   if (!sim.Started()) {
     state.SkipWithError("cannot start dorod-instrument-sim");
     return;
@@ -31,7 +33,7 @@ void BM_Transactions(benchmark::State& state) {
     product.SetDeviceManager(&com);
     product.SetDeviceIndex(0);
     product.BindDeviceEntry();
-    product.SetBaudRate(kBaudRate);
+    product.SetBaudRate(baudRate);
     std::size_t failures = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -40,15 +42,22 @@ void BM_Transactions(benchmark::State& state) {
     const std::chrono::duration<double, std::milli> elapsed =
         std::chrono::steady_clock::now() - start;
     product.ClosePort();
-    const double lineMs = (kRequestBytes + kReplyBytes) * kBitsPerByte * 1000.0 / kBaudRate;
+    const double lineMs = (kRequestBytes + kReplyBytes) * kBitsPerByte * 1000.0 / baudRate;
     state.counters["line_ms"] = lineMs;
     state.counters["failures"] = static_cast<double>(failures);
     const double perTransactionMs = elapsed.count() / static_cast<double>(state.iterations());
     state.counters["transaction_ms"] = perTransactionMs;
     state.counters["overhead_ms"] = perTransactionMs - lineMs;
+    state.counters["fraction_of_line"] = lineMs / perTransactionMs;
   }
 }
 
 }  // namespace
 
-BENCHMARK(BM_Transactions)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Transactions)
+    ->Arg(115200)
+    ->Arg(38400)
+    ->Arg(9600)
+    ->Iterations(300)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);

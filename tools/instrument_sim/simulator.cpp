@@ -198,11 +198,15 @@ void Simulator::Run(const std::atomic<bool>& stop) {
     const auto now = std::chrono::steady_clock::now();
     if (!bytes.empty()) {
       lastInput = now;
+      pacer_.Received(bytes.size(), now);
       reader_.Feed(bytes.data(), bytes.size());
       while (!dropped_) {
         const auto event = reader_.Next();
         if (!event) break;
-        if (event->kind == RequestReader::Event::Kind::kPacket) lastRequest = now;
+        if (event->kind == RequestReader::Event::Kind::kPacket) {
+          lastRequest = now;
+          pacer_.WaitForReceived();  // an instrument answers once the request has come down
+        }
         Handle(*event);
       }
     } else if (now - lastInput > kIdleFlush) {
