@@ -262,7 +262,8 @@ std::uint32_t CSerialEx::Read(std::uint8_t* buffer, std::uint32_t length, bool d
   CheckTotalTimeout();
   PacketGatherer::Outcome outcome;
   if (directRead) {
-    outcome = gatherer_.ReadAvailable(*this, buffer, length, Limits().firstByte);
+    // Not a reply of its own: the link's wait, never the last command's reply time-out.
+    outcome = gatherer_.ReadAvailable(*this, buffer, length, milliseconds(totalTimeoutMs_));
   } else if (frameStop) {
     outcome = gatherer_.ReadPacket(*this, buffer, length, Limits());
   } else {

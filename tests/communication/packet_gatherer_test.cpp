@@ -58,11 +58,6 @@ std::vector<Piece> Trickle(const Bytes& bytes, std::size_t size, int everyMs, in
   return pieces;
 }
 
-std::vector<Piece> operator+(std::vector<Piece> a, const std::vector<Piece>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 struct Read {
   Bytes bytes;  // what the read hands back
   int endsAtMs;  // when it ends, counted from the start of the first read

@@ -160,7 +160,9 @@ TEST_F(ProductSimTest, FaultsTable) {
     Start({"--product-id", "0x00040001", "--fault", c.fault});
     EXPECT_EQ(product.Transact(FindCommandIndex(0x10001500), nullptr, 0), c.want);
     EXPECT_EQ(sim->JournalLines("request 0015 ").size(), c.requests);
-    if (c.want == kProductOk) EXPECT_EQ(product.GetInstrumentId(), 0x00040001u);
+    if (c.want == kProductOk) {
+      EXPECT_EQ(product.GetInstrumentId(), 0x00040001u);
+    }
     TearDown();
   }
 }
