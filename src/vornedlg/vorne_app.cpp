@@ -6,6 +6,8 @@
 
 #include <clocale>
 
+#include "database/sqlite_user_table.h"
+#include "database/user_db_connection.h"
 #include "platform/app_registry.h"
 #include "utils/kivrel/kvcommon.h"
 #include "utils/kivrel/log_setup.h"
@@ -44,6 +46,10 @@ int CVorneApp::InitInstance() {
     CVorneDlg dialog(std::make_unique<LogSetup>(kRegistryKey));
     dialog.SetModelOperations(&models);
     dialog.SetDatalogDeviceProvider(&logDevices);
+    // Opened here, on the user-interface thread with the window as the error sink, so that a
+    // search worker never comes first and a failure is shown once.
+    GetUserDbConnection();
+    dialog.Search().SetUserTableFactory(MakeUserTableFactory());
     const auto sysParaFlag = [](std::string_view name) {
       const SettingsStore& store = GetSettingsStore();
       if (name == "GX600Serial") return store.GetGx600Serial();
@@ -61,5 +67,6 @@ int CVorneApp::InitInstance() {
     dialog.show();
     result = exec();
   }
+  ResetUserDbConnection();
   return result;
 }
