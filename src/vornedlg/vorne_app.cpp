@@ -13,6 +13,7 @@
 #include "utils/kivrel/log_setup.h"
 #include "utils/kivrel/settings_store.h"
 #include "version.h"
+#include "vornedlg/device_search.h"
 #include "vornedlg/product_log_devices.h"
 #include "vornedlg/product_operations.h"
 #include "vornedlg/vorne_dlg.h"

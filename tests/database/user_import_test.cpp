@@ -7,6 +7,7 @@
 #include "database/sqlite_user_table.h"
 #include "database/user_db_connection.h"
 #include "database/user_import.h"
+#include "support/generated_workbooks.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
@@ -26,20 +27,10 @@ UserRecord Instrument() {
 
 class UserImportTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    workbooks = new TempDir;
-    int rc = -1;
-    const std::string out = RunCommand("/usr/bin/python3 " +
-                                           (TestSourceDir() / "scripts/workbook_fixtures.py").string() +
-                                           " " + workbooks->path().string() + " 2>&1",
-                                       &rc);
-    ASSERT_EQ(rc, 0) << out;
-  }
-  static void TearDownTestSuite() { delete workbooks; }
   void SetUp() override { ASSERT_TRUE(connection.Open()); }
 
   UserImportResult Import(const char* name) {
-    return ImportUsers(workbooks->path() / name, table, Instrument());
+    return ImportUsers(GeneratedWorkbook(name), table, Instrument());
   }
   std::vector<std::string> Stored() {
     SqliteUserTable reader(connection);
@@ -49,28 +40,28 @@ class UserImportTest : public ::testing::Test {
     return names;
   }
 
-  static TempDir* workbooks;
   TempDir dir;
   UserDbConnection connection{dir.path() / UserDbConnection::kFileName};
   SqliteUserTable table{connection};
 };
-TempDir* UserImportTest::workbooks = nullptr;
 
 TEST_F(UserImportTest, XlsxAddsNewNamesOnceAndTellsOfBooleansAndErrors) {
   UserImportResult first = Import("users.xlsx");
   ASSERT_TRUE(first.Read()) << first.error;
   // Trimmed, in the legacy code page; the repeat, the number, the date and the name of 70
   // bytes are skipped.
-  EXPECT_EQ(first.added, (std::vector<std::string>{"Alice", "Bob", "Zo\xEB", "Carol"}));
+  EXPECT_EQ(first.added, (std::vector<std::string>{"Alice", "Bob", "Zo\xEB", "Carol",
+                                                   "Alexandra Konstantinopoulou"}));
   EXPECT_EQ(first.skipped, 4);
   EXPECT_EQ(first.failed, 0);
   EXPECT_EQ(first.dataTypeErrorRows, (std::vector<std::uint32_t>{5, 6, 12, 13}));
-  EXPECT_EQ(Stored(), (std::vector<std::string>{"Alice", "Bob", "Carol", "Zo\xEB"}));
+  EXPECT_EQ(Stored(), (std::vector<std::string>{"Alexandra Konstantinopoulou", "Alice", "Bob",
+                                                "Carol", "Zo\xEB"}));
 
   const UserImportResult second = Import("users.xlsx");
   EXPECT_TRUE(second.added.empty());
-  EXPECT_EQ(second.skipped, 8);
-  EXPECT_EQ(Stored().size(), 4u);
+  EXPECT_EQ(second.skipped, 9);
+  EXPECT_EQ(Stored().size(), 5u);
 
   // A trimmed name can be deleted by the name the list shows.
   UserRecord bob = Instrument();
@@ -109,7 +100,7 @@ TEST_F(UserImportTest, FailedInsertsAreCountedNotAdded) {
   const UserImportResult result = Import("users.xlsx");
   ASSERT_TRUE(result.Read());
   EXPECT_TRUE(result.added.empty());
-  EXPECT_EQ(result.failed, 4);
+  EXPECT_EQ(result.failed, 5);
 }
 
 }  // namespace

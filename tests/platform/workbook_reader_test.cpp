@@ -11,7 +11,7 @@
 
 #include "platform/workbook_reader.h"
 #include "platform/zip_archive.h"
-#include "support/run_command.h"
+#include "support/generated_workbooks.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 
@@ -41,21 +41,8 @@ WorkbookColumn ReadC(const fs::path& file) { return WorkbookReader::ReadColumn(f
 
 class GeneratedWorkbooks : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir = new TempDir;
-    int rc = -1;
-    const std::string out = RunCommand("/usr/bin/python3 " +
-                                           (TestSourceDir() / "scripts/workbook_fixtures.py").string() +
-                                           " " + dir->path().string() + " 2>&1",
-                                       &rc);
-    ASSERT_EQ(rc, 0) << out;
-  }
-  static void TearDownTestSuite() { delete dir; }
-  static fs::path File(const char* name) { return dir->path() / name; }
-
-  static TempDir* dir;
+  static fs::path File(const char* name) { return GeneratedWorkbook(name); }
 };
-TempDir* GeneratedWorkbooks::dir = nullptr;
 
 const std::string kLong(70, 'L');
 
@@ -73,11 +60,12 @@ TEST_F(GeneratedWorkbooks, XlsGivesDatesBooleansAndErrorsAsNumbers) {
 TEST_F(GeneratedWorkbooks, XlsxSkipsTheChartSheetAndKeepsBooleansAndErrors) {
   const WorkbookColumn column = ReadC(File("users.xlsx"));
   ASSERT_TRUE(column.Ok()) << column.error;
-  EXPECT_EQ(column.lastRow, 14u);
+  EXPECT_EQ(column.lastRow, 15u);
   EXPECT_EQ(Describe(column),
             (std::vector<std::string>{"2:T:Alice", "3:N:42", "4:N:45429", "5:B:1", "6:E:#N/A",
                                       "8:T:  Bob  ", "9:T:Alice", "10:T:Zo\xC3\xAB",
-                                      "11:T:" + kLong, "12:B:0", "13:E:#DIV/0!", "14:T:Carol"}));
+                                      "11:T:" + kLong, "12:B:0", "13:E:#DIV/0!", "14:T:Carol",
+                                      "15:T:Alexandra Konstantinopoulou"}));
 }
 
 TEST_F(GeneratedWorkbooks, ARangeBelowRowOneIsReadToItsLastRow) {

@@ -9,7 +9,7 @@ range.xls / range.xlsx: the used range is B3:C10, names in C3..C10.
 encrypted.xlsx: what a spreadsheet program writes for a workbook with a password: a compound
 file with the streams EncryptionInfo and EncryptedPackage (here of random bytes).
 users.xlsx (openpyxl): a chart sheet before the first worksheet, then the same kinds of cells
-as users.xls with real booleans and errors.
+as users.xls with real booleans and errors, and a name longer than the user dialog allows.
 """
 import datetime
 import os
@@ -71,7 +71,7 @@ def write_xlsx(folder):
     sheet.title = "Users"
     sheet.append(["No", "Id", "Name", "Other"])
     values = ["Alice", 42, datetime.date(2024, 5, 17), True, "#N/A", None, "  Bob  ", "Alice",
-              "Zoë", LONG_NAME, False, "#DIV/0!", "Carol"]
+              "Zoë", LONG_NAME, False, "#DIV/0!", "Carol", "Alexandra Konstantinopoulou"]
     for index, value in enumerate(values, start=2):
         sheet.cell(row=index, column=1, value=index - 1)
         sheet.cell(row=index, column=3, value=value)
