@@ -32,7 +32,11 @@ DeviceSearch::DeviceSearch(CommonCom& manager) : manager_(manager), setupProvide
 
 DeviceSearch::~DeviceSearch() = default;
 
-SearchWorkerSetup DeviceSearch::MakeSetup() const { return setupProvider_ ? setupProvider_() : SearchWorkerSetup{}; }
+SearchWorkerSetup DeviceSearch::MakeSetup() const {
+  SearchWorkerSetup setup = setupProvider_ ? setupProvider_() : SearchWorkerSetup{};
+  if (!setup.userTables) setup.userTables = userTables_;
+  return setup;
+}
 
 void DeviceSearch::AttachWindow(CVorneDlg* window) {
   std::lock_guard lock(channel_->mutex);

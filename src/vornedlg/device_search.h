@@ -36,6 +36,8 @@ class DeviceSearch {
   // The set-up of each search's workers; by default the settings store's flag and port cache.
   void SetSetupProvider(std::function<SearchWorkerSetup()> provider) { setupProvider_ = std::move(provider); }
   SearchWorkerSetup MakeSetup() const;
+  // The user table the searches label instruments from, for set-ups that bring none.
+  void SetUserTableFactory(UserTableFactory factory) { userTables_ = std::move(factory); }
   // Applied to every probe before its worker starts (tests give instrument codes or a sleeper).
   void SetProbeConfigurator(std::function<void(Product&)> configure) { configureProbe_ = std::move(configure); }
 
@@ -71,6 +73,7 @@ class DeviceSearch {
   DeviceList devices_;
   SearchAccounting accounting_;
   std::function<SearchWorkerSetup()> setupProvider_;
+  UserTableFactory userTables_;
   std::function<void(Product&)> configureProbe_;
   std::shared_ptr<Channel> channel_ = std::make_shared<Channel>();
   std::shared_ptr<Running> running_ = std::make_shared<Running>();

@@ -6,11 +6,14 @@
 
 #include <clocale>
 
+#include "database/sqlite_user_table.h"
+#include "database/user_db_connection.h"
 #include "platform/app_registry.h"
 #include "utils/kivrel/kvcommon.h"
 #include "utils/kivrel/log_setup.h"
 #include "utils/kivrel/settings_store.h"
 #include "version.h"
+#include "vornedlg/device_search.h"
 #include "vornedlg/product_log_devices.h"
 #include "vornedlg/product_operations.h"
 #include "vornedlg/vorne_dlg.h"
@@ -44,6 +47,10 @@ int CVorneApp::InitInstance() {
     CVorneDlg dialog(std::make_unique<LogSetup>(kRegistryKey));
     dialog.SetModelOperations(&models);
     dialog.SetDatalogDeviceProvider(&logDevices);
+    // Opened here, on the user-interface thread with the window as the error sink, so that a
+    // search worker never comes first and a failure is shown once.
+    GetUserDbConnection();
+    dialog.Search().SetUserTableFactory(MakeUserTableFactory());
     const auto sysParaFlag = [](std::string_view name) {
       const SettingsStore& store = GetSettingsStore();
       if (name == "GX600Serial") return store.GetGx600Serial();
@@ -61,5 +68,6 @@ int CVorneApp::InitInstance() {
     dialog.show();
     result = exec();
   }
+  ResetUserDbConnection();
   return result;
 }
