@@ -21,7 +21,7 @@
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/settings_store.h"
 #include "vornedlg/device_search.h"
-#include "vornedlg/fake_prompt.h"
+#include "support/fake_prompt.h"
 #include "vornedlg/firmware_upgrade_launcher.h"
 #include "vornedlg/product_operations.h"
 #include "vornedlg/vorne_dlg.h"

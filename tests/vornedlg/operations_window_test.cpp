@@ -428,6 +428,7 @@ TEST_F(OperationsWindowTest, FixedDetectorThatFailsItsReadIsSearchedAgain) {
   window->SetDeviceDirectory(&directory);  // the search's own list replaced it
   directory.instrumentId = 0x80001;
   models.results["ReadConfiguration"] = false;
+  prompt.ExpectMessage(Prompt::Answer::kOk);  // the new search finds no port
   Tree()->setCurrentItem(window->InsertDeviceItem(window->RootItem(), "fixed", 0x80004));
   // The new search empties the tree; with no link it finds nothing.
   ASSERT_TRUE(ProcessEventsUntil([&] { return window->RootItem()->childCount() == 0 && window->Workers().Running() == 0; }));
