@@ -110,10 +110,11 @@ void FirmwareLaunch::LaunchVerified(std::uint8_t verdict) {
   GetCommonUtils().SetCurrentOperation(7);
   Run(request);
   const int family = dlg_.firmware_ != nullptr ? dlg_.firmware_->GetProductFamily(productId) : 0;
+  // The search does not reset the busy count, so the dialog's raise is lowered either way.
+  --BusyCounter();
   if (family == kFixedFamily || family == kGatewayFamily) {
-    dlg_.OnBnClickedSearch();  // resets the busy count
+    dlg_.OnBnClickedSearch();
   } else {
-    --BusyCounter();
     dlg_.ShowReadResult();
   }
 }

@@ -44,7 +44,8 @@ class ModelOperations {
   // Multi-gas and diffusion multi-gas detectors.
   virtual bool ReadWirelessModuleType(Product& multiGas) = 0;
   virtual bool ReadIdentity(Product& product) = 0;
-  virtual bool ReadConfiguration(Product& diffusion, bool throughStation) = 0;
+  // Diffusion multi-gas detectors and fixed detectors (which are never docked).
+  virtual bool ReadConfiguration(Product& product, bool throughStation) = 0;
   // 0 when the multi-gas detector's firmware version could not be read.
   virtual int GetWirelessState(const Product& multiGas) = 0;
   // Opens the link itself.

@@ -4,6 +4,7 @@
 
 #include "model/station/cal_station.h"
 #include "model/diffusion/mul_diffu_gas.h"
+#include "model/fixed/fixed_gas.h"
 #include "model/multi_gas/multi_gas.h"
 #include "model/product/product.h"
 #include "model/single_gas/single_gas.h"
@@ -85,6 +86,7 @@ bool ProductOperations::ReadIdentity(Product& p) {
   return Unavailable(p, "ReadIdentity");
 }
 bool ProductOperations::ReadConfiguration(Product& p, bool throughStation) {
+  if (auto* fixed = dynamic_cast<FixedGas*>(&p)) return fixed->ReadConfiguration();
   auto* diffusion = dynamic_cast<MulDiffuGas*>(&p);
   return diffusion != nullptr ? diffusion->ReadConfiguration(throughStation) : Unavailable(p, "ReadConfiguration");
 }

@@ -30,7 +30,7 @@ class ProductOperations final : public ModelOperations {
   bool ReadSerialNumber(Product& product) override;
   bool ReadWirelessModuleType(Product& multiGas) override;
   bool ReadIdentity(Product& product) override;
-  bool ReadConfiguration(Product& diffusion, bool throughStation) override;
+  bool ReadConfiguration(Product& product, bool throughStation) override;
   int GetWirelessState(const Product& multiGas) override;
   bool SwitchRunningMode(Product& diffusion) override;
   bool SetEncryption(Product& multiGas, bool on) override;

@@ -63,6 +63,33 @@ void ReadOperation::OnBnClickedRead() {
   StartWorker(VorneTimer::kRead, [dlg] { ReadOperation(*dlg).ReadSelectedDevice(); });
 }
 
+void ReadOperation::ReadFixedDetector(Product& fixed) {
+  if (dlg_.models_ == nullptr) {
+    LOG(WARNING) << "No model operations; the fixed detector cannot be read";
+    return;
+  }
+  CVorneDlg* dlg = &dlg_;
+  Product* object = &fixed;
+  StartWorker(VorneTimer::kRead, [dlg, object] {
+    ModelOperations& models = *dlg->models_;
+    ReadOperation operation(*dlg);
+    bool read = false;
+    {
+      BusyScope busy;
+      read = operation.OpenReadClose(*object, [&] { return models.ReadConfiguration(*object, false); });
+      models.ClearThreadHandle(*object);
+    }
+    operation.OnUi([dlg, read] {
+      dlg->StopOperationTimer(VorneTimer::kRead);
+      if (read) {
+        dlg->OnBnClickedFirmwareUpgrade();
+      } else {
+        dlg->OnBnClickedSearch();
+      }
+    });
+  });
+}
+
 bool ReadOperation::StartWorker(int timerId, std::function<void()> body) {
   std::array<bool, VorneCtrl::kOperationButtons.size()> enabled{};
   for (std::size_t i = 0; i < enabled.size(); ++i) enabled[i] = dlg_.Button(VorneCtrl::kOperationButtons[i])->isEnabled();

@@ -28,6 +28,9 @@ class ReadOperation {
   void SetDownloadButtonFor(std::uint32_t code);
   // On the worker.
   void ReadSelectedDevice();
+  // Reads a fixed detector's configuration on a worker; then, on the user-interface thread,
+  // opens the firmware upgrade, or searches again when the detector did not answer.
+  void ReadFixedDetector(Product& fixed);
 
   std::intptr_t OnReadStarted();
   std::intptr_t OnReadSucceeded();

@@ -201,6 +201,7 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   void ResetTree();
 
   void OnTvnSelchangedDeviceTree();
+  void SelectFixedDetector(Product& fixed);
   void OnBnClickedSearch();
   void OnBnClickedRead();
   void OnBnClickedWrite();

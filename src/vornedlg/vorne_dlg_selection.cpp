@@ -185,6 +185,10 @@ void CVorneDlg::OnTvnSelchangedDeviceTree() {
     return;
   }
   UpdateButtons(-1, 1);
+  if (device.viewCode == ViewCode::kFixed && device.fixed != nullptr) {
+    SelectFixedDetector(*device.fixed);
+    return;
+  }
   Product* product = device.singleGas ? device.singleGas
                      : device.multiGas ? device.multiGas
                      : device.diffusionMultiGas ? device.diffusionMultiGas
@@ -209,3 +213,15 @@ void CVorneDlg::OnTvnSelchangedDeviceTree() {
   UpdateButtons(1, 1);
 }
 
+
+// A fixed detector has no view. The upgrade writes back what a configuration read gave, so the
+// read runs first (on a worker); the GX420 LEL and GX440 EC detectors are upgraded without it.
+void CVorneDlg::SelectFixedDetector(Product& fixed) {
+  constexpr std::uint32_t kVariantBits = 0xF000;
+  const std::uint32_t id = directory_ != nullptr ? directory_->InstrumentId(fixed) & ~kVariantBits : 0;
+  if (id == 0x80302 || id == 0x80304) {
+    OnBnClickedFirmwareUpgrade();
+    return;
+  }
+  ReadOperation(*this).ReadFixedDetector(fixed);
+}

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <map>
@@ -19,6 +20,7 @@
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/kvcommon.h"
 #include "views/device_view.h"
+#include "utils/tool/device_link_factory.h"
 #include "vornedlg/device_directory.h"
 #include "vornedlg/firmware_upgrade_launcher.h"
 #include "vornedlg/item_data.h"
@@ -85,13 +87,24 @@ class FakeDirectory : public DeviceDirectory {
   Product* FindSubDevice(std::uint32_t, std::uint32_t ordinal) override { return ordinal == 1 ? Object(1) : nullptr; }
   bool IsInfoRead(const Product&) override { return true; }  // selecting shows the view, no read
   int ModelSubType(const Product&) override { return subType; }
-  std::uint32_t InstrumentId(const Product&) override { return 0x140203; }
+  std::uint32_t InstrumentId(const Product&) override { return instrumentId; }
   std::optional<MultiGasFacts> MultiGasFactsOf(const Product&) override { return std::nullopt; }
   void FreeDeviceRecords() override {}
   bool DiskTest(std::uint32_t, char) override { return true; }
 
   alignas(16) std::array<std::uint64_t, 4> objects{};
   int subType = 0;
+  std::uint32_t instrumentId = 0x140203;
+};
+
+// A machine without serial ports, HID devices or disks.
+class NoLinks final : public DeviceLinkFactory {
+ public:
+  std::vector<std::string> EnumSerialPorts() override { return {}; }
+  bool EnumHid(std::vector<HidDeviceInfo>&) override { return true; }
+  int EnumRemovableDisks(std::vector<UDiskInfo>&) override { return 0; }
+  std::unique_ptr<SerialTransport> CreateSerial() override { return nullptr; }
+  std::unique_ptr<UsbTransport> CreateUsb(const std::string&) override { return nullptr; }
 };
 
 class FakeLauncher : public FirmwareUpgradeLauncher {
@@ -381,6 +394,46 @@ TEST_F(OperationsWindowTest, BootLoaderItemOpensTheUpgradeFromReadButNotFromTheU
   Press(VorneCtrl::kFirmwareUpgrade);
   EXPECT_EQ(launcher.requests.size(), 2);
   EXPECT_EQ(Status(), "The device right now does support this operation.");
+}
+
+// A fixed detector on link 4: the selection reads it (or not) and opens the upgrade.
+TEST_F(OperationsWindowTest, FixedDetectorSelectionReadsOffTheUiThreadThenOpensTheUpgrade) {
+  struct Case {
+    std::uint32_t id;
+    bool readFirst;
+  };
+  const Case cases[] = {{0x80302, false}, {0x8F304, false}, {0x80002, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    directory.instrumentId = c.id;
+    launcher.requests.clear();
+    models.ClearCalls();
+    Tree()->setCurrentItem(window->InsertDeviceItem(window->RootItem(), "fixed", 0x80004));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !launcher.requests.empty() && window->Workers().Running() == 0; }));
+    FirmwareUpgradeRequest want{0x80004, {}};
+    want.products[6] = Instrument();
+    ASSERT_EQ(launcher.requests.size(), 1u);
+    EXPECT_EQ(launcher.requests[0], want);
+    const Texts texts = models.Texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "ReadConfiguration instrument false"), c.readFirst ? 1 : 0);
+    for (const auto& call : models.Calls()) {
+      if (call.text.rfind("ReadConfiguration", 0) == 0) EXPECT_NE(call.thread, uiThread);
+    }
+    EXPECT_EQ(BusyCounter().load(), 0);
+  }
+}
+
+TEST_F(OperationsWindowTest, FixedDetectorThatFailsItsReadIsSearchedAgain) {
+  window->SetDeviceLinkFactory(std::make_shared<NoLinks>());
+  window->SetDeviceDirectory(&directory);  // the search's own list replaced it
+  directory.instrumentId = 0x80001;
+  models.results["ReadConfiguration"] = false;
+  prompt.ExpectMessage(Prompt::Answer::kOk);  // the new search finds no port
+  Tree()->setCurrentItem(window->InsertDeviceItem(window->RootItem(), "fixed", 0x80004));
+  // The new search empties the tree; with no link it finds nothing.
+  ASSERT_TRUE(ProcessEventsUntil([&] { return window->RootItem()->childCount() == 0 && window->Workers().Running() == 0; }));
+  EXPECT_TRUE(launcher.requests.empty());
+  EXPECT_EQ(models.Texts().front(), "OpenPort instrument");
 }
 
 TEST_F(OperationsWindowTest, TemplateButtonsDispatchByCode) {

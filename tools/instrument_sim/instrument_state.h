@@ -8,6 +8,7 @@
 
 #include "alarm_event_store.h"
 #include "diffusion_state.h"
+#include "fixed_state.h"
 #include "flash_image.h"
 #include "hcho_state.h"
 #include "multi_gas_log_state.h"
@@ -51,6 +52,7 @@ struct InstrumentState {
   MultiGasState multiGas;       // pumped multi-gas detectors (families 8 and 11)
   MultiGasLogState multiGasLog;  // their logs
   MultiGasModuleState multiGasModules;  // their sensors, modules, users, gases and radio
+  FixedState fixed;             // fixed detectors' controllers (family 26)
   DiffusionState diffusion;     // diffusion multi-gas detectors (families 14 and 22)
 };
 

@@ -44,6 +44,8 @@ std::string SimUsage() {
          "                          diffusion detector (default 3)\n"
          "  --station-records N     test records a station keeps (default 3)\n"
          "  --docked N              single-gas detectors docked in a family 5 or 7 station\n"
+         "  --unrelated-packet      send an unrelated packet before every reply\n"
+         "  --silent-relay-off      a fixed detector leaves relay off unanswered\n"
          "  --journal PATH          append one line per event to PATH\n"
          "  --datalog-records N     datalog samples kept in session blocks (default 0)\n"
          "  --datalog-sessions N    sessions the samples are spread over (default 40)\n"
@@ -78,6 +80,10 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
       options.asleep = true;
     } else if (arg == "--bootloader") {
       options.bootloader = true;
+    } else if (arg == "--unrelated-packet") {
+      options.unrelatedPacket = true;
+    } else if (arg == "--silent-relay-off") {
+      options.silentRelayOff = true;
     } else if (arg == "--link" || arg == "--journal" || arg == "--sn" || arg == "--fault" ||
                arg == "--access-code" || arg == "--baud-reset-code") {
       const auto text = value();

@@ -25,6 +25,8 @@ struct SimOptions {
   std::optional<std::string> baudResetCode;  // --baud-reset-code (8 characters)
   std::uint32_t alarmEvents = 3;  // --events: single-gas alarm events, diffusion event records
   std::uint32_t stationRecords = 3;  // --station-records: test records a station keeps
+  bool unrelatedPacket = false;   // --unrelated-packet: a foreign packet before every reply
+  bool silentRelayOff = false;    // --silent-relay-off: a fixed detector does not answer relay off
   std::uint32_t docked = 0;  // --docked: single-gas detectors docked in a family 5 or 7 station
   std::string journalPath;        // --journal: one line per event, for tests
   std::uint32_t datalogRecords = 0;    // --datalog-records: samples in the datalog's session blocks

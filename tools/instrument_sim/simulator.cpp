@@ -21,6 +21,7 @@
 #include "datalog_blocks.h"
 #include "pid_commands.h"
 #include "diffusion_commands.h"
+#include "fixed_commands.h"
 #include "multi_gas_commands.h"
 #include "multi_gas_log_commands.h"
 #include "multi_gas_module_commands.h"
@@ -45,6 +46,9 @@ constexpr std::uint16_t kMultiGasLogGasId = 1;
 constexpr int kDiffusionFamily = 14;
 constexpr int kFamily22 = 22;
 constexpr std::uint16_t kDiffusionDatalogSensor = 0x0001;
+constexpr int kFixedFamily = 26;
+// A packet that answers nothing the program asks (its request code 0x7F00 does not exist).
+const std::vector<std::uint8_t> kUnrelatedPacket = {0x7F, 0x01, 0x00};
 
 std::string Hex(std::span<const std::uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -105,6 +109,21 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
   const int family = InstrumentIdToFamily(state_.productId);
   if (family == kMultiGasFamily || family == kCompactMultiGasFamily) SetUpMultiGas();
   if (family == kDiffusionFamily || family == kFamily22) SetUpDiffusion();
+  if (family == kFixedFamily) SetUpFixed();
+}
+
+void Simulator::SetUpFixed() {
+  RegisterFixedCommands(dispatcher_);
+  state_.fixed.silentRelayOff = options_.silentRelayOff;
+  RegisterBaseCommands(dockedDispatcher_);
+  RegisterFixedUnitCommands(dockedDispatcher_);
+  InstrumentState unit;
+  unit.productId = FixedUnitInstrumentId(state_.productId);
+  unit.productName = "Sensor unit";
+  unit.serialNumber = "UNIT00000001";
+  unit.accessCode = options_.accessCode;
+  unit.clock = LocalClockNow();
+  docked_.push_back(std::move(unit));
 }
 
 void Simulator::SetUpDiffusion() {
@@ -179,10 +198,15 @@ void Simulator::SetUpDocked() {
   }
 }
 
-// Relay commands always reach the station itself.
+// Relay commands always reach the station or controller itself.
 InstrumentState* Simulator::RelayTarget(std::uint16_t code) {
   constexpr std::uint16_t kRelayCommand = 0xFFF5;
-  if (docked_.empty() || code == kRelayCommand || state_.relayChannel == 0) return nullptr;
+  if (docked_.empty() || code == kRelayCommand) return nullptr;
+  // A fixed detector's controller has one relay to its one sensor unit.
+  if (InstrumentIdToFamily(state_.productId) == kFixedFamily) {
+    return state_.fixed.relayOn ? &docked_.front() : nullptr;
+  }
+  if (state_.relayChannel == 0) return nullptr;
   const std::size_t position = state_.relayChannel - 1u;
   return position < docked_.size() ? &docked_[position] : nullptr;
 }
@@ -283,6 +307,7 @@ void Simulator::HandleRequest(std::span<const std::uint8_t> payload) {
     journal_.Write("unanswered " + command);
     return;
   }
+  if (options_.unrelatedPacket) SendPacket(kUnrelatedPacket);
   SendReply(reply);
   if (state_.diffusion.moveToFastBaud) {
     state_.diffusion.moveToFastBaud = false;

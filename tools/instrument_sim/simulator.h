@@ -42,6 +42,8 @@ class Simulator {
   // The docked detector the station's relay connects to the link, or none.
   InstrumentState* RelayTarget(std::uint16_t code);
   void SetUpHcho();
+  // The fixed detector's controller with its sensor unit behind the relay.
+  void SetUpFixed();
   // The generated datalog of --datalog-records for a one-sensor detector, its sessions journalled.
   void LoadDatalog(std::uint16_t sensorId, std::uint16_t gasId);
   // The diffusion multi-gas personality: its datalog, events and link speed.

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "model/station/cal_station.h"
+#include "model/fixed/fixed_gas.h"
 #include "model/hcho/hcho_gas.h"
 #include "model/multi_gas/multi_gas.h"
 #include "model/diffusion/mul_diffu_gas.h"
@@ -67,6 +68,7 @@ void RegisterCoreModels() {
   for (const int family : {1, 2, 3, 4, 17, 18, 19, 20}) RegisterModelSearch(family, &SearchSingleGas<SingleGas>);
   RegisterModelSearch(9, &SearchSingleGas<HchoGas>);
   RegisterModelSearch(10, &SearchSingleGas<PidGas>);
+  RegisterModelSearch(26, &SearchSingleGas<FixedGas>);
   for (const int family : {8, 11}) RegisterModelSearch(family, &MultiGas::SearchFromProbe);
   for (const int family : {5, 7, 12, 15, 16}) RegisterModelSearch(family, &SearchSingleGas<CalStation>);
   for (const int family : {14, 22}) RegisterModelSearch(family, &SearchDiffusion);

@@ -255,6 +255,8 @@ class SingleGas : public Product, private BootLoader::Host {
   std::string GetPasswordText() const;
   std::uint8_t GetPasswordLength() const { return passwordLength_; }
   std::uint32_t GetFeature() const { return feature_.value; }
+  // The feature bits as the next set feature sends them, without queueing the command.
+  void SetFeatureBits(std::uint32_t bits) { feature_.value = bits; }
   std::uint8_t GetSilenceMode() const { return silenceMode_.value; }
   std::uint16_t GetBumpInterval() const { return bumpInterval_.value; }
   std::uint16_t GetCalInterval() const { return calInterval_.value; }

@@ -182,7 +182,7 @@ TEST(ModelFactory, SingleGasFamiliesAreRegistered) {
   RegisterCoreModels();
   for (const int family : {1, 2, 3, 4, 17, 18, 19, 20}) EXPECT_NE(FindModelSearch(family), nullptr) << family;
   for (const int family : {5, 7, 12, 15, 16}) EXPECT_NE(FindModelSearch(family), nullptr) << family;
-  EXPECT_EQ(FindModelSearch(26), nullptr);
+  EXPECT_NE(FindModelSearch(26), nullptr);  // the fixed detector
 }
 
 }  // namespace

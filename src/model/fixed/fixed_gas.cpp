@@ -1,0 +1,366 @@
+// The fixed detector's core: its command map, the rules it runs commands and lists by, its
+// transaction, search, configuration read, relay, run mode and the restore lists.
+#include "model/fixed/fixed_gas.h"
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "model/product/identity_search.h"
+#include "utils/tool/common_com.h"
+
+namespace {
+
+constexpr std::uint32_t kUidGetRunMode = 0x10001D00;
+constexpr std::uint32_t kUidSetRunMode = 0x10001E00;
+constexpr std::uint32_t kUidRelayOff = 0x10FFF502;
+constexpr std::uint32_t kUidBootGetData = 0x10FFFB05;
+constexpr std::uint32_t kUidBootWriteData = 0x10FFFB07;
+constexpr std::chrono::milliseconds kRelayOffWait{1000};
+constexpr std::chrono::milliseconds kGetDataWait{1000};
+constexpr std::chrono::milliseconds kRunModeRetryWait{200};
+constexpr std::uint8_t kRunModeUnknown = 2;
+constexpr IdentitySearchRule kSearchRule = {"GX410", true};
+
+constexpr CommandStep kFixedIdentifyList[] = {
+    {0x10000000, "query busy status"},  {0x10001500, "get product id"},
+    {0x10001F00, "get product model"},  {0x10002100, "get product name"},
+    {0x10002300, "get version number"}, {0x10001700, "get sn"}};
+
+constexpr CommandStep kFixedReadList[] = {{0x10000000, "query busy status"},
+                                     {0x10001500, "get product id"},
+                                     {0x10001F00, "get product model"},
+                                     {0x10002100, "get product name"},
+                                     {0x10001700, "get sn"},
+                                     {0x10003B00, "get product feature"},
+                                     {0x10001B00, "get sensor parameters"},
+                                     {0x10FFF500, "relay command - get sub device count"},
+                                     {0x10FFF503, "relay command - get sub device info"}};
+constexpr CommandStep kUnitSnList[] = {{0x10000000, "query busy status"},
+                                       {0x10001700, "get sn"}};
+constexpr CommandStep kRelayOnList[] = {{0x10FFF501, "relay command - set relay on"}};
+constexpr CommandStep kRelayOffList[] = {{kUidRelayOff, "relay command - set relay off"}};
+constexpr CommandStep kQueryProductIdList[] = {{0x10000000, "query busy status"},
+                                               {0x10001500, "get product id"}};
+constexpr CommandStep kProductIdList[] = {{0x10001500, "get product id"}};
+constexpr CommandStep kReadRunModeList[] = {{kUidGetRunMode, "get unit running mode"}};
+constexpr CommandStep kWriteRunModeList[] = {{kUidSetRunMode, "set unit running mode"}};
+
+constexpr CommandStep kFactorySettingsList[] = {
+    {0x10000000, "query busy status"},
+    {0x10001600, "set product id"},
+    {0x10002000, "set product model"},
+    {0x10001800, "set sn"},
+    {0x10001C00, "set sensor parameters"},
+    {0x10010400, "set pump duty"},
+    {0x10010800, "set pump threshold"},
+    {0x10003C00, "set product feature"},
+    {0x10016000, "set pump STT threshold"},
+    {0x10FFF900, "diagnostic command - unlock"},
+    {0x10FFF9A0, "set product region"},
+    {0x10FFF9A2, "set heater switch temperature"},
+    {0x10FFF901, "diagnostic command - lock"}};
+constexpr CommandStep kFactoryIdentityList[] = {{0x10000000, "query busy status"},
+                                                {0x10001600, "set product id"},
+                                                {0x10001800, "set sn"},
+                                                {0x10FFF900, "diagnostic command - unlock"},
+                                                {0x10FFF983, "set gain ratio"},
+                                                {0x10FFF901, "diagnostic command - lock"}};
+
+std::string UidHex(std::uint32_t uid) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08x", uid);
+  return text;
+}
+
+}  // namespace
+
+FixedGas::FixedGas() { FixedGas::RegisterCommands(); }
+
+FixedGas::FixedGas(const Product& probe) : FixedGas() { Product::Assign(probe); }
+
+FixedGas::~FixedGas() { FixedGas::FreeRecordList(); }
+
+void FixedGas::Assign(const FixedGas& other) {
+  FreeRecordList();
+  CopyFrom(other);
+}
+
+void FixedGas::RegisterCommands() {
+  HandlerMap().clear();
+  using P = Product;
+  using S = SingleGas;
+  using F = FixedGas;
+  Bind(0x10000000, &P::SendEmptyRequest, &P::ParseBusyStatus);
+  Bind(0x10001500, &P::SendEmptyRequest, &F::ParseInstrumentId);
+  Bind(0x10001600, &F::SendProductId, &P::ParseSetResult);
+  Bind(0x10001700, &P::SendEmptyRequest, &F::ParseSn);
+  Bind(0x10001800, &F::SendSn, &F::ParseSetSn);
+  Bind(0x10001B00, &F::SendSensorParameterQuery, &F::ParseSensorParameters);
+  Bind(0x10001C00, &F::SendSensorParameters, &S::ParseSetSensorParameters);
+  Bind(kUidGetRunMode, &P::SendEmptyRequest, &P::ParseRunMode);
+  Bind(kUidSetRunMode, &P::SendRunMode, &P::ParseSetRunMode);
+  Bind(0x10001F00, &P::SendEmptyRequest, &P::ParseProductModel);
+  Bind(0x10002000, &P::SendProductModel, &P::ParseSetResult2);
+  Bind(0x10002100, &P::SendEmptyRequest, &P::ParseProductName);
+  Bind(0x10002300, &P::SendEmptyRequest, &P::ParseVersionNumber);
+  Bind(0x10002500, &P::SendEmptyRequest, &P::ParseFirmwareDate);
+  Bind(0x10002700, &P::SendEmptyRequest, &P::ParseFirmwareTime);
+  Bind(0x10003B00, &P::SendEmptyRequest, &S::ParseFeature);
+  Bind(0x10003C00, &S::SendFeature, &S::ParseSetFeature);
+  Bind(0x10010400, &F::SendPumpDuty, &F::ParsePumpSetting);
+  Bind(0x10010800, &F::SendPumpThreshold, &F::ParsePumpSetting);
+  Bind(0x10016000, &F::SendPumpSttThreshold, &F::ParsePumpSetting);
+  Bind(0x10FFF983, &F::SendGreenLedSwitch, &F::ParseGreenLedSwitch);
+  Bind(0x10FFF9A0, &F::SendProductRegion, &F::ParseProductRegion);
+  Bind(0x10FFF9A2, &F::SendHeaterSwitchTemperature, &F::ParseHeaterSwitchTemperature);
+  Bind(0x10FFF500, &P::SendEmptyRequest, &F::ParseSubDeviceCount);
+  Bind(0x10FFF501, &F::SendRelayOn, &F::ParseSetRelayOn);
+  Bind(kUidRelayOff, &P::SendEmptyRequest, &P::ParseSetRelayOff);
+  Bind(0x10FFF503, &P::SendEmptyRequest, &F::ParseSubDeviceInfo);
+  // Diagnostic unlock sends the boot loader's access code; both are masked in the packet log.
+  Bind(0x10FFF900, &P::SendAccessCode, &P::ParseSetRelayOff);
+  Bind(0x10FFF901, &P::SendEmptyRequest, &P::ParseSetRelayOff);
+  Bind(0x10FFFB00, &P::SendAccessCode, &P::ParseUnlockBootloader);
+  Bind(0x10FFFB01, &P::SendEmptyRequest, &P::ParseRunBootloader);
+  Bind(0x10FFFB02, &P::SendEmptyRequest, &S::ParseLockBootloader);
+  Bind(0x10FFFB03, &P::SendEmptyRequest, &S::ParseBootloaderVersion);
+  Bind(0x10FFFB04, &P::SendEmptyRequest, &S::ParseFlashInfo);
+  Bind(kUidBootGetData, &S::SendBootloaderRange, &S::ParseBootloaderData);
+  Bind(0x10FFFB06, &S::SendBootloaderRange, &S::ParseEraseBootloaderData);
+  Bind(kUidBootWriteData, &S::SendBootloaderData, &S::ParseWriteBootloaderData);
+  Bind(0x10FFFB08, &P::SendEmptyRequest, &P::ParseRunApp);
+  Bind(0x10FFFB09, &P::SendEmptyRequest, &S::ParseBootloaderInfo);
+  Bind(0x10FFFB0A, &P::SendStartAddress, &P::ParseRunApp);
+  Bind(0x10FFFB0B, &P::SendEmptyRequest, &S::ParseMcuId);
+  FixedGas::ResetState();
+}
+
+void FixedGas::ResetState() {
+  SingleGas::ResetState();
+  SetRequestedParameterMask(kRequestMask);
+  sensorParameter9_ = 0;
+  subDeviceCount_ = 0;
+  relayChannel_ = 0;
+  subDevicePositions_.fill(0);
+  relayOn_ = 0;
+  configurationRead_ = 0;
+}
+
+void FixedGas::FreeRecordList() { SingleGas::FreeRecordList(); }
+
+void FixedGas::CopyFrom(const Product& other) {
+  SingleGas::CopyFrom(other);
+  if (const auto* fixed = dynamic_cast<const FixedGas*>(&other)) CopyFixedFields(*fixed);
+}
+
+void FixedGas::CopyFixedFields(const FixedGas& o) {
+  sensorParameter9_ = o.sensorParameter9_;
+  subDeviceCount_ = o.subDeviceCount_;
+  relayChannel_ = o.relayChannel_;
+  subDevicePositions_ = o.subDevicePositions_;
+  dockedInstrumentId_ = o.dockedInstrumentId_;
+  dockedSn_ = o.dockedSn_;
+}
+
+// ---- running commands ----
+
+// "Not supported" (only a compressed transfer reports it) is an error where the table says
+// so and otherwise a command this instrument lacks.
+std::uint8_t FixedGas::ExecuteCommand(std::uint32_t uid, int index) {
+  const auto found = HandlerMap().find(uid);
+  if (found == HandlerMap().end()) {
+    LOG(INFO) << "uid of command list " << uid << " not be assigned in the table";
+    return kProductCommandUndefined;
+  }
+  if (!found->second.send) {
+    LOG(INFO) << "uid of command list " << uid << " send action is empty";
+    return kProductSendActionEmpty;
+  }
+  const std::uint8_t result = (this->*found->second.send)(index);
+  if (result == kProductOk) return kProductOk;
+  if (result == kProductNotSupported) {
+    return CommandRow(index).notSupportedIsError ? kProductBrokenByUnsupported
+                                                 : kProductCommandUndefined;
+  }
+  return kProductSendOrRespFailed;
+}
+
+// Stops at the first step that does not give 0, a missing command (5) included: there is no
+// unsupported list, no excluded list and no wake-up on this family.
+std::uint8_t FixedGas::ExecuteCommandList(std::span<const CommandStep> list) {
+  for (const CommandStep& step : list) {
+    const std::uint8_t result = ExecuteCommandById(step.uid);
+    if (result != kProductOk) return result;
+  }
+  return kProductOk;
+}
+
+std::uint8_t FixedGas::ExecuteCommandById(std::uint32_t uid) {
+  const int index = FindCommandIndex(uid);
+  if (index < 0) {
+    LOG(INFO) << "uid of command list " << uid << " can't be found in Product::CommandDataSet[]";
+    return kProductCommandUndefined;
+  }
+  return ExecuteCommand(uid, index);
+}
+
+void FixedGas::WaitBeforeReply(int index) {
+  const std::uint32_t uid = CommandRow(index).uid;
+  if (uid == kUidRelayOff) {
+    (void)Sleep(kRelayOffWait);
+  } else if (uid == kUidBootGetData && IsSerialLink()) {
+    (void)Sleep(kGetDataWait);
+  } else if (uid == kUidBootWriteData) {
+    // The wait the last erase or write reply asked for, never longer than the limit.
+    const std::chrono::milliseconds asked(bootLoader_.GetDelayMs());
+    const auto limit = FlashWaitLimit();
+    if (asked > limit) {
+      LOG(WARNING) << "write wait of " << asked.count() << " ms cut to " << limit.count() << " ms";
+    }
+    if (asked.count() > 0) (void)Sleep(std::min(asked, limit));
+  }
+}
+
+// One write, no retry; the controller may send an unrelated packet before its reply.
+std::uint8_t FixedGas::Transact(int index, const std::uint8_t* data, std::uint16_t length) {
+  if (GetCommandResult() != 0) return TransactCompressed(index, data, length);
+  const std::uint8_t sent = SendOnce(index, data, length);
+  if (sent != kProductOk) return sent;
+  WaitBeforeReply(index);
+  const std::uint32_t uid = CommandRow(index).uid;
+  DeviceEntry& entry = *GetDeviceEntry();
+  const int received = GetDeviceManager()->Read(entry);
+  if (received <= 0) {
+    if (uid == kUidRelayOff) {
+      LOG(INFO) << "command " << UidHex(uid) << " has no response, continue next command";
+      return kProductOk;
+    }
+    LOG(INFO) << "command " << uid << " has no response";
+    return kProductRespTimeout;
+  }
+  return PickReply(index, entry.receiveBuffer.data(), entry.receivedLength);
+}
+
+std::uint8_t FixedGas::PickReply(int index, const std::uint8_t* bytes, std::uint32_t count) {
+  const CommandDataEntry& row = CommandRow(index);
+  // Packets of other codes, "not supported" among them, are passed over.
+  const int parsed = replyParser_.ParseResponseTo(row.CommandCode(), bytes, count);
+  if (parsed != Parser::kOk) {
+    LOG(INFO) << "command " << row.uid << " failed to parse: " << Parser::ResultText(parsed);
+    return kProductParseFailed;
+  }
+  const std::uint8_t* payload = replyParser_.GetPayload();
+  const std::uint16_t payloadLength = replyParser_.GetPayloadLength();
+  const ReplyCheck check = CheckReply(index, payload, payloadLength, false);
+  if (check.verdict != ReplyVerdict::kMatches) return check.result;
+  WaitAfterRunCommand(index);
+  return DispatchResponse(row.uid, payload, payloadLength, index);
+}
+
+// ---- identity and search ----
+
+bool FixedGas::Identify() { return ExecuteCommandList(kFixedIdentifyList) == kProductOk; }
+
+bool FixedGas::QueryProductId() { return ExecuteCommandList(kQueryProductIdList) == kProductOk; }
+
+bool FixedGas::ReadProductId() { return ExecuteCommandList(kProductIdList) == kProductOk; }
+
+bool FixedGas::Search(bool bootloader) {
+  return RunIdentitySearch(*this, GetSearchSink(), bootloader, kSearchRule);
+}
+
+// ---- configuration read and relay ----
+
+bool FixedGas::RunWithTries(std::span<const CommandStep> list, int tries) {
+  for (int attempt = 0; attempt < tries; ++attempt) {
+    if (ExecuteCommandList(list) == kProductOk) return true;
+  }
+  return false;
+}
+
+bool FixedGas::ReadConfiguration() {
+  configurationRead_ = 0;
+  (void)SetRelayOff();
+  if (!RunWithTries(kFixedReadList, kRetryTries)) return false;
+  SetSelectedSensorIndex(0);
+  bool relayOn = false;
+  for (int attempt = 0; attempt < kRetryTries && !relayOn; ++attempt) relayOn = SetRelayOn(0);
+  if (!relayOn) return false;
+  const bool unitRead = RunWithTries(kUnitSnList, kRetryTries);
+  (void)SetRelayOff();
+  configurationRead_ = unitRead ? 1 : 0;
+  return unitRead;
+}
+
+bool FixedGas::SetRelayOn(std::uint16_t /*index*/) {
+  relayChannel_ = 0;
+  if (ExecuteCommandList(kRelayOnList) != kProductOk) return false;
+  relayOn_ = 1;
+  return true;
+}
+
+std::uint8_t FixedGas::SetRelayOff() {
+  if (ExecuteCommandList(kRelayOffList) != kProductOk) return 0;
+  relayOn_ = 0;
+  return 1;
+}
+
+// ---- run mode ----
+
+bool FixedGas::ReadRunMode() { return ExecuteCommandList(kReadRunModeList) == kProductOk; }
+
+bool FixedGas::WriteRunMode() { return ExecuteCommandList(kWriteRunModeList) == kProductOk; }
+
+std::uint8_t FixedGas::ReadRunModeWithRetry() {
+  for (int attempt = 0; attempt < GetCommandRetries(); ++attempt) {
+    if (ReadRunMode()) return GetRunMode();
+    if (!Sleep(kRunModeRetryWait)) break;
+  }
+  return kRunModeUnknown;
+}
+
+bool FixedGas::WriteRunModeWithRetry(std::uint8_t mode) {
+  for (int attempt = 0; attempt < GetCommandRetries(); ++attempt) {
+    SetRunModeValue(mode);
+    if (WriteRunMode()) return true;
+    if (!Sleep(kRunModeRetryWait)) break;
+  }
+  return false;
+}
+
+// ---- restore lists ----
+
+bool FixedGas::MayRestore(const char* what) const {
+  if (configurationRead_ != 0) return true;
+  LOG(WARNING) << what << " refused: no configuration was read from the detector";
+  return false;
+}
+
+bool FixedGas::WriteFactorySettings() {
+  if (!MayRestore("restoring the device settings")) return false;
+  SetFeatureBits(GetFeature() | kRestoreFeatureBit);
+  return ExecuteCommandList(kFactorySettingsList) == kProductOk;
+}
+
+bool FixedGas::WriteFactoryIdentity() {
+  if (!MayRestore("restoring the sensor settings")) return false;
+  if (dockedInstrumentId_ == 0) {
+    LOG(WARNING) << "restoring the sensor settings refused: the sensor unit's instrument id is "
+                    "not known";
+    return false;
+  }
+  return ExecuteCommandList(kFactoryIdentityList) == kProductOk;
+}
+
+// ---- boot loader ----
+
+// No wake-up before it and no activity time after it on this family.
+bool FixedGas::EnterBootloader() { return bootLoader_.Enter(BootHost()); }
+
+bool FixedGas::RangesOverlap(std::uint32_t s1, std::uint32_t e1, std::uint32_t s2,
+                             std::uint32_t e2) {
+  return (s2 <= s1 && s1 < e2) || (s2 < e1 && e1 <= e2) || (s1 <= s2 && e1 >= e2);
+}

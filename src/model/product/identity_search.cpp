@@ -1,0 +1,59 @@
+#include "model/product/identity_search.h"
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "model/product/product.h"
+#include "platform/legacy_code_page.h"
+#include "protocol/instrument_id.h"
+#include "utils/kivrel/kvcommon.h"
+
+namespace {
+
+constexpr unsigned kTextInBootloader = 179;
+constexpr std::size_t kRecordSnChars = 12;
+
+std::string UpperCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  return text;
+}
+
+// An instrument text field, up to its terminator, as UTF-8.
+std::string Narrow(const char* text, std::size_t size) {
+  return LegacyCodePage::Configured().ToUtf8(std::string_view(text, strnlen(text, size)));
+}
+
+}  // namespace
+
+bool RunIdentitySearch(Product& model, SearchSink* sink, bool bootloader,
+                       const IdentitySearchRule& rule) {
+  DeviceRecord record;
+  record.deviceIndex = model.GetDeviceIndex();
+  record.modelFamily = model.GetModelFamily();
+  record.model = &model;
+  if (bootloader) {
+    record.label = UpperCase(std::string(InstrumentId::GetModelName(model.GetInstrumentId())) +
+                             " - " + GetCommonUtils().LoadUiText(kTextInBootloader));
+    record.bootloader = 1;
+  } else {
+    if (!model.Identify()) {
+      if (sink != nullptr) sink->OnNoAnswer();
+      LOG(INFO) << "failed to search " << rule.familyName << " at " << model.GetDeviceIndex();
+      return false;
+    }
+    record.label = UpperCase(Narrow(model.GetProductName(), Product::kProductNameSize) + " - " +
+                             Narrow(model.GetProductSn(), Product::kSerialNumberSize));
+    if (rule.recordSerialNumber) {
+      const char* sn = model.GetProductSn();
+      std::memcpy(record.serialNumber.data(), sn, strnlen(sn, kRecordSnChars));
+    }
+  }
+  if (sink != nullptr) sink->OnDeviceFound(record);
+  return true;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "model/product/device_record.h"
+
+class Product;
+
+// What differs between the families that share the identity search.
+struct IdentitySearchRule {
+  const char* familyName;   // named in the log line of a link that did not answer
+  bool recordSerialNumber;  // whether the record carries an identified device's serial number
+};
+
+// Reports a device found in its boot loader by its model name; otherwise runs the model's
+// Identify and reports the device by product name and serial number, or tells the sink that
+// nothing answered. True when a device was reported (the sink then owns the model).
+bool RunIdentitySearch(Product& model, SearchSink* sink, bool bootloader,
+                       const IdentitySearchRule& rule);
