@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "model/product/identity_search.h"
 #include "utils/tool/common_com.h"
@@ -224,6 +225,8 @@ void FixedGas::WaitBeforeReply(int index) {
   }
 }
 
+constexpr int kMaxPacketsPerReply = 4;
+
 // One write, no retry; the controller may send an unrelated packet before its reply.
 std::uint8_t FixedGas::Transact(int index, const std::uint8_t* data, std::uint16_t length) {
   if (GetCommandResult() != 0) return TransactCompressed(index, data, length);
@@ -232,8 +235,20 @@ std::uint8_t FixedGas::Transact(int index, const std::uint8_t* data, std::uint16
   WaitBeforeReply(index);
   const std::uint32_t uid = CommandRow(index).uid;
   DeviceEntry& entry = *GetDeviceEntry();
-  const int received = GetDeviceManager()->Read(entry);
-  if (received <= 0) {
+  // A read hands back one packet; an unrelated one may come first, so gather a few packets
+  // until one carries this command's reply.
+  std::vector<std::uint8_t> received;
+  const std::uint16_t replyCode = CommandRow(index).CommandCode();
+  for (int packet = 0; packet < kMaxPacketsPerReply; ++packet) {
+    if (GetDeviceManager()->Read(entry) <= 0) break;
+    const auto* first = entry.receiveBuffer.data();
+    received.insert(received.end(), first, first + entry.receivedLength);
+    if (replyParser_.ParseResponseTo(replyCode, received.data(),
+                                     static_cast<std::uint32_t>(received.size())) == Parser::kOk) {
+      break;
+    }
+  }
+  if (received.empty()) {
     if (uid == kUidRelayOff) {
       LOG(INFO) << "command " << UidHex(uid) << " has no response, continue next command";
       return kProductOk;
@@ -241,7 +256,7 @@ std::uint8_t FixedGas::Transact(int index, const std::uint8_t* data, std::uint16
     LOG(INFO) << "command " << uid << " has no response";
     return kProductRespTimeout;
   }
-  return PickReply(index, entry.receiveBuffer.data(), entry.receivedLength);
+  return PickReply(index, received.data(), static_cast<std::uint32_t>(received.size()));
 }
 
 std::uint8_t FixedGas::PickReply(int index, const std::uint8_t* bytes, std::uint32_t count) {
