@@ -2,17 +2,22 @@
 
 #include <glog/logging.h>
 
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QHeaderView>
+#include <QMenu>
 #include <QWheelEvent>
 
 #include <algorithm>
 
 #include "controls/chanel_grid_delegate.h"
 #include "controls/dock_type.h"
+#include "controls/gas_menu_rules.h"
 #include "controls/grid_layout_store.h"
 #include "protocol/convert_helper.h"
 #include "protocol/measurement_unit.h"
 #include "protocol/value_codec.h"
+#include "vornedlg/qt_prompt.h"
 #include "vornedlg/ui_text.h"
 
 namespace {
@@ -43,6 +48,7 @@ CChanelGridCtrl::CChanelGridCtrl(QWidget* parent) : QTableView(parent), model_(n
   verticalHeader()->hide();
   horizontalHeader()->setHighlightSections(false);
   baseFontPoints_ = font().pointSize();
+  model_->SetChangeHook([this](int row, int column) { OnItemChanged(row, column); });
 }
 
 CChanelGridCtrl::~CChanelGridCtrl() { SaveLayout(); }
@@ -337,4 +343,256 @@ void CChanelGridCtrl::SaveLayout() {
     columns.push_back({column, true, static_cast<int>(columnWidth(column) / zoom_ + 0.5)});
   }
   if (!layoutStore_->Save(columns, -1, true)) LOG(WARNING) << "the gas-inlet grid layout was not saved";
+}
+
+// ---- reading back and checking -------------------------------------------------------------
+
+void CChanelGridCtrl::MarkCell(int row, int column, bool error) {
+  model_->SetCellColours(row, column, error ? kErrorText : kNormalText, error ? kErrorBackground : kCellBackground);
+}
+
+void CChanelGridCtrl::ShowBox(int textId, bool errorIcon) {
+  static QtPrompt boxes;
+  Prompt& prompt = prompt_ != nullptr ? *prompt_ : boxes;
+  prompt.ShowMessage(this, UiText(textId), errorIcon ? Prompt::Icon::kError : Prompt::Icon::kNone, Prompt::Buttons::kOk);
+}
+
+InletColumnTexts CChanelGridCtrl::ColumnTexts(int inlet) const {
+  InletColumnTexts texts;
+  const int column = inlet + 1;
+  texts.lot = CellText(kLotRow, column).toStdString();
+  const ChanelGridCell* expiry = model_->Cell(kExpiryRow, column);
+  texts.expiry = expiry != nullptr && expiry->kind == ChanelGridCell::Kind::kDate
+                     ? expiry->date
+                     : OleDateTime(0.0, OleDateTime::Status::kNull);
+  if (const GasInletRecord* record = InletRecord(inlet)) {
+    for (int g = 0; g < UsableGasCount(*record) && g < gasRowGroups_; ++g) {
+      texts.gases.push_back({CellText(NameRow(g), column).toStdString(),
+                             CellText(ConcentrationRow(g), column).toStdString(),
+                             CellText(UnitRow(g), column).toStdString()});
+    }
+  }
+  return texts;
+}
+
+bool CChanelGridCtrl::ReadColumnIntoRecord(int inlet, bool showMessages, GasInletRecord& record,
+                                           bool checkDuplicates, std::vector<std::uint16_t>& seenGasIds) {
+  if (InletRecord(inlet) == nullptr) {
+    LOG(WARNING) << "gas inlet " << inlet << " is not in the layout of " << inletColumns_ << " inlets";
+    ResetInletRecord(record);
+    record.gasCount = -1;
+    return false;
+  }
+  const int column = inlet + 1;
+  const InletColumnRead read = ReadInletColumn(ColumnTexts(inlet), checkDuplicates, seenGasIds);
+  for (int row : read.passedRows) MarkCell(row, column, false);
+  record = read.record;
+  if (!read.fault) return true;
+  MarkCell(read.fault->row, column, true);
+  if (showMessages) ShowBox(read.fault->textId, false);
+  return false;
+}
+
+bool CChanelGridCtrl::ValidateAll() {
+  return ValidateLots(false) && ValidateExpiryDates(false) && ValidateConcentrations(false);
+}
+
+bool CChanelGridCtrl::ValidateLots(bool quiet) {
+  const bool oneColumn = dockType_ == 0 || dockType_ == 1 || dockType_ == 5 || dockType_ == 6 || dockType_ == 11 ||
+                         dockType_ == 12;
+  for (int inlet = 0; inlet < (oneColumn ? 1 : 2) && inlet < inletColumns_; ++inlet) {
+    if (const int fault = LotFault(CellText(kLotRow, inlet + 1).toStdString()); fault != 0) {
+      if (!quiet) ShowBox(fault, true);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CChanelGridCtrl::ValidateExpiryDates(bool quiet) {
+  const bool oneColumn = dockType_ == 0 || dockType_ == 1 || dockType_ == 5 || dockType_ == 6;
+  int tested = 0;
+  for (int inlet = 0; inlet < (oneColumn ? 1 : 2); ++inlet) {
+    const GasInletRecord* record = InletRecord(inlet);
+    if (record == nullptr || UsableGasCount(*record) == 0) continue;
+    if (const int fault = ExpiryFault(ColumnTexts(inlet).expiry); fault != 0) {
+      if (!quiet) ShowBox(fault, true);
+      return false;
+    }
+    ++tested;
+  }
+  if (tested == 0) LOG(INFO) << "no gas inlet of the grid holds a gas; the expiry dates were not accepted";
+  return tested > 0;
+}
+
+bool CChanelGridCtrl::ValidateConcentrations(bool quiet) {
+  bool valid = true;
+  for (int inlet = 0; inlet < 2; ++inlet) {
+    const GasInletRecord* record = InletRecord(inlet);
+    if (record == nullptr) continue;
+    const int column = inlet + 1;
+    for (int g = 0; g < UsableGasCount(*record) && g < gasRowGroups_; ++g) {
+      const bool ok = CheckConcentration(CellText(NameRow(g), column).toStdString(),
+                                         CellText(ConcentrationRow(g), column).toStdString(),
+                                         CellText(UnitRow(g), column).toStdString()) == ConcentrationState::kValid;
+      MarkCell(ConcentrationRow(g), column, !ok);
+      if (!ok) {
+        valid = false;
+        if (!quiet) ShowBox(inlet_text::kConcentrationInvalid, false);
+      }
+    }
+  }
+  return valid;
+}
+
+void CChanelGridCtrl::OnItemChanged(int row, int column) {
+  if (column < 1 || column > inletColumns_) return;
+  if (row == kLotRow) {
+    MarkCell(row, column, !LotFits(CellText(row, column).toStdString()));
+    return;
+  }
+  if (row == kExpiryRow) {
+    const ChanelGridCell* cell = model_->Cell(row, column);
+    MarkCell(row, column, cell == nullptr || ExpiryFault(cell->date) != 0);
+    return;
+  }
+  if (row < 3) return;
+  switch ((row - 3) % 4) {
+    case 1: {  // a gas name: its units follow
+      InletGasInfo gas;
+      if (!FindGasByName(CellText(row, column).toStdString(), gas)) return;
+      ChanelGridCell unit;
+      unit.kind = ChanelGridCell::Kind::kChoice;
+      for (std::uint8_t id : GasUnits(gas)) unit.options << Utf8(MeasurementUnit::GetName(id));
+      unit.text = unit.options.value(0);
+      SetInletCell(row + 2, column, unit);
+      RefreshGasNameChoices();
+      return;
+    }
+    case 2: {  // a concentration
+      const ConcentrationState state =
+          CheckConcentration(CellText(row - 1, column).toStdString(), CellText(row, column).toStdString(),
+                             CellText(row + 1, column).toStdString());
+      if (state != ConcentrationState::kUnknownGas) MarkCell(row, column, state == ConcentrationState::kInvalid);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// ---- adding and deleting gases -------------------------------------------------------------
+
+int CChanelGridCtrl::EditableInletCount() const { return dock_type::IsTwoInletLayout(dockType_) ? 2 : 1; }
+
+void CChanelGridCtrl::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+  ShowGasMenu();
+}
+
+void CChanelGridCtrl::ShowGasMenu() {
+  const QModelIndex selected = currentIndex();
+  if (!selected.isValid()) return;
+  const int inlet = selected.column() - 1;
+  const GasInletRecord* record = InletRecord(inlet);
+  const GasMenuCell cell{readOnly_,
+                         dock_type::IsTwoInletLayout(dockType_),
+                         selected.row(),
+                         selected.column(),
+                         record != nullptr ? UsableGasCount(*record) : 0,
+                         maxGasCount_};
+  const std::optional<GasMenuChoice> choice = GasMenuRules(cell, [&] {
+    InletGasInfo gas;
+    return FindFirstFreeGas(inlet, ReadOrCopy(inlet), gas);
+  });
+  if (!choice) return;
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  if (choice->add) {
+    QAction* add = menu->addAction(QStringLiteral("Add gas"));
+    add->setObjectName(QString::number(kAddGasCommand));
+    connect(add, &QAction::triggered, this, [this] {
+      const QModelIndex at = currentIndex();
+      if (at.isValid()) AddGas(at.column() - 1);
+    });
+  }
+  if (choice->remove) {
+    QAction* remove = menu->addAction(QStringLiteral("Delete gas"));
+    remove->setObjectName(QString::number(kDeleteGasCommand));
+    connect(remove, &QAction::triggered, this, [this] {
+      const QModelIndex at = currentIndex();
+      if (at.isValid() && at.row() >= 3) DeleteGas(at.column() - 1, (at.row() - 3) / 4);
+    });
+  }
+  menu->popup(QCursor::pos());
+}
+
+bool CChanelGridCtrl::FindFirstFreeGas(int /*inlet*/, const GasInletRecord& record, InletGasInfo& info) const {
+  for (const QString& name : GetFreeGasNames()) {
+    InletGasInfo gas;
+    if (!FindGasByName(name.toStdString(), gas)) return false;
+    const auto used = record.gases.begin() + UsableGasCount(record);
+    if (std::none_of(record.gases.begin(), used, [&](const InletGasEntry& e) { return e.gasId == gas.gasId; })) {
+      info = gas;
+      return true;
+    }
+  }
+  return false;
+}
+
+GasInletRecord CChanelGridCtrl::ReadOrCopy(int inlet) {
+  GasInletRecord scratch;
+  std::vector<std::uint16_t> unused;
+  if (ReadColumnIntoRecord(inlet, false, scratch, false, unused)) return scratch;
+  // The column's edits are lost then.
+  const GasInletRecord* copy = InletRecord(inlet);
+  return copy != nullptr ? *copy : GasInletRecord{};
+}
+
+void CChanelGridCtrl::AddGas(int inlet) {
+  if (readOnly_ || inlet < 0 || inlet >= EditableInletCount() || InletRecord(inlet) == nullptr) return;
+  GasInletRecord scratch = ReadOrCopy(inlet);
+  InletGasInfo gas;
+  if (scratch.gasCount >= maxGasCount_ || scratch.gasCount >= GasInletRecord::kMaxGases ||
+      !FindFirstFreeGas(inlet, scratch, gas)) {
+    return;
+  }
+  const std::uint8_t unit = GasUnits(gas).empty() ? 2 : GasUnits(gas).front();
+  const float value = gas.gasId == kGasIdCh4 ? 2.5f : (gas.gasId == kGasIdO2 ? 18.0f : 50.0f);
+  ValueCodec& codec = GetValueCodec();
+  codec.SetUnitType(unit);
+  scratch.gases[static_cast<std::size_t>(scratch.gasCount)] =
+      InletGasEntry{gas.gasId, static_cast<std::uint32_t>(codec.Encode(value)), gas.defaultDecimals, unit};
+  ++scratch.gasCount;
+  FinishGasEdit(inlet, scratch);
+}
+
+void CChanelGridCtrl::DeleteGas(int inlet, int gasIndex) {
+  if (readOnly_ || gasIndex < 0 || gasIndex > maxGasCount_ || inlet < 0 || inlet >= EditableInletCount() ||
+      InletRecord(inlet) == nullptr) {
+    return;
+  }
+  GasInletRecord scratch = ReadOrCopy(inlet);
+  const int count = UsableGasCount(scratch);
+  if (count == 0 || gasIndex >= count) return;
+  std::copy(scratch.gases.begin() + gasIndex + 1, scratch.gases.begin() + count, scratch.gases.begin() + gasIndex);
+  scratch.gases[static_cast<std::size_t>(count - 1)] = InletGasEntry{};
+  scratch.gasCount = static_cast<std::int8_t>(count - 1);
+  FinishGasEdit(inlet, scratch);
+}
+
+void CChanelGridCtrl::FinishGasEdit(int inlet, const GasInletRecord& edited) {
+  records_[static_cast<std::size_t>(inlet)] = edited;
+  const int other = 1 - inlet;
+  // Unsaved edits of the other inlet survive the rebuild.
+  if (EditableInletCount() == 2 && InletRecord(other) != nullptr) {
+    records_[static_cast<std::size_t>(other)] = ReadOrCopy(other);
+  }
+  model_->RemoveAllRows();
+  clearSpans();
+  const int sent = std::min(EditableInletCount(), inletColumns_);
+  for (int i = 0; i < sent; ++i) emit InletRecordChanged(i, records_[static_cast<std::size_t>(i)]);
+  // Queued: the page replaces this grid, which must not be inside its own call then.
+  QMetaObject::invokeMethod(this, &CChanelGridCtrl::RebuildRequested, Qt::QueuedConnection);
 }

@@ -3,14 +3,17 @@
 #include <QStringList>
 #include <QTableView>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "controls/chanel_grid_model.h"
 #include "controls/gas_inlet_record.h"
+#include "controls/inlet_column_check.h"
 #include "controls/inlet_gas_table.h"
 
 class GridLayoutStore;
+class Prompt;
 
 // The gas-inlet grid of the station configuration pages, transposed: a column per gas inlet
 // between the row labels and the Remarks, and rows for the bottle (lot, expiry) and, per gas
@@ -19,6 +22,10 @@ class GridLayoutStore;
 //   3 + 4g "Gas: g+1"        4 + 4g name   5 + 4g concentration   6 + 4g unit
 // A page builds it once per layout: SetDockType, LoadInletColumn per inlet, FillRemarks,
 // AdjustLayout, show. Dock types 4 to 6 are read-only (see controls/dock_type.h).
+//
+// A gas added or deleted through the context menu changes the grid's copy of the inlet's
+// record, which goes to the page (InletRecordChanged, at once), and then asks the page to build
+// a new grid (RebuildRequested, queued): the page replaces this grid with deleteLater.
 class CChanelGridCtrl : public QTableView {
   Q_OBJECT
 
@@ -33,6 +40,8 @@ class CChanelGridCtrl : public QTableView {
   static constexpr int kRemarksColumnWidth = 120;
   static constexpr double kMinZoom = 0.1;
   static constexpr double kMaxZoom = 4.0;
+  static constexpr int kAddGasCommand = 32772;
+  static constexpr int kDeleteGasCommand = 32773;
 
   // Cell colours (text, background).
   static const QColor kErrorText;
@@ -72,14 +81,46 @@ class CChanelGridCtrl : public QTableView {
   void SetZoom(double zoom);
   double Zoom() const { return zoom_; }
 
+  // The owning page's prompt shows the boxes (the real message boxes without one).
+  void SetPrompt(Prompt* prompt) { prompt_ = prompt; }
+
+  // Reads column inlet + 1 into record; false, with the record's gas count -1, at the first
+  // cell at fault, which gets the error colours (and a box with showMessages).
+  bool ReadColumnIntoRecord(int inlet, bool showMessages, GasInletRecord& record, bool checkDuplicates,
+                            std::vector<std::uint16_t>& seenGasIds);
+  // Lots, then expiry dates, then every concentration; boxes for what fails.
+  bool ValidateAll();
+  bool ValidateLots(bool quiet);
+  // False also when no inlet tested has a gas (nothing would be written).
+  bool ValidateExpiryDates(bool quiet);
+  bool ValidateConcentrations(bool quiet);
+  // A committed edit of a cell: colours it by its check; a new gas name brings its units.
+  void OnItemChanged(int row, int column);
+
+  // Opens the gas menu for the selected cell at the mouse cursor, when the rules allow one.
+  void ShowGasMenu();
+  void AddGas(int inlet);
+  void DeleteGas(int inlet, int gasIndex);
+  // The first gas of the free names that the record does not hold.
+  bool FindFirstFreeGas(int inlet, const GasInletRecord& record, InletGasInfo& info) const;
+  // What a column holds, for the checks.
+  InletColumnTexts ColumnTexts(int inlet) const;
+
   // Saves the column widths under "DockType" with the dock type as index (also on destruction).
   void SaveLayout();
 
   // Wide and tall enough for every column and row.
   QSize sizeHint() const override;
 
+ signals:
+  // The grid's copy of an inlet's record changed; the page keeps it.
+  void InletRecordChanged(int inlet, GasInletRecord record);
+  // Build a new grid from the page's records.
+  void RebuildRequested();
+
  protected:
   void wheelEvent(QWheelEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void SetDockTypeFields(int dockType);
@@ -88,6 +129,14 @@ class CChanelGridCtrl : public QTableView {
   void SetLabel(int row, const QString& text);
   void SetInletCell(int row, int column, ChanelGridCell cell);
   void ApplySpans();
+  void MarkCell(int row, int column, bool error);
+  void ShowBox(int textId, bool errorIcon);
+  // The column read silently without the duplicate check, or the grid's copy when that fails.
+  GasInletRecord ReadOrCopy(int inlet);
+  // Inlets the gas editing works on: 2 in the two-inlet layouts, else 1.
+  int EditableInletCount() const;
+  // Stores the edited inlet, refreshes the other one, empties the grid and tells the page.
+  void FinishGasEdit(int inlet, const GasInletRecord& edited);
   int ContentWidth(int column) const;
 
   ChanelGridModel* model_;
@@ -103,4 +152,5 @@ class CChanelGridCtrl : public QTableView {
   int baseFontPoints_ = 0;
   std::vector<GasInletRecord> records_;
   std::unique_ptr<GridLayoutStore> layoutStore_;
+  Prompt* prompt_ = nullptr;
 };

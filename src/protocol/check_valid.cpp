@@ -203,9 +203,10 @@ std::uint8_t CheckExpiryDate(LocalTime date, LocalTime now) {
   const local_days today = floor<days>(now);
   if (date - LocalTime(today) < kSameTime) return 1;
   const year_month_day ymd(today);
-  const year_month_day twoYearsAhead = (ymd.year() + years(2)) / ymd.month() / ymd.day();
-  // From 29 February there is no such day two years ahead, and then no upper limit.
-  if (twoYearsAhead.ok() && LocalTime(local_days(twoYearsAhead)) - date < kSameTime) {
+  year_month_day twoYearsAhead = (ymd.year() + years(2)) / ymd.month() / ymd.day();
+  // From 29 February there is no such day two years ahead: 28 February is the limit then.
+  if (!twoYearsAhead.ok()) twoYearsAhead = (ymd.year() + years(2)) / February / 28;
+  if (LocalTime(local_days(twoYearsAhead)) - date < kSameTime) {
     return kTooFarAhead;
   }
   return kValid;

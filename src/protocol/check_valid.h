@@ -67,7 +67,7 @@ std::uint8_t CheckRtcRecord(std::span<const std::uint8_t, 7> record);
 // The same with a two-digit year 15-99.
 std::uint8_t CheckShortDateRecord(std::span<const std::uint8_t, 6> record);
 // 1 when the date is on or before today 00:00, 10 when it is on or after the same day two years
-// ahead 00:00 (no upper limit when that day does not exist), else 0. Times less than half a
+// ahead 00:00 (28 February when that day does not exist), else 0. Times less than half a
 // second apart count as equal.
 std::uint8_t CheckExpiryDate(LocalTime date, LocalTime now = LocalNow());
 

@@ -147,9 +147,12 @@ TEST(ExpiryDate, WindowFromTodayToTwoYearsAhead) {
   for (const auto& c : cases) {
     EXPECT_EQ(CheckExpiryDate(c.date, now), c.want) << c.name;
   }
-  // From 29 February there is no such day two years ahead: only the lower limit applies.
+  // From 29 February there is no such day two years ahead: the limit is 28 February then, so
+  // that a date years ahead cannot pass on a leap day.
   const LocalTime leapDay = MakeLocalTime(2024, 2, 29, 9);
-  EXPECT_EQ(CheckExpiryDate(MakeLocalTime(2030, 1, 1), leapDay), 0);
+  EXPECT_EQ(CheckExpiryDate(MakeLocalTime(2030, 1, 1), leapDay), 10);
+  EXPECT_EQ(CheckExpiryDate(MakeLocalTime(2026, 2, 27, 23, 59, 59), leapDay), 0);
+  EXPECT_EQ(CheckExpiryDate(MakeLocalTime(2026, 2, 28), leapDay), 10);
   EXPECT_EQ(CheckExpiryDate(MakeLocalTime(2024, 2, 29), leapDay), 1);
 }
 
