@@ -243,9 +243,12 @@ void CChanelGridCtrl::FillRemarks(int inletCount, int gasRowGroups) {
     setRemark(ConcentrationRow(g), CellText(ConcentrationRow(g), column));
     setRemark(UnitRow(g), CellText(UnitRow(g), column));
   }
-  // Until the user sizes the columns, the hints are read whole.
-  if (!layoutRestored_ && column == columnCount_ - 1) {
-    setColumnWidth(column, std::max(kRemarksColumnWidth, ContentWidth(column)));
+  // Until the user sizes the columns, lots and hints are read whole.
+  if (!layoutRestored_) {
+    for (int c = 1; c < columnCount_; ++c) {
+      const int natural = c == columnCount_ - 1 ? kRemarksColumnWidth : kInletColumnWidth;
+      setColumnWidth(c, std::max(natural, ContentWidth(c)));
+    }
   }
   RefreshGasNameChoices();
 }
