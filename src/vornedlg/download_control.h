@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <stop_token>
 
@@ -28,6 +29,14 @@ class DownloadControl {
   void Cancel();
   bool IsCancelled() const;
 
+  // What Stop does to the link besides (it sets the link's exit event), so that a transaction
+  // waiting on a silent instrument ends at once instead of after its time-outs; `rearm` makes
+  // the link usable again. It acts only while a worker has it armed: a worker disarms it before
+  // it restores the instrument over the same link, and `rearm` then runs if Stop had fired.
+  void SetLinkInterrupt(std::function<void()> interrupt, std::function<void()> rearm);
+  void ArmInterrupt();
+  void DisarmInterrupt();
+
   // At a block boundary, never inside a transaction: holds while the state is 2. False when the
   // download is to end here (Stop, or the worker asked to stop at exit).
   bool PassBlockBoundary(std::stop_token stop);
@@ -42,10 +51,16 @@ class DownloadControl {
  private:
   static constexpr int kPaused = 2;
 
+  void FireInterrupt();  // under mutex_
+
   const std::uint32_t viewCode_;
   mutable std::mutex mutex_;
   std::condition_variable_any changed_;
   int state_ = 1;
   bool cancelled_ = false;
+  std::function<void()> interrupt_;
+  std::function<void()> rearm_;
+  bool armed_ = false;
+  bool interrupted_ = false;
   std::atomic<bool> ended_{false};
 };

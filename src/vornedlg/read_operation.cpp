@@ -382,7 +382,26 @@ void ReadOperation::ApplyFirmwareTooltipRule(int parentStationFamily) {
   if (facts && !facts->capabilityFlagA) dlg_.SetButtonTooltip(VorneCtrl::kFirmwareUpgrade, ButtonText::kTipCannotUpgrade);
 }
 
-void ReadOperation::ShowReadResult() {
+// This station's configuration is read once more before it is shown; the link opens on its
+// first command. The read runs on a worker with the tree and the buttons waiting meanwhile; the
+// result is shown after it.
+void ReadOperation::RereadStationThenShow() {
+  CVorneDlg* dlg = &dlg_;
+  Product* station = View(ViewSlot::kGX800)->GetProduct();
+  ModelOperations* models = dlg->models_;
+  const CVorneDlg::ControlStates states = dlg->DisableOperationControls();
+  const bool started = dlg->Workers().Start([dlg, models, station, states](std::stop_token stop) {
+    if (station != nullptr && models != nullptr) models->ReadProductInfo(*station);
+    if (stop.stop_requested()) return;
+    dlg->OnUi([&] {
+      dlg->RestoreOperationControls(states);
+      ReadOperation(*dlg).ShowReadResult(StationReread::kDone);
+    });
+  });
+  if (!started) dlg->RestoreOperationControls(states);
+}
+
+void ReadOperation::ShowReadResult(StationReread reread) {
   bool inBootLoader = false;
   std::uint32_t code = 0, channel = 0;
   int parent = 0;
@@ -402,10 +421,9 @@ void ReadOperation::ShowReadResult() {
   if (code == kStation7 || code == kStation12 || code == kStation15) {
     stationPages();
   } else if (code == kStation16) {
-    // This station's configuration is read once more before it is shown; the link opens on
-    // its first command.
-    if (Product* station = View(ViewSlot::kGX800)->GetProduct(); station != nullptr && dlg_.models_ != nullptr) {
-      dlg_.models_->ReadProductInfo(*station);
+    if (reread == StationReread::kPending) {
+      RereadStationThenShow();
+      return;
     }
     stationPages();
   } else if (code == kStation5) {

@@ -35,7 +35,9 @@ class ReadOperation {
   std::intptr_t OnReadStarted();
   std::intptr_t OnReadSucceeded();
   std::intptr_t OnReadFailed();
-  void ShowReadResult();
+  // A family-16 station is read once more first (kPending), on a worker.
+  enum class StationReread { kPending, kDone };
+  void ShowReadResult(StationReread reread = StationReread::kPending);
 
   // What a failed read or write leaves of the family's view and the Download Log button;
   // writeFailed keeps the view shown.
@@ -58,6 +60,7 @@ class ReadOperation {
   void SetDownloadButton(int captionId, std::optional<int> tooltipId);
   int LogCaptionByEventFlag();
   void ApplyFirmwareTooltipRule(int parentStationFamily);
+  void RereadStationThenShow();
   void ShowFirmwareVersionMessage();
   // The view of family 17: its own for sub-types 1 and 2.
   ViewSlot SingleGas17Slot();

@@ -11,6 +11,7 @@
 #include "model/product/product.h"
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/kvcommon.h"
+#include "utils/tool/common_com.h"
 #include "views/device_view.h"
 #include "vornedlg/datalog_device.h"
 #include "vornedlg/datalog_parse_worker.h"
@@ -211,6 +212,20 @@ void CVorneDlg::EndDownload(DownloadControl& control, unsigned message) {
   if (control.ClaimEnd()) Send(message);
 }
 
+namespace {
+
+// The product whose link a session download talks over: a docked instrument's station.
+Product* LinkedProduct(const SelectedDevice& device) {
+  return IsDockedInstrument(device) ? device.station
+         : device.multiGas          ? device.multiGas
+         : device.diffusionMultiGas ? device.diffusionMultiGas
+         : device.family22          ? device.family22
+         : device.pid               ? device.pid
+                                    : device.formaldehyde;
+}
+
+}  // namespace
+
 void CVorneDlg::DownloadLogThread(std::stop_token stop, SelectedDevice device,
                                   std::shared_ptr<DownloadControl> control) {
   ++BusyCounter();
@@ -230,16 +245,15 @@ void CVorneDlg::DownloadLogThread(std::stop_token stop, SelectedDevice device,
   }
   OnUi([&] { downloadDevice_ = source; });
   if (HoldsDeviceAccess(code)) OnUi([view] { view->BeginDeviceAccess(); });
+  if (const Product* linked = LinkedProduct(device); linked != nullptr && linked->GetDeviceEntry()) {
+    std::shared_ptr<DeviceEntry> entry = linked->GetDeviceEntry();
+    control->SetLinkInterrupt([entry] { entry->exitEvent.Set(); }, [entry] { entry->exitEvent.Reset(); });
+  }
   RunSessionDownload(stop, source, control, view);
   if (code == ViewCode::kMultiGas8 || (code == ViewCode::kMultiGas && IsDockedInstrument(device))) {
     OnUi([view] { view->EndDeviceAccess(); });
   }
-  Product* linked = IsDockedInstrument(device) ? device.station
-                    : device.multiGas ? device.multiGas
-                    : device.diffusionMultiGas ? device.diffusionMultiGas
-                    : device.family22 ? device.family22
-                    : device.pid ? device.pid
-                    : device.formaldehyde;
+  Product* linked = LinkedProduct(device);
   if (models_ != nullptr && linked != nullptr) models_->ClearThreadHandle(*linked);
 }
 
@@ -257,10 +271,17 @@ void CVorneDlg::NoDatalogNotice(const DatalogDownloadDevice& source) {
 void CVorneDlg::RunSessionDownload(std::stop_token stop, const std::shared_ptr<DatalogDownloadDevice>& source,
                                    const std::shared_ptr<DownloadControl>& control, DeviceView* view) {
   DatalogDownloadDevice& device = *source;
+  // Stop ends a wait on the instrument at once; the link is usable again before the instrument
+  // is put back (running mode, relay) over it.
+  control->ArmInterrupt();
+  const auto finish = [&] {
+    control->DisarmInterrupt();
+    device.FinishDownload();
+  };
   const auto endWith = [&](unsigned message) {
     EndDownload(*control, message);
     if (message == VorneMsg::kDownloadEnded) StopDownloadTimer();
-    device.FinishDownload();
+    finish();
   };
   if (!device.OpenLink()) {
     endWith(VorneMsg::kDownloadFailed);
@@ -304,7 +325,7 @@ void CVorneDlg::RunSessionDownload(std::stop_token stop, const std::shared_ptr<D
     // Stop has ended the operation; only the link is left to this worker.
     OnUi([view] { view->RefreshDatalogPage(); });
     StopDownloadTimer();
-    device.FinishDownload();
+    finish();
     device.CloseLink();
     return;
   }
@@ -316,7 +337,7 @@ void CVorneDlg::RunSessionDownload(std::stop_token stop, const std::shared_ptr<D
   OnUi([view] { view->RefreshDatalogPage(); });
   if (result.stopIndex < 0) {
     EndDownload(*control, VorneMsg::kDownloadEnded);
-    device.FinishDownload();
+    finish();
     return;
   }
   ParseHandover handover{result.stopIndex, result.savedGroup, device.GasLibrary()};
@@ -325,7 +346,7 @@ void CVorneDlg::RunSessionDownload(std::stop_token stop, const std::shared_ptr<D
     savedSessionGroup_ = handover.savedGroup;
   });
   Send(VorneMsg::kDownloadParsing);
-  device.FinishDownload();
+  finish();
   if (!workers_.Start([this, source, control, handover, view](std::stop_token parseStop) {
         DatalogParseThread(parseStop, source, control, handover, view);
       })) {
@@ -339,10 +360,12 @@ void CVorneDlg::DatalogParseThread(std::stop_token stop, std::shared_ptr<Datalog
                                    std::shared_ptr<DownloadControl> control, ParseHandover handover,
                                    DeviceView* view) {
   source->ResumeLink();
+  control->ArmInterrupt();
   DatalogParser parser(source->Tables());
   const bool completed = ContinueSessionBlocks(*source, parser, handover, *control, stop, [&](int index) {
     OnUi([view, index] { view->FillDatalogTree(index); });
   });
+  control->DisarmInterrupt();
   source->CloseLink();
   if (!completed) {
     StopDownloadTimer();  // Stop has already ended the operation

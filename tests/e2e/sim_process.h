@@ -62,6 +62,11 @@ class SimProcess {
     pid_ = -1;
   }
 
+  // The simulator stops answering (reads and drops every request) until called again.
+  void ToggleWithhold() const {
+    if (pid_ > 0) ::kill(pid_, SIGUSR1);
+  }
+
   std::vector<std::string> Journal() const {
     std::vector<std::string> lines;
     std::ifstream in(journal_);

@@ -83,96 +83,163 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
   return done();
 }
 
-TEST(MultiGasWindowSim, DownloadLogWholeAndInOrderThenClearLog) {
-  // The search identifies a multi-gas detector by, among others, its instrument user name.
-  if (!MultiGas().GetHandlerMap().contains(kInstrumentUserName)) {
-    GTEST_SKIP() << "the multi-gas search needs the instrument user name command";
+// The main window searched against one simulated multi-gas detector, the detector selected.
+class MultiGasWindowRig {
+ public:
+  explicit MultiGasWindowRig(std::vector<std::string> simArgs) : zone_("UTC"), sim_(WithIdentity(std::move(simArgs))) {
+    BusyCounter() = 0;
+    setenv("XDG_CONFIG_HOME", (home_.path() / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
+    setenv("XDG_STATE_HOME", (home_.path() / "state").c_str(), 1);
+    AppRegistry registry(AppRegistry::DefaultPath());
+    EXPECT_TRUE(registry.Set(std::string(InstrumentCodes::kGroup), std::string(InstrumentCodes::kAccessCodeKey),
+                             kAccessCode));
+    RegisterCoreModels();
   }
-  App();
-  BusyCounter() = 0;
-  TempDir home;
-  setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
-  setenv("XDG_STATE_HOME", (home.path() / "state").c_str(), 1);
-  AppRegistry registry(AppRegistry::DefaultPath());
-  ASSERT_TRUE(registry.Set(std::string(InstrumentCodes::kGroup), std::string(InstrumentCodes::kAccessCodeKey),
-                           kAccessCode));
-  RegisterCoreModels();
-  const ZoneGuard zone("UTC");  // the decoder reads the instrument's times as local time
-  // 40 sessions: the download decodes the newest 30 and the parse worker the rest; blocks of
-  // three packets each.
-  SimProcess sim({"--family", "11", "--sn", kSerial, "--access-code", kAccessCode, "--datalog-records", "6000",
-                  "--datalog-sessions", "40", "--log-packet", "400", "--events", "5"});
-  ASSERT_TRUE(sim.Running());
-  const auto expected = ParseJournalSessions(sim.JournalLines("datalog-session"));
-  ASSERT_EQ(expected.size(), 40u);
-  auto links = std::make_shared<Links>();
-  const auto port = home.path() / "ttySIM0";
-  std::filesystem::create_symlink(sim.Link(), port);
-  links->ports.push_back(port.string());
-  SettingsStore portCache(home.path() / "settings");
 
-  ProductOperations models;
-  ProductLogDevices logDevices(models);
-  FakePrompt prompt;
-  SetDeviceViewFactory([](ViewSlot, QWidget* parent) -> DeviceView* { return new PlainView(parent); });
-  {
-    CVorneDlg window(nullptr, &prompt);
+  SimProcess& Sim() { return sim_; }
+  FakePrompt& Prompt() { return prompt_; }
+  CVorneDlg& Window() { return *window_; }
+
+  // Opens the window, searches and selects the one detector; its model object.
+  MultiGas* OpenAndSelect() {
+    if (!sim_.Running()) return nullptr;
+    const auto port = home_.path() / "ttySIM0";
+    std::filesystem::create_symlink(sim_.Link(), port);
+    links_->ports.push_back(port.string());
+    SetDeviceViewFactory([](ViewSlot, QWidget* parent) -> DeviceView* { return new PlainView(parent); });
+    window_.emplace(nullptr, &prompt_);
     SetDeviceViewFactory({});
-    window.SetModelOperations(&models);
-    window.SetDatalogDeviceProvider(&logDevices);
-    logDevices.SetDownloadProgress([&window](std::uint32_t total, std::uint32_t done) {
+    CVorneDlg& window = *window_;
+    window.SetModelOperations(&models_);
+    window.SetDatalogDeviceProvider(&logDevices_);
+    logDevices_.SetDownloadProgress([&window](std::uint32_t total, std::uint32_t done) {
       window.StartDownloadTimer(total, done);
     });
-    window.SetDeviceLinkFactory(links);
-    window.Search().SetSetupProvider([&] {
+    window.SetDeviceLinkFactory(links_);
+    window.Search().SetSetupProvider([this] {
       SearchWorkerSetup setup;
-      setup.portCache = &portCache;
+      setup.portCache = &portCache_;
       return setup;
     });
-    auto* tree = window.findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree));
-    auto* status = window.findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus));
-    const auto button = [&](int id) { return window.findChild<QPushButton*>(QString::number(id)); };
-    const auto press = [&](int id) {
-      button(id)->setEnabled(true);
-      button(id)->click();
-      WaitFor([&] { return window.Workers().Running() == 0; }, 120000);
-      return status->text().toStdString();
-    };
-
-    button(VorneCtrl::kSearch)->click();
-    ASSERT_TRUE(WaitFor([&] {
-      return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0;
-    }, 60000));
-    ASSERT_EQ(window.RootItem()->childCount(), 1);
-    QTreeWidgetItem* item = window.RootItem()->child(0);
-    tree->setCurrentItem(item);
+    Button(VorneCtrl::kSearch)->click();
+    if (!WaitFor([&] { return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0; },
+                 60000) ||
+        window.RootItem()->childCount() != 1) {
+      return nullptr;
+    }
+    window.findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree))->setCurrentItem(window.RootItem()->child(0));
     WaitFor([&] { return window.Workers().Running() == 0; }, 60000);
-    auto* gas = dynamic_cast<MultiGas*>(window.Search().Devices().Records().at(0).model);
-    ASSERT_NE(gas, nullptr);
-
-    EXPECT_EQ(press(VorneCtrl::kDownload), "Data download completed.");
-    EXPECT_EQ(gas->GetReceivedRecords().size(), 5u);
-    EXPECT_TRUE(gas->IsLogDownloaded());
-    EXPECT_EQ(CompareSessions(gas->GetDatalogSessions(), expected), "");
-    EXPECT_EQ(BusyCounter().load(), 0);
-    EXPECT_TRUE(button(VorneCtrl::kDownload)->isEnabled());
-    // The end of the download switched the transfer back to plain and set the worker going.
-    EXPECT_EQ(gas->GetCommandResult(), 0);
-    EXPECT_EQ(gas->WaitSessionComputed(39), StelTwaWorker::kComputed);
-    ASSERT_FALSE(gas->GetDatalogSessions().back().samples.Empty());
-    EXPECT_TRUE(gas->GetDatalogSessions().back().samples.HasExposure());
-
-    prompt.ExpectMessage(Prompt::Answer::kOk, UiText(135));  // "Do you want to clear device log data?"
-    EXPECT_EQ(press(VorneCtrl::kClear), UiText(155).toStdString());
-    EXPECT_EQ(gas->GetDatalogClearResult(), 1);
-    prompt.messages.clear();
-    prompt.ExpectMessage(Prompt::Answer::kOk, UiText(589));
-    press(VorneCtrl::kDownload);
-    EXPECT_TRUE(gas->GetDatalogSessions().empty());
-    EXPECT_TRUE(prompt.messages.contains(UiText(589))) << prompt.messages.join("|").toStdString();
-    window.close();
+    return dynamic_cast<MultiGas*>(window.Search().Devices().Records().at(0).model);
   }
+
+  QPushButton* Button(int id) { return window_->findChild<QPushButton*>(QString::number(id)); }
+  std::string StatusText() {
+    return window_->findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus))->text().toStdString();
+  }
+  // Clicks the button and waits for every worker to end; the status text then.
+  std::string Press(int id) {
+    Button(id)->setEnabled(true);
+    Button(id)->click();
+    WaitFor([&] { return window_->Workers().Running() == 0; }, 120000);
+    return StatusText();
+  }
+  void CloseWindow() {
+    window_->close();
+    window_.reset();
+  }
+
+ private:
+  static std::vector<std::string> WithIdentity(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--family", "11", "--sn", kSerial, "--access-code", kAccessCode});
+    return args;
+  }
+
+  ZoneGuard zone_;  // the decoder reads the instrument's times as local time
+  TempDir home_;
+  SimProcess sim_;
+  std::shared_ptr<Links> links_ = std::make_shared<Links>();
+  SettingsStore portCache_{home_.path() / "settings"};
+  ProductOperations models_;
+  ProductLogDevices logDevices_{models_};
+  FakePrompt prompt_;
+  std::optional<CVorneDlg> window_;
+};
+
+bool HasInstrumentUserName() { return MultiGas().GetHandlerMap().contains(kInstrumentUserName); }
+
+TEST(MultiGasWindowSim, DownloadLogWholeAndInOrderThenClearLog) {
+  // The search identifies a multi-gas detector by, among others, its instrument user name.
+  if (!HasInstrumentUserName()) GTEST_SKIP() << "the multi-gas search needs the instrument user name command";
+  App();
+  // 40 sessions: the download decodes the newest 30 and the parse worker the rest; blocks of
+  // three packets each.
+  MultiGasWindowRig rig({"--datalog-records", "6000", "--datalog-sessions", "40", "--log-packet", "400", "--events", "5"});
+  ASSERT_TRUE(rig.Sim().Running());
+  const auto expected = ParseJournalSessions(rig.Sim().JournalLines("datalog-session"));
+  ASSERT_EQ(expected.size(), 40u);
+  MultiGas* gas = rig.OpenAndSelect();
+  ASSERT_NE(gas, nullptr);
+
+  EXPECT_EQ(rig.Press(VorneCtrl::kDownload), "Data download completed.");
+  EXPECT_EQ(gas->GetReceivedRecords().size(), 5u);
+  EXPECT_TRUE(gas->IsLogDownloaded());
+  EXPECT_EQ(CompareSessions(gas->GetDatalogSessions(), expected), "");
+  EXPECT_EQ(BusyCounter().load(), 0);
+  EXPECT_TRUE(rig.Button(VorneCtrl::kDownload)->isEnabled());
+  // The end of the download switched the transfer back to plain and set the worker going.
+  EXPECT_EQ(gas->GetCommandResult(), 0);
+  EXPECT_EQ(gas->WaitSessionComputed(39), StelTwaWorker::kComputed);
+  ASSERT_FALSE(gas->GetDatalogSessions().back().samples.Empty());
+  EXPECT_TRUE(gas->GetDatalogSessions().back().samples.HasExposure());
+
+  FakePrompt& prompt = rig.Prompt();
+  prompt.ExpectMessage(Prompt::Answer::kOk, UiText(135));  // "Do you want to clear device log data?"
+  EXPECT_EQ(rig.Press(VorneCtrl::kClear), UiText(155).toStdString());
+  EXPECT_EQ(gas->GetDatalogClearResult(), 1);
+  prompt.messages.clear();
+  prompt.ExpectMessage(Prompt::Answer::kOk, UiText(589));
+  rig.Press(VorneCtrl::kDownload);
+  EXPECT_TRUE(gas->GetDatalogSessions().empty());
+  EXPECT_TRUE(prompt.messages.contains(UiText(589))) << prompt.messages.join("|").toStdString();
+  rig.CloseWindow();
+  EXPECT_EQ(BusyCounter().load(), 0);
+}
+
+// The detector stops answering in the middle of its datalog: Stop ends the worker's wait at
+// once through the link's exit event, and the link still serves the clean-up afterwards.
+TEST(MultiGasWindowSim, StopEndsADownloadWaitingOnASilentInstrumentWithinASecond) {
+  if (!HasInstrumentUserName()) GTEST_SKIP() << "the multi-gas search needs the instrument user name command";
+  App();
+  MultiGasWindowRig rig({"--datalog-records", "6000", "--datalog-sessions", "40", "--log-packet", "256", "--pace", "38400"});
+  ASSERT_TRUE(rig.Sim().Running());
+  MultiGas* gas = rig.OpenAndSelect();
+  ASSERT_NE(gas, nullptr);
+  CVorneDlg& window = rig.Window();
+
+  const std::size_t before = rig.Sim().JournalLines("request").size();
+  rig.Button(VorneCtrl::kDownload)->click();
+  // Well into the datalog blocks.
+  ASSERT_TRUE(WaitFor([&] { return rig.Sim().JournalLines("request").size() >= before + 20; }, 60000));
+  rig.Sim().ToggleWithhold();
+  ASSERT_TRUE(WaitFor([&] { return !rig.Sim().JournalLines("withheld").empty(); }, 10000));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(window.Workers().Running(), 1u) << "the download ended before Stop";
+
+  // Pause, then Stop: the two buttons a download shows.
+  QElapsedTimer clock;
+  clock.start();
+  for (const int id : {VorneCtrl::kDownload, VorneCtrl::kClear}) {
+    rig.Button(id)->setEnabled(true);
+    rig.Button(id)->click();
+  }
+  ASSERT_TRUE(WaitFor([&] { return window.Workers().Running() == 0; }, 30000));
+  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_EQ(BusyCounter().load(), 0);
+  rig.Sim().ToggleWithhold();  // answers again
+  // The link serves the next operation: the exit event that ended the wait was reset.
+  EXPECT_EQ(rig.Press(VorneCtrl::kRead), "Get configurations completed.");
+  rig.CloseWindow();
   EXPECT_EQ(BusyCounter().load(), 0);
 }
 

@@ -46,9 +46,11 @@ class StationView : public DeviceView {
     return true;
   }
   void ShowStationDatalog() override { ++datalogShown; }
+  void RefreshPages() override { ++pagesRefreshed; }
   void SetDatalogOption(int state) override { option_ = state; }
   int GetDatalogOption() const override { return option_; }
   int datalogShown = 0;
+  int pagesRefreshed = 0;
 
  private:
   Product* product_ = nullptr;
@@ -159,6 +161,75 @@ TEST(StationWindowSim, SearchReadWriteDownloadAndClearLog) {
   ASSERT_TRUE(fresh.ReadProductInfo());
   EXPECT_STREQ(fresh.GetLocationText(), "Yard");
   fresh.ClosePort();
+}
+
+// A family-16 station is read once more before its pages show; that read runs on a worker, and
+// the window's controls come back once the pages are shown.
+TEST(StationWindowSim, Family16StationIsReadAgainOnAWorkerBeforeItsPagesShow) {
+  App();
+  BusyCounter() = 0;
+  TempDir home;
+  setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+  setenv("XDG_STATE_HOME", (home.path() / "state").c_str(), 1);
+  RegisterCoreModels();
+  SimProcess sim({"--family", "16", "--sn", "STN000000016"});
+  ASSERT_TRUE(sim.Running());
+  auto links = std::make_shared<Links>();
+  const auto port = home.path() / "ttySIM0";
+  std::filesystem::create_symlink(sim.Link(), port);
+  links->ports.push_back(port.string());
+  SettingsStore portCache(home.path() / "settings");
+  ProductOperations models;
+  ProductLogDevices logDevices(models);
+  FakePrompt prompt;
+  std::vector<StationView*> views;
+  SetDeviceViewFactory([&](ViewSlot, QWidget* parent) -> DeviceView* {
+    views.push_back(new StationView(parent));
+    return views.back();
+  });
+  {
+    CVorneDlg window(nullptr, &prompt);
+    SetDeviceViewFactory({});
+    window.SetModelOperations(&models);
+    window.SetDatalogDeviceProvider(&logDevices);
+    window.SetDeviceLinkFactory(links);
+    window.Search().SetSetupProvider([&] {
+      SearchWorkerSetup setup;
+      setup.portCache = &portCache;
+      return setup;
+    });
+    auto* tree = window.findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree));
+    auto* status = window.findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus));
+    const auto button = [&](int id) { return window.findChild<QPushButton*>(QString::number(id)); };
+    button(VorneCtrl::kSearch)->click();
+    ASSERT_TRUE(WaitFor([&] {
+      return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0;
+    }, 60000));
+    ASSERT_EQ(window.RootItem()->childCount(), 1);
+    tree->setCurrentItem(window.RootItem()->child(0));
+    WaitFor([&] { return window.Workers().Running() == 0; }, 60000);
+    auto* station = dynamic_cast<CalStation*>(window.Search().Devices().Records().at(0).model);
+    ASSERT_NE(station, nullptr);
+    int refreshedBefore = 0;
+    for (const StationView* view : views) refreshedBefore += view->pagesRefreshed;
+    const std::size_t requestsBefore = sim.JournalLines("request").size();
+
+    button(VorneCtrl::kRead)->setEnabled(true);
+    button(VorneCtrl::kRead)->click();
+    ASSERT_TRUE(WaitFor([&] { return window.Workers().Running() == 0 && button(VorneCtrl::kSearch)->isEnabled(); },
+                        20000))
+        << window.Workers().Running() << " " << status->text().toStdString();
+    EXPECT_EQ(status->text().toStdString(), "Get configurations completed.");
+    EXPECT_TRUE(station->IsInfoRead());
+    int refreshed = 0;
+    for (const StationView* view : views) refreshed += view->pagesRefreshed;
+    EXPECT_EQ(refreshed, refreshedBefore + 1);
+    EXPECT_GT(sim.JournalLines("request").size(), requestsBefore);
+    EXPECT_TRUE(button(VorneCtrl::kRead)->isEnabled());
+    window.close();
+  }
+  EXPECT_EQ(BusyCounter().load(), 0);
 }
 
 // A family-7 station with a docked single-gas detector: Search lists the detector under the

@@ -230,6 +230,41 @@ TEST(DownloadControlTest, OnlyOneEndIsClaimed) {
   EXPECT_EQ(ends, 1);
 }
 
+// Stop interrupts the link only while a worker has armed it, once, and the worker's disarm
+// makes the link usable again only when Stop had interrupted it.
+TEST(DownloadControlTest, StopInterruptsTheLinkOnlyWhileArmed) {
+  struct Case {
+    const char* what;
+    bool armBeforeStop;
+    bool stop;
+    bool armAfterStop;
+    int interrupts;
+    int rearms;
+  };
+  const Case cases[] = {
+      {"stop while armed", true, true, false, 1, 1},
+      {"armed, no stop", true, false, false, 0, 0},
+      {"stop before the worker arms", false, true, true, 1, 1},
+      {"stop while nobody holds the link", false, true, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    DownloadControl control{0x130000};
+    int interrupts = 0;
+    int rearms = 0;
+    control.SetLinkInterrupt([&] { ++interrupts; }, [&] { ++rearms; });
+    if (c.armBeforeStop) control.ArmInterrupt();
+    if (c.stop) {
+      control.Cancel();
+      control.Cancel();  // a second Stop does not interrupt twice
+    }
+    if (c.armAfterStop) control.ArmInterrupt();
+    control.DisarmInterrupt();
+    control.Cancel();  // after the disarm the link is left alone
+    EXPECT_EQ(interrupts, c.interrupts) << c.what;
+    EXPECT_EQ(rearms, c.rearms) << c.what;
+  }
+}
+
 TEST(ExportProgressTest, PercentOfTheAnnouncedTotal) {
   struct Case {
     std::uint32_t done, total;

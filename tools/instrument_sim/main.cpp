@@ -19,7 +19,11 @@ namespace {
 
 std::atomic<bool> g_stop{false};
 
+std::atomic<int> g_withhold{0};
+
 void OnSignal(int) { g_stop.store(true); }
+// SIGUSR1 stops and restarts answering, for tests of an instrument that falls silent.
+void OnWithhold(int) { g_withhold.fetch_xor(1); }
 
 // Options win; otherwise the codes configured for the program on this account are used, so
 // that the demo run works with whatever the user set up.
@@ -93,10 +97,11 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGUSR1, OnWithhold);
   std::printf("%s\n", port.SlavePath().c_str());
   std::fflush(stdout);
 
-  simulator.Run(g_stop);
+  simulator.Run(g_stop, &g_withhold);
 
   if (options.registerLink) (void)registry.Remove("SERIALCOMM", registryKey);
   port.Close();

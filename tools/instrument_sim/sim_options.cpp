@@ -49,7 +49,8 @@ std::string SimUsage() {
          "  --journal PATH          append one line per event to PATH\n"
          "  --datalog-records N     datalog samples kept in session blocks (default 0)\n"
          "  --datalog-sessions N    sessions the samples are spread over (default 40)\n"
-         "  --log-packet N          datalog bytes per get log data reply (default 1024)\n";
+         "  --log-packet N          datalog bytes per get log data reply (default 1024)\n"
+         "SIGUSR1 withholds every reply until the next SIGUSR1.\n";
 }
 
 std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& error) {

@@ -211,7 +211,8 @@ InstrumentState* Simulator::RelayTarget(std::uint16_t code) {
   return position < docked_.size() ? &docked_[position] : nullptr;
 }
 
-void Simulator::Run(const std::atomic<bool>& stop) {
+void Simulator::Run(const std::atomic<bool>& stop, const std::atomic<int>* withhold) {
+  withhold_ = withhold;
   journal_.Write("start " + port_.SlavePath());
   auto lastInput = std::chrono::steady_clock::now();
   auto lastRequest = lastInput;
@@ -343,6 +344,10 @@ void Simulator::SendPacket(const std::vector<std::uint8_t>& payload) {
       (secret ? Hex(std::span(payload).first(2)) + " (" + std::to_string(payload.size() - 2) +
                     " secret bytes)"
               : Hex(payload));
+  if (Withholding()) {
+    journal_.Write("withheld " + what);
+    return;
+  }
   switch (fault) {
     case SimFault::kNone:
       break;

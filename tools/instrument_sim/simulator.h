@@ -23,8 +23,9 @@ class Simulator {
   CommandDispatcher& Dispatcher() { return dispatcher_; }
   InstrumentState& State() { return state_; }
 
-  // Runs until stop is set or a fault dropped the link.
-  void Run(const std::atomic<bool>& stop);
+  // Runs until stop is set or a fault dropped the link. While withhold is set, requests are
+  // read and no reply is sent: an instrument that stops answering in the middle of a transfer.
+  void Run(const std::atomic<bool>& stop, const std::atomic<int>* withhold = nullptr);
 
  private:
   void Handle(const RequestReader::Event& event);
@@ -34,6 +35,7 @@ class Simulator {
   void SendPacket(const std::vector<std::uint8_t>& payload);
   // Stops answering until a wake-up burst, as an idle or powered-off instrument does.
   void FallAsleep(const char* why);
+  bool Withholding() const { return withhold_ != nullptr && withhold_->load() != 0; }
   // The photo-ionisation personality and its generated datalog.
   void SetUpMultiGas();
   void SetUpPid();
@@ -60,6 +62,7 @@ class Simulator {
   RequestReader reader_;
   bool awake_;
   bool dropped_ = false;
+  const std::atomic<int>* withhold_ = nullptr;
   std::uint32_t answerBaud_ = 0;  // 0: any rate
   std::uint32_t packetSequence_ = 0;
 };
