@@ -1,9 +1,12 @@
 // STEL and TWA over a large multi-gas datalog: 200 sessions of four sensors (one without
 // exposure values), ten a day, 1800 rows each at a 4 s interval, computed newest first as
-// the worker walks them (without its pauses). Reports sensor samples per second.
+// the worker walks them. Reports sensor samples per second of the computation alone, and the
+// wall time of the worker's whole walk from its start until every session is computed.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "model/multi_gas/multi_gas_stel_twa.h"
@@ -46,5 +49,15 @@ void BM_StelTwaWholeDatalog(benchmark::State& state) {
   state.counters["samples_per_s"] = benchmark::Counter(samples, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_StelTwaWholeDatalog)->Unit(benchmark::kMillisecond);
+
+void BM_StelTwaWorkerWalk(benchmark::State& state) {
+  std::vector<DatalogSessionGroup> sessions = MakeSessions();
+  for (auto _ : state) {
+    StelTwaWorker worker;
+    worker.Start(sessions);
+    while (!worker.AllSessionsComputed()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+BENCHMARK(BM_StelTwaWorkerWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -1,16 +1,101 @@
 #include "model/multi_gas/multi_gas_stel_twa.h"
 
 #include <algorithm>
-#include <cmath>
 #include <ctime>
 #include <limits>
-#include <span>
 
 #include "protocol/instrument_id.h"
 
 namespace {
 
 using Sessions = std::vector<DatalogSessionGroup>;
+// Exposure sums in 1/65536 of a reading unit times seconds, exact: a window's sum then does not
+// depend on what has left it (a floating-point running sum loses small readings once a large
+// one has passed through).
+__extension__ using Wide = __int128;
+constexpr int kFractionBits = 16;
+constexpr double kUnitsPerReading = 65536.0;
+// A reading this large saturates every window it covers for one second, so a larger one changes
+// no result; the cap keeps a reading in 63 bits of units.
+constexpr double kReadingCap = 4294967296.0 * StelTwaWorker::kTwaWindow;
+
+std::int64_t ReadingUnits(float reading) {
+  if (!(reading > 0)) return 0;  // NaN and negative readings count as 0
+  return static_cast<std::int64_t>(std::min(static_cast<double>(reading), kReadingCap) * kUnitsPerReading);
+}
+
+std::uint32_t AverageOf(Wide sum, std::uint32_t window) {
+  if (sum <= 0) return 0;
+  const Wide average = sum / (static_cast<Wide>(window) << kFractionBits);
+  constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();
+  return average >= kMax ? kMax : static_cast<std::uint32_t>(average);
+}
+
+// Floor and ceiling of a / b for b > 0.
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
+
+// The exposure of a set of readings up to each time x_q = offset + step x q (q < count). A reading
+// u covering (a, b] adds the ramp u x (x - a) from x = a on and takes back u x (x - b) from x = b
+// on; each ramp is booked at the first grid time it reaches, so the readings may come in any
+// order and cost one step each, plus one step per grid time.
+class RampGrid {
+ public:
+  RampGrid(std::int64_t offset, std::int64_t step, std::size_t count) : offset_(offset), step_(step), count_(count) {}
+
+  void AddReading(std::int64_t from, std::int64_t to, std::int64_t units) {
+    AddRamp(from, units);
+    AddRamp(to, -units);
+  }
+
+  // The exposure at x_q; called for q = 0, 1, 2, ... in order.
+  Wide Next(std::size_t q) {
+    if (q < slope_.size()) {
+      slopeSum_ += slope_[q];
+      constantSum_ += constant_[q];
+    }
+    return slopeSum_ * (offset_ + step_ * static_cast<std::int64_t>(q)) + constantSum_;
+  }
+
+ private:
+  void AddRamp(std::int64_t from, Wide units) {
+    const std::size_t q = FirstIndexFrom(from);
+    if (q >= count_) return;
+    if (q >= slope_.size()) {
+      slope_.resize(q + 1, 0);
+      constant_.resize(q + 1, 0);
+    }
+    slope_[q] += units;
+    constant_[q] -= units * from;
+  }
+
+  // The first q with x_q >= time (count_ when none).
+  std::size_t FirstIndexFrom(std::int64_t time) const {
+    if (time <= offset_) return 0;
+    if (step_ == 0) return count_;
+    const std::int64_t q = CeilDiv(time - offset_, step_);
+    return static_cast<std::uint64_t>(q) >= count_ ? count_ : static_cast<std::size_t>(q);
+  }
+
+  std::int64_t offset_;
+  std::int64_t step_;
+  std::size_t count_;
+  std::vector<Wide> slope_;  // changes of the slope and constant at each grid time
+  std::vector<Wide> constant_;
+  Wide slopeSum_ = 0;
+  Wide constantSum_ = 0;
+};
+
+// The rows [first, end) of a series that cover some time in (from, to]: row r covers
+// (firstTime + interval x (r - 1), firstTime + interval x r].
+std::pair<std::size_t, std::size_t> RowsCovering(std::int64_t firstTime, std::int64_t interval, std::size_t count,
+                                                 std::int64_t from, std::int64_t to) {
+  const auto rows = static_cast<std::int64_t>(count);
+  if (interval <= 0 || rows == 0 || to <= from) return {0, 0};
+  const std::int64_t first = std::clamp<std::int64_t>(FloorDiv(from - firstTime, interval) + 1, 0, rows);
+  const std::int64_t end = std::clamp<std::int64_t>(CeilDiv(to - firstTime, interval) + 1, 0, rows);
+  return {static_cast<std::size_t>(first), static_cast<std::size_t>(std::max(first, end))};
+}
 
 struct LocalDate {
   int year = 0;
@@ -26,25 +111,6 @@ LocalDate LocalDateOf(std::int64_t seconds) {
   return {parts.tm_year, parts.tm_mon, parts.tm_mday};
 }
 
-std::int64_t FirstRowTime(const DatalogSessionGroup& session) {
-  return session.samples.Empty() ? 0 : session.samples.Time(0);
-}
-
-std::uint32_t ToU32(double x) {
-  if (!(x > 0)) return 0;
-  if (x >= 4294967295.0) return std::numeric_limits<std::uint32_t>::max();
-  return static_cast<std::uint32_t>(x);
-}
-
-// value x (time - time of the previous sample), truncated; a step backwards in time (a clock
-// set back between sessions) adds nothing.
-std::uint64_t StepProduct(const StelTwaSample& previous, const StelTwaSample& sample) {
-  const double x = static_cast<double>(sample.value) * static_cast<double>(sample.time - previous.time);
-  if (!(x > 0)) return 0;
-  if (x >= 18446744073709551615.0) return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(x);
-}
-
 // Position of the sensor in the session's channel list, or -1 (also when the session has no
 // value column for it).
 int PositionOf(const DatalogSessionGroup& session, std::uint16_t sensorId) {
@@ -55,15 +121,17 @@ int PositionOf(const DatalogSessionGroup& session, std::uint16_t sensorId) {
   return -1;
 }
 
-// The oldest session that began on the same local day as `s` (s itself when none does).
-int OldestSameDaySession(const Sessions& sessions, int s) {
-  const LocalDate day = LocalDateOf(FirstRowTime(sessions[static_cast<std::size_t>(s)]));
-  int d = s;
-  for (std::size_t j = static_cast<std::size_t>(s) + 1; j < sessions.size(); ++j) {
-    if (!(LocalDateOf(FirstRowTime(sessions[j])) == day)) break;
-    d = static_cast<int>(j);
+// The older sessions that began on the same local day as `s`, up to the first that began on
+// another. A session without rows has no day and is passed over.
+std::vector<std::size_t> SameDaySessions(const Sessions& sessions, std::size_t s) {
+  std::vector<std::size_t> same;
+  const LocalDate day = LocalDateOf(sessions[s].samples.Time(0));
+  for (std::size_t j = s + 1; j < sessions.size(); ++j) {
+    if (sessions[j].samples.Empty()) continue;
+    if (!(LocalDateOf(sessions[j].samples.Time(0)) == day)) break;
+    same.push_back(j);
   }
-  return d;
+  return same;
 }
 
 // Exposure limits do not apply to oxygen or to the explosive range.
@@ -72,31 +140,104 @@ bool HasNoExposureLimit(std::uint16_t sensorId) {
   return InstrumentId::IsO2Sensor(full) || InstrumentId::IsLelSensor(full);
 }
 
-// Readings of the same day's older sessions that fall inside the windows before t0.
-void AddPrehistory(const Sessions& sessions, int s, int d, std::uint16_t sensorId, std::int64_t t0,
-                   StelTwaQueue& stel, StelTwaQueue& twa) {
-  int m = s;
-  for (int j = d; j > s; --j) {
-    if (PositionOf(sessions[static_cast<std::size_t>(j)], sensorId) >= 0) {
-      m = j;
-      break;
-    }
-  }
-  for (int j = m; j > s; --j) {
-    const DatalogSessionGroup& older = sessions[static_cast<std::size_t>(j)];
-    const int p = PositionOf(older, sensorId);
-    if (p < 0) continue;
-    std::int64_t t = FirstRowTime(older);
-    for (std::size_t q = 0; q < older.samples.Size(); ++q) {
-      const StelTwaSample sample{older.samples.Value(q, static_cast<std::size_t>(p)), older.interval, t};
-      t += older.interval;
-      if (t0 - sample.time < StelTwaWorker::kStelWindow) stel.Push(sample);
-      if (t0 - sample.time < StelTwaWorker::kTwaWindow) twa.Push(sample);
-    }
-  }
+// A session's readings as the floats it holds (the instrument's unsigned number), rows [first, end).
+ExposureSeries ReadingsOf(const DatalogSessionGroup& session, std::size_t channel, std::size_t first,
+                          std::size_t end, std::vector<float>& buffer) {
+  buffer.resize(end - first);
+  for (std::size_t q = first; q < end; ++q) buffer[q - first] = static_cast<float>(session.samples.Value(q, channel));
+  return {session.samples.Time(0) + static_cast<std::int64_t>(session.interval) * static_cast<std::int64_t>(first),
+          session.interval, buffer};
 }
 
 }  // namespace
+
+// ---- the averages ----
+
+void StelTwaWorker::TimeWeightedAverages(std::span<const ExposureSeries> history, const ExposureSeries& own,
+                                         std::uint32_t window, std::span<std::uint32_t> averages) {
+  const std::size_t rows = std::min(own.readings.size(), averages.size());
+  if (window == 0) {
+    std::fill(averages.begin(), averages.begin() + static_cast<std::ptrdiff_t>(rows), 0);
+    return;
+  }
+  if (rows == 0) return;
+  const std::int64_t w = window;
+  const std::int64_t step = std::max<std::int32_t>(own.interval, 0);
+  const std::int64_t last = step * static_cast<std::int64_t>(rows - 1);
+  // Times relative to the first row. The history's exposure in the window up to x_q is its
+  // exposure up to x_q less its exposure up to x_q - W.
+  RampGrid upTo(0, step, rows);
+  RampGrid before(-w, step, rows);
+  for (const ExposureSeries& series : history) {
+    const std::int64_t firstTime = series.firstTime - own.firstTime;
+    const auto [first, end] = RowsCovering(firstTime, series.interval, series.readings.size(), -w, last);
+    for (std::size_t r = first; r < end; ++r) {
+      const std::int64_t units = ReadingUnits(series.readings[r]);
+      if (units == 0) continue;
+      const std::int64_t to = firstTime + static_cast<std::int64_t>(series.interval) * static_cast<std::int64_t>(r);
+      upTo.AddReading(to - series.interval, to, units);
+      before.AddReading(to - series.interval, to, units);
+    }
+  }
+  // The session's own rows lie on the grid: row q covers (x_q - step, x_q]. The window (x_q - W,
+  // x_q] holds rows q - L + 1 .. q, L = ceil(W / step), less the first L x step - W seconds of the
+  // oldest of them.
+  const std::size_t lag = step == 0 ? 0 : static_cast<std::size_t>(CeilDiv(w, step));
+  const std::int64_t cut = static_cast<std::int64_t>(lag) * step - w;
+  Wide sum = 0;     // readings of rows 0 .. q
+  Wide lagged = 0;  // readings of rows 0 .. q - L
+  for (std::size_t q = 0; q < rows; ++q) {
+    Wide own_exposure = 0;
+    if (step > 0) {
+      sum += ReadingUnits(own.readings[q]);
+      if (q >= lag) lagged += ReadingUnits(own.readings[q - lag]);
+      own_exposure = (sum - lagged) * step;
+      if (q + 1 >= lag) own_exposure -= static_cast<Wide>(ReadingUnits(own.readings[q + 1 - lag])) * cut;
+    }
+    averages[q] = AverageOf(own_exposure + upTo.Next(q) - before.Next(q), window);
+  }
+}
+
+void StelTwaWorker::ComputeSessionStelTwa(std::vector<DatalogSessionGroup>& sessions, int s) {
+  if (s < 0 || static_cast<std::size_t>(s) >= sessions.size()) return;
+  DatalogSessionGroup& session = sessions[static_cast<std::size_t>(s)];
+  if (session.channels.empty() || session.samples.Empty()) return;
+  const std::vector<std::size_t> sameDay = SameDaySessions(sessions, static_cast<std::size_t>(s));
+  const std::int64_t t0 = session.samples.Time(0);
+  const std::int64_t lastRow = t0 + static_cast<std::int64_t>(session.interval) *
+                                        static_cast<std::int64_t>(session.samples.Size() - 1);
+  const std::size_t channels = std::min(session.channels.size(), session.samples.ChannelCount());
+  session.samples.AllocateExposure();
+
+  std::vector<float> ownReadings;
+  std::vector<std::vector<float>> historyReadings(sameDay.size());
+  std::vector<ExposureSeries> history;
+  for (std::size_t k = 0; k < channels; ++k) {
+    const std::uint16_t sensorId = session.channels[k].sensorId;
+    const std::span<std::uint32_t> stelColumn = session.samples.StelColumn(k);
+    const std::span<std::uint32_t> twaColumn = session.samples.TwaColumn(k);
+    if (HasNoExposureLimit(sensorId)) {
+      std::fill(stelColumn.begin(), stelColumn.end(), 0);
+      std::fill(twaColumn.begin(), twaColumn.end(), 0);
+      continue;
+    }
+    // Only the older rows that reach into some row's 8-hour window are read.
+    history.clear();
+    for (std::size_t i = 0; i < sameDay.size(); ++i) {
+      const DatalogSessionGroup& older = sessions[sameDay[i]];
+      const int p = PositionOf(older, sensorId);
+      if (p < 0) continue;
+      const auto [first, end] =
+          RowsCovering(older.samples.Time(0), older.interval, older.samples.Size(), t0 - kTwaWindow, lastRow);
+      if (first < end) history.push_back(ReadingsOf(older, static_cast<std::size_t>(p), first, end, historyReadings[i]));
+    }
+    const ExposureSeries own = ReadingsOf(session, k, 0, session.samples.Size(), ownReadings);
+    TimeWeightedAverages(history, own, kStelWindow, stelColumn);
+    TimeWeightedAverages(history, own, kTwaWindow, twaColumn);
+  }
+}
+
+// ---- the worker ----
 
 StelTwaWorker::~StelTwaWorker() { Cleanup(); }
 
@@ -194,71 +335,4 @@ int StelTwaWorker::GetComputingSession() const {
 bool StelTwaWorker::IsSessionComputed(int session) const {
   std::lock_guard lock(stateLock_);
   return Contains(session);
-}
-
-void StelTwaWorker::ComputeSessionStelTwa(std::vector<DatalogSessionGroup>& sessions, int s) {
-  if (s < 0 || static_cast<std::size_t>(s) >= sessions.size()) return;
-  DatalogSessionGroup& session = sessions[static_cast<std::size_t>(s)];
-  if (session.channels.empty() || session.samples.Empty()) return;
-  const int d = OldestSameDaySession(sessions, s);
-  const std::int64_t t0 = session.samples.Time(0);
-  const std::int32_t interval = session.interval;
-  const std::size_t channels = std::min(session.channels.size(), session.samples.ChannelCount());
-  session.samples.AllocateExposure();
-
-  StelTwaQueue stel;
-  StelTwaQueue twa;
-  for (std::size_t k = 0; k < channels; ++k) {
-    const std::uint16_t sensorId = session.channels[k].sensorId;
-    const std::span<std::uint32_t> stelColumn = session.samples.StelColumn(k);
-    const std::span<std::uint32_t> twaColumn = session.samples.TwaColumn(k);
-    if (HasNoExposureLimit(sensorId)) {
-      std::fill(stelColumn.begin(), stelColumn.end(), 0);
-      std::fill(twaColumn.begin(), twaColumn.end(), 0);
-      continue;
-    }
-    stel.Clear();
-    twa.Clear();
-    AddPrehistory(sessions, s, d, sensorId, t0, stel, twa);
-    // Row times follow from the first row and the interval; the rows' own times are not used.
-    for (std::size_t q = 0; q < session.samples.Size(); ++q) {
-      const StelTwaSample sample{session.samples.Value(q, k), interval,
-                                 t0 + static_cast<std::int64_t>(interval) * static_cast<std::int64_t>(q)};
-      stel.Push(sample);
-      stelColumn[q] = TimeWeightedAverage(stel, kStelWindow);
-      twa.Push(sample);
-      twaColumn[q] = TimeWeightedAverage(twa, kTwaWindow);
-    }
-  }
-}
-
-std::uint32_t StelTwaWorker::TimeWeightedAverage(StelTwaQueue& queue, std::uint32_t window) {
-  if (queue.Size() == 0 || window == 0) return 0;
-  if (queue.Size() == 1) {
-    const StelTwaSample& only = queue.Front();
-    return ToU32(static_cast<double>(only.value) * static_cast<double>(only.duration) / window);
-  }
-  while (queue.Size() > 1 && queue.Back().time - queue.Front().time > static_cast<std::int64_t>(window)) {
-    queue.PopFront();
-  }
-  return ToU32(static_cast<double>(queue.StepSum()) / window);
-}
-
-// ---- the queue ----
-
-void StelTwaQueue::Push(const StelTwaSample& sample) {
-  if (!samples_.empty()) sum_ += StepProduct(samples_.back(), sample);
-  samples_.push_back(sample);
-}
-
-// The new first sample's own step no longer counts.
-void StelTwaQueue::PopFront() {
-  if (samples_.size() >= 2) sum_ -= StepProduct(samples_[0], samples_[1]);
-  samples_.pop_front();
-  if (samples_.empty()) sum_ = 0;
-}
-
-void StelTwaQueue::Clear() {
-  samples_.clear();
-  sum_ = 0;
 }

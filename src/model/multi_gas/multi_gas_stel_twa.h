@@ -4,35 +4,19 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
 #include "datalog/datalog_session_group.h"
 
-// One reading as the exposure averages see it.
-struct StelTwaSample {
-  std::uint32_t value = 0;    // the reading truncated to an unsigned integer
-  std::int32_t duration = 0;  // the session's sample interval, seconds
-  std::int64_t time = 0;      // seconds since 1970 UTC
-};
-
-// Samples in time order with the running sum of value x time step over all but the first, so
-// that an average costs no walk over the window.
-class StelTwaQueue {
- public:
-  void Push(const StelTwaSample& sample);
-  void PopFront();
-  void Clear();
-  std::size_t Size() const { return samples_.size(); }
-  const StelTwaSample& Front() const { return samples_.front(); }
-  const StelTwaSample& Back() const { return samples_.back(); }
-  std::uint64_t StepSum() const { return sum_; }
-
- private:
-  std::deque<StelTwaSample> samples_;
-  std::uint64_t sum_ = 0;
+// One sensor's readings in time: row r is logged at firstTime + interval x r and its reading
+// covers the `interval` seconds up to that time.
+struct ExposureSeries {
+  std::int64_t firstTime = 0;  // seconds since 1970 UTC
+  std::int32_t interval = 0;   // seconds
+  std::span<const float> readings;
 };
 
 // Computes the short-term exposure (STEL, 900 s) and time-weighted average (TWA, 8 h) of every
@@ -80,9 +64,11 @@ class StelTwaWorker {
   // Writes STEL and TWA of every row of session `session` (index 0 is the newest), taking the
   // older sessions of the same local day as the history before it.
   static void ComputeSessionStelTwa(std::vector<DatalogSessionGroup>& sessions, int session);
-  // The window's sum of value x time step over the full window length; drops samples older
-  // than the window from the front of the queue.
-  static std::uint32_t TimeWeightedAverage(StelTwaQueue& queue, std::uint32_t window);
+  // The average over the `window` seconds up to each row of `own` (averages[q] for row q): the
+  // readings of `own` and `history` times the seconds they cover inside the window, NaN and
+  // negative readings as 0, divided by the whole window and truncated to uint32 (saturating).
+  static void TimeWeightedAverages(std::span<const ExposureSeries> history, const ExposureSeries& own,
+                                   std::uint32_t window, std::span<std::uint32_t> averages);
 
  private:
   void Run(std::size_t count);

@@ -1,16 +1,26 @@
-// STEL and TWA of a multi-gas datalog: the window averages, the sensors without exposure
-// limits, the same-day history from older sessions, and the worker that walks the sessions
-// while views wait for one of them.
+// STEL and TWA of a multi-gas datalog: the window averages against reference values and against a
+// plain evaluation in Python, the sensors without exposure limits, the same-day history from older
+// sessions, and the worker that walks the sessions while views wait for one of them.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <deque>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <optional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "model/multi_gas/multi_gas_stel_twa.h"
+#include "support/run_command.h"
+#include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -24,6 +34,7 @@ constexpr std::uint16_t kH2s = 0x02;
 constexpr std::uint16_t kO2 = 0x03;
 constexpr std::uint16_t kLel = 0x19;
 constexpr std::uint16_t kCo2 = 0x1F;
+constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();
 
 // Sessions in local time: the day boundary is the machine's, so the tests pin the zone.
 class UtcZone : public ::testing::Test {
@@ -60,8 +71,22 @@ DatalogSessionGroup Session(std::int64_t start, std::uint16_t interval, std::vec
   return session;
 }
 
+// One sensor's rows: `count` readings of `value` after one another.
+struct Stretch {
+  int count;
+  std::uint32_t value;
+};
+
+std::vector<std::vector<std::uint32_t>> Rows(std::initializer_list<Stretch> stretches) {
+  std::vector<std::vector<std::uint32_t>> rows;
+  for (const Stretch& s : stretches) rows.insert(rows.end(), static_cast<std::size_t>(s.count), {s.value});
+  return rows;
+}
+
 using StelTwaTest = UtcZone;
 
+// Every reading counts for the interval before its row, and the sum over a window is divided by
+// the whole window, also while less than a window has been logged.
 TEST_F(StelTwaTest, AveragesDivideByTheFullWindow) {
   struct Case {
     const char* name;
@@ -71,9 +96,9 @@ TEST_F(StelTwaTest, AveragesDivideByTheFullWindow) {
   };
   const Case cases[] = {
       {"one low reading truncates to 0", {{10}}, {0}, {0}},
-      {"one reading counts its own interval", {{1000}}, {66}, {2}},
-      // From the second row on, only the steps after the first sample count.
-      {"first reading of a run does not count", {{100}, {200}}, {6, 13}, {0, 0}},
+      {"one reading counts its own interval", {{1000}}, {66}, {2}},  // 60000 / 900, / 28800
+      // 100 x 60 + 200 x 60 = 18000: both readings count.
+      {"the first reading of a run counts too", {{100}, {200}}, {6, 20}, {0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,47 +112,118 @@ TEST_F(StelTwaTest, AveragesDivideByTheFullWindow) {
   }
 }
 
-TEST_F(StelTwaTest, OldSamplesLeaveTheWindow) {
-  StelTwaQueue queue;
-  for (const StelTwaSample& s : {StelTwaSample{900, 60, 0}, {900, 60, 200}, {450, 60, 1000}}) queue.Push(s);
-  // 1000 - 0 > 900: the first sample goes; 450 x 800 remains.
-  EXPECT_EQ(StelTwaWorker::TimeWeightedAverage(queue, 900), 400u);
-  EXPECT_EQ(queue.Size(), 2u);
-  // The window is kept for the next call: 100 x 100 more.
-  queue.Push({100, 60, 1100});
-  EXPECT_EQ(StelTwaWorker::TimeWeightedAverage(queue, 900), (450u * 800 + 100 * 100) / 900);
-  EXPECT_EQ(queue.Size(), 3u) << "a span of exactly the window stays";
-  EXPECT_EQ(StelTwaWorker::TimeWeightedAverage(queue, 0), 0u) << "no window, no division";
+// The published worked example and constant exposures: a constant reading shows itself once
+// the window is covered, whatever the logging interval.
+TEST_F(StelTwaTest, ReferenceExposures) {
+  struct Check {
+    std::size_t row;
+    std::uint32_t stel;
+    std::uint32_t twa;
+  };
+  struct Case {
+    const char* name;
+    std::uint16_t interval;
+    std::vector<std::vector<std::uint32_t>> rows;
+    std::vector<Check> checks;
+  };
+  const Case cases[] = {
+      // (150 x 2 h + 75 x 2 h + 50 x 4 h) / 8 h = 81.25
+      {"worked example", 60, Rows({{120, 150}, {120, 75}, {240, 50}}), {{479, 50, 81}}},
+      {"4 h at 75, then 4 h at 25", 60, Rows({{240, 75}, {240, 25}}), {{239, 75, 37}, {479, 25, 50}}},
+      // 14 rows cover 840 s of the 900, 15 all of them; 479 rows 28740 s, 480 the whole 8 h.
+      {"constant 100 at 60 s", 60, Rows({{480, 100}}), {{0, 6, 0}, {13, 93, 2}, {14, 100, 3}, {478, 100, 99}, {479, 100, 100}}},
+      {"constant 100 at 120 s", 120, Rows({{240, 100}}), {{6, 93, 2}, {7, 100, 3}, {238, 100, 99}, {239, 100, 100}}},
+      {"constant 100 at 600 s", 600, Rows({{48, 100}}), {{0, 66, 2}, {1, 100, 4}, {46, 100, 97}, {47, 100, 100}}},
+      // One row covers more than the STEL window.
+      {"constant 100 at 3600 s", 3600, Rows({{8, 100}}), {{0, 100, 12}, {1, 100, 25}, {6, 100, 87}, {7, 100, 100}}},
+      // Rows 0-14 lie in the window of row 14: 5 x 60 x 90 / 900; in row 15's only rows 1-4 do.
+      {"90 in the first five rows", 60, Rows({{5, 90}, {20, 0}}), {{14, 30, 0}, {15, 24, 0}, {19, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<DatalogSessionGroup> sessions{Session(kT0, c.interval, {kCo}, c.rows)};
+    StelTwaWorker::ComputeSessionStelTwa(sessions, 0);
+    for (const Check& check : c.checks) {
+      EXPECT_EQ(sessions[0].samples.Stel(check.row, 0), check.stel) << "row " << check.row;
+      EXPECT_EQ(sessions[0].samples.Twa(check.row, 0), check.twa) << "row " << check.row;
+    }
+  }
 }
 
-// The queue keeps its sum as it goes; it must equal a walk over what is left in the window,
-// also with steps backwards in time and long gaps.
-TEST_F(StelTwaTest, RunningSumMatchesAWalkOverTheWindow) {
-  // The plain form: one sample counts its own interval; otherwise drop what left the window
-  // and walk the rest.
-  const auto walk = [](std::deque<StelTwaSample>& q, std::uint32_t window) -> std::uint32_t {
-    if (q.size() == 1) return static_cast<std::uint32_t>(double(q[0].value) * q[0].duration / window);
-    while (q.size() > 1 && q.back().time - q.front().time > window) q.pop_front();
-    std::uint64_t sum = 0;
-    for (std::size_t i = 1; i < q.size(); ++i) {
-      const double x = double(q[i].value) * double(q[i].time - q[i - 1].time);
-      sum += x > 0 ? static_cast<std::uint64_t>(x) : 0;
-    }
-    return static_cast<std::uint32_t>(double(sum) / window);
+// Readings that are no exposure (the computation takes the float a session holds; stored
+// instrument numbers are never negative or NaN, other sources of readings may be) count as 0;
+// huge ones saturate.
+TEST_F(StelTwaTest, ReadingsThatAreNoExposureCountAsZero) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    std::vector<float> readings;  // at 60 s
+    std::uint32_t lastStel;
   };
-  StelTwaQueue queue;
-  std::deque<StelTwaSample> reference;
-  std::uint32_t seed = 12345;
-  std::int64_t t = 0;
-  for (int i = 0; i < 5000; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    const std::int64_t step = (seed >> 16) % 7 == 0 ? -30 : (seed >> 16) % 97 == 0 ? 2000 : 15;
-    t += step;
-    const StelTwaSample sample{(seed >> 8) % 5000, 15, t};
-    queue.Push(sample);
-    reference.push_back(sample);
-    const std::uint32_t want = walk(reference, 900);
-    ASSERT_EQ(StelTwaWorker::TimeWeightedAverage(queue, 900), want) << "sample " << i;
+  const Case cases[] = {
+      {"NaN", {900, nan, 900}, 120},  // (900 + 0 + 900) x 60 / 900
+      {"negative", {900, -900, 900}, 120},
+      {"minus infinity", {900, -inf, 900}, 120},
+      {"negative zero", {-0.0f, 900}, 60},
+      {"a fraction", {0.25f, 14.75f}, 1},  // 15 x 60 / 900
+      {"the largest instrument number, as a float", {4294967295.0f}, 286331153},  // 2^32 x 60 / 900
+      {"too large for the result", {3.0e38f}, kMax},
+      {"infinity", {inf, 900}, kMax},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint32_t> stel(c.readings.size(), 7);
+    StelTwaWorker::TimeWeightedAverages({}, {kT0, 60, c.readings}, StelTwaWorker::kStelWindow, stel);
+    EXPECT_EQ(stel.back(), c.lastStel);
+  }
+}
+
+// A reading leaves the window second by second: only the part of its interval inside the window
+// counts, also for a reading of an earlier series.
+TEST_F(StelTwaTest, OldSamplesLeaveTheWindow) {
+  const std::vector<float> older{900, 900};  // covering (-200, 0] and (0, 200]
+  const std::vector<float> later{450, 100};  // covering (200, 1000] and (1000, 1800]
+  const ExposureSeries history[] = {{0, 200, older}};
+  std::vector<std::uint32_t> stel(2);
+  StelTwaWorker::TimeWeightedAverages(history, {1000, 800, later}, 900, stel);
+  // (100, 1000]: 100 s of the second 900 and 800 s of 450.
+  EXPECT_EQ(stel[0], (900u * 100 + 450 * 800) / 900);
+  // (900, 1800]: 100 s of 450 and 800 s of 100; the older series has left.
+  EXPECT_EQ(stel[1], (450u * 100 + 100 * 800) / 900);
+  StelTwaWorker::TimeWeightedAverages(history, {1000, 800, later}, 0, stel);
+  EXPECT_EQ(stel, (std::vector<std::uint32_t>{0, 0})) << "no window, no division";
+}
+
+// The running sums must equal a walk over every reading in the window of each row, also with
+// earlier series that overlap, come after the rows or leave long gaps.
+TEST_F(StelTwaTest, RunningSumMatchesAWalkOverTheWindow) {
+  std::mt19937 rng(12345);
+  std::vector<std::vector<float>> readings(5);
+  std::vector<ExposureSeries> series;
+  const std::int32_t intervals[] = {15, 7, 600, 1, 15};
+  const std::int64_t starts[] = {-30000, -2000, -5000, 300, 0};  // the last is the one computed
+  for (std::size_t i = 0; i < readings.size(); ++i) {
+    readings[i].resize(i == 4 ? 4000 : 300 + rng() % 300);
+    for (float& v : readings[i]) v = static_cast<float>(rng() % 97 == 0 ? 0 : rng() % 5000);
+    series.push_back({starts[i], intervals[i], readings[i]});
+  }
+  const ExposureSeries& own = series.back();
+  for (const std::uint32_t window : {StelTwaWorker::kStelWindow, StelTwaWorker::kTwaWindow}) {
+    std::vector<std::uint32_t> averages(own.readings.size());
+    StelTwaWorker::TimeWeightedAverages(std::span(series).first(4), own, window, averages);
+    for (std::size_t q = 0; q < averages.size(); ++q) {
+      const std::int64_t t = own.firstTime + own.interval * static_cast<std::int64_t>(q);
+      std::uint64_t sum = 0;
+      for (const ExposureSeries& s : series) {
+        for (std::size_t r = 0; r < s.readings.size(); ++r) {
+          const std::int64_t end = s.firstTime + s.interval * static_cast<std::int64_t>(r);
+          const std::int64_t seconds = std::min(end, t) - std::max(end - s.interval, t - std::int64_t{window});
+          if (seconds > 0) sum += static_cast<std::uint64_t>(s.readings[r]) * static_cast<std::uint64_t>(seconds);
+        }
+      }
+      ASSERT_EQ(averages[q], sum / window) << "window " << window << ", row " << q;
+    }
   }
 }
 
@@ -146,7 +242,7 @@ TEST_F(StelTwaTest, OxygenAndLelHaveNoExposureValues) {
     EXPECT_EQ(samples.Stel(q, 1), 0u);
     EXPECT_EQ(samples.Twa(q, 1), 0u);
   }
-  EXPECT_EQ(samples.Stel(1, 2), 60u) << "900 x 60 / 900";
+  EXPECT_EQ(samples.Stel(1, 2), 120u) << "900 x 120 / 900";
 }
 
 TEST_F(StelTwaTest, HistoryComesFromOlderSessionsOfTheSameDayOnly) {
@@ -157,12 +253,20 @@ TEST_F(StelTwaTest, HistoryComesFromOlderSessionsOfTheSameDayOnly) {
       Session(kT0 - 7800, 60, {kCo}, {{100000}, {100000}}),                // 3: the day before
   };
   StelTwaWorker::ComputeSessionStelTwa(sessions, 0);
-  // Session 2's CO readings at T0-600 .. T0-360 then 0 at T0: 900 x 60 x 4 steps = 216000.
-  EXPECT_EQ(sessions[0].samples.Stel(0, 0), 216000u / 900);
-  EXPECT_EQ(sessions[0].samples.Twa(0, 0), 216000u / 28800) << "yesterday's session must not count";
+  // Session 2's CO readings cover (T0-660, T0-360]: 900 x 300 s, all inside both windows.
+  EXPECT_EQ(sessions[0].samples.Stel(0, 0), 270000u / 900);
+  EXPECT_EQ(sessions[0].samples.Twa(0, 0), 270000u / 28800) << "yesterday's session must not count";
 
   StelTwaWorker::ComputeSessionStelTwa(sessions, 3);
-  EXPECT_EQ(sessions[3].samples.Twa(1, 0), 100000u * 60 / 28800) << "the oldest session has no history";
+  EXPECT_EQ(sessions[3].samples.Twa(1, 0), 100000u * 120 / 28800) << "the oldest session has no history";
+
+  // An hour at 100 that ended two hours before a session at 100 counts its whole hour; the two
+  // hours between the sessions count nothing.
+  const std::int64_t t1 = kT0 + 6 * 3600;
+  std::vector<DatalogSessionGroup> day{Session(t1, 60, {kCo}, {{100}}), Session(t1 - 3 * 3600 + 60, 60, {kCo}, Rows({{60, 100}}))};
+  StelTwaWorker::ComputeSessionStelTwa(day, 0);
+  EXPECT_EQ(day[0].samples.Twa(0, 0), (100u * 3600 + 100 * 60) / 28800);  // 12
+  EXPECT_EQ(day[0].samples.Stel(0, 0), 100u * 60 / 900);
 }
 
 TEST_F(StelTwaTest, SessionWithoutSensorsStaysAsItIs) {
@@ -170,6 +274,132 @@ TEST_F(StelTwaTest, SessionWithoutSensorsStaysAsItIs) {
   StelTwaWorker::ComputeSessionStelTwa(sessions, 0);
   StelTwaWorker::ComputeSessionStelTwa(sessions, 5);  // not a session
   EXPECT_FALSE(sessions[0].samples.HasExposure());
+}
+
+// ---- against a plain evaluation of the definitions ----
+
+std::string ReadingText(float v) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  char text[64];
+  std::snprintf(text, sizeof text, "%a", static_cast<double>(v));
+  return text;
+}
+
+// Random sessions (days, overlaps, order, intervals of 0, rowless ones, sensors coming and going,
+// huge readings) and random series of float readings (NaN, negative, infinite); every row's STEL
+// and TWA must equal what tests/scripts/stel_twa_reference.py computes from the definitions.
+TEST_F(StelTwaTest, AgreesWithAPlainEvaluationOnRandomSessions) {
+  std::mt19937 rng(20261214);
+  const auto pick = [&rng](auto const& options) { return options[rng() % std::size(options)]; };
+  const std::uint16_t intervals[] = {0, 1, 7, 60, 60, 120, 600, 3600};
+  const std::uint16_t sensorIds[] = {kCo, kH2s, kO2, kLel, kCo2};
+  const auto instrumentNumber = [&rng]() -> std::uint32_t {
+    const std::uint32_t kind = rng() % 10;
+    if (kind == 0) return 0;
+    if (kind == 1) return rng();  // up to 2^32 - 1, beyond a float's exact integers
+    return rng() % 2000;
+  };
+  const float specials[] = {std::numeric_limits<float>::quiet_NaN(), -250.0f, -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::infinity(), 1.0e20f, 3.0e38f, 0.5f, 2.75f, 4294967295.0f};
+
+  TempDir dir;
+  const auto casesFile = dir.path() / "cases.txt";
+  std::ofstream out(casesFile);
+  std::vector<std::vector<DatalogSessionGroup>> sessionCases;
+  std::vector<std::vector<std::vector<float>>> seriesCases;  // history first, the computed one last
+  std::vector<std::vector<std::pair<std::int64_t, std::int32_t>>> seriesTimes;
+  for (int c = 0; c < 120; ++c) {
+    std::vector<DatalogSessionGroup> sessions(1 + rng() % 6);
+    out << "sessions " << sessions.size() << '\n';
+    for (DatalogSessionGroup& session : sessions) {
+      // Most sessions on one day, some the day before, in any order and overlapping.
+      const std::int64_t start = kT0 - 2 * 3600 - (rng() % 4 == 0 ? 86400 : 0) + static_cast<std::int64_t>(rng() % 86400);
+      std::vector<std::uint16_t> ids;
+      for (const std::uint16_t id : sensorIds) {
+        if (rng() % 3 == 0) ids.push_back(id);
+      }
+      const std::size_t rows = rng() % 8 == 0 ? 0 : rng() % 40;
+      session.interval = pick(intervals);
+      for (const std::uint16_t id : ids) session.channels.push_back({id, 1, 0, id});
+      session.samples = DatalogSampleColumns(ids.size());
+      out << "session " << start << ' ' << session.interval << ' ' << ids.size();
+      for (const std::uint16_t id : ids) out << ' ' << id;
+      out << ' ' << rows << '\n';
+      for (std::size_t q = 0; q < rows; ++q) {
+        std::vector<std::uint32_t> values(ids.size());
+        for (auto& v : values) v = instrumentNumber();
+        // Only the first row's time counts; the others' own times are off on purpose.
+        const std::int64_t jitter = q == 0 ? 0 : static_cast<std::int64_t>(rng() % 5) - 2;
+        session.samples.Append(start + std::int64_t{session.interval} * static_cast<std::int64_t>(q) + jitter, 0, values);
+        for (std::size_t k = 0; k < values.size(); ++k) out << (k ? " " : "") << values[k];
+        out << '\n';
+      }
+    }
+    sessionCases.push_back(std::move(sessions));
+  }
+  for (int c = 0; c < 120; ++c) {
+    const std::size_t count = 1 + rng() % 4;
+    std::vector<std::vector<float>> readings(count);
+    std::vector<std::pair<std::int64_t, std::int32_t>> times;
+    out << "series " << count - 1 << '\n';
+    for (auto& r : readings) {
+      times.emplace_back(static_cast<std::int64_t>(rng() % 60000) - 30000, pick(intervals));
+      r.resize(rng() % 40);
+      for (float& v : r) v = rng() % 6 == 0 ? pick(specials) : static_cast<float>(rng() % 3000);
+      out << times.back().first << ' ' << times.back().second;
+      for (const float v : r) out << ' ' << ReadingText(v);
+      out << '\n';
+    }
+    seriesCases.push_back(std::move(readings));
+    seriesTimes.push_back(std::move(times));
+  }
+  out.close();
+
+  int exitCode = 0;
+  const std::string output = RunCommand(
+      "/usr/bin/python3 " + (TestSourceDir() / "scripts/stel_twa_reference.py").string() + " " + casesFile.string(),
+      &exitCode);
+  ASSERT_EQ(exitCode, 0) << "the reference script failed";
+  std::istringstream lines(output);
+  const auto expectRow = [&lines](std::uint32_t stel, std::uint32_t twa) {
+    std::uint64_t wantStel = 0, wantTwa = 0;
+    if (!(lines >> wantStel >> wantTwa)) return ::testing::AssertionFailure() << "the reference has fewer rows";
+    if (stel != wantStel || twa != wantTwa) {
+      return ::testing::AssertionFailure() << "STEL/TWA " << stel << '/' << twa << ", reference " << wantStel << '/' << wantTwa;
+    }
+    return ::testing::AssertionSuccess();
+  };
+  for (std::size_t c = 0; c < sessionCases.size(); ++c) {
+    std::vector<DatalogSessionGroup>& sessions = sessionCases[c];
+    for (std::size_t s = 0; s < sessions.size(); ++s) StelTwaWorker::ComputeSessionStelTwa(sessions, static_cast<int>(s));
+    for (std::size_t s = 0; s < sessions.size(); ++s) {
+      const DatalogSampleColumns& samples = sessions[s].samples;
+      if (sessions[s].channels.empty() || samples.Empty()) continue;
+      for (std::size_t k = 0; k < sessions[s].channels.size(); ++k) {
+        for (std::size_t q = 0; q < samples.Size(); ++q) {
+          ASSERT_TRUE(expectRow(samples.Stel(q, k), samples.Twa(q, k)))
+              << "sessions case " << c << ", session " << s << ", sensor " << k << ", row " << q;
+        }
+      }
+    }
+  }
+  for (std::size_t c = 0; c < seriesCases.size(); ++c) {
+    std::vector<ExposureSeries> series;
+    for (std::size_t i = 0; i < seriesCases[c].size(); ++i) {
+      series.push_back({seriesTimes[c][i].first, seriesTimes[c][i].second, seriesCases[c][i]});
+    }
+    const ExposureSeries& own = series.back();
+    std::vector<std::uint32_t> stel(own.readings.size()), twa(own.readings.size());
+    const std::span<const ExposureSeries> history = std::span(series).first(series.size() - 1);
+    StelTwaWorker::TimeWeightedAverages(history, own, StelTwaWorker::kStelWindow, stel);
+    StelTwaWorker::TimeWeightedAverages(history, own, StelTwaWorker::kTwaWindow, twa);
+    for (std::size_t q = 0; q < stel.size(); ++q) {
+      ASSERT_TRUE(expectRow(stel[q], twa[q])) << "series case " << c << ", row " << q;
+    }
+  }
+  std::string rest;
+  EXPECT_FALSE(lines >> rest) << "the reference has more rows";
 }
 
 TEST_F(StelTwaTest, WorkerWalksEverySessionAndViewsWaitForTheirs) {
@@ -183,7 +413,8 @@ TEST_F(StelTwaTest, WorkerWalksEverySessionAndViewsWaitForTheirs) {
   worker.Start(sessions);
   EXPECT_EQ(worker.WaitSessionComputed(4), StelTwaWorker::kComputed);
   EXPECT_TRUE(worker.IsSessionComputed(4));
-  EXPECT_EQ(sessions[4].samples.Stel(1, 0), 66u);
+  // The day before T0's; both rows count: 1000 x 120 / 900.
+  EXPECT_EQ(sessions[4].samples.Stel(1, 0), 133u);
   EXPECT_EQ(worker.WaitSessionComputed(5), StelTwaWorker::kNoWorker) << "not a session index";
   EXPECT_EQ(worker.WaitSessionComputed(-1), StelTwaWorker::kNoWorker);
   for (int i = 0; i < 1000 && !worker.AllSessionsComputed(); ++i) std::this_thread::sleep_for(1ms);
