@@ -198,10 +198,11 @@ void StelTwaWorker::TimeWeightedAverages(std::span<const ExposureSeries> history
   }
 }
 
-void StelTwaWorker::ComputeSessionStelTwa(std::vector<DatalogSessionGroup>& sessions, int s) {
-  if (s < 0 || static_cast<std::size_t>(s) >= sessions.size()) return;
+bool StelTwaWorker::ComputeSessionStelTwa(std::vector<DatalogSessionGroup>& sessions, int s,
+                                          const std::atomic<bool>* stop) {
+  if (s < 0 || static_cast<std::size_t>(s) >= sessions.size()) return true;
   DatalogSessionGroup& session = sessions[static_cast<std::size_t>(s)];
-  if (session.channels.empty() || session.samples.Empty()) return;
+  if (session.channels.empty() || session.samples.Empty()) return true;
   const std::vector<std::size_t> sameDay = SameDaySessions(sessions, static_cast<std::size_t>(s));
   const std::int64_t t0 = session.samples.Time(0);
   const std::int64_t lastRow = t0 + static_cast<std::int64_t>(session.interval) *
@@ -213,6 +214,7 @@ void StelTwaWorker::ComputeSessionStelTwa(std::vector<DatalogSessionGroup>& sess
   std::vector<std::vector<float>> historyReadings(sameDay.size());
   std::vector<ExposureSeries> history;
   for (std::size_t k = 0; k < channels; ++k) {
+    if (stop != nullptr && stop->load()) return false;
     const std::uint16_t sensorId = session.channels[k].sensorId;
     const std::span<std::uint32_t> stelColumn = session.samples.StelColumn(k);
     const std::span<std::uint32_t> twaColumn = session.samples.TwaColumn(k);
@@ -235,54 +237,88 @@ void StelTwaWorker::ComputeSessionStelTwa(std::vector<DatalogSessionGroup>& sess
     TimeWeightedAverages(history, own, kStelWindow, stelColumn);
     TimeWeightedAverages(history, own, kTwaWindow, twaColumn);
   }
+  return true;
 }
 
 // ---- the worker ----
 
-StelTwaWorker::~StelTwaWorker() { Cleanup(); }
+StelTwaWorker::~StelTwaWorker() {
+  Cleanup();
+  // A view still inside WaitSessionComputed uses the lock and the condition below.
+  std::unique_lock lock(stateLock_);
+  wake_.wait(lock, [this] { return waiters_ == 0; });
+}
 
 void StelTwaWorker::Start(std::vector<DatalogSessionGroup>& sessions) {
-  Cleanup();
-  sessions_ = &sessions;
-  const std::size_t count = sessions.size();
+  std::lock_guard control(controlLock_);
+  StopAndReset();
   {
+    // Everything a view reads is set before the thread exists.
     std::lock_guard lock(stateLock_);
+    sessions_ = &sessions;
+    count_ = sessions.size();
+    ++run_;
     running_ = true;
-    walkDone_ = false;
-    stop_ = false;
   }
-  thread_ = std::thread([this, count] { Run(count); });
+  thread_ = std::thread([this] { Run(); });
 }
 
 void StelTwaWorker::Cleanup() {
-  {
-    std::lock_guard lock(stateLock_);
-    stop_ = true;
-  }
-  wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
-  std::lock_guard lock(stateLock_);
-  running_ = false;
-  walkDone_ = false;
-  stop_ = false;
-  computing_ = -1;
-  sessionRequested_ = false;
-  requestedSession_ = -1;
-  computed_.clear();
+  std::lock_guard control(controlLock_);
+  StopAndReset();
 }
 
-void StelTwaWorker::Run(std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    {
-      std::unique_lock lock(stateLock_);
-      // Nothing signals the wake-up but a stop, so every session begins with the pause.
-      if (wake_.wait_for(lock, pause_, [this] { return stop_; })) return;
-      if (Contains(static_cast<int>(i))) continue;
-    }
-    ComputeSession(*sessions_, static_cast<int>(i));
+void StelTwaWorker::StopAndReset() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  {
+    std::lock_guard lock(stateLock_);
+    sessions_ = nullptr;
+    count_ = 0;
+    ++run_;
+    running_ = false;
+    walkDone_ = false;
+    computing_ = -1;
+    sessionRequested_ = false;
+    requestedSession_ = -1;
+    nextInOrder_ = 0;
+    computed_.clear();
   }
-  std::lock_guard lock(stateLock_);
-  walkDone_ = true;
+  stop_ = false;
+  wake_.notify_all();
+}
+
+void StelTwaWorker::Run() {
+  for (;;) {
+    int session = -1;
+    std::vector<DatalogSessionGroup>* sessions = nullptr;
+    {
+      std::lock_guard lock(stateLock_);
+      session = stop_ ? -1 : NextSession();
+      if (session < 0) {
+        walkDone_ = true;
+        wake_.notify_all();
+        return;
+      }
+      computing_ = session;
+      sessions = sessions_;
+    }
+    ComputeAndRecord(*sessions, session);
+    // No pause between sessions: a view's request is taken at the next one.
+    std::this_thread::yield();
+  }
+}
+
+int StelTwaWorker::NextSession() {
+  if (sessionRequested_) {
+    sessionRequested_ = false;
+    if (requestedSession_ >= 0 && static_cast<std::size_t>(requestedSession_) < count_ &&
+        !Contains(requestedSession_)) {
+      return requestedSession_;
+    }
+  }
+  while (nextInOrder_ < count_ && Contains(static_cast<int>(nextInOrder_))) ++nextInOrder_;
+  return nextInOrder_ < count_ ? static_cast<int>(nextInOrder_) : -1;
 }
 
 void StelTwaWorker::ComputeSession(std::vector<DatalogSessionGroup>& sessions, int session) {
@@ -291,11 +327,21 @@ void StelTwaWorker::ComputeSession(std::vector<DatalogSessionGroup>& sessions, i
     std::lock_guard lock(stateLock_);
     computing_ = session;
   }
-  std::lock_guard object(objectLock_);
-  ComputeSessionStelTwa(sessions, session);
-  std::lock_guard lock(stateLock_);
-  if (!Contains(session)) computed_.push_back(session);
-  computing_ = -1;
+  ComputeAndRecord(sessions, session);
+}
+
+void StelTwaWorker::ComputeAndRecord(std::vector<DatalogSessionGroup>& sessions, int session) {
+  bool complete = false;
+  {
+    std::lock_guard object(objectLock_);
+    complete = ComputeSessionStelTwa(sessions, session, &stop_);
+  }
+  {
+    std::lock_guard lock(stateLock_);
+    if (complete && !Contains(session)) computed_.push_back(session);
+    computing_ = -1;
+  }
+  wake_.notify_all();
 }
 
 bool StelTwaWorker::Contains(int session) const {
@@ -304,32 +350,38 @@ bool StelTwaWorker::Contains(int session) const {
 
 int StelTwaWorker::WaitSessionComputed(int session) {
   std::unique_lock lock(stateLock_);
-  if (!running_ || sessions_ == nullptr || session < 0 || static_cast<std::size_t>(session) >= sessions_->size()) {
-    return kNoWorker;
-  }
+  if (!running_ || session < 0 || static_cast<std::size_t>(session) >= count_) return kNoWorker;
   if (computing_ == session) return kComputing;
   if (Contains(session)) return kComputed;
   sessionRequested_ = true;
   requestedSession_ = session;
-  // The walk does not reorder for the request; a run that ends or passes without this session
-  // (it was added after the run began) gives up instead of waiting for ever.
-  while (!Contains(session)) {
-    if (!running_ || walkDone_) return kNoWorker;
-    lock.unlock();
-    std::this_thread::sleep_for(pause_);
-    lock.lock();
-  }
-  return kComputed;
+  const std::uint64_t run = run_;
+  ++waiters_;
+  wake_.wait(lock, [&] { return run_ != run || walkDone_ || Contains(session); });
+  const int answer = run_ == run && Contains(session) ? kComputed : kNoWorker;
+  --waiters_;
+  if (waiters_ == 0) wake_.notify_all();
+  return answer;
 }
 
 bool StelTwaWorker::AllSessionsComputed() const {
   std::lock_guard lock(stateLock_);
-  return running_ && sessions_ != nullptr && computed_.size() == sessions_->size();
+  return running_ && computed_.size() == count_;
 }
 
 int StelTwaWorker::GetComputingSession() const {
   std::lock_guard lock(stateLock_);
   return computing_;
+}
+
+int StelTwaWorker::GetRequestedSession() const {
+  std::lock_guard lock(stateLock_);
+  return sessionRequested_ ? requestedSession_ : -1;
+}
+
+std::vector<int> StelTwaWorker::GetComputedSessions() const {
+  std::lock_guard lock(stateLock_);
+  return computed_;
 }
 
 bool StelTwaWorker::IsSessionComputed(int session) const {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -27,7 +26,6 @@ class StelTwaWorker {
  public:
   static constexpr std::uint32_t kStelWindow = 900;
   static constexpr std::uint32_t kTwaWindow = 28800;
-  static constexpr std::chrono::milliseconds kDefaultPause{100};
 
   // Answers of WaitSessionComputed.
   static constexpr int kNoWorker = 0;
@@ -35,25 +33,29 @@ class StelTwaWorker {
   static constexpr int kComputed = 3;
 
   StelTwaWorker() = default;
+  // Ends the run and waits until every view waiting in WaitSessionComputed has left it.
   ~StelTwaWorker();
   StelTwaWorker(const StelTwaWorker&) = delete;
   StelTwaWorker& operator=(const StelTwaWorker&) = delete;
 
-  // The pause before each session and between two looks of a waiting view.
-  void SetPause(std::chrono::milliseconds pause) { pause_ = pause; }
-
   // Ends any earlier run, then walks the sessions on a new thread.
   void Start(std::vector<DatalogSessionGroup>& sessions);
-  // Ends a run (at the next session boundary) and forgets every computed session.
+  // Ends a run (at the next sensor of the session being computed) and forgets every computed
+  // session; views waiting for a session get 0.
   void Cleanup();
 
-  // 0 without a run or for an index that is not a session; 2 while exactly this session is
-  // being computed; 3 once it is computed (waiting for the walk to reach it).
+  // 0 without a run, for an index that is not one of the run's sessions, or when the run ends
+  // first; 2 while exactly this session is being computed; 3 once it is computed. A session not
+  // computed yet is computed next.
   int WaitSessionComputed(int session);
   bool AllSessionsComputed() const;
   bool IsSessionComputed(int session) const;
   // The session the worker is on, -1 between sessions.
   int GetComputingSession() const;
+  // The session a view waits for and the worker has not taken yet, -1 when none.
+  int GetRequestedSession() const;
+  // The computed sessions in the order they were computed.
+  std::vector<int> GetComputedSessions() const;
   // Computes one session of `sessions` under the object lock and records it as computed.
   void ComputeSession(std::vector<DatalogSessionGroup>& sessions, int session);
 
@@ -62,8 +64,10 @@ class StelTwaWorker {
   void Unlock() { objectLock_.unlock(); }
 
   // Writes STEL and TWA of every row of session `session` (index 0 is the newest), taking the
-  // older sessions of the same local day as the history before it.
-  static void ComputeSessionStelTwa(std::vector<DatalogSessionGroup>& sessions, int session);
+  // older sessions of the same local day as the history before it. Returns false when `stop`
+  // was set before every sensor was done.
+  static bool ComputeSessionStelTwa(std::vector<DatalogSessionGroup>& sessions, int session,
+                                    const std::atomic<bool>* stop = nullptr);
   // The average over the `window` seconds up to each row of `own` (averages[q] for row q): the
   // readings of `own` and `history` times the seconds they cover inside the window, NaN and
   // negative readings as 0, divided by the whole window and truncated to uint32 (saturating).
@@ -71,22 +75,31 @@ class StelTwaWorker {
                                    std::uint32_t window, std::span<std::uint32_t> averages);
 
  private:
-  void Run(std::size_t count);
+  void Run();
+  // Computes `session` and records it unless a stop cut it short.
+  void ComputeAndRecord(std::vector<DatalogSessionGroup>& sessions, int session);
+  // The session to compute next, -1 when the walk is over (state lock held).
+  int NextSession();
   bool Contains(int session) const;  // state lock held
+  void StopAndReset();               // control lock held
 
-  std::chrono::milliseconds pause_ = kDefaultPause;
-  std::vector<DatalogSessionGroup>* sessions_ = nullptr;
   std::thread thread_;
+  std::mutex controlLock_;  // Start and Cleanup one at a time
   std::recursive_mutex objectLock_;
+  std::atomic<bool> stop_{false};
 
   // Shared with the views' threads; guarded by stateLock_, never held while computing.
   mutable std::mutex stateLock_;
   std::condition_variable wake_;
+  std::vector<DatalogSessionGroup>* sessions_ = nullptr;
+  std::size_t count_ = 0;      // sessions the run took
+  std::uint64_t run_ = 0;      // changes with every start and cleanup
   bool running_ = false;       // a run exists (until Cleanup)
-  bool walkDone_ = false;      // the worker has passed every session it took
-  bool stop_ = false;
+  bool walkDone_ = false;      // the worker has ended its walk
   int computing_ = -1;
   bool sessionRequested_ = false;
   int requestedSession_ = -1;
+  std::size_t nextInOrder_ = 0;  // no session below it is left to compute
+  int waiters_ = 0;              // views inside WaitSessionComputed
   std::vector<int> computed_;
 };

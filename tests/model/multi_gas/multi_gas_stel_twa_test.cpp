@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "model/multi_gas/multi_gas.h"
 #include "model/multi_gas/multi_gas_stel_twa.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
@@ -402,11 +403,34 @@ TEST_F(StelTwaTest, AgreesWithAPlainEvaluationOnRandomSessions) {
   EXPECT_FALSE(lines >> rest) << "the reference has more rows";
 }
 
+// ---- the worker ----
+
+// Sessions of a day each at 1 s with `sensors` sensors: long enough that a test can act while
+// one is being computed.
+std::vector<DatalogSessionGroup> LongSessions(int count, std::size_t sensors) {
+  std::vector<DatalogSessionGroup> sessions;
+  std::vector<std::uint16_t> ids(sensors, kCo);
+  for (int i = 0; i < count; ++i) {
+    DatalogSessionGroup session = Session(kT0 - 86400 * i, 1, ids, {});
+    std::vector<std::uint32_t> values(sensors);
+    for (std::int64_t q = 0; q < 86400; ++q) {
+      for (std::size_t k = 0; k < sensors; ++k) values[k] = static_cast<std::uint32_t>((q + k) % 100);
+      session.samples.Append(kT0 - 86400 * i + q, 0, values);
+    }
+    sessions.push_back(std::move(session));
+  }
+  return sessions;
+}
+
+void WaitUntil(const std::function<bool()>& condition) {
+  for (int i = 0; i < 20000 && !condition(); ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(condition());
+}
+
 TEST_F(StelTwaTest, WorkerWalksEverySessionAndViewsWaitForTheirs) {
   std::vector<DatalogSessionGroup> sessions;
   for (int i = 0; i < 5; ++i) sessions.push_back(Session(kT0 - 3600 * i, 60, {kCo}, {{1000}, {1000}}));
   StelTwaWorker worker;
-  worker.SetPause(1ms);
   EXPECT_EQ(worker.WaitSessionComputed(0), StelTwaWorker::kNoWorker) << "before any run";
   EXPECT_FALSE(worker.AllSessionsComputed());
 
@@ -417,10 +441,10 @@ TEST_F(StelTwaTest, WorkerWalksEverySessionAndViewsWaitForTheirs) {
   EXPECT_EQ(sessions[4].samples.Stel(1, 0), 133u);
   EXPECT_EQ(worker.WaitSessionComputed(5), StelTwaWorker::kNoWorker) << "not a session index";
   EXPECT_EQ(worker.WaitSessionComputed(-1), StelTwaWorker::kNoWorker);
-  for (int i = 0; i < 1000 && !worker.AllSessionsComputed(); ++i) std::this_thread::sleep_for(1ms);
-  EXPECT_TRUE(worker.AllSessionsComputed());
+  WaitUntil([&] { return worker.AllSessionsComputed(); });
+  EXPECT_EQ(worker.WaitSessionComputed(0), StelTwaWorker::kComputed);
 
-  // A session that arrived after the run began is never reached: the wait gives up.
+  // A session that arrived after the run began is not one of its sessions.
   sessions.push_back(Session(kT0 - 3600 * 6, 60, {kCo}, {{1}}));
   EXPECT_EQ(worker.WaitSessionComputed(5), StelTwaWorker::kNoWorker);
 
@@ -432,26 +456,97 @@ TEST_F(StelTwaTest, WorkerWalksEverySessionAndViewsWaitForTheirs) {
 TEST_F(StelTwaTest, SessionBeingComputedAnswersAtOnce) {
   std::vector<DatalogSessionGroup> sessions{Session(kT0, 60, {kCo}, {{1000}})};
   StelTwaWorker worker;
-  worker.SetPause(1ms);
   worker.Lock();  // a view holds the object: the worker stops inside session 0
   worker.Start(sessions);
-  for (int i = 0; i < 5000 && worker.GetComputingSession() != 0; ++i) std::this_thread::sleep_for(1ms);
+  WaitUntil([&] { return worker.GetComputingSession() == 0; });
   EXPECT_EQ(worker.WaitSessionComputed(0), StelTwaWorker::kComputing);
   worker.Unlock();
-  for (int i = 0; i < 5000 && !worker.IsSessionComputed(0); ++i) std::this_thread::sleep_for(1ms);
+  WaitUntil([&] { return worker.IsSessionComputed(0); });
   EXPECT_EQ(worker.WaitSessionComputed(0), StelTwaWorker::kComputed);
 }
 
-TEST_F(StelTwaTest, CleanupEndsALongRunAtOnce) {
+// The datalog page waits for the session the user selected: it is computed before the ones the
+// walk would reach first.
+TEST_F(StelTwaTest, RequestedSessionIsComputedNext) {
   std::vector<DatalogSessionGroup> sessions;
-  for (int i = 0; i < 200; ++i) sessions.push_back(Session(kT0 - 60 * i, 60, {kCo}, {{1}}));
-  const auto begin = std::chrono::steady_clock::now();
+  for (int i = 0; i < 6; ++i) sessions.push_back(Session(kT0 - 86400 * i, 60, {kCo}, {{1000}}));
+  StelTwaWorker worker;
+  worker.Lock();
+  worker.Start(sessions);
+  WaitUntil([&] { return worker.GetComputingSession() == 0; });
+  int answer = -1;
+  std::thread view([&] { answer = worker.WaitSessionComputed(4); });
+  WaitUntil([&] { return worker.GetRequestedSession() == 4; });
+  worker.Unlock();
+  view.join();
+  EXPECT_EQ(answer, StelTwaWorker::kComputed);
+  WaitUntil([&] { return worker.AllSessionsComputed(); });
+  EXPECT_EQ(worker.GetComputedSessions(), (std::vector<int>{0, 4, 1, 2, 3, 5}));
+}
+
+// A stop is seen between the sensors of a session, not only between sessions (a day logged at
+// 1 s is one session).
+TEST_F(StelTwaTest, CleanupEndsALongRunAtOnce) {
+  std::vector<DatalogSessionGroup> sessions = LongSessions(2, 16);
+  std::atomic<bool> stop{true};
+  EXPECT_FALSE(StelTwaWorker::ComputeSessionStelTwa(sessions, 0, &stop));
+  EXPECT_EQ(sessions[0].samples.Stel(86399, 0), 0u) << "nothing computed after the stop";
+  stop = false;
+  auto begin = std::chrono::steady_clock::now();
+  EXPECT_TRUE(StelTwaWorker::ComputeSessionStelTwa(sessions, 0, &stop));
+  const auto wholeSession = std::chrono::steady_clock::now() - begin;
+  EXPECT_EQ(sessions[0].samples.Stel(86399, 15), 49u);
+
   {
-    StelTwaWorker worker;  // the default pause: 200 sessions would take 20 s
+    StelTwaWorker worker;
+    worker.Lock();  // holds the worker at the start of session 0
     worker.Start(sessions);
+    WaitUntil([&] { return worker.GetComputingSession() == 0; });
+    worker.Unlock();
+    begin = std::chrono::steady_clock::now();
     worker.Start(sessions);  // a second start ends the first run
+    worker.Cleanup();
+    EXPECT_FALSE(worker.IsSessionComputed(0));
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+  // Two stops, each within one sensor of sixteen.
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, wholeSession);
+}
+
+// Whatever ends a run while a view waits for a session, the view gets 0 and nothing races
+// (the ThreadSanitizer build runs this).
+TEST_F(StelTwaTest, ViewsWaitingWhenTheRunEnds) {
+  struct Case {
+    const char* name;
+    std::function<void(std::unique_ptr<MultiGas>&)> end;
+  };
+  const Case cases[] = {
+      {"Cleanup", [](std::unique_ptr<MultiGas>& gas) { gas->Cleanup(); }},
+      {"ClearDatalogSessions", [](std::unique_ptr<MultiGas>& gas) { gas->ClearDatalogSessions(); }},
+      {"a new start", [](std::unique_ptr<MultiGas>& gas) { gas->StartStelTwaThread(); }},
+      {"destruction", [](std::unique_ptr<MultiGas>& gas) { gas.reset(); }},
+  };
+  const std::vector<DatalogSessionGroup> sessions = LongSessions(3, 6);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto gas = std::make_unique<MultiGas>();
+    gas->GetDatalogSessions() = sessions;
+    gas->Lock();  // holds the worker at the start of session 0 until the view waits
+    gas->StartStelTwaThread();
+    StelTwaWorker& worker = gas->GetStelTwaWorker();
+    WaitUntil([&] { return worker.GetComputingSession() == 0; });
+    int answer = -1;
+    MultiGas* view = gas.get();
+    std::thread viewThread([&answer, view] { answer = view->WaitSessionComputed(2); });
+    WaitUntil([&] { return worker.GetRequestedSession() == 2; });
+    gas->Unlock();
+    c.end(gas);  // while session 0 is computed
+    viewThread.join();
+    EXPECT_EQ(answer, StelTwaWorker::kNoWorker);
+    if (gas) {
+      EXPECT_EQ(gas->WaitSessionComputed(7), StelTwaWorker::kNoWorker) << "outside the list";
+      gas.reset();
+    }
+  }
 }
 
 }  // namespace
