@@ -39,35 +39,97 @@ void SyncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-bool WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-                         std::string* error, unsigned mode) {
+// Pieces are gathered up to this size before they go to the file.
+constexpr std::size_t kWriteBufferSize = 64 * 1024;
+
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, unsigned mode)
+    : target_(std::move(target)), mode_(mode) {}
+
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+void AtomicFileWriter::Fail(const std::string& what) {
+  if (!failed_) SetError(&error_, what);
+  failed_ = true;
+}
+
+void AtomicFileWriter::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+bool AtomicFileWriter::Open() {
+  if (failed_ || fd_ >= 0) return false;
   const std::filesystem::path folder =
-      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    SetError(error, "cannot create a temporary file beside " + target.string());
+      target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
+  temp_ = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+  fd_ = ::mkstemp(temp_.data());
+  if (fd_ < 0) {
+    temp_.clear();
+    Fail("cannot create a temporary file beside " + target_.string());
     return false;
   }
-  const bool written = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes.data(), bytes.size()) &&
-                       ::fsync(fd) == 0;
-  if (!written) SetError(error, "cannot write " + temp);
-  if (::close(fd) != 0 && written) {
-    SetError(error, "cannot close " + temp);
-    ::unlink(temp.c_str());
+  if (::fchmod(fd_, mode_) != 0) {
+    Fail("cannot set the mode of " + temp_);
+    Discard();
     return false;
   }
-  if (!written) {
-    ::unlink(temp.c_str());
+  return true;
+}
+
+bool AtomicFileWriter::Flush() {
+  if (!WriteAll(fd_, reinterpret_cast<const std::uint8_t*>(buffer_.data()), buffer_.size())) {
+    Fail("cannot write " + temp_);
+    Discard();
     return false;
   }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    SetError(error, "cannot replace " + target.string());
-    ::unlink(temp.c_str());
+  buffer_.clear();
+  return true;
+}
+
+bool AtomicFileWriter::Write(std::string_view bytes) {
+  if (failed_ || fd_ < 0) return false;
+  buffer_.append(bytes);
+  return buffer_.size() < kWriteBufferSize || Flush();
+}
+
+bool AtomicFileWriter::Commit() {
+  if (failed_ || fd_ < 0) return false;
+  if (!Flush()) return false;
+  if (::fsync(fd_) != 0) {
+    Fail("cannot write " + temp_);
+    Discard();
     return false;
   }
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    Fail("cannot close " + temp_);
+    Discard();
+    return false;
+  }
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    Fail("cannot replace " + target_.string());
+    Discard();
+    return false;
+  }
+  temp_.clear();
+  const std::filesystem::path folder =
+      target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
   SyncFolder(folder);
   return true;
+}
+
+bool WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                         std::string* error, unsigned mode) {
+  AtomicFileWriter writer(target, mode);
+  const bool done =
+      writer.Open() &&
+      writer.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) &&
+      writer.Commit();
+  if (!done && error) *error = writer.Error();
+  return done;
 }
 
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view text,

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 
 // Replaces a file in one step: the bytes go to a temporary file beside the target, are flushed
 // to disk, and the temporary file is renamed over the target. A crash or a failed write leaves
@@ -14,6 +15,37 @@
 
 [[nodiscard]] bool WriteFileAtomically(const std::filesystem::path& target, std::string_view text,
                                        std::string* error = nullptr, unsigned mode = 0644);
+
+// The same for a file written piece by piece: Open makes the temporary file, Write appends (in
+// buffered pieces), Commit flushes and renames. Destroyed without a successful Commit, the
+// temporary file is removed and the target stays as it was. The first failure sticks: later
+// calls do nothing and return false.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(std::filesystem::path target, unsigned mode = 0644);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  [[nodiscard]] bool Open();
+  [[nodiscard]] bool Write(std::string_view bytes);
+  [[nodiscard]] bool Commit();
+  // Why the first failure happened (empty while none did).
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Flush();
+  void Fail(const std::string& what);
+  void Discard();
+
+  std::filesystem::path target_;
+  unsigned mode_;
+  std::string temp_;
+  int fd_ = -1;
+  std::string buffer_;
+  std::string error_;
+  bool failed_ = false;
+};
 
 // Reads a whole file; false (with a reason) when it cannot be opened or is larger than maxBytes.
 [[nodiscard]] bool ReadWholeFile(const std::filesystem::path& path, std::string& out,

@@ -75,7 +75,9 @@ constexpr std::uint8_t kVersionLower = 2;
 constexpr std::uint8_t kVersionEqual = 3;
 constexpr std::uint8_t kVersionHigher = 4;
 
-bool IsChineseLocale(std::string_view localeName) {
+}  // namespace
+
+bool IsChineseDateLocale(std::string_view localeName) {
   return localeName.substr(0, localeName.find_first_of("_.@")) == "zh";
 }
 
@@ -86,8 +88,6 @@ std::string_view DateLocaleFromEnvironment() {
   }
   return {};
 }
-
-}  // namespace
 
 std::uint8_t CheckPrintableText(std::string_view text, std::size_t minimum, std::size_t maximum) {
   const std::u16string units = Utf8ToUtf16(text);
@@ -285,7 +285,7 @@ bool IsVersionInList(const char* version, const char* list) {
 std::string FormatDateTimeByLocale(int year, int month, int day, int hour, int minute, int second,
                                    std::string_view localeName) {
   char text[80];  // six ints of up to 11 characters each and the separators
-  if (IsChineseLocale(localeName)) {
+  if (IsChineseDateLocale(localeName)) {
     std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", year, month, day, hour,
                   minute, second);
   } else {

@@ -102,6 +102,10 @@ bool IsVersionInList(const char* version, const char* list);
 // POSIX style ("zh_CN.UTF-8"); without one, the first non-empty of LC_ALL, LC_TIME and LANG.
 std::string FormatDateTimeByLocale(int year, int month, int day, int hour, int minute, int second,
                                    std::string_view localeName);
+// Whether dates are written year first for the POSIX locale name.
+bool IsChineseDateLocale(std::string_view localeName);
+// The locale name that decides the date order: the first non-empty of LC_ALL, LC_TIME and LANG.
+std::string_view DateLocaleFromEnvironment();
 std::string FormatDateTimeByLocale(int year, int month, int day, int hour, int minute,
                                    int second);
 

@@ -1,0 +1,169 @@
+#include "controls/event_grid_model.h"
+
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <limits>
+
+#include "protocol/check_valid.h"
+
+namespace {
+
+constexpr std::int32_t kFirstEventCode = 18;
+constexpr std::array<const char*, 12> kEventNames = {
+    "Power On",    "Fault Start",  "Fault End",    "Cal Start",       "Cal End",        "Alarm Start",
+    "Alarm End",   "Power Off",    "Warmup Start", "Warmup End",      "No Signal Start", "No Signal End"};
+constexpr std::array<const char*, 3> kChannelNames = {"System", "Ch1", "Ch2"};
+constexpr std::array<const char*, 4> kAlarmNames = {"---", "Low", "High", "High High"};
+constexpr std::array<const char*, EventGridModel::kColumnCount> kCaptions = {
+    "Event", "Date", "Time", "Channel", "Alarm", "Reading", "S/N", "Notes"};
+
+// Calibration and alarm events carry a reading.
+bool HasReading(std::int32_t code) { return code >= 21 && code <= 24; }
+
+template <std::size_t N>
+std::string TableText(const std::array<const char*, N>& table, std::int64_t index) {
+  if (index >= 0 && static_cast<std::size_t>(index) < N) return table[static_cast<std::size_t>(index)];
+  return std::to_string(index);
+}
+
+struct Fields {
+  int year, month, day, hour, minute, second;
+};
+
+Fields SplitTime(LocalTime time) {
+  using namespace std::chrono;
+  const local_days day = floor<days>(time);
+  const year_month_day date(day);
+  const hh_mm_ss<milliseconds> clock(time - day);
+  return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+          static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(clock.hours().count()),
+          static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count())};
+}
+
+}  // namespace
+
+EventGridModel::EventGridModel(QObject* parent)
+    : QAbstractTableModel(parent), dateLocale_(DateLocaleFromEnvironment()) {}
+
+std::string EventGridModel::GetEventName(std::int32_t code) {
+  const std::int64_t index = static_cast<std::int64_t>(code) - kFirstEventCode;
+  return index >= 0 && static_cast<std::size_t>(index) < kEventNames.size() ? kEventNames[static_cast<std::size_t>(index)]
+                                                                           : std::to_string(code);
+}
+
+std::string EventGridModel::GetChannelName(std::int32_t index) { return TableText(kChannelNames, index); }
+std::string EventGridModel::GetAlarmName(std::int32_t index) { return TableText(kAlarmNames, index); }
+
+std::vector<std::string> EventGridModel::AlarmEventNames() { return {GetEventName(23), GetEventName(24)}; }
+std::vector<std::string> EventGridModel::FaultEventNames() { return {GetEventName(19), GetEventName(20)}; }
+std::vector<std::string> EventGridModel::OperationEventNames() {
+  return {GetEventName(18), GetEventName(21), GetEventName(22), GetEventName(25)};
+}
+
+void EventGridModel::SetDateLocale(std::string localeName) {
+  dateLocale_ = std::move(localeName);
+  if (!records_.empty()) emit dataChanged(index(0, kDate), index(rowCount() - 1, kDate));
+}
+
+void EventGridModel::Append(EventGridRecord record) {
+  const int row = rowCount();
+  beginInsertRows({}, row, row);
+  records_.push_back(std::move(record));
+  endInsertRows();
+}
+
+void EventGridModel::AppendBlock(std::vector<EventGridRecord> records) {
+  if (records.empty()) return;
+  const int first = rowCount();
+  beginInsertRows({}, first, first + static_cast<int>(records.size()) - 1);
+  records_.insert(records_.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+  endInsertRows();
+}
+
+void EventGridModel::RemoveAll() {
+  beginResetModel();
+  records_.clear();
+  endResetModel();
+}
+
+std::string EventGridModel::CellText(int row, int column) const {
+  if (row < 0 || row >= rowCount()) return {};
+  const EventGridRecord& record = records_[static_cast<std::size_t>(row)];
+  char text[64];
+  switch (column) {
+    case kEvent:
+      return GetEventName(record.code);
+    case kDate: {
+      const Fields f = SplitTime(record.time);
+      if (IsChineseDateLocale(dateLocale_)) {
+        std::snprintf(text, sizeof text, "%04d/%02d/%02d", f.year, f.month, f.day);
+      } else {
+        std::snprintf(text, sizeof text, "%02d/%02d/%04d", f.month, f.day, f.year);
+      }
+      return text;
+    }
+    case kTime: {
+      const Fields f = SplitTime(record.time);
+      std::snprintf(text, sizeof text, "%02d:%02d:%02d", f.hour, f.minute, f.second);
+      return text;
+    }
+    case kChannel:
+      return GetChannelName(record.channel);
+    case kAlarm:
+      return GetAlarmName(record.alarmType);
+    case kReading: {
+      if (!HasReading(record.code)) return "---";
+      // printf rounding to two decimals, always with a point whatever the process locale.
+      const auto end = std::to_chars(text, text + sizeof text, static_cast<double>(record.reading),
+                                     std::chars_format::fixed, 2);
+      return end.ec == std::errc() ? std::string(text, end.ptr) : std::string();
+    }
+    case kSerialNumber:
+      return record.serialNumber;
+    case kNotes:
+      return record.notes;
+    default:
+      return {};
+  }
+}
+
+int EventGridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(std::min<std::size_t>(records_.size(), std::numeric_limits<int>::max()));
+}
+
+int EventGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
+
+QVariant EventGridModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount() || index.column() >= kColumnCount) return {};
+  const EventGridRecord& record = records_[static_cast<std::size_t>(index.row())];
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+      return QString::fromStdString(CellText(index.row(), index.column()));
+    case kSortRole:
+      switch (index.column()) {
+        case kDate:
+          return static_cast<qlonglong>(record.time.time_since_epoch().count());
+        case kTime: {
+          using namespace std::chrono;
+          return static_cast<qlonglong>((record.time - floor<days>(record.time)).count());
+        }
+        case kReading:
+          return HasReading(record.code) ? static_cast<double>(record.reading)
+                                         : -std::numeric_limits<double>::infinity();
+        default:
+          return QString::fromStdString(CellText(index.row(), index.column()));
+      }
+    default:
+      return {};
+  }
+}
+
+QVariant EventGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (orientation == Qt::Vertical) return section + 1;
+  return section >= 0 && section < kColumnCount ? QString::fromLatin1(kCaptions[static_cast<std::size_t>(section)])
+                                                : QVariant();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/local_time.h"
+
+// One event of an instrument's disk event log, as the owner passes it to the event grid.
+struct EventGridRecord {
+  std::int32_t code = 0;       // 18 to 29
+  LocalTime time{};            // when it happened, local time
+  std::int32_t channel = 0;    // 0 to 2
+  std::int32_t alarmType = 0;  // 0 to 3
+  float reading = 0;
+  std::string serialNumber;  // UTF-8
+  std::string notes;         // UTF-8
+};
+
+// The rows of the event grid in the order added. Cells are made from the records when shown;
+// the sort role gives values (times, readings), so sorting never compares shown texts.
+class EventGridModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  enum Column { kEvent, kDate, kTime, kChannel, kAlarm, kReading, kSerialNumber, kNotes, kColumnCount };
+  static constexpr int kSortRole = Qt::UserRole + 1;
+
+  explicit EventGridModel(QObject* parent = nullptr);
+
+  // Texts of the tables; a number outside them shows as that number.
+  static std::string GetEventName(std::int32_t code);
+  static std::string GetChannelName(std::int32_t index);
+  static std::string GetAlarmName(std::int32_t index);
+  // "Fillter"-menu categories: the event names that pass each.
+  static std::vector<std::string> AlarmEventNames();
+  static std::vector<std::string> FaultEventNames();
+  static std::vector<std::string> OperationEventNames();
+
+  // Date order by the POSIX locale name ("zh..." year first); the environment's by default.
+  void SetDateLocale(std::string localeName);
+
+  void Append(EventGridRecord record);
+  // Appends many rows at once (one insertion).
+  void AppendBlock(std::vector<EventGridRecord> records);
+  void RemoveAll();
+  const std::vector<EventGridRecord>& Records() const { return records_; }
+  // The UTF-8 text of a cell as the grid shows it.
+  std::string CellText(int row, int column) const;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  std::vector<EventGridRecord> records_;
+  std::string dateLocale_;
+};
