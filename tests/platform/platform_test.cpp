@@ -55,6 +55,45 @@ TEST(AtomicFile, FailedWriteKeepsTheOldFile) {
   EXPECT_NE(Slurp(kept), "");
 }
 
+// Pieces larger and smaller than the writer's buffer arrive whole and in order; the target
+// stays as it was until Commit, and a writer dropped without Commit leaves nothing behind.
+TEST(AtomicFile, StreamedWriterReplacesOnlyAtCommit) {
+  TempDir dir;
+  const auto file = dir.path() / "events.csv";
+  ASSERT_TRUE(WriteFileAtomically(file, std::string_view("old")));
+  std::string expected;
+  {
+    AtomicFileWriter writer(file);
+    ASSERT_TRUE(writer.Open());
+    for (int i = 0; i < 3000; ++i) {
+      const std::string piece = std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x') + "\r\n";
+      expected += piece;
+      ASSERT_TRUE(writer.Write(piece));
+    }
+    const std::string big(200000, 'b');
+    expected += big;
+    ASSERT_TRUE(writer.Write(big));
+    EXPECT_EQ(Slurp(file), "old");
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_FALSE(writer.Write("late"));  // committed: nothing more goes in
+  }
+  EXPECT_EQ(Slurp(file), expected);
+  {
+    AtomicFileWriter dropped(file);
+    ASSERT_TRUE(dropped.Open());
+    ASSERT_TRUE(dropped.Write("never"));
+  }
+  EXPECT_EQ(Slurp(file), expected);
+  int count = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++count;
+  EXPECT_EQ(count, 1);
+  AtomicFileWriter nowhere(dir.path() / "missing" / "x.csv");
+  EXPECT_FALSE(nowhere.Open());
+  EXPECT_FALSE(nowhere.Write("x"));
+  EXPECT_FALSE(nowhere.Commit());
+  EXPECT_NE(nowhere.Error().find("cannot create a temporary file"), std::string::npos) << nowhere.Error();
+}
+
 TEST(ReadWholeFile, RefusesOversizedAndMissing) {
   TempDir dir;
   const auto file = dir.path() / "f";
