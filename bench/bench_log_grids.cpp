@@ -153,7 +153,7 @@ void BM_EventGridHundredThousand(benchmark::State& state) {
     grid->SetPrompt(&prompt);
     grid->resize(1000, 700);
     for (int i = 0; i < kRows; ++i) {
-      grid->AddEventRow({18 + i % 12, MakeLocalTime(2024, 1 + i % 12, 1 + i % 28, i % 24, i % 60, i % 60), i % 3, i % 4,
+      grid->AddEventRow({18 + i % 12, OleDateTime::FromFields(2024, 1 + i % 12, 1 + i % 28, i % 24, i % 60, i % 60), i % 3, i % 4,
                          static_cast<float>(i % 1000) / 7.0f, "GX800-" + std::to_string(i % 50),
                          i % 10 == 0 ? "note, with comma" : "note"});
     }

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <limits>
 
@@ -26,20 +25,6 @@ template <std::size_t N>
 std::string TableText(const std::array<const char*, N>& table, std::int64_t index) {
   if (index >= 0 && static_cast<std::size_t>(index) < N) return table[static_cast<std::size_t>(index)];
   return std::to_string(index);
-}
-
-struct Fields {
-  int year, month, day, hour, minute, second;
-};
-
-Fields SplitTime(LocalTime time) {
-  using namespace std::chrono;
-  const local_days day = floor<days>(time);
-  const year_month_day date(day);
-  const hh_mm_ss<milliseconds> clock(time - day);
-  return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
-          static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(clock.hours().count()),
-          static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count())};
 }
 
 }  // namespace
@@ -96,7 +81,9 @@ std::string EventGridModel::CellText(int row, int column) const {
     case kEvent:
       return GetEventName(record.code);
     case kDate: {
-      const Fields f = SplitTime(record.time);
+      const std::optional<LocalDateTimeFields> fields = record.time.ToFields();
+      if (!fields) return {};
+      const LocalDateTimeFields& f = *fields;
       if (IsChineseDateLocale(dateLocale_)) {
         std::snprintf(text, sizeof text, "%04d/%02d/%02d", f.year, f.month, f.day);
       } else {
@@ -105,7 +92,9 @@ std::string EventGridModel::CellText(int row, int column) const {
       return text;
     }
     case kTime: {
-      const Fields f = SplitTime(record.time);
+      const std::optional<LocalDateTimeFields> fields = record.time.ToFields();
+      if (!fields) return {};
+      const LocalDateTimeFields& f = *fields;
       std::snprintf(text, sizeof text, "%02d:%02d:%02d", f.hour, f.minute, f.second);
       return text;
     }
@@ -145,10 +134,10 @@ QVariant EventGridModel::data(const QModelIndex& index, int role) const {
     case kSortRole:
       switch (index.column()) {
         case kDate:
-          return static_cast<qlonglong>(record.time.time_since_epoch().count());
+          return record.time.IsValid() ? record.time.Days() : -std::numeric_limits<double>::infinity();
         case kTime: {
-          using namespace std::chrono;
-          return static_cast<qlonglong>((record.time - floor<days>(record.time)).count());
+          const std::optional<LocalDateTimeFields> f = record.time.ToFields();
+          return f ? f->hour * 3600 + f->minute * 60 + f->second : -1;
         }
         case kReading:
           return HasReading(record.code) ? static_cast<double>(record.reading)

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/local_time.h"
+#include "platform/ole_date_time.h"
 
 // One event of an instrument's disk event log, as the owner passes it to the event grid.
 struct EventGridRecord {
   std::int32_t code = 0;       // 18 to 29
-  LocalTime time{};            // when it happened, local time
+  OleDateTime time;            // when it happened, local time; not valid shows no date
   std::int32_t channel = 0;    // 0 to 2
   std::int32_t alarmType = 0;  // 0 to 3
   float reading = 0;

@@ -24,7 +24,7 @@ namespace {
 // Widths at 96 dpi, in column order.
 constexpr int kColumnWidths[EventGridModel::kColumnCount] = {50, 80, 60, 80, 80, 80, 120, 150};
 // Room around a cell's text: the cell's margins and, in the header, the menu button.
-constexpr int kTextMargin = 28;
+constexpr int kCellPadding = 28;
 constexpr double kMinScale = 0.1;
 constexpr double kMaxScale = 4.0;
 constexpr char kCsvHeader[] = ",Event,Date,Time,Channel,Alarm Type,Reading,S/N,Notes\r\n";
@@ -84,7 +84,7 @@ CFilterGridCtrl::CFilterGridCtrl(QWidget* parent, const std::filesystem::path& r
       {QStringLiteral("Channel"), QStringLiteral("System")}, {QStringLiteral("High High")}, {}, {}, {}};
   for (int column = 0; column < EventGridModel::kColumnCount; ++column) {
     int width = kColumnWidths[column];
-    for (const QString& text : widest[column]) width = std::max(width, metrics.horizontalAdvance(text) + kTextMargin);
+    for (const QString& text : widest[column]) width = std::max(width, metrics.horizontalAdvance(text) + kCellPadding);
     SetColumnBaseWidth(column, width);
   }
   // The header draws its own sort mark, so the glyph leaves it out.

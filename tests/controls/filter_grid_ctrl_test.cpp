@@ -32,8 +32,9 @@ struct WithTestApp {
 
 EventGridRecord Event(int code, int year, unsigned month, unsigned day, unsigned hour, unsigned minute,
                       unsigned second, int channel, int alarm, float reading, std::string serial, std::string notes) {
-  return {code, MakeLocalTime(year, month, day, hour, minute, second), channel, alarm, reading, std::move(serial),
-          std::move(notes)};
+  return {code, OleDateTime::FromFields(year, static_cast<int>(month), static_cast<int>(day), static_cast<int>(hour),
+                                        static_cast<int>(minute), static_cast<int>(second)),
+          channel, alarm, reading, std::move(serial), std::move(notes)};
 }
 
 // The rows of the golden file: separators, quotes and a line break in the free texts, text
@@ -152,6 +153,13 @@ TEST_F(FilterGridTest, CellsShowTheTablesReadingsAndDatesByLanguage) {
       EXPECT_EQ(grid_->GetVisibleText(c.row, column).toStdString(), c.cells[column]) << c.row << "," << column;
     }
   }
+  // A date that is not valid shows neither date nor time.
+  EventGridRecord undated = Event(18, 2024, 1, 1, 0, 0, 0, 0, 0, 0, "SN", "");
+  undated.time = OleDateTime(0, OleDateTime::Status::kInvalid);
+  grid_->AddEventRow(undated);
+  grid_->AdjustLayout();
+  EXPECT_EQ(grid_->GetVisibleText(5, 1).toStdString(), "");
+  EXPECT_EQ(grid_->GetVisibleText(5, 2).toStdString(), "");
   grid_->SetDateLocale("zh_CN.UTF-8");
   EXPECT_EQ(grid_->GetVisibleText(2, 1).toStdString(), "2023/12/31");
   grid_->SetDateLocale("");
