@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "command_dispatcher.h"
+#include "custom_gas_commands.h"
 #include "protocol/byte_reader.h"
 #include "reply_bytes.h"
 
@@ -189,6 +190,7 @@ void RegisterLogs(CommandDispatcher& d) {
 void RegisterDiffusionCommands(CommandDispatcher& dispatcher) {
   RegisterSettings(dispatcher);
   RegisterLogs(dispatcher);
+  RegisterCustomGasCommands(dispatcher, [](InstrumentState& s) -> CustomGasImages& { return s.diffusion.customGases; });
 }
 
 std::vector<std::array<std::uint8_t, 32>> MakeDiffusionEvents(std::uint32_t count) {

@@ -27,6 +27,8 @@ struct DiffusionState {
   std::vector<std::array<std::uint8_t, 32>> events;
   // Bytes of a datalog record per "get log data" reply packet.
   std::uint16_t logPacketSize = 1024;
+  // Fifteen custom gases as 67-byte wire images ("Gas 1" ...), kept as written.
+  std::vector<std::vector<std::uint8_t>> customGases;
   // The rate of the request being answered, and a request to answer only at the fast rate
   // from the next request on (the detector moves there once it is in configuration mode).
   std::uint32_t requestBaud = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "command_dispatcher.h"
+#include "custom_gas_commands.h"
 #include "reply_bytes.h"
 #include "protocol/byte_reader.h"
 
@@ -16,7 +17,6 @@ constexpr std::size_t kSerialBytes = 12;
 constexpr std::size_t kPasswordMax = 10;
 constexpr std::size_t kTeamUserBytes = 8;
 constexpr std::size_t kInstrumentUserNameBytes = 19;
-constexpr std::size_t kCustomGasImage = 67;
 constexpr std::size_t kDisplayNameBytes = 6;
 constexpr std::uint8_t kDecimalsBit = 7;
 constexpr std::uint8_t kUnitBit = 8;
@@ -276,17 +276,7 @@ void RegisterUsers(CommandDispatcher& d) {
 }
 
 void RegisterCustomGasesAndRadio(CommandDispatcher& d) {
-  d.Register(0x0157, std::nullopt, [](InstrumentState& s, const SimRequest& r) {
-    const auto& gases = s.multiGasModules.customGases;
-    if (r.data.size() != 1 || r.data[0] >= gases.size()) return Unsupported();
-    return One(CommandDispatcher::Reply(r, gases[r.data[0]]));
-  });
-  d.Register(0x0158, std::nullopt, [](InstrumentState& s, const SimRequest& r) {
-    auto& gases = s.multiGasModules.customGases;
-    if (r.data.size() != kCustomGasImage || r.data[0] >= gases.size()) return Status(r, kRefused);
-    gases[r.data[0]].assign(r.data.begin(), r.data.end());
-    return Status(r, kAccepted);
-  });
+  RegisterCustomGasCommands(d, [](InstrumentState& s) -> CustomGasImages& { return s.multiGasModules.customGases; });
   d.Register(0x012D, std::nullopt, [](InstrumentState& s, const SimRequest& r) {
     return Status(r, s.multiGasModules.wirelessModuleType);
   });
@@ -313,43 +303,41 @@ void RegisterCustomGasesAndRadio(CommandDispatcher& d) {
   });
 }
 
-Bytes CustomGasImage(std::uint8_t slot, const std::string& name, std::uint32_t high) {
-  Bytes image(kCustomGasImage, 0);
-  image[0] = slot;
-  std::copy(name.begin(), name.end(), image.begin() + 3);
-  WriteU32Be(image.data() + 27, 0x42300000);  // molecular weight 44.0
-  WriteU32Be(image.data() + 47, high);
-  return image;
-}
-
 }  // namespace
 
-MultiGasModuleState DefaultMultiGasModules() {
+MultiGasModuleState DefaultMultiGasModules(const std::vector<std::uint16_t>& sensorIds) {
   MultiGasModuleState m;
-  const std::uint16_t ids[] = {0x01, 0x02, 0x03, 0x26};
+  const std::vector<std::uint16_t> defaultIds = {0x01, 0x02, 0x03, 0x26};
+  const std::vector<std::uint16_t>& ids = sensorIds.empty() ? defaultIds : sensorIds;
   const char* names[] = {"CO", "", "", "LEL"};
-  for (std::size_t i = 0; i < std::size(ids); ++i) {
+  for (std::size_t i = 0; i < ids.size(); ++i) {
     SimMultiGasSensor sensor;
     sensor.id = ids[i];
     sensor.parameters = {35, 200, 50, 25, 100, 500, 0, 0x00000001, 2, 0};
     sensor.parameters[kUnitBit] = ids[i] == 0x03 ? 3 : ids[i] == 0x26 ? 4 : 2;
-    sensor.displayName = names[i];
+    if (sensorIds.empty()) sensor.displayName = names[i];
     m.sensors.push_back(sensor);
   }
-  // Four sub devices; the second a dual module with a CO and an H2S half.
   const auto module = [](std::uint32_t id, const std::string& serial, const std::string& version) {
     return SimSensorModule{id, serial, version, {}};
   };
-  m.modules = {module(0xFFFE0001, "MODCO0000001", "1.0.0"),
-               module(0xFFFE0020, "MODDUAL00001", "1.0.1"),
-               module(0xFFFE0003, "MODO20000001", "1.0.2"),
-               module(0xFFFE0026, "MODLEL000001", "1.0.3")};
-  m.modules[1].halves = {module(0xFFFE0001, "HALFCO000001", "1.1.0"),
-                         module(0xFFFE0002, "HALFH2S00001", "1.1.1")};
+  if (sensorIds.empty()) {
+    // Four sub devices; the second a dual module with a CO and an H2S half.
+    m.modules = {module(0xFFFE0001, "MODCO0000001", "1.0.0"),
+                 module(0xFFFE0020, "MODDUAL00001", "1.0.1"),
+                 module(0xFFFE0003, "MODO20000001", "1.0.2"),
+                 module(0xFFFE0026, "MODLEL000001", "1.0.3")};
+    m.modules[1].halves = {module(0xFFFE0001, "HALFCO000001", "1.1.0"),
+                           module(0xFFFE0002, "HALFH2S00001", "1.1.1")};
+  } else {
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      m.modules.push_back(module(0xFFFE0000u + ids[i], "MODULE" + std::to_string(100000 + i), "1.0." + std::to_string(i)));
+    }
+  }
   m.teamUsers[0] = "ALICE";
   m.teamUsers[1] = "BOB";
-  m.customGases.push_back(CustomGasImage(0, "Custom gas A", 50000));
-  m.customGases.push_back(CustomGasImage(1, "Custom gas B", 25000));
+  m.customGases.push_back(CustomGasImage(0, "Custom gas A", 44.0f, 0.0f, 50000));
+  m.customGases.push_back(CustomGasImage(1, "Custom gas B", 44.0f, 0.0f, 25000));
   m.wirelessModuleType = 3;
   m.wirelessModules = {5};
   m.communicationChannel = 11;

@@ -51,5 +51,6 @@ struct MultiGasModuleState {
 };
 
 // A four-sensor instrument (CO, H2S, O2, LEL) on four sub devices, the second a dual module,
-// with two custom gases and a radio module.
-MultiGasModuleState DefaultMultiGasModules();
+// with two custom gases and a radio module; with sensor types given, those sensors instead,
+// each on its own sub device.
+MultiGasModuleState DefaultMultiGasModules(const std::vector<std::uint16_t>& sensorIds = {});

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "command_dispatcher.h"
+#include "custom_gas_commands.h"
 #include "protocol/byte_reader.h"
 #include "reply_bytes.h"
 
@@ -17,7 +18,6 @@ constexpr std::uint8_t kDatalogBit = 0x01;
 constexpr std::uint8_t kEventBit = 0x02;
 constexpr std::uint8_t kSamplingBit = 0x08;
 constexpr std::uint32_t kIdWithoutSamplingCount = 0x000A0005;
-constexpr std::size_t kCustomGasReply = 67;
 
 SimReply Status(const SimRequest& r, std::uint8_t status) {
   const std::uint8_t data[] = {status};
@@ -101,14 +101,6 @@ SimReply ClearLog(InstrumentState& s, const SimRequest& r) {
   return One(CommandDispatcher::Reply(r, data));
 }
 
-SimReply CustomGas(InstrumentState&, const SimRequest& r) {
-  if (r.data.size() != 1 || r.data[0] > 14) return One(CommandDispatcher::NotSupported());
-  Bytes data(kCustomGasReply, 0);
-  const std::string name = "User gas " + std::to_string(r.data[0] + 1);
-  std::copy(name.begin(), name.end(), data.begin() + 3);
-  return One(CommandDispatcher::Reply(r, data));
-}
-
 void RegisterSettings(CommandDispatcher& d) {
   d.Register(0x0017, std::nullopt, SerialNumber);
   ByteSetting(d, 0x0105, &PidState::pumpSpeed, 2);
@@ -139,10 +131,7 @@ void RegisterSettings(CommandDispatcher& d) {
     }
     return One(CommandDispatcher::Reply(r, data));
   });
-  d.Register(0x0157, std::nullopt, CustomGas);
-  d.Register(0x0158, std::nullopt, [](InstrumentState&, const SimRequest& r) {
-    return Status(r, r.data.size() == kCustomGasReply ? kAccepted : kRefused);
-  });
+  RegisterCustomGasCommands(d, [](InstrumentState& s) -> CustomGasImages& { return s.pid.customGases; });
   d.Register(0x0181, std::nullopt, [](InstrumentState& s, const SimRequest& r) {
     return One(CommandDispatcher::Reply(r, Bytes(s.pid.siteId.begin(), s.pid.siteId.end())));
   });

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What a simulated photo-ionisation detector keeps beyond the single-gas record: its own
 // settings as raw wire bytes, the two gases, the wireless module and the datalog interval.
@@ -27,4 +28,6 @@ struct PidState {
   std::array<char, 8> siteId = {'S', 'I', 'T', 'E', '0', '0', '0', '1'};
   // Packet size of the datalog records in "get log data" replies.
   std::uint16_t logPacketSize = 1024;
+  // Fifteen custom gases as 67-byte wire images ("User gas 1" ...), kept as written.
+  std::vector<std::vector<std::uint8_t>> customGases;
 };

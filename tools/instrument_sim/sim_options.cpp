@@ -20,6 +20,24 @@ bool ParseNumber(std::string_view text, std::uint32_t& value) {
   return !text.empty() && ec == std::errc{} && end == text.data() + text.size();
 }
 
+// "3,3B,06": each a sensor type in hex, at most six, none empty.
+bool ParseSensorList(std::string_view text, std::vector<std::uint16_t>& ids) {
+  constexpr std::size_t kMostSensors = 6;
+  ids.clear();
+  while (true) {
+    const std::size_t comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    std::uint16_t id = 0;
+    const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), id, 16);
+    if (item.empty() || ec != std::errc{} || end != item.data() + item.size() || ids.size() == kMostSensors) {
+      return false;
+    }
+    ids.push_back(id);
+    if (comma == std::string_view::npos) return true;
+    text.remove_prefix(comma + 1);
+  }
+}
+
 }  // namespace
 
 std::string SimUsage() {
@@ -43,6 +61,7 @@ std::string SimUsage() {
          "  --events N              alarm events of a single-gas detector, event records of a\n"
          "                          diffusion detector (default 3)\n"
          "  --station-records N     test records a station keeps (default 3)\n"
+         "  --sensors T,T,...       sensor types (hex) of a multi-gas or diffusion detector\n"
          "  --docked N              single-gas detectors docked in a family 5 or 7 station\n"
          "  --unrelated-packet      send an unrelated packet before every reply\n"
          "  --silent-relay-off      a fixed detector leaves relay off unanswered\n"
@@ -107,6 +126,12 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
           return std::nullopt;
         }
         options.faults.push_back(*rule);
+      }
+    } else if (arg == "--sensors") {
+      const auto text = value();
+      if (!text || !ParseSensorList(*text, options.sensorIds)) {
+        error = "--sensors: up to six hexadecimal sensor types separated by commas";
+        return std::nullopt;
       }
     } else if (arg == "--baud-only") {
       if (!number(options.baudOnly)) return std::nullopt;

@@ -32,6 +32,8 @@ struct SimOptions {
   std::uint32_t datalogRecords = 0;    // --datalog-records: samples in the datalog's session blocks
   std::uint32_t datalogSessions = 40;  // --datalog-sessions: sessions they are spread over
   std::uint32_t logPacketSize = 1024;  // --log-packet: bytes of a datalog record per reply packet
+  // --sensors: the sensor types (hex, comma separated) a multi-gas or diffusion detector has
+  std::vector<std::uint16_t> sensorIds;
   bool help = false;
 };
 

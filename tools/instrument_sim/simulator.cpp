@@ -25,6 +25,7 @@
 #include "multi_gas_commands.h"
 #include "multi_gas_log_commands.h"
 #include "multi_gas_module_commands.h"
+#include "custom_gas_commands.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ constexpr std::uint16_t kPidSensorId = 0x0006;
 constexpr int kMultiGasFamily = 11;
 constexpr int kCompactMultiGasFamily = 8;
 constexpr std::uint16_t kMultiGasModules = 4;
+constexpr std::uint8_t kCustomGasSlots = 15;
 constexpr std::uint16_t kMultiGasLogSensorId = 0x0001;  // CO
 constexpr std::uint16_t kMultiGasLogGasId = 1;
 constexpr int kDiffusionFamily = 14;
@@ -130,6 +132,10 @@ void Simulator::SetUpDiffusion() {
   RegisterSingleGasCommands(dispatcher_);
   RegisterDiffusionCommands(dispatcher_);
   state_.singleGas.sensorIds = {kDiffusionDatalogSensor, 0x0003};
+  if (!options_.sensorIds.empty()) state_.singleGas.sensorIds = options_.sensorIds;
+  for (std::uint8_t slot = 0; slot < kCustomGasSlots; ++slot) {
+    state_.diffusion.customGases.push_back(CustomGasImage(slot, "Gas " + std::to_string(slot + 1), 1.0f, 1.0f, 0));
+  }
   state_.diffusion.logPacketSize = static_cast<std::uint16_t>(options_.logPacketSize);
   state_.diffusion.events = MakeDiffusionEvents(options_.alarmEvents);
   LoadDatalog(kDiffusionDatalogSensor, state_.diffusion.measurementGasId);
@@ -138,8 +144,9 @@ void Simulator::SetUpDiffusion() {
 void Simulator::SetUpMultiGas() {
   RegisterMultiGasCommands(dispatcher_);
   state_.versionNumber = "0.1.0.0";
-  state_.multiGas.subDeviceCount = kMultiGasModules;
-  for (std::uint16_t i = 0; i < kMultiGasModules; ++i) {
+  const auto modules = static_cast<std::uint16_t>(options_.sensorIds.empty() ? kMultiGasModules : options_.sensorIds.size());
+  state_.multiGas.subDeviceCount = modules;
+  for (std::uint16_t i = 0; i < modules; ++i) {
     state_.multiGas.moduleVersions.push_back("1.0." + std::to_string(i));
     state_.multiGas.sensorSerials.push_back("SNS" + std::to_string(1000 + i));
   }
@@ -149,13 +156,16 @@ void Simulator::SetUpMultiGas() {
   LoadDatalog(kMultiGasLogSensorId, kMultiGasLogGasId);
   // Sensors, modules, users, custom gases and radio; a selected module answers for itself.
   RegisterMultiGasModuleCommands(dispatcher_);
-  state_.multiGasModules = DefaultMultiGasModules();
+  state_.multiGasModules = DefaultMultiGasModules(options_.sensorIds);
 }
 
 void Simulator::SetUpPid() {
   RegisterSingleGasCommands(dispatcher_);
   RegisterPidCommands(dispatcher_);
   state_.singleGas.sensorIds = {kPidSensorId};
+  for (std::uint8_t slot = 0; slot < kCustomGasSlots; ++slot) {
+    state_.pid.customGases.push_back(CustomGasImage(slot, "User gas " + std::to_string(slot + 1), 0.0f, 0.0f, 0));
+  }
   state_.pid.logPacketSize = static_cast<std::uint16_t>(options_.logPacketSize);
   LoadDatalog(kPidSensorId, state_.pid.measurementGasId);
 }

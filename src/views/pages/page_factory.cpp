@@ -1,5 +1,6 @@
 #include "views/pages/page_factory.h"
 
+#include "views/dlg_device_custom_gas.h"
 #include "views/pages/bump_cal_page.h"
 #include "views/pages/datalog_page.h"
 #include "views/pages/events_page.h"
@@ -17,7 +18,11 @@ Page* Make(const std::function<Page*(QWidget*)>& made, QWidget* parent) {
 }  // namespace
 
 PageFactory& Pages() {
-  static PageFactory factory;
+  static PageFactory factory = [] {
+    PageFactory made;
+    made.userGas = [](QWidget* parent) -> UserGasPage* { return new CDlgDeviceCustomGas(parent); };
+    return made;
+  }();
   return factory;
 }
 

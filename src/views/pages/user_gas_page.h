@@ -10,6 +10,7 @@
 class MultiGas;
 class PidGas;
 class Product;
+class ViewHost;
 struct MultiGasSensorRecord;
 
 // A sensor's gas choice as the user-gas page keeps it; 0xFFFF in a gas word keeps the stored
@@ -27,6 +28,8 @@ class UserGasPage : public QWidget {
  public:
   using QWidget::QWidget;
 
+  // The host's prompts and busy count; given before a save can happen.
+  virtual void SetViewHost(ViewHost* /*host*/) {}
   virtual void AttachMultiGasWithLink(Product* /*owner*/, MultiGas* /*product*/) {}
   virtual void AttachMultiGas(MultiGas* /*product*/) {}
   virtual void AttachPidGas(PidGas* /*product*/) {}
