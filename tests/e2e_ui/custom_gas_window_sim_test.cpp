@@ -1,0 +1,315 @@
+// The user-gas page end to end through the main window against dorod-instrument-sim: for a
+// photo-ionisation detector of each lamp, a family-11 multi-gas detector with PID and LEL
+// sensors and a family-14 diffusion detector, Search and Read show the instrument's custom
+// gases in the page; an edit is saved, the simulator's journal holds the written bytes and a
+// fresh Read shows the edit; Reset leaves the default rows in the instrument; a write the
+// simulator does not answer is reported as failed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "controls/edit_list_ctrl.h"
+#include "e2e/sim_process.h"
+#include "e2e_ui/window_sim_support.h"
+#include "model/diffusion/mul_diffu_gas.h"
+#include "model/multi_gas/multi_gas.h"
+#include "model/pid/pid_gas.h"
+#include "model/product/instrument_codes.h"
+#include "model/product/model_factory.h"
+#include "platform/app_registry.h"
+#include "support/fake_prompt.h"
+#include "support/temp_dir.h"
+#include "utils/kivrel/busy_counter.h"
+#include "utils/kivrel/settings_store.h"
+#include "views/device_view.h"
+#include "views/dlg_device_custom_gas.h"
+#include "views/pages/page_factory.h"
+#include "vornedlg/device_search.h"
+#include "vornedlg/product_log_devices.h"
+#include "vornedlg/product_operations.h"
+#include "vornedlg/vorne_dlg.h"
+#include "vornedlg/vorne_ids.h"
+
+namespace {
+
+constexpr char kAccessCode[] = "QWERTYUI";
+const QString kSaved = "Successfully saved user gas!";
+const QString kFailed = "Failed to save user gas!";
+const QString kResetQuestion =
+    "Do you want to reset user gas settings to factory default?\n"
+    "If click YES, ALL user gas settings will clear from the device and cannot recover.";
+
+// A host view as the instrument views use the page: attach and fill after a read.
+class UserGasView : public DeviceView {
+ public:
+  explicit UserGasView(QWidget* parent) : DeviceView(parent) {
+    page = dynamic_cast<CDlgDeviceCustomGas*>(CreateUserGasPage(this));
+    auto* layout = new QVBoxLayout(this);
+    if (page != nullptr) layout->addWidget(page);
+  }
+  void AttachProduct(Product*, Product* device) override { product_ = device; }
+  Product* GetProduct() const override { return product_; }
+  void RefreshFromProduct() override {
+    if (page == nullptr) return;
+    page->SetViewHost(Host());
+    if (auto* pid = dynamic_cast<PidGas*>(product_)) {
+      page->AttachPidGas(pid);
+      page->FillFromProduct();
+    } else if (auto* multi = dynamic_cast<MultiGas*>(product_)) {
+      page->AttachMultiGas(multi);
+      page->FillFromProduct();
+      page->SetSensorGasSelections(multi->GetSensorRecords(), multi->GetSensorModuleCount());
+    } else if (dynamic_cast<MulDiffuGas*>(product_) != nullptr) {
+      page->AttachMulDiffuGas(nullptr, product_);
+      page->FillFromProduct();
+    }
+  }
+
+  CDlgDeviceCustomGas* page = nullptr;
+
+ private:
+  Product* product_ = nullptr;
+};
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < timeoutMs) QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  return done();
+}
+
+std::string HexOf(const std::string& text) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (const unsigned char c : text) {
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 0xF];
+  }
+  return hex;
+}
+
+struct Instrument {
+  const char* name;
+  std::vector<std::string> simOptions;
+  QStringList cfHeadings;
+  int rows;
+  QString firstName;    // of the first custom gas as the simulator starts
+  QString defaultName;  // Reset's names, %1 the row from 1
+};
+
+// One main window against one simulator: Search, select, then the page and the buttons.
+class WindowRun {
+ public:
+  WindowRun(const Instrument& instrument, const std::vector<std::string>& extraOptions) {
+    std::vector<std::string> options = {"--sn", "CGSIM0000001", "--access-code", kAccessCode};
+    options.insert(options.end(), instrument.simOptions.begin(), instrument.simOptions.end());
+    options.insert(options.end(), extraOptions.begin(), extraOptions.end());
+    sim = std::make_unique<SimProcess>(options);
+    EXPECT_TRUE(sim->Running());
+    EXPECT_TRUE(sim->WaitForJournal("start"));
+    links = std::make_shared<Links>();
+    const auto port = home.path() / "ttySIM0";
+    std::filesystem::create_symlink(sim->Link(), port);
+    links->ports.push_back(port.string());
+    portCache = std::make_unique<SettingsStore>(home.path() / "settings");
+    SetDeviceViewFactory([](ViewSlot, QWidget* parent) -> DeviceView* { return new UserGasView(parent); });
+    window = std::make_unique<CVorneDlg>(nullptr, &prompt);
+    SetDeviceViewFactory({});
+    window->SetModelOperations(&models);
+    window->SetDatalogDeviceProvider(&logDevices);
+    window->SetDeviceLinkFactory(links);
+    window->Search().SetSetupProvider([this] {
+      SearchWorkerSetup setup;
+      setup.portCache = portCache.get();
+      return setup;
+    });
+  }
+  ~WindowRun() {
+    if (window) window->close();
+    window.reset();
+  }
+
+  // Search and select the one instrument; the page of its view.
+  CDlgDeviceCustomGas* SearchAndSelect() {
+    Button(VorneCtrl::kSearch)->click();
+    if (!WaitFor([&] { return window->Search().Accounting().AllReported() && window->Search().RunningWorkers() == 0; },
+                 60000) ||
+        window->RootItem()->childCount() != 1) {
+      ADD_FAILURE() << "search found no instrument";
+      return nullptr;
+    }
+    auto* tree = window->findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree));
+    tree->setCurrentItem(window->RootItem()->child(0));
+    WaitFor([&] { return window->Workers().Running() == 0; }, 60000);
+    for (UserGasView* view : Views()) {
+      if (page == nullptr) page = view->page;
+    }
+    return page;
+  }
+  std::string Press(int id) {
+    Button(id)->setEnabled(true);
+    Button(id)->click();
+    WaitFor([&] { return window->Workers().Running() == 0; }, 120000);
+    return window->findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus))->text().toStdString();
+  }
+  // The page of the view the window shows after a read.
+  CDlgDeviceCustomGas* ShownPage() {
+    for (UserGasView* view : Views()) {
+      if (view->page != nullptr && view->page->GetUserGasCount() > 0) return view->page;
+    }
+    return nullptr;
+  }
+  void Click(CDlgDeviceCustomGas* on, int id) {
+    auto* button = on->findChild<QPushButton*>(QString::number(id));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    ASSERT_TRUE(WaitFor([&] { return !on->IsSaving() && prompt.Done(); }, 60000));
+  }
+  // The views have no meta-object of their own: found by their C++ type.
+  std::vector<UserGasView*> Views() {
+    std::vector<UserGasView*> views;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+      if (auto* view = dynamic_cast<UserGasView*>(widget)) views.push_back(view);
+    }
+    return views;
+  }
+  QPushButton* Button(int id) { return window->findChild<QPushButton*>(QString::number(id)); }
+
+  TempDir home;
+  std::unique_ptr<SimProcess> sim;
+  std::shared_ptr<Links> links;
+  std::unique_ptr<SettingsStore> portCache;
+  ProductOperations models;
+  ProductLogDevices logDevices{models};
+  FakePrompt prompt;
+  std::unique_ptr<CVorneDlg> window;
+  CDlgDeviceCustomGas* page = nullptr;
+};
+
+class CustomGasWindowSim : public ::testing::TestWithParam<Instrument> {
+ protected:
+  void SetUp() override {
+    App();
+    BusyCounter() = 0;
+    setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+    setenv("XDG_STATE_HOME", (home.path() / "state").c_str(), 1);
+    AppRegistry registry(AppRegistry::DefaultPath());
+    ASSERT_TRUE(registry.Set(std::string(InstrumentCodes::kGroup), std::string(InstrumentCodes::kAccessCodeKey),
+                             kAccessCode));
+    RegisterCoreModels();
+  }
+  TempDir home;
+};
+
+QStringList Headings(CEditListCtrl* list) {
+  QStringList headings;
+  for (int c = 0; c < list->GetColumnCount(); ++c) headings << list->GetColumnHeading(c);
+  return headings;
+}
+
+TEST_P(CustomGasWindowSim, ReadEditSaveReadBackAndReset) {
+  const Instrument& instrument = GetParam();
+  std::optional<int> firstWriteReply;
+  {
+    WindowRun run(instrument, {});
+    ASSERT_NE(run.SearchAndSelect(), nullptr);
+    ASSERT_EQ(run.Press(VorneCtrl::kRead), "Get configurations completed.");
+    CDlgDeviceCustomGas* page = run.ShownPage();
+    ASSERT_NE(page, nullptr);
+    CEditListCtrl* list = page->List();
+    EXPECT_EQ(Headings(list), QStringList({"Gas Name", "M.W."}) + instrument.cfHeadings);
+    ASSERT_EQ(list->GetItemCount(), instrument.rows);
+    EXPECT_EQ(list->GetItemText(0, 0), instrument.firstName);
+
+    // An edit of the first row, saved.
+    list->SetItemText(0, 0, "Edited gas");
+    list->SetItemText(0, 1, "12.50");
+    if (list->GetColumnCount() > 2) list->SetItemText(0, 2, "2.25");
+    run.prompt.ExpectMessage(Prompt::Answer::kOk, kSaved);
+    run.Click(page, CDlgDeviceCustomGas::kSaveButtonId);
+    EXPECT_EQ(run.prompt.prompts.back().icon, Prompt::Icon::kInformation);
+    EXPECT_EQ(BusyCounter().load(), 0);
+    // The bytes of the first slot as written: slot 0, two zero bytes, the name.
+    const auto writes = run.sim->JournalLines("request 0158 ");
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.front().rfind("request 0158 000000" + HexOf("Edited gas") + "00", 0), 0u) << writes.front();
+    const auto journal = run.sim->Journal();
+    for (std::size_t i = 0; i < journal.size() && !firstWriteReply; ++i) {
+      if (journal[i].rfind("request 0158 ", 0) != 0) continue;
+      for (std::size_t j = i + 1; j < journal.size(); ++j) {
+        if (journal[j].rfind("reply ", 0) == 0) {
+          firstWriteReply = std::stoi(journal[j].substr(6));
+          break;
+        }
+      }
+    }
+
+    // A fresh read shows the edit.
+    list->SetItemText(0, 0, "not read");
+    ASSERT_EQ(run.Press(VorneCtrl::kRead), "Get configurations completed.");
+    page = run.ShownPage();
+    ASSERT_NE(page, nullptr);
+    list = page->List();
+    EXPECT_EQ(list->GetItemText(0, 0), "Edited gas");
+    EXPECT_EQ(list->GetItemText(0, 1), "12.50");
+    if (list->GetColumnCount() > 2) {
+      EXPECT_EQ(list->GetItemText(0, 2), "2.25");
+    }
+
+    // Reset: the default rows, saved, and read back from the instrument.
+    run.prompt.ExpectMessage(Prompt::Answer::kYes, kResetQuestion).ExpectMessage(Prompt::Answer::kOk, kSaved);
+    run.Click(page, CDlgDeviceCustomGas::kResetButtonId);
+    ASSERT_EQ(run.Press(VorneCtrl::kRead), "Get configurations completed.");
+    page = run.ShownPage();
+    ASSERT_NE(page, nullptr);
+    list = page->List();
+    ASSERT_EQ(list->GetItemCount(), instrument.rows);
+    for (int row = 0; row < list->GetItemCount(); ++row) {
+      EXPECT_EQ(list->GetItemText(row, 0), instrument.defaultName.arg(row + 1));
+      for (int column = 1; column < list->GetColumnCount(); ++column) {
+        EXPECT_EQ(list->GetItemText(row, column), "1.00") << row << "," << column;
+      }
+    }
+    EXPECT_TRUE(run.prompt.Done());
+  }
+
+  // The same save against a simulator that drops the link instead of answering the first write
+  // (a damaged answer alone is not enough: the multi-gas model asks again).
+  ASSERT_TRUE(firstWriteReply.has_value());
+  WindowRun run(instrument, {"--fault", "drop@" + std::to_string(*firstWriteReply)});
+  ASSERT_NE(run.SearchAndSelect(), nullptr);
+  ASSERT_EQ(run.Press(VorneCtrl::kRead), "Get configurations completed.");
+  CDlgDeviceCustomGas* page = run.ShownPage();
+  ASSERT_NE(page, nullptr);
+  page->List()->SetItemText(0, 0, "Edited gas");
+  run.prompt.ExpectMessage(Prompt::Answer::kOk, kFailed);
+  run.Click(page, CDlgDeviceCustomGas::kSaveButtonId);
+  EXPECT_EQ(run.prompt.prompts.back().icon, Prompt::Icon::kError);
+  EXPECT_FALSE(run.sim->JournalLines("fault drop").empty());
+
+  EXPECT_EQ(BusyCounter().load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instruments, CustomGasWindowSim,
+    ::testing::Values(
+        Instrument{"Pid98", {"--product-id", "0xA0006"}, {"CF (9.8 eV)"}, 15, "User gas 1", "Gas %1"},
+        Instrument{"Pid106", {"--family", "10"}, {"CF (10.6 eV)"}, 15, "User gas 1", "Gas %1"},
+        Instrument{"MultiGasPidLel", {"--family", "11", "--sensors", "06,26,01"}, {"CF (10.6 eV)", "CF (LEL/NDIR)"}, 2,
+                   "Custom gas A", "User Gas %1"},
+        Instrument{"Diffusion", {"--family", "14", "--sensors", "01,26"}, {"CF (LEL/NDIR)"}, 15, "Gas 1", "Gas %1"}),
+    [](const ::testing::TestParamInfo<Instrument>& param) { return std::string(param.param.name); });
+
+}  // namespace
