@@ -107,6 +107,8 @@ struct Instrument {
   QString defaultName;  // Reset's names, %1 the row from 1
 };
 
+void PrintTo(const Instrument& instrument, std::ostream* out) { *out << instrument.name; }
+
 // One main window against one simulator: Search, select, then the page and the buttons.
 class WindowRun {
  public:
