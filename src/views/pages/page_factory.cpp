@@ -1,6 +1,7 @@
 #include "views/pages/page_factory.h"
 
 #include "views/dlg_device_custom_gas.h"
+#include "views/dlg_sensor.h"
 #include "views/pages/bump_cal_page.h"
 #include "views/pages/datalog_page.h"
 #include "views/pages/events_page.h"
@@ -21,6 +22,7 @@ PageFactory& Pages() {
   static PageFactory factory = [] {
     PageFactory made;
     made.userGas = [](QWidget* parent) -> UserGasPage* { return new CDlgDeviceCustomGas(parent); };
+    made.sensor = [](QWidget* parent) -> SensorPage* { return new CDlgSensor(parent); };
     return made;
   }();
   return factory;

@@ -1,0 +1,364 @@
+// The sensor parameter page: the rows each sensor kind shows with their order and enabled
+// fields, Span2 rows following the ones above without a gap, values shown with '.' under the
+// test locale, the host calls with their payloads, the collected record in raw units with the
+// failures of blank and oversized fields, intervals from the host and the page's look.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <string>
+#include <vector>
+
+#include "controls/color_edit.h"
+#include "protocol/gas_lib.h"
+#include "support/render_page.h"
+#include "support/widget_driver.h"
+#include "support/widget_test_app.h"
+#include "views/dlg_sensor.h"
+
+namespace {
+
+using R = SensorRow;
+
+constexpr std::uint32_t kO2 = 0xFFFE0003;
+constexpr std::uint32_t kCo = 0xFFFE0001;
+constexpr std::uint32_t kCh43B = 0xFFFE003B;
+constexpr std::uint32_t kPid = 0xFFFE0006;
+constexpr std::uint32_t kLel26 = 0xFFFE0026;
+
+MultiGasSensorRecord Record(std::uint32_t id, std::int64_t high, std::int64_t range, std::uint16_t unit,
+                            std::uint16_t decimals, std::uint16_t mask) {
+  MultiGasSensorRecord r;
+  r.enabled = 1;
+  r.moduleId = r.sensorId = id;
+  r.highAlarm = static_cast<std::int32_t>(high);
+  r.lowAlarm = static_cast<std::int32_t>(high / 2);
+  r.stelAlarm = static_cast<std::int32_t>(high / 4);
+  r.twaAlarm = static_cast<std::int32_t>(high / 8);
+  r.span = static_cast<std::int32_t>(high);
+  r.param9 = static_cast<std::int32_t>(high * 2);
+  r.range = static_cast<std::int32_t>(range);
+  r.unit = unit;
+  r.decimals = decimals;
+  r.parameterMask = mask;
+  r.bumpInterval = 30;
+  r.calibrationInterval = 180;
+  r.calibrationYear = 2026;
+  r.calibrationMonth = 3;
+  r.calibrationDay = 1;
+  r.bumpYear = 2026;
+  r.bumpMonth = 6;
+  r.bumpDay = 2;
+  std::copy_n("SN-0001", 7, r.serialNumber.begin());
+  r.measurementGasId = r.calibrationGasId = 0xFFFF;
+  return r;
+}
+
+class RecordingHost : public SensorPageHost {
+ public:
+  void OnSensorGasChosen(int page, bool measurement, std::uint16_t gas, std::uint32_t sensor) override {
+    calls.push_back("gas " + std::to_string(page) + (measurement ? " meas " : " cal ") + std::to_string(gas) + " " +
+                    std::to_string(sensor));
+  }
+  void OnSensorUnitChanged(int page, int unit) override {
+    calls.push_back("unit " + std::to_string(page) + " " + std::to_string(unit));
+  }
+  void OnThreePointCalChanged(int page, bool on) override {
+    calls.push_back("3-point " + std::to_string(page) + " " + std::to_string(on));
+  }
+  void OnThreePointCalRequested(int page) override { calls.push_back("3-point asked " + std::to_string(page)); }
+  std::vector<std::string> calls;
+};
+
+class SensorPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    library.SetDefaultType();
+    page.SetHost(&host);
+    page.SetGasLibrary(&library);
+    page.SetPageIndex(2);
+    page.resize(page.minimumSize());
+    page.show();
+  }
+  void Load(const MultiGasSensorRecord& record, int family = 11, std::uint32_t productId = 0) {
+    page.SetLayoutModel(family, 0xFFFF);
+    page.SetProductId(productId);
+    page.SetSensor(record);
+    WaitForQueuedCalls();
+  }
+  QString Text(int id) { return FindById<QLineEdit>(&page, id)->text(); }
+  void Type(int id, const QString& text) { FindById<QLineEdit>(&page, id)->setText(text); }
+
+  // Shown rows by the controls' places on screen, top to bottom; checks they sit in one column
+  // without gaps between rows.
+  std::vector<R> RowsOnScreen() {
+    std::vector<std::pair<int, R>> tops;
+    for (const SensorLayoutControl& control : SensorLayoutControls()) {
+      QWidget* w = FindById(&page, static_cast<int>(control.id));
+      if (w != nullptr && w->isVisible()) tops.emplace_back(w->geometry().top(), control.row);
+    }
+    std::sort(tops.begin(), tops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<R> rows;
+    for (const auto& [top, row] : tops) {
+      if (rows.empty() || rows.back() != row) rows.push_back(row);
+    }
+    return rows;
+  }
+
+  QApplication& app = TestApp();  // before any widget
+  GasLib library;
+  RecordingHost host;
+  CDlgSensor page;
+};
+
+TEST_F(SensorPageTest, EachSensorShowsItsRowsInOrder) {
+  struct Case {
+    const char* name;
+    MultiGasSensorRecord record;
+    int family;
+    std::uint32_t productId;
+    int variant;
+    std::vector<R> rows;
+  };
+  const std::vector<R> o2Rows = {R::kSn, R::kVersion, R::kRange, R::kUnit, R::kHigh, R::kLow, R::kSpan,
+                                 R::kCalInt, R::kBumpInt, R::kLastCal, R::kLastBump};
+  const Case cases[] = {
+      {"O2 family 11", Record(kO2, 235000000, 300000000, 3, 1, 0x10), 11, 0, 1, o2Rows},
+      {"CO family 11", Record(kCo, 35000, 500000, 2, 0, 0x1C), 11, 0, 0,
+       {R::kSn, R::kVersion, R::kRange, R::kUnit, R::kHigh, R::kLow, R::kStel, R::kTwa, R::kSpan, R::kCalInt,
+        R::kBumpInt, R::kLastCal, R::kLastBump}},
+      {"CH4 0x3B in %LEL", Record(kCh43B, 2000000, 1000000000, 4, 1, 0x10), 11, 0, 6,
+       {R::kSn, R::kVersion, R::kRange, R::kUnit, R::kHigh, R::kLow, R::kSpan, R::kCalInt, R::kBumpInt, R::kLastCal,
+        R::kLastBump}},
+      {"CH4 0x3B in %VOL, Span2 off", Record(kCh43B, 2500000, 1000000000, 9, 2, 0x10), 11, 0, 7,
+       {R::kSn, R::kVersion, R::kRange, R::kUnit, R::kHigh, R::kLow, R::kSpan, R::kThreePoint, R::kCalInt,
+        R::kBumpInt, R::kLastCal, R::kLastBump}},
+      {"PID, Span2 off", Record(kPid, 50000, 1000000, 2, 1, 0x1C), 11, 0, 4,
+       {R::kSn, R::kVersion, R::kRange, R::kUnit, R::kHigh, R::kLow, R::kStel, R::kTwa, R::kSpan, R::kThreePoint,
+        R::kCalInt, R::kBumpInt, R::kCalGas, R::kCalCf, R::kMeasGas, R::kMeasCf, R::kLastCal, R::kLastBump}},
+      {"LEL family 14", Record(kLel26, 5000000, 50000000, 4, 0, 0x10), 14, 0x00140001, 5,
+       {R::kRange, R::kUnit, R::kHigh, R::kLow, R::kSpan, R::kCalInt, R::kBumpInt, R::kCalGas, R::kCalCf,
+        R::kMeasGas, R::kMeasCf, R::kLastCal, R::kLastBump}},
+      {"O2 family 8", Record(kO2, 235000000, 300000000, 3, 1, 0x10), 8, 0, 1,
+       {R::kRange, R::kUnit, R::kHigh, R::kLow, R::kSpan, R::kLastCal}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(c.record, c.family, c.productId);
+    EXPECT_EQ(page.GetLayoutVariant(), c.variant);
+    EXPECT_EQ(page.ShownRows(), c.rows);
+    EXPECT_EQ(RowsOnScreen(), c.rows);
+    // Tables enable the limits; the range never.
+    EXPECT_TRUE(FindById(&page, 1040)->isEnabled());
+    EXPECT_FALSE(FindById(&page, 1074)->isEnabled());
+  }
+}
+
+TEST_F(SensorPageTest, Span2RowsFollowWithoutAGap) {
+  for (const auto& record : {Record(kCh43B, 2500000, 1000000000, 9, 2, 0x10 | 0x200), Record(kPid, 50000, 1000000, 2, 1, 0x210)}) {
+    SCOPED_TRACE(record.sensorId);
+    page.SetThreePointCalSupported(true);
+    page.SetThreePointCalEnabled(false);
+    Load(record);
+    auto* box = FindById<QCheckBox>(&page, 1024);
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_FALSE(FindById(&page, 1085)->isVisible());
+    const int calIntervalOff = FindById(&page, 1258)->geometry().top();
+    box->click();
+    WaitForQueuedCalls();
+    ASSERT_FALSE(host.calls.empty());
+    EXPECT_EQ(host.calls.back(), "3-point 2 1");
+    ASSERT_TRUE(FindById(&page, 1085)->isVisible());
+    // Span2 takes the place right below the box, and the interval moves down one row.
+    const QRect boxRect = box->geometry();
+    const QRect span2 = FindById(&page, 1085)->geometry();
+    EXPECT_GT(span2.top(), boxRect.top());
+    EXPECT_LT(span2.top() - boxRect.bottom(), 2 * span2.height()) << "a gap above Span2";
+    EXPECT_GT(FindById(&page, 1258)->geometry().top(), calIntervalOff);
+    box->click();
+    WaitForQueuedCalls();
+    EXPECT_FALSE(FindById(&page, 1085)->isVisible());
+    EXPECT_EQ(FindById(&page, 1258)->geometry().top(), calIntervalOff);
+  }
+}
+
+TEST_F(SensorPageTest, ValuesKeepAPointUnderTheTestLocale) {
+  struct Case {
+    const char* name;
+    MultiGasSensorRecord record;
+    QString range, high, unitName;
+  };
+  const Case cases[] = {
+      {"ppm, 1 decimal", Record(kCo, 12345, 500000, 2, 1, 0x10), "500.0", "12.3", "ppm"},
+      {"O2", Record(kO2, 209000000, 300000000, 3, 1, 0x10), "30.0", "20.9", "%"},
+      {"CH4 in %LEL", Record(kCh43B, 2000000, 1000000000, 4, 1, 0x10), "100.0", "4.0", "%LEL"},
+      {"CH4 in %VOL", Record(kCh43B, 2500000, 1000000000, 9, 1, 0x10), "100.00", "0.25", "%VOL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(c.record);
+    EXPECT_EQ(Text(1074), c.range);
+    EXPECT_EQ(Text(1040), c.high);
+    EXPECT_EQ(FindById<QLabel>(&page, 1053)->text(), c.unitName);
+    // STEL and TWA are not in the record's mask: empty and disabled.
+    if (c.record.sensorId != kO2) {
+      EXPECT_EQ(Text(1046), "");
+      EXPECT_FALSE(FindById(&page, 1046)->isEnabled());
+    }
+  }
+}
+
+TEST_F(SensorPageTest, CollectedValuesReturnInRawUnits) {
+  // LEL 0x26 in %LEL with a range of 50 000 000.
+  Load(Record(kLel26, 5000000, 50000000, 4, 0, 0x10));
+  Type(1040, "10");
+  Type(1048, "49.9999");
+  std::string error;
+  const MultiGasSensorRecord* record = page.CollectSettings(error);
+  ASSERT_NE(record, nullptr) << error;
+  EXPECT_EQ(record->highAlarm, 5000000);
+  EXPECT_EQ(record->span, 24999900);
+  EXPECT_EQ(record->unit, 4);
+  EXPECT_NE(record->parameterMask & 0x100, 0);
+
+  struct Failure {
+    const char* name;
+    int edit;
+    QString text;
+    std::string error;
+  };
+  const Failure failures[] = {
+      {"empty bump interval", 1218, "", "The bump test interval setting is left blank."},
+      {"blank High", 1040, "", "Sensor high alarm setting is left blank."},
+      {"High not a number", 1040, "1e3", "Sensor high alarm setting is invalid."},
+      {"Low beyond 32 bits", 1041, "99999999999", "Sensor low alarm setting is invalid."},
+      {"interval beyond 16 bits", 1045, "70000", "The calibration interval setting is invalid."},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.name);
+    Load(Record(kLel26, 5000000, 50000000, 4, 0, 0x10));
+    Type(f.edit, f.text);
+    error.clear();
+    EXPECT_EQ(page.CollectSettings(error), nullptr);
+    EXPECT_EQ(error, f.error);
+  }
+
+  // A Span2 of 999 999 %VOL is 10^13 raw: it fails instead of wrapping.
+  page.SetThreePointCalSupported(true);
+  page.SetThreePointCalEnabled(true);
+  Load(Record(kCh43B, 2500000, 1000000000, 9, 2, 0x10 | 0x200));
+  ASSERT_TRUE(FindById<QCheckBox>(&page, 1024)->isChecked());
+  Type(1085, "999999");
+  error.clear();
+  EXPECT_EQ(page.CollectSettings(error), nullptr);
+  EXPECT_EQ(error, "Sensor SPAN setting is invalid.");
+}
+
+TEST_F(SensorPageTest, AnUnknownSensorKeepsItsUnit) {
+  Load(Record(0xFFFE0FFE, 1000, 100000, 2, 0, 0));
+  auto* units = FindById<QComboBox>(&page, 1089);
+  EXPECT_EQ(units->count(), 0);
+  EXPECT_FALSE(units->isEnabled());
+  std::string error;
+  const MultiGasSensorRecord* record = page.CollectSettings(error);
+  ASSERT_NE(record, nullptr) << error;
+  EXPECT_EQ(record->unit, 2);
+  EXPECT_EQ(page.GetDisplayUnitText(), "");
+}
+
+TEST_F(SensorPageTest, HostCallsCarryTheirPayloads) {
+  // CH4 0x3B: %LEL to %VOL asks for the 3-point flag at once and reports the unit after the event.
+  Load(Record(kCh43B, 2000000, 1000000000, 4, 1, 0x10));
+  auto* units = FindById<QComboBox>(&page, 1089);
+  ASSERT_GE(units->count(), 2);
+  host.calls.clear();
+  units->setCurrentIndex(1);
+  emit units->activated(1);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"3-point asked 2"}));
+  WaitForQueuedCalls();
+  EXPECT_EQ(host.calls.back(), "unit 2 9");
+  EXPECT_EQ(Text(1074), "100.00");
+  EXPECT_EQ(page.GetLayoutVariant(), 7);
+
+  // PID: a user gas chosen shows its 10.6 eV factor and names page, gas and sensor.
+  page.ClearUserGases();
+  GasRecord user{};
+  user.gasId = 3;
+  std::copy_n(u"Solvent", 7, user.name);
+  user.cf106 = 1.25f;
+  user.molecularWeight = 50;
+  page.AddUserGas(user);
+  Load(Record(kPid, 50000, 1000000, 2, 1, 0x1C));
+  auto* cal = FindById<QComboBox>(&page, 1247);
+  ASSERT_GT(cal->count(), 1);
+  host.calls.clear();
+  cal->setCurrentIndex(0);
+  emit cal->activated(0);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"gas 2 cal 3 " + std::to_string(kPid)}));
+  EXPECT_EQ(FindById<QLabel>(&page, 1358)->text(), "1.25");
+  auto* meas = FindById<QComboBox>(&page, 1250);
+  host.calls.clear();
+  meas->setCurrentIndex(0);
+  emit meas->activated(0);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"gas 2 meas 3 " + std::to_string(kPid)}));
+  EXPECT_EQ(page.GetCalGasText(), "0x0003");
+}
+
+TEST_F(SensorPageTest, IntervalsFromTheHostLockBothEdits) {
+  Load(Record(kCo, 35000, 500000, 2, 0, 0x10));
+  page.SetIntervalLocked(0, false);  // the bump interval is off
+  EXPECT_EQ(Text(1218), "0");
+  EXPECT_FALSE(FindById(&page, 1218)->isEnabled());
+  page.SetIntervals(45, 90, true);
+  EXPECT_EQ(Text(1218), "0");  // an interval that is off keeps its text
+  EXPECT_EQ(Text(1045), "90");
+  EXPECT_FALSE(FindById(&page, 1218)->isEnabled());
+  EXPECT_FALSE(FindById(&page, 1045)->isEnabled());
+  page.SetIntervals(0, 0, false);
+  EXPECT_FALSE(FindById(&page, 1218)->isEnabled());
+  EXPECT_TRUE(FindById(&page, 1045)->isEnabled());
+}
+
+TEST_F(SensorPageTest, DatesShowAPickerOrNotApplicable) {
+  MultiGasSensorRecord record = Record(kO2, 235000000, 300000000, 3, 1, 0x10);
+  Load(record);
+  EXPECT_TRUE(FindById(&page, 1187)->isVisible());
+  EXPECT_FALSE(FindById(&page, 1110)->isVisible());
+  EXPECT_EQ(FindById<QDateEdit>(&page, 1187)->date(), QDate(2026, 3, 1));
+  EXPECT_EQ(page.GetLastBumpDateText(), "0x07EA0602");
+  record.bumpYear = 0;
+  Load(record);
+  EXPECT_FALSE(FindById(&page, 1201)->isVisible());
+  EXPECT_TRUE(FindById(&page, 1111)->isVisible());
+  EXPECT_EQ(Text(1111), "N/A");
+  // Family 8 shows nothing for a missing bump date (its table has no such row either).
+  Load(record, 8);
+  EXPECT_FALSE(FindById(&page, 1201)->isVisible());
+  EXPECT_FALSE(FindById(&page, 1111)->isVisible());
+}
+
+TEST_F(SensorPageTest, PagesLookWhole) {
+  page.SetSensorVersion("1.0.3");
+  Load(Record(kO2, 209000000, 300000000, 3, 1, 0x10));
+  RenderPage(&page, "sensor_o2");
+  Load(Record(kCh43B, 2000000, 1000000000, 4, 1, 0x10));
+  RenderPage(&page, "sensor_ch4_lel");
+  page.SetThreePointCalSupported(true);
+  page.SetThreePointCalEnabled(true);
+  Load(Record(kCh43B, 2500000, 1000000000, 9, 2, 0x210));
+  RenderPage(&page, "sensor_ch4_vol");
+  MultiGasSensorRecord pid = Record(kPid, 50000, 1000000, 2, 1, 0x21C);
+  pid.calibrationGasId = library.GetPidGasId(0);
+  pid.measurementGasId = library.GetPidGasId(1);
+  Load(pid);
+  EXPECT_FALSE(FindById<QComboBox>(&page, 1247)->currentText().isEmpty());
+  EXPECT_FALSE(FindById<QLabel>(&page, 1359)->text().isEmpty());
+  RenderPage(&page, "sensor_pid");
+}
+
+}  // namespace
