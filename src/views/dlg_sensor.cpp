@@ -15,6 +15,7 @@
 #include <glog/logging.h>
 
 #include "controls/color_edit.h"
+#include "model/multi_gas/template_sensor_record.h"
 #include "platform/legacy_code_page.h"
 #include "protocol/check_valid.h"
 #include "protocol/gas_lib.h"
@@ -557,6 +558,50 @@ void CDlgSensor::SetIntervalLocked(int kind, bool enabled) {
   off = !enabled;
   edit->setEnabled(enabled && !intervalsFromHost_);
   if (!enabled && !intervalsFromHost_) edit->setText(QStringLiteral("0"));
+}
+
+// ---- templates ----
+
+namespace {
+std::string TextOf(const std::array<char, TemplateSensorRecord::kValueText>& field) {
+  return std::string(field.data(), strnlen(field.data(), field.size()));
+}
+}  // namespace
+
+void CDlgSensor::ApplySensorUpdate(const TemplateSensorRecord& item, bool /*userGasEnabled*/) {
+  displayUnit_ = item.unit;
+  unitCombo_->setCurrentIndex(FindUnitIndex(unitRow_, item.unit));
+  SetUnitLabels(item.unit);
+  const auto show = [this](std::uint32_t id, const std::string& text) {
+    Edit(id)->setText(QString::fromStdString(LegacyCodePage::Configured().ToUtf8(text)));
+  };
+  if (InstrumentId::IsO2Sensor(item.sensorId) && o2AlarmMode_ != -1) {
+    o2ModeTexts_ = {TextOf(item.high), TextOf(item.low), TextOf(item.stel), TextOf(item.twa)};
+    // A template without inert limits has no alarm modes for this sensor.
+    if (o2ModeTexts_[2].empty() && o2ModeTexts_[3].empty()) o2AlarmMode_ = 255;
+    const bool notify = changeNotify_;
+    changeNotify_ = false;
+    // Without alarm modes the normal pair is the one the template carries.
+    const bool inert = o2AlarmMode_ == 1;
+    show(1040, o2ModeTexts_[inert ? 2 : 0]);
+    show(1041, o2ModeTexts_[inert ? 3 : 1]);
+    changeNotify_ = notify;
+  } else {
+    show(1040, TextOf(item.high));
+    show(1041, TextOf(item.low));
+  }
+  if ((item.presentMask & kStelBit) != 0) show(1046, TextOf(item.stel));
+  if ((item.presentMask & kTwaBit) != 0) show(1047, TextOf(item.twa));
+  if ((item.presentMask & kSpanBit) != 0) show(1048, TextOf(item.span));
+  if (InstrumentId::IsCh4Sensor3B4B(item.sensorId)) show(1085, TextOf(item.span2));
+  Edit(1045)->setText(QString::number(item.calibrationInterval));
+  Edit(1218)->setText(QString::number(item.bumpInterval));
+  selectedCalGas_ = item.calibrationGasId;
+  selectedMeasGas_ = item.measurementGasId;
+  if (item.keepGasCombos == 0) {
+    ShowFactor(static_cast<QLabel*>(Control(1358)), LoadGasCombo(calGas_, selectedCalGas_));
+    ShowFactor(static_cast<QLabel*>(Control(1359)), LoadGasCombo(measGas_, selectedMeasGas_));
+  }
 }
 
 // ---- collecting ----

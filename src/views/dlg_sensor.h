@@ -54,6 +54,8 @@ class CDlgSensor : public SensorPage {
   bool IsTwaEnabled() const override { return (record_.parameterMask & 0x8) != 0; }
   void SetIntervalLocked(int kind, bool enabled) override;
   void SetIntervals(int bumpDays, int calibrationDays, bool fromHost) override;
+  // A template's values for this sensor; the record, range and layout stay.
+  void ApplySensorUpdate(const TemplateSensorRecord& item, bool userGasEnabled) override;
 
   std::string GetSensorIdText() const override;
   std::string GetSensorTypeText() const override;

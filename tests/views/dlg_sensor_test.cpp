@@ -18,6 +18,7 @@
 #include "support/render_page.h"
 #include "support/widget_driver.h"
 #include "support/widget_test_app.h"
+#include "model/multi_gas/template_sensor_record.h"
 #include "views/dlg_sensor.h"
 
 namespace {
@@ -307,6 +308,69 @@ TEST_F(SensorPageTest, HostCallsCarryTheirPayloads) {
   emit meas->activated(0);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"gas 2 meas 3 " + std::to_string(kPid)}));
   EXPECT_EQ(page.GetCalGasText(), "0x0003");
+}
+
+TEST_F(SensorPageTest, O2AlarmModesKeepBothPairs) {
+  MultiGasSensorRecord o2 = Record(kO2, 235000000, 300000000, 3, 1, 0x1C);
+  o2.lowAlarm = 195000000;
+  o2.stelAlarm = 60000000;
+  o2.twaAlarm = 10000000;
+  page.SetO2AlarmMode(true, 0);
+  Load(o2);
+  EXPECT_EQ(Text(1040), "23.5");
+  EXPECT_EQ(Text(1041), "19.5");
+  page.SwitchO2AlarmMode(true);
+  EXPECT_EQ(page.GetO2AlarmMode(), 1);
+  EXPECT_EQ(Text(1040), "6.0");
+  EXPECT_EQ(Text(1041), "1.0");
+  // Typing in inert mode changes the inert limit only; the getters give the four limits.
+  Type(1040, "7.5");
+  EXPECT_EQ(page.GetHighText(), "23.5");
+  EXPECT_EQ(page.GetStelText(), "7.5");
+  std::string error;
+  const MultiGasSensorRecord* record = page.CollectSettings(error);
+  ASSERT_NE(record, nullptr) << error;
+  EXPECT_EQ(record->highAlarm, 235000000);
+  EXPECT_EQ(record->stelAlarm, 75000000);
+  EXPECT_EQ(record->twaAlarm, 10000000);
+
+  // A template without inert limits ends the alarm modes; the normal pair shows.
+  TemplateSensorRecord item;
+  item.sensorId = kO2;
+  item.unit = 3;
+  std::copy_n("22.0", 4, item.high.begin());
+  std::copy_n("18.0", 4, item.low.begin());
+  item.bumpInterval = 7;
+  item.calibrationInterval = 60;
+  page.ApplySensorUpdate(item, false);
+  EXPECT_EQ(page.GetO2AlarmMode(), 255);
+  EXPECT_EQ(Text(1040), "22.0");
+  EXPECT_EQ(page.GetHighText(), "22.0");
+  EXPECT_EQ(page.GetLowText(), "18.0");
+  EXPECT_EQ(Text(1218), "7");
+  EXPECT_EQ(Text(1045), "60");
+}
+
+TEST_F(SensorPageTest, AnLelGasChosenShowsItsLelFactor) {
+  GasRecord user{};
+  user.gasId = 2;
+  std::copy_n(u"Blend", 5, user.name);
+  user.lelFactor = 1.75f;
+  user.molecularWeight = 30;
+  page.AddUserGas(user);
+  MultiGasSensorRecord lel = Record(0xFFFE0019, 5000000, 50000000, 4, 0, 0x10);
+  lel.calibrationGasId = lel.measurementGasId = 2;
+  Load(lel);
+  EXPECT_EQ(FindById<QLabel>(&page, 1358)->text(), "1.75");
+  auto* cal = FindById<QComboBox>(&page, 1247);
+  ASSERT_GT(cal->count(), 1);
+  EXPECT_TRUE(cal->isEnabled());  // the LEL sensor 0x19 offers its gases
+  host.calls.clear();
+  cal->setCurrentIndex(1);
+  emit cal->activated(1);
+  ASSERT_EQ(host.calls.size(), 1u);
+  EXPECT_EQ(host.calls[0].rfind("gas 2 cal ", 0), 0u);
+  EXPECT_EQ(FindById<QLabel>(&page, 1358)->text(), QString::asprintf("%0.2f", library.GetLelById(library.GetLelGasId(0))));
 }
 
 TEST_F(SensorPageTest, IntervalsFromTheHostLockBothEdits) {
