@@ -371,7 +371,7 @@ float CDlgSensor::LoadGasCombo(QComboBox* combo, std::uint16_t gasId) {
     const int position = UserGasPosition(userGases_, gasId);
     combo->setCurrentIndex(position);
     if (position < users) factor = pid ? userGases_[position].cf106 : userGases_[position].lelFactor;
-  } else if (gasLibrary_ != nullptr) {
+  } else if (gasLibrary_ != nullptr && gasId != kNoGas) {
     const int position = pid ? gasLibrary_->GetPidCfById(gasId, factor) : gasLibrary_->GetLelGasPosition(gasId);
     if (lel) factor = gasLibrary_->GetLelById(gasId);
     combo->setCurrentIndex(users + position);

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,43 @@ TEST_F(SensorPageTest, EachSensorShowsItsRowsInOrder) {
     EXPECT_TRUE(FindById(&page, 1040)->isEnabled());
     EXPECT_FALSE(FindById(&page, 1074)->isEnabled());
   }
+}
+
+// Every sensor kind on every model family: the rows on screen, top to bottom, are the rows of
+// the table the variant and family choose (the Span2 table below them for 3-point sensors).
+TEST_F(SensorPageTest, EveryTableLaysItsRowsOut) {
+  page.SetSensorVersion("0.0.8.0");
+  const MultiGasSensorRecord sensors[] = {
+      Record(kCo, 35000, 500000, 2, 0, 0x1C),           Record(kO2, 235000000, 300000000, 3, 1, 0x10),
+      Record(0xFFFE001F, 5000, 50000000, 2, 0, 0x10),  Record(kPid, 50000, 1000000, 2, 1, 0x1C),
+      Record(kLel26, 5000000, 50000000, 4, 0, 0x10),   Record(0xFFFE003A, 5000000, 1000000000, 9, 2, 0x10),
+      Record(kCh43B, 2500000, 1000000000, 9, 2, 0x10), Record(kCh43B, 2000000, 1000000000, 4, 1, 0x10),
+  };
+  const std::pair<int, std::uint32_t> families[] = {{8, 0}, {11, 0}, {14, 0x00140001}, {14, 0x00140002}, {22, 0}};
+  std::set<std::pair<int, int>> pairs;
+  for (const auto& [family, productId] : families) {
+    for (const MultiGasSensorRecord& sensor : sensors) {
+      SCOPED_TRACE(testing::Message() << "family " << family << " sensor " << std::hex << sensor.sensorId);
+      Load(sensor, family, productId);
+      const int variant = page.GetLayoutVariant();
+      pairs.insert({variant, family});
+      std::vector<R> expected;
+      const auto table = SensorLayoutRows(variant, static_cast<std::uint32_t>(family), productId);
+      const bool span2Table = variant == 4 || (sensor.sensorId == kCh43B && variant == 7);
+      for (const SensorRowShown& row : table) {
+        if (!span2Table || row.row < R::kSpan2) expected.push_back(row.row);
+      }
+      if (span2Table) {
+        for (const SensorRowShown& row : SensorSpan2Rows(sensor.sensorId == kCh43B, false)) expected.push_back(row.row);
+      }
+      EXPECT_EQ(page.ShownRows(), expected);
+      EXPECT_EQ(RowsOnScreen(), expected);
+      const auto high = std::find_if(table.begin(), table.end(), [](const SensorRowShown& r) { return r.row == R::kHigh; });
+      ASSERT_NE(high, table.end());
+      EXPECT_EQ(FindById(&page, 1040)->isEnabled(), high->enabled);
+    }
+  }
+  EXPECT_GE(pairs.size(), 20u);
 }
 
 TEST_F(SensorPageTest, Span2RowsFollowWithoutAGap) {
