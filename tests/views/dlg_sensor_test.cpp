@@ -411,6 +411,23 @@ TEST_F(SensorPageTest, AnLelGasChosenShowsItsLelFactor) {
   EXPECT_EQ(FindById<QLabel>(&page, 1358)->text(), QString::asprintf("%0.2f", library.GetLelById(library.GetLelGasId(0))));
 }
 
+TEST_F(SensorPageTest, ThreePointStateOfACh4SensorWaitsForPercentVolume) {
+  page.SetThreePointCalSupported(true);
+  Load(Record(kCh43B, 2000000, 1000000000, 4, 1, 0x10));
+  page.SetThreePointCal(true);  // in %LEL only the box follows
+  EXPECT_TRUE(FindById<QCheckBox>(&page, 1024)->isChecked());
+  EXPECT_FALSE(FindById(&page, 1024)->isVisible());
+  EXPECT_FALSE(FindById(&page, 1085)->isVisible());
+  auto* units = FindById<QComboBox>(&page, 1089);
+  units->setCurrentIndex(1);
+  emit units->activated(1);
+  WaitForQueuedCalls();
+  EXPECT_TRUE(FindById(&page, 1024)->isVisible());
+  EXPECT_TRUE(FindById(&page, 1024)->isEnabled());
+  EXPECT_TRUE(FindById(&page, 1085)->isVisible());
+  EXPECT_EQ(page.GetDisplayUnit(), 9u);
+}
+
 TEST_F(SensorPageTest, IntervalsFromTheHostLockBothEdits) {
   Load(Record(kCo, 35000, 500000, 2, 0, 0x10));
   page.SetIntervalLocked(0, false);  // the bump interval is off
