@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -426,6 +428,26 @@ TEST_F(SensorPageTest, ThreePointStateOfACh4SensorWaitsForPercentVolume) {
   EXPECT_TRUE(FindById(&page, 1024)->isEnabled());
   EXPECT_TRUE(FindById(&page, 1085)->isVisible());
   EXPECT_EQ(page.GetDisplayUnit(), 9u);
+}
+
+// Enter and Escape in a field never reach a dialog the page sits in.
+TEST(SensorPageKeys, EnterAndEscapeStayOnThePage) {
+  TestApp();
+  QDialog dialog;
+  auto* page = new CDlgSensor(&dialog);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(page);
+  page->SetSensor(Record(kCo, 35000, 500000, 2, 0, 0x10));
+  dialog.show();
+  auto* high = FindById<QLineEdit>(page, 1040);
+  ASSERT_TRUE(high->isVisible());
+  high->setFocus();
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+    QTest::keyClick(high, key);
+    WaitForQueuedCalls();
+    EXPECT_TRUE(dialog.isVisible()) << key;
+    EXPECT_EQ(dialog.result(), 0) << key;
+  }
 }
 
 TEST_F(SensorPageTest, IntervalsFromTheHostLockBothEdits) {
