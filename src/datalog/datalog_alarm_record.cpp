@@ -55,6 +55,8 @@ int DatalogAlarmRecord::ParseKind1(const std::uint8_t* payload, std::size_t leng
   if (const int code = ParseCommon(payload, length); code != 0) return code;
   value1_ = ReadU32Be(payload + kValue1At);
   value2_ = ReadU32Be(payload + kValue2At);
+  // Kind 1 carries no user: a number left from an earlier record of the parser is not its own.
+  numberText_.clear();
   return 0;
 }
 

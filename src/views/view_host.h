@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "model/product/user_table.h"
+
 class Prompt;
 class QWidget;
 
@@ -56,6 +58,10 @@ class ViewHost {
   virtual Prompt& GetPrompt() = 0;
   // The parent for a view's dialogs.
   virtual QWidget* DialogParent() = 0;
+
+  // ---- the user database ----
+  // Makes accessors of the user table; empty without a database.
+  virtual UserTableFactory UserTables() { return {}; }
 
   // ---- calls between threads and queued calls ----
   // Runs call on the user-interface thread and waits for it (a worker's synchronous message);

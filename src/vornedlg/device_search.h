@@ -38,6 +38,7 @@ class DeviceSearch {
   SearchWorkerSetup MakeSetup() const;
   // The user table the searches label instruments from, for set-ups that bring none.
   void SetUserTableFactory(UserTableFactory factory) { userTables_ = std::move(factory); }
+  const UserTableFactory& GetUserTableFactory() const { return userTables_; }
   // Applied to every probe before its worker starts (tests give instrument codes or a sleeper).
   void SetProbeConfigurator(std::function<void(Product&)> configure) { configureProbe_ = std::move(configure); }
 

@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include "utils/kivrel/busy_counter.h"
+#include "vornedlg/device_search.h"
 #include "vornedlg/vorne_dlg.h"
 #include "vornedlg/vorne_ids.h"
 
@@ -41,6 +42,8 @@ void VorneViewHost::ExportCompleted() { window_.Send(VorneMsg::kExportCompleted)
 Prompt& VorneViewHost::GetPrompt() { return window_.GetPrompt(); }
 
 QWidget* VorneViewHost::DialogParent() { return &window_; }
+
+UserTableFactory VorneViewHost::UserTables() { return window_.Search().GetUserTableFactory(); }
 
 bool VorneViewHost::CallOnUi(const std::function<void()>& call) { return window_.CallOnUi(call); }
 

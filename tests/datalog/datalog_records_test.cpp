@@ -112,6 +112,11 @@ TEST_F(DatalogRecordsTest, AlarmNumberTextsByKind) {
   EXPECT_EQ(parser.RecordText(), "") << "kind 9 has no line";
   EXPECT_EQ(parser.GetEventNameText(), "High");
 
+  // A kind-1 record after it has no user of its own.
+  ASSERT_EQ(Parse(1, AlarmPayload()), 0);
+  EXPECT_EQ(parser.GetAlarmRecord().GetFieldText(7), "");
+  ASSERT_EQ(Parse(9, payload), 0);
+
   const std::uint8_t digits[] = {0x12, 0x34, 0x5F, 0x00, 0x00};
   std::copy(std::begin(digits), std::end(digits), payload.begin() + 25);
   payload[10] = 0xAB;

@@ -47,6 +47,7 @@ class RecordingViewHost : public ViewHost {
     --busy_;
   }
   int BusyCount() const override { return busy_.load(); }
+  UserTableFactory UserTables() override { return userTables; }
   void OperationSucceeded() override { Record("OperationSucceeded"); }
   void ExportStarted(std::uint32_t sessions) override { Record("ExportStarted(" + std::to_string(sessions) + ")"); }
   void ExportProgress(std::uint32_t done) override { Record("ExportProgress(" + std::to_string(done) + ")"); }
@@ -85,6 +86,8 @@ class RecordingViewHost : public ViewHost {
   }
 
   FakePrompt prompt;
+  // What UserTables() gives the views (none unless a test sets one).
+  UserTableFactory userTables;
 
  private:
   void Record(std::string call) {

@@ -53,7 +53,7 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
     // What is linked in is what the file says.
     EXPECT_EQ(parsed.Ids(), UiTextTable::Embedded(language).Ids());
   }
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 615u);
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 616u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {

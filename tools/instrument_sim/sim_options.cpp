@@ -1,6 +1,8 @@
 #include "sim_options.h"
 
 #include <charconv>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -60,6 +62,7 @@ std::string SimUsage() {
          "  --baud-reset-code CODE  code of the baud-reset frame (8 characters)\n"
          "  --events N              alarm events of a single-gas detector, event records of a\n"
          "                          diffusion detector (default 3)\n"
+         "  --events-file PATH      a single-gas detector's alarm events: 32-byte log records\n"
          "  --station-records N     test records a station keeps (default 3)\n"
          "  --sensors T,T,...       sensor types (hex) of a multi-gas or diffusion detector\n"
          "  --docked N              single-gas detectors docked in a family 5 or 7 station\n"
@@ -142,6 +145,24 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
       if (options.alarmEvents > kMostAlarmEvents) {
         error = "--events: at most " + std::to_string(kMostAlarmEvents);
         return std::nullopt;
+      }
+    } else if (arg == "--events-file") {
+      const auto text = value();
+      if (!text) return std::nullopt;
+      std::ifstream in{std::string(*text), std::ios::binary};
+      const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      if (!in.good() && !in.eof()) {
+        error = "--events-file: cannot read " + std::string(*text);
+        return std::nullopt;
+      }
+      if (bytes.size() % 32 != 0 || bytes.size() / 32 > kMostAlarmEvents) {
+        error = "--events-file: not a whole number of 32-byte records (at most " +
+                std::to_string(kMostAlarmEvents) + ")";
+        return std::nullopt;
+      }
+      auto& records = options.alarmEventRecords.emplace(bytes.size() / 32);
+      for (std::size_t i = 0; i < records.size(); ++i) {
+        for (std::size_t b = 0; b < 32; ++b) records[i][b] = static_cast<std::uint8_t>(bytes[i * 32 + b]);
       }
     } else if (arg == "--station-records") {
       if (!number(options.stationRecords)) return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@ struct SimOptions {
   std::optional<std::string> accessCode;     // --access-code (8 upper-case letters)
   std::optional<std::string> baudResetCode;  // --baud-reset-code (8 characters)
   std::uint32_t alarmEvents = 3;  // --events: single-gas alarm events, diffusion event records
+  // --events-file: a single-gas detector's alarm events as 32-byte records (replaces --events).
+  std::optional<std::vector<std::array<std::uint8_t, 32>>> alarmEventRecords;
   std::uint32_t stationRecords = 3;  // --station-records: test records a station keeps
   bool unrelatedPacket = false;   // --unrelated-packet: a foreign packet before every reply
   bool silentRelayOff = false;    // --silent-relay-off: a fixed detector does not answer relay off

@@ -99,7 +99,8 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
   if (IsSingleGasFamily(InstrumentIdToFamily(state_.productId))) {
     RegisterSingleGasCommands(dispatcher_);
     RegisterAlarmEventCommands(dispatcher_);
-    state_.alarmEvents.events = MakeAlarmEvents(options.alarmEvents);
+    state_.alarmEvents.events =
+        options.alarmEventRecords ? *options.alarmEventRecords : MakeAlarmEvents(options.alarmEvents);
   }
   if (InstrumentIdToFamily(state_.productId) == kHchoFamily) SetUpHcho();
   if (IsStationFamily(InstrumentIdToFamily(state_.productId))) {

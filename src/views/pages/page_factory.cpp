@@ -4,6 +4,8 @@
 #include "views/dlg_sensor.h"
 #include "views/pages/bump_cal_page.h"
 #include "views/pages/datalog_page.h"
+#include "views/pages/dlg_gx600_device_events.h"
+#include "views/pages/dlg_gx610_device_alarms.h"
 #include "views/pages/events_page.h"
 #include "views/pages/live_readings_page.h"
 #include "views/pages/sensor_page.h"
@@ -34,3 +36,9 @@ BumpCalPage* CreateBumpCalPage(QWidget* parent) { return Make(Pages().bumpCal, p
 LiveReadingsPage* CreateLiveReadingsPage(QWidget* parent) { return Make(Pages().liveReadings, parent); }
 UserGasPage* CreateUserGasPage(QWidget* parent) { return Make(Pages().userGas, parent); }
 SensorPage* CreateSensorPage(QWidget* parent) { return Make(Pages().sensor, parent); }
+SingleGasEventsPage* CreateGX600EventsPage(QWidget* parent) {
+  return Pages().gx600Events ? Pages().gx600Events(parent) : new CDlgGX600DeviceEvents(parent);
+}
+SingleGasEventsPage* CreateGX610AlarmsPage(QWidget* parent) {
+  return Pages().gx610Alarms ? Pages().gx610Alarms(parent) : new CDlgGX610DeviceAlarms(parent);
+}

@@ -8,6 +8,7 @@ class EventsPage;
 class LiveReadingsPage;
 class QWidget;
 class SensorPage;
+class SingleGasEventsPage;
 class UserGasPage;
 
 // Where the views get the pages they host. Each page issue registers its real page here when it
@@ -19,6 +20,9 @@ struct PageFactory {
   std::function<LiveReadingsPage*(QWidget* parent)> liveReadings;
   std::function<UserGasPage*(QWidget* parent)> userGas;
   std::function<SensorPage*(QWidget* parent)> sensor;
+  // The GX600 view's event pages and the GX610 view's alarm page; the real pages by default.
+  std::function<SingleGasEventsPage*(QWidget* parent)> gx600Events;
+  std::function<SingleGasEventsPage*(QWidget* parent)> gx610Alarms;
 };
 
 // The factory in use; an empty function of it makes the blank page.
@@ -30,3 +34,5 @@ BumpCalPage* CreateBumpCalPage(QWidget* parent);
 LiveReadingsPage* CreateLiveReadingsPage(QWidget* parent);
 UserGasPage* CreateUserGasPage(QWidget* parent);
 SensorPage* CreateSensorPage(QWidget* parent);
+SingleGasEventsPage* CreateGX600EventsPage(QWidget* parent);
+SingleGasEventsPage* CreateGX610AlarmsPage(QWidget* parent);
