@@ -26,45 +26,14 @@ namespace {
 
 constexpr char kAccessCode[] = "QWERTYUI";
 constexpr char kSerial[] = "SGSIM0000042";
-constexpr std::uint16_t kCo = 0x01;
 using Record = std::vector<std::uint8_t>;
 
-struct When {
-  int year, month, day, hour, minute, second;
-};
-
-Record Alarm(std::uint8_t kind, std::uint8_t code, When start, int seconds, std::uint32_t peakPpb,
+Record Alarm(std::uint8_t kind, std::uint8_t code, EventTime start, int seconds, std::uint32_t peakPpb,
              std::uint64_t userId = 0) {
-  std::vector<std::uint8_t> p(30, 0);
-  WriteU16Be(&p[0], kCo);
-  p[2] = code;
-  PutTime(&p[3], start.year, start.month, start.day, start.hour, start.minute, start.second);
-  WriteU32Be(&p[14], peakPpb);
-  const int s = start.second + seconds;
-  const int m = start.minute + s / 60;
-  const int h = start.hour + m / 60;
-  PutTime(&p[18], start.year, start.month, start.day + h / 24, h % 24, m % 60, s % 60);
-  for (int i = 4; kind != 1 && kind != 16 && i >= 0; --i) {
-    p[25 + i] = static_cast<std::uint8_t>((userId % 10) | ((userId / 10 % 10) << 4));
-    userId /= 100;
-  }
-  return Frame(kind, p);
+  return AlarmEvent(kind, code, start, seconds, peakPpb, userId);
 }
-
-Record GasTest(std::uint8_t kind, When at, bool passed, std::uint32_t ppb) {
-  std::vector<std::uint8_t> p(30, 0);
-  PutTime(&p[0], at.year, at.month, at.day, at.hour, at.minute, at.second);
-  p[7] = 1;
-  WriteU16Be(&p[8], kCo);
-  p[10] = passed ? 1 : 0;
-  WriteU32Be(&p[15], ppb);
-  if (kind == 8) {
-    WriteU32Be(&p[23], 500000);
-    WriteU16Be(&p[27], 1);
-  } else {
-    WriteU16Be(&p[19], 1);
-  }
-  return Frame(kind, p);
+Record GasTest(std::uint8_t kind, EventTime at, bool passed, std::uint32_t ppb) {
+  return GasTestEvent(kind, at, passed, ppb);
 }
 
 // The user database: one user of the simulated instrument.

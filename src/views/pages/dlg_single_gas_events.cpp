@@ -1,6 +1,7 @@
 #include "views/pages/dlg_single_gas_events.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QMenu>
@@ -67,6 +68,7 @@ CDlgSingleGasEvents::CDlgSingleGasEvents(QWidget* parent)
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   list_->setFocusPolicy(Qt::StrongFocus);
   connect(list_, &QWidget::customContextMenuRequested, this, &CDlgSingleGasEvents::ShowContextMenu);
+  list_->viewport()->installEventFilter(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(list_);
@@ -131,10 +133,13 @@ void CDlgSingleGasEvents::ApplyColumnWidths() {
   }
 }
 
-// The columns stay the same fractions of the list's width.
-void CDlgSingleGasEvents::resizeEvent(QResizeEvent* event) {
-  SingleGasEventsPage::resizeEvent(event);
-  if (list_->GetColumnCount() > 0) ApplyColumnWidths();
+// The columns stay the same fractions of the list's client width, however it changes (the
+// page resized, laid out when first shown, a scroll bar coming or going).
+bool CDlgSingleGasEvents::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_->viewport() && event->type() == QEvent::Resize && list_->GetColumnCount() > 0) {
+    ApplyColumnWidths();
+  }
+  return SingleGasEventsPage::eventFilter(watched, event);
 }
 
 void CDlgSingleGasEvents::ClearEvents() {
@@ -216,8 +221,8 @@ void CDlgSingleGasEvents::AddCalibrationRow(DatalogCalibrationRecord record) {
 
 // The hosts refill the Bump/Calibration page themselves, so layout 1 is left alone.
 void CDlgSingleGasEvents::LoadEvents(std::uint8_t unitId, std::uint16_t decimals, std::uint16_t gasId) {
-  unitId_ = unitId;
   if (layout_ == kBumpCalibrationLayout) return;
+  unitId_ = unitId;
   list_->DeleteAllItems();
   rowCount_ = 0;
   list_->SetRedraw(false);

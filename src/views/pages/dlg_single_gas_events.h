@@ -64,7 +64,7 @@ class CDlgSingleGasEvents : public SingleGasEventsPage {
   virtual bool FiveColumnExport() const { return false; }
   virtual void AfterLoadEvents() {}
   void StoreUserName(std::string_view name);
-  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ApplyColumnWidths();

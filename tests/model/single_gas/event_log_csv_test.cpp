@@ -23,61 +23,18 @@ using Record = std::array<std::uint8_t, 32>;
 constexpr std::uint8_t kHigh = 0x71;
 constexpr std::uint8_t kLow = 0x73;
 constexpr std::uint8_t kStel = 0x77;
-constexpr std::uint16_t kCo = 0x01;
-
 Record ToRecord(const std::vector<std::uint8_t>& framed) {
   Record record{};
   std::copy(framed.begin(), framed.end(), record.begin());
   return record;
 }
 
-struct When {
-  int year, month, day, hour, minute, second;
-};
-
-// An alarm of a CO sensor; kinds 9 and 10 carry the user id as 10 BCD digits.
-Record Alarm(std::uint8_t kind, std::uint8_t code, When start, int seconds, std::uint32_t peakPpb,
+Record Alarm(std::uint8_t kind, std::uint8_t code, EventTime start, int seconds, std::uint32_t peakPpb,
              std::uint64_t userId = 0) {
-  std::vector<std::uint8_t> p(30, 0);
-  WriteU16Be(&p[0], kCo);
-  p[2] = code;
-  PutTime(&p[3], start.year, start.month, start.day, start.hour, start.minute, start.second);
-  WriteU32Be(&p[14], peakPpb);
-  int s = start.second + seconds;
-  int m = start.minute + s / 60;
-  int h = start.hour + m / 60;
-  PutTime(&p[18], start.year, start.month, start.day + h / 24, h % 24, m % 60, s % 60);
-  if (kind != 1) {
-    for (int i = 4; i >= 0; --i) {
-      p[25 + i] = static_cast<std::uint8_t>((userId % 10) | ((userId / 10 % 10) << 4));
-      userId /= 100;
-    }
-  }
-  return ToRecord(Frame(kind, p));
+  return ToRecord(AlarmEvent(kind, code, start, seconds, peakPpb, userId));
 }
-
-Record Bump(When at, bool passed, std::uint32_t ppb) {
-  std::vector<std::uint8_t> p(30, 0);
-  PutTime(&p[0], at.year, at.month, at.day, at.hour, at.minute, at.second);
-  p[7] = 1;
-  WriteU16Be(&p[8], kCo);
-  p[10] = passed ? 1 : 0;
-  WriteU32Be(&p[15], ppb);
-  WriteU16Be(&p[19], 1);
-  return ToRecord(Frame(11, p));
-}
-
-Record Calibration(When at, std::uint32_t ppb) {
-  std::vector<std::uint8_t> p(30, 0);
-  PutTime(&p[0], at.year, at.month, at.day, at.hour, at.minute, at.second);
-  p[7] = 1;
-  WriteU16Be(&p[8], kCo);
-  p[10] = 1;
-  WriteU32Be(&p[15], ppb);
-  WriteU32Be(&p[23], 500000);
-  WriteU16Be(&p[27], 1);
-  return ToRecord(Frame(8, p));
-}
+Record Bump(EventTime at, bool passed, std::uint32_t ppb) { return ToRecord(GasTestEvent(11, at, passed, ppb)); }
+Record Calibration(EventTime at, std::uint32_t ppb) { return ToRecord(GasTestEvent(8, at, true, ppb)); }
 
 std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
