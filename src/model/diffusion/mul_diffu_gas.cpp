@@ -12,14 +12,6 @@ namespace {
 constexpr std::uint32_t kUidBootloaderVersion = 0x10FFFB03;
 constexpr std::size_t kFirstDefaultCustomGas = 16;
 
-int FindRowOrLog(std::uint32_t uid) {
-  const int index = FindCommandIndex(uid);
-  if (index < 0) {
-    LOG(INFO) << "uid of command list " << uid << " can't be found in Product::CommandDataSet[]";
-  }
-  return index;
-}
-
 }  // namespace
 
 const std::array<CommandStep, 19> MulDiffuGas::kConfigReadSteps = {{
@@ -58,7 +50,28 @@ const std::array<CommandStep, 11> MulDiffuGas::kSettingSteps = {{
     {0x10016200, "set confidence Led interval"},
 }};
 
-MulDiffuGas::MulDiffuGas() { MulDiffuGas::RegisterCommands(); }
+MulDiffuGas::MulDiffuGas() {
+  MulDiffuGas::RegisterCommands();
+  CommandRules& rules = Rules();
+  rules.uidInHex = false;  // the diffusion lines name the uid in decimal
+  rules.listTableName = "Product::CommandDataSet[]";
+  rules.listMissingRowResult = kProductCommandUndefined;  // an unknown list uid gives 5
+  // An empty command map gives its own result, 16, before any uid is looked up.
+  rules.emptyMapResult = 16;
+  rules.listStop = CommandRules::ListStop::kRunAllKeepLast;  // every list step runs
+  rules.listLink = CommandRules::ListLink::kNone;  // the workers open the link first
+  rules.listWaitsForRestart = false;  // firmware updates run through the boot loader instead
+  rules.byIdOpensLink = false;
+  rules.stepRetryPause = kRetryPause;  // a failed write step is tried once more after 200 ms
+}
+
+Product::ListStepAction MulDiffuGas::PrepareListStep(std::uint32_t uid) {
+  // The boot loader answers at the fast rate only.
+  if (uid == kUidBootloaderVersion && IsSerialLink() && GetBaudRate() != kFastBaud) {
+    (void)Rebaud(kFastBaud);
+  }
+  return ListStepAction::kRun;
+}
 
 MulDiffuGas::MulDiffuGas(const Product& probe) : MulDiffuGas() { Product::Assign(probe); }
 
@@ -283,78 +296,6 @@ MulDiffuGas::LogFlags MulDiffuGas::CurrentLogFlags() const {
 }
 
 // ---- running commands ----
-
-std::uint8_t MulDiffuGas::ExecuteCommand(std::uint32_t uid, int index) {
-  if (HandlerMap().empty()) {
-    LOG(INFO) << "uid of command list " << uid << " the table is empty";
-    return 16;
-  }
-  const auto found = HandlerMap().find(uid);
-  if (found == HandlerMap().end()) {
-    LOG(INFO) << "uid of command list " << uid << " not be assigned in the table";
-    return kProductCommandUndefined;
-  }
-  if (!found->second.send) {
-    LOG(INFO) << "uid of command list " << uid << " send action is empty";
-    return kProductSendActionEmpty;
-  }
-  const std::uint8_t result = (this->*found->second.send)(index);
-  if (result == kProductOk) return kProductOk;
-  if (result == kProductNotSupported) {
-    return CommandRow(index).notSupportedIsError != 0 ? kProductBrokenByUnsupported : kProductOk;
-  }
-  return kProductSendOrRespFailed;
-}
-
-std::uint8_t MulDiffuGas::DispatchResponse(std::uint32_t uid, const std::uint8_t* payload,
-                                           std::uint16_t length, int index) {
-  const auto found = HandlerMap().find(uid);
-  if (found == HandlerMap().end()) {
-    LOG(INFO) << "uid of command list " << uid << " not be assigned in the table";
-    return kProductCommandUndefined;
-  }
-  if (!found->second.response) {
-    LOG(INFO) << "no action for response command " << CommandRow(index).uid;
-    return kProductRespActionEmpty;
-  }
-  return (this->*found->second.response)(payload, length) == 0 ? kProductOk : kProductRespWrong;
-}
-
-// The boot loader answers "get version" and what follows only at 115200 bit/s.
-std::uint8_t MulDiffuGas::ExecuteCommandList(std::span<const CommandStep> list) {
-  std::uint8_t last = kProductOk;
-  for (const CommandStep& step : list) {
-    if (step.uid == kUidBootloaderVersion && IsSerialLink() && GetBaudRate() != kFastBaud) {
-      (void)Rebaud(kFastBaud);
-    }
-    const int index = FindRowOrLog(step.uid);
-    if (index < 0) return kProductCommandUndefined;
-    const std::uint8_t result = ExecuteCommand(step.uid, index);
-    if (result != kProductOk) last = result;
-  }
-  return last;
-}
-
-std::uint8_t MulDiffuGas::ExecuteCommandById(std::uint32_t uid) {
-  const int index = FindRowOrLog(uid);
-  if (index < 0) return kProductCommandUndefined;
-  return ExecuteCommand(uid, index);
-}
-
-std::uint8_t MulDiffuGas::ExecuteCommandSteps(std::vector<CommandStep> steps) {
-  std::uint8_t last = kProductOk;
-  for (const CommandStep& step : steps) {
-    const int index = FindRowOrLog(step.uid);
-    if (index < 0) return kProductCommandUndefined;
-    std::uint8_t result = ExecuteCommand(step.uid, index);
-    if (result != kProductOk) {
-      (void)Sleep(kRetryPause);
-      result = ExecuteCommand(step.uid, index);
-    }
-    if (result != kProductOk) last = result;
-  }
-  return last;
-}
 
 bool MulDiffuGas::Rebaud(std::uint32_t baudRate) {
   ClosePort();

@@ -75,11 +75,6 @@ class MulDiffuGas : public Product, private BootLoader::Host {
   void SetUsePcTime(bool usePcTime) override;
   bool Identify() override;
   bool WriteProductIdentity() override;
-  std::uint8_t ExecuteCommand(std::uint32_t uid, int index) override;
-  std::uint8_t DispatchResponse(std::uint32_t uid, const std::uint8_t* payload,
-                                std::uint16_t length, int index) override;
-  std::uint8_t ExecuteCommandList(std::span<const CommandStep> list) override;
-  std::uint8_t ExecuteCommandById(std::uint32_t uid) override;
   std::uint8_t SendAccessCode(int index) override;
   std::uint8_t ParseUnlockBootloader(const std::uint8_t* payload, std::uint16_t length) override;
   std::uint8_t ParseRunBootloader(const std::uint8_t* payload, std::uint16_t length) override;
@@ -89,9 +84,6 @@ class MulDiffuGas : public Product, private BootLoader::Host {
   void FreeRecordList() override;
   void RegisterCommands() override;
   void CopyFrom(const Product& other) override;
-
-  // Like ExecuteCommandList, but a failed step is tried once more after 200 ms.
-  std::uint8_t ExecuteCommandSteps(std::vector<CommandStep> steps);
 
   // ---- search, identity, running mode and baud rate ----
   virtual bool SwitchRunningMode();
@@ -378,6 +370,8 @@ class MulDiffuGas : public Product, private BootLoader::Host {
   LogFlags CurrentLogFlags() const;
   // Closes the link, sets the bit rate and opens it again.
   bool Rebaud(std::uint32_t baudRate);
+  // The command runner's hook: a list raises the link to the fast rate for the boot loader.
+  ListStepAction PrepareListStep(std::uint32_t uid) override;
   // Compare and copy of one sensor's edits into the record as read, by what the write sends.
   bool CompareSensorParameters(const MultiGasSensorRecord& read, const MultiGasSensorRecord& edited) const;
   void CopySensorParameters(MultiGasSensorRecord& read, const MultiGasSensorRecord& edited) const;

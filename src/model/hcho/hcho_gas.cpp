@@ -91,7 +91,11 @@ std::string Narrow(const char* text, std::size_t size) {
 
 }  // namespace
 
-HchoGas::HchoGas() { HchoGas::RegisterCommands(); }
+HchoGas::HchoGas() {
+  HchoGas::RegisterCommands();
+  // A list stops at the first step that does not give 0; this family keeps no unsupported list.
+  Rules().listStop = CommandRules::ListStop::kFirstFailure;
+}
 
 HchoGas::HchoGas(const Product& probe) : HchoGas() { Product::Assign(probe); }
 
@@ -226,28 +230,13 @@ void HchoGas::CopyHchoFields(const HchoGas& o) {
 // ---- running commands ----
 
 std::uint8_t HchoGas::ExecuteCommand(std::uint32_t uid, int index) {
-  const std::uint8_t result = SingleGas::ExecuteCommand(uid, index);
+  const std::uint8_t result = Product::ExecuteCommand(uid, index);
   // The event loop asks until the instrument has no more; only the first ten are kept.
   if (uid == kUidAlarmEvents) {
     alarmEventCount_ = static_cast<std::uint16_t>(
         std::min<std::size_t>(alarmEventCount_, kStoredAlarmEvents));
   }
   return result;
-}
-
-// Stops at the first step that does not give 0; this family keeps no unsupported list.
-std::uint8_t HchoGas::ExecuteCommandList(std::span<const CommandStep> list) {
-  for (const CommandStep& step : list) {
-    const int index = FindCommandIndex(step.uid);
-    if (index < 0) {
-      LOG(INFO) << "uid of command list " << step.uid
-                << " can't be found in Product::CommandDataSet[]";
-      return kProductCommandUndefined;
-    }
-    const std::uint8_t result = ExecuteCommand(step.uid, index);
-    if (result != kProductOk) return result;
-  }
-  return kProductOk;
 }
 
 // ---- identity, read and write ----

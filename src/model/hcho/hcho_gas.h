@@ -47,7 +47,6 @@ class HchoGas : public SingleGas {
   bool ReadProductInfo() override;
   bool WriteProductIdentity() override;
   std::uint8_t ExecuteCommand(std::uint32_t uid, int index) override;
-  std::uint8_t ExecuteCommandList(std::span<const CommandStep> list) override;
   void ResetState() override;
   void FreeRecordList() override;
   void RegisterCommands() override;

@@ -8,17 +8,7 @@
 
 namespace {
 
-// Pause after every try of a command, so a busy instrument gets time between retries.
-constexpr std::chrono::milliseconds kCommandPause{20};
 constexpr std::size_t kFirstDefaultCustomGas = 16;
-
-int FindRowOrLog(std::uint32_t uid) {
-  const int index = FindCommandIndex(uid);
-  if (index < 0) {
-    LOG(INFO) << "uid of command list " << uid << " can't be found in Product::CommandDataSet[]";
-  }
-  return index;
-}
 
 constexpr CommandStep kReadSteps[] = {
     {0x10000000, "query busy status"},
@@ -73,7 +63,18 @@ const std::array<const char*, MultiGas::kFirmwareVersionCount> MultiGas::kFirmwa
     "0.0.7.9", "0.0.9.0", "0.0.9.9", "0.1.0.0", "0.2.0.0"};
 
 MultiGas::MultiGas() {
-  m_nCommandRetryCount = kDefaultCommandRetryCount;
+  CommandRules& rules = Rules();
+  rules.uidInHex = false;  // the multi-gas lines name the uid in decimal
+  rules.listTableName = "Product::CommandDataSet[]";
+  rules.listMissingRowResult = kProductCommandUndefined;  // an unknown list uid gives 5
+  rules.listStop = CommandRules::ListStop::kRunAllKeepLast;  // every list step runs
+  rules.listLink = CommandRules::ListLink::kNone;  // the workers open the link first
+  rules.listWaitsForRestart = false;  // firmware updates run through the boot loader instead
+  rules.listRunsById = true;          // a list step gets the retries of a single command
+  rules.byIdOpensLink = false;
+  rules.byIdRetries = kDefaultCommandRetryCount;  // every command is tried up to four times
+  // A pause after every try, so a busy instrument gets time between retries.
+  rules.byIdPause = std::chrono::milliseconds(20);
   m_aszFirmwareVersions = kFirmwareVersionTexts;
   MultiGas::RegisterCommands();
 }
@@ -293,63 +294,6 @@ void MultiGas::FreeRecordList() {
 }
 
 // ---- running commands ----
-
-std::uint8_t MultiGas::ExecuteCommand(std::uint32_t uid, int index) {
-  const auto found = HandlerMap().find(uid);
-  if (found == HandlerMap().end()) {
-    LOG(INFO) << "uid of command list " << uid << " not be assigned in the table";
-    return kProductCommandUndefined;
-  }
-  if (!found->second.send) {
-    LOG(INFO) << "uid of command list " << uid << " send action is empty";
-    return kProductSendActionEmpty;
-  }
-  const std::uint8_t result = (this->*found->second.send)(index);
-  if (result == kProductOk) return kProductOk;
-  if (result == kProductNotSupported) {
-    return CommandRow(index).notSupportedIsError != 0 ? kProductBrokenByUnsupported : kProductOk;
-  }
-  return kProductSendOrRespFailed;
-}
-
-std::uint8_t MultiGas::DispatchResponse(std::uint32_t uid, const std::uint8_t* payload,
-                                        std::uint16_t length, int index) {
-  const auto found = HandlerMap().find(uid);
-  if (found == HandlerMap().end()) {
-    LOG(INFO) << "uid of command list " << uid << " not be assigned in the table";
-    return kProductCommandUndefined;
-  }
-  if (!found->second.response) {
-    LOG(INFO) << "no action for response command " << CommandRow(index).uid;
-    return kProductRespActionEmpty;
-  }
-  return (this->*found->second.response)(payload, length) == 0 ? kProductOk : kProductRespWrong;
-}
-
-std::uint8_t MultiGas::ExecuteCommandById(std::uint32_t uid) {
-  const int index = FindRowOrLog(uid);
-  if (index < 0) return kProductCommandUndefined;
-  std::uint8_t result = ExecuteCommand(uid, index);
-  Sleep(kCommandPause);
-  for (int retry = 0; result != kProductOk && retry < m_nCommandRetryCount; ++retry) {
-    result = ExecuteCommand(uid, index);
-    Sleep(kCommandPause);
-  }
-  return result;
-}
-
-std::uint8_t MultiGas::ExecuteCommandList(std::span<const CommandStep> list) {
-  std::uint8_t last = kProductOk;
-  for (const CommandStep& step : list) {
-    if (FindCommandIndex(step.uid) < 0) {
-      (void)FindRowOrLog(step.uid);
-      return kProductCommandUndefined;
-    }
-    const std::uint8_t result = ExecuteCommandById(step.uid);
-    if (result != kProductOk) last = result;
-  }
-  return last;
-}
 
 std::uint8_t MultiGas::RunSteps(const std::vector<CommandStep>& steps) {
   bool failed = false;

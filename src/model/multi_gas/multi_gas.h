@@ -93,11 +93,6 @@ class MultiGas : public Product {
   bool WriteProductIdentity() override;
   // 0 when the relay switched off, else the last failure's code.
   std::uint8_t SetRelayOff() override;
-  std::uint8_t ExecuteCommand(std::uint32_t uid, int index) override;
-  std::uint8_t DispatchResponse(std::uint32_t uid, const std::uint8_t* payload,
-                                std::uint16_t length, int index) override;
-  std::uint8_t ExecuteCommandList(std::span<const CommandStep> list) override;
-  std::uint8_t ExecuteCommandById(std::uint32_t uid) override;
   void Cleanup() override;
   void ResetState() override;
   void FreeRecordList() override;
@@ -736,7 +731,6 @@ class MultiGas : public Product {
   std::uint8_t m_nDatalogClearResult = kClearResultNone;
   std::uint8_t m_nEventLogClearResult = kClearResultNone;
   std::vector<std::string> m_vTeamUsers;
-  int m_nCommandRetryCount = kDefaultCommandRetryCount;
   std::uint8_t m_bCapabilityFlag0 = 1;
   std::uint8_t m_bCustomGasesRead = 0;
   std::uint8_t m_bCapabilityFlag2 = 1;

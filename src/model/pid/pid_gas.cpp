@@ -32,14 +32,6 @@ std::string Widen(const char* text, std::size_t size) {
   return LegacyCodePage::Configured().ToUtf8(std::string_view(text, strnlen(text, size)));
 }
 
-int FindRowOrLog(std::uint32_t uid) {
-  const int index = FindCommandIndex(uid);
-  if (index < 0) {
-    LOG(INFO) << "uid of command list " << uid << " can't be found in Product::CommandDataSet[]";
-  }
-  return index;
-}
-
 constexpr CommandStep kQueryProductId[] = {{0x10000000, "query busy status"},
                                            {0x10001500, "get product id"}};
 constexpr CommandStep kReadProductIdStep[] = {{0x10001500, "get product id"}};
@@ -107,7 +99,14 @@ const std::array<CommandStep, 17> PidGas::kWriteSteps = {{
     {0x10FFF305, "set datalog interval time"},
 }};
 
-PidGas::PidGas() { PidGas::RegisterCommands(); }
+PidGas::PidGas() {
+  PidGas::RegisterCommands();
+  CommandRules& rules = Rules();
+  // "Not supported" where the row allows it gives 5, which ends a list like any failure.
+  rules.notSupported = CommandRules::NotSupported::kRowDecidesElseMissing;
+  rules.listStop = CommandRules::ListStop::kFirstFailure;  // no unsupported list is kept
+  rules.stepsRecordWritten = false;  // the write list does not put settings back
+}
 
 PidGas::PidGas(const Product& probe) : PidGas() { Product::Assign(probe); }
 
@@ -316,67 +315,6 @@ void PidGas::FreeRecordList() {
 }
 
 // ---- running commands ----
-
-std::uint8_t PidGas::ExecuteCommand(std::uint32_t uid, int index) {
-  const auto found = HandlerMap().find(uid);
-  if (found == HandlerMap().end()) {
-    LOG(INFO) << "uid of command list " << uid << " not be assigned in the table";
-    return kProductCommandUndefined;
-  }
-  if (!found->second.send) {
-    LOG(INFO) << "uid of command list " << uid << " send action is empty";
-    return kProductSendActionEmpty;
-  }
-  std::uint8_t result = (this->*found->second.send)(index);
-  if (result == kProductOk && uid == kUidAlarmEvents) result = RunAlarmEventQuery(uid, index);
-  if (result == kProductOk) return kProductOk;
-  if (result == kProductNotSupported) {
-    return CommandRow(index).notSupportedIsError != 0 ? kProductBrokenByUnsupported
-                                                      : kProductCommandUndefined;
-  }
-  return kProductSendOrRespFailed;
-}
-
-std::uint8_t PidGas::DispatchResponse(std::uint32_t uid, const std::uint8_t* payload,
-                                      std::uint16_t length, int index) {
-  const auto found = HandlerMap().find(uid);
-  if (found == HandlerMap().end()) {
-    LOG(INFO) << "uid of command list " << uid << " not be assigned in the table";
-    return kProductCommandUndefined;
-  }
-  if (!found->second.response) {
-    LOG(INFO) << "no action for response command " << CommandRow(index).uid;
-    return kProductRespActionEmpty;
-  }
-  return (this->*found->second.response)(payload, length) == 0 ? kProductOk : kProductRespWrong;
-}
-
-std::uint8_t PidGas::ExecuteCommandById(std::uint32_t uid) {
-  const int index = FindRowOrLog(uid);
-  if (index < 0) return kProductCommandUndefined;
-  return ExecuteCommand(uid, index);
-}
-
-std::uint8_t PidGas::ExecuteCommandList(std::span<const CommandStep> list) {
-  for (const CommandStep& step : list) {
-    const int index = FindRowOrLog(step.uid);
-    if (index < 0) return kProductCommandUndefined;
-    const std::uint8_t result = ExecuteCommand(step.uid, index);
-    if (result != kProductOk) return result;
-  }
-  return kProductOk;
-}
-
-std::uint8_t PidGas::ExecuteCommandSteps(std::vector<CommandStep> steps) {
-  std::uint8_t last = kProductOk;
-  for (const CommandStep& step : steps) {
-    const int index = FindRowOrLog(step.uid);
-    if (index < 0) return kProductCommandUndefined;
-    const std::uint8_t result = ExecuteCommand(step.uid, index);
-    if (result != kProductOk) last = result;
-  }
-  return last;
-}
 
 bool PidGas::Identify() { return RunList(kIdentifySteps); }
 bool PidGas::QueryProductId() { return RunList(kQueryProductId); }

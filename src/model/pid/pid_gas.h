@@ -81,12 +81,6 @@ class PidGas : public SingleGas {
   bool ReadProductInfo() override;
   bool WriteProductIdentity() override;
   std::uint8_t SetRelayOff() override;
-  std::uint8_t ExecuteCommand(std::uint32_t uid, int index) override;
-  std::uint8_t DispatchResponse(std::uint32_t uid, const std::uint8_t* payload,
-                                std::uint16_t length, int index) override;
-  std::uint8_t ExecuteCommandList(std::span<const CommandStep> list) override;
-  std::uint8_t ExecuteCommandById(std::uint32_t uid) override;
-  std::uint8_t ExecuteCommandSteps(std::vector<CommandStep> steps) override;
   void ResetState() override;
   void FreeRecordList() override;
   void RegisterCommands() override;

@@ -13,6 +13,7 @@
 #include "datalog/datalog_session_group.h"
 #include "model/product/command_data_set.h"
 #include "model/product/command_handlers.h"
+#include "model/product/command_rules.h"
 #include "model/product/command_step.h"
 #include "model/product/instrument_codes.h"
 #include "model/product/product_result.h"
@@ -126,6 +127,11 @@ class Product {
   virtual void FreeRecordList();                                                      // 59
   virtual void CopyFrom(const Product& other);                                        // 60
   virtual void RegisterCommands();                                                    // 61
+  // A write list: every step runs; the last failure, or 5 at a uid the table lacks.
+  virtual std::uint8_t ExecuteCommandSteps(std::vector<CommandStep> steps);
+
+  // The rules the command runner follows for this model family.
+  const CommandRules& GetCommandRules() const { return commandRules_; }
 
   // ---- connection and identification ----
   bool OpenPort();
@@ -213,6 +219,23 @@ class Product {
   static const CommandStep kIdentifyList[];
 
   CommandHandlerMap& HandlerMap() { return handlerMap_; }
+  CommandRules& Rules() { return commandRules_; }
+  // ---- the command runner's hooks; each family's own steps around the shared runner ----
+  enum class ListStepAction { kRun, kSkip };
+  // Before a list step runs: the wait-for-update step waits out the restart where the rules
+  // say so and is skipped.
+  virtual ListStepAction PrepareListStep(std::uint32_t uid);
+  // After a command's send action succeeded: a follow-up it needs (0 when none).
+  virtual std::uint8_t FinishCommand(std::uint32_t uid, int index);
+  // ListStop::kSkipMissing: a step gave 5 / the list ran through.
+  virtual void NoteMissingCommand(std::uint32_t uid);
+  virtual void NoteListDone();
+  // stepsRecordWritten: a write step succeeded.
+  virtual void NoteWrittenStep(std::uint32_t uid);
+  // NotSupported::kOptionalElseError: "not supported" is no error for this command.
+  virtual bool IsOptionalCommand(std::uint32_t uid) const;
+  // The uid's row, or -1 with the list's "can't be found" line naming the table.
+  static int FindRowOrLog(std::uint32_t uid, const char* tableName = "Product::CommandDataSet[]");
   // The serial number field, for model classes whose replies fill it by their own rule.
   char* MutableProductSn() { return serialNumber_.data(); }
   // The version text field, for model classes that put the instrument's own text back after
@@ -259,6 +282,11 @@ class Product {
 
  private:
   bool EnsureLinkOpen();
+  bool OpenLinkForList();
+  std::uint8_t NotSupportedResult(std::uint32_t uid, int index);
+  void WaitForRestart();
+  // The uid as the "not in the table" lines name it.
+  std::string UidInLog(std::uint32_t uid) const;
   const InstrumentCodes& Codes();
 
   // Members, in their fixed order.
@@ -288,6 +316,7 @@ class Product {
   std::uint32_t startAddress_ = 0;
   std::uint8_t compressedTransfer_ = 0;
   CommandHandlerMap handlerMap_;
+  CommandRules commandRules_;
   std::uint8_t usePcTime_ = 0;
   std::uint8_t encryptTypeToSend_ = 1;
   std::vector<ReceivedRecord> receivedRecords_;

@@ -42,20 +42,51 @@ bool IsDamagedReply(int parsed) {
 
 }  // namespace
 
+// ---- the command runner: one for every family, steered by its CommandRules ----
+
+std::string Product::UidInLog(std::uint32_t uid) const {
+  return commandRules_.uidInHex ? CommandUidText(uid) : std::to_string(uid);
+}
+
+int Product::FindRowOrLog(std::uint32_t uid, const char* tableName) {
+  const int index = FindCommandIndex(uid);
+  if (index < 0) LOG(INFO) << "uid of command list " << uid << " can't be found in " << tableName;
+  return index;
+}
+
 std::uint8_t Product::ExecuteCommand(std::uint32_t uid, int index) {
+  if (commandRules_.emptyMapResult != kProductOk && handlerMap_.empty()) {
+    LOG(INFO) << "uid of command list " << uid << " the table is empty";
+    return commandRules_.emptyMapResult;
+  }
   const auto found = handlerMap_.find(uid);
   if (found == handlerMap_.end()) {
-    LOG(INFO) << "uid of command list " << CommandUidText(uid) << " not be assigned in the table";
+    LOG(INFO) << "uid of command list " << UidInLog(uid) << " not be assigned in the table";
     return kProductCommandUndefined;
   }
   if (!found->second.send) {
-    LOG(INFO) << "uid of command list " << CommandUidText(uid) << " send action is empty";
+    LOG(INFO) << "uid of command list " << UidInLog(uid) << " send action is empty";
     return kProductSendActionEmpty;
   }
-  const std::uint8_t result = (this->*found->second.send)(index);
+  std::uint8_t result = (this->*found->second.send)(index);
+  if (result == kProductOk) result = FinishCommand(uid, index);
   if (result == kProductOk) return kProductOk;
-  if (result == kProductNotSupported) {
-    return CommandRow(index).notSupportedIsError ? kProductBrokenByUnsupported : kProductOk;
+  if (result == kProductNotSupported) return NotSupportedResult(uid, index);
+  return kProductSendOrRespFailed;
+}
+
+std::uint8_t Product::NotSupportedResult(std::uint32_t uid, int index) {
+  const bool rowError = CommandRow(index).notSupportedIsError != 0;
+  switch (commandRules_.notSupported) {
+    case CommandRules::NotSupported::kRowDecides:
+      return rowError ? kProductBrokenByUnsupported : kProductOk;
+    case CommandRules::NotSupported::kRowDecidesElseMissing:
+      return rowError ? kProductBrokenByUnsupported : kProductCommandUndefined;
+    case CommandRules::NotSupported::kOptionalElseError:
+      if (!rowError || IsOptionalCommand(uid)) return kProductCommandUndefined;
+      LOG(INFO) << "uid of command list " << CommandUidText(uid)
+                << " not be assigned in the unnecessaryTable";
+      return kProductBrokenByUnsupported;
   }
   return kProductSendOrRespFailed;
 }
@@ -64,7 +95,7 @@ std::uint8_t Product::DispatchResponse(std::uint32_t uid, const std::uint8_t* pa
                                        std::uint16_t length, int index) {
   const auto found = handlerMap_.find(uid);
   if (found == handlerMap_.end()) {
-    LOG(INFO) << "uid of command list " << CommandUidText(uid) << " not be assigned in the table";
+    LOG(INFO) << "uid of command list " << UidInLog(uid) << " not be assigned in the table";
     return kProductCommandUndefined;
   }
   if (!found->second.response) {
@@ -88,54 +119,118 @@ bool Product::EnsureLinkOpen() {
   return true;
 }
 
+bool Product::OpenLinkForList() {
+  switch (commandRules_.listLink) {
+    case CommandRules::ListLink::kNone:
+      return true;
+    case CommandRules::ListLink::kOpenQuietly:
+      return EnsureLinkOpen();
+    case CommandRules::ListLink::kOpenPort:
+      return IsLinkOpen() || OpenPort();
+  }
+  return false;
+}
+
+void Product::WaitForRestart() {
+  // The instrument restarts into new firmware and comes back as a new link.
+  Sleep(kWaitDeviceUpdatePause);
+  if (deviceManager_ && deviceEntry_) {
+    deviceManager_->CloseDevice(*deviceEntry_);
+    deviceManager_->OpenDevice(*deviceEntry_);
+  }
+  LOG(INFO) << "product command 0x10FFFBFF, sleep 4000 ms";
+}
+
+Product::ListStepAction Product::PrepareListStep(std::uint32_t uid) {
+  if (commandRules_.listWaitsForRestart && uid == kUidWaitDeviceUpdate) {
+    WaitForRestart();
+    return ListStepAction::kSkip;
+  }
+  return ListStepAction::kRun;
+}
+
+std::uint8_t Product::FinishCommand(std::uint32_t, int) { return kProductOk; }
+void Product::NoteMissingCommand(std::uint32_t) {}
+void Product::NoteListDone() {}
+void Product::NoteWrittenStep(std::uint32_t) {}
+bool Product::IsOptionalCommand(std::uint32_t) const { return false; }
+
 std::uint8_t Product::ExecuteCommandList(std::span<const CommandStep> list) {
-  if (!EnsureLinkOpen()) return kProductNoAccess;
-  for (const CommandStep& step : list) {
-    const int index = FindCommandIndex(step.uid);
-    if (index < 0) {
-      LOG(INFO) << "uid of command list " << step.uid << " can't be found in CommandDataSet[]";
-      return kProductRespWrong;
-    }
-    if (step.uid == kUidWaitDeviceUpdate) {
-      // The instrument restarts into new firmware and comes back as a new link.
-      Sleep(kWaitDeviceUpdatePause);
-      if (deviceManager_ && deviceEntry_) {
-        deviceManager_->CloseDevice(*deviceEntry_);
-        deviceManager_->OpenDevice(*deviceEntry_);
-      }
-      LOG(INFO) << "product command 0x10FFFBFF, sleep 4000 ms";
-      continue;
-    }
-    const std::uint8_t result = ExecuteCommand(step.uid, index);
-    if (result != kProductOk) {
-      return result == kProductSendOrRespFailed ? kProductSendOrRespFailed : kProductRespWrong;
+  const CommandRules& rules = commandRules_;
+  if (!OpenLinkForList()) return kProductNoAccess;
+  std::uint8_t last = kProductOk;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::uint32_t uid = list[i].uid;
+    const int index = FindRowOrLog(uid, rules.listTableName);
+    if (index < 0) return rules.listMissingRowResult;
+    if (PrepareListStep(uid) == ListStepAction::kSkip) continue;
+    const std::uint8_t result = rules.listRunsById ? ExecuteCommandById(uid)
+                                                   : ExecuteCommand(uid, index);
+    if (result == kProductOk) continue;
+    switch (rules.listStop) {
+      case CommandRules::ListStop::kFirstFailure:
+        return result;
+      case CommandRules::ListStop::kFirstFailureAsListError:
+        return result == kProductSendOrRespFailed ? kProductSendOrRespFailed : kProductRespWrong;
+      case CommandRules::ListStop::kFirstFailureLogged:
+        LOG(INFO) << "command uid = " << CommandUidText(uid) << " (" << i << " of "
+                  << list.size() << ") failed with result " << int{result};
+        return kProductRespWrong;
+      case CommandRules::ListStop::kRunAllKeepLast:
+        last = result;
+        break;
+      case CommandRules::ListStop::kSkipMissing:
+        if (result != kProductCommandUndefined) return result;
+        NoteMissingCommand(uid);
+        break;
     }
   }
-  return kProductOk;
+  if (rules.listStop == CommandRules::ListStop::kSkipMissing) NoteListDone();
+  return last;
 }
 
 std::uint8_t Product::ExecuteCommandListAll(std::span<const CommandStep> list) {
   if (!EnsureLinkOpen()) return kProductNoAccess;
   for (const CommandStep& step : list) {
-    const int index = FindCommandIndex(step.uid);
-    if (index < 0) {
-      LOG(INFO) << "uid of command list " << step.uid
-                << " can't be found in Product::CommandDataSet[]";
-      return kProductRespWrong;
-    }
+    const int index = FindRowOrLog(step.uid);
+    if (index < 0) return kProductRespWrong;
     (void)ExecuteCommand(step.uid, index);
   }
   return kProductOk;
 }
 
 std::uint8_t Product::ExecuteCommandById(std::uint32_t uid) {
-  if (!EnsureLinkOpen()) return kProductNoAccess;
-  const int index = FindCommandIndex(uid);
-  if (index < 0) {
-    LOG(INFO) << "uid of command list " << uid << " can't be found in Product::CommandDataSet[]";
-    return kProductCommandUndefined;
+  const CommandRules& rules = commandRules_;
+  if (rules.byIdOpensLink && !EnsureLinkOpen()) return kProductNoAccess;
+  const int index = FindRowOrLog(uid);
+  if (index < 0) return kProductCommandUndefined;
+  std::uint8_t result = ExecuteCommand(uid, index);
+  if (rules.byIdPause.count() > 0) Sleep(rules.byIdPause);
+  for (int retry = 0; result != kProductOk && retry < rules.byIdRetries; ++retry) {
+    result = ExecuteCommand(uid, index);
+    if (rules.byIdPause.count() > 0) Sleep(rules.byIdPause);
   }
-  return ExecuteCommand(uid, index);
+  return result;
+}
+
+std::uint8_t Product::ExecuteCommandSteps(std::vector<CommandStep> steps) {
+  const CommandRules& rules = commandRules_;
+  std::uint8_t last = kProductOk;
+  for (const CommandStep& step : steps) {
+    const int index = FindRowOrLog(step.uid);
+    if (index < 0) return kProductCommandUndefined;
+    std::uint8_t result = ExecuteCommand(step.uid, index);
+    if (result != kProductOk && rules.stepRetryPause.count() > 0) {
+      (void)Sleep(rules.stepRetryPause);
+      result = ExecuteCommand(step.uid, index);
+    }
+    if (result != kProductOk) {
+      last = result;
+    } else if (rules.stepsRecordWritten) {
+      NoteWrittenStep(step.uid);
+    }
+  }
+  return last;
 }
 
 bool Product::OpenPort() {

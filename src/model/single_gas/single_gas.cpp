@@ -36,12 +36,6 @@ constexpr CommandStep kIdentifyWithUser[] = {{0x10000000, "query busy status"},
                                          {0x10001700, "get sn"},
                                          {0x10012B00, "get current user name and id"}};
 
-std::string UidHex(std::uint32_t uid) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08x", uid);
-  return text;
-}
-
 bool IsSingleGasFamily(int family) {
   return (family >= 1 && family <= 4) || (family >= 17 && family <= 20);
 }
@@ -61,7 +55,22 @@ const std::array<CommandStep, 10> SingleGas::kSettingSteps = {{
     {0x10001600, "set product id"},
 }};
 
-SingleGas::SingleGas() { SingleGas::RegisterCommands(); }
+SingleGas::SingleGas() {
+  SingleGas::RegisterCommands();
+  CommandRules& rules = Rules();
+  rules.uidInHex = false;  // the single-gas lines name the uid in decimal
+  rules.listTableName = "Product::CommandDataSet[]";
+  rules.listMissingRowResult = kProductCommandUndefined;  // an unknown list uid gives 5
+  // "Not supported" is no error unless the row says so and the command is not optional.
+  rules.notSupported = CommandRules::NotSupported::kOptionalElseError;
+  rules.alarmEventsFollowUp = true;  // the event query asks until the instrument has no more
+  // A command the instrument lacks is remembered and left out of later lists.
+  rules.listStop = CommandRules::ListStop::kSkipMissing;
+  rules.listLink = CommandRules::ListLink::kNone;  // the workers open the link first
+  rules.listWaitsForRestart = false;  // firmware updates run through the boot loader instead
+  rules.byIdOpensLink = false;
+  rules.stepsRecordWritten = true;  // the settings write puts back what was not written
+}
 
 SingleGas::SingleGas(const Product& probe) : SingleGas() { Product::Assign(probe); }
 
@@ -201,92 +210,6 @@ void SingleGas::CopySingleGasFields(const SingleGas& o) {
   bootLoader_ = o.bootLoader_;
 }
 
-std::uint8_t SingleGas::ExecuteCommand(std::uint32_t uid, int index) {
-  const auto found = HandlerMap().find(uid);
-  if (found == HandlerMap().end()) {
-    LOG(INFO) << "uid of command list " << uid << " not be assigned in the table";
-    return kProductCommandUndefined;
-  }
-  if (!found->second.send) {
-    LOG(INFO) << "uid of command list " << uid << " send action is empty";
-    return kProductSendActionEmpty;
-  }
-  std::uint8_t result = (this->*found->second.send)(index);
-  if (result == kProductOk && uid == kUidAlarmEvents) result = RunAlarmEventQuery(uid, index);
-  if (result == kProductOk) return kProductOk;
-  if (result == kProductNotSupported) {
-    if (CommandDataSet[static_cast<std::size_t>(index)].notSupportedIsError == 0 ||
-        IsOptionalCommand(uid)) {
-      return kProductCommandUndefined;
-    }
-    LOG(INFO) << "uid of command list " << UidHex(uid) << " not be assigned in the unnecessaryTable";
-    return kProductBrokenByUnsupported;
-  }
-  return kProductSendOrRespFailed;
-}
-
-std::uint8_t SingleGas::DispatchResponse(std::uint32_t uid, const std::uint8_t* payload,
-                                         std::uint16_t length, int index) {
-  const auto found = HandlerMap().find(uid);
-  if (found == HandlerMap().end()) {
-    LOG(INFO) << "uid of command list " << uid << " not be assigned in the table";
-    return kProductCommandUndefined;
-  }
-  if (!found->second.response) {
-    LOG(INFO) << "no action for response command "
-              << CommandDataSet[static_cast<std::size_t>(index)].uid;
-    return kProductRespActionEmpty;
-  }
-  return (this->*found->second.response)(payload, length) == 0 ? kProductOk : kProductRespWrong;
-}
-
-// The uid's row in the command table, or -1 with the log line of a list that names an
-// unknown command.
-int SingleGas::FindIndexOrLog(std::uint32_t uid) {
-  const int index = FindCommandIndex(uid);
-  if (index < 0) {
-    LOG(INFO) << "uid of command list " << uid << " can't be found in Product::CommandDataSet[]";
-  }
-  return index;
-}
-
-std::uint8_t SingleGas::ExecuteCommandList(std::span<const CommandStep> list) {
-  for (const CommandStep& step : list) {
-    const int index = FindIndexOrLog(step.uid);
-    if (index < 0) return kProductCommandUndefined;
-    if (IsCommandExcluded(step.uid)) continue;
-    const std::uint8_t result = ExecuteCommand(step.uid, index);
-    if (result == kProductCommandUndefined) {
-      unsupported_.push_back(step.uid);
-    } else if (result != kProductOk) {
-      return result;
-    }
-  }
-  SetLastActivityTick(CurrentTick());
-  return kProductOk;
-}
-
-std::uint8_t SingleGas::ExecuteCommandById(std::uint32_t uid) {
-  const int index = FindIndexOrLog(uid);
-  if (index < 0) return kProductCommandUndefined;
-  return ExecuteCommand(uid, index);
-}
-
-std::uint8_t SingleGas::ExecuteCommandSteps(std::vector<CommandStep> steps) {
-  std::uint8_t last = kProductOk;
-  for (const CommandStep& step : steps) {
-    const int index = FindIndexOrLog(step.uid);
-    if (index < 0) return kProductCommandUndefined;
-    const std::uint8_t result = ExecuteCommand(step.uid, index);
-    if (result == kProductOk) {
-      written_.push_back(step.uid);
-    } else {
-      last = result;
-    }
-  }
-  return last;
-}
-
 std::uint8_t SingleGas::SendAccessCode(int index) { return Product::SendAccessCode(index); }
 
 int SingleGas::GetPortType() const {
@@ -360,3 +283,24 @@ bool SingleGas::IsCommandUnsupported(std::uint32_t uid) const {
 }
 
 bool SingleGas::IsOptionalCommand(std::uint32_t uid) const { return optional_.count(uid) != 0; }
+
+Product::ListStepAction SingleGas::PrepareListStep(std::uint32_t uid) {
+  if (GetCommandRules().listStop == CommandRules::ListStop::kSkipMissing &&
+      IsCommandExcluded(uid)) {
+    return ListStepAction::kSkip;
+  }
+  return Product::PrepareListStep(uid);
+}
+
+std::uint8_t SingleGas::FinishCommand(std::uint32_t uid, int index) {
+  if (GetCommandRules().alarmEventsFollowUp && uid == kUidAlarmEvents) {
+    return RunAlarmEventQuery(uid, index);
+  }
+  return kProductOk;
+}
+
+void SingleGas::NoteMissingCommand(std::uint32_t uid) { unsupported_.push_back(uid); }
+
+void SingleGas::NoteListDone() { SetLastActivityTick(CurrentTick()); }
+
+void SingleGas::NoteWrittenStep(std::uint32_t uid) { written_.push_back(uid); }

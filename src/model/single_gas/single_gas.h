@@ -49,11 +49,6 @@ class SingleGas : public Product, private BootLoader::Host {
   bool Identify() override;
   bool ReadProductInfo() override;
   bool WriteProductIdentity() override;
-  std::uint8_t ExecuteCommand(std::uint32_t uid, int index) override;
-  std::uint8_t DispatchResponse(std::uint32_t uid, const std::uint8_t* payload,
-                                std::uint16_t length, int index) override;
-  std::uint8_t ExecuteCommandList(std::span<const CommandStep> list) override;
-  std::uint8_t ExecuteCommandById(std::uint32_t uid) override;
   std::uint8_t SendAccessCode(int index) override;
   std::uint8_t ParseBootloaderVersion(const std::uint8_t* payload, std::uint16_t length) override;
   void ResetState() override;
@@ -76,7 +71,6 @@ class SingleGas : public Product, private BootLoader::Host {
   virtual bool WriteDefaultConfiguration();
   virtual bool PowerOff();
   virtual bool Search(bool bootloader);
-  virtual std::uint8_t ExecuteCommandSteps(std::vector<CommandStep> steps);
 
   // ---- alarm events and the event log ----
   virtual bool ClearDatalog();
@@ -194,7 +188,7 @@ class SingleGas : public Product, private BootLoader::Host {
   const std::vector<std::uint32_t>& GetUnsupportedCommands() const { return unsupported_; }
   const std::vector<CommandStep>& GetPendingCommands() const { return pending_; }
   const std::vector<std::uint32_t>& GetWrittenCommands() const { return written_; }
-  bool IsOptionalCommand(std::uint32_t uid) const;
+  bool IsOptionalCommand(std::uint32_t uid) const override;
 
   // ---- search ----
   void SetSearchSink(SearchSink* sink) { searchSink_ = sink; }
@@ -303,6 +297,12 @@ class SingleGas : public Product, private BootLoader::Host {
   }
   // The alarm-event loop of get log alarm event data runs its send action again per event.
   std::uint8_t RunAlarmEventQuery(std::uint32_t uid, int index);
+  // The command runner's hooks: excluded commands, the event follow-up, what lists remember.
+  ListStepAction PrepareListStep(std::uint32_t uid) override;
+  std::uint8_t FinishCommand(std::uint32_t uid, int index) override;
+  void NoteMissingCommand(std::uint32_t uid) override;
+  void NoteListDone() override;
+  void NoteWrittenStep(std::uint32_t uid) override;
   // Binds the alarm-event, event-log and boot-loader commands into the map.
   void RegisterLogAndBootCommands();
   // "set sensor parameters" with the values of the set mask's bits below `bits`.
@@ -337,7 +337,6 @@ class SingleGas : public Product, private BootLoader::Host {
 
  private:
   void CopySingleGasFields(const SingleGas& other);
-  static int FindIndexOrLog(std::uint32_t uid);
   void RestoreSetting(std::size_t settingIndex);
 
   // Current user as the instrument sent it: 8-byte name, 5-byte BCD id, terminator.

@@ -15,23 +15,33 @@ namespace {
 constexpr std::uint32_t kStationIdsThatRestart[] = {0x10F00, 0x11F00};
 constexpr auto kRestartPause = std::chrono::milliseconds(2000);
 
-std::string UidHex(std::uint32_t uid) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08x", uid);
-  return text;
-}
-
-int FindStationCommandIndex(std::uint32_t uid) {
-  const int index = FindCommandIndex(uid);
-  if (index < 0) {
-    LOG(INFO) << "uid of command list " << uid << " can't be found in Product::CommandDataSet[]";
-  }
-  return index;
-}
-
 }  // namespace
 
-CalStation::CalStation() { CalStation::RegisterCommands(); }
+CalStation::CalStation() {
+  CalStation::RegisterCommands();
+  CommandRules& rules = Rules();
+  rules.notSupported = CommandRules::NotSupported::kRowDecides;  // the row alone decides
+  rules.alarmEventsFollowUp = false;  // a station keeps no alarm events
+  rules.listMissingRowResult = kProductRespWrong;  // an unknown list uid gives 7
+  // The first failing step ends the list with 7, logged with its place in the list.
+  rules.listStop = CommandRules::ListStop::kFirstFailureLogged;
+  rules.listLink = CommandRules::ListLink::kOpenPort;  // a list opens the port, logged
+}
+
+Product::ListStepAction CalStation::PrepareListStep(std::uint32_t uid) {
+  if (uid != kUidWaitDeviceUpdate) return ListStepAction::kRun;
+  const std::uint32_t id = GetInstrumentId();
+  if (id == kStationIdsThatRestart[0] || id == kStationIdsThatRestart[1]) {
+    // The station restarts into its new firmware and comes back as a new link.
+    Sleep(kRestartPause);
+    if (GetDeviceManager() != nullptr && GetDeviceEntry() != nullptr) {
+      (void)GetDeviceManager()->CloseDevice(*GetDeviceEntry());
+      (void)GetDeviceManager()->OpenDevice(*GetDeviceEntry());
+    }
+    LOG(INFO) << "GX600T command 0x10FFFBFF, sleep 2000 ms";
+  }
+  return ListStepAction::kSkip;
+}
 
 CalStation::CalStation(const Product& probe) : CalStation() { Product::Assign(probe); }
 
@@ -116,60 +126,6 @@ void CalStation::RegisterCommands() {
   Bind(0x10FFFB09, &P::SendEmptyRequest, &S::ParseBootloaderInfo);
   Bind(0x10FFFB0A, &P::SendStartAddress, &P::ParseRunApp);
   Bind(0x10FFFB0B, &P::SendStartAddress, &S::ParseMcuId);
-}
-
-std::uint8_t CalStation::ExecuteCommand(std::uint32_t uid, int index) {
-  const auto found = HandlerMap().find(uid);
-  if (found == HandlerMap().end()) {
-    LOG(INFO) << "uid of command list " << uid << " not be assigned in the table";
-    return kProductCommandUndefined;
-  }
-  if (!found->second.send) {
-    LOG(INFO) << "uid of command list " << uid << " send action is empty";
-    return kProductSendActionEmpty;
-  }
-  const std::uint8_t result = (this->*found->second.send)(index);
-  if (result == kProductOk) return kProductOk;
-  if (result == kProductNotSupported) {
-    return CommandRow(index).notSupportedIsError != 0 ? kProductBrokenByUnsupported : kProductOk;
-  }
-  return kProductSendOrRespFailed;
-}
-
-std::uint8_t CalStation::ExecuteCommandList(std::span<const CommandStep> list) {
-  if (!IsLinkOpen() && !OpenPort()) return kProductNoAccess;
-  const std::size_t count = list.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t uid = list[i].uid;
-    const int index = FindStationCommandIndex(uid);
-    if (index < 0) return kProductRespWrong;
-    if (uid == kUidWaitDeviceUpdate) {
-      const std::uint32_t id = GetInstrumentId();
-      if (id == kStationIdsThatRestart[0] || id == kStationIdsThatRestart[1]) {
-        // The station restarts into its new firmware and comes back as a new link.
-        Sleep(kRestartPause);
-        if (GetDeviceManager() != nullptr && GetDeviceEntry() != nullptr) {
-          (void)GetDeviceManager()->CloseDevice(*GetDeviceEntry());
-          (void)GetDeviceManager()->OpenDevice(*GetDeviceEntry());
-        }
-        LOG(INFO) << "GX600T command 0x10FFFBFF, sleep 2000 ms";
-      }
-      continue;
-    }
-    const std::uint8_t result = ExecuteCommand(uid, index);
-    if (result != kProductOk) {
-      LOG(INFO) << "command uid = " << UidHex(uid) << " (" << i << " of " << count
-                << ") failed with result " << int{result};
-      return kProductRespWrong;
-    }
-  }
-  return kProductOk;
-}
-
-std::uint8_t CalStation::ExecuteCommandById(std::uint32_t uid) {
-  const int index = FindStationCommandIndex(uid);
-  if (index < 0) return kProductCommandUndefined;
-  return ExecuteCommand(uid, index);
 }
 
 std::uint8_t CalStation::RunOne(std::uint32_t uid, const char* name) {

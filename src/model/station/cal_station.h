@@ -43,9 +43,9 @@ struct StationGasEntry {
 
 // Model of the docking and calibration stations (families 5, 7, 12, 15, 16). A station speaks
 // the instruments' packet protocol but has its own command map: only its own commands run on
-// it, a failing list step ends the list with 7, and "not supported" is always an error. It
-// holds gas bottle channels, a test log (or, family 16, log files) and the docked positions it
-// switches onto its link through relays.
+// it, a failing list step ends the list with 7, and "not supported" is an error where the row
+// says so. It holds gas bottle channels, a test log (or, family 16, log files) and the docked
+// positions it switches onto its link through relays.
 class CalStation : public SingleGas {
  public:
   static constexpr std::size_t kChannelCount = 16;
@@ -74,9 +74,6 @@ class CalStation : public SingleGas {
   bool WriteProductIdentity() override;
   // 1 when the relay went off (or the station stayed silent), 0 when it refused.
   std::uint8_t SetRelayOff() override;
-  std::uint8_t ExecuteCommand(std::uint32_t uid, int index) override;
-  std::uint8_t ExecuteCommandList(std::span<const CommandStep> list) override;
-  std::uint8_t ExecuteCommandById(std::uint32_t uid) override;
   std::uint8_t ParseSetRelayOff(const std::uint8_t* payload, std::uint16_t length) override;
   std::uint8_t ParseLocationName(const std::uint8_t* payload, std::uint16_t length) override;
   std::uint8_t ParseRunBootloader(const std::uint8_t* payload, std::uint16_t length) override;
@@ -286,6 +283,10 @@ class CalStation : public SingleGas {
     greenLedState_ = green;
   }
   void SetKeySwitchSelector(std::uint8_t selector) { keySwitchSelector_ = selector; }
+
+ protected:
+  // Only the stations that restart after a firmware update wait for it.
+  ListStepAction PrepareListStep(std::uint32_t uid) override;
 
  private:
   // Runs one command of the station's map by uid, with the list runner's open of the link.

@@ -1,0 +1,203 @@
+// The one command runner under each family's rules: the same situations, and what each
+// family's rules make of them. One row a family; a column a rule.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <string>
+
+#include "model/diffusion/mul_diffu_gas.h"
+#include "model/hcho/hcho_gas.h"
+#include "model/log_lines.h"
+#include "model/multi_gas/multi_gas.h"
+#include "model/pid/pid_gas.h"
+#include "model/scripted_link.h"
+#include "model/single_gas/single_gas.h"
+#include "model/station/cal_station.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr std::uint32_t kBusy = 0x10000000;
+constexpr std::uint32_t kProductId = 0x10001500;  // "not supported" is an error in its row
+constexpr std::uint32_t kOptional = 0x10012D00;   // "not supported" is no error in its row
+constexpr std::uint32_t kUnbound = 0x10FFFE00;    // in the table, not in the map
+constexpr std::uint32_t kNotInTable = 0x10000200;
+constexpr std::uint8_t kSendFailed = kProductSendFailed;
+
+// A product whose send actions give scripted results, so that the runner is seen alone under
+// the rules of the family it is given.
+class RuleProduct : public Product {
+ public:
+  explicit RuleProduct(const CommandRules& rules) {
+    Rules() = rules;
+    RuleProduct::RegisterCommands();
+  }
+
+  void RegisterCommands() override {
+    Product::RegisterCommands();
+    HandlerMap().erase(kUnbound);
+    const auto send = static_cast<CommandHandlers::SendAction>(&RuleProduct::Scripted);
+    for (const std::uint32_t uid : {kBusy, kProductId, kOptional}) {
+      RegisterHandler(uid, send, nullptr);
+    }
+  }
+  void ClearMap() { HandlerMap().clear(); }
+
+  std::uint8_t Scripted(int index) {
+    const std::uint32_t uid = CommandRow(index).uid;
+    ++sends[uid];
+    auto& queue = results[uid];
+    if (queue.empty()) return kProductOk;
+    const std::uint8_t result = queue.front();
+    queue.pop_front();
+    return result;
+  }
+
+  std::map<std::uint32_t, std::deque<std::uint8_t>> results;  // by uid; 0 once used up
+  std::map<std::uint32_t, int> sends;
+};
+
+struct FamilyRow {
+  const char* family;
+  CommandRules rules;
+  std::uint8_t optionalUnsupported;  // ExecuteCommand of a row where FF FF is no error
+  std::uint8_t listMissingRow;       // a list naming a uid the table lacks
+  std::uint8_t listAfterFailure;     // a list whose first step fails
+  bool listGoesOnAfterFailure;
+  std::uint8_t listAfterUnsupported;  // a list whose first step is an optional "not supported"
+  bool listGoesOnAfterUnsupported;
+  int sendsOfFailingCommand;  // ExecuteCommandById of a command that always fails
+  milliseconds pauseBetweenTries;
+  int sendsOfFailingWriteStep;  // ExecuteCommandSteps of a step that always fails
+  std::uint8_t emptyMap;
+  bool uidInHex;
+};
+
+template <class Model>
+CommandRules RulesOf() {
+  return Model().GetCommandRules();
+}
+
+class CommandRulesTest : public ScriptedProductTest {
+ protected:
+  static std::vector<FamilyRow> Rows() {
+    const milliseconds none{0};
+    // clang-format off
+    return {
+      // family       rules                   optional list missing after failure  after unsupported  byId pause           steps empty  hex
+      {"product",     Product().GetCommandRules(), 0, kProductRespWrong, kProductSendOrRespFailed, false,
+                                                                         0, true,   1, none,                1, 5,  true},
+      {"single gas",  RulesOf<SingleGas>(),   5, 5, kProductSendOrRespFailed, false, 0, true,   1, none,    1, 5,  false},
+      {"hcho",        RulesOf<HchoGas>(),     5, 5, kProductSendOrRespFailed, false, 5, false,  1, none,    1, 5,  false},
+      {"pid",         RulesOf<PidGas>(),      5, 5, kProductSendOrRespFailed, false, 5, false,  1, none,    1, 5,  false},
+      {"station",     RulesOf<CalStation>(),  0, kProductRespWrong, kProductRespWrong, false,
+                                                                         0, true,   1, none,                1, 5,  false},
+      {"multi gas",   RulesOf<MultiGas>(),    0, 5, kProductSendOrRespFailed, true,  0, true,   4, milliseconds(20),
+                                                                                                            1, 5,  false},
+      {"diffusion",   RulesOf<MulDiffuGas>(), 0, 5, kProductSendOrRespFailed, true,  0, true,   1, none,    2, 16, false},
+    };
+    // clang-format on
+  }
+
+  void Prepare(RuleProduct& p) {
+    Bind(p);
+    ASSERT_TRUE(p.OpenPort());
+  }
+};
+
+TEST_F(CommandRulesTest, NotSupportedBySingleCommand) {
+  for (const FamilyRow& row : Rows()) {
+    SCOPED_TRACE(row.family);
+    RuleProduct p(row.rules);
+    Prepare(p);
+    p.results[kOptional] = {kProductNotSupported};
+    EXPECT_EQ(p.ExecuteCommand(kOptional, Index(kOptional)), row.optionalUnsupported);
+    // Where the row makes it an error, every family reports it as one.
+    p.results[kProductId] = {kProductNotSupported};
+    EXPECT_EQ(p.ExecuteCommand(kProductId, Index(kProductId)), kProductBrokenByUnsupported);
+    // A failed send is a failure everywhere.
+    p.results[kBusy] = {kSendFailed};
+    EXPECT_EQ(p.ExecuteCommand(kBusy, Index(kBusy)), kProductSendOrRespFailed);
+  }
+}
+
+TEST_F(CommandRulesTest, ListStopRules) {
+  for (const FamilyRow& row : Rows()) {
+    SCOPED_TRACE(row.family);
+    {
+      RuleProduct p(row.rules);
+      Prepare(p);
+      const CommandStep list[] = {{kNotInTable, "no such"}, {kBusy, "query busy status"}};
+      EXPECT_EQ(p.ExecuteCommandList(list), row.listMissingRow);
+      EXPECT_EQ(p.sends[kBusy], 0);
+    }
+    {
+      RuleProduct p(row.rules);
+      Prepare(p);
+      p.results[kProductId] = {kSendFailed, kSendFailed, kSendFailed, kSendFailed};
+      const CommandStep list[] = {{kProductId, "get product id"}, {kBusy, "query busy status"}};
+      EXPECT_EQ(p.ExecuteCommandList(list), row.listAfterFailure);
+      EXPECT_EQ(p.sends[kBusy], row.listGoesOnAfterFailure ? 1 : 0);
+    }
+    {
+      RuleProduct p(row.rules);
+      Prepare(p);
+      p.results[kOptional] = {kProductNotSupported};
+      const CommandStep list[] = {{kOptional, "wireless type"}, {kBusy, "query busy status"}};
+      EXPECT_EQ(p.ExecuteCommandList(list), row.listAfterUnsupported);
+      EXPECT_EQ(p.sends[kBusy], row.listGoesOnAfterUnsupported ? 1 : 0);
+    }
+  }
+}
+
+TEST_F(CommandRulesTest, RetriesOfSingleCommandsAndWriteSteps) {
+  for (const FamilyRow& row : Rows()) {
+    SCOPED_TRACE(row.family);
+    {
+      RuleProduct p(row.rules);
+      Prepare(p);
+      p.results[kBusy] = std::deque<std::uint8_t>(8, kSendFailed);
+      const std::size_t sleepsBefore = sleeper.Sleeps().size();
+      EXPECT_EQ(p.ExecuteCommandById(kBusy), kProductSendOrRespFailed);
+      EXPECT_EQ(p.sends[kBusy], row.sendsOfFailingCommand);
+      const auto sleeps = sleeper.Sleeps();
+      const std::vector<milliseconds> pauses(sleeps.begin() + sleepsBefore, sleeps.end());
+      if (row.pauseBetweenTries.count() > 0) {
+        EXPECT_EQ(pauses, std::vector<milliseconds>(row.sendsOfFailingCommand,
+                                                    row.pauseBetweenTries));
+      } else {
+        EXPECT_TRUE(pauses.empty());
+      }
+    }
+    {
+      RuleProduct p(row.rules);
+      Prepare(p);
+      p.results[kBusy] = std::deque<std::uint8_t>(8, kSendFailed);
+      const std::vector<CommandStep> steps = {{kBusy, "query busy status"}};
+      EXPECT_EQ(p.ExecuteCommandSteps(steps), kProductSendOrRespFailed);
+      EXPECT_EQ(p.sends[kBusy], row.sendsOfFailingWriteStep);
+    }
+  }
+}
+
+TEST_F(CommandRulesTest, EmptyMapAndUidInLogLines) {
+  for (const FamilyRow& row : Rows()) {
+    SCOPED_TRACE(row.family);
+    {
+      LogLines log;
+      RuleProduct p(row.rules);
+      Prepare(p);
+      EXPECT_EQ(p.ExecuteCommand(kUnbound, Index(kUnbound)), kProductCommandUndefined);
+      const std::string uid = row.uidInHex ? CommandUidText(kUnbound) : std::to_string(kUnbound);
+      EXPECT_TRUE(log.Contains("uid of command list " + uid + " not be assigned in the table"));
+    }
+    RuleProduct p(row.rules);
+    Prepare(p);
+    p.ClearMap();
+    EXPECT_EQ(p.ExecuteCommand(kBusy, Index(kBusy)), row.emptyMap);
+  }
+}
+
+}  // namespace
