@@ -729,23 +729,8 @@ std::uint8_t MulDiffuGas::ParseTimeInAlarm(Reply p, std::uint16_t n) {
 }
 
 std::uint8_t MulDiffuGas::ParseDisplayReading(Reply p, std::uint16_t n) {
-  if (n < 12) return kReject;
-  std::memcpy(displayReading_.timestamp, p + 2, 7);
-  std::memcpy(displayReading_.status, p + 9, 3);
-  constexpr std::size_t kStride = 17;
-  constexpr std::size_t kLabelChars = 10;
-  for (std::size_t i = 0; i < std::min<std::size_t>(p[11], DisplayReadingRecord::kEntries); ++i) {
-    const std::size_t at = 12 + kStride * i;
-    if (at + kStride > n) break;
-    DisplayReadingRecord::Entry& entry = displayReading_.entries[i];
-    entry.value1 = ReadU16Be(p + at);
-    entry.value2 = ReadU16Be(p + at + 2);
-    entry.value3 = ReadU16Be(p + at + 4);
-    std::fill(std::begin(entry.label), std::end(entry.label), '\0');
-    std::memcpy(entry.label, p + at + 6, kLabelChars);
-    entry.flags = p[at + 16];
-  }
-  return kAccept;
+  return ParseDisplayReadingReply(p, n, displayReading_, kDisplayReadingDiffusion) ? kAccept
+                                                                                   : kReject;
 }
 
 // ---- wireless ----

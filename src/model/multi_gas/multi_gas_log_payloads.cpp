@@ -21,9 +21,6 @@ constexpr std::uint8_t kEventBit = 0x02;
 constexpr std::size_t kEventRecordSize = 32;
 constexpr std::size_t kLogDataHeader = 6;    // code, echo, count, total, packet index
 constexpr std::size_t kBurstDataHeader = 9;  // code, echo, count, uint32 block, packet index
-constexpr std::size_t kReadingOffset = 12;
-constexpr std::size_t kReadingStride = 17;
-constexpr std::size_t kReadingTextChars = 10;
 
 }  // namespace
 
@@ -265,24 +262,6 @@ std::uint8_t MultiGas::ParseTimeInAlarm(const std::uint8_t* p, std::uint16_t n) 
 }
 
 std::uint8_t MultiGas::ParseDisplayReading(const std::uint8_t* p, std::uint16_t n) {
-  if (n < 11) return kReject;
-  DisplayReadingRecord reading{};
-  std::memcpy(reading.timestamp, p + 2, sizeof reading.timestamp);
-  reading.status[0] = p[9];
-  reading.status[1] = p[10];
-  // The entry count sits one byte past the shortest reply.
-  reading.status[2] = n > 11 ? p[11] : 0;
-  const std::size_t fit = n > kReadingOffset ? (n - kReadingOffset) / kReadingStride : 0;
-  const std::size_t count = std::min<std::size_t>({reading.status[2], DisplayReadingRecord::kEntries, fit});
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t* at = p + kReadingOffset + kReadingStride * i;
-    DisplayReadingRecord::Entry& entry = reading.entries[i];
-    entry.value1 = ReadU16Be(at);
-    entry.value2 = ReadU16Be(at + 2);
-    entry.value3 = ReadU16Be(at + 4);
-    std::memcpy(entry.label, at + 6, kReadingTextChars);
-    entry.flags = at[16];
-  }
-  m_stDisplayReading = reading;
-  return kAccept;
+  return ParseDisplayReadingReply(p, n, m_stDisplayReading, kDisplayReadingMultiGas) ? kAccept
+                                                                                      : kReject;
 }
