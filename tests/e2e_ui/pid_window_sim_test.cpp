@@ -18,7 +18,7 @@
 #include "communication/serialex.h"
 #include "e2e/sim_process.h"
 #include "e2e_ui/window_sim_support.h"
-#include "model/product/instrument_codes.h"
+#include "utils/kivrel/instrument_codes.h"
 #include "model/product/model_factory.h"
 #include "model/pid/pid_gas.h"
 #include "platform/app_registry.h"

@@ -12,7 +12,7 @@
 #include "e2e/sim_process.h"
 #include "e2e_ui/window_sim_support.h"
 #include "model/hcho/hcho_gas.h"
-#include "model/product/instrument_codes.h"
+#include "utils/kivrel/instrument_codes.h"
 #include "support/fake_prompt.h"
 #include "support/test_device_view.h"
 #include "support/widget_driver.h"

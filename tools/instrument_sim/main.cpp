@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "model/product/instrument_codes.h"
+#include "utils/kivrel/instrument_codes.h"
 #include "platform/app_registry.h"
 #include "protocol/instrument_id.h"
 #include "protocol/instrument_id_table.h"

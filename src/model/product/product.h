@@ -15,7 +15,7 @@
 #include "model/product/command_handlers.h"
 #include "model/product/command_rules.h"
 #include "model/product/command_step.h"
-#include "model/product/instrument_codes.h"
+#include "utils/kivrel/instrument_codes.h"
 #include "model/product/product_result.h"
 #include "protocol/packer.h"
 #include "protocol/packet.h"

@@ -1,4 +1,4 @@
-#include "model/product/instrument_codes.h"
+#include "utils/kivrel/instrument_codes.h"
 
 #include <glog/logging.h>
 
