@@ -42,17 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t at = 0;
   // Each entry: sensor index, custom gas slot, uid selector, reply length, reply bytes.
   while (at + 4 <= size) {
-    gas.m_nCurrentSensor = data[at] % 8;
-    gas.m_nCurrentCustomGas = data[at + 1] % 16;
+    gas.currentSensor_ = data[at] % 8;
+    gas.currentCustomGas_ = data[at + 1] % 16;
     const std::uint32_t uid = kUids[data[at + 2] % std::size(kUids)];
     const std::size_t length = std::min<std::size_t>(data[at + 3], size - at - 4);
     Feed(gas, uid, data + at + 4, length);
     at += 4 + length;
   }
-  if (gas.m_nSensorCount > MultiGas::kMaxSensors) std::abort();
-  if (gas.m_nCustomGasCount > MultiGas::kCustomGasSlots) std::abort();
-  if (gas.m_nPasswordLength > MultiGas::kPasswordSize) std::abort();
-  if (gas.m_vTeamUsers.size() > MultiGas::kMaxTeamUsers) std::abort();
+  if (gas.sensorCount_ > MultiGas::kMaxSensors) std::abort();
+  if (gas.customGasCount_ > MultiGas::kCustomGasSlots) std::abort();
+  if (gas.passwordLength_ > MultiGas::kPasswordSize) std::abort();
+  if (gas.teamUsers_.size() > MultiGas::kMaxTeamUsers) std::abort();
   if (std::strlen(gas.GetBootloaderVersionText()) >= 16) std::abort();
   return 0;
 }

@@ -59,26 +59,26 @@ TEST_F(MultiGasModulesSimTest, ScanFillsPositionsAndKeepsTheInstrumentIdentity) 
                            "MODLEL000001"};
   for (std::size_t p = 0; p < 5; ++p) {
     SCOPED_TRACE(p);
-    EXPECT_EQ(gas.m_astSensors[p].sensorId, sensors[p]);
-    EXPECT_STREQ(gas.m_astSensors[p].serialNumber.data(), serials[p]);
+    EXPECT_EQ(gas.sensors_[p].sensorId, sensors[p]);
+    EXPECT_STREQ(gas.sensors_[p].serialNumber.data(), serials[p]);
   }
-  EXPECT_EQ(gas.m_astSensors[1].moduleId, 0xFFFE0020u);
+  EXPECT_EQ(gas.sensors_[1].moduleId, 0xFFFE0020u);
   EXPECT_EQ(gas.GetInstrumentId(), instrumentId);
   EXPECT_STREQ(gas.GetProductSn(), "MG0000000001");
 
   // Calibration points: two per sensor, three for oxygen, the dual module half by half.
   ASSERT_TRUE(gas.ReadModuleCalibrationPoints());
-  EXPECT_EQ(gas.m_astCalibrationPoints[3][2].second, 1002u);
-  EXPECT_EQ(gas.m_astCalibrationPoints[2][1].second, 1001u);
+  EXPECT_EQ(gas.calibrationPoints_[3][2].second, 1002u);
+  EXPECT_EQ(gas.calibrationPoints_[2][1].second, 1001u);
   EXPECT_EQ(gas.GetSubDeviceCount(), 4);
 }
 
 TEST_F(MultiGasModulesSimTest, SensorSettingsWrittenAreReadBack) {
   ASSERT_EQ(gas.ExecuteCommandById(0x10000100), 0);
   ASSERT_EQ(gas.GetSensorCount(), 4);
-  EXPECT_EQ(gas.m_bHasO2Sensor, 1);
-  gas.m_nCurrentSensor = 1;
-  auto& sensor = gas.m_astSensors[1];
+  EXPECT_EQ(gas.hasO2Sensor_, 1);
+  gas.currentSensor_ = 1;
+  auto& sensor = gas.sensors_[1];
   sensor.highAlarm = 150;
   sensor.lowAlarm = 75;
   sensor.unit = 2;
@@ -89,8 +89,8 @@ TEST_F(MultiGasModulesSimTest, SensorSettingsWrittenAreReadBack) {
   sensor.calibrationYear = 2026;
   sensor.calibrationMonth = 3;
   sensor.calibrationDay = 4;
-  gas.m_nSetParameterMask = 0x0103;
-  gas.m_bWideIntervals = 1;
+  gas.setParameterMask_ = 0x0103;
+  gas.wideIntervals_ = 1;
   for (const std::uint32_t uid : {0x10001C00u, 0x10012400u, 0x10011200u, 0x10010200u}) {
     EXPECT_EQ(gas.ExecuteCommandById(uid), 0) << std::hex << uid;
   }
@@ -98,12 +98,12 @@ TEST_F(MultiGasModulesSimTest, SensorSettingsWrittenAreReadBack) {
   MultiGas fresh;
   gas.ClosePort();
   Open(fresh);
-  fresh.m_nCurrentSensor = 1;
-  fresh.m_nParameterRequestMask = 0x0103;
+  fresh.currentSensor_ = 1;
+  fresh.parameterRequestMask_ = 0x0103;
   for (const std::uint32_t uid : {0x10001B00u, 0x10012300u, 0x10011100u, 0x10010100u}) {
     EXPECT_EQ(fresh.ExecuteCommandById(uid), 0) << std::hex << uid;
   }
-  const auto& back = fresh.m_astSensors[1];
+  const auto& back = fresh.sensors_[1];
   EXPECT_EQ(back.highAlarm, 150);
   EXPECT_EQ(back.lowAlarm, 75);
   EXPECT_EQ(back.unit, 2);
@@ -119,35 +119,35 @@ TEST_F(MultiGasModulesSimTest, UsersCustomGasesAndRadioRoundTrip) {
   ASSERT_EQ(gas.ExecuteCommandById(0x10003500), 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(gas.GetPassword()), gas.GetPasswordLength()),
             "1234");
-  gas.m_nPasswordLength = 6;
-  std::copy_n("A1B2C3", 6, gas.m_abPassword.begin());
+  gas.passwordLength_ = 6;
+  std::copy_n("A1B2C3", 6, gas.password_.begin());
   EXPECT_EQ(gas.ExecuteCommandById(0x10003600), 0);
 
   ASSERT_EQ(gas.ExecuteCommandById(0x10014100), 0);
-  ASSERT_EQ(gas.m_vTeamUsers.size(), 16u);
-  EXPECT_EQ(gas.m_vTeamUsers[1], "BOB");
-  gas.m_vTeamUsers[2] = "CAROLINE-X";
+  ASSERT_EQ(gas.teamUsers_.size(), 16u);
+  EXPECT_EQ(gas.teamUsers_[1], "BOB");
+  gas.teamUsers_[2] = "CAROLINE-X";
   gas.ClosePort();
   ASSERT_TRUE(gas.WriteTeamUsers());
   ASSERT_TRUE(gas.OpenPort());
 
   // Custom gases: the read stops at the first slot the instrument does not hold.
-  gas.m_nCustomGasCount = 0;
+  gas.customGasCount_ = 0;
   for (std::uint8_t slot = 0; slot < 3; ++slot) {
-    gas.m_nCurrentCustomGas = slot;
+    gas.currentCustomGas_ = slot;
     if (gas.ExecuteCommandById(0x10015700) != 0) break;
   }
-  ASSERT_EQ(gas.m_nCustomGasCount, 2);
-  EXPECT_EQ(std::u16string(gas.m_astCustomGases[1].name), u"Custom gas B");
-  EXPECT_FLOAT_EQ(gas.m_astCustomGases[0].molecularWeight, 44.0f);
-  gas.m_astCustomGases[1].high = 12345;
+  ASSERT_EQ(gas.customGasCount_, 2);
+  EXPECT_EQ(std::u16string(gas.customGases_[1].name), u"Custom gas B");
+  EXPECT_FLOAT_EQ(gas.customGases_[0].molecularWeight, 44.0f);
+  gas.customGases_[1].high = 12345;
   ASSERT_TRUE(gas.WriteCustomGas());
 
   ASSERT_TRUE(gas.ReadWirelessSettings());
-  EXPECT_EQ(gas.m_nWirelessModuleCount, 1);
-  EXPECT_EQ(gas.m_anWirelessChannels[0], 5);
+  EXPECT_EQ(gas.wirelessModuleCount_, 1);
+  EXPECT_EQ(gas.wirelessChannels_[0], 5);
   EXPECT_EQ(gas.GetCommunicationChannel(), 11);
-  gas.m_nCommunicationChannel = 13;
+  gas.communicationChannel_ = 13;
   EXPECT_EQ(gas.ExecuteCommandById(0x10009B00), 0);
 
   MultiGas fresh;
@@ -158,11 +158,11 @@ TEST_F(MultiGasModulesSimTest, UsersCustomGasesAndRadioRoundTrip) {
                         fresh.GetPasswordLength()),
             "A1B2C3");
   ASSERT_EQ(fresh.ExecuteCommandById(0x10014100), 0);
-  EXPECT_EQ(fresh.m_vTeamUsers[2], "CAROLINE");
-  fresh.m_nCustomGasCount = 1;
-  fresh.m_nCurrentCustomGas = 1;
+  EXPECT_EQ(fresh.teamUsers_[2], "CAROLINE");
+  fresh.customGasCount_ = 1;
+  fresh.currentCustomGas_ = 1;
   ASSERT_EQ(fresh.ExecuteCommandById(0x10015700), 0);
-  EXPECT_EQ(fresh.m_astCustomGases[1].high, 12345u);
+  EXPECT_EQ(fresh.customGases_[1].high, 12345u);
   ASSERT_TRUE(fresh.ReadWirelessSettings());
   EXPECT_EQ(fresh.GetCommunicationChannel(), 13);
   fresh.ClosePort();

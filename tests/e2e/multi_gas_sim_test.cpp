@@ -84,7 +84,7 @@ TEST_F(MultiGasSimTest, SettingsWrittenAreReadBack) {
   EXPECT_EQ(fresh.ReadDiagnosticUiState(), 0);
   EXPECT_EQ(fresh.GetDiagnosticUiState(), 1);
   // A value the instrument refuses is reported, not taken as written.
-  fresh.m_nTemperatureUnit = 12;
+  fresh.temperatureUnit_ = 12;
   EXPECT_NE(fresh.ExecuteCommandById(0x10004A00), 0);
 }
 

@@ -75,7 +75,7 @@ MultiGas::MultiGas() {
   rules.byIdRetries = kDefaultCommandRetryCount;  // every command is tried up to four times
   // A pause after every try, so a busy instrument gets time between retries.
   rules.byIdPause = std::chrono::milliseconds(20);
-  m_aszFirmwareVersions = kFirmwareVersionTexts;
+  firmwareVersions_ = kFirmwareVersionTexts;
   MultiGas::RegisterCommands();
 }
 
@@ -84,7 +84,7 @@ MultiGas::MultiGas(const Product& probe) : MultiGas() { Product::Assign(probe); 
 MultiGas::~MultiGas() {
   MultiGas::FreeRecordList();
   // The worker computes on this object's sessions; it must be gone before the members are.
-  m_stelTwa.Cleanup();
+  twa_.Cleanup();
 }
 
 void MultiGas::AssignFrom(const MultiGas& other) {
@@ -99,38 +99,38 @@ void MultiGas::CopyConfiguration(const MultiGas& other) {
 }
 
 void MultiGas::CopyConfigurationMembers(const MultiGas& other) {
-  m_nSensorRange = other.m_nSensorRange;
-  m_nParameterRequestMask = other.m_nParameterRequestMask;
-  m_nParameterReplyMask = other.m_nParameterReplyMask;
-  m_nCurrentSensor = other.m_nCurrentSensor;
-  m_nAlarmDevice = other.m_nAlarmDevice;
-  m_nPasswordLength = other.m_nPasswordLength;
-  m_abPassword = other.m_abPassword;
-  m_nFeature = other.m_nFeature;
-  m_nAlarmEventCount = other.m_nAlarmEventCount;
-  m_nAlarmEventTotal = other.m_nAlarmEventTotal;
-  m_bAlarmEventsComplete = other.m_bAlarmEventsComplete;
-  m_abAlarmEvents = other.m_abAlarmEvents;
-  m_nSetParameterMask = other.m_nSetParameterMask;
-  m_anTimeInAlarm = other.m_anTimeInAlarm;
-  m_bootLoader = other.m_bootLoader;  // an own copy of every flash block
-  m_nRtdEnable = other.m_nRtdEnable;
-  m_nPolicy = other.m_nPolicy;
-  m_bRtdEnableSupported = other.m_bRtdEnableSupported;
-  m_bPolicySupported = other.m_bPolicySupported;
-  m_bFeatureRead = other.m_bFeatureRead;
-  m_bInstrumentUserNameSupported = other.m_bInstrumentUserNameSupported;
-  m_bCurrentUserSupported = other.m_bCurrentUserSupported;
-  m_nWirelessModuleType = other.m_nWirelessModuleType;
-  m_nWirelessModuleCount = other.m_nWirelessModuleCount;
-  m_anWirelessChannels = other.m_anWirelessChannels;
-  m_nWirelessChannelIndex = other.m_nWirelessChannelIndex;
-  m_nCommunicationChannel = other.m_nCommunicationChannel;
-  m_bCustomGasesRead = other.m_bCustomGasesRead;
-  m_pLogBlocks = other.m_pLogBlocks;  // an own copy of every node
-  m_szCurrentUser.fill(0);
-  m_szInstrumentUserName.fill(0);
-  m_szCurrentUserId.fill(0);
+  sensorRange_ = other.sensorRange_;
+  parameterRequestMask_ = other.parameterRequestMask_;
+  parameterReplyMask_ = other.parameterReplyMask_;
+  currentSensor_ = other.currentSensor_;
+  alarmDevice_ = other.alarmDevice_;
+  passwordLength_ = other.passwordLength_;
+  password_ = other.password_;
+  feature_ = other.feature_;
+  alarmEventCount_ = other.alarmEventCount_;
+  alarmEventTotal_ = other.alarmEventTotal_;
+  alarmEventsComplete_ = other.alarmEventsComplete_;
+  alarmEvents_ = other.alarmEvents_;
+  setParameterMask_ = other.setParameterMask_;
+  timeInAlarm_ = other.timeInAlarm_;
+  loader_ = other.loader_;  // an own copy of every flash block
+  realtimeDataEnable_ = other.realtimeDataEnable_;
+  policy_ = other.policy_;
+  rtdEnableSupported_ = other.rtdEnableSupported_;
+  policySupported_ = other.policySupported_;
+  featureRead_ = other.featureRead_;
+  instrumentUserNameSupported_ = other.instrumentUserNameSupported_;
+  currentUserSupported_ = other.currentUserSupported_;
+  wirelessModuleType_ = other.wirelessModuleType_;
+  wirelessModuleCount_ = other.wirelessModuleCount_;
+  wirelessChannels_ = other.wirelessChannels_;
+  wirelessChannelIndex_ = other.wirelessChannelIndex_;
+  communicationChannel_ = other.communicationChannel_;
+  customGasesRead_ = other.customGasesRead_;
+  logBlocks_ = other.logBlocks_;  // an own copy of every node
+  currentUser_.fill(0);
+  instrumentUserName_.fill(0);
+  currentUserId_.fill(0);
 }
 
 void MultiGas::RegisterCommands() {
@@ -167,130 +167,130 @@ void MultiGas::RegisterCoreCommands() {
 
 void MultiGas::ResetDefaultLists() {
   for (const CommandStep& step : kReadSteps) {
-    if (!PairListContains(m_vReadSteps, step.uid)) PairListAdd(m_vReadSteps, step);
+    if (!PairListContains(readSteps_, step.uid)) PairListAdd(readSteps_, step);
   }
   for (const CommandStep& step : kSettingsWriteSteps) {
-    if (!PairListContains(m_vSettingsWriteSteps, step.uid)) PairListAdd(m_vSettingsWriteSteps, step);
+    if (!PairListContains(settingsWriteSteps_, step.uid)) PairListAdd(settingsWriteSteps_, step);
   }
   for (const CommandStep& step : kSensorWriteSteps) {
-    if (!PairListContains(m_vSensorWriteSteps, step.uid)) PairListAdd(m_vSensorWriteSteps, step);
+    if (!PairListContains(sensorWriteSteps_, step.uid)) PairListAdd(sensorWriteSteps_, step);
   }
 }
 
 void MultiGas::ResetState() {
   Product::ResetState();
-  m_szCurrentUser.fill(0);
-  m_szInstrumentUserName.fill(0);
-  m_szCurrentUserId.fill(0);
-  m_nRunningMode = 0;
-  m_nSensorCount = 0;
-  m_anInstalledSensorIds.fill(0);
-  m_bHasO2Sensor = 0;
-  m_nSensorRange = 0;
-  m_nParameterRequestMask = kDefaultParameterRequestMask;
-  m_nParameterReplyMask = 0;
-  m_nCurrentSensor = 0;
-  m_astSensors.fill(MultiGasSensorRecord{});
-  for (auto& version : m_aszModuleVersions) version.fill(0);
-  m_nTemperatureUnit = 0;
-  m_nPumpSpeed = 0;
-  m_nDiagnosticUiState = 0;
-  m_nBacklightMode = 0;
-  m_nLcdRotateState = 0;
-  m_nLcdContrast = 0;
-  m_nLanguage = 0;
-  m_vLanguages.clear();
-  m_nAlarmModel = 0;
-  m_nManDownAlarm = 0;
-  m_nSensitivityLevel = 0;
-  m_nMotionlessTime = 0;
-  m_nWarningTime = 0;
-  m_nAlarmDevice = 0;
-  m_nPasswordLength = 0;
-  m_abPassword.fill(0);
-  m_nFeature = 0;
-  m_nAlarmEventCount = 0;
-  m_nAlarmEventTotal = 0;
-  m_bAlarmEventsComplete = 0;
-  m_abAlarmEvents.fill(0);
-  m_nSetParameterMask = kDefaultSetParameterMask;
-  m_anTimeInAlarm.fill(0);
-  m_bootLoader.Reset();
-  m_nDatalogType = 0;
-  m_anLogRecordCounts.fill(0);
-  m_nDatalogStartAddress = 0;
-  m_nBurstBlockCount = 0;
-  m_nLogPacketIndex = 0;
-  m_nLogPacketCount = 0;
-  m_nLogPacketLength = 0;
-  m_abLogPacket.fill(0);
-  m_nLogBlockLength = 0;
-  m_abLogBlock.fill(0);
-  m_nSubDeviceCount = 0;
-  m_nSensorModuleCount = 0;
-  m_nCurrentSubDevice = 0;
-  m_abSubDeviceInfo.fill(0);
-  m_nDatalogInterval = 0;
-  m_nTimeDisplayFormat = 0;
-  m_nPasswordAuthMode = 0;
-  m_stDisplayReading = DisplayReadingRecord{};
-  m_nRtdEnable = 0;
-  m_nPolicy = 0;
-  m_bWideIntervals = 0;
-  m_bRtdEnableSupported = 0;
-  m_bPolicySupported = 0;
-  m_bFeatureRead = 0;
-  m_bTimeFormatRead = 0;
-  m_bPasswordAuthModeRead = 0;
-  m_bInstrumentUserNameSupported = 0;
-  m_bCurrentUserSupported = 0;
-  m_nChannelKind = GetWirelessLeadByte();
-  m_nWirelessModuleType = 0;
-  m_nWirelessModuleCount = 0;
-  m_anWirelessChannels.fill(0);
-  m_nWirelessChannelIndex = 0;
-  m_nCommunicationChannel = 0;
-  m_bUsesWirelessModuleType = 0;
-  m_nCustomGasCount = 0;
-  m_pLogBlocks.clear();
-  m_nDatalogClearResult = kClearResultNone;
-  m_nEventLogClearResult = kClearResultNone;
-  m_vTeamUsers.clear();
-  m_bCapabilityFlag0 = 1;
-  m_bCustomGasesRead = 0;
-  m_nGasLibraryVersion = kDefaultGasLibraryVersion;
-  m_bGasLibraryVersionRead = 0;
-  m_bFwAbove0046 = 0;
-  m_bFwAbove0046B = 0;
-  m_bFwAbove0046C = 0;
-  m_bEncryption = 0;
-  m_bFwAbove0075 = 0;
-  m_bFwAbove0079 = 0;
-  m_bFwAbove0055 = 0;
-  m_nLogReadTotal = 0;
+  currentUser_.fill(0);
+  instrumentUserName_.fill(0);
+  currentUserId_.fill(0);
+  runningMode_ = 0;
+  sensorCount_ = 0;
+  installedSensorIds_.fill(0);
+  hasO2Sensor_ = 0;
+  sensorRange_ = 0;
+  parameterRequestMask_ = kDefaultParameterRequestMask;
+  parameterReplyMask_ = 0;
+  currentSensor_ = 0;
+  sensors_.fill(MultiGasSensorRecord{});
+  for (auto& version : moduleVersions_) version.fill(0);
+  temperatureUnit_ = 0;
+  pumpSpeed_ = 0;
+  diagnosticUiState_ = 0;
+  backlightMode_ = 0;
+  lcdRotateState_ = 0;
+  lcdContrast_ = 0;
+  language_ = 0;
+  languages_.clear();
+  alarmModel_ = 0;
+  manDownAlarm_ = 0;
+  sensitivityLevel_ = 0;
+  motionlessTime_ = 0;
+  warningTime_ = 0;
+  alarmDevice_ = 0;
+  passwordLength_ = 0;
+  password_.fill(0);
+  feature_ = 0;
+  alarmEventCount_ = 0;
+  alarmEventTotal_ = 0;
+  alarmEventsComplete_ = 0;
+  alarmEvents_.fill(0);
+  setParameterMask_ = kDefaultSetParameterMask;
+  timeInAlarm_.fill(0);
+  loader_.Reset();
+  datalogType_ = 0;
+  logRecordCounts_.fill(0);
+  datalogStartAddress_ = 0;
+  burstBlockCount_ = 0;
+  logPacketIndex_ = 0;
+  logPacketCount_ = 0;
+  logPacketLength_ = 0;
+  logPacket_.fill(0);
+  logBlockLength_ = 0;
+  logBlock_.fill(0);
+  subDeviceCount_ = 0;
+  sensorModuleCount_ = 0;
+  currentSubDevice_ = 0;
+  subDeviceInfo_.fill(0);
+  datalogInterval_ = 0;
+  timeDisplayFormat_ = 0;
+  passwordAuthMode_ = 0;
+  displayReading_ = DisplayReadingRecord{};
+  realtimeDataEnable_ = 0;
+  policy_ = 0;
+  wideIntervals_ = 0;
+  rtdEnableSupported_ = 0;
+  policySupported_ = 0;
+  featureRead_ = 0;
+  timeFormatRead_ = 0;
+  passwordAuthModeRead_ = 0;
+  instrumentUserNameSupported_ = 0;
+  currentUserSupported_ = 0;
+  channelKind_ = GetWirelessLeadByte();
+  wirelessModuleType_ = 0;
+  wirelessModuleCount_ = 0;
+  wirelessChannels_.fill(0);
+  wirelessChannelIndex_ = 0;
+  communicationChannel_ = 0;
+  usesWirelessModuleType_ = 0;
+  customGasCount_ = 0;
+  logBlocks_.clear();
+  datalogClearResult_ = kClearResultNone;
+  eventLogClearResult_ = kClearResultNone;
+  teamUsers_.clear();
+  capabilityFlag0_ = 1;
+  customGasesRead_ = 0;
+  gasLibraryVersion_ = kDefaultGasLibraryVersion;
+  gasLibraryVersionRead_ = 0;
+  fwAbove0046_ = 0;
+  fwAbove0046B_ = 0;
+  fwAbove0046C_ = 0;
+  encryption_ = 0;
+  fwAbove0075_ = 0;
+  fwAbove0079_ = 0;
+  fwAbove0055_ = 0;
+  logReadTotal_ = 0;
   ResetDefaultLists();
   InitCustomGases();
   MultiGas::Cleanup();
-  m_bCapabilityFlag2 = 1;
+  capabilityFlag2_ = 1;
 }
 
 void MultiGas::InitCustomGases() {
   GasLib library;
   library.SetDefaultType();
   for (std::size_t i = 0; i < kCustomGasSlots; ++i) {
-    m_astCustomGases[i] = library.GetRecord(kFirstDefaultCustomGas + i);
-    m_astCustomGases[i].gasId = static_cast<std::uint16_t>(i + 1);
+    customGases_[i] = library.GetRecord(kFirstDefaultCustomGas + i);
+    customGases_[i].gasId = static_cast<std::uint16_t>(i + 1);
   }
 }
 
 // Ends a running STEL/TWA worker and forgets what it computed.
-void MultiGas::Cleanup() { m_stelTwa.Cleanup(); }
+void MultiGas::Cleanup() { twa_.Cleanup(); }
 
 void MultiGas::FreeRecordList() {
   Product::FreeRecordList();
-  m_bootLoader.FreeFlashBlocks();
-  m_pLogBlocks.clear();
-  m_stelTwa.Cleanup();
+  loader_.FreeFlashBlocks();
+  logBlocks_.clear();
+  twa_.Cleanup();
 }
 
 // ---- running commands ----

@@ -161,87 +161,87 @@ class MultiGas : public Product {
   virtual bool SetEncryption(bool on);
 
   // ---- getters ----
-  std::uint8_t GetAlarmDevice() const { return m_nAlarmDevice; }
-  std::uint8_t GetAlarmModel() const { return m_nAlarmModel; }
-  std::uint8_t GetBacklightMode() const { return m_nBacklightMode; }
-  std::uint8_t GetLanguage() const { return m_nLanguage; }
-  std::uint8_t GetLcdContrast() const { return m_nLcdContrast; }
-  std::uint8_t GetLcdRotateState() const { return m_nLcdRotateState; }
-  std::uint8_t GetManDownAlarm() const { return m_nManDownAlarm; }
-  std::uint8_t GetManDownMotionlessTime() const { return m_nMotionlessTime; }
-  std::uint8_t GetManDownWarningTime() const { return m_nWarningTime; }
-  std::uint8_t GetSensitivityLevel() const { return m_nSensitivityLevel; }
-  std::uint8_t GetPumpSpeed() const { return m_nPumpSpeed; }
-  std::uint8_t GetTemperatureUnit() const { return m_nTemperatureUnit; }
-  std::uint8_t GetTimeDisplayFormat() const { return m_nTimeDisplayFormat; }
-  std::uint8_t GetPasswordAuthenticateMode() const { return m_nPasswordAuthMode; }
-  std::uint8_t GetConfidenceLedInterval() const { return m_nConfidenceLedInterval; }
-  std::uint8_t GetRealtimeDataEnable() const { return m_nRtdEnable; }
-  std::uint8_t GetDiagnosticUiState() const { return m_nDiagnosticUiState; }
-  std::uint8_t GetCommunicationChannel() const { return m_nCommunicationChannel; }
-  std::uint32_t GetFeature() const { return m_nFeature; }
-  std::uint16_t GetDatalogInterval() const { return m_nDatalogInterval; }
-  std::uint8_t GetDatalogType() const { return m_nDatalogType; }
-  std::uint16_t GetSensorCount() const { return m_nSensorCount; }
-  std::uint16_t GetSubDeviceCount() const { return m_nSubDeviceCount; }
-  std::uint16_t GetSensorModuleCount() const { return m_nSensorModuleCount; }
-  std::uint8_t GetRunningMode() const { return m_nRunningMode; }
-  const std::uint8_t* GetPassword() const { return m_abPassword.data(); }
-  std::uint8_t GetPasswordLength() const { return m_nPasswordLength; }
-  const MultiGasSensorRecord* GetSensorRecords() const { return m_astSensors.data(); }
+  std::uint8_t GetAlarmDevice() const { return alarmDevice_; }
+  std::uint8_t GetAlarmModel() const { return alarmModel_; }
+  std::uint8_t GetBacklightMode() const { return backlightMode_; }
+  std::uint8_t GetLanguage() const { return language_; }
+  std::uint8_t GetLcdContrast() const { return lcdContrast_; }
+  std::uint8_t GetLcdRotateState() const { return lcdRotateState_; }
+  std::uint8_t GetManDownAlarm() const { return manDownAlarm_; }
+  std::uint8_t GetManDownMotionlessTime() const { return motionlessTime_; }
+  std::uint8_t GetManDownWarningTime() const { return warningTime_; }
+  std::uint8_t GetSensitivityLevel() const { return sensitivityLevel_; }
+  std::uint8_t GetPumpSpeed() const { return pumpSpeed_; }
+  std::uint8_t GetTemperatureUnit() const { return temperatureUnit_; }
+  std::uint8_t GetTimeDisplayFormat() const { return timeDisplayFormat_; }
+  std::uint8_t GetPasswordAuthenticateMode() const { return passwordAuthMode_; }
+  std::uint8_t GetConfidenceLedInterval() const { return confidenceLedInterval_; }
+  std::uint8_t GetRealtimeDataEnable() const { return realtimeDataEnable_; }
+  std::uint8_t GetDiagnosticUiState() const { return diagnosticUiState_; }
+  std::uint8_t GetCommunicationChannel() const { return communicationChannel_; }
+  std::uint32_t GetFeature() const { return feature_; }
+  std::uint16_t GetDatalogInterval() const { return datalogInterval_; }
+  std::uint8_t GetDatalogType() const { return datalogType_; }
+  std::uint16_t GetSensorCount() const { return sensorCount_; }
+  std::uint16_t GetSubDeviceCount() const { return subDeviceCount_; }
+  std::uint16_t GetSensorModuleCount() const { return sensorModuleCount_; }
+  std::uint8_t GetRunningMode() const { return runningMode_; }
+  const std::uint8_t* GetPassword() const { return password_.data(); }
+  std::uint8_t GetPasswordLength() const { return passwordLength_; }
+  const MultiGasSensorRecord* GetSensorRecords() const { return sensors_.data(); }
   // Null for a position outside the six.
   const char* GetSensorSerialNumber(std::size_t position) const;
   const char* GetSensorModuleVersion(std::size_t position) const;
   const MultiGasCalibrationPoint* GetCalibrationPoints(std::size_t position) const;
-  const MultiGasDisplayName* GetDisplayNames() const { return m_astDisplayNames.data(); }
+  const MultiGasDisplayName* GetDisplayNames() const { return displayNames_.data(); }
   void CopyDisplayReading(DisplayReadingRecord& destination) const {
-    destination = m_stDisplayReading;
+    destination = displayReading_;
   }
   // A default record for a slot outside the fifteen.
   CustomGasRecord GetCustomGas(std::size_t slot) const;
-  std::uint8_t GetCustomGasCount() const { return m_nCustomGasCount; }
-  bool IsCustomGasRead() const { return m_bCustomGasesRead != 0; }
-  std::uint8_t GetGasLibraryVersion() const { return m_nGasLibraryVersion; }
-  bool IsGasLibraryVersionRead() const { return m_bGasLibraryVersionRead != 0; }
-  std::vector<std::uint8_t> GetLanguageList() const { return m_vLanguages; }
+  std::uint8_t GetCustomGasCount() const { return customGasCount_; }
+  bool IsCustomGasRead() const { return customGasesRead_ != 0; }
+  std::uint8_t GetGasLibraryVersion() const { return gasLibraryVersion_; }
+  bool IsGasLibraryVersionRead() const { return gasLibraryVersionRead_ != 0; }
+  std::vector<std::uint8_t> GetLanguageList() const { return languages_; }
   std::uint8_t GetWirelessChannelEntry(std::size_t i) const;
   std::uint8_t GetWirelessState() const;
-  std::uint8_t GetCapabilityFlagA() const { return m_bFwAbove0075; }
-  std::uint8_t GetCapabilityFlagB() const { return m_bFwAbove0079; }
-  std::uint8_t GetCapabilityFlagC() const { return m_bFwAbove0055; }
-  std::uint8_t GetCapabilityFlag0() const { return m_bCapabilityFlag0; }
-  std::uint8_t GetCapabilityFlag2() const { return m_bCapabilityFlag2; }
-  bool IsFeatureRead() const { return m_bFeatureRead != 0; }
-  bool IsFeatureBit200Set() const { return m_bFeature200 != 0; }
-  bool IsFeatureBit100Set() const { return (m_nFeature & 0x100) != 0; }
-  bool IsPasswordAuthenticateModeRead() const { return m_bPasswordAuthModeRead != 0; }
-  bool IsTimeDisplayFormatRead() const { return m_bTimeFormatRead != 0; }
-  bool IsConfidenceLedRead() const { return m_bConfidenceLedRead != 0; }
-  bool IsPolicySupported() const { return m_bPolicySupported != 0; }
-  bool IsRtdEnableSupported() const { return m_bRtdEnableSupported != 0; }
-  bool IsDisplayNameSupported() const { return m_bDisplayNamesSupported != 0; }
-  bool IsInstrumentUserNameSupported() const { return m_bInstrumentUserNameSupported != 0; }
-  bool IsCurrentUserSupported() const { return m_bCurrentUserSupported != 0; }
-  bool IsPolicyBit1Set() const { return (m_nPolicy & 0x01) != 0; }
-  bool IsPolicyBit2Set() const { return (m_nPolicy & 0x02) != 0; }
-  bool IsPolicyBit4Set() const { return (m_nPolicy & 0x04) != 0; }
-  bool IsPolicyBit8Set() const { return (m_nPolicy & 0x08) != 0; }
+  std::uint8_t GetCapabilityFlagA() const { return fwAbove0075_; }
+  std::uint8_t GetCapabilityFlagB() const { return fwAbove0079_; }
+  std::uint8_t GetCapabilityFlagC() const { return fwAbove0055_; }
+  std::uint8_t GetCapabilityFlag0() const { return capabilityFlag0_; }
+  std::uint8_t GetCapabilityFlag2() const { return capabilityFlag2_; }
+  bool IsFeatureRead() const { return featureRead_ != 0; }
+  bool IsFeatureBit200Set() const { return feature200_ != 0; }
+  bool IsFeatureBit100Set() const { return (feature_ & 0x100) != 0; }
+  bool IsPasswordAuthenticateModeRead() const { return passwordAuthModeRead_ != 0; }
+  bool IsTimeDisplayFormatRead() const { return timeFormatRead_ != 0; }
+  bool IsConfidenceLedRead() const { return confidenceLedRead_ != 0; }
+  bool IsPolicySupported() const { return policySupported_ != 0; }
+  bool IsRtdEnableSupported() const { return rtdEnableSupported_ != 0; }
+  bool IsDisplayNameSupported() const { return displayNamesSupported_ != 0; }
+  bool IsInstrumentUserNameSupported() const { return instrumentUserNameSupported_ != 0; }
+  bool IsCurrentUserSupported() const { return currentUserSupported_ != 0; }
+  bool IsPolicyBit1Set() const { return (policy_ & 0x01) != 0; }
+  bool IsPolicyBit2Set() const { return (policy_ & 0x02) != 0; }
+  bool IsPolicyBit4Set() const { return (policy_ & 0x04) != 0; }
+  bool IsPolicyBit8Set() const { return (policy_ & 0x08) != 0; }
   bool IsAlwaysEnabled() const { return true; }
-  bool IsSensorVersionsRead() const { return m_bSensorVersionsRead != 0; }
-  bool UsesWirelessModuleType() const { return m_bUsesWirelessModuleType != 0; }
-  std::uint32_t GetLogRecordCount0() const { return m_anLogRecordCounts[0]; }
-  std::uint32_t GetLogRecordCount1() const { return m_anLogRecordCounts[1]; }
+  bool IsSensorVersionsRead() const { return sensorVersionsRead_ != 0; }
+  bool UsesWirelessModuleType() const { return usesWirelessModuleType_ != 0; }
+  std::uint32_t GetLogRecordCount0() const { return logRecordCounts_[0]; }
+  std::uint32_t GetLogRecordCount1() const { return logRecordCounts_[1]; }
   // The current user's name: the first 8 bytes of the current-user reply when the instrument
   // has one, else the instrument user name.
   const char* GetCurrentUserName();
   // The current user's id as decimal digits from its BCD bytes.
   const char* GetCurrentUserId();
-  std::vector<std::string> GetTeamUsers() const { return m_vTeamUsers; }
-  const std::vector<CommandStep>& GetReadSteps() const { return m_vReadSteps; }
-  const std::vector<CommandStep>& GetSettingsWriteSteps() const { return m_vSettingsWriteSteps; }
-  const std::vector<CommandStep>& GetSensorWriteSteps() const { return m_vSensorWriteSteps; }
-  const std::vector<CommandStep>& GetIdentityWriteSteps() const { return m_vIdentityWriteSteps; }
-  const std::array<std::uint8_t, kMaxSensors>& GetModuleSlots() const { return m_anModuleSlots; }
+  std::vector<std::string> GetTeamUsers() const { return teamUsers_; }
+  const std::vector<CommandStep>& GetReadSteps() const { return readSteps_; }
+  const std::vector<CommandStep>& GetSettingsWriteSteps() const { return settingsWriteSteps_; }
+  const std::vector<CommandStep>& GetSensorWriteSteps() const { return sensorWriteSteps_; }
+  const std::vector<CommandStep>& GetIdentityWriteSteps() const { return identityWriteSteps_; }
+  const std::array<std::uint8_t, kMaxSensors>& GetModuleSlots() const { return moduleSlots_; }
 
   // ---- checked local setters: a refused value is logged and the member kept ----
   bool SetAlarmModel(std::uint8_t value);
@@ -256,31 +256,31 @@ class MultiGas : public Product {
   bool SetPassword(const std::uint8_t* bytes, std::size_t length);
 
   // ---- plain setters ----
-  void SetAlarmDeviceValue(std::uint8_t value) { m_nAlarmDevice = value; }
-  void SetManDownMotionlessTimeValue(std::uint8_t value) { m_nMotionlessTime = value; }
-  void SetManDownWarningTimeValue(std::uint8_t value) { m_nWarningTime = value; }
-  void SetCommunicationChannelValue(std::uint8_t value) { m_nCommunicationChannel = value; }
-  void SetConfidenceLedIntervalValue(std::uint8_t value) { m_nConfidenceLedInterval = value; }
-  void SetDiagnosticUiStateValue(std::uint8_t value) { m_nDiagnosticUiState = value; }
-  void SetPasswordAuthenticateModeValue(std::uint8_t value) { m_nPasswordAuthMode = value; }
-  void SetTimeDisplayFormatValue(std::uint8_t value) { m_nTimeDisplayFormat = value; }
-  void SetRealtimeDataEnableValue(std::uint8_t value) { m_nRtdEnable = value; }
-  void SetPolicyValue(std::uint8_t value) { m_nPolicy = value; }
-  void SetRunningModeValue(std::uint8_t value) { m_nRunningMode = value; }
-  void SetDatalogIntervalValue(std::uint16_t seconds) { m_nDatalogInterval = seconds; }
-  void SetDatalogType(std::uint8_t type) { m_nDatalogType = type; }
-  void SetDatalogStartAddress(std::uint32_t address) { m_nDatalogStartAddress = address; }
-  void SetLogPacketIndex(std::uint8_t index) { m_nLogPacketIndex = index; }
-  void SetBurstBlockCount(std::uint32_t count) { m_nBurstBlockCount = count; }
-  void SetSensorParameterWord(std::uint16_t mask) { m_nSetParameterMask = mask; }
-  void SetSubDeviceCount(std::uint16_t count) { m_nSubDeviceCount = count; }
-  void SetSensorModuleCount(std::uint16_t count) { m_nSensorModuleCount = count; }
-  void SetCapabilityFlag2(std::uint8_t value) { m_bCapabilityFlag2 = value; }
-  void SetConfidenceLedRead(std::uint8_t value) { m_bConfidenceLedRead = value; }
-  void SetCurrentSensor(std::uint8_t index) { m_nCurrentSensor = index; }
-  void SetCalibrationPointIndex(std::uint8_t index) { m_nCalibrationPointIndex = index; }
-  void SetCurrentCustomGas(std::uint8_t slot) { m_nCurrentCustomGas = slot; }
-  void SetCurrentSubDevice(std::uint16_t index) { m_nCurrentSubDevice = index; }
+  void SetAlarmDeviceValue(std::uint8_t value) { alarmDevice_ = value; }
+  void SetManDownMotionlessTimeValue(std::uint8_t value) { motionlessTime_ = value; }
+  void SetManDownWarningTimeValue(std::uint8_t value) { warningTime_ = value; }
+  void SetCommunicationChannelValue(std::uint8_t value) { communicationChannel_ = value; }
+  void SetConfidenceLedIntervalValue(std::uint8_t value) { confidenceLedInterval_ = value; }
+  void SetDiagnosticUiStateValue(std::uint8_t value) { diagnosticUiState_ = value; }
+  void SetPasswordAuthenticateModeValue(std::uint8_t value) { passwordAuthMode_ = value; }
+  void SetTimeDisplayFormatValue(std::uint8_t value) { timeDisplayFormat_ = value; }
+  void SetRealtimeDataEnableValue(std::uint8_t value) { realtimeDataEnable_ = value; }
+  void SetPolicyValue(std::uint8_t value) { policy_ = value; }
+  void SetRunningModeValue(std::uint8_t value) { runningMode_ = value; }
+  void SetDatalogIntervalValue(std::uint16_t seconds) { datalogInterval_ = seconds; }
+  void SetDatalogType(std::uint8_t type) { datalogType_ = type; }
+  void SetDatalogStartAddress(std::uint32_t address) { datalogStartAddress_ = address; }
+  void SetLogPacketIndex(std::uint8_t index) { logPacketIndex_ = index; }
+  void SetBurstBlockCount(std::uint32_t count) { burstBlockCount_ = count; }
+  void SetSensorParameterWord(std::uint16_t mask) { setParameterMask_ = mask; }
+  void SetSubDeviceCount(std::uint16_t count) { subDeviceCount_ = count; }
+  void SetSensorModuleCount(std::uint16_t count) { sensorModuleCount_ = count; }
+  void SetCapabilityFlag2(std::uint8_t value) { capabilityFlag2_ = value; }
+  void SetConfidenceLedRead(std::uint8_t value) { confidenceLedRead_ = value; }
+  void SetCurrentSensor(std::uint8_t index) { currentSensor_ = index; }
+  void SetCalibrationPointIndex(std::uint8_t index) { calibrationPointIndex_ = index; }
+  void SetCurrentCustomGas(std::uint8_t slot) { currentCustomGas_ = slot; }
+  void SetCurrentSubDevice(std::uint16_t index) { currentSubDevice_ = index; }
   // Sensor records are edited by the views in place; false for a position outside the six.
   MultiGasSensorRecord* MutableSensorRecord(std::size_t position);
   void SetCustomGas(std::size_t slot, const CustomGasRecord& gas);
@@ -405,13 +405,13 @@ class MultiGas : public Product {
 
   // ---- datalog group (multi_gas_datalog.cpp, multi_gas_log_payloads.cpp) ----
   void RegisterDatalogCommands();
-  void SetLogReadMode(std::uint8_t packet) { m_nLogPacketIndex = packet; }
+  void SetLogReadMode(std::uint8_t packet) { logPacketIndex_ = packet; }
   // Datalog blocks and event records the last record count reported.
-  std::uint32_t GetFlashBlockAddress0() const { return m_anLogRecordCounts[0]; }
-  std::uint32_t GetFlashBlockAddress1() const { return m_anLogRecordCounts[1]; }
-  std::uint8_t GetDatalogClearResult() const { return m_nDatalogClearResult; }
-  std::uint8_t GetEventLogClearResult() const { return m_nEventLogClearResult; }
-  const std::array<std::uint32_t, kTimeInAlarmCount>& GetTimeInAlarm() const { return m_anTimeInAlarm; }
+  std::uint32_t GetFlashBlockAddress0() const { return logRecordCounts_[0]; }
+  std::uint32_t GetFlashBlockAddress1() const { return logRecordCounts_[1]; }
+  std::uint8_t GetDatalogClearResult() const { return datalogClearResult_; }
+  std::uint8_t GetEventLogClearResult() const { return eventLogClearResult_; }
+  const std::array<std::uint32_t, kTimeInAlarmCount>& GetTimeInAlarm() const { return timeInAlarm_; }
   bool ReadDatalogInfo(const LogProgress& progress);
   bool ReadLogData(const LogProgress& progress, std::uint32_t block);
   bool BurstReadDatalog(const LogProgress& progress);
@@ -423,7 +423,7 @@ class MultiGas : public Product {
   // Null / 0 (logged) for a block beyond the list.
   const std::uint8_t* GetLogBlockData(std::uint32_t index) const;
   std::uint16_t GetLogBlockLength(std::uint32_t index) const;
-  std::uint32_t GetLogBlockCount() const { return static_cast<std::uint32_t>(m_pLogBlocks.size()); }
+  std::uint32_t GetLogBlockCount() const { return static_cast<std::uint32_t>(logBlocks_.size()); }
   // Copies 32 bytes; nothing (logged) for an index beyond the received records.
   void GetEventRecord(std::uint32_t index, std::uint8_t* destination) const;
   MultiGasLogBlock& GetOrAddLogBlock(std::uint32_t index);
@@ -453,7 +453,7 @@ class MultiGas : public Product {
   void ComputeSessionStelTwa(int session);
   void Lock();
   void Unlock();
-  StelTwaWorker& GetStelTwaWorker() { return m_stelTwa; }
+  StelTwaWorker& GetStelTwaWorker() { return twa_; }
 
  private:
   // ---- datalog group helpers ----
@@ -465,9 +465,9 @@ class MultiGas : public Product {
   std::size_t FilledLogBlocks() const;
   void FreeReceivedRecords();
   // Event records still expected by the running read, and the next record's running index.
-  std::uint32_t m_nEventsExpected = 0;
-  std::uint32_t m_nNextEventIndex = 0;
-  StelTwaWorker m_stelTwa;
+  std::uint32_t eventsExpected_ = 0;
+  std::uint32_t nextEventIndex_ = 0;
+  StelTwaWorker twa_;
 
  public:
   // ---- sensor modules, sensor commands, custom gases, users, wireless and boot loader
@@ -544,10 +544,10 @@ class MultiGas : public Product {
   // 0xFFFFFFFF and 0 without blocks.
   std::uint32_t GetFlashLowestStart() const;
   std::uint32_t GetFlashHighestEnd() const;
-  const char* GetBootloaderVersionText() const { return m_bootLoader.GetVersionText(); }
-  std::uint16_t GetBootloaderDataLength() const { return m_bootLoader.GetLength(); }
-  std::uint32_t GetBootloaderWaitMs() const { return m_bootLoader.GetDelayMs(); }
-  const BootLoader& GetBootLoader() const { return m_bootLoader; }
+  const char* GetBootloaderVersionText() const { return loader_.GetVersionText(); }
+  std::uint16_t GetBootloaderDataLength() const { return loader_.GetLength(); }
+  std::uint32_t GetBootloaderWaitMs() const { return loader_.GetDelayMs(); }
+  const BootLoader& GetBootLoader() const { return loader_; }
   std::uint8_t BuildBootloaderGetDataRequest(int index);
   std::uint8_t BuildBootloaderWriteDataRequest(int index);
   std::uint8_t ParseUnlockBootloader(const std::uint8_t* payload, std::uint16_t length) override;
@@ -636,118 +636,118 @@ class MultiGas : public Product {
   // ---- the record: plain members that the response actions fill; the command groups of
   // the other files read and write them directly ----
 
-  std::array<char, kCurrentUserSize> m_szCurrentUser{};  // 8-byte name, 5 BCD id bytes, 0
-  std::array<char, kInstrumentUserNameSize> m_szInstrumentUserName{};
-  std::array<char, kUserIdSize> m_szCurrentUserId{};
-  std::uint8_t m_nRunningMode = 0;
-  std::uint16_t m_nSensorCount = 0;
-  std::array<std::uint32_t, kMaxSensors> m_anInstalledSensorIds{};
-  std::uint8_t m_bHasO2Sensor = 0;
-  std::uint32_t m_nSensorRange = 0;
-  std::uint16_t m_nParameterRequestMask = kDefaultParameterRequestMask;
-  std::uint16_t m_nParameterReplyMask = 0;
-  std::uint8_t m_nCurrentSensor = 0;
-  std::uint8_t m_nCalibrationPointIndex = 0;
-  std::array<MultiGasSensorRecord, kMaxSensors> m_astSensors{};
-  std::array<std::array<char, kModuleVersionSize>, kMaxSensors> m_aszModuleVersions{};
-  std::uint8_t m_nTemperatureUnit = 0;
-  std::uint8_t m_nPumpSpeed = 0;
-  std::uint8_t m_nDiagnosticUiState = 0;
-  std::uint8_t m_nBacklightMode = 0;
-  std::uint8_t m_nLcdRotateState = 0;
-  std::uint8_t m_nLcdContrast = 0;
-  std::uint8_t m_nLanguage = 0;
-  std::vector<std::uint8_t> m_vLanguages;
-  std::uint8_t m_nAlarmModel = 0;
-  std::uint8_t m_nManDownAlarm = 0;
-  std::uint8_t m_nSensitivityLevel = 0;
-  std::uint8_t m_nMotionlessTime = 0;
-  std::uint8_t m_nWarningTime = 0;
-  std::uint8_t m_nAlarmDevice = 0;
-  std::uint8_t m_nPasswordLength = 0;
-  std::array<std::uint8_t, kPasswordSize> m_abPassword{};
-  std::uint32_t m_nFeature = 0;
-  std::uint32_t m_nAlarmEventCount = 0;
-  std::uint16_t m_nAlarmEventTotal = 0;
-  std::uint8_t m_bAlarmEventsComplete = 0;
-  std::array<std::uint8_t, kMaxAlarmEvents * kAlarmEventSize> m_abAlarmEvents{};
-  std::uint16_t m_nSetParameterMask = kDefaultSetParameterMask;
-  std::array<std::uint32_t, kTimeInAlarmCount> m_anTimeInAlarm{};
+  std::array<char, kCurrentUserSize> currentUser_{};  // 8-byte name, 5 BCD id bytes, 0
+  std::array<char, kInstrumentUserNameSize> instrumentUserName_{};
+  std::array<char, kUserIdSize> currentUserId_{};
+  std::uint8_t runningMode_ = 0;
+  std::uint16_t sensorCount_ = 0;
+  std::array<std::uint32_t, kMaxSensors> installedSensorIds_{};
+  std::uint8_t hasO2Sensor_ = 0;
+  std::uint32_t sensorRange_ = 0;
+  std::uint16_t parameterRequestMask_ = kDefaultParameterRequestMask;
+  std::uint16_t parameterReplyMask_ = 0;
+  std::uint8_t currentSensor_ = 0;
+  std::uint8_t calibrationPointIndex_ = 0;
+  std::array<MultiGasSensorRecord, kMaxSensors> sensors_{};
+  std::array<std::array<char, kModuleVersionSize>, kMaxSensors> moduleVersions_{};
+  std::uint8_t temperatureUnit_ = 0;
+  std::uint8_t pumpSpeed_ = 0;
+  std::uint8_t diagnosticUiState_ = 0;
+  std::uint8_t backlightMode_ = 0;
+  std::uint8_t lcdRotateState_ = 0;
+  std::uint8_t lcdContrast_ = 0;
+  std::uint8_t language_ = 0;
+  std::vector<std::uint8_t> languages_;
+  std::uint8_t alarmModel_ = 0;
+  std::uint8_t manDownAlarm_ = 0;
+  std::uint8_t sensitivityLevel_ = 0;
+  std::uint8_t motionlessTime_ = 0;
+  std::uint8_t warningTime_ = 0;
+  std::uint8_t alarmDevice_ = 0;
+  std::uint8_t passwordLength_ = 0;
+  std::array<std::uint8_t, kPasswordSize> password_{};
+  std::uint32_t feature_ = 0;
+  std::uint32_t alarmEventCount_ = 0;
+  std::uint16_t alarmEventTotal_ = 0;
+  std::uint8_t alarmEventsComplete_ = 0;
+  std::array<std::uint8_t, kMaxAlarmEvents * kAlarmEventSize> alarmEvents_{};
+  std::uint16_t setParameterMask_ = kDefaultSetParameterMask;
+  std::array<std::uint32_t, kTimeInAlarmCount> timeInAlarm_{};
   // Boot loader texts, flash layout, transfer address, length, data buffer and wait.
-  BootLoader m_bootLoader;
-  std::uint8_t m_nDatalogType = 0;  // bit 0 datalog, bit 1 event log
-  std::array<std::uint32_t, 4> m_anLogRecordCounts{};
-  std::uint32_t m_nDatalogStartAddress = 0;
-  std::uint32_t m_nBurstBlockCount = 0;
-  std::uint8_t m_nLogPacketIndex = 0;
-  std::uint8_t m_nLogPacketCount = 0;
-  std::uint16_t m_nLogPacketLength = 0;
-  std::array<std::uint8_t, kLogPacketSize> m_abLogPacket{};
-  std::uint16_t m_nLogBlockLength = 0;
-  std::array<std::uint8_t, kLogBlockSize> m_abLogBlock{};
-  std::uint16_t m_nSubDeviceCount = 0;
-  std::uint16_t m_nSensorModuleCount = 0;
-  std::uint16_t m_nCurrentSubDevice = 0;
-  std::array<std::uint8_t, kSubDeviceInfoSize> m_abSubDeviceInfo{};
-  std::uint16_t m_nDatalogInterval = 0;  // seconds
-  std::uint32_t m_nCalibrationPointLow = 0;
-  std::uint32_t m_nCalibrationPointHigh = 0;
+  BootLoader loader_;
+  std::uint8_t datalogType_ = 0;  // bit 0 datalog, bit 1 event log
+  std::array<std::uint32_t, 4> logRecordCounts_{};
+  std::uint32_t datalogStartAddress_ = 0;
+  std::uint32_t burstBlockCount_ = 0;
+  std::uint8_t logPacketIndex_ = 0;
+  std::uint8_t logPacketCount_ = 0;
+  std::uint16_t logPacketLength_ = 0;
+  std::array<std::uint8_t, kLogPacketSize> logPacket_{};
+  std::uint16_t logBlockLength_ = 0;
+  std::array<std::uint8_t, kLogBlockSize> logBlock_{};
+  std::uint16_t subDeviceCount_ = 0;
+  std::uint16_t sensorModuleCount_ = 0;
+  std::uint16_t currentSubDevice_ = 0;
+  std::array<std::uint8_t, kSubDeviceInfoSize> subDeviceInfo_{};
+  std::uint16_t datalogInterval_ = 0;  // seconds
+  std::uint32_t calibrationPointLow_ = 0;
+  std::uint32_t calibrationPointHigh_ = 0;
   std::array<std::array<MultiGasCalibrationPoint, kCalibrationPointsPerSensor>, kMaxSensors>
-      m_astCalibrationPoints{};
+      calibrationPoints_{};
   // Positions whose serial numbers the module write sends; 255 the instrument's own, 254 free.
-  std::array<std::uint8_t, kMaxSensors> m_anModuleSlots{};
-  std::array<MultiGasDisplayName, kDisplayNameChannels> m_astDisplayNames{};
-  std::uint8_t m_nTimeDisplayFormat = 0;
-  std::uint8_t m_nPasswordAuthMode = 0;
-  DisplayReadingRecord m_stDisplayReading{};
-  std::array<std::uint32_t, 2> m_anPumpSttThreshold{};
-  std::uint8_t m_nConfidenceLedInterval = 0;
-  std::uint8_t m_nRtdEnable = 0;
-  std::uint8_t m_nPolicy = 0;
-  std::uint8_t m_bWideIntervals = 0;
-  std::uint8_t m_bRtdEnableSupported = 0;
-  std::uint8_t m_bPolicySupported = 0;
-  std::uint8_t m_bFeatureRead = 0;
-  std::uint8_t m_bFeature200 = 0;
-  std::uint8_t m_bSensorVersionsRead = 0;
-  std::uint8_t m_bDisplayNamesSupported = 0;
-  std::uint8_t m_bTimeFormatRead = 0;
-  std::uint8_t m_bPasswordAuthModeRead = 0;
-  std::uint8_t m_bPumpSttThresholdRead = 0;
-  std::uint8_t m_bInstrumentUserNameSupported = 0;
-  std::uint8_t m_bCurrentUserSupported = 0;
-  std::uint8_t m_nChannelKind = 2;
-  std::uint32_t m_nWirelessModuleType = 0;
-  std::uint8_t m_nWirelessModuleCount = 0;
-  std::array<std::uint8_t, kWirelessEntries> m_anWirelessChannels{};
-  std::uint8_t m_nWirelessChannelIndex = 0;
-  std::uint8_t m_nCommunicationChannel = 0;
-  std::uint8_t m_bUsesWirelessModuleType = 0;
-  std::uint8_t m_nCurrentCustomGas = 0;
-  std::uint8_t m_nCustomGasCount = 0;
-  std::array<CustomGasRecord, kCustomGasSlots> m_astCustomGases{};
+  std::array<std::uint8_t, kMaxSensors> moduleSlots_{};
+  std::array<MultiGasDisplayName, kDisplayNameChannels> displayNames_{};
+  std::uint8_t timeDisplayFormat_ = 0;
+  std::uint8_t passwordAuthMode_ = 0;
+  DisplayReadingRecord displayReading_{};
+  std::array<std::uint32_t, 2> pumpSttThreshold_{};
+  std::uint8_t confidenceLedInterval_ = 0;
+  std::uint8_t realtimeDataEnable_ = 0;
+  std::uint8_t policy_ = 0;
+  std::uint8_t wideIntervals_ = 0;
+  std::uint8_t rtdEnableSupported_ = 0;
+  std::uint8_t policySupported_ = 0;
+  std::uint8_t featureRead_ = 0;
+  std::uint8_t feature200_ = 0;
+  std::uint8_t sensorVersionsRead_ = 0;
+  std::uint8_t displayNamesSupported_ = 0;
+  std::uint8_t timeFormatRead_ = 0;
+  std::uint8_t passwordAuthModeRead_ = 0;
+  std::uint8_t pumpSttThresholdRead_ = 0;
+  std::uint8_t instrumentUserNameSupported_ = 0;
+  std::uint8_t currentUserSupported_ = 0;
+  std::uint8_t channelKind_ = 2;
+  std::uint32_t wirelessModuleType_ = 0;
+  std::uint8_t wirelessModuleCount_ = 0;
+  std::array<std::uint8_t, kWirelessEntries> wirelessChannels_{};
+  std::uint8_t wirelessChannelIndex_ = 0;
+  std::uint8_t communicationChannel_ = 0;
+  std::uint8_t usesWirelessModuleType_ = 0;
+  std::uint8_t currentCustomGas_ = 0;
+  std::uint8_t customGasCount_ = 0;
+  std::array<CustomGasRecord, kCustomGasSlots> customGases_{};
   // Downloaded log data, one entry per block index; its size is the log block count.
-  std::vector<MultiGasLogBlock> m_pLogBlocks;
-  std::uint8_t m_nDatalogClearResult = kClearResultNone;
-  std::uint8_t m_nEventLogClearResult = kClearResultNone;
-  std::vector<std::string> m_vTeamUsers;
-  std::uint8_t m_bCapabilityFlag0 = 1;
-  std::uint8_t m_bCustomGasesRead = 0;
-  std::uint8_t m_bCapabilityFlag2 = 1;
-  std::uint8_t m_bConfidenceLedRead = 0;
-  std::uint8_t m_nGasLibraryVersion = kDefaultGasLibraryVersion;
-  std::uint8_t m_bGasLibraryVersionRead = 0;
-  std::uint8_t m_bFwAbove0046 = 0;
-  std::uint8_t m_bFwAbove0046B = 0;
-  std::uint8_t m_bFwAbove0046C = 0;
-  std::uint8_t m_bEncryption = 0;
-  std::uint8_t m_bFwAbove0075 = 0;
-  std::uint8_t m_bFwAbove0079 = 0;
-  std::uint8_t m_bFwAbove0055 = 0;
-  std::uint32_t m_nLogReadTotal = 0;  // log packets read so far
-  std::vector<CommandStep> m_vSensorWriteSteps;
-  std::vector<CommandStep> m_vReadSteps;
-  std::vector<CommandStep> m_vSettingsWriteSteps;
-  std::vector<CommandStep> m_vIdentityWriteSteps;
-  std::array<const char*, kFirmwareVersionCount> m_aszFirmwareVersions{};
+  std::vector<MultiGasLogBlock> logBlocks_;
+  std::uint8_t datalogClearResult_ = kClearResultNone;
+  std::uint8_t eventLogClearResult_ = kClearResultNone;
+  std::vector<std::string> teamUsers_;
+  std::uint8_t capabilityFlag0_ = 1;
+  std::uint8_t customGasesRead_ = 0;
+  std::uint8_t capabilityFlag2_ = 1;
+  std::uint8_t confidenceLedRead_ = 0;
+  std::uint8_t gasLibraryVersion_ = kDefaultGasLibraryVersion;
+  std::uint8_t gasLibraryVersionRead_ = 0;
+  std::uint8_t fwAbove0046_ = 0;
+  std::uint8_t fwAbove0046B_ = 0;
+  std::uint8_t fwAbove0046C_ = 0;
+  std::uint8_t encryption_ = 0;
+  std::uint8_t fwAbove0075_ = 0;
+  std::uint8_t fwAbove0079_ = 0;
+  std::uint8_t fwAbove0055_ = 0;
+  std::uint32_t logReadTotal_ = 0;  // log packets read so far
+  std::vector<CommandStep> sensorWriteSteps_;
+  std::vector<CommandStep> readSteps_;
+  std::vector<CommandStep> settingsWriteSteps_;
+  std::vector<CommandStep> identityWriteSteps_;
+  std::array<const char*, kFirmwareVersionCount> firmwareVersions_{};
 };

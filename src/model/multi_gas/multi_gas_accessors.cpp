@@ -46,88 +46,88 @@ void CopyText(std::array<char, N>& field, const char* text, std::size_t limit) {
 // ---- getters that look something up ----
 
 const char* MultiGas::GetSensorSerialNumber(std::size_t position) const {
-  return position < kMaxSensors ? m_astSensors[position].serialNumber.data() : nullptr;
+  return position < kMaxSensors ? sensors_[position].serialNumber.data() : nullptr;
 }
 
 const char* MultiGas::GetSensorModuleVersion(std::size_t position) const {
-  return position < kMaxSensors ? m_aszModuleVersions[position].data() : nullptr;
+  return position < kMaxSensors ? moduleVersions_[position].data() : nullptr;
 }
 
 const MultiGasCalibrationPoint* MultiGas::GetCalibrationPoints(std::size_t position) const {
-  return position < kMaxSensors ? m_astCalibrationPoints[position].data() : nullptr;
+  return position < kMaxSensors ? calibrationPoints_[position].data() : nullptr;
 }
 
 CustomGasRecord MultiGas::GetCustomGas(std::size_t slot) const {
-  return slot < kCustomGasSlots ? m_astCustomGases[slot] : CustomGasRecord{};
+  return slot < kCustomGasSlots ? customGases_[slot] : CustomGasRecord{};
 }
 
 std::uint8_t MultiGas::GetWirelessChannelEntry(std::size_t i) const {
-  return i < kWirelessEntries ? m_anWirelessChannels[i] : 0;
+  return i < kWirelessEntries ? wirelessChannels_[i] : 0;
 }
 
 std::uint8_t MultiGas::GetWirelessState() const {
-  return (m_bFwAbove0046 != 0 && m_bFwAbove0046B != 0) ? 1 : 0;
+  return (fwAbove0046_ != 0 && fwAbove0046B_ != 0) ? 1 : 0;
 }
 
 const char* MultiGas::GetCurrentUserName() {
-  if (m_bCurrentUserSupported != 0) {
-    m_szInstrumentUserName.fill(0);
-    std::memcpy(m_szInstrumentUserName.data(), m_szCurrentUser.data(), kUserNameBytes);
+  if (currentUserSupported_ != 0) {
+    instrumentUserName_.fill(0);
+    std::memcpy(instrumentUserName_.data(), currentUser_.data(), kUserNameBytes);
   }
-  return m_szInstrumentUserName.data();
+  return instrumentUserName_.data();
 }
 
 const char* MultiGas::GetCurrentUserId() {
-  m_szCurrentUserId.fill(0);
+  currentUserId_.fill(0);
   std::size_t digits = 0;
   for (std::size_t i = 0; i < kUserIdBcdBytes; ++i) {
-    const auto byte = static_cast<std::uint8_t>(m_szCurrentUser[kUserNameBytes + i]);
+    const auto byte = static_cast<std::uint8_t>(currentUser_[kUserNameBytes + i]);
     if (byte >= 0xF0) break;
-    m_szCurrentUserId[digits++] = static_cast<char>('0' + (byte >> 4));
+    currentUserId_[digits++] = static_cast<char>('0' + (byte >> 4));
     if ((byte & 0x0F) == 0x0F) break;
-    m_szCurrentUserId[digits++] = static_cast<char>('0' + (byte & 0x0F));
+    currentUserId_[digits++] = static_cast<char>('0' + (byte & 0x0F));
   }
-  return m_szCurrentUserId.data();
+  return currentUserId_.data();
 }
 
 MultiGasSensorRecord* MultiGas::MutableSensorRecord(std::size_t position) {
-  return position < kMaxSensors ? &m_astSensors[position] : nullptr;
+  return position < kMaxSensors ? &sensors_[position] : nullptr;
 }
 
 // ---- checked local setters ----
 
 bool MultiGas::SetAlarmModel(std::uint8_t value) {
-  return CheckedSet(m_nAlarmModel, value, 0, 1,
+  return CheckedSet(alarmModel_, value, 0, 1,
                     "failed to set alarm model because set alarm model ");
 }
 bool MultiGas::SetBacklightMode(std::uint8_t value) {
-  return CheckedSet(m_nBacklightMode, value, 0, 2, "failed to set backlight because backlight ");
+  return CheckedSet(backlightMode_, value, 0, 2, "failed to set backlight because backlight ");
 }
 bool MultiGas::SetLanguage(std::uint8_t value) {
-  return CheckedSet(m_nLanguage, value, 0, 19, "failed to set language because set language ");
+  return CheckedSet(language_, value, 0, 19, "failed to set language because set language ");
 }
 bool MultiGas::SetLcdContrast(std::uint8_t value) {
-  return CheckedSet(m_nLcdContrast, value, 0, 100,
+  return CheckedSet(lcdContrast_, value, 0, 100,
                     "failed to set LCD contrast because set LCD contrast ");
 }
 bool MultiGas::SetLcdAutoRotate(std::uint8_t value) {
-  return CheckedSet(m_nLcdRotateState, value, 0, 1,
+  return CheckedSet(lcdRotateState_, value, 0, 1,
                     "failed to set LCD auto rotate because set LCD auto rotate ");
 }
 bool MultiGas::SetManDownAlarm(std::uint8_t value) {
-  return CheckedSet(m_nManDownAlarm, value, 0, 1,
+  return CheckedSet(manDownAlarm_, value, 0, 1,
                     "failed to set man down alarm because set man down alarm ");
 }
 bool MultiGas::SetSensitivityLevel(std::uint8_t value) {
-  return CheckedSet(m_nSensitivityLevel, value, 0, 2,
+  return CheckedSet(sensitivityLevel_, value, 0, 2,
                     "failed to set sensitivity level because set sensitivity level ");
 }
 bool MultiGas::SetPumpSpeed(std::uint8_t value) {
-  return CheckedSet(m_nPumpSpeed, value, 0, 3,
+  return CheckedSet(pumpSpeed_, value, 0, 3,
                     "failed to set pump speed because pump speed value ");
 }
 bool MultiGas::SetTemperatureUnit(std::uint8_t value) {
-  return CheckedSet(m_nTemperatureUnit, value, 10, 11, "failed to set temperature unit ");
+  return CheckedSet(temperatureUnit_, value, 10, 11, "failed to set temperature unit ");
 }
 
 bool MultiGas::SetPassword(const std::uint8_t* bytes, std::size_t length) {
@@ -136,22 +136,22 @@ bool MultiGas::SetPassword(const std::uint8_t* bytes, std::size_t length) {
               << " not less than password buffer size " << kPasswordSize << " in local set password";
     return false;
   }
-  m_abPassword.fill(0);
-  if (length != 0) std::memcpy(m_abPassword.data(), bytes, length);
-  m_nPasswordLength = static_cast<std::uint8_t>(length);
+  password_.fill(0);
+  if (length != 0) std::memcpy(password_.data(), bytes, length);
+  passwordLength_ = static_cast<std::uint8_t>(length);
   return true;
 }
 
 // ---- plain setters with more than an assignment ----
 
 void MultiGas::SetCustomGas(std::size_t slot, const CustomGasRecord& gas) {
-  if (slot < kCustomGasSlots) m_astCustomGases[slot] = gas;
+  if (slot < kCustomGasSlots) customGases_[slot] = gas;
 }
 
 void MultiGas::SetWirelessChannelEntry(std::uint8_t index, std::uint8_t value) {
   if (index >= kWirelessEntries) return;
-  m_nWirelessChannelIndex = index;
-  m_anWirelessChannels[index] = value;
+  wirelessChannelIndex_ = index;
+  wirelessChannels_[index] = value;
 }
 
 void MultiGas::SetProductSerial(const char* text) {
@@ -161,12 +161,12 @@ void MultiGas::SetProductSerial(const char* text) {
 }
 
 void MultiGas::SetFeatureBit(bool on) {
-  m_nFeature = on ? (m_nFeature | kFeatureBit10) : (m_nFeature & ~kFeatureBit10);
+  feature_ = on ? (feature_ | kFeatureBit10) : (feature_ & ~kFeatureBit10);
 }
 
 void MultiGas::SetFeatureBits(std::uint32_t flags) {
   for (const std::uint32_t bit : kSettableFeatureBits) {
-    m_nFeature = (flags & bit) != 0 ? (m_nFeature | bit) : (m_nFeature & ~bit);
+    feature_ = (flags & bit) != 0 ? (feature_ | bit) : (feature_ & ~bit);
   }
 }
 
@@ -174,29 +174,29 @@ void MultiGas::SetFeatureBits(std::uint32_t flags) {
 
 void MultiGas::SetCurrentUserId(const char* text, bool force) {
   const char* id = text != nullptr ? text : "";
-  if (!force && std::strncmp(m_szCurrentUserId.data(), id, kUserIdDigits) == 0) return;
-  if (!PairListContains(m_vSettingsWriteSteps, kUidSetCurrentUser)) {
-    PairListAdd(m_vSettingsWriteSteps, {kUidSetCurrentUser, "set current user name and id"});
+  if (!force && std::strncmp(currentUserId_.data(), id, kUserIdDigits) == 0) return;
+  if (!PairListContains(settingsWriteSteps_, kUidSetCurrentUser)) {
+    PairListAdd(settingsWriteSteps_, {kUidSetCurrentUser, "set current user name and id"});
   }
-  CopyText(m_szCurrentUserId, id, kUserIdDigits);
+  CopyText(currentUserId_, id, kUserIdDigits);
 }
 
 void MultiGas::SetUserName(const char* text, bool force) {
   const char* name = text != nullptr ? text : "";
-  const bool currentUser = m_bCurrentUserSupported != 0;
-  if (!force && std::strncmp(m_szInstrumentUserName.data(), name, kInstrumentUserNameSize) == 0) {
+  const bool currentUser = currentUserSupported_ != 0;
+  if (!force && std::strncmp(instrumentUserName_.data(), name, kInstrumentUserNameSize) == 0) {
     return;
   }
   const std::uint32_t uid = currentUser ? kUidSetCurrentUser : kUidSetInstrumentUserName;
-  if (!PairListContains(m_vSettingsWriteSteps, uid)) {
-    PairListAdd(m_vSettingsWriteSteps, {uid, "set current user name and id"});
+  if (!PairListContains(settingsWriteSteps_, uid)) {
+    PairListAdd(settingsWriteSteps_, {uid, "set current user name and id"});
   }
   const std::size_t limit = (!force && currentUser) ? kUserNameBytes : kInstrumentUserNameSize - 1;
-  CopyText(m_szInstrumentUserName, name, limit);
+  CopyText(instrumentUserName_, name, limit);
 }
 
 void MultiGas::SetCustomSensorDisplayName(std::uint8_t channel, const char* text) {
-  for (MultiGasDisplayName& entry : m_astDisplayNames) {
+  for (MultiGasDisplayName& entry : displayNames_) {
     if (entry.channel == channel) {
       CopyText(entry.name, text, MultiGasDisplayName::kNameSize - 1);
       return;
@@ -205,53 +205,53 @@ void MultiGas::SetCustomSensorDisplayName(std::uint8_t channel, const char* text
   LOG(INFO) << "Set custom sensor display name error!";
 }
 
-void MultiGas::QueueSetProductId() { PairListAdd(m_vIdentityWriteSteps, {kUidSetProductId, "set product id"}); }
+void MultiGas::QueueSetProductId() { PairListAdd(identityWriteSteps_, {kUidSetProductId, "set product id"}); }
 void MultiGas::QueueSetPassword() {
-  PairListAdd(m_vIdentityWriteSteps, {kUidSetPassword, "set password of instrument"});
+  PairListAdd(identityWriteSteps_, {kUidSetPassword, "set password of instrument"});
 }
-void MultiGas::QueueSetRtc() { PairListAdd(m_vIdentityWriteSteps, {kUidSetRtc, "set rtc of instrument"}); }
+void MultiGas::QueueSetRtc() { PairListAdd(identityWriteSteps_, {kUidSetRtc, "set rtc of instrument"}); }
 
-void MultiGas::ClearModuleSlots() { m_anModuleSlots.fill(kModuleSlotFree); }
+void MultiGas::ClearModuleSlots() { moduleSlots_.fill(kModuleSlotFree); }
 
 void MultiGas::AssignModuleSlot(std::uint8_t position) {
-  const auto free = std::find(m_anModuleSlots.begin(), m_anModuleSlots.end(), kModuleSlotFree);
-  if (free != m_anModuleSlots.end()) *free = position;
+  const auto free = std::find(moduleSlots_.begin(), moduleSlots_.end(), kModuleSlotFree);
+  if (free != moduleSlots_.end()) *free = position;
 }
 
 bool MultiGas::SetTeamUsers(const std::vector<std::string>& users) {
-  m_vTeamUsers = users;
+  teamUsers_ = users;
   return true;
 }
 
 // ---- per-sensor request builders ----
 
 std::uint8_t MultiGas::BuildSensorIndexRequest(int index) {
-  return SendBytes(index, {m_nCurrentSensor});
+  return SendBytes(index, {currentSensor_});
 }
 
 std::uint8_t MultiGas::BuildCalibrationPointRequest(int index) {
-  return SendBytes(index, {0x00, m_nCalibrationPointIndex});
+  return SendBytes(index, {0x00, calibrationPointIndex_});
 }
 
 std::uint8_t MultiGas::BuildGetCalibrationMeasurementGasRequest(int index) {
-  return SendBytes(index, {m_nCurrentSensor, kMeasurementGasSelector});
+  return SendBytes(index, {currentSensor_, kMeasurementGasSelector});
 }
 
 std::uint8_t MultiGas::BuildGetSensorParametersRequest(int index) {
-  return SendBytes(index, {m_nCurrentSensor, static_cast<std::uint8_t>(m_nParameterRequestMask >> 8),
-                           static_cast<std::uint8_t>(m_nParameterRequestMask)});
+  return SendBytes(index, {currentSensor_, static_cast<std::uint8_t>(parameterRequestMask_ >> 8),
+                           static_cast<std::uint8_t>(parameterRequestMask_)});
 }
 
 std::uint8_t MultiGas::BuildGetCustomSensorDisplayNameRequest(int index) {
-  return SendBytes(index, {m_nCurrentSensor});
+  return SendBytes(index, {currentSensor_});
 }
 
 std::uint8_t MultiGas::BuildGetCustomGasParameterRequest(int index) {
-  return SendBytes(index, {m_nCurrentCustomGas});
+  return SendBytes(index, {currentCustomGas_});
 }
 
 std::uint8_t MultiGas::BuildGetSensorFirmwareVersionRequest(int index) {
-  return SendBytes(index, {static_cast<std::uint8_t>(m_nCurrentSubDevice)});
+  return SendBytes(index, {static_cast<std::uint8_t>(currentSubDevice_)});
 }
 
 std::uint8_t MultiGas::BuildGetTeamUsersRequest(int index) { return Transact(index, nullptr, 0); }

@@ -56,41 +56,41 @@ class MultiGas::BootHost final : public BootLoader::Host {
 
 bool MultiGas::EnterBootloader() {
   BootHost host(*this);
-  return m_bootLoader.Enter(host);
+  return loader_.Enter(host);
 }
 
 bool MultiGas::EraseBootloaderData(std::uint32_t address, std::uint16_t length) {
   BootHost host(*this);
-  return m_bootLoader.Erase(host, address, length);
+  return loader_.Erase(host, address, length);
 }
 
 bool MultiGas::ReadBootloaderData(std::uint32_t address, std::uint16_t length) {
   BootHost host(*this);
-  return m_bootLoader.Read(host, address, length);
+  return loader_.Read(host, address, length);
 }
 
 bool MultiGas::WriteSector(std::uint32_t address, std::uint16_t length,
                            const std::uint8_t* data) {
   // A sector larger than the buffer is refused whole: a cut sector would leave a broken image.
   BootHost host(*this);
-  return m_bootLoader.WriteSector(host, address, length, data);
+  return loader_.WriteSector(host, address, length, data);
 }
 
 bool MultiGas::ReadDeviceInformation() {
   BootHost host(*this);
-  return m_bootLoader.ReadDeviceValue(host);
+  return loader_.ReadDeviceValue(host);
 }
 
 // ---- send actions ----
 
 std::uint8_t MultiGas::BuildBootloaderGetDataRequest(int index) {
-  const auto data = m_bootLoader.RangeRequest();
+  const auto data = loader_.RangeRequest();
   return Transact(index, data.data(), static_cast<std::uint16_t>(data.size()));
 }
 
 std::uint8_t MultiGas::BuildBootloaderWriteDataRequest(int index) {
   std::array<std::uint8_t, BootLoader::kMaxWriteRequestSize> data;
-  const auto length = m_bootLoader.WriteRequest(data);
+  const auto length = loader_.WriteRequest(data);
   if (!length) return kProductPackFailed;  // never sends a cut sector
   return Transact(index, data.data(), static_cast<std::uint16_t>(*length));
 }
@@ -118,31 +118,31 @@ std::uint8_t MultiGas::ParseRunApp(const std::uint8_t* payload, std::uint16_t le
 
 std::uint8_t MultiGas::ParseBootloaderVersion(const std::uint8_t* payload,
                                               std::uint16_t length) {
-  return m_bootLoader.ParseVersion(payload, length);
+  return loader_.ParseVersion(payload, length);
 }
 
 std::uint8_t MultiGas::ParseBootloaderGetBootloaderDescription(const std::uint8_t* payload,
                                                                std::uint16_t length) {
-  return m_bootLoader.ParseDescription(payload, length);
+  return loader_.ParseDescription(payload, length);
 }
 
 std::uint8_t MultiGas::ParseBootloaderGetFlashInformation(const std::uint8_t* payload,
                                                           std::uint16_t length) {
-  return m_bootLoader.ParseFlashInfo(payload, length);
+  return loader_.ParseFlashInfo(payload, length);
 }
 
 std::uint8_t MultiGas::ParseBootloaderGetData(const std::uint8_t* payload, std::uint16_t length) {
-  return m_bootLoader.ParseData(payload, length);
+  return loader_.ParseData(payload, length);
 }
 
 std::uint8_t MultiGas::ParseBootloaderEraseData(const std::uint8_t* payload,
                                                 std::uint16_t length) {
-  return m_bootLoader.ParseEraseReply(payload, length);
+  return loader_.ParseEraseReply(payload, length);
 }
 
 std::uint8_t MultiGas::ParseBootloaderWriteData(const std::uint8_t* payload,
                                                 std::uint16_t length) {
-  return m_bootLoader.ParseWriteReply(payload, length);
+  return loader_.ParseWriteReply(payload, length);
 }
 
 std::uint8_t MultiGas::ParseBootloaderGetDeviceInformation(const std::uint8_t* payload,
@@ -151,25 +151,25 @@ std::uint8_t MultiGas::ParseBootloaderGetDeviceInformation(const std::uint8_t* p
     LOG(INFO) << "the bootloader info should not be empty";
     return kReject;
   }
-  const std::uint8_t result = m_bootLoader.ParseDeviceValue(payload, length);
+  const std::uint8_t result = loader_.ParseDeviceValue(payload, length);
   // The firmware upgrade reads the value as the transfer index; the instrument id stays.
-  if (result == kProductOk) SetTransferIndex(static_cast<int>(m_bootLoader.GetDeviceValue()));
+  if (result == kProductOk) SetTransferIndex(static_cast<int>(loader_.GetDeviceValue()));
   return result;
 }
 
 // ---- flash layout ----
 
 std::uint8_t MultiGas::GetFlashBlockCount() const {
-  return static_cast<std::uint8_t>(m_bootLoader.GetFlashBlockCount());
+  return static_cast<std::uint8_t>(loader_.GetFlashBlockCount());
 }
 std::uint32_t MultiGas::GetFlashBlockStart(std::size_t index) const {
-  return m_bootLoader.GetFlashBlockStart(index);
+  return loader_.GetFlashBlockStart(index);
 }
 std::uint32_t MultiGas::GetFlashBlockEnd(std::size_t index) const {
-  return m_bootLoader.GetFlashBlockEnd(index);
+  return loader_.GetFlashBlockEnd(index);
 }
 std::uint32_t MultiGas::GetFlashBlockSegmentSize(std::size_t index) const {
-  return m_bootLoader.GetFlashBlockSegmentSize(index);
+  return loader_.GetFlashBlockSegmentSize(index);
 }
-std::uint32_t MultiGas::GetFlashLowestStart() const { return m_bootLoader.GetFlashStartAddress(); }
-std::uint32_t MultiGas::GetFlashHighestEnd() const { return m_bootLoader.GetFlashEndAddress(); }
+std::uint32_t MultiGas::GetFlashLowestStart() const { return loader_.GetFlashStartAddress(); }
+std::uint32_t MultiGas::GetFlashHighestEnd() const { return loader_.GetFlashEndAddress(); }

@@ -22,21 +22,21 @@ void MultiGas::RegisterCustomGasCommands() {
 bool MultiGas::WriteCustomGas() {
   bool all = true;
   // Every slot is sent even after a failure, so one bad slot does not hold back the others.
-  for (std::uint8_t slot = 0; slot < m_nCustomGasCount; ++slot) {
-    m_nCurrentCustomGas = slot;
+  for (std::uint8_t slot = 0; slot < customGasCount_; ++slot) {
+    currentCustomGas_ = slot;
     if (ExecuteCommandList(kSetCustomGasStep) != kProductOk) all = false;
   }
   return all;
 }
 
 std::uint8_t MultiGas::BuildSetCustomGasParameterRequest(int index) {
-  if (m_nCurrentCustomGas >= m_astCustomGases.size()) {
-    LOG(INFO) << "the custom gas slot " << int{m_nCurrentCustomGas} << " beyond slot count "
-              << m_astCustomGases.size();
+  if (currentCustomGas_ >= customGases_.size()) {
+    LOG(INFO) << "the custom gas slot " << int{currentCustomGas_} << " beyond slot count "
+              << customGases_.size();
     return kProductPackFailed;
   }
   std::array<std::uint8_t, custom_gas_wire::kImageSize> data;
-  custom_gas_wire::Encode(m_nCurrentCustomGas, m_astCustomGases[m_nCurrentCustomGas], data);
+  custom_gas_wire::Encode(currentCustomGas_, customGases_[currentCustomGas_], data);
   return Transact(index, data.data(), static_cast<std::uint16_t>(data.size()));
 }
 
@@ -46,16 +46,16 @@ std::uint8_t MultiGas::ParseCustomGasParameter(const std::uint8_t* payload, std:
               << " should be more than 69 for command get user gas parameter";
     return kReject;
   }
-  if (m_nCustomGasCount >= m_astCustomGases.size()) {
-    LOG(INFO) << "the custom gas count " << int{m_nCustomGasCount} << " is already full";
+  if (customGasCount_ >= customGases_.size()) {
+    LOG(INFO) << "the custom gas count " << int{customGasCount_} << " is already full";
     return kReject;
   }
   // The read asks slots 0, 1, 2 ... in order, so the next free entry is the slot asked for.
-  CustomGasRecord& gas = m_astCustomGases[m_nCustomGasCount];
-  gas.gasId = static_cast<std::uint16_t>(m_nCurrentCustomGas + 1);
+  CustomGasRecord& gas = customGases_[customGasCount_];
+  gas.gasId = static_cast<std::uint16_t>(currentCustomGas_ + 1);
   custom_gas_wire::Decode(std::span<const std::uint8_t, custom_gas_wire::kImageSize>(
                               payload + custom_gas_wire::kReplyOffset, custom_gas_wire::kImageSize),
                           gas);
-  ++m_nCustomGasCount;
+  ++customGasCount_;
   return kAccept;
 }

@@ -32,7 +32,7 @@ std::uint8_t MultiGas::DownloadLogType() const {
   return InstrumentIdToFamily(GetInstrumentId()) == kFamilyWithEventLog ? kBothLogs : kDatalog;
 }
 
-std::uint32_t MultiGas::LogProgressTotal() const { return m_anLogRecordCounts[0] + m_anLogRecordCounts[1]; }
+std::uint32_t MultiGas::LogProgressTotal() const { return logRecordCounts_[0] + logRecordCounts_[1]; }
 
 bool MultiGas::ReadDatalogInfo(const LogProgress& progress) {
   WriteRunningMode(kConfigurationMode);
@@ -41,54 +41,54 @@ bool MultiGas::ReadDatalogInfo(const LogProgress& progress) {
   if (!ReadVersionAndFeatures()) return false;
   // Older firmware was once given a clear of its event log here; a download must not erase
   // what it has not read, so the step is left out.
-  m_nDatalogType = DownloadLogType();
-  m_nDatalogStartAddress = 0;
-  m_nLogPacketIndex = 0;
+  datalogType_ = DownloadLogType();
+  datalogStartAddress_ = 0;
+  logPacketIndex_ = 0;
   if (!RunOne(kRecordCountUid)) return false;
-  m_nBurstBlockCount = m_anLogRecordCounts[0] & 0xFFFF;
-  Report(progress, m_nDatalogType == kBothLogs ? LogProgressTotal() : m_anLogRecordCounts[0], 0);
+  burstBlockCount_ = logRecordCounts_[0] & 0xFFFF;
+  Report(progress, datalogType_ == kBothLogs ? LogProgressTotal() : logRecordCounts_[0], 0);
   return SetEncryption(true);
 }
 
 bool MultiGas::ReadLogData(const LogProgress& progress, std::uint32_t block) {
-  m_nLogBlockLength = 0;
-  m_nDatalogStartAddress = block;
+  logBlockLength_ = 0;
+  datalogStartAddress_ = block;
   std::uint8_t packet = 0;
   int retries = 0;
   while (true) {
-    m_nLogPacketIndex = packet;
+    logPacketIndex_ = packet;
     if (!RunOne(kLogDataUid)) {
       if (retries++ < kPacketRetries) continue;
       return false;
     }
     retries = 0;
-    if (m_nLogBlockLength + m_nLogPacketLength > kLogBlockSize) {
-      LOG(INFO) << "the length of packet is " << m_nLogPacketLength << " and the length of log is "
-                << m_nLogBlockLength << " beyond log buffer size for action read datalog";
+    if (logBlockLength_ + logPacketLength_ > kLogBlockSize) {
+      LOG(INFO) << "the length of packet is " << logPacketLength_ << " and the length of log is "
+                << logBlockLength_ << " beyond log buffer size for action read datalog";
       return false;
     }
-    std::memcpy(m_abLogBlock.data() + m_nLogBlockLength, m_abLogPacket.data(), m_nLogPacketLength);
-    m_nLogBlockLength = static_cast<std::uint16_t>(m_nLogBlockLength + m_nLogPacketLength);
-    if (packet + 1 >= m_nLogPacketCount || m_nLogPacketLength == 0) break;
+    std::memcpy(logBlock_.data() + logBlockLength_, logPacket_.data(), logPacketLength_);
+    logBlockLength_ = static_cast<std::uint16_t>(logBlockLength_ + logPacketLength_);
+    if (packet + 1 >= logPacketCount_ || logPacketLength_ == 0) break;
     ++packet;
   }
-  m_nLogReadTotal += packet + 1u;
-  Report(progress, LogProgressTotal(), m_anLogRecordCounts[1] + m_nLogReadTotal);
-  StoreLogBlock(block, m_abLogBlock.data(), m_nLogBlockLength);
+  logReadTotal_ += packet + 1u;
+  Report(progress, LogProgressTotal(), logRecordCounts_[1] + logReadTotal_);
+  StoreLogBlock(block, logBlock_.data(), logBlockLength_);
   return true;
 }
 
 bool MultiGas::BurstReadDatalog(const LogProgress& progress) {
   if (!RunOne(kRecordCountUid)) return false;
-  m_nDatalogType = kDatalog;
-  const std::uint32_t blocks = m_anLogRecordCounts[0];
-  m_nBurstBlockCount = blocks & 0xFFFF;
+  datalogType_ = kDatalog;
+  const std::uint32_t blocks = logRecordCounts_[0];
+  burstBlockCount_ = blocks & 0xFFFF;
   std::uint32_t first = 0;
   int failures = 0;
   while (true) {
     Report(progress, LogProgressTotal(), first);
-    m_nLogBlockLength = 0;
-    m_nDatalogStartAddress = first;
+    logBlockLength_ = 0;
+    datalogStartAddress_ = first;
     const std::size_t filledBefore = FilledLogBlocks();
     const bool sent = RunOne(kBurstUid);
     // A burst that brings no new block counts as a failure too, so a detector that keeps
@@ -101,15 +101,15 @@ bool MultiGas::BurstReadDatalog(const LogProgress& progress) {
     std::uint32_t count = 0;
     first = FindEmptyLogBlocks(0, count);
     // Blocks past the end of the list never arrived at all: they are missing as well.
-    if (count == 0 && m_pLogBlocks.size() < blocks) {
-      first = static_cast<std::uint32_t>(m_pLogBlocks.size());
+    if (count == 0 && logBlocks_.size() < blocks) {
+      first = static_cast<std::uint32_t>(logBlocks_.size());
       count = blocks - first;
     }
     if (count == 0) {
       Report(progress, LogProgressTotal(), blocks);
       return true;
     }
-    m_nBurstBlockCount = count;
+    burstBlockCount_ = count;
   }
 }
 
@@ -118,15 +118,15 @@ bool MultiGas::ReadEventRecords(const LogProgress& progress) {
   SetEncryptTypeByte(1);
   const std::uint8_t mode0 = ReadRunningMode();
   const bool switched = WriteRunningMode(kConfigurationMode);
-  m_nDatalogType = kEventLog;
-  const std::uint32_t events = m_anLogRecordCounts[1];
-  m_nEventsExpected = events;
-  m_nNextEventIndex = 0;
+  datalogType_ = kEventLog;
+  const std::uint32_t events = logRecordCounts_[1];
+  eventsExpected_ = events;
+  nextEventIndex_ = 0;
   bool result = true;
-  while (m_nEventsExpected != 0) {
-    m_nDatalogStartAddress = events - m_nEventsExpected;
-    m_nLogPacketIndex = 0;
-    Report(progress, LogProgressTotal(), LogProgressTotal() - m_nEventsExpected);
+  while (eventsExpected_ != 0) {
+    datalogStartAddress_ = events - eventsExpected_;
+    logPacketIndex_ = 0;
+    Report(progress, LogProgressTotal(), LogProgressTotal() - eventsExpected_);
     if (!RunOne(kLogDataUid)) {
       result = false;
       break;
@@ -138,56 +138,56 @@ bool MultiGas::ReadEventRecords(const LogProgress& progress) {
 
 bool MultiGas::ReadLogRecords(const LogProgress& progress) {
   FreeReceivedRecords();
-  m_nDatalogType = kEventLog;
-  m_nNextEventIndex = 0;
+  datalogType_ = kEventLog;
+  nextEventIndex_ = 0;
   if (!RunOne(kRecordCountUid)) return false;
-  const std::uint32_t events = m_anLogRecordCounts[1];
+  const std::uint32_t events = logRecordCounts_[1];
   const std::uint32_t n = std::min(events, kMaxLogRecordsRead);
-  m_nEventsExpected = n;
-  while (m_nEventsExpected != 0) {
-    m_nDatalogStartAddress = events - m_nEventsExpected;
-    Report(progress, n + m_anLogRecordCounts[0], n + m_anLogRecordCounts[0] - m_nEventsExpected);
+  eventsExpected_ = n;
+  while (eventsExpected_ != 0) {
+    datalogStartAddress_ = events - eventsExpected_;
+    Report(progress, n + logRecordCounts_[0], n + logRecordCounts_[0] - eventsExpected_);
     if (!RunOne(kLogDataUid)) return false;
   }
-  Report(progress, n + m_anLogRecordCounts[0], n + m_anLogRecordCounts[0]);
+  Report(progress, n + logRecordCounts_[0], n + logRecordCounts_[0]);
   return true;
 }
 
 // The result byte is cleared first, so a reply that does not report this log cannot pass on
 // the success of an earlier clear.
 bool MultiGas::ClearDatalog() {
-  m_nDatalogType = kDatalog;
-  m_nDatalogClearResult = kClearResultNone;
-  return RunList(kClearLogSteps) && m_nDatalogClearResult == 1;
+  datalogType_ = kDatalog;
+  datalogClearResult_ = kClearResultNone;
+  return RunList(kClearLogSteps) && datalogClearResult_ == 1;
 }
 
 bool MultiGas::ClearEventLog() {
-  m_nDatalogType = kEventLog;
-  m_nEventLogClearResult = kClearResultNone;
-  return RunList(kClearLogSteps) && m_nEventLogClearResult == 1;
+  datalogType_ = kEventLog;
+  eventLogClearResult_ = kClearResultNone;
+  return RunList(kClearLogSteps) && eventLogClearResult_ == 1;
 }
 
 // The STEL/TWA worker walks the sessions, so it ends before they go.
 void MultiGas::ClearDatalogSessions() {
-  m_stelTwa.Cleanup();
-  m_nLogReadTotal = 0;
+  twa_.Cleanup();
+  logReadTotal_ = 0;
   GetDatalogSessions().clear();
 }
 
 void MultiGas::FreeReceivedRecords() {
   Product::FreeRecordList();
-  m_nEventsExpected = 0;
-  m_nNextEventIndex = 0;
+  eventsExpected_ = 0;
+  nextEventIndex_ = 0;
 }
 
 // ---- downloaded blocks and records ----
 
 const MultiGasLogBlock* MultiGas::FindLogBlock(std::uint32_t index) const {
-  if (index >= m_pLogBlocks.size()) {
-    LOG(INFO) << "the event index " << index << " beyond event count " << m_pLogBlocks.size();
+  if (index >= logBlocks_.size()) {
+    LOG(INFO) << "the event index " << index << " beyond event count " << logBlocks_.size();
     return nullptr;
   }
-  return &m_pLogBlocks[index];
+  return &logBlocks_[index];
 }
 
 const std::uint8_t* MultiGas::GetLogBlockData(std::uint32_t index) const {
@@ -210,8 +210,8 @@ void MultiGas::GetEventRecord(std::uint32_t index, std::uint8_t* destination) co
 }
 
 MultiGasLogBlock& MultiGas::GetOrAddLogBlock(std::uint32_t index) {
-  if (index >= m_pLogBlocks.size()) m_pLogBlocks.resize(std::size_t{index} + 1);
-  return m_pLogBlocks[index];
+  if (index >= logBlocks_.size()) logBlocks_.resize(std::size_t{index} + 1);
+  return logBlocks_[index];
 }
 
 void MultiGas::StoreLogBlock(std::uint32_t index, const std::uint8_t* data, std::uint16_t length) {
@@ -223,31 +223,31 @@ void MultiGas::StoreLogBlock(std::uint32_t index, const std::uint8_t* data, std:
 
 std::uint32_t MultiGas::FindEmptyLogBlocks(std::uint32_t from, std::uint32_t& count) const {
   count = 0;
-  if (from >= m_pLogBlocks.size()) {
-    if (from > m_pLogBlocks.size()) {
-      LOG(INFO) << "the event index " << from << " beyond event count " << m_pLogBlocks.size();
+  if (from >= logBlocks_.size()) {
+    if (from > logBlocks_.size()) {
+      LOG(INFO) << "the event index " << from << " beyond event count " << logBlocks_.size();
     }
     return from;
   }
   std::size_t i = from;
-  while (i < m_pLogBlocks.size() && m_pLogBlocks[i].length != 0) ++i;
+  while (i < logBlocks_.size() && logBlocks_[i].length != 0) ++i;
   const std::size_t first = i;
-  while (i < m_pLogBlocks.size() && m_pLogBlocks[i].length == 0) ++i;
+  while (i < logBlocks_.size() && logBlocks_[i].length == 0) ++i;
   count = static_cast<std::uint32_t>(i - first);
   return static_cast<std::uint32_t>(first);
 }
 
 std::size_t MultiGas::FilledLogBlocks() const {
   return static_cast<std::size_t>(
-      std::count_if(m_pLogBlocks.begin(), m_pLogBlocks.end(), [](const MultiGasLogBlock& b) { return b.length != 0; }));
+      std::count_if(logBlocks_.begin(), logBlocks_.end(), [](const MultiGasLogBlock& b) { return b.length != 0; }));
 }
 
 // ---- STEL and TWA of the downloaded sessions ----
 
-void MultiGas::StartStelTwaThread() { m_stelTwa.Start(GetDatalogSessions()); }
-int MultiGas::WaitSessionComputed(int session) { return m_stelTwa.WaitSessionComputed(session); }
-bool MultiGas::AllSessionsComputed() { return m_stelTwa.AllSessionsComputed(); }
-bool MultiGas::IsSessionComputed(int session) const { return m_stelTwa.IsSessionComputed(session); }
-void MultiGas::ComputeSessionStelTwa(int session) { m_stelTwa.ComputeSession(GetDatalogSessions(), session); }
-void MultiGas::Lock() { m_stelTwa.Lock(); }
-void MultiGas::Unlock() { m_stelTwa.Unlock(); }
+void MultiGas::StartStelTwaThread() { twa_.Start(GetDatalogSessions()); }
+int MultiGas::WaitSessionComputed(int session) { return twa_.WaitSessionComputed(session); }
+bool MultiGas::AllSessionsComputed() { return twa_.AllSessionsComputed(); }
+bool MultiGas::IsSessionComputed(int session) const { return twa_.IsSessionComputed(session); }
+void MultiGas::ComputeSessionStelTwa(int session) { twa_.ComputeSession(GetDatalogSessions(), session); }
+void MultiGas::Lock() { twa_.Lock(); }
+void MultiGas::Unlock() { twa_.Unlock(); }

@@ -83,14 +83,14 @@ std::uint8_t MultiGas::ParseSensorSn(const std::uint8_t* payload, std::uint16_t 
     return kProductRespWrong;
   }
   if (length <= 2) {
-    LOG(INFO) << "the sensor " << static_cast<int>(m_nCurrentSensor) << " sn should not be empty";
+    LOG(INFO) << "the sensor " << static_cast<int>(currentSensor_) << " sn should not be empty";
     return kProductRespWrong;
   }
-  if (m_nCurrentSensor >= kMaxSensors) {
-    LOG(INFO) << "the sensor " << static_cast<int>(m_nCurrentSensor) << " is out of range";
+  if (currentSensor_ >= kMaxSensors) {
+    LOG(INFO) << "the sensor " << static_cast<int>(currentSensor_) << " is out of range";
     return kProductRespWrong;
   }
-  auto& sn = m_astSensors[m_nCurrentSensor].serialNumber;
+  auto& sn = sensors_[currentSensor_].serialNumber;
   sn.fill(0);
   const std::size_t available = length - 2u;
   std::size_t copied = 0;
@@ -124,11 +124,11 @@ std::uint8_t MultiGas::ParseSensorFirmwareVersion(const std::uint8_t* payload,
     LOG(INFO) << "the length of string for get version " << length << " should be lesse than 18";
     return kProductRespWrong;
   }
-  if (m_nCurrentSubDevice >= kMaxSensors) {
-    LOG(INFO) << "the sub device " << m_nCurrentSubDevice << " has no version entry";
+  if (currentSubDevice_ >= kMaxSensors) {
+    LOG(INFO) << "the sub device " << currentSubDevice_ << " has no version entry";
     return kProductRespWrong;
   }
-  auto& version = m_aszModuleVersions[m_nCurrentSubDevice];
+  auto& version = moduleVersions_[currentSubDevice_];
   version.fill(0);
   // 15 characters at most; the 16th byte stays the terminator.
   std::copy_n(payload + 2, std::min<std::size_t>(length - 2u, version.size() - 1), version.begin());
@@ -140,10 +140,10 @@ std::uint8_t MultiGas::ParseGasLibraryVersion(const std::uint8_t* payload, std::
   const bool known = std::find(std::begin(kGasLibraryTypes), std::end(kGasLibraryTypes), type) !=
                      std::end(kGasLibraryTypes);
   if (known) {
-    m_nGasLibraryVersion = static_cast<std::uint8_t>(type);
+    gasLibraryVersion_ = static_cast<std::uint8_t>(type);
   } else {
     LOG(INFO) << "the result data of get gas library version is " << type << " out of range";
-    m_nGasLibraryVersion = kDefaultGasLibraryVersion;
+    gasLibraryVersion_ = kDefaultGasLibraryVersion;
   }
   return kProductOk;
 }
@@ -155,7 +155,7 @@ std::uint8_t MultiGas::ParseRelayGetSubDeviceCount(const std::uint8_t* payload,
               << " should be 5 for command get sub device count";
     return kProductRespWrong;
   }
-  m_nSubDeviceCount = static_cast<std::uint16_t>(payload[3] << 8 | payload[4]);
+  subDeviceCount_ = static_cast<std::uint16_t>(payload[3] << 8 | payload[4]);
   return kProductOk;
 }
 
@@ -166,8 +166,8 @@ std::uint8_t MultiGas::ParseRelayGetSubDeviceInfo(const std::uint8_t* payload,
               << " should be more than 3 for command get sub device info";
     return kProductRespWrong;
   }
-  const std::size_t count = std::min<std::size_t>(length - 3u, m_abSubDeviceInfo.size());
-  std::copy_n(payload + 3, count, m_abSubDeviceInfo.begin());
+  const std::size_t count = std::min<std::size_t>(length - 3u, subDeviceInfo_.size());
+  std::copy_n(payload + 3, count, subDeviceInfo_.begin());
   return kProductOk;
 }
 
@@ -184,8 +184,8 @@ std::uint8_t MultiGas::BuildSetSnRequest(int index) {
 }
 
 std::uint8_t MultiGas::BuildRelaySetRelayOnRequest(int index) {
-  return SendBytes(index, {static_cast<std::uint8_t>(m_nCurrentSubDevice >> 8),
-                           static_cast<std::uint8_t>(m_nCurrentSubDevice)});
+  return SendBytes(index, {static_cast<std::uint8_t>(currentSubDevice_ >> 8),
+                           static_cast<std::uint8_t>(currentSubDevice_)});
 }
 
 // ---- operations ----
@@ -195,8 +195,8 @@ bool MultiGas::Identify() { return RunList(kIdentitySteps); }
 bool MultiGas::ReadSensorModuleCount() { return RunList(kModuleCountList); }
 
 bool MultiGas::SelectSensorModule(std::uint16_t index) {
-  if (index >= m_nSubDeviceCount || index > kMaxSelectableModule) return false;
-  m_nCurrentSubDevice = index;
+  if (index >= subDeviceCount_ || index > kMaxSelectableModule) return false;
+  currentSubDevice_ = index;
   for (int attempt = 0; attempt < LinkRetryCount(); ++attempt) {
     if (RunList(kRelayOnList)) return true;
     Sleep(kRelayPause);

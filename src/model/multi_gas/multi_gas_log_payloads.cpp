@@ -40,16 +40,16 @@ void MultiGas::RegisterDatalogCommands() {
 // ---- requests ----
 
 std::array<std::uint8_t, 7> MultiGas::LogDataRequestBytes() const {
-  std::array<std::uint8_t, 7> data{m_nDatalogType};
-  WriteU32Be(&data[1], m_nDatalogStartAddress);
+  std::array<std::uint8_t, 7> data{datalogType_};
+  WriteU32Be(&data[1], datalogStartAddress_);
   data[5] = 1;  // one block
-  data[6] = m_nLogPacketIndex;
+  data[6] = logPacketIndex_;
   return data;
 }
 
 // Also the request of "clear datalog": the log type alone.
 std::uint8_t MultiGas::BuildDatalogGetRecordCountRequest(int index) {
-  const std::uint8_t data[] = {m_nDatalogType};
+  const std::uint8_t data[] = {datalogType_};
   return Transact(index, data, sizeof data);
 }
 
@@ -59,9 +59,9 @@ std::uint8_t MultiGas::BuildDatalogGetLogDataRequest(int index) {
 }
 
 std::uint8_t MultiGas::BuildDatalogBurstGetLogDataRequest(int index) {
-  std::uint8_t data[7] = {m_nDatalogType};
-  WriteU32Be(&data[1], m_nDatalogStartAddress);
-  WriteU16Be(&data[5], static_cast<std::uint16_t>(m_nBurstBlockCount));
+  std::uint8_t data[7] = {datalogType_};
+  WriteU32Be(&data[1], datalogStartAddress_);
+  WriteU16Be(&data[5], static_cast<std::uint16_t>(burstBlockCount_));
   return TransactMultiPacket(index, data, sizeof data);
 }
 
@@ -75,13 +75,13 @@ std::uint8_t MultiGas::BuildEncryptionCommandRequest(int index) {
 
 std::uint8_t MultiGas::BuildDatalogSetDatalogIntervalTimeRequest(int index) {
   std::uint8_t data[2];
-  WriteU16Be(data, m_nDatalogInterval);
+  WriteU16Be(data, datalogInterval_);
   return Transact(index, data, sizeof data);
 }
 
 std::uint8_t MultiGas::BuildAlarmEventRequest(int index) {
   std::uint8_t data[6] = {};
-  WriteU32Be(data, m_nAlarmEventCount);
+  WriteU32Be(data, alarmEventCount_);
   data[4] = 0x00;
   data[5] = 0x01;
   return Transact(index, data, sizeof data);
@@ -95,14 +95,14 @@ std::uint8_t MultiGas::ParseDatalogGetRecordCount(const std::uint8_t* p, std::ui
     return kReject;
   }
   const std::uint8_t mask = p[3];
-  if ((mask & ~m_nDatalogType) != 0) return kReject;
+  if ((mask & ~datalogType_) != 0) return kReject;
   const int k = std::popcount(static_cast<unsigned>(mask & 0x0F));
   if (n != 4 + 4 * k) {
     LOG(INFO) << "the length of payload is " << n << " but log type number is " << k
               << " for command get log record count";
     return kReject;
   }
-  for (int j = 0; j < k; ++j) m_anLogRecordCounts[static_cast<std::size_t>(j)] = ReadU32Be(p + 4 + 4 * j);
+  for (int j = 0; j < k; ++j) logRecordCounts_[static_cast<std::size_t>(j)] = ReadU32Be(p + 4 + 4 * j);
   return kAccept;
 }
 
@@ -111,11 +111,11 @@ std::uint8_t MultiGas::ParseLogData(const std::uint8_t* p, std::uint16_t n) {
     LOG(INFO) << "the length of payload is " << n << " should be more than 3 for command get log data";
     return kReject;
   }
-  if ((m_nDatalogType & kEventBit) != 0) return ParseEventRecords(p, n);
-  if ((m_nDatalogType & kDatalogBit) == 0) return kAccept;
+  if ((datalogType_ & kEventBit) != 0) return ParseEventRecords(p, n);
+  if ((datalogType_ & kDatalogBit) == 0) return kAccept;
   const std::uint8_t count = p[3];
   if (count == 0) {
-    m_nLogPacketLength = 0;
+    logPacketLength_ = 0;
     return kAccept;
   }
   if (count != 1) {
@@ -133,19 +133,19 @@ std::uint8_t MultiGas::ParseLogData(const std::uint8_t* p, std::uint16_t n) {
               << " for command get log data";
     return kReject;
   }
-  m_nLogPacketCount = total;
-  if (index != m_nLogPacketIndex) {
+  logPacketCount_ = total;
+  if (index != logPacketIndex_) {
     LOG(INFO) << "the packets index is " << int{index} << " but requested packet index is "
-              << int{m_nLogPacketIndex} << " for command get log data";
+              << int{logPacketIndex_} << " for command get log data";
     return kReject;
   }
   const std::size_t length = n - kLogDataHeader;
-  if (length > m_abLogPacket.size()) {
+  if (length > logPacket_.size()) {
     LOG(INFO) << "the length of payload is " << n << " beyond packet buffer size for command get log data";
     return kReject;
   }
-  m_nLogPacketLength = static_cast<std::uint16_t>(length);
-  std::memcpy(m_abLogPacket.data(), p + kLogDataHeader, length);
+  logPacketLength_ = static_cast<std::uint16_t>(length);
+  std::memcpy(logPacket_.data(), p + kLogDataHeader, length);
   return kAccept;
 }
 
@@ -162,13 +162,13 @@ std::uint8_t MultiGas::ParseEventRecords(const std::uint8_t* p, std::uint16_t n)
   }
   for (std::size_t i = 0; i < count; ++i) {
     ReceivedRecord record{};
-    const std::uint32_t runningIndex = m_nNextEventIndex++;
+    const std::uint32_t runningIndex = nextEventIndex_++;
     std::memcpy(record.data(), &runningIndex, sizeof runningIndex);
     std::memcpy(record.data() + sizeof runningIndex, p + kLogDataHeader + kEventRecordSize * i, kEventRecordSize);
     AppendReceivedRecord(record);
   }
   // A reply with more records than were still expected ends the read rather than wrapping.
-  m_nEventsExpected -= std::min<std::uint32_t>(count, m_nEventsExpected);
+  eventsExpected_ -= std::min<std::uint32_t>(count, eventsExpected_);
   return kAccept;
 }
 
@@ -178,8 +178,8 @@ std::uint8_t MultiGas::ParseDatalogClearDatalog(const std::uint8_t* p, std::uint
     LOG(INFO) << "the length of payload is " << n << " should be equal of " << (4 + k);
     return kReject;
   }
-  if ((p[3] & kDatalogBit) != 0) m_nDatalogClearResult = p[4];
-  if ((p[3] & kEventBit) != 0) m_nEventLogClearResult = p[3 + k];
+  if ((p[3] & kDatalogBit) != 0) datalogClearResult_ = p[4];
+  if ((p[3] & kEventBit) != 0) eventLogClearResult_ = p[3 + k];
   return kAccept;
 }
 
@@ -190,7 +190,7 @@ std::uint8_t MultiGas::ParseDatalogBurstGetLogData(const std::uint8_t* p, std::u
   }
   const std::uint8_t count = p[3];
   if (count == 0) {
-    m_nLogPacketLength = 0;
+    logPacketLength_ = 0;
     return kAccept;
   }
   if (count != 1) {
@@ -202,22 +202,22 @@ std::uint8_t MultiGas::ParseDatalogBurstGetLogData(const std::uint8_t* p, std::u
     return kReject;
   }
   const std::uint32_t block = ReadU32Be(p + 4);
-  m_nLogPacketIndex = p[8];
+  logPacketIndex_ = p[8];
   const std::size_t length = n - kBurstDataHeader;
-  if (length > m_abLogPacket.size()) {
+  if (length > logPacket_.size()) {
     LOG(INFO) << "the length of payload is " << n << " beyond packet buffer size for command get log data";
     return kReject;
   }
   // The block index decides how far the block list grows: only the blocks asked for are filed.
-  const std::uint64_t end = std::uint64_t{m_nDatalogStartAddress} + (m_nBurstBlockCount & 0xFFFF);
-  if (block < m_nDatalogStartAddress || block >= end) {
-    LOG(INFO) << "the block index " << block << " is outside the requested blocks " << m_nDatalogStartAddress
+  const std::uint64_t end = std::uint64_t{datalogStartAddress_} + (burstBlockCount_ & 0xFFFF);
+  if (block < datalogStartAddress_ || block >= end) {
+    LOG(INFO) << "the block index " << block << " is outside the requested blocks " << datalogStartAddress_
               << " to " << end << " for command burst get log data";
     return kReject;
   }
-  m_nLogPacketLength = static_cast<std::uint16_t>(length);
-  std::memcpy(m_abLogPacket.data(), p + kBurstDataHeader, length);
-  StoreLogBlock(block, m_abLogPacket.data(), m_nLogPacketLength);
+  logPacketLength_ = static_cast<std::uint16_t>(length);
+  std::memcpy(logPacket_.data(), p + kBurstDataHeader, length);
+  StoreLogBlock(block, logPacket_.data(), logPacketLength_);
   return kAccept;
 }
 
@@ -226,7 +226,7 @@ std::uint8_t MultiGas::ParseDatalogGetDatalogIntervalTime(const std::uint8_t* p,
     LOG(INFO) << "the length of payload is " << n << " should be 5 for command get datalog interval time";
     return kReject;
   }
-  m_nDatalogInterval = ReadU16Be(p + 3);
+  datalogInterval_ = ReadU16Be(p + 3);
   return kAccept;
 }
 
@@ -255,13 +255,13 @@ std::uint8_t MultiGas::ParseTimeInAlarm(const std::uint8_t* p, std::uint16_t n) 
               << " for command get alarm time";
     return kReject;
   }
-  for (std::size_t i = 0; i < m_anTimeInAlarm.size(); ++i) {
-    m_anTimeInAlarm[i] = i < count ? ReadU32Be(p + 3 + 4 * i) : 0;
+  for (std::size_t i = 0; i < timeInAlarm_.size(); ++i) {
+    timeInAlarm_[i] = i < count ? ReadU32Be(p + 3 + 4 * i) : 0;
   }
   return kAccept;
 }
 
 std::uint8_t MultiGas::ParseDisplayReading(const std::uint8_t* p, std::uint16_t n) {
-  return ParseDisplayReadingReply(p, n, m_stDisplayReading, kDisplayReadingMultiGas) ? kAccept
+  return ParseDisplayReadingReply(p, n, displayReading_, kDisplayReadingMultiGas) ? kAccept
                                                                                       : kReject;
 }

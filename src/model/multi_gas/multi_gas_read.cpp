@@ -175,12 +175,12 @@ bool MultiGas::Search(bool bootloader) {
 
 void MultiGas::FillSearchUserName(DeviceRecord& record) {
   const auto limit = std::min(kSearchUserNameChars, record.userName.size() - 1);
-  if (ReadCurrentUser() && m_bCurrentUserSupported != 0) {
-    std::memcpy(record.userName.data(), m_szCurrentUser.data(),
-                strnlen(m_szCurrentUser.data(), std::min(kCurrentUserNameBytes, limit)));
-  } else if (ProbeInstrumentUserName() && m_bInstrumentUserNameSupported != 0) {
-    std::memcpy(record.userName.data(), m_szInstrumentUserName.data(),
-                strnlen(m_szInstrumentUserName.data(), limit));
+  if (ReadCurrentUser() && currentUserSupported_ != 0) {
+    std::memcpy(record.userName.data(), currentUser_.data(),
+                strnlen(currentUser_.data(), std::min(kCurrentUserNameBytes, limit)));
+  } else if (ProbeInstrumentUserName() && instrumentUserNameSupported_ != 0) {
+    std::memcpy(record.userName.data(), instrumentUserName_.data(),
+                strnlen(instrumentUserName_.data(), limit));
   }
 }
 
@@ -196,7 +196,7 @@ bool MultiGas::ReadProductId() { return RunList(kProductIdList); }
 
 std::uint8_t MultiGas::ReadRunningMode() {
   for (int attempt = 0; attempt < LinkRetryCount(); ++attempt) {
-    if (RunOne(kUidGetUnitRunningMode)) return m_nRunningMode;
+    if (RunOne(kUidGetUnitRunningMode)) return runningMode_;
     Sleep(kRunningModePause);
   }
   return 0;
@@ -206,7 +206,7 @@ bool MultiGas::ReadVersionAndFeatures() {
   if (!RunOne(kUidGetVersion)) return false;
   const std::string_view version = GetVersionNumber();
   const auto atMost = [&](std::size_t entry) {
-    return CompareDottedVersions(version, m_aszFirmwareVersions[entry]);
+    return CompareDottedVersions(version, firmwareVersions_[entry]);
   };
   std::uint8_t above46 = 1, above75 = 1, above79 = 1, above55 = 1;
   if (atMost(0)) {
@@ -218,62 +218,62 @@ bool MultiGas::ReadVersionAndFeatures() {
   } else if (atMost(5)) {
     above79 = 0;
   }
-  m_bFwAbove0046 = m_bFwAbove0046B = m_bFwAbove0046C = above46;
-  m_bFwAbove0075 = above75;
-  m_bFwAbove0079 = above79;
-  m_bFwAbove0055 = above55;
+  fwAbove0046_ = fwAbove0046B_ = fwAbove0046C_ = above46;
+  fwAbove0075_ = above75;
+  fwAbove0079_ = above79;
+  fwAbove0055_ = above55;
   return true;
 }
 
 bool MultiGas::ReadCurrentUser() {
   if (!RunOne(kUidGetCurrentUser)) {
-    m_bCurrentUserSupported = 0;
+    currentUserSupported_ = 0;
     return false;
   }
-  m_bCurrentUserSupported = 1;
+  currentUserSupported_ = 1;
   return true;
 }
 
 bool MultiGas::ReadInstrumentUserName() { return RunOne(kUidGetInstrumentUserName); }
 
 bool MultiGas::ProbeInstrumentUserName() {
-  m_bInstrumentUserNameSupported = RunOne(kUidGetInstrumentUserName) ? 1 : 0;
-  return m_bInstrumentUserNameSupported != 0;
+  instrumentUserNameSupported_ = RunOne(kUidGetInstrumentUserName) ? 1 : 0;
+  return instrumentUserNameSupported_ != 0;
 }
 
 bool MultiGas::ReadLanguage() { return RunOne(kUidGetLanguage); }
 
 bool MultiGas::ReadGasLibraryVersion() {
-  m_bGasLibraryVersionRead = RunOne(kUidGetGasLibraryVersion) ? 1 : 0;
-  return m_bGasLibraryVersionRead != 0;
+  gasLibraryVersionRead_ = RunOne(kUidGetGasLibraryVersion) ? 1 : 0;
+  return gasLibraryVersionRead_ != 0;
 }
 
 bool MultiGas::ReadPasswordAuthenticateMode() {
-  m_bPasswordAuthModeRead = RunOne(kUidGetPasswordAuthMode) ? 1 : 0;
-  return m_bPasswordAuthModeRead != 0;
+  passwordAuthModeRead_ = RunOne(kUidGetPasswordAuthMode) ? 1 : 0;
+  return passwordAuthModeRead_ != 0;
 }
 
 bool MultiGas::ReadTimeDisplayFormat() {
-  m_bTimeFormatRead = RunOne(kUidGetTimeDisplayFormat) ? 1 : 0;
-  return m_bTimeFormatRead != 0;
+  timeFormatRead_ = RunOne(kUidGetTimeDisplayFormat) ? 1 : 0;
+  return timeFormatRead_ != 0;
 }
 
 bool MultiGas::ReadConfidenceLedInterval() {
-  m_bConfidenceLedRead = RunOne(kUidGetConfidenceLed) ? 1 : 0;
-  return m_bConfidenceLedRead != 0;
+  confidenceLedRead_ = RunOne(kUidGetConfidenceLed) ? 1 : 0;
+  return confidenceLedRead_ != 0;
 }
 
 bool MultiGas::ReadPumpSttThreshold() {
   // Outside factory mode the threshold is never asked for.
-  m_bPumpSttThresholdRead = (IsFactoryMode() && RunOne(kUidGetPumpStt)) ? 1 : 0;
-  return m_bPumpSttThresholdRead != 0;
+  pumpSttThresholdRead_ = (IsFactoryMode() && RunOne(kUidGetPumpStt)) ? 1 : 0;
+  return pumpSttThresholdRead_ != 0;
 }
 
 bool MultiGas::ReadFeature() {
-  m_bFeature200 = 0;
-  m_bFeatureRead = RunOne(kUidGetFeature) ? 1 : 0;
-  if (m_bFeatureRead != 0 && (m_nFeature & kFeatureBit200) != 0) m_bFeature200 = 1;
-  return m_bFeatureRead != 0;
+  feature200_ = 0;
+  featureRead_ = RunOne(kUidGetFeature) ? 1 : 0;
+  if (featureRead_ != 0 && (feature_ & kFeatureBit200) != 0) feature200_ = 1;
+  return featureRead_ != 0;
 }
 
 std::uint8_t MultiGas::ReadDiagnosticUiState() { return ExecuteCommandList(kDiagnosticStateList); }
@@ -293,18 +293,18 @@ bool MultiGas::ReadTeamUsers() {
 bool MultiGas::RestoreDefaultConfiguration() { return RunOne(kUidSetDefaultConfiguration); }
 
 bool MultiGas::ReadCustomGases() {
-  m_bCustomGasesRead = 0;
-  m_nCustomGasCount = 0;
+  customGasesRead_ = 0;
+  customGasCount_ = 0;
   for (std::uint8_t slot = 0; slot < kCustomGasSlots; ++slot) {
-    m_nCurrentCustomGas = slot;
+    currentCustomGas_ = slot;
     if (!RunOne(kUidGetCustomGas)) break;
-    m_bCustomGasesRead = 1;
+    customGasesRead_ = 1;
   }
-  return m_bCustomGasesRead != 0;
+  return customGasesRead_ != 0;
 }
 
 void MultiGas::ResetDisplayNames() {
-  for (MultiGasDisplayName& entry : m_astDisplayNames) {
+  for (MultiGasDisplayName& entry : displayNames_) {
     entry.channel = MultiGasDisplayName::kUnused;
     entry.name.fill(0);
   }
@@ -312,30 +312,30 @@ void MultiGas::ResetDisplayNames() {
 
 bool MultiGas::ReadCustomSensorDisplayNames() {
   ResetDisplayNames();
-  const std::size_t count = std::min<std::size_t>(m_nSensorModuleCount, kMaxSensors);
+  const std::size_t count = std::min<std::size_t>(sensorModuleCount_, kMaxSensors);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t id = m_astSensors[i].sensorId;
+    const std::uint32_t id = sensors_[i].sensorId;
     if (!InstrumentId::HasSelectableGas(id) && !InstrumentId::IsCh4Sensor3B4B(id)) continue;
-    m_nCurrentSensor = static_cast<std::uint8_t>(i);
-    m_bDisplayNamesSupported = RunOne(kUidGetDisplayName) ? 1 : 0;
+    currentSensor_ = static_cast<std::uint8_t>(i);
+    displayNamesSupported_ = RunOne(kUidGetDisplayName) ? 1 : 0;
   }
   return false;
 }
 
 void MultiGas::ClearModuleVersions() {
   // The sixth entry is left as it is: only five module positions are read back.
-  for (std::size_t i = 0; i + 1 < kMaxSensors; ++i) m_aszModuleVersions[i][0] = '\0';
+  for (std::size_t i = 0; i + 1 < kMaxSensors; ++i) moduleVersions_[i][0] = '\0';
 }
 
 // ---- the whole read ----
 
 void MultiGas::BeginConfigurationRead() {
-  m_nAlarmEventCount = 0;
-  m_bAlarmEventsComplete = 0;
+  alarmEventCount_ = 0;
+  alarmEventsComplete_ = 0;
   ClearModuleVersions();
   InitCustomGases();
-  m_nSubDeviceCount = 0;
-  m_nSensorModuleCount = 0;
+  subDeviceCount_ = 0;
+  sensorModuleCount_ = 0;
   SetInfoRead(false);
   SetEncryption(false);
 }
@@ -351,9 +351,9 @@ void MultiGas::LeaveConfigurationMode(bool switched, std::uint8_t mode0) {
 
 void MultiGas::SetPumpSpeedReadStep() {
   if (InstrumentId::IsFourGasPumpModel(GetInstrumentId())) {
-    PairListRemove(m_vReadSteps, kUidGetPumpSpeed, "get pump speed");
-  } else if (!PairListContains(m_vReadSteps, kUidGetPumpSpeed)) {
-    PairListAdd(m_vReadSteps, {kUidGetPumpSpeed, "get pump speed"});
+    PairListRemove(readSteps_, kUidGetPumpSpeed, "get pump speed");
+  } else if (!PairListContains(readSteps_, kUidGetPumpSpeed)) {
+    PairListAdd(readSteps_, {kUidGetPumpSpeed, "get pump speed"});
   }
 }
 
@@ -364,15 +364,15 @@ bool MultiGas::ReadProductInfo() {
   if (!ReadVersionAndFeatures()) return IsInfoRead();
   if (!RunOne(kUidGetProductId)) return false;
   SetPumpSpeedReadStep();
-  std::uint8_t r = RunSteps(m_vReadSteps);
-  if (m_bFwAbove0046 != 0 && m_bFwAbove0046B != 0) r = ExecuteCommandList(kDisplaySettingsList);
+  std::uint8_t r = RunSteps(readSteps_);
+  if (fwAbove0046_ != 0 && fwAbove0046B_ != 0) r = ExecuteCommandList(kDisplaySettingsList);
   if (!ReadCurrentUser()) ProbeInstrumentUserName();
   ReadConfidenceLedInterval();
   r = ExecuteCommandById(kUidGetRtdEnable);
-  m_bRtdEnableSupported = r == kProductOk ? 1 : 0;
-  if (m_bFwAbove0055 != 0) {
+  rtdEnableSupported_ = r == kProductOk ? 1 : 0;
+  if (fwAbove0055_ != 0) {
     r = ExecuteCommandById(kUidGetPolicy);
-    m_bPolicySupported = r == kProductOk ? 1 : 0;
+    policySupported_ = r == kProductOk ? 1 : 0;
   }
   ReadFeature();
   ReadSensorSerialNumbers();
@@ -384,19 +384,19 @@ bool MultiGas::ReadProductInfo() {
   ReadLanguage();
   const bool moduleList = ReadWirelessSettings();
   if (moduleList) {
-    m_bUsesWirelessModuleType = 0;
+    usesWirelessModuleType_ = 0;
     SetInfoRead(true);
   } else {
     r = ReadModuleTypeFallback();
   }
   ReadGasLibraryVersion();
   ReadCustomGases();
-  if (m_bFwAbove0055 != 0) ReadCustomSensorDisplayNames();
+  if (fwAbove0055_ != 0) ReadCustomSensorDisplayNames();
   LeaveConfigurationMode(switched, mode0);
   SetInfoRead(r == kProductOk);
   ReadModuleFirmwareVersions();
   if (IsFactoryMode()) {
-    if (m_bSensorVersionsRead == 0) ReadSensorModuleVersions();
+    if (sensorVersionsRead_ == 0) ReadSensorModuleVersions();
     ReadModuleCalibrationPoints();
     SetRelayOff();
     RunOne(kUidGetProductId);
@@ -406,26 +406,26 @@ bool MultiGas::ReadProductInfo() {
 
 std::uint8_t MultiGas::ReadModuleTypeFallback() {
   const std::uint8_t r = ExecuteCommandById(kUidGetWirelessModuleType);
-  m_bUsesWirelessModuleType = 1;
-  m_nWirelessChannelIndex = 0;
-  const std::uint32_t type = m_nWirelessModuleType;
+  usesWirelessModuleType_ = 1;
+  wirelessChannelIndex_ = 0;
+  const std::uint32_t type = wirelessModuleType_;
   if (type >= 1 && type <= 7) {
-    m_anWirelessChannels[0] = static_cast<std::uint8_t>(type);
+    wirelessChannels_[0] = static_cast<std::uint8_t>(type);
   } else {
     LOG(INFO) << "the result data of get wireless module type is " << type;
-    m_anWirelessChannels[0] = 0;
+    wirelessChannels_[0] = 0;
   }
   return r;
 }
 
 void MultiGas::ReadModuleFirmwareVersions() {
   std::uint8_t r = kProductOk;
-  for (std::uint16_t i = 0; i < m_nSensorModuleCount; ++i) {
-    m_nCurrentSubDevice = i;
+  for (std::uint16_t i = 0; i < sensorModuleCount_; ++i) {
+    currentSubDevice_ = i;
     r = ExecuteCommandById(kUidGetSensorFirmwareVersion);
     if (r != kProductOk) break;
   }
-  m_bSensorVersionsRead = r == kProductOk ? 1 : 0;
+  sensorVersionsRead_ = r == kProductOk ? 1 : 0;
 }
 
 bool MultiGas::ReadCompactProductInfo() {
@@ -435,17 +435,17 @@ bool MultiGas::ReadCompactProductInfo() {
   if (!RunList(kBusyAndIdList)) return false;
   for (const ListEdit& edit : kCompactReadEdits) {
     if (edit.add) {
-      if (!PairListContains(m_vReadSteps, edit.step.uid)) PairListAdd(m_vReadSteps, edit.step);
+      if (!PairListContains(readSteps_, edit.step.uid)) PairListAdd(readSteps_, edit.step);
     } else {
-      PairListRemove(m_vReadSteps, edit.step.uid, edit.step.name);
+      PairListRemove(readSteps_, edit.step.uid, edit.step.name);
     }
   }
   if ((GetInstrumentId() & 0x100u) != 0) {
-    PairListRemove(m_vReadSteps, kDatalogIntervalStep.uid, kDatalogIntervalStep.name);
-  } else if (!PairListContains(m_vReadSteps, kDatalogIntervalStep.uid)) {
-    PairListAdd(m_vReadSteps, kDatalogIntervalStep);
+    PairListRemove(readSteps_, kDatalogIntervalStep.uid, kDatalogIntervalStep.name);
+  } else if (!PairListContains(readSteps_, kDatalogIntervalStep.uid)) {
+    PairListAdd(readSteps_, kDatalogIntervalStep);
   }
-  if (RunSteps(m_vReadSteps) != kProductOk) return false;
+  if (RunSteps(readSteps_) != kProductOk) return false;
   if (ReadDiagnosticUiState() != kProductOk) return false;
   if (!ReadPasswordAuthenticateMode()) return false;
   ReadConfidenceLedInterval();
@@ -453,7 +453,7 @@ bool MultiGas::ReadCompactProductInfo() {
   if (!ReadWirelessSettings()) {
     if (ReadModuleTypeFallback() != kProductOk) return false;
   } else {
-    m_bUsesWirelessModuleType = 0;
+    usesWirelessModuleType_ = 0;
   }
   if (ReadSensorConfiguration(kConfigurationMode) != kProductOk) return false;
   ReadGasLibraryVersion();
@@ -476,9 +476,9 @@ std::uint16_t MultiGas::SensorRequestMask(std::uint32_t id, std::uint8_t mode) c
   } else if (InstrumentId::IsPidSensor(id)) {
     bit9 = true;
   } else if (InstrumentId::IsO2Sensor(id) || InstrumentId::IsCombustibleSensor(id)) {
-    stelTwa = mode == kFullReadMode && m_bFeature200 != 0;
+    stelTwa = mode == kFullReadMode && feature200_ != 0;
   } else if (InstrumentId::IsCo2Sensor(id)) {
-    stelTwa = !CompareDottedVersions(GetVersionNumber(), m_aszFirmwareVersions[4]);
+    stelTwa = !CompareDottedVersions(GetVersionNumber(), firmwareVersions_[4]);
   }
   mask = static_cast<std::uint16_t>(stelTwa ? (mask | kMaskStelTwa) : (mask & ~kMaskStelTwa));
   mask = static_cast<std::uint16_t>(bit9 ? (mask | kMaskBit9) : (mask & ~kMaskBit9));
@@ -496,24 +496,24 @@ void MultiGas::SetSensorDatesToday(MultiGasSensorRecord& sensor) {
 
 std::uint8_t MultiGas::ReadSensorConfiguration(std::uint8_t mode) {
   const std::size_t count =
-      std::min<std::size_t>(mode == kFullReadMode ? m_nSensorModuleCount : m_nSensorCount,
+      std::min<std::size_t>(mode == kFullReadMode ? sensorModuleCount_ : sensorCount_,
                             kMaxSensors);
-  m_nParameterRequestMask = kRequestMaskBase;
+  parameterRequestMask_ = kRequestMaskBase;
   std::uint8_t r = kProductOk;
   for (std::size_t i = 0; i < count; ++i) {
-    m_nCurrentSensor = static_cast<std::uint8_t>(i);
-    m_nParameterRequestMask = SensorRequestMask(m_astSensors[i].sensorId, mode);
+    currentSensor_ = static_cast<std::uint8_t>(i);
+    parameterRequestMask_ = SensorRequestMask(sensors_[i].sensorId, mode);
     r = ExecuteCommandList(kSensorParametersList);
-    if (r != kProductOk && (m_nParameterRequestMask & kMaskBit9) != 0) {
+    if (r != kProductOk && (parameterRequestMask_ & kMaskBit9) != 0) {
       // Older sensors refuse parameter 9; ask again without it.
-      m_nParameterRequestMask = static_cast<std::uint16_t>(m_nParameterRequestMask & ~kMaskBit9);
+      parameterRequestMask_ = static_cast<std::uint16_t>(parameterRequestMask_ & ~kMaskBit9);
       r = ExecuteCommandList(kSensorParametersList);
     }
     if (mode == kFullReadMode) {
-      if (m_bFwAbove0046 != 0 && m_bFwAbove0046B != 0) {
+      if (fwAbove0046_ != 0 && fwAbove0046B_ != 0) {
         r = ExecuteCommandList(kSensorDetailsList);
       } else {
-        SetSensorDatesToday(m_astSensors[i]);
+        SetSensorDatesToday(sensors_[i]);
       }
     } else {
       r = ExecuteCommandById(kUidGetSensorEnable);

@@ -106,12 +106,12 @@ bool MultiGas::ReadModuleIdentity() {
 }
 
 void MultiGas::StoreModulePosition(std::size_t position, std::uint32_t moduleId) {
-  if (position >= m_astSensors.size()) {
+  if (position >= sensors_.size()) {
     LOG(INFO) << "the sensor position " << position << " beyond sensor count "
-              << m_astSensors.size() << " in scan sensor modules";
+              << sensors_.size() << " in scan sensor modules";
     return;
   }
-  MultiGasSensorRecord& sensor = m_astSensors[position];
+  MultiGasSensorRecord& sensor = sensors_[position];
   sensor.moduleId = moduleId;
   sensor.sensorId = GetInstrumentId();
   sensor.serialNumber.fill('\0');
@@ -120,14 +120,14 @@ void MultiGas::StoreModulePosition(std::size_t position, std::uint32_t moduleId)
 
 bool MultiGas::ScanSensorModules() {
   const InstrumentIdentity kept = KeepInstrumentIdentity();
-  const std::uint16_t subDevices = m_nSubDeviceCount;
+  const std::uint16_t subDevices = subDeviceCount_;
   std::size_t position = 0;
   bool dualMet = false;
-  if (m_bEncryption) SetCommandResult(0);
+  if (encryption_) SetCommandResult(0);
   bool identityLost = false;
   for (std::uint16_t k = 0; k < subDevices && !identityLost; ++k) {
     for (int tries = 0;; ++tries) {
-      m_nSubDeviceCount = subDevices;
+      subDeviceCount_ = subDevices;
       if (!SelectSensorModule(k)) {
         ++position;  // the position stays empty
         break;
@@ -157,29 +157,29 @@ bool MultiGas::ScanSensorModules() {
   }
   const bool relayOff = SetRelayOff() == kProductOk;
   RestoreInstrumentIdentity(kept);
-  m_nSubDeviceCount = subDevices;
+  subDeviceCount_ = subDevices;
   // One dual module adds one position; instruments with two are not covered.
-  m_nSensorModuleCount = static_cast<std::uint16_t>(subDevices + (dualMet ? 1 : 0));
+  sensorModuleCount_ = static_cast<std::uint16_t>(subDevices + (dualMet ? 1 : 0));
   return relayOff;
 }
 
 void MultiGas::ScanDualSensorModule(std::uint16_t module, std::uint32_t moduleId,
                                     std::size_t& position) {
-  const std::uint16_t subDevices = m_nSubDeviceCount;
+  const std::uint16_t subDevices = subDeviceCount_;
   for (std::uint8_t half = 0; half < kDualHalves; ++half) {
     if (half > 0) {
       // The relay off after the first half dropped the module too.
-      m_nSubDeviceCount = subDevices;
+      subDeviceCount_ = subDevices;
       if (!SelectSensorModule(module)) continue;
     }
-    m_nSubDeviceCount = kDualHalves;
+    subDeviceCount_ = kDualHalves;
     if (!SelectSensorModule(half)) continue;
-    m_nCurrentSensor = half;
+    currentSensor_ = half;
     if (ReadModuleIdentity()) StoreModulePosition(position, moduleId);
     ++position;
     (void)SetRelayOff();
   }
-  m_nSubDeviceCount = subDevices;
+  subDeviceCount_ = subDevices;
 }
 
 // ---- per-module reads ----
@@ -188,8 +188,8 @@ bool MultiGas::ReadSensorSerialNumbers() {
   if (VersionAtMost(GetVersionNumber(), kLastScanOnlyFirmware)) return ScanSensorModules();
   if (!RunOne(kInstalledListStep.uid)) return ScanSensorModules();
   bool last = true;
-  for (std::uint16_t i = 0; i < m_nSensorCount; ++i) {
-    m_nCurrentSensor = static_cast<std::uint8_t>(i);
+  for (std::uint16_t i = 0; i < sensorCount_; ++i) {
+    currentSensor_ = static_cast<std::uint8_t>(i);
     last = RunOne(kSensorSnStep.uid);
   }
   return last;
@@ -197,13 +197,13 @@ bool MultiGas::ReadSensorSerialNumbers() {
 
 bool MultiGas::ReadSensorModuleIds() {
   const InstrumentIdentity kept = KeepInstrumentIdentity();
-  for (std::uint16_t k = 0; k < m_nSubDeviceCount; ++k) {
+  for (std::uint16_t k = 0; k < subDeviceCount_; ++k) {
     if (!SelectSensorModule(k)) continue;
     (void)Sleep(kModuleSettle);
-    m_nCurrentSensor = static_cast<std::uint8_t>(k);
+    currentSensor_ = static_cast<std::uint8_t>(k);
     const bool read = RunOne(kProductIdStep.uid);
     (void)SetRelayOff();
-    if (read && k < m_astSensors.size()) m_astSensors[k].sensorId = GetInstrumentId();
+    if (read && k < sensors_.size()) sensors_[k].sensorId = GetInstrumentId();
   }
   const bool relayOff = SetRelayOff() == kProductOk;
   RestoreInstrumentIdentity(kept);
@@ -213,15 +213,15 @@ bool MultiGas::ReadSensorModuleIds() {
 bool MultiGas::ReadSensorModuleVersions() {
   const InstrumentIdentity kept = KeepInstrumentIdentity();
   bool relayOff = true;
-  const std::size_t positions = std::min<std::size_t>(m_nSensorModuleCount, m_aszModuleVersions.size());
+  const std::size_t positions = std::min<std::size_t>(sensorModuleCount_, moduleVersions_.size());
   for (std::size_t k = 0; k < positions; ++k) {
     if (!SelectSensorModule(static_cast<std::uint16_t>(k))) continue;
     (void)Sleep(kModuleSettle);
-    m_nCurrentSensor = static_cast<std::uint8_t>(k);
+    currentSensor_ = static_cast<std::uint8_t>(k);
     const bool read = RunOne(kVersionStep.uid);
     relayOff = SetRelayOff() == kProductOk;
     if (read) {
-      auto& version = m_aszModuleVersions[k];
+      auto& version = moduleVersions_[k];
       version.fill('\0');
       std::memcpy(version.data(), GetVersionNumber(),
                   strnlen(GetVersionNumber(), kModuleVersionChars));
@@ -233,11 +233,11 @@ bool MultiGas::ReadSensorModuleVersions() {
 
 bool MultiGas::ReadModuleCalibrationPoints() {
   const InstrumentIdentity kept = KeepInstrumentIdentity();
-  const std::uint16_t subDevices = m_nSubDeviceCount;
+  const std::uint16_t subDevices = subDeviceCount_;
   std::size_t position = 0;
   bool last = true;
   for (std::uint16_t k = 0; k < subDevices; ++k) {
-    m_nSubDeviceCount = subDevices;
+    subDeviceCount_ = subDevices;
     if (!SelectSensorModule(k)) continue;
     if (!RunOne(kProductIdStep.uid)) {
       (void)SetRelayOff();
@@ -251,35 +251,35 @@ bool MultiGas::ReadModuleCalibrationPoints() {
     }
     for (std::uint16_t half = 0; half < kDualHalves; ++half) {
       if (half > 0) {
-        m_nSubDeviceCount = subDevices;
+        subDeviceCount_ = subDevices;
         if (!SelectSensorModule(k)) break;
       }
-      m_nSubDeviceCount = kDualHalves;
+      subDeviceCount_ = kDualHalves;
       if (SelectSensorModule(half) && RunOne(kProductIdStep.uid)) {
         last = ReadCalibrationPoints(GetInstrumentId(), position++);
       }
       (void)SetRelayOff();
     }
-    m_nSubDeviceCount = subDevices;
+    subDeviceCount_ = subDevices;
   }
-  m_nSubDeviceCount = subDevices;
+  subDeviceCount_ = subDevices;
   RestoreInstrumentIdentity(kept);
   return last;
 }
 
 bool MultiGas::ReadCalibrationPoints(std::uint32_t sensorId, std::size_t position) {
-  if (position >= m_astCalibrationPoints.size()) {
+  if (position >= calibrationPoints_.size()) {
     LOG(INFO) << "the sensor position " << position << " beyond sensor count "
-              << m_astCalibrationPoints.size() << " in read calibration points";
+              << calibrationPoints_.size() << " in read calibration points";
     return false;
   }
   bool read = false;
   const std::size_t points = CalibrationPointCount(sensorId);
   for (std::size_t i = 0; i < points; ++i) {
-    m_nCalibrationPointIndex = static_cast<std::uint8_t>(i);
+    calibrationPointIndex_ = static_cast<std::uint8_t>(i);
     // Older sensors answer the 16-bit form only, newer ones the 32-bit form.
     read = RunOne(kCalibrationPointStep.uid) || RunOne(kCalibrationPoint32Step.uid);
-    if (read) m_astCalibrationPoints[position][i] = {m_nCalibrationPointLow, m_nCalibrationPointHigh};
+    if (read) calibrationPoints_[position][i] = {calibrationPointLow_, calibrationPointHigh_};
   }
   return read;
 }
@@ -287,17 +287,17 @@ bool MultiGas::ReadCalibrationPoints(std::uint32_t sensorId, std::size_t positio
 // ---- look-ups by sensor id ----
 
 int MultiGas::FindModuleIndexBySensorId(std::uint16_t sensorId) const {
-  const std::size_t positions = std::min<std::size_t>(m_nSensorModuleCount, m_astSensors.size());
+  const std::size_t positions = std::min<std::size_t>(sensorModuleCount_, sensors_.size());
   for (std::size_t p = 0; p < positions; ++p) {
-    if ((m_astSensors[p].sensorId & kSensorIdMask) == sensorId) return static_cast<int>(p);
+    if ((sensors_[p].sensorId & kSensorIdMask) == sensorId) return static_cast<int>(p);
   }
   // A sensor of the same kind under another id (a variant) serves as well.
   const std::string_view wanted =
       InstrumentId::GetSensorDescription(InstrumentId::kBareSensorBase + sensorId);
   if (wanted.empty()) return -1;
   for (std::size_t p = 0; p < positions; ++p) {
-    if (!InstrumentId::IsBareSensorId(m_astSensors[p].sensorId)) continue;
-    if (InstrumentId::GetSensorDescription(m_astSensors[p].sensorId) == wanted) {
+    if (!InstrumentId::IsBareSensorId(sensors_[p].sensorId)) continue;
+    if (InstrumentId::GetSensorDescription(sensors_[p].sensorId) == wanted) {
       return static_cast<int>(p);
     }
   }
@@ -309,7 +309,7 @@ std::uint16_t MultiGas::GetSensorUnit(std::uint16_t sensorId) const {
   constexpr std::uint16_t kPercent = 3;
   constexpr std::uint16_t kPpm = 2;
   const int position = FindModuleIndexBySensorId(sensorId);
-  if (position >= 0) return m_astSensors[static_cast<std::size_t>(position)].unit;
+  if (position >= 0) return sensors_[static_cast<std::size_t>(position)].unit;
   const std::uint32_t full = InstrumentId::kBareSensorBase + sensorId;
   if (InstrumentId::IsLelSensor(full)) return kPercentLel;
   if (InstrumentId::IsO2Sensor(full)) return kPercent;
@@ -317,19 +317,19 @@ std::uint16_t MultiGas::GetSensorUnit(std::uint16_t sensorId) const {
 }
 
 std::uint16_t MultiGas::GetSensorDecimals(std::uint16_t sensorId) const {
-  const std::size_t installed = std::min<std::size_t>(m_nSensorCount, m_astSensors.size());
+  const std::size_t installed = std::min<std::size_t>(sensorCount_, sensors_.size());
   for (std::size_t i = 0; i < installed; ++i) {
-    if ((m_astSensors[i].sensorId & kSensorIdMask) == sensorId) return m_astSensors[i].decimals;
+    if ((sensors_[i].sensorId & kSensorIdMask) == sensorId) return sensors_[i].decimals;
   }
   const std::uint32_t full = InstrumentId::kBareSensorBase + sensorId;
   return InstrumentId::IsLelSensor(full) || InstrumentId::IsO2Sensor(full) ? 1 : 0;
 }
 
 std::uint16_t MultiGas::GetSensorGasId(std::uint16_t sensorId) const {
-  const std::size_t positions = std::min<std::size_t>(m_nSensorModuleCount, m_astSensors.size());
+  const std::size_t positions = std::min<std::size_t>(sensorModuleCount_, sensors_.size());
   for (std::size_t p = 0; p < positions; ++p) {
-    if ((m_astSensors[p].sensorId & kSensorIdMask) == sensorId) {
-      return m_astSensors[p].measurementGasId;
+    if ((sensors_[p].sensorId & kSensorIdMask) == sensorId) {
+      return sensors_[p].measurementGasId;
     }
   }
   GasLib library;
@@ -342,13 +342,13 @@ bool MultiGas::CheckSensorValue(std::uint16_t sensorId, std::int32_t value) cons
   if (InstrumentId::IsO2Sensor(full)) {
     if (value > 10) return false;
     const int position = FindModuleIndexBySensorId(sensorId);
-    return position < 0 || m_astSensors[static_cast<std::size_t>(position)].span > 9;
+    return position < 0 || sensors_[static_cast<std::size_t>(position)].span > 9;
   }
   if (InstrumentId::IsCo2Sensor(full)) return value < 11;
   if (InstrumentId::IsPidSensor(full)) {
-    const std::size_t positions = std::min<std::size_t>(m_nSensorModuleCount, m_astSensors.size());
+    const std::size_t positions = std::min<std::size_t>(sensorModuleCount_, sensors_.size());
     for (std::size_t p = 0; p < positions; ++p) {
-      if ((m_astSensors[p].sensorId & kSensorIdMask) == sensorId && m_astSensors[p].param9 == value) {
+      if ((sensors_[p].sensorId & kSensorIdMask) == sensorId && sensors_[p].param9 == value) {
         return true;
       }
     }
@@ -360,12 +360,12 @@ bool MultiGas::CheckSensorValue(std::uint16_t sensorId, std::int32_t value) cons
 // ---- local setters ----
 
 void MultiGas::SetSensorSerialNumber(const char* text, std::size_t length, std::size_t position) {
-  if (position >= m_astSensors.size()) {
+  if (position >= sensors_.size()) {
     LOG(INFO) << "the sensor position " << position << " beyond sensor count "
-              << m_astSensors.size() << " in local set sensor sn";
+              << sensors_.size() << " in local set sensor sn";
     return;
   }
-  auto& field = m_astSensors[position].serialNumber;
+  auto& field = sensors_[position].serialNumber;
   // The last byte stays the terminator, whatever the length.
   const std::size_t kept = std::min(length, field.size() - 1);
   field.fill('\0');
@@ -373,18 +373,18 @@ void MultiGas::SetSensorSerialNumber(const char* text, std::size_t length, std::
 }
 
 void MultiGas::CopyEnabledSensorRecords(std::span<const MultiGasSensorRecord> records) {
-  CopyEnabledRecords(records, m_nSensorCount);
+  CopyEnabledRecords(records, sensorCount_);
 }
 
 void MultiGas::CopyEnabledModuleRecords(std::span<const MultiGasSensorRecord> records) {
-  CopyEnabledRecords(records, m_nSensorModuleCount);
+  CopyEnabledRecords(records, sensorModuleCount_);
 }
 
 void MultiGas::CopyEnabledRecords(std::span<const MultiGasSensorRecord> records,
                                   std::uint16_t positions) {
   std::size_t next = 0;
-  const std::size_t count = std::min<std::size_t>(positions, m_astSensors.size());
+  const std::size_t count = std::min<std::size_t>(positions, sensors_.size());
   for (std::size_t p = 0; p < count && next < records.size(); ++p) {
-    if (m_astSensors[p].enabled != 0) m_astSensors[p] = records[next++];
+    if (sensors_[p].enabled != 0) sensors_[p] = records[next++];
   }
 }

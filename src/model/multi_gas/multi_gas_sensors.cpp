@@ -73,19 +73,19 @@ void MultiGas::RegisterSensorCommands() {
 }
 
 MultiGasSensorRecord* MultiGas::CurrentSensorRecord(const char* command) {
-  if (m_nCurrentSensor < m_astSensors.size()) return &m_astSensors[m_nCurrentSensor];
-  LOG(INFO) << "the sensor index " << int{m_nCurrentSensor} << " beyond sensor count "
-            << m_astSensors.size() << " for command " << command;
+  if (currentSensor_ < sensors_.size()) return &sensors_[currentSensor_];
+  LOG(INFO) << "the sensor index " << int{currentSensor_} << " beyond sensor count "
+            << sensors_.size() << " for command " << command;
   return nullptr;
 }
 
 bool MultiGas::WriteCustomSensorDisplayNames() {
-  if (!m_bDisplayNamesSupported) return false;
+  if (!displayNamesSupported_) return false;
   bool sent = false;
   bool last = false;
-  for (const MultiGasDisplayName& entry : m_astDisplayNames) {
+  for (const MultiGasDisplayName& entry : displayNames_) {
     if (entry.channel == MultiGasDisplayName::kUnused) continue;
-    m_nCurrentSensor = entry.channel;
+    currentSensor_ = entry.channel;
     last = ExecuteCommandById(kSetDisplayNameStep.uid) == kProductOk;
     sent = true;
   }
@@ -98,21 +98,21 @@ std::uint8_t MultiGas::BuildSetSensorParametersRequest(int index) {
   const MultiGasSensorRecord* sensor = CurrentSensorRecord("set sensor parameters");
   if (sensor == nullptr) return kProductPackFailed;
   // Sensor, mask and at most eight 4-byte values (bits 6 and 7 send nothing).
-  std::uint8_t data[3 + 4 * 8] = {m_nCurrentSensor};
-  WriteU16Be(data + 1, m_nSetParameterMask);
+  std::uint8_t data[3 + 4 * 8] = {currentSensor_};
+  WriteU16Be(data + 1, setParameterMask_);
   const std::int32_t alarms[] = {sensor->highAlarm, sensor->lowAlarm, sensor->stelAlarm,
                                  sensor->twaAlarm,  sensor->span,     sensor->range};
   std::size_t at = 3;
   for (unsigned bit = kHighAlarm; bit <= kRange; ++bit) {
-    if (!HasBit(m_nSetParameterMask, bit)) continue;
+    if (!HasBit(setParameterMask_, bit)) continue;
     WriteU32Be(data + at, AsWire(alarms[bit]));
     at += 4;
   }
-  if (HasBit(m_nSetParameterMask, kUnit)) {
+  if (HasBit(setParameterMask_, kUnit)) {
     WriteU32Be(data + at, sensor->unit);  // the unit sits in the last two of its four bytes
     at += 4;
   }
-  if (HasBit(m_nSetParameterMask, kParam9)) {
+  if (HasBit(setParameterMask_, kParam9)) {
     WriteU32Be(data + at, AsWire(sensor->param9));
     at += 4;
   }
@@ -132,7 +132,7 @@ void PutDate(std::uint8_t* at, std::uint16_t year, std::uint8_t month, std::uint
 std::uint8_t MultiGas::BuildSetSensorCalibrationDateRequest(int index) {
   const MultiGasSensorRecord* sensor = CurrentSensorRecord("set sensor calibration date");
   if (sensor == nullptr) return kProductPackFailed;
-  std::uint8_t data[5] = {m_nCurrentSensor};
+  std::uint8_t data[5] = {currentSensor_};
   PutDate(data + 1, sensor->calibrationYear, sensor->calibrationMonth, sensor->calibrationDay);
   return Transact(index, data, sizeof data);
 }
@@ -140,7 +140,7 @@ std::uint8_t MultiGas::BuildSetSensorCalibrationDateRequest(int index) {
 std::uint8_t MultiGas::BuildSetSensorBumpDateRequest(int index) {
   const MultiGasSensorRecord* sensor = CurrentSensorRecord("set sensor bump date");
   if (sensor == nullptr) return kProductPackFailed;
-  std::uint8_t data[5] = {m_nCurrentSensor};
+  std::uint8_t data[5] = {currentSensor_};
   PutDate(data + 1, sensor->bumpYear, sensor->bumpMonth, sensor->bumpDay);
   return Transact(index, data, sizeof data);
 }
@@ -148,9 +148,9 @@ std::uint8_t MultiGas::BuildSetSensorBumpDateRequest(int index) {
 std::uint8_t MultiGas::BuildSetBumpCalIntervalRequest(int index) {
   const MultiGasSensorRecord* sensor = CurrentSensorRecord("set bump/cal interval");
   if (sensor == nullptr) return kProductPackFailed;
-  std::uint8_t data[5] = {m_nCurrentSensor};
+  std::uint8_t data[5] = {currentSensor_};
   // The width the instrument answered with last decides the width it takes.
-  if (m_bWideIntervals) {
+  if (wideIntervals_) {
     WriteU16Be(data + 1, sensor->bumpInterval);
     WriteU16Be(data + 3, sensor->calibrationInterval);
     return Transact(index, data, 5);
@@ -163,16 +163,16 @@ std::uint8_t MultiGas::BuildSetBumpCalIntervalRequest(int index) {
 std::uint8_t MultiGas::BuildSetCalibrationMeasurementGasRequest(int index) {
   const MultiGasSensorRecord* sensor = CurrentSensorRecord("set calibration /measurement gas");
   if (sensor == nullptr) return kProductPackFailed;
-  std::uint8_t data[6] = {m_nCurrentSensor, kGasIdSelector};
+  std::uint8_t data[6] = {currentSensor_, kGasIdSelector};
   WriteU16Be(data + 2, sensor->calibrationGasId);
   WriteU16Be(data + 4, sensor->measurementGasId);
   return Transact(index, data, sizeof data);
 }
 
 std::uint8_t MultiGas::BuildSetCustomSensorDisplayNameRequest(int index) {
-  std::uint8_t data[1 + MultiGasDisplayName::kNameSize] = {m_nCurrentSensor};
-  for (const MultiGasDisplayName& entry : m_astDisplayNames) {
-    if (entry.channel != m_nCurrentSensor) continue;
+  std::uint8_t data[1 + MultiGasDisplayName::kNameSize] = {currentSensor_};
+  for (const MultiGasDisplayName& entry : displayNames_) {
+    if (entry.channel != currentSensor_) continue;
     const std::size_t length = strnlen(entry.name.data(), entry.name.size());
     std::memcpy(data + 1, entry.name.data(), length);
     break;
@@ -191,14 +191,14 @@ std::uint8_t MultiGas::ParseInstalledSensorList(const std::uint8_t* payload,
   }
   // Only as many ids as the record holds and the reply carries.
   const std::size_t count = std::min<std::size_t>(
-      {payload[2], m_astSensors.size(), (length - kSensorListHead) / 2});
-  m_nSensorCount = static_cast<std::uint16_t>(count);
-  m_bHasO2Sensor = 0;
+      {payload[2], sensors_.size(), (length - kSensorListHead) / 2});
+  sensorCount_ = static_cast<std::uint16_t>(count);
+  hasO2Sensor_ = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint16_t id = ReadU16Be(payload + kSensorListHead + 2 * i);
-    m_anInstalledSensorIds[i] = id;
-    m_astSensors[i].sensorId = m_astSensors[i].moduleId = InstrumentId::kBareSensorBase + id;
-    if (!m_bHasO2Sensor && InstrumentId::IsO2Sensor(m_astSensors[i].sensorId)) m_bHasO2Sensor = 1;
+    installedSensorIds_[i] = id;
+    sensors_[i].sensorId = sensors_[i].moduleId = InstrumentId::kBareSensorBase + id;
+    if (!hasO2Sensor_ && InstrumentId::IsO2Sensor(sensors_[i].sensorId)) hasO2Sensor_ = 1;
   }
   SetSensorModuleCount(static_cast<std::uint16_t>(count));
   return kAccept;
@@ -210,20 +210,20 @@ std::uint8_t MultiGas::ParseSensorRange(const std::uint8_t* payload, std::uint16
               << " should be 6 for command get sensor range";
     return kReject;
   }
-  m_nSensorRange = ReadU32Be(payload + 2);
+  sensorRange_ = ReadU32Be(payload + 2);
   return kAccept;
 }
 
 std::uint8_t MultiGas::ParseCalibrationPoint(const std::uint8_t* payload, std::uint16_t length) {
   if (length == 12) {
-    m_nCalibrationPointLow = ReadU32Be(payload + 4);
-    m_nCalibrationPointHigh = ReadU32Be(payload + 8);
+    calibrationPointLow_ = ReadU32Be(payload + 4);
+    calibrationPointHigh_ = ReadU32Be(payload + 8);
     return kAccept;
   }
   if (length == 10) {
     // The short form carries the second value in 16 bits.
-    m_nCalibrationPointLow = ReadU32Be(payload + 4);
-    m_nCalibrationPointHigh = ReadU16Be(payload + 8);
+    calibrationPointLow_ = ReadU32Be(payload + 4);
+    calibrationPointHigh_ = ReadU16Be(payload + 8);
     return kAccept;
   }
   LOG(INFO) << "the result data of get calibration point length must equal of 12 or 14!";
@@ -252,7 +252,7 @@ std::uint8_t MultiGas::ParseSensorParameters(const std::uint8_t* payload, std::u
   MultiGasSensorRecord* sensor = CurrentSensorRecord("get sensor parameter");
   if (sensor == nullptr) return kReject;
   const std::uint16_t mask = ReadU16Be(payload + 2);
-  m_nParameterReplyMask = mask;
+  parameterReplyMask_ = mask;
   sensor->parameterMask = mask;
   const std::size_t expected = kParameterHead + 4 * std::size_t(std::popcount(mask));
   if (length != expected) {
@@ -278,7 +278,7 @@ std::uint8_t MultiGas::ParseSensorParameters(const std::uint8_t* payload, std::u
     at += 4;  // the correction factor and bits 10-15 are carried but not kept
   }
   // These instruments keep no STEL or TWA limit for an oxygen sensor.
-  if (m_bFeature200 && InstrumentId::IsO2Sensor(sensor->sensorId)) {
+  if (feature200_ && InstrumentId::IsO2Sensor(sensor->sensorId)) {
     sensor->parameterMask = static_cast<std::uint16_t>(sensor->parameterMask & ~kStelTwaBits);
   }
   return kAccept;
@@ -326,11 +326,11 @@ std::uint8_t MultiGas::ParseBumpCalInterval(const std::uint8_t* payload, std::ui
   if (length == kWideIntervalReply) {
     sensor->bumpInterval = ReadU16Be(payload + 2);
     sensor->calibrationInterval = ReadU16Be(payload + 4);
-    m_bWideIntervals = 1;
+    wideIntervals_ = 1;
   } else {
     sensor->bumpInterval = payload[2];
     sensor->calibrationInterval = payload[3];
-    m_bWideIntervals = 0;
+    wideIntervals_ = 0;
   }
   return kAccept;
 }
@@ -358,8 +358,8 @@ std::uint8_t MultiGas::ParseCustomSensorDisplayName(const std::uint8_t* payload,
   }
   // Entry 0 takes the first name read, entry 1 every later one.
   MultiGasDisplayName& entry =
-      m_astDisplayNames[m_astDisplayNames[0].channel == MultiGasDisplayName::kUnused ? 0 : 1];
-  entry.channel = m_nCurrentSensor;
+      displayNames_[displayNames_[0].channel == MultiGasDisplayName::kUnused ? 0 : 1];
+  entry.channel = currentSensor_;
   entry.name.fill('\0');
   std::memcpy(entry.name.data(), payload + 2,
               std::min<std::size_t>(length - 2u, entry.name.size()));

@@ -137,100 +137,100 @@ std::uint8_t ParseAtLeastThree(MultiGas& gas, const LengthRule& rule, const std:
 }  // namespace
 
 std::uint8_t MultiGas::ParseAlarmDevice(const std::uint8_t* payload, std::uint16_t length) {
-  return ParseByte(*this, {&MultiGas::m_nAlarmDevice, 0, 0, false, nullptr, nullptr}, payload,
+  return ParseByte(*this, {&MultiGas::alarmDevice_, 0, 0, false, nullptr, nullptr}, payload,
                    length);
 }
 
 std::uint8_t MultiGas::ParseAlarmModel(const std::uint8_t* payload, std::uint16_t length) {
   return ParseByte(*this,
-                   {&MultiGas::m_nAlarmModel, 0, 1, true, "the result data of get alarm mode ",
+                   {&MultiGas::alarmModel_, 0, 1, true, "the result data of get alarm mode ",
                     " is out of range"},
                    payload, length);
 }
 
 std::uint8_t MultiGas::ParseBacklightMode(const std::uint8_t* payload, std::uint16_t length) {
   return ParseByte(*this,
-                   {&MultiGas::m_nBacklightMode, 0, 2, true, "the result data of get backlight ",
+                   {&MultiGas::backlightMode_, 0, 2, true, "the result data of get backlight ",
                     " is out of range"},
                    payload, length);
 }
 
 std::uint8_t MultiGas::ParseLcdContrast(const std::uint8_t* payload, std::uint16_t length) {
   return ParseByte(*this,
-                   {&MultiGas::m_nLcdContrast, 0, 100, true,
+                   {&MultiGas::lcdContrast_, 0, 100, true,
                     "the result data of get lcd contrast ", " is out of range"},
                    payload, length);
 }
 
 std::uint8_t MultiGas::ParseLcdRotateState(const std::uint8_t* payload, std::uint16_t length) {
   return ParseByte(*this,
-                   {&MultiGas::m_nLcdRotateState, 0, 1, false,
+                   {&MultiGas::lcdRotateState_, 0, 1, false,
                     "the result data of get lcd rotate is ", " out of range"},
                    payload, length);
 }
 
 std::uint8_t MultiGas::ParseTemperatureUnit(const std::uint8_t* payload, std::uint16_t length) {
   return ParseByte(*this,
-                   {&MultiGas::m_nTemperatureUnit, 10, 11, false,
+                   {&MultiGas::temperatureUnit_, 10, 11, false,
                     "the result data of get temperature is ", " out of range"},
                    payload, length);
 }
 
 std::uint8_t MultiGas::ParsePumpSpeed(const std::uint8_t* payload, std::uint16_t length) {
   return ParseByte(*this,
-                   {&MultiGas::m_nPumpSpeed, 0, 3, false, "the result data of get pump speed is ",
+                   {&MultiGas::pumpSpeed_, 0, 3, false, "the result data of get pump speed is ",
                     " out of range"},
                    payload, length);
 }
 
 std::uint8_t MultiGas::ParseManDownAlarm(const std::uint8_t* payload, std::uint16_t length) {
   return ParseByte(*this,
-                   {&MultiGas::m_nManDownAlarm, 0, 1, true,
+                   {&MultiGas::manDownAlarm_, 0, 1, true,
                     "the result data of get man down alarm ", " is out of range"},
                    payload, length);
 }
 
 std::uint8_t MultiGas::ParseSensitivityLevel(const std::uint8_t* payload, std::uint16_t length) {
   return ParseByte(*this,
-                   {&MultiGas::m_nSensitivityLevel, 0, 2, true,
+                   {&MultiGas::sensitivityLevel_, 0, 2, true,
                     "the result data of get sensitivity level is ", " out of range"},
                    payload, length);
 }
 
 std::uint8_t MultiGas::ParseManDownAlarmMotionlessTime(const std::uint8_t* payload,
                                                        std::uint16_t length) {
-  return ParseByte(*this, {&MultiGas::m_nMotionlessTime, 0, 0, false, nullptr, nullptr}, payload,
+  return ParseByte(*this, {&MultiGas::motionlessTime_, 0, 0, false, nullptr, nullptr}, payload,
                    length);
 }
 
 std::uint8_t MultiGas::ParseManDownAlarmWarningTime(const std::uint8_t* payload,
                                                     std::uint16_t length) {
-  return ParseByte(*this, {&MultiGas::m_nWarningTime, 0, 0, false, nullptr, nullptr}, payload,
+  return ParseByte(*this, {&MultiGas::warningTime_, 0, 0, false, nullptr, nullptr}, payload,
                    length);
 }
 
 std::uint8_t MultiGas::ParseUnitRunningMode(const std::uint8_t* payload, std::uint16_t length) {
-  return ParseByte(*this, {&MultiGas::m_nRunningMode, 0, 0, false, nullptr, nullptr}, payload,
+  return ParseByte(*this, {&MultiGas::runningMode_, 0, 0, false, nullptr, nullptr}, payload,
                    length);
 }
 
 std::uint8_t MultiGas::ParsePolicy(const std::uint8_t* payload, std::uint16_t length) {
   return ParseAtLeastThree(
-      *this, {&MultiGas::m_nPolicy, "the length of get policy ", " should be more than 3"},
+      *this, {&MultiGas::policy_, "the length of get policy ", " should be more than 3"},
       payload, length);
 }
 
 std::uint8_t MultiGas::ParseRTDEnableStatus(const std::uint8_t* payload, std::uint16_t length) {
   return ParseAtLeastThree(
       *this,
-      {&MultiGas::m_nRtdEnable, "the length of string for get realtime data enable status ",
+      {&MultiGas::realtimeDataEnable_, "the length of string for get realtime data enable status ",
        " should be more than 3"},
       payload, length);
 }
 
 std::uint8_t MultiGas::ParseTimeDisplayFormat(const std::uint8_t* payload, std::uint16_t length) {
   return ParseAtLeastThree(*this,
-                           {&MultiGas::m_nTimeDisplayFormat,
+                           {&MultiGas::timeDisplayFormat_,
                             "the length of string for Get time display format ",
                             " should be more than 3"},
                            payload, length);
@@ -239,7 +239,7 @@ std::uint8_t MultiGas::ParseTimeDisplayFormat(const std::uint8_t* payload, std::
 std::uint8_t MultiGas::ParsePasswordAuthenticateMode(const std::uint8_t* payload,
                                                      std::uint16_t length) {
   return ParseAtLeastThree(*this,
-                           {&MultiGas::m_nPasswordAuthMode,
+                           {&MultiGas::passwordAuthMode_,
                             "the length of string for get password authenticate mode ",
                             " should be more than 3"},
                            payload, length);
@@ -248,22 +248,22 @@ std::uint8_t MultiGas::ParsePasswordAuthenticateMode(const std::uint8_t* payload
 std::uint8_t MultiGas::ParseConfidenceLedInterval(const std::uint8_t* payload,
                                                   std::uint16_t length) {
   return ParseAtLeastThree(*this,
-                           {&MultiGas::m_nConfidenceLedInterval, "the length of payload is ",
+                           {&MultiGas::confidenceLedInterval_, "the length of payload is ",
                             " should be more than 3 for command get confidence Led interval"},
                            payload, length);
 }
 
 std::uint8_t MultiGas::ParseLanguage(const std::uint8_t* payload, std::uint16_t length) {
-  m_vLanguages.clear();
+  languages_.clear();
   if (length < kMinLanguageReply || length > kMaxLanguageReply) {
     LOG(INFO) << "the result data of get language is "
               << (length > kValueByte ? static_cast<int>(payload[kValueByte]) : -1)
               << " out of range";
     return kProductRespWrong;
   }
-  m_nLanguage = payload[kValueByte];
-  m_vLanguages.assign(payload + kValueByte, payload + length);
-  std::sort(m_vLanguages.begin(), m_vLanguages.end());
+  language_ = payload[kValueByte];
+  languages_.assign(payload + kValueByte, payload + length);
+  std::sort(languages_.begin(), languages_.end());
   return kProductOk;
 }
 
@@ -272,10 +272,10 @@ std::uint8_t MultiGas::ParseFeature(const std::uint8_t* payload, std::uint16_t l
     LOG(INFO) << "the length of payload is " << length << " should be 6 for command get feature";
     return kProductRespWrong;
   }
-  m_nFeature = static_cast<std::uint32_t>(payload[2]) << 24 |
+  feature_ = static_cast<std::uint32_t>(payload[2]) << 24 |
                static_cast<std::uint32_t>(payload[3]) << 16 |
                static_cast<std::uint32_t>(payload[4]) << 8 | payload[5];
-  m_bFeatureRead = 1;
+  featureRead_ = 1;
   return kProductOk;
 }
 
@@ -285,9 +285,9 @@ std::uint8_t MultiGas::ParsePumpSTTThreshold(const std::uint8_t* payload, std::u
               << " should be more than 10 for command get pump stt threshold";
     return kProductRespWrong;
   }
-  for (std::size_t i = 0; i < m_anPumpSttThreshold.size(); ++i) {
+  for (std::size_t i = 0; i < pumpSttThreshold_.size(); ++i) {
     const std::uint8_t* p = payload + 2 + 4 * i;
-    m_anPumpSttThreshold[i] = static_cast<std::uint32_t>(p[0]) << 24 |
+    pumpSttThreshold_[i] = static_cast<std::uint32_t>(p[0]) << 24 |
                               static_cast<std::uint32_t>(p[1]) << 16 |
                               static_cast<std::uint32_t>(p[2]) << 8 | p[3];
   }
@@ -301,7 +301,7 @@ std::uint8_t MultiGas::ParseDiagnosticGetDiagnosticModeUserInterfaceStat(
     return kProductRespWrong;
   }
   const std::uint8_t state = payload[kSubCommandValueByte];
-  m_nDiagnosticUiState = (state == 0 || state == 2) ? 0 : 1;
+  diagnosticUiState_ = (state == 0 || state == 2) ? 0 : 1;
   return kProductOk;
 }
 
@@ -402,65 +402,65 @@ std::uint8_t MultiGas::ParseSetTemperatureUnit(const std::uint8_t* payload,
 // ---- set requests ----
 
 std::uint8_t MultiGas::BuildSetAlarmDeviceRequest(int index) {
-  return SendBytes(index, {m_nAlarmDevice});
+  return SendBytes(index, {alarmDevice_});
 }
 std::uint8_t MultiGas::BuildSetAlarmModelRequest(int index) {
-  return SendBytes(index, {m_nAlarmModel});
+  return SendBytes(index, {alarmModel_});
 }
 std::uint8_t MultiGas::BuildSetBacklightModeRequest(int index) {
-  return SendBytes(index, {m_nBacklightMode});
+  return SendBytes(index, {backlightMode_});
 }
 std::uint8_t MultiGas::BuildSetLcdContrastRequest(int index) {
-  return SendBytes(index, {m_nLcdContrast});
+  return SendBytes(index, {lcdContrast_});
 }
 std::uint8_t MultiGas::BuildSetLcdRotateStateRequest(int index) {
-  return SendBytes(index, {m_nLcdRotateState});
+  return SendBytes(index, {lcdRotateState_});
 }
-std::uint8_t MultiGas::BuildSetLanguageRequest(int index) { return SendBytes(index, {m_nLanguage}); }
+std::uint8_t MultiGas::BuildSetLanguageRequest(int index) { return SendBytes(index, {language_}); }
 std::uint8_t MultiGas::BuildSetTemperatureUnitRequest(int index) {
-  return SendBytes(index, {m_nTemperatureUnit});
+  return SendBytes(index, {temperatureUnit_});
 }
 std::uint8_t MultiGas::BuildSetPumpSpeedRequest(int index) {
-  return SendBytes(index, {m_nPumpSpeed});
+  return SendBytes(index, {pumpSpeed_});
 }
 std::uint8_t MultiGas::BuildSetManDownAlarmRequest(int index) {
-  return SendBytes(index, {m_nManDownAlarm});
+  return SendBytes(index, {manDownAlarm_});
 }
 std::uint8_t MultiGas::BuildSetSensitivityLevelRequest(int index) {
-  return SendBytes(index, {m_nSensitivityLevel});
+  return SendBytes(index, {sensitivityLevel_});
 }
 std::uint8_t MultiGas::BuildSetManDownAlarmMotionlessTimeRequest(int index) {
-  return SendBytes(index, {m_nMotionlessTime});
+  return SendBytes(index, {motionlessTime_});
 }
 std::uint8_t MultiGas::BuildSetManDownAlarmWarningTimeRequest(int index) {
-  return SendBytes(index, {m_nWarningTime});
+  return SendBytes(index, {warningTime_});
 }
-std::uint8_t MultiGas::BuildSetPolicyRequest(int index) { return SendBytes(index, {m_nPolicy}); }
+std::uint8_t MultiGas::BuildSetPolicyRequest(int index) { return SendBytes(index, {policy_}); }
 std::uint8_t MultiGas::BuildSetRTDEnableStatusRequest(int index) {
-  return SendBytes(index, {m_nRtdEnable});
+  return SendBytes(index, {realtimeDataEnable_});
 }
 std::uint8_t MultiGas::BuildSetTimeDisplayFormatRequest(int index) {
-  return SendBytes(index, {m_nTimeDisplayFormat});
+  return SendBytes(index, {timeDisplayFormat_});
 }
 std::uint8_t MultiGas::BuildSetPasswordAuthenticateModeRequest(int index) {
-  return SendBytes(index, {m_nPasswordAuthMode});
+  return SendBytes(index, {passwordAuthMode_});
 }
 std::uint8_t MultiGas::BuildSetConfidenceLedIntervalRequest(int index) {
-  return SendBytes(index, {m_nConfidenceLedInterval});
+  return SendBytes(index, {confidenceLedInterval_});
 }
 std::uint8_t MultiGas::BuildSetUnitRunningModeRequest(int index) {
-  return SendBytes(index, {m_nRunningMode});
+  return SendBytes(index, {runningMode_});
 }
 
 std::uint8_t MultiGas::BuildSetFeatureRequest(int index) {
-  return SendBytes(index, {static_cast<std::uint8_t>(m_nFeature >> 24),
-                           static_cast<std::uint8_t>(m_nFeature >> 16),
-                           static_cast<std::uint8_t>(m_nFeature >> 8),
-                           static_cast<std::uint8_t>(m_nFeature)});
+  return SendBytes(index, {static_cast<std::uint8_t>(feature_ >> 24),
+                           static_cast<std::uint8_t>(feature_ >> 16),
+                           static_cast<std::uint8_t>(feature_ >> 8),
+                           static_cast<std::uint8_t>(feature_)});
 }
 
 std::uint8_t MultiGas::BuildDiagnosticSetDiagnosticModeUserInterfaceStatRequest(int index) {
-  return SendBytes(index, {static_cast<std::uint8_t>(m_nDiagnosticUiState != 0 ? kDiagnosticUiOn : 0)});
+  return SendBytes(index, {static_cast<std::uint8_t>(diagnosticUiState_ != 0 ? kDiagnosticUiOn : 0)});
 }
 
 // The diagnostic unlock takes the same instrument access code as the boot loader's.
@@ -469,7 +469,7 @@ std::uint8_t MultiGas::SendDiagnosticAccessCode(int index) { return Product::Sen
 // ---- operations ----
 
 bool MultiGas::SetEncryption(bool on) {
-  m_bEncryption = on ? 1 : 0;
+  encryption_ = on ? 1 : 0;
   SetEncryptTypeByte(on ? 1 : 0);
   const bool ok = RunList(kSetEncryptList);
   // The instrument may have switched even when its reply got lost, so the routing follows the
@@ -487,7 +487,7 @@ bool MultiGas::WriteConfidenceLedInterval() { return RunOne(kUidSetConfidenceLed
 
 bool MultiGas::WriteRunningMode(std::uint8_t mode) {
   for (int attempt = 0; attempt < LinkRetryCount(); ++attempt) {
-    m_nRunningMode = mode;
+    runningMode_ = mode;
     if (RunList(kSetRunningModeList)) return true;
     Sleep(kRunningModePause);
   }

@@ -77,21 +77,21 @@ std::uint8_t MultiGas::ParsePassword(const std::uint8_t* payload, std::uint16_t 
       return kReject;
     }
   }
-  std::fill(m_abPassword.begin(), m_abPassword.end(), std::uint8_t{0});
-  std::memcpy(m_abPassword.data(), payload + 3, count);
-  m_nPasswordLength = count;
+  std::fill(password_.begin(), password_.end(), std::uint8_t{0});
+  std::memcpy(password_.data(), payload + 3, count);
+  passwordLength_ = count;
   return kAccept;
 }
 
 std::uint8_t MultiGas::BuildSetPasswordRequest(int index) {
-  if (m_nPasswordLength > kPasswordSize) {
+  if (passwordLength_ > kPasswordSize) {
     LOG(INFO) << "password buffer size " << kPasswordSize << " less than password length "
-              << int{m_nPasswordLength} << " in set password";
+              << int{passwordLength_} << " in set password";
     return kProductPackFailed;
   }
-  std::uint8_t data[1 + kPasswordSize] = {m_nPasswordLength};
-  std::memcpy(data + 1, m_abPassword.data(), m_nPasswordLength);
-  const std::uint8_t result = Transact(index, data, static_cast<std::uint16_t>(1 + m_nPasswordLength));
+  std::uint8_t data[1 + kPasswordSize] = {passwordLength_};
+  std::memcpy(data + 1, password_.data(), passwordLength_);
+  const std::uint8_t result = Transact(index, data, static_cast<std::uint16_t>(1 + passwordLength_));
   std::fill(std::begin(data), std::end(data), std::uint8_t{0});
   return result;
 }
@@ -100,13 +100,13 @@ std::uint8_t MultiGas::BuildSetPasswordRequest(int index) {
 
 std::uint8_t MultiGas::ParseTeamUsers(const std::uint8_t* payload, std::uint16_t length) {
   if (length != kTeamUsersEmptyReply && length != kTeamUsersFullReply) return kReject;
-  m_vTeamUsers.clear();
+  teamUsers_.clear();
   if (length == kTeamUsersEmptyReply) return kAccept;
   const LegacyCodePage& codePage = LegacyCodePage::Configured();
   for (std::size_t slot = 0; slot < kTeamUserSlots; ++slot) {
     const char* at = reinterpret_cast<const char*>(payload + 2 + slot * kTeamUserChars);
     // Empty slots are kept so that the slot numbers stay.
-    m_vTeamUsers.push_back(codePage.ToUtf8(std::string_view(at, strnlen(at, kTeamUserChars))));
+    teamUsers_.push_back(codePage.ToUtf8(std::string_view(at, strnlen(at, kTeamUserChars))));
   }
   return kAccept;
 }
@@ -114,9 +114,9 @@ std::uint8_t MultiGas::ParseTeamUsers(const std::uint8_t* payload, std::uint16_t
 std::uint8_t MultiGas::BuildSetTeamUsersRequest(int index) {
   std::uint8_t data[kTeamUserSlots * kTeamUserChars] = {};
   const LegacyCodePage& codePage = LegacyCodePage::Configured();
-  const std::size_t users = std::min(m_vTeamUsers.size(), kTeamUserSlots);
+  const std::size_t users = std::min(teamUsers_.size(), kTeamUserSlots);
   for (std::size_t slot = 0; slot < users; ++slot) {
-    const std::string legacy = codePage.FromUtf8(m_vTeamUsers[slot]);
+    const std::string legacy = codePage.FromUtf8(teamUsers_[slot]);
     std::memcpy(data + slot * kTeamUserChars, legacy.data(), std::min(legacy.size(), kTeamUserChars));
   }
   return Transact(index, data, sizeof data);
@@ -131,25 +131,25 @@ std::uint8_t MultiGas::ParseCurrentUserNameAndId(const std::uint8_t* payload,
               << " should be more than 3 for command get current user name and ID";
     return kReject;
   }
-  std::fill(m_szCurrentUser.begin(), m_szCurrentUser.end(), '\0');
-  std::memcpy(m_szCurrentUser.data(), payload + 2, kCurrentUserBytes);
-  m_bCurrentUserSupported = 1;
+  std::fill(currentUser_.begin(), currentUser_.end(), '\0');
+  std::memcpy(currentUser_.data(), payload + 2, kCurrentUserBytes);
+  currentUserSupported_ = 1;
   return kAccept;
 }
 
 std::uint8_t MultiGas::BuildSetCurrentUserNameAndIdRequest(int index) {
-  std::fill(m_szCurrentUser.begin(), m_szCurrentUser.end(), '\0');
-  std::memcpy(m_szCurrentUser.data(), m_szInstrumentUserName.data(), kUserNameChars);
+  std::fill(currentUser_.begin(), currentUser_.end(), '\0');
+  std::memcpy(currentUser_.data(), instrumentUserName_.data(), kUserNameChars);
   // The id right-aligned in ten places, the places before it '0'.
-  const std::string_view id(m_szCurrentUserId.data(), strnlen(m_szCurrentUserId.data(), kUserIdDigits));
+  const std::string_view id(currentUserId_.data(), strnlen(currentUserId_.data(), kUserIdDigits));
   std::string digits(kUserIdDigits - id.size(), '0');
   digits += id;
   for (char& c : digits) {
     if (c == ' ') c = '0';
   }
   const ConvertHelper::BcdField bcd = ConvertHelper().DigitsToBcd(digits);
-  std::memcpy(m_szCurrentUser.data() + kUserNameChars, bcd.data(), kCurrentUserBytes - kUserNameChars);
-  return Transact(index, reinterpret_cast<const std::uint8_t*>(m_szCurrentUser.data()),
+  std::memcpy(currentUser_.data() + kUserNameChars, bcd.data(), kCurrentUserBytes - kUserNameChars);
+  return Transact(index, reinterpret_cast<const std::uint8_t*>(currentUser_.data()),
                   kCurrentUserBytes);
 }
 
@@ -159,13 +159,13 @@ std::uint8_t MultiGas::ParseInstrumentUserName(const std::uint8_t* payload, std:
               << " should be more than 21 for command get instrument user name";
     return kReject;
   }
-  std::fill(m_szInstrumentUserName.begin(), m_szInstrumentUserName.end(), '\0');
-  std::memcpy(m_szInstrumentUserName.data(), payload + 2, kInstrumentUserNameChars);
-  m_bInstrumentUserNameSupported = 1;
+  std::fill(instrumentUserName_.begin(), instrumentUserName_.end(), '\0');
+  std::memcpy(instrumentUserName_.data(), payload + 2, kInstrumentUserNameChars);
+  instrumentUserNameSupported_ = 1;
   return kAccept;
 }
 
 std::uint8_t MultiGas::BuildSetInstrumentUserNameRequest(int index) {
-  return Transact(index, reinterpret_cast<const std::uint8_t*>(m_szInstrumentUserName.data()),
+  return Transact(index, reinterpret_cast<const std::uint8_t*>(instrumentUserName_.data()),
                   kInstrumentUserNameChars);
 }

@@ -37,7 +37,7 @@ bool MultiGas::ReadWirelessSettings() {
     SetInfoRead(true);
     return false;
   }
-  if (m_nWirelessModuleCount != 0) {
+  if (wirelessModuleCount_ != 0) {
     SetInfoRead(ExecuteCommandList(kChannelStep) == kProductOk);
   } else {
     SetInfoRead(true);
@@ -48,16 +48,16 @@ bool MultiGas::ReadWirelessSettings() {
 // ---- send actions ----
 
 std::uint8_t MultiGas::BuildGetWirelessModuleListRequest(int index) {
-  return Transact(index, &m_nChannelKind, 1);
+  return Transact(index, &channelKind_, 1);
 }
 
 std::uint8_t MultiGas::BuildGetCommunicationChannelRequest(int index) {
-  const std::uint8_t data[] = {m_nChannelKind, m_nWirelessChannelIndex};
+  const std::uint8_t data[] = {channelKind_, wirelessChannelIndex_};
   return Transact(index, data, sizeof data);
 }
 
 std::uint8_t MultiGas::BuildSetCommunicationChannelRequest(int index) {
-  const std::uint8_t data[] = {m_nChannelKind, m_nWirelessChannelIndex, m_nCommunicationChannel};
+  const std::uint8_t data[] = {channelKind_, wirelessChannelIndex_, communicationChannel_};
   return Transact(index, data, sizeof data);
 }
 
@@ -72,10 +72,10 @@ std::uint8_t MultiGas::ParseWirelessModuleType(const std::uint8_t* payload, std:
   const std::uint8_t type = payload[2];
   if (type > kHighestModuleType && type != kNoModuleType) {
     LOG(INFO) << "the result data of get wireless module is " << int{type} << " out of range";
-    m_nWirelessModuleType = kNoModuleType;
+    wirelessModuleType_ = kNoModuleType;
     return kReject;
   }
-  m_nWirelessModuleType = type;
+  wirelessModuleType_ = type;
   return kAccept;
 }
 
@@ -85,14 +85,14 @@ std::uint8_t MultiGas::ParseWirelessModuleList(const std::uint8_t* payload, std:
               << " should be more than 3 for command get wireless module list";
     return kReject;
   }
-  m_nChannelKind = payload[2];
-  m_nWirelessModuleCount = payload[3];
+  channelKind_ = payload[2];
+  wirelessModuleCount_ = payload[3];
   // Only a list of exactly one module names the entry the channel commands address.
-  if (m_nWirelessModuleCount == 1 && length > 4) {
-    m_anWirelessChannels[0] = payload[4];
-    m_nWirelessChannelIndex = 0;
+  if (wirelessModuleCount_ == 1 && length > 4) {
+    wirelessChannels_[0] = payload[4];
+    wirelessChannelIndex_ = 0;
   } else {
-    m_nWirelessChannelIndex = kNoChannelEntry;
+    wirelessChannelIndex_ = kNoChannelEntry;
   }
   return kAccept;
 }
@@ -104,8 +104,8 @@ std::uint8_t MultiGas::ParseCommunicationChannel(const std::uint8_t* payload,
               << " should be more than 3 for command get communication channel";
     return kReject;
   }
-  m_nChannelKind = payload[2];
-  m_nCommunicationChannel = payload[3];
+  channelKind_ = payload[2];
+  communicationChannel_ = payload[3];
   return kAccept;
 }
 
@@ -116,6 +116,6 @@ std::uint8_t MultiGas::ParseSetCommunicationChannel(const std::uint8_t* payload,
               << " should be more than 3 for command set communication channel";
     return kReject;
   }
-  m_nChannelKind = payload[2];
+  channelKind_ = payload[2];
   return SetResultRule(payload, length, 3, "the result data of set communication channel is ");
 }

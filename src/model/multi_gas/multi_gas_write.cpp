@@ -77,55 +77,55 @@ bool MultiGas::WriteProductIdentity() {
 
 bool MultiGas::WriteCompactConfiguration(std::uint8_t& r) {
   for (const CommandStep& step : kCompactRemovedSettings) {
-    PairListRemove(m_vSettingsWriteSteps, step.uid, step.name);
+    PairListRemove(settingsWriteSteps_, step.uid, step.name);
   }
-  for (const CommandStep& step : kCompactAddedSettings) AddStepIfMissing(m_vSettingsWriteSteps, step);
+  for (const CommandStep& step : kCompactAddedSettings) AddStepIfMissing(settingsWriteSteps_, step);
   // Family 8 does not check its settings list; the later steps decide.
-  r = RunSteps(m_vSettingsWriteSteps);
-  if (HasChannelToWrite(m_anWirelessChannels[0])) {
+  r = RunSteps(settingsWriteSteps_);
+  if (HasChannelToWrite(wirelessChannels_[0])) {
     r = ExecuteCommandById(kUidSetCommunicationChannel);
     if (r != kProductOk) return false;
   }
   r = WriteDiagnosticUiState();
   if (r != kProductOk) return false;
-  if (m_bConfidenceLedRead != 0) WriteConfidenceLedInterval();
+  if (confidenceLedRead_ != 0) WriteConfidenceLedInterval();
   r = WriteSensorConfiguration();
   return r == kProductOk;
 }
 
 bool MultiGas::WriteFactoryIdentity(std::uint8_t& r) {
-  r = RunSteps(m_vIdentityWriteSteps);
+  r = RunSteps(identityWriteSteps_);
   if (r != kProductOk) return false;
-  const auto end = std::find(m_anModuleSlots.begin(), m_anModuleSlots.end(), kModuleSlotFree);
-  if (end != m_anModuleSlots.begin() && m_anModuleSlots[0] == kModuleSlotInstrument) {
+  const auto end = std::find(moduleSlots_.begin(), moduleSlots_.end(), kModuleSlotFree);
+  if (end != moduleSlots_.begin() && moduleSlots_[0] == kModuleSlotInstrument) {
     r = ExecuteCommandById(kUidSetSn);
     if (r != kProductOk) return false;
-    std::copy(m_anModuleSlots.begin() + 1, m_anModuleSlots.end(), m_anModuleSlots.begin());
+    std::copy(moduleSlots_.begin() + 1, moduleSlots_.end(), moduleSlots_.begin());
   }
   return true;
 }
 
 bool MultiGas::WriteFullConfiguration(std::uint8_t& r) {
   if (InstrumentId::IsFourGasPumpModel(GetInstrumentId())) {
-    PairListRemove(m_vSettingsWriteSteps, kPumpSpeedStep.uid, kPumpSpeedStep.name);
+    PairListRemove(settingsWriteSteps_, kPumpSpeedStep.uid, kPumpSpeedStep.name);
   } else {
-    AddStepIfMissing(m_vSettingsWriteSteps, kPumpSpeedStep);
+    AddStepIfMissing(settingsWriteSteps_, kPumpSpeedStep);
   }
-  r = RunSteps(m_vSettingsWriteSteps);
-  if (m_bPolicySupported != 0) r = ExecuteCommandById(kUidSetPolicy);
+  r = RunSteps(settingsWriteSteps_);
+  if (policySupported_ != 0) r = ExecuteCommandById(kUidSetPolicy);
   // Firmware up to 0.0.5.5 refuses some settings it does not have; that is tolerated there.
-  if (r != kProductOk && !CompareDottedVersions(GetVersionNumber(), m_aszFirmwareVersions[2])) {
+  if (r != kProductOk && !CompareDottedVersions(GetVersionNumber(), firmwareVersions_[2])) {
     return false;
   }
-  if (m_bTimeFormatRead != 0 && !WriteTimeDisplayFormat()) return false;
-  if (m_bPasswordAuthModeRead != 0 && !WritePasswordAuthenticateMode()) return false;
+  if (timeFormatRead_ != 0 && !WriteTimeDisplayFormat()) return false;
+  if (passwordAuthModeRead_ != 0 && !WritePasswordAuthenticateMode()) return false;
   if (IsRtdWriteEnabled()) {
-    if (m_bRtdEnableSupported != 0) r = ExecuteCommandById(kUidSetRtdEnable);
+    if (rtdEnableSupported_ != 0) r = ExecuteCommandById(kUidSetRtdEnable);
     if (r != kProductOk) return false;
   }
-  if (m_bFeatureRead != 0) r = ExecuteCommandById(kUidSetFeature);
+  if (featureRead_ != 0) r = ExecuteCommandById(kUidSetFeature);
   if (r != kProductOk) return false;
-  if (HasChannelToWrite(m_anWirelessChannels[0])) {
+  if (HasChannelToWrite(wirelessChannels_[0])) {
     r = ExecuteCommandById(kUidSetCommunicationChannel);
     if (r != kProductOk) return false;
   }
@@ -134,38 +134,38 @@ bool MultiGas::WriteFullConfiguration(std::uint8_t& r) {
   if (r != kProductOk) return false;
   r = WriteDiagnosticUiState();
   if (r != kProductOk) return false;
-  if (m_bConfidenceLedRead != 0) WriteConfidenceLedInterval();
+  if (confidenceLedRead_ != 0) WriteConfidenceLedInterval();
   return true;
 }
 
 std::uint8_t MultiGas::WriteSensorConfiguration() {
   const int family = InstrumentIdToFamily(GetInstrumentId());
   const std::size_t count = std::min<std::size_t>(
-      family == kCompactFamily ? m_nSensorCount : m_nSensorModuleCount, kMaxSensors);
+      family == kCompactFamily ? sensorCount_ : sensorModuleCount_, kMaxSensors);
   std::uint8_t r = kProductOk;
-  for (m_nCurrentSensor = 0; m_nCurrentSensor < count; ++m_nCurrentSensor) {
-    const MultiGasSensorRecord& sensor = m_astSensors[m_nCurrentSensor];
+  for (currentSensor_ = 0; currentSensor_ < count; ++currentSensor_) {
+    const MultiGasSensorRecord& sensor = sensors_[currentSensor_];
     auto mask = static_cast<std::uint16_t>(sensor.parameterMask & ~(kMaskRange | kMaskDecimalPoint));
-    if (family == kFullFamily && InstrumentId::IsO2Sensor(sensor.sensorId) && m_bFeature200 != 0) {
+    if (family == kFullFamily && InstrumentId::IsO2Sensor(sensor.sensorId) && feature200_ != 0) {
       mask = static_cast<std::uint16_t>(mask | kMaskStelTwa);
     }
-    m_nSetParameterMask = mask;
+    setParameterMask_ = mask;
     const bool hasGasId =
         InstrumentId::IsPidSensor(sensor.sensorId) ||
         (InstrumentId::IsLelSensor(sensor.sensorId) && !InstrumentId::IsCh4Sensor3B4B(sensor.sensorId));
     if (hasGasId) {
-      AddStepIfMissing(m_vSensorWriteSteps, kGasIdStep);
+      AddStepIfMissing(sensorWriteSteps_, kGasIdStep);
     } else {
-      PairListRemove(m_vSensorWriteSteps, kGasIdStep.uid, kGasIdStep.name);
+      PairListRemove(sensorWriteSteps_, kGasIdStep.uid, kGasIdStep.name);
     }
-    if (family == kCompactFamily) PairListRemove(m_vSensorWriteSteps, kBumpCalStep.uid, kBumpCalStep.name);
-    r = RunSteps(m_vSensorWriteSteps);
+    if (family == kCompactFamily) PairListRemove(sensorWriteSteps_, kBumpCalStep.uid, kBumpCalStep.name);
+    r = RunSteps(sensorWriteSteps_);
   }
   return r;
 }
 
 bool MultiGas::WriteSensorModules(std::uint8_t count) {
-  const std::uint16_t modules = m_nSubDeviceCount;
+  const std::uint16_t modules = subDeviceCount_;
   std::uint8_t remaining = count;
   for (std::uint16_t i = 0; i < modules; ++i) {
     SetRelayOff();
@@ -173,7 +173,7 @@ bool MultiGas::WriteSensorModules(std::uint8_t count) {
     ExecuteCommandById(kUidGetProductId);
     if (IsDualSensorModule(GetInstrumentId())) {
       if (WriteDualModuleSlots(i, modules, remaining)) return true;
-      m_nSubDeviceCount = modules;
+      subDeviceCount_ = modules;
     } else if (WriteModuleSlots(i, remaining)) {
       return true;
     }
@@ -184,8 +184,8 @@ bool MultiGas::WriteSensorModules(std::uint8_t count) {
 // Writes every slot entry that names `position`; true once the last wanted entry is written.
 bool MultiGas::WriteModuleSlots(std::uint16_t position, std::uint8_t& remaining) {
   std::size_t k = 0;
-  while (k < remaining && k < m_anModuleSlots.size()) {
-    if (m_anModuleSlots[k] != position) {
+  while (k < remaining && k < moduleSlots_.size()) {
+    if (moduleSlots_[k] != position) {
       ++k;
       continue;
     }
@@ -198,20 +198,20 @@ bool MultiGas::WriteDualModuleSlots(std::uint16_t module, std::uint16_t modules,
                                     std::uint8_t& remaining) {
   for (std::uint16_t half = 0; half < 2; ++half) {
     std::size_t k = 0;
-    while (k < remaining && k < m_anModuleSlots.size()) {
-      if (m_anModuleSlots[k] != module + half) {
+    while (k < remaining && k < moduleSlots_.size()) {
+      if (moduleSlots_[k] != module + half) {
         ++k;
         continue;
       }
       SetRelayOff();
-      m_nSubDeviceCount = 2;
+      subDeviceCount_ = 2;
       SelectSensorModule(module);
       if (!SelectSensorModule(half)) {
         ++k;
         continue;
       }
       if (WriteModuleSlot(k, remaining)) {
-        m_nSubDeviceCount = modules;
+        subDeviceCount_ = modules;
         return true;
       }
     }
@@ -221,9 +221,9 @@ bool MultiGas::WriteDualModuleSlots(std::uint16_t module, std::uint16_t modules,
 
 // Sends the serial number of slot k's sensor position, whatever the reply, and drops the slot.
 bool MultiGas::WriteModuleSlot(std::size_t k, std::uint8_t& remaining) {
-  const std::uint8_t position = m_anModuleSlots[k];
+  const std::uint8_t position = moduleSlots_[k];
   if (position < kMaxSensors) {
-    const auto& serial = m_astSensors[position].serialNumber;
+    const auto& serial = sensors_[position].serialNumber;
     char text[MultiGasSensorRecord::kSerialNumberSize + 1] = {};
     std::memcpy(text, serial.data(), strnlen(serial.data(), serial.size()));
     SetProductSerial(text);
@@ -231,8 +231,8 @@ bool MultiGas::WriteModuleSlot(std::size_t k, std::uint8_t& remaining) {
   ExecuteCommandById(kUidSetSn);
   --remaining;
   if (remaining == 0) return true;
-  std::copy(m_anModuleSlots.begin() + static_cast<std::ptrdiff_t>(k) + 1, m_anModuleSlots.end(),
-            m_anModuleSlots.begin() + static_cast<std::ptrdiff_t>(k));
-  m_anModuleSlots.back() = kModuleSlotFree;
+  std::copy(moduleSlots_.begin() + static_cast<std::ptrdiff_t>(k) + 1, moduleSlots_.end(),
+            moduleSlots_.begin() + static_cast<std::ptrdiff_t>(k));
+  moduleSlots_.back() = kModuleSlotFree;
   return false;
 }

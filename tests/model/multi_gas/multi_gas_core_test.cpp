@@ -80,27 +80,27 @@ TEST_F(MultiGasTest, UnknownCommandFailsBeforeAnythingIsSent) {
 }
 
 TEST_F(MultiGasTest, ResetKeepsEachDefaultStepOnceAndRestoresDefaults) {
-  gas.m_nParameterRequestMask = 1;
-  gas.m_nSetParameterMask = 2;
-  gas.m_nGasLibraryVersion = 7;
-  gas.m_nDatalogClearResult = 0;
-  gas.m_bCapabilityFlag2 = 0;
+  gas.parameterRequestMask_ = 1;
+  gas.setParameterMask_ = 2;
+  gas.gasLibraryVersion_ = 7;
+  gas.datalogClearResult_ = 0;
+  gas.capabilityFlag2_ = 0;
   gas.ResetState();
   gas.ResetState();
   EXPECT_EQ(gas.GetReadSteps().size(), 19u);
   EXPECT_EQ(gas.GetSettingsWriteSteps().size(), 15u);
   EXPECT_EQ(gas.GetSensorWriteSteps().size(), 3u);
   EXPECT_EQ(gas.GetReadSteps().back().uid, 0x10FFF304u);
-  EXPECT_EQ(gas.m_nParameterRequestMask, 0x3BF);
-  EXPECT_EQ(gas.m_nSetParameterMask, 0x19F);
-  EXPECT_EQ(gas.m_nGasLibraryVersion, 14);
-  EXPECT_EQ(gas.m_nDatalogClearResult, 0xFF);
-  EXPECT_EQ(gas.m_nEventLogClearResult, 0xFF);
+  EXPECT_EQ(gas.parameterRequestMask_, 0x3BF);
+  EXPECT_EQ(gas.setParameterMask_, 0x19F);
+  EXPECT_EQ(gas.gasLibraryVersion_, 14);
+  EXPECT_EQ(gas.datalogClearResult_, 0xFF);
+  EXPECT_EQ(gas.eventLogClearResult_, 0xFF);
   EXPECT_EQ(gas.GetStelTwaWorker().GetComputingSession(), -1);
-  EXPECT_EQ(gas.m_bCapabilityFlag2, 1);
+  EXPECT_EQ(gas.capabilityFlag2_, 1);
   // Custom slots start as library gases 16-30 renumbered 1-15.
-  EXPECT_EQ(gas.m_astCustomGases[0].gasId, 1);
-  EXPECT_EQ(gas.m_astCustomGases[14].gasId, 15);
+  EXPECT_EQ(gas.customGases_[0].gasId, 1);
+  EXPECT_EQ(gas.customGases_[14].gasId, 15);
 }
 
 TEST_F(MultiGasTest, PairListRemoveOfAMissingUidChangesNothing) {
@@ -113,20 +113,20 @@ TEST_F(MultiGasTest, PairListRemoveOfAMissingUidChangesNothing) {
 }
 
 TEST_F(MultiGasTest, ConfigurationCopyOwnsItsOwnLists) {
-  gas.m_pLogBlocks.resize(2);
-  gas.m_pLogBlocks[1].length = 5;
-  gas.m_bootLoader.GetOrAddFlashBlock(0) = FlashBlockNode{0x1000, 0x1FFF, 0x200};
-  gas.m_nFeature = 0x210;
-  std::snprintf(gas.m_szCurrentUser.data(), gas.m_szCurrentUser.size(), "ANNA");
+  gas.logBlocks_.resize(2);
+  gas.logBlocks_[1].length = 5;
+  gas.loader_.GetOrAddFlashBlock(0) = FlashBlockNode{0x1000, 0x1FFF, 0x200};
+  gas.feature_ = 0x210;
+  std::snprintf(gas.currentUser_.data(), gas.currentUser_.size(), "ANNA");
   auto copy = std::make_unique<MultiGas>();
   copy->AssignFrom(gas);
   EXPECT_EQ(copy->GetInstrumentId(), kMultiGasId);
   EXPECT_EQ(copy->GetFeature(), 0x210u);
-  EXPECT_EQ(copy->m_szCurrentUser[0], '\0');
-  ASSERT_EQ(copy->m_pLogBlocks.size(), 2u);
+  EXPECT_EQ(copy->currentUser_[0], '\0');
+  ASSERT_EQ(copy->logBlocks_.size(), 2u);
   ASSERT_EQ(copy->GetFlashBlockCount(), 1);
   copy.reset();
-  EXPECT_EQ(gas.m_pLogBlocks[1].length, 5);
+  EXPECT_EQ(gas.logBlocks_[1].length, 5);
   EXPECT_EQ(gas.GetFlashBlockEnd(0), 0x1FFFu);
 }
 

@@ -56,7 +56,7 @@ TEST_F(MultiGasTest, ModuleVersionAndGasLibraryVersion) {
   EXPECT_EQ(std::strlen(gas.GetSensorModuleVersion(2)), 15u);
 
   for (const std::uint8_t type : {8, 13, 0}) {
-    gas.m_nGasLibraryVersion = 9;
+    gas.gasLibraryVersion_ = 9;
     EXPECT_EQ(Reply(0x10014500, {0x01, 0x46, type}), 0);
     EXPECT_EQ(gas.GetGasLibraryVersion(), 14) << int(type);
   }
@@ -71,8 +71,8 @@ TEST_F(MultiGasTest, SubDeviceCountAndInfo) {
   Bytes info = {0xFF, 0xF6, 0x03};
   for (int i = 0; i < 20; ++i) info.push_back(static_cast<std::uint8_t>(i + 1));
   EXPECT_EQ(Reply(0x10FFF503, info), 0);
-  EXPECT_EQ(gas.m_abSubDeviceInfo[0], 1);
-  EXPECT_EQ(gas.m_abSubDeviceInfo[15], 16);
+  EXPECT_EQ(gas.subDeviceInfo_[0], 1);
+  EXPECT_EQ(gas.subDeviceInfo_[15], 16);
 }
 
 TEST_F(MultiGasTest, SelectSensorModuleRefusesPositionsBeyondTheCount) {
@@ -128,7 +128,7 @@ TEST_F(MultiGasTest, CheckedSettersKeepTheOldValueOnRefusal) {
 }
 
 TEST_F(MultiGasTest, FeatureBitsChangeOnlyTheSixSettableBits) {
-  gas.m_nFeature = 0xF0000092;  // 0x80, 0x10, 0x02 and bits outside the six
+  gas.feature_ = 0xF0000092;  // 0x80, 0x10, 0x02 and bits outside the six
   gas.SetFeatureBits(0x201);
   EXPECT_EQ(gas.GetFeature(), 0xF0000201u);
   EXPECT_FALSE(gas.IsFeatureBit100Set());
@@ -144,35 +144,35 @@ TEST_F(MultiGasTest, UserNameAndIdQueueTheirWriteOnlyWhenChanged) {
   };
   gas.SetUserName("OPERATOR-NAME", false);
   EXPECT_EQ(queued(0x10016600), 1);
-  EXPECT_STREQ(gas.m_szInstrumentUserName.data(), "OPERATOR-NAME");
+  EXPECT_STREQ(gas.instrumentUserName_.data(), "OPERATOR-NAME");
   gas.SetUserName("OPERATOR-NAME", false);
   EXPECT_EQ(queued(0x10016600), 1);
 
-  gas.m_bCurrentUserSupported = 1;
+  gas.currentUserSupported_ = 1;
   gas.SetUserName("LONGUSERNAME", false);
   EXPECT_EQ(queued(0x10012C00), 1);
-  EXPECT_STREQ(gas.m_szInstrumentUserName.data(), "LONGUSER");
+  EXPECT_STREQ(gas.instrumentUserName_.data(), "LONGUSER");
 
   gas.SetCurrentUserId("0012345678", false);
   gas.SetCurrentUserId("0012345678", false);
   EXPECT_EQ(queued(0x10012C00), 1);
-  EXPECT_STREQ(gas.m_szCurrentUserId.data(), "0012345678");
+  EXPECT_STREQ(gas.currentUserId_.data(), "0012345678");
 }
 
 TEST_F(MultiGasTest, CurrentUserNameAndBcdId) {
   const char reply[] = {'A', 'N', 'N', 'A', 0, 0, 0, 0, 0x12, 0x34, 0x5F, 0x00, 0x00};
-  std::memcpy(gas.m_szCurrentUser.data(), reply, sizeof reply);
-  gas.m_bCurrentUserSupported = 1;
+  std::memcpy(gas.currentUser_.data(), reply, sizeof reply);
+  gas.currentUserSupported_ = 1;
   EXPECT_STREQ(gas.GetCurrentUserName(), "ANNA");
   EXPECT_STREQ(gas.GetCurrentUserId(), "12345");
-  gas.m_szCurrentUser[8] = static_cast<char>(0xF1);
+  gas.currentUser_[8] = static_cast<char>(0xF1);
   EXPECT_STREQ(gas.GetCurrentUserId(), "");
 }
 
 TEST_F(MultiGasTest, DisplayNameForAChannelNoEntryHoldsChangesNothing) {
   LogLines log;
   gas.ResetDisplayNames();
-  gas.m_astDisplayNames[1].channel = 4;
+  gas.displayNames_[1].channel = 4;
   gas.SetCustomSensorDisplayName(4, "METHANE");
   EXPECT_STREQ(gas.GetDisplayNames()[1].name.data(), "METHA");
   gas.SetCustomSensorDisplayName(7, "X");
@@ -194,7 +194,7 @@ TEST_F(MultiGasTest, ModuleSlotsFillInOrderAndQueuedIdentityStepsRepeat) {
 
 TEST_F(MultiGasTest, PerSensorRequestsCarryTheCurrentIndexes) {
   gas.SetCurrentSensor(2);
-  gas.m_nParameterRequestMask = 0x1B3;
+  gas.parameterRequestMask_ = 0x1B3;
   // Only the request matters here: the sensor group owns the reply.
   script->Expect(Pkt({0x00, 0x1B, 0x02, 0x01, 0xB3}));
   (void)gas.BuildGetSensorParametersRequest(FindCommandIndex(0x10001B00));

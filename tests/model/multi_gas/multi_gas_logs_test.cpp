@@ -116,12 +116,12 @@ TEST_F(MultiGasLogTest, LogDataRepliesInDatalogMode) {
     SCOPED_TRACE(c.name);
     gas.SetLogReadMode(c.requestedPacket);
     EXPECT_EQ(Reply(kLogData, c.reply) == 0, c.accepted);
-    EXPECT_EQ(gas.m_nLogPacketLength, c.length);
+    EXPECT_EQ(gas.logPacketLength_, c.length);
     if (c.accepted && c.length != 0) {
-      EXPECT_EQ(gas.m_abLogPacket[99], 0xAB);
+      EXPECT_EQ(gas.logPacket_[99], 0xAB);
     }
   }
-  EXPECT_EQ(gas.m_abLogPacket[0], 0xAB) << "a refused oversize packet leaves the buffer as it was";
+  EXPECT_EQ(gas.logPacket_[0], 0xAB) << "a refused oversize packet leaves the buffer as it was";
 }
 
 TEST_F(MultiGasLogTest, EventRepliesAppendRecordsOf32Bytes) {
@@ -203,7 +203,7 @@ TEST_F(MultiGasLogTest, BurstAsksAgainForTheBlocksItLeftOut) {
 
 TEST_F(MultiGasLogTest, BurstPacketsOutsideTheRequestAreRefused) {
   gas.SetDatalogStartAddress(4);
-  gas.m_nBurstBlockCount = 2;
+  gas.burstBlockCount_ = 2;
   LogLines logs;
   EXPECT_NE(Reply(kBurst, BurstPacket(0xFFFFFFF0, 8, 1)), 0) << "would grow the block list without bound";
   EXPECT_NE(Reply(kBurst, BurstPacket(3, 8, 1)), 0);
@@ -297,7 +297,7 @@ TEST_F(MultiGasLogTest, IntervalAndTimeInAlarmReplies) {
   EXPECT_EQ(setInterval(0), 3) << "a refusal is told apart from a bad reply";
   EXPECT_EQ(setInterval(2), 7);
 
-  gas.m_anTimeInAlarm.fill(99);
+  gas.timeInAlarm_.fill(99);
   const Bytes two = Cat({{0x00, 0x3A, 0x02}, MgBeU32(11), MgBeU32(22)});
   ASSERT_EQ(two.size(), 11u);
   EXPECT_EQ(Reply(kTimeInAlarm, two), 0);

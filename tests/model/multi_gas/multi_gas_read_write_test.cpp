@@ -60,11 +60,11 @@ TEST_F(MultiGasReadTest, CapabilityFlagsFollowTheFirmwareVersion) {
     SCOPED_TRACE(c.version);
     ExpectVersion(c.version);
     ASSERT_TRUE(gas.ReadVersionAndFeatures());
-    EXPECT_EQ(gas.m_bFwAbove0046, c.above46);
-    EXPECT_EQ(gas.m_bFwAbove0046B, c.above46);
-    EXPECT_EQ(gas.m_bFwAbove0075, c.above75);
-    EXPECT_EQ(gas.m_bFwAbove0079, c.above79);
-    EXPECT_EQ(gas.m_bFwAbove0055, c.above55);
+    EXPECT_EQ(gas.fwAbove0046_, c.above46);
+    EXPECT_EQ(gas.fwAbove0046B_, c.above46);
+    EXPECT_EQ(gas.fwAbove0075_, c.above75);
+    EXPECT_EQ(gas.fwAbove0079_, c.above79);
+    EXPECT_EQ(gas.fwAbove0055_, c.above55);
     EXPECT_EQ(gas.GetWirelessState(), c.above46);
   }
 }
@@ -82,7 +82,7 @@ TEST_F(MultiGasReadTest, BootloaderSearchReportsWithoutTraffic) {
 TEST_F(MultiGasReadTest, PumpThresholdIsNeverAskedOutsideFactoryMode) {
   gas.SetSettingsFlags(false, false);
   EXPECT_FALSE(gas.ReadPumpSttThreshold());
-  EXPECT_EQ(gas.m_bPumpSttThresholdRead, 0);
+  EXPECT_EQ(gas.pumpSttThresholdRead_, 0);
   EXPECT_TRUE(script->writes.empty());
 }
 
@@ -110,7 +110,7 @@ TEST_F(MultiGasReadTest, SensorParameterMasksDependOnTheSensor) {
     SCOPED_TRACE(c.name);
     ExpectVersion(c.version);
     ASSERT_TRUE(gas.ReadVersionAndFeatures());
-    gas.m_bFeature200 = c.feature200;
+    gas.feature200_ = c.feature200;
     EXPECT_EQ(gas.SensorRequestMask(c.sensorId, c.mode), c.mask);
   }
 }
@@ -119,22 +119,22 @@ TEST_F(MultiGasReadTest, RefusedParameterNineIsAskedForOnceMore) {
   ExpectVersion("0.0.8.0");
   ASSERT_TRUE(gas.ReadVersionAndFeatures());
   gas.SetSensorModuleCount(1);
-  gas.m_astSensors[0].sensorId = 0xFFFE0006;
+  gas.sensors_[0].sensorId = 0xFFFE0006;
   // Every parameter request fails to go out.
   script->failWrites = true;
   (void)gas.ReadSensorConfiguration(11);
-  EXPECT_EQ(gas.m_nParameterRequestMask, 0x1BF);
+  EXPECT_EQ(gas.parameterRequestMask_, 0x1BF);
 }
 
 TEST_F(MultiGasReadTest, OldFirmwareGetsTodaysSensorDates) {
   ExpectVersion("0.0.4.6");
   ASSERT_TRUE(gas.ReadVersionAndFeatures());
   gas.SetSensorModuleCount(1);
-  gas.m_astSensors[0].sensorId = 0xFFFE0001;
+  gas.sensors_[0].sensorId = 0xFFFE0001;
   script->failWrites = true;
   (void)gas.ReadSensorConfiguration(11);
-  EXPECT_GE(gas.m_astSensors[0].calibrationYear, 2024);
-  EXPECT_EQ(gas.m_astSensors[0].bumpDay, gas.m_astSensors[0].calibrationDay);
+  EXPECT_GE(gas.sensors_[0].calibrationYear, 2024);
+  EXPECT_EQ(gas.sensors_[0].bumpDay, gas.sensors_[0].calibrationDay);
 }
 
 // ---- write ----
@@ -144,13 +144,13 @@ TEST_F(MultiGasReadTest, CompactFamilyDropsItsMissingSettingsAndAddsItsOwn) {
   ExpectRunningModeRead(7);
   ExpectRunningModeWrite(8);
   // The list after the family's edits, with the settings other groups send left out.
-  gas.m_vSettingsWriteSteps = {{0x10011C00, "set warning time"}, {0x10010C00, "set backlight"}};
-  gas.m_nBacklightMode = 2;
+  gas.settingsWriteSteps_ = {{0x10011C00, "set warning time"}, {0x10010C00, "set backlight"}};
+  gas.backlightMode_ = 2;
   Exchange({0x01, 0x0C, 0x02}, {0x01, 0x0D, 0x01});
   Exchange({0x01, 0x5E, 0x00}, {0x01, 0x5F, 0x01});
   Exchange({0x01, 0x5C, 0x00}, {0x01, 0x5D, 0x01});
   Exchange(Concat({{0x00, 0x3C}, MgBeU32(0)}), {0x00, 0x3D, 0x01});
-  gas.m_anWirelessChannels[0] = 7;  // no channel to write
+  gas.wirelessChannels_[0] = 7;  // no channel to write
   ExpectDiagnosticWrite(0);
   ExpectRunningModeWrite(7);
   EXPECT_TRUE(gas.WriteProductIdentity());
@@ -167,9 +167,9 @@ TEST_F(MultiGasReadTest, FullFamilyOnOldFirmwareFailsAtTheFeatureCheck) {
   ASSERT_TRUE(gas.ReadVersionAndFeatures());
   ExpectRunningModeRead(8);
   ExpectRunningModeWrite(8);
-  gas.m_vSettingsWriteSteps.clear();
-  gas.m_bPolicySupported = 1;
-  gas.m_bFeatureRead = 0;
+  gas.settingsWriteSteps_.clear();
+  gas.policySupported_ = 1;
+  gas.featureRead_ = 0;
   for (int i = 0; i < 4; ++i) Exchange({0x01, 0x1E, 0x00}, {0x01, 0x1F, 0x00});
   EXPECT_FALSE(gas.WriteProductIdentity());
   EXPECT_TRUE(script->Done());
@@ -191,34 +191,34 @@ TEST_F(MultiGasReadTest, FactoryWriteSendsTheInstrumentSerialFirst) {
 
 TEST_F(MultiGasReadTest, SensorWriteMaskDropsRangeAndDecimalPoint) {
   gas.SetSensorModuleCount(2);
-  gas.m_astSensors[0] = MultiGasSensorRecord{};
-  gas.m_astSensors[0].sensorId = 0xFFFE0001;
-  gas.m_astSensors[0].parameterMask = 0x01BF;
-  gas.m_astSensors[1].sensorId = 0xFFFE0003;  // oxygen
-  gas.m_astSensors[1].parameterMask = 0x0113;
-  gas.m_bFeature200 = 1;
+  gas.sensors_[0] = MultiGasSensorRecord{};
+  gas.sensors_[0].sensorId = 0xFFFE0001;
+  gas.sensors_[0].parameterMask = 0x01BF;
+  gas.sensors_[1].sensorId = 0xFFFE0003;  // oxygen
+  gas.sensors_[1].parameterMask = 0x0113;
+  gas.feature200_ = 1;
   // Nothing goes out: only the masks are set.
   script->failWrites = true;
   gas.SetSensorModuleCount(1);
   (void)gas.WriteSensorConfiguration();
-  EXPECT_EQ(gas.m_nSetParameterMask, 0x011F);
+  EXPECT_EQ(gas.setParameterMask_, 0x011F);
   gas.SetSensorModuleCount(2);
   (void)gas.WriteSensorConfiguration();
-  EXPECT_EQ(gas.m_nSetParameterMask, 0x011F);
-  EXPECT_EQ(gas.m_nCurrentSensor, 2);
+  EXPECT_EQ(gas.setParameterMask_, 0x011F);
+  EXPECT_EQ(gas.currentSensor_, 2);
   // A PID or LEL sensor needs its gas id written; the list keeps that for later writes.
-  gas.m_astSensors[1].sensorId = 0xFFFE0019;
+  gas.sensors_[1].sensorId = 0xFFFE0019;
   (void)gas.WriteSensorConfiguration();
   EXPECT_TRUE(HasStep(gas.GetSensorWriteSteps(), 0x10011200));
-  gas.m_astSensors[1].sensorId = 0xFFFE003B;
+  gas.sensors_[1].sensorId = 0xFFFE003B;
   (void)gas.WriteSensorConfiguration();
   EXPECT_FALSE(HasStep(gas.GetSensorWriteSteps(), 0x10011200));
 }
 
 TEST_F(MultiGasReadTest, SensorModuleSerialsGoToTheirModules) {
   gas.SetSubDeviceCount(2);
-  std::snprintf(gas.m_astSensors[0].serialNumber.data(), 32, "SNZERO");
-  std::snprintf(gas.m_astSensors[1].serialNumber.data(), 32, "SNONE");
+  std::snprintf(gas.sensors_[0].serialNumber.data(), 32, "SNZERO");
+  std::snprintf(gas.sensors_[1].serialNumber.data(), 32, "SNONE");
   gas.ClearModuleSlots();
   gas.AssignModuleSlot(0);
   gas.AssignModuleSlot(1);

@@ -39,12 +39,12 @@ class MultiGasModulesTest : public MultiGasTest {
     EXPECT_STREQ(gas.GetVersionNumber(), "0.0.7.9");
   }
   std::string SerialAt(std::size_t position) const {
-    return std::string(gas.m_astSensors[position].serialNumber.data());
+    return std::string(gas.sensors_[position].serialNumber.data());
   }
 };
 
 TEST_F(MultiGasModulesTest, Scan_DualModuleTakesTwoPositions) {
-  gas.m_nSubDeviceCount = 3;
+  gas.subDeviceCount_ = 3;
   RelayOn(0);
   ModuleIdentity(0xFFFE0001, "SENSOR000001");
   RelayOff();
@@ -63,22 +63,22 @@ TEST_F(MultiGasModulesTest, Scan_DualModuleTakesTwoPositions) {
   RelayOff();  // the final one
   EXPECT_TRUE(gas.ScanSensorModules());
 
-  EXPECT_EQ(gas.m_nSensorModuleCount, 4);
-  EXPECT_EQ(gas.m_nSubDeviceCount, 3);
+  EXPECT_EQ(gas.sensorModuleCount_, 4);
+  EXPECT_EQ(gas.subDeviceCount_, 3);
   const std::uint32_t modules[] = {0xFFFE0001, 0xFFFE0020, 0xFFFE0020, 0xFFFE0003};
   const std::uint32_t sensors[] = {0xFFFE0001, 0xFFFE0001, 0xFFFE0002, 0xFFFE0003};
   const char* serials[] = {"SENSOR000001", "HALFCO000001", "HALFH2S00001", "OXYGEN000001"};
   for (std::size_t p = 0; p < 4; ++p) {
     SCOPED_TRACE(p);
-    EXPECT_EQ(gas.m_astSensors[p].moduleId, modules[p]);
-    EXPECT_EQ(gas.m_astSensors[p].sensorId, sensors[p]);
+    EXPECT_EQ(gas.sensors_[p].moduleId, modules[p]);
+    EXPECT_EQ(gas.sensors_[p].sensorId, sensors[p]);
     EXPECT_EQ(SerialAt(p), serials[p]);
   }
   ExpectInstrumentIdentity();
 }
 
 TEST_F(MultiGasModulesTest, Scan_InstrumentAnsweringIsReselectedThenSkipped) {
-  gas.m_nSubDeviceCount = 2;
+  gas.subDeviceCount_ = 2;
   // Sub device 0 keeps answering as the instrument: the first try and five more.
   for (int i = 0; i < 6; ++i) {
     RelayOn(0);
@@ -90,14 +90,14 @@ TEST_F(MultiGasModulesTest, Scan_InstrumentAnsweringIsReselectedThenSkipped) {
   RelayOff();
   RelayOff();
   EXPECT_TRUE(gas.ScanSensorModules());
-  EXPECT_EQ(gas.m_astSensors[0].sensorId, 0u);  // left empty
-  EXPECT_EQ(gas.m_astSensors[1].sensorId, 0xFFFE0003u);
-  EXPECT_EQ(gas.m_nSensorModuleCount, 2);
+  EXPECT_EQ(gas.sensors_[0].sensorId, 0u);  // left empty
+  EXPECT_EQ(gas.sensors_[1].sensorId, 0xFFFE0003u);
+  EXPECT_EQ(gas.sensorModuleCount_, 2);
   ExpectInstrumentIdentity();
 }
 
 TEST_F(MultiGasModulesTest, Scan_UnreadableModuleEndsScanKeepingEarlierPositions) {
-  gas.m_nSubDeviceCount = 3;
+  gas.subDeviceCount_ = 3;
   RelayOn(0);
   ModuleIdentity(0xFFFE0001, "SENSOR000001");
   RelayOff();
@@ -109,13 +109,13 @@ TEST_F(MultiGasModulesTest, Scan_UnreadableModuleEndsScanKeepingEarlierPositions
   RelayOff();
   RelayOff();
   EXPECT_TRUE(gas.ScanSensorModules());
-  EXPECT_EQ(gas.m_astSensors[0].sensorId, 0xFFFE0001u);
-  EXPECT_EQ(gas.m_nSensorModuleCount, 3);
+  EXPECT_EQ(gas.sensors_[0].sensorId, 0xFFFE0001u);
+  EXPECT_EQ(gas.sensorModuleCount_, 3);
   ExpectInstrumentIdentity();
 }
 
 TEST_F(MultiGasModulesTest, ModuleIdsAndVersions_RestoreInstrumentIdentity) {
-  gas.m_nSubDeviceCount = 2;
+  gas.subDeviceCount_ = 2;
   RelayOn(0);
   ProductId(0xFFFE0006);
   RelayOff();
@@ -124,11 +124,11 @@ TEST_F(MultiGasModulesTest, ModuleIdsAndVersions_RestoreInstrumentIdentity) {
   RelayOff();
   RelayOff();
   EXPECT_TRUE(gas.ReadSensorModuleIds());
-  EXPECT_EQ(gas.m_astSensors[0].sensorId, 0xFFFE0006u);
-  EXPECT_EQ(gas.m_astSensors[1].sensorId, 0xFFFE001Fu);
+  EXPECT_EQ(gas.sensors_[0].sensorId, 0xFFFE0006u);
+  EXPECT_EQ(gas.sensors_[1].sensorId, 0xFFFE001Fu);
   ExpectInstrumentIdentity();
 
-  gas.m_nSensorModuleCount = 2;
+  gas.sensorModuleCount_ = 2;
   RelayOn(0);
   Exchange({0x00, 0x23}, Text({0x00, 0x24}, "1.0.0.3"));
   RelayOff();
@@ -136,8 +136,8 @@ TEST_F(MultiGasModulesTest, ModuleIdsAndVersions_RestoreInstrumentIdentity) {
   Exchange({0x00, 0x23}, Text({0x00, 0x24}, "2.11.0.10"));
   RelayOff();
   EXPECT_TRUE(gas.ReadSensorModuleVersions());
-  EXPECT_STREQ(gas.m_aszModuleVersions[0].data(), "1.0.0.3");
-  EXPECT_STREQ(gas.m_aszModuleVersions[1].data(), "2.11.0.10");
+  EXPECT_STREQ(gas.moduleVersions_[0].data(), "1.0.0.3");
+  EXPECT_STREQ(gas.moduleVersions_[1].data(), "2.11.0.10");
   ExpectInstrumentIdentity();
 }
 
@@ -149,8 +149,8 @@ TEST_F(MultiGasModulesTest, CalibrationPoints_ThreeForOxygenWithThirtyTwoBitFall
   }
   EXPECT_TRUE(gas.ReadCalibrationPoints(0xFFFE0003, 4));
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(gas.m_astCalibrationPoints[4][i].first, 100u + i);
-    EXPECT_EQ(gas.m_astCalibrationPoints[4][i].second, 200u + i);
+    EXPECT_EQ(gas.calibrationPoints_[4][i].first, 100u + i);
+    EXPECT_EQ(gas.calibrationPoints_[4][i].second, 200u + i);
   }
   // Two points for any other sensor; a position beyond the six is refused.
   for (std::uint8_t i = 0; i < 2; ++i) {
@@ -177,15 +177,15 @@ struct LookupCase {
 };
 
 TEST_F(MultiGasModulesTest, LookupsBySensorId) {
-  gas.m_nSensorModuleCount = 2;
-  gas.m_nSensorCount = 2;
-  gas.m_astSensors[0].sensorId = 0xFFFE0006;  // photo-ionisation
-  gas.m_astSensors[0].param9 = 7;
-  gas.m_astSensors[0].unit = 9;
-  gas.m_astSensors[1].sensorId = 0xFFFE0013;  // oxygen, another variant than 0x03
-  gas.m_astSensors[1].span = 9;
-  gas.m_astSensors[1].decimals = 2;
-  gas.m_astSensors[1].unit = 5;
+  gas.sensorModuleCount_ = 2;
+  gas.sensorCount_ = 2;
+  gas.sensors_[0].sensorId = 0xFFFE0006;  // photo-ionisation
+  gas.sensors_[0].param9 = 7;
+  gas.sensors_[0].unit = 9;
+  gas.sensors_[1].sensorId = 0xFFFE0013;  // oxygen, another variant than 0x03
+  gas.sensors_[1].span = 9;
+  gas.sensors_[1].decimals = 2;
+  gas.sensors_[1].unit = 5;
 
   EXPECT_EQ(gas.FindModuleIndexBySensorId(0x06), 0);
   EXPECT_EQ(gas.FindModuleIndexBySensorId(0x03), 1);  // same kind of sensor
@@ -212,28 +212,28 @@ TEST_F(MultiGasModulesTest, LookupsBySensorId) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(gas.CheckSensorValue(c.id, c.value), c.valid);
   }
-  gas.m_astSensors[1].span = 10;
+  gas.sensors_[1].span = 10;
   EXPECT_TRUE(gas.CheckSensorValue(0x03, 10));
-  gas.m_astSensors[1].sensorId = 0xFFFE0001;  // no oxygen sensor left
-  gas.m_astSensors[1].span = 0;
+  gas.sensors_[1].sensorId = 0xFFFE0001;  // no oxygen sensor left
+  gas.sensors_[1].span = 0;
   EXPECT_TRUE(gas.CheckSensorValue(0x03, 10));
   EXPECT_EQ(gas.GetSensorUnit(0x03), 3);
 }
 
 TEST_F(MultiGasModulesTest, CopyEnabledRecordsFillsOnlyEnabledPositions) {
-  gas.m_nSensorCount = 4;
-  for (std::size_t p = 0; p < 4; ++p) gas.m_astSensors[p] = {};
-  gas.m_astSensors[1].enabled = 1;
-  gas.m_astSensors[3].enabled = 1;
+  gas.sensorCount_ = 4;
+  for (std::size_t p = 0; p < 4; ++p) gas.sensors_[p] = {};
+  gas.sensors_[1].enabled = 1;
+  gas.sensors_[3].enabled = 1;
   MultiGasSensorRecord records[3] = {};
   for (std::uint32_t i = 0; i < 3; ++i) {
     records[i].enabled = 1;
     records[i].sensorId = 0xFFFE0000 + i + 1;
   }
   gas.CopyEnabledSensorRecords(records);
-  EXPECT_EQ(gas.m_astSensors[0].sensorId, 0u);
-  EXPECT_EQ(gas.m_astSensors[1].sensorId, 0xFFFE0001u);
-  EXPECT_EQ(gas.m_astSensors[3].sensorId, 0xFFFE0002u);
+  EXPECT_EQ(gas.sensors_[0].sensorId, 0u);
+  EXPECT_EQ(gas.sensors_[1].sensorId, 0xFFFE0001u);
+  EXPECT_EQ(gas.sensors_[3].sensorId, 0xFFFE0002u);
 
   gas.SetSensorSerialNumber("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 36, 2);
   EXPECT_EQ(SerialAt(2).size(), 31u);  // the last byte stays the terminator

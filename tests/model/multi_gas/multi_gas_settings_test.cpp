@@ -18,19 +18,19 @@ struct ByteCase {
 
 TEST_F(MultiGasTest, OneByteRepliesFollowTheirRangeRules) {
   const ByteCase cases[] = {
-      {"alarm model 2 is stored first", 0x10011300, &MultiGas::m_nAlarmModel, 2, 7, 2},
-      {"alarm model 1", 0x10011300, &MultiGas::m_nAlarmModel, 1, 0, 1},
-      {"lcd contrast 100", 0x10010D00, &MultiGas::m_nLcdContrast, 100, 0, 100},
-      {"lcd contrast 101 is stored first", 0x10010D00, &MultiGas::m_nLcdContrast, 101, 7, 101},
-      {"lcd rotate 2 is kept out", 0x10012700, &MultiGas::m_nLcdRotateState, 2, 7, 42},
-      {"temperature unit 12 is kept out", 0x10004900, &MultiGas::m_nTemperatureUnit, 12, 7, 42},
-      {"temperature unit 11", 0x10004900, &MultiGas::m_nTemperatureUnit, 11, 0, 11},
-      {"pump speed 4 is kept out", 0x10010500, &MultiGas::m_nPumpSpeed, 4, 7, 42},
-      {"backlight 3 is stored first", 0x10010B00, &MultiGas::m_nBacklightMode, 3, 7, 3},
-      {"sensitivity 3 is stored first", 0x10011700, &MultiGas::m_nSensitivityLevel, 3, 7, 3},
-      {"man down 2 is stored first", 0x10011500, &MultiGas::m_nManDownAlarm, 2, 7, 2},
-      {"motionless time has no range", 0x10011900, &MultiGas::m_nMotionlessTime, 250, 0, 250},
-      {"alarm device has no range", 0x10003300, &MultiGas::m_nAlarmDevice, 9, 0, 9},
+      {"alarm model 2 is stored first", 0x10011300, &MultiGas::alarmModel_, 2, 7, 2},
+      {"alarm model 1", 0x10011300, &MultiGas::alarmModel_, 1, 0, 1},
+      {"lcd contrast 100", 0x10010D00, &MultiGas::lcdContrast_, 100, 0, 100},
+      {"lcd contrast 101 is stored first", 0x10010D00, &MultiGas::lcdContrast_, 101, 7, 101},
+      {"lcd rotate 2 is kept out", 0x10012700, &MultiGas::lcdRotateState_, 2, 7, 42},
+      {"temperature unit 12 is kept out", 0x10004900, &MultiGas::temperatureUnit_, 12, 7, 42},
+      {"temperature unit 11", 0x10004900, &MultiGas::temperatureUnit_, 11, 0, 11},
+      {"pump speed 4 is kept out", 0x10010500, &MultiGas::pumpSpeed_, 4, 7, 42},
+      {"backlight 3 is stored first", 0x10010B00, &MultiGas::backlightMode_, 3, 7, 3},
+      {"sensitivity 3 is stored first", 0x10011700, &MultiGas::sensitivityLevel_, 3, 7, 3},
+      {"man down 2 is stored first", 0x10011500, &MultiGas::manDownAlarm_, 2, 7, 2},
+      {"motionless time has no range", 0x10011900, &MultiGas::motionlessTime_, 250, 0, 250},
+      {"alarm device has no range", 0x10003300, &MultiGas::alarmDevice_, 9, 0, 9},
   };
   for (const ByteCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -45,9 +45,9 @@ TEST_F(MultiGasTest, ShortRepliesOfTheLongerSettingsAreRejected) {
   LogLines log;
   EXPECT_EQ(Reply(0x10011D00, {0x00, 0x1E}), 7);
   EXPECT_TRUE(log.Contains("the length of get policy 2 should be more than 3"));
-  gas.m_nPolicy = 0;
+  gas.policy_ = 0;
   EXPECT_EQ(Reply(0x10011D00, {0x00, 0x1E, 0x05, 0x00}), 0);
-  EXPECT_EQ(gas.m_nPolicy, 5);
+  EXPECT_EQ(gas.policy_, 5);
   EXPECT_TRUE(gas.IsPolicyBit1Set());
   EXPECT_FALSE(gas.IsPolicyBit2Set());
   EXPECT_TRUE(gas.IsPolicyBit4Set());
@@ -92,12 +92,12 @@ TEST_F(MultiGasTest, FeatureAndPumpThresholdAreBigEndian) {
   EXPECT_EQ(gas.GetFeature(), 0x210u);
   EXPECT_TRUE(gas.IsFeatureRead());
   EXPECT_EQ(Reply(0x10015F00, Concat({{0x01, 0x60}, MgBeU32(0x01020304), MgBeU32(7)})), 0);
-  EXPECT_EQ(gas.m_anPumpSttThreshold[0], 0x01020304u);
-  EXPECT_EQ(gas.m_anPumpSttThreshold[1], 7u);
+  EXPECT_EQ(gas.pumpSttThreshold_[0], 0x01020304u);
+  EXPECT_EQ(gas.pumpSttThreshold_[1], 7u);
   EXPECT_EQ(Reply(0x10015F00, {0x01, 0x60, 0x00}), 7);
 
   Exchange(Concat({{0x00, 0x3C}, MgBeU32(0x80000210)}), {0x00, 0x3D, 0x01});
-  gas.m_nFeature = 0x80000210;
+  gas.feature_ = 0x80000210;
   EXPECT_EQ(gas.ExecuteCommandById(0x10003C00), 0);
 }
 
