@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <vector>
 
 #include "model/product/identity_search.h"
@@ -70,15 +69,19 @@ constexpr CommandStep kFactoryIdentityList[] = {{0x10000000, "query busy status"
                                                 {0x10FFF983, "set gain ratio"},
                                                 {0x10FFF901, "diagnostic command - lock"}};
 
-std::string UidHex(std::uint32_t uid) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08x", uid);
-  return text;
-}
-
 }  // namespace
 
-FixedGas::FixedGas() { FixedGas::RegisterCommands(); }
+FixedGas::FixedGas() {
+  FixedGas::RegisterCommands();
+  // The single-gas rules, less what this family lacks: there is no unsupported list, no
+  // excluded list, no optional command and no alarm-event follow-up.
+  CommandRules& rules = Rules();
+  // "Not supported" (only a compressed transfer reports it) is an error where the row says
+  // so and otherwise a command this instrument lacks: 5, which ends a list.
+  rules.notSupported = CommandRules::NotSupported::kRowDecidesElseMissing;
+  rules.alarmEventsFollowUp = false;
+  rules.listStop = CommandRules::ListStop::kFirstFailure;  // a missing command (5) included
+}
 
 FixedGas::FixedGas(const Product& probe) : FixedGas() { Product::Assign(probe); }
 
@@ -166,48 +169,6 @@ void FixedGas::CopyFixedFields(const FixedGas& o) {
   dockedSn_ = o.dockedSn_;
 }
 
-// ---- running commands ----
-
-// "Not supported" (only a compressed transfer reports it) is an error where the table says
-// so and otherwise a command this instrument lacks.
-std::uint8_t FixedGas::ExecuteCommand(std::uint32_t uid, int index) {
-  const auto found = HandlerMap().find(uid);
-  if (found == HandlerMap().end()) {
-    LOG(INFO) << "uid of command list " << uid << " not be assigned in the table";
-    return kProductCommandUndefined;
-  }
-  if (!found->second.send) {
-    LOG(INFO) << "uid of command list " << uid << " send action is empty";
-    return kProductSendActionEmpty;
-  }
-  const std::uint8_t result = (this->*found->second.send)(index);
-  if (result == kProductOk) return kProductOk;
-  if (result == kProductNotSupported) {
-    return CommandRow(index).notSupportedIsError ? kProductBrokenByUnsupported
-                                                 : kProductCommandUndefined;
-  }
-  return kProductSendOrRespFailed;
-}
-
-// Stops at the first step that does not give 0, a missing command (5) included: there is no
-// unsupported list, no excluded list and no wake-up on this family.
-std::uint8_t FixedGas::ExecuteCommandList(std::span<const CommandStep> list) {
-  for (const CommandStep& step : list) {
-    const std::uint8_t result = ExecuteCommandById(step.uid);
-    if (result != kProductOk) return result;
-  }
-  return kProductOk;
-}
-
-std::uint8_t FixedGas::ExecuteCommandById(std::uint32_t uid) {
-  const int index = FindCommandIndex(uid);
-  if (index < 0) {
-    LOG(INFO) << "uid of command list " << uid << " can't be found in Product::CommandDataSet[]";
-    return kProductCommandUndefined;
-  }
-  return ExecuteCommand(uid, index);
-}
-
 void FixedGas::WaitBeforeReply(int index) {
   const std::uint32_t uid = CommandRow(index).uid;
   if (uid == kUidRelayOff) {
@@ -250,7 +211,7 @@ std::uint8_t FixedGas::Transact(int index, const std::uint8_t* data, std::uint16
   }
   if (received.empty()) {
     if (uid == kUidRelayOff) {
-      LOG(INFO) << "command " << UidHex(uid) << " has no response, continue next command";
+      LOG(INFO) << "command " << CommandUidText(uid) << " has no response, continue next command";
       return kProductOk;
     }
     LOG(INFO) << "command " << uid << " has no response";

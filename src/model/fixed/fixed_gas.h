@@ -11,9 +11,9 @@
 // Model class of the fixed (wall-mounted) detectors, model family 26. A controller on the
 // link reaches one sensor unit through its relay commands; while the relay is on, the
 // identity commands (set product id, get sn, set sn) address that unit. The class keeps the
-// single-gas sensor record and boot loader but runs its own 41-command map with its own
-// rules: a list stops at its first failure, and a transaction writes once and picks its reply
-// out of whatever packets arrived.
+// single-gas sensor record and boot loader but has its own 41-command map and command rules
+// (a list stops at its first failure), and a transaction writes once and picks its reply out
+// of whatever packets arrived.
 class FixedGas : public SingleGas {
  public:
   static constexpr std::uint16_t kRequestMask = 0x03FF;  // all ten sensor parameters
@@ -34,9 +34,6 @@ class FixedGas : public SingleGas {
   bool Identify() override;
   // 1 when the relay went off (or did not answer), else 0.
   std::uint8_t SetRelayOff() override;
-  std::uint8_t ExecuteCommand(std::uint32_t uid, int index) override;
-  std::uint8_t ExecuteCommandList(std::span<const CommandStep> list) override;
-  std::uint8_t ExecuteCommandById(std::uint32_t uid) override;
   std::uint8_t Transact(int index, const std::uint8_t* data, std::uint16_t length) override;
   void ResetState() override;
   void FreeRecordList() override;

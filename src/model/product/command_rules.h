@@ -8,6 +8,22 @@
 // How a model family runs its commands. Product holds the one command runner; each field below
 // keeps one behaviour that a family's instruments or pages rely on, so the differences between
 // the families are stated here and nowhere else. The defaults are the product core's own.
+//
+// The runner (all in Product, model/product/product_commands.cpp):
+// - ExecuteCommand(uid, index): the uid's send action from the handler map (which sends and
+//   reads through Transact), then FinishCommand; gives 0, 5 when the map lacks the uid, 0, 2 or
+//   5 for "not supported" as `notSupported` says, 3 for any other failure.
+// - ExecuteCommandById(uid): finds the row, opens the link where `byIdOpensLink`, runs it with
+//   `byIdRetries` more tries and `byIdPause` after each.
+// - ExecuteCommandList(list): opens the link as `listLink` says, then runs each step (by id where
+//   `listRunsById`), PrepareListStep first; `listStop` says what a failure does.
+// - ExecuteCommandSteps(steps): the write lists; every step runs, `stepRetryPause` gives a failed
+//   one a second try, NoteWrittenStep hears of each success where `stepsRecordWritten`.
+// - DispatchResponse(uid, payload, length, index): a checked reply to the uid's response action.
+// A family sets its rules in its constructor through Product::Rules(), one comment a field, and
+// overrides only the named hooks (PrepareListStep, FinishCommand, NoteMissingCommand,
+// NoteListDone, NoteWrittenStep, IsOptionalCommand) for what only it does. How one request and
+// its reply travel is Transact's business, which a family may override on its own.
 struct CommandRules {
   // What a reply coded "not supported" gives a single command.
   enum class NotSupported : std::uint8_t {

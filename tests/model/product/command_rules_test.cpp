@@ -7,6 +7,7 @@
 #include <string>
 
 #include "model/diffusion/mul_diffu_gas.h"
+#include "model/fixed/fixed_gas.h"
 #include "model/hcho/hcho_gas.h"
 #include "model/log_lines.h"
 #include "model/multi_gas/multi_gas.h"
@@ -97,6 +98,7 @@ class CommandRulesTest : public ScriptedProductTest {
       {"multi gas",   RulesOf<MultiGas>(),    0, 5, kProductSendOrRespFailed, true,  0, true,   4, milliseconds(20),
                                                                                                             1, 5,  false},
       {"diffusion",   RulesOf<MulDiffuGas>(), 0, 5, kProductSendOrRespFailed, true,  0, true,   1, none,    2, 16, false},
+      {"fixed",       RulesOf<FixedGas>(),    5, 5, kProductSendOrRespFailed, false, 5, false,  1, none,    1, 5,  false},
     };
     // clang-format on
   }
