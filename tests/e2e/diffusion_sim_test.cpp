@@ -106,6 +106,8 @@ TEST_F(DiffusionSimTest, ADetectorAtTheSlowSpeedIsSwitchedSearchedAndRead) {
   Start({"--baud-only", "19200"});
   ASSERT_TRUE(gas.SwitchRunningMode());
   EXPECT_EQ(gas.GetBaudRate(), 115200u);
+  // The simulator notes the switch just after its reply has gone out.
+  ASSERT_TRUE(sim->WaitForJournal("baud-switch 115200"));
   EXPECT_EQ(sim->JournalLines("baud-switch 115200").size(), 1u);
 
   Sink sink;
