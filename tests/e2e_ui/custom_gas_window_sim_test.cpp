@@ -23,7 +23,7 @@
 #include "model/diffusion/mul_diffu_gas.h"
 #include "model/multi_gas/multi_gas.h"
 #include "model/pid/pid_gas.h"
-#include "model/product/instrument_codes.h"
+#include "utils/kivrel/instrument_codes.h"
 #include "model/product/model_factory.h"
 #include "platform/app_registry.h"
 #include "support/fake_prompt.h"

@@ -18,7 +18,7 @@
 #include "e2e/sim_process.h"
 #include "e2e_ui/window_sim_support.h"
 #include "model/multi_gas/multi_gas.h"
-#include "model/product/instrument_codes.h"
+#include "utils/kivrel/instrument_codes.h"
 #include "model/product/model_factory.h"
 #include "platform/app_registry.h"
 #include "protocol/gas_lib.h"
