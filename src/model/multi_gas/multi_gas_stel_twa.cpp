@@ -26,7 +26,10 @@ std::int64_t ReadingUnits(float reading) {
 
 std::uint32_t AverageOf(Wide sum, std::uint32_t window) {
   if (sum <= 0) return 0;
-  const Wide average = sum / (static_cast<Wide>(window) << kFractionBits);
+  const Wide whole = sum >> kFractionBits;  // floor(floor(x / a) / b) = floor(x / (a b))
+  const Wide average = whole <= std::numeric_limits<std::uint64_t>::max()
+                           ? static_cast<std::uint64_t>(whole) / window  // no 128-bit division
+                           : whole / window;
   constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();
   return average >= kMax ? kMax : static_cast<std::uint32_t>(average);
 }
@@ -41,7 +44,9 @@ std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); 
 // order and cost one step each, plus one step per grid time.
 class RampGrid {
  public:
-  RampGrid(std::int64_t offset, std::int64_t step, std::size_t count) : offset_(offset), step_(step), count_(count) {}
+  // No reading ends after `latest`, which bounds the grid times that get a ramp.
+  RampGrid(std::int64_t offset, std::int64_t step, std::size_t count, std::int64_t latest)
+      : offset_(offset), step_(step), count_(count), changes_(std::min(count, FirstIndexFrom(latest) + 1)) {}
 
   void AddReading(std::int64_t from, std::int64_t to, std::int64_t units) {
     AddRamp(from, units);
@@ -50,23 +55,24 @@ class RampGrid {
 
   // The exposure at x_q; called for q = 0, 1, 2, ... in order.
   Wide Next(std::size_t q) {
-    if (q < slope_.size()) {
-      slopeSum_ += slope_[q];
-      constantSum_ += constant_[q];
+    if (q < changes_.size()) {
+      slope_ += changes_[q].slope;
+      constant_ += changes_[q].constant;
     }
-    return slopeSum_ * (offset_ + step_ * static_cast<std::int64_t>(q)) + constantSum_;
+    return slope_ * (offset_ + step_ * static_cast<std::int64_t>(q)) + constant_;
   }
 
  private:
+  struct Change {
+    Wide slope = 0;
+    Wide constant = 0;
+  };
+
   void AddRamp(std::int64_t from, Wide units) {
     const std::size_t q = FirstIndexFrom(from);
-    if (q >= count_) return;
-    if (q >= slope_.size()) {
-      slope_.resize(q + 1, 0);
-      constant_.resize(q + 1, 0);
-    }
-    slope_[q] += units;
-    constant_[q] -= units * from;
+    if (q >= changes_.size()) return;
+    changes_[q].slope += units;
+    changes_[q].constant -= units * from;
   }
 
   // The first q with x_q >= time (count_ when none).
@@ -80,10 +86,9 @@ class RampGrid {
   std::int64_t offset_;
   std::int64_t step_;
   std::size_t count_;
-  std::vector<Wide> slope_;  // changes of the slope and constant at each grid time
-  std::vector<Wide> constant_;
-  Wide slopeSum_ = 0;
-  Wide constantSum_ = 0;
+  std::vector<Change> changes_;  // of the slope and the constant at each grid time
+  Wide slope_ = 0;
+  Wide constant_ = 0;
 };
 
 // The rows [first, end) of a series that cover some time in (from, to]: row r covers
@@ -166,15 +171,28 @@ void StelTwaWorker::TimeWeightedAverages(std::span<const ExposureSeries> history
   const std::int64_t last = step * static_cast<std::int64_t>(rows - 1);
   // Times relative to the first row. The history's exposure in the window up to x_q is its
   // exposure up to x_q less its exposure up to x_q - W.
-  RampGrid upTo(0, step, rows);
-  RampGrid before(-w, step, rows);
-  for (const ExposureSeries& series : history) {
+  struct Rows {
+    std::int64_t firstTime;
+    std::size_t first;
+    std::size_t end;
+  };
+  std::vector<Rows> rowsOf(history.size());
+  std::int64_t latest = std::numeric_limits<std::int64_t>::min();
+  for (std::size_t i = 0; i < history.size(); ++i) {
+    const ExposureSeries& series = history[i];
     const std::int64_t firstTime = series.firstTime - own.firstTime;
     const auto [first, end] = RowsCovering(firstTime, series.interval, series.readings.size(), -w, last);
-    for (std::size_t r = first; r < end; ++r) {
+    rowsOf[i] = {firstTime, first, end};
+    if (first < end) latest = std::max(latest, firstTime + std::int64_t{series.interval} * static_cast<std::int64_t>(end - 1));
+  }
+  RampGrid upTo(0, step, rows, latest);
+  RampGrid before(-w, step, rows, latest);
+  for (std::size_t i = 0; i < history.size(); ++i) {
+    const ExposureSeries& series = history[i];
+    for (std::size_t r = rowsOf[i].first; r < rowsOf[i].end; ++r) {
       const std::int64_t units = ReadingUnits(series.readings[r]);
       if (units == 0) continue;
-      const std::int64_t to = firstTime + static_cast<std::int64_t>(series.interval) * static_cast<std::int64_t>(r);
+      const std::int64_t to = rowsOf[i].firstTime + std::int64_t{series.interval} * static_cast<std::int64_t>(r);
       upTo.AddReading(to - series.interval, to, units);
       before.AddReading(to - series.interval, to, units);
     }
@@ -184,17 +202,19 @@ void StelTwaWorker::TimeWeightedAverages(std::span<const ExposureSeries> history
   // oldest of them.
   const std::size_t lag = step == 0 ? 0 : static_cast<std::size_t>(CeilDiv(w, step));
   const std::int64_t cut = static_cast<std::int64_t>(lag) * step - w;
+  std::vector<std::int64_t> units(rows);
+  for (std::size_t q = 0; q < rows; ++q) units[q] = ReadingUnits(own.readings[q]);
   Wide sum = 0;     // readings of rows 0 .. q
   Wide lagged = 0;  // readings of rows 0 .. q - L
   for (std::size_t q = 0; q < rows; ++q) {
-    Wide own_exposure = 0;
+    Wide ownExposure = 0;
     if (step > 0) {
-      sum += ReadingUnits(own.readings[q]);
-      if (q >= lag) lagged += ReadingUnits(own.readings[q - lag]);
-      own_exposure = (sum - lagged) * step;
-      if (q + 1 >= lag) own_exposure -= static_cast<Wide>(ReadingUnits(own.readings[q + 1 - lag])) * cut;
+      sum += units[q];
+      if (q >= lag) lagged += units[q - lag];
+      ownExposure = (sum - lagged) * step;
+      if (q + 1 >= lag) ownExposure -= static_cast<Wide>(units[q + 1 - lag]) * cut;
     }
-    averages[q] = AverageOf(own_exposure + upTo.Next(q) - before.Next(q), window);
+    averages[q] = AverageOf(ownExposure + upTo.Next(q) - before.Next(q), window);
   }
 }
 
