@@ -25,6 +25,13 @@ namespace {
 QApplication& App() {
   static QApplication* app = [] {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The settings and data folders of the run, not the user's.
+    static std::string home = (std::filesystem::temp_directory_path() / "bench_log_grids-XXXXXX").string();
+    if (::mkdtemp(home.data()) != nullptr) {
+      for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+        ::setenv(variable, home.c_str(), 1);
+      }
+    }
     static int argc = 1;
     static char name[] = "bench_log_grids";
     static char* argv[] = {name, nullptr};

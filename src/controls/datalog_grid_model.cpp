@@ -43,25 +43,24 @@ void DatalogGridModel::SetColumns(std::vector<Column> columns, int sensorCount) 
   beginResetModel();
   columns_ = std::move(columns);
   sensors_ = static_cast<std::size_t>(std::max(0, sensorCount));
-  times_.clear();
-  counts_.clear();
-  triples_.clear();
-  order_.clear();
-  shown_ = 0;
-  mismatched_ = 0;
+  ClearRows();
   sortColumn_ = -1;
   endResetModel();
 }
 
 void DatalogGridModel::RemoveAll() {
   beginResetModel();
+  ClearRows();
+  endResetModel();
+}
+
+void DatalogGridModel::ClearRows() {
   times_.clear();
   counts_.clear();
   triples_.clear();
   order_.clear();
   shown_ = 0;
   mismatched_ = 0;
-  endResetModel();
 }
 
 void DatalogGridModel::RemoveAllColumns() { SetColumns({}, 0); }
@@ -72,6 +71,12 @@ void DatalogGridModel::SetDateLocale(std::string localeName) {
 }
 
 void DatalogGridModel::SetReadingBackground(const QColor& colour) { readingBackground_ = colour; }
+
+void DatalogGridModel::Reserve(std::size_t rows) {
+  times_.reserve(rows);
+  counts_.reserve(rows);
+  triples_.reserve(rows * sensors_);
+}
 
 void DatalogGridModel::Append(const DatalogSampleRow& row) {
   const std::size_t given = row.values.size();

@@ -37,6 +37,8 @@ class DatalogGridModel : public QAbstractTableModel {
   void SetDateLocale(std::string localeName);
   void SetReadingBackground(const QColor& colour);
 
+  // Room for this many rows in all, so that a known number of rows is stored without regrowing.
+  void Reserve(std::size_t rows);
   void Append(const DatalogSampleRow& row);
   // Announces the rows appended since the last call; re-sorts when sorted.
   void ShowAddedRows();
@@ -55,6 +57,7 @@ class DatalogGridModel : public QAbstractTableModel {
   void sort(int column, Qt::SortOrder order) override;
 
  private:
+  void ClearRows();
   std::size_t SourceRow(int row) const;
   const DatalogValueTriple* Triple(std::size_t row, int sensor) const;
   // The value a cell sorts by; empty cells sort lowest.
