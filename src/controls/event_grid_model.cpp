@@ -49,32 +49,28 @@ std::vector<std::string> EventGridModel::OperationEventNames() {
 
 void EventGridModel::SetDateLocale(std::string localeName) {
   dateLocale_ = std::move(localeName);
-  if (!records_.empty()) emit dataChanged(index(0, kDate), index(rowCount() - 1, kDate));
+  if (shown_ > 0) emit dataChanged(index(0, kDate), index(rowCount() - 1, kDate));
 }
 
-void EventGridModel::Append(EventGridRecord record) {
-  const int row = rowCount();
-  beginInsertRows({}, row, row);
-  records_.push_back(std::move(record));
-  endInsertRows();
-}
+void EventGridModel::Append(EventGridRecord record) { records_.push_back(std::move(record)); }
 
-void EventGridModel::AppendBlock(std::vector<EventGridRecord> records) {
-  if (records.empty()) return;
-  const int first = rowCount();
-  beginInsertRows({}, first, first + static_cast<int>(records.size()) - 1);
-  records_.insert(records_.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+void EventGridModel::ShowAddedRows() {
+  const std::size_t total = std::min<std::size_t>(records_.size(), std::numeric_limits<int>::max());
+  if (total <= shown_) return;
+  beginInsertRows({}, static_cast<int>(shown_), static_cast<int>(total) - 1);
+  shown_ = total;
   endInsertRows();
 }
 
 void EventGridModel::RemoveAll() {
   beginResetModel();
   records_.clear();
+  shown_ = 0;
   endResetModel();
 }
 
 std::string EventGridModel::CellText(int row, int column) const {
-  if (row < 0 || row >= rowCount()) return {};
+  if (row < 0 || static_cast<std::size_t>(row) >= records_.size()) return {};
   const EventGridRecord& record = records_[static_cast<std::size_t>(row)];
   char text[64];
   switch (column) {
@@ -119,7 +115,7 @@ std::string EventGridModel::CellText(int row, int column) const {
 }
 
 int EventGridModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(std::min<std::size_t>(records_.size(), std::numeric_limits<int>::max()));
+  return parent.isValid() ? 0 : static_cast<int>(shown_);
 }
 
 int EventGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }

@@ -42,12 +42,12 @@ class EventGridModel : public QAbstractTableModel {
   // Date order by the POSIX locale name ("zh..." year first); the environment's by default.
   void SetDateLocale(std::string localeName);
 
+  // Stores a row; the view learns of the rows stored since the last ShowAddedRows in one step.
   void Append(EventGridRecord record);
-  // Appends many rows at once (one insertion).
-  void AppendBlock(std::vector<EventGridRecord> records);
+  void ShowAddedRows();
   void RemoveAll();
   const std::vector<EventGridRecord>& Records() const { return records_; }
-  // The UTF-8 text of a cell as the grid shows it.
+  // The UTF-8 text of a cell as the grid shows it (any stored row).
   std::string CellText(int row, int column) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -57,5 +57,6 @@ class EventGridModel : public QAbstractTableModel {
 
  private:
   std::vector<EventGridRecord> records_;
+  std::size_t shown_ = 0;  // rows the view knows of
   std::string dateLocale_;
 };

@@ -119,6 +119,7 @@ void CFilterGridCtrl::EnableRowFilter() {
 }
 
 void CFilterGridCtrl::AdjustLayout() {
+  model_->ShowAddedRows();
   static_cast<EventFilterProxy*>(proxy_)->Refilter();
   header_->viewport()->update();
   viewport()->update();
@@ -227,7 +228,7 @@ bool CFilterGridCtrl::WriteCsv(const std::function<bool(std::string_view)>& writ
   const LegacyCodePage& codePage = LegacyCodePage::Configured();
   if (!write(codePage.FromUtf8(kCsvHeader))) return false;
   std::string chunk;
-  const int rows = model_->rowCount();
+  const int rows = static_cast<int>(model_->Records().size());
   for (int row = 0; row < rows; ++row) {
     chunk += std::to_string(row + 1);
     for (int column = 0; column < EventGridModel::kColumnCount; ++column) {

@@ -58,6 +58,7 @@ class CFilterGridCtrl : public CGridCtrl {
   // Date order by a POSIX locale name instead of the environment's.
   void SetDateLocale(std::string localeName) { model_->SetDateLocale(std::move(localeName)); }
 
+  // Stores the row; the grid shows it at the next AdjustLayout (EnableRowFilter calls it).
   bool AddEventRow(EventGridRecord record);
   // Restores the saved layout, installs the row filter and lays the grid out.
   void EnableRowFilter();
