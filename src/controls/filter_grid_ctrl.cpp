@@ -118,6 +118,21 @@ void CFilterGridCtrl::EnableRowFilter() {
   AdjustLayout();
 }
 
+// The proxy filters every row anew in one pass: told row by row, it would hand the view one
+// removal for each run of hidden rows, which costs seconds over a hundred thousand events.
+void CFilterGridCtrl::ApplyFilter() {
+  model_->ShowAddedRows();
+  const int sortColumn = GetSortColumn();
+  const Qt::SortOrder order = header_->sortIndicatorOrder();
+  proxy_->setSourceModel(nullptr);
+  proxy_->setSourceModel(model_);
+  ApplyColumnWidths();
+  header_->setSortIndicator(sortColumn, order);
+  if (sortColumn >= 0) proxy_->sort(sortColumn, order);
+  header_->viewport()->update();
+  viewport()->update();
+}
+
 void CFilterGridCtrl::AdjustLayout() {
   model_->ShowAddedRows();
   static_cast<EventFilterProxy*>(proxy_)->Refilter();
@@ -186,7 +201,7 @@ void CFilterGridCtrl::SetCategoryFilter(std::vector<std::string> values) {
   filter_.column = menuColumn_ >= 0 ? menuColumn_ : EventGridModel::kEvent;
   filter_.values = std::move(values);
   clearSelection();
-  AdjustLayout();
+  ApplyFilter();
 }
 
 void CFilterGridCtrl::OnFilterByAlarm() { SetCategoryFilter(EventGridModel::AlarmEventNames()); }
@@ -196,7 +211,7 @@ void CFilterGridCtrl::OnFilterByOperation() { SetCategoryFilter(EventGridModel::
 void CFilterGridCtrl::OnClearFilter() {
   clearSelection();
   filter_.Reset();
-  AdjustLayout();
+  ApplyFilter();
 }
 
 void CFilterGridCtrl::contextMenuEvent(QContextMenuEvent* event) {

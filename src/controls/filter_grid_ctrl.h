@@ -95,6 +95,7 @@ class CFilterGridCtrl : public CGridCtrl {
 
  private:
   void SetCategoryFilter(std::vector<std::string> values);
+  void ApplyFilter();
   Prompt& Boxes();
   QMenu* MakeMenu(const std::vector<std::pair<int, int>>& commands);
   // The whole file as the export writes it, piece by piece into write; false when write fails.
