@@ -183,25 +183,9 @@ bool HchoGas::ReadLogRecords(const LogProgress& progress) {
   Report(progress, total, 0);
   remainingSamples_ = count;
   nextSequence_ = 0;
-  int failures = 0;
-  while (remainingSamples_ > 0) {
-    const std::uint32_t before = remainingSamples_;
-    log_.SetSamplingIndex(count - before);
-    log_.SetLogReadOption(0);
-    Report(progress, total, count - before);
-    // A reply without the record (count 0) leaves the index where it was: it counts as a
-    // failed attempt, so an instrument that has nothing more cannot hold the read for ever.
-    if (ExecuteCommandList(kLogDataList) == kProductOk && remainingSamples_ < before) {
-      failures = 0;
-      continue;
-    }
-    if (++failures > DetectorLogReader::kPacketAttempts - 1) {
-      LOG(INFO) << "sampling record " << count - before << " not read after " << failures
-                << " attempts";
-      return false;
-    }
-  }
-  return true;
+  const auto request = [this] { return ExecuteCommandList(kLogDataList); };
+  const auto asked = [&progress, total](std::uint32_t index) { Report(progress, total, index); };
+  return log_.ReadEachRecord(count, remainingSamples_, request, asked, "sampling");
 }
 
 void HchoGas::GetLogSample(std::uint32_t index, std::uint8_t* destination) const {

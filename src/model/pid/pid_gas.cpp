@@ -127,7 +127,7 @@ void PidGas::CopyFrom(const Product& other) {
   selectedModule_ = pid->selectedModule_;
   wirelessChannel_ = pid->wirelessChannel_;
   customGasesRead_ = pid->customGasesRead_;
-  dataBlocks_ = pid->dataBlocks_;
+  log_.CopyDataBlocksFrom(pid->log_);
   progress_ = nullptr;
 }
 
@@ -251,18 +251,8 @@ void PidGas::ResetState() {
   gasCommandVersion_ = 0;
   gasSelector_ = 0;
   RebuildReadSteps();
-  logType_ = 0;
-  recordCounts_.fill(0);
-  logStartIndex_ = 0;
-  sampleStartIndex_ = 0;
+  log_.Reset();
   totalRecords_ = 0;
-  packetIndex_ = 0;
-  totalPackets_ = 0;
-  packetLength_ = 0;
-  packetBuffer_.fill(0);
-  logBuffer_.fill(0);
-  logBufferLength_ = 0;
-  dataBlocks_.clear();
   languageBitmap_ = 0;
   languageCount_ = 0;
   subDeviceCount_ = 0;
@@ -311,7 +301,7 @@ void PidGas::LoadDefaultCustomGases() {
 
 void PidGas::FreeRecordList() {
   SingleGas::FreeRecordList();
-  dataBlocks_.clear();
+  log_.FreeDataBlocks();
 }
 
 // ---- running commands ----

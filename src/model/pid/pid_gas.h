@@ -47,7 +47,9 @@ class PidGas : public SingleGas {
   static constexpr std::size_t kWirelessModules = 3;
   static constexpr std::size_t kPidPasswordSize = 10;
   // Failed packet requests retried before a log read gives up.
-  static constexpr int kPacketRetries = 10;
+  static constexpr int kPacketRetries = DetectorLogReader::kPacketAttempts - 1;
+  // The download counts its records in 16 bits; no instrument holds more data blocks.
+  static constexpr std::size_t kMaxDataBlocks = 0x10000;
   static constexpr std::uint8_t kDatalogType = 1;
   static constexpr std::uint8_t kEventType = 2;
   static constexpr std::uint8_t kSamplingType = 8;
@@ -56,10 +58,7 @@ class PidGas : public SingleGas {
   static const std::array<CommandStep, 26> kReadSteps;
   static const std::array<CommandStep, 17> kWriteSteps;
 
-  struct DataBlock {
-    std::uint16_t length = 0;
-    std::array<std::uint8_t, kBlockSize> bytes{};
-  };
+  using DataBlock = DetectorLogReader::DataBlock;
   struct EventRecord {
     std::uint32_t serial = 0;
     std::array<std::uint8_t, kEventRecordSize> record{};
@@ -125,20 +124,22 @@ class PidGas : public SingleGas {
   // The sessions decoded from the last download, newest first, as the datalog page shows them.
   std::vector<DatalogSessionGroup>& GetDatalogSessions() { return datalogSessions_; }
 
-  void SetLogType(std::uint8_t type) { logType_ = type; }
-  std::uint8_t GetLogType() const { return logType_; }
-  void SetLogStartIndex(std::uint32_t index) { logStartIndex_ = index; }
-  void SetLogReadOption(std::uint8_t packetIndex) { packetIndex_ = packetIndex; }
-  void SetSampleStartIndex(std::uint32_t index) { sampleStartIndex_ = index; }
+  void SetLogType(std::uint8_t type) { log_.SetLogType(type); }
+  std::uint8_t GetLogType() const { return log_.GetLogType(); }
+  void SetLogStartIndex(std::uint32_t index) { log_.SetLogStartIndex(index); }
+  void SetLogReadOption(std::uint8_t packetIndex) { log_.SetLogReadOption(packetIndex); }
+  void SetSampleStartIndex(std::uint32_t index) { log_.SetSamplingIndex(index); }
   void SetLogTotal(std::uint16_t total) { totalRecords_ = total; }
-  std::uint32_t GetLogRecordCount() const { return recordCounts_[0]; }
-  std::uint32_t GetLogEventCount() const { return recordCounts_[1]; }
-  std::uint32_t GetLogSampleCount() const { return recordCounts_[2]; }
+  std::uint32_t GetLogRecordCount() const { return log_.GetLogRecordCount(); }
+  std::uint32_t GetLogEventCount() const { return log_.GetLogEventCount(); }
+  std::uint32_t GetLogSampleCount() const { return log_.GetLogSampleCount(); }
   std::uint16_t GetLogTotal() const { return totalRecords_; }
   std::uint8_t GetDatalogClearResult(int which) const;
 
-  // Data blocks: one datalog record each, by record index.
-  std::size_t GetDataBlockCount() const { return dataBlocks_.size(); }
+  // Data blocks: one datalog record each, by record index, kept by the log reader; an index
+  // from kMaxDataBlocks on is refused (logged).
+  std::size_t GetDataBlockCount() const { return log_.GetDataBlockCount(); }
+  std::size_t GetHeldDataBlockCount() const { return log_.GetHeldDataBlockCount(); }
   DataBlock* GetOrAddDataBlock(std::size_t index);
   const DataBlock* FindDataBlock(std::size_t index) const;
   const std::uint8_t* GetDataBlock(std::size_t index) const;
@@ -338,8 +339,9 @@ class PidGas : public SingleGas {
   bool RunList(std::span<const CommandStep> list) { return ExecuteCommandList(list) == kProductOk; }
   bool RunOne(std::uint32_t uid) { return ExecuteCommandById(uid) == kProductOk; }
   void Progress(std::uint32_t done);
-  // One datalog record's packets joined into the log buffer; false after the retries.
-  bool ReadRecordPackets(std::uint32_t recordIndex);
+  // One datalog record's packets joined into its data block; false after the retries.
+  bool ReadRecordPackets(std::uint32_t recordIndex, const char* action);
+  static std::uint32_t BlockIndex(std::size_t index);
   std::uint8_t TransactGasQuery(int index, const std::uint8_t* data, std::uint16_t length,
                                 std::uint8_t replyLength);
   std::uint8_t SetOptionBit(std::uint8_t value, std::uint32_t bit, const char* words);
@@ -373,19 +375,10 @@ class PidGas : public SingleGas {
   std::array<std::uint8_t, kSubDevicePositions> subDevicePositions_{};
 
   // Logs.
-  std::uint8_t logType_ = 0;
-  std::array<std::uint32_t, 4> recordCounts_{};
-  std::uint32_t logStartIndex_ = 0;
+  DetectorLogReader log_;
   std::array<std::uint8_t, 3> clearResults3_{0xFF, 0xFF, 0xFF};
+  // The burst request's record count (16 bits on the wire).
   std::uint16_t totalRecords_ = 0;
-  std::uint8_t packetIndex_ = 0;
-  std::uint8_t totalPackets_ = 0;
-  std::uint16_t packetLength_ = 0;
-  std::array<std::uint8_t, kBlockSize> packetBuffer_{};
-  std::uint16_t logBufferLength_ = 0;
-  std::array<std::uint8_t, kBlockSize> logBuffer_{};
-  std::uint32_t sampleStartIndex_ = 0;
-  std::vector<DataBlock> dataBlocks_;
   std::vector<EventRecord> events_;
   std::uint32_t eventsRemaining_ = 0;
   std::vector<SampleRecord> samples_;

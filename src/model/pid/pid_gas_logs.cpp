@@ -1,6 +1,7 @@
 // The photo-ionisation detector's logs: record counts, datalog records read packet by packet
 // into numbered data blocks, event and sampling records, the datalog clear and the live
-// reading. Counts and indexes from the instrument are bounded before anything is stored.
+// reading, on the log reader it shares with the formaldehyde detector. Counts and indexes
+// from the instrument are bounded before anything is stored.
 #include <glog/logging.h>
 
 #include <algorithm>
@@ -17,8 +18,6 @@ constexpr std::uint8_t kReject = 7;
 constexpr std::uint32_t kIdVariantBits = 0x0000F000;
 constexpr std::uint32_t kIdWithoutSamplingCount = 0x000A0005;
 constexpr std::uint8_t kDownloadRunMode = 8;
-// The download counts its records in 16 bits; no instrument holds more data blocks.
-constexpr std::size_t kMaxDataBlocks = 0x10000;
 constexpr int kBurstFailures = 11;
 
 constexpr CommandStep kRecordCount[] = {{0x10FFF300, "datalog command - get record count"}};
@@ -32,7 +31,7 @@ constexpr CommandStep kRealTime[] = {{0x10013E00, "datalog command - get real-ti
 
 void PidGas::Progress(std::uint32_t done) {
   if (!progress_) return;
-  progress_(recordCounts_[0] + recordCounts_[1] + recordCounts_[2], done);
+  progress_(log_.GetLogRecordCount() + log_.GetLogEventCount() + log_.GetLogSampleCount(), done);
 }
 
 // ---- record counts ----
@@ -43,8 +42,9 @@ bool PidGas::ReadLogRecordCount(const LogProgress& progress) {
   (void)ReadRunModeWithRetry();
   (void)WriteRunModeWithRetry(kDownloadRunMode);  // the caller restores the mode
   if (!RunList(kRecordCount)) return false;
-  logType_ = kDatalogType;
-  totalRecords_ = static_cast<std::uint16_t>(recordCounts_[0] + recordCounts_[1] + recordCounts_[2]);
+  log_.SetLogType(kDatalogType);
+  totalRecords_ = static_cast<std::uint16_t>(log_.GetLogRecordCount() + log_.GetLogEventCount() +
+                                             log_.GetLogSampleCount());
   Progress(0);
   return true;
 }
@@ -55,7 +55,7 @@ std::uint8_t PidGas::ParseLogRecordCount(const std::uint8_t* p, std::uint16_t n)
     return kReject;
   }
   const std::uint8_t mask = p[3];
-  if ((mask & ~logType_) != 0) return kReject;
+  if ((mask & ~log_.GetLogType()) != 0) return kReject;
   const bool withoutBit3 = (GetInstrumentId() & ~kIdVariantBits) == kIdWithoutSamplingCount;
   std::size_t counts = 0;
   for (int bit = 0; bit < 4; ++bit) {
@@ -66,18 +66,22 @@ std::uint8_t PidGas::ParseLogRecordCount(const std::uint8_t* p, std::uint16_t n)
               << " for command get log record count";
     return kReject;
   }
-  recordCounts_.fill(0);
-  for (std::size_t k = 0; k < counts; ++k) recordCounts_[k] = ReadU32Be(p + 4 + 4 * k);
+  // The counts fill the slots in the order they come, whichever types the mask names.
+  for (std::size_t k = 0; k < DetectorLogReader::kCountSlots; ++k) {
+    log_.SetCount(static_cast<DetectorLogReader::CountSlot>(k),
+                  k < counts ? ReadU32Be(p + 4 + 4 * k) : 0);
+  }
   return kAccept;
 }
 
 // ---- get log data ----
 
 std::uint8_t PidGas::SendLogDataQuery(int index) {
-  std::uint8_t data[7] = {logType_};
-  WriteU32Be(data + 1, logType_ == kSamplingType ? sampleStartIndex_ : logStartIndex_);
+  std::uint8_t data[7] = {log_.GetLogType()};
+  WriteU32Be(data + 1, log_.GetLogType() == kSamplingType ? log_.GetSamplingIndex()
+                                                          : log_.GetLogStartIndex());
   data[5] = 1;
-  data[6] = packetIndex_;
+  data[6] = log_.GetLogReadOption();
   return Transact(index, data, sizeof data);
 }
 
@@ -87,7 +91,7 @@ std::uint8_t PidGas::ParseLogData(const std::uint8_t* p, std::uint16_t n) {
     return kReject;
   }
   if (p[3] == 0) {
-    packetLength_ = 0;
+    log_.StoreEmptyPacket();
     return kAccept;
   }
   if (p[3] != 1) {
@@ -99,7 +103,8 @@ std::uint8_t PidGas::ParseLogData(const std::uint8_t* p, std::uint16_t n) {
     return kReject;
   }
   const std::size_t bytes = n - 6u;
-  if (logType_ == kDatalogType) {
+  const std::uint8_t logType = log_.GetLogType();
+  if (logType == kDatalogType) {
     const std::uint8_t total = p[4];
     const std::uint8_t packet = p[5];
     if (packet >= total) {
@@ -107,21 +112,18 @@ std::uint8_t PidGas::ParseLogData(const std::uint8_t* p, std::uint16_t n) {
                 << static_cast<int>(packet) << " for command get log data";
       return kReject;
     }
-    if (packet != packetIndex_) {
+    if (packet != log_.GetLogReadOption()) {
       LOG(INFO) << "the packets index is " << static_cast<int>(packet) << " but requested packet index is "
-                << static_cast<int>(packetIndex_) << " for command get log data";
+                << static_cast<int>(log_.GetLogReadOption()) << " for command get log data";
       return kReject;
     }
-    if (bytes > kBlockSize) {
+    if (!log_.StorePacket(total, p + 6, bytes)) {
       LOG(INFO) << "the length of payload is " << n << " beyond packet buffer size for command get log data";
       return kReject;
     }
-    totalPackets_ = total;
-    std::memcpy(packetBuffer_.data(), p + 6, bytes);
-    packetLength_ = static_cast<std::uint16_t>(bytes);
     return kAccept;
   }
-  if (logType_ == kEventType) {
+  if (logType == kEventType) {
     if (bytes != kEventRecordSize) {
       LOG(INFO) << "the length of event data is not 32 bytes.";
       return kReject;
@@ -132,7 +134,7 @@ std::uint8_t PidGas::ParseLogData(const std::uint8_t* p, std::uint16_t n) {
     if (eventsRemaining_ > 0) --eventsRemaining_;
     return kAccept;
   }
-  if (logType_ == kSamplingType) {
+  if (logType == kSamplingType) {
     if (bytes > kBlockSize) {
       LOG(INFO) << "the length of sampling data is more than 1024 bytes.";
       return kReject;
@@ -149,31 +151,9 @@ std::uint8_t PidGas::ParseLogData(const std::uint8_t* p, std::uint16_t n) {
 
 // ---- datalog records ----
 
-bool PidGas::ReadRecordPackets(std::uint32_t recordIndex) {
-  logBufferLength_ = 0;
-  logStartIndex_ = recordIndex;
-  std::uint8_t packet = 0;
-  int tries = 0;
-  for (;;) {
-    packetIndex_ = packet;
-    if (!RunList(kLogData)) {
-      if (tries < kPacketRetries) {
-        ++tries;
-        continue;
-      }
-      return false;
-    }
-    tries = 0;
-    if (logBufferLength_ + packetLength_ > kBlockSize) {
-      LOG(INFO) << "the length of packet is " << packetLength_ << " and the length of log is " << logBufferLength_
-                << " beyond log buffer size for action read datalog";
-      return false;
-    }
-    std::memcpy(logBuffer_.data() + logBufferLength_, packetBuffer_.data(), packetLength_);
-    logBufferLength_ = static_cast<std::uint16_t>(logBufferLength_ + packetLength_);
-    if (packet + 1 >= totalPackets_ || packetLength_ == 0) return true;
-    ++packet;
-  }
+bool PidGas::ReadRecordPackets(std::uint32_t recordIndex, const char* action) {
+  const auto request = [this] { return ExecuteCommandList(kLogData); };
+  return log_.ReadRecordPackets(recordIndex, request, action).has_value();
 }
 
 void PidGas::ClearLogBuffer(const LogProgress&) { recordsDone_ = 0; }
@@ -184,21 +164,19 @@ bool PidGas::ReadLogData(const LogProgress& progress, std::uint32_t recordIndex)
     LOG(INFO) << "the record index " << recordIndex << " beyond data block count " << kMaxDataBlocks;
     return false;
   }
-  if (!ReadRecordPackets(recordIndex)) return false;
+  if (!ReadRecordPackets(recordIndex, "read datalog")) return false;
   // One step per record, so that the last record meets the total.
   ++recordsDone_;
-  Progress(recordCounts_[1] + recordCounts_[2] + recordsDone_);
-  SetDataBlock(recordIndex, logBuffer_.data(), logBufferLength_);
+  Progress(log_.GetLogEventCount() + log_.GetLogSampleCount() + recordsDone_);
   return true;
 }
 
 bool PidGas::ReadDatalog() {
   if (!RunList(kRecordCount)) return false;
-  logType_ = kDatalogType;
-  const std::size_t count = std::min<std::size_t>(recordCounts_[0], kMaxDataBlocks);
+  log_.SetLogType(kDatalogType);
+  const std::size_t count = std::min<std::size_t>(log_.GetLogRecordCount(), kMaxDataBlocks);
   for (std::size_t j = 0; j < count; ++j) {
-    if (!ReadRecordPackets(static_cast<std::uint32_t>(j))) return false;
-    SetDataBlock(j, logBuffer_.data(), logBufferLength_);
+    if (!ReadRecordPackets(static_cast<std::uint32_t>(j), "read datalog")) return false;
   }
   return true;
 }
@@ -208,25 +186,15 @@ bool PidGas::ReadDatalog() {
 bool PidGas::ReadLogRecords(const LogProgress& progress) {
   progress_ = progress;
   events_.clear();
-  logType_ = kEventType;
-  const std::uint32_t count = recordCounts_[1];
+  log_.SetLogType(kEventType);
+  const std::uint32_t count = log_.GetLogEventCount();
+  const std::uint32_t samples = log_.GetLogSampleCount();
   eventsRemaining_ = count;
   nextSerial_ = 0;
-  int tries = 0;
-  while (eventsRemaining_ > 0) {
-    const std::uint32_t before = eventsRemaining_;
-    logStartIndex_ = count - eventsRemaining_;
-    packetIndex_ = 0;
-    Progress(count - eventsRemaining_ + recordCounts_[2]);
-    // A failed request, or one answered without the record, counts against the retries.
-    if (RunList(kLogData) && eventsRemaining_ < before) {
-      tries = 0;
-    } else if (++tries > kPacketRetries) {
-      LOG(INFO) << "the event record " << logStartIndex_ << " could not be read";
-      return false;
-    }
-  }
-  Progress(count + recordCounts_[2]);
+  const auto request = [this] { return ExecuteCommandList(kLogData); };
+  const auto asked = [this, samples](std::uint32_t index) { Progress(index + samples); };
+  if (!log_.ReadEachRecord(count, eventsRemaining_, request, asked, "the event")) return false;
+  Progress(count + samples);
   return true;
 }
 
@@ -234,29 +202,18 @@ bool PidGas::ReadLogRecordRange(const LogProgress& progress) {
   progress_ = progress;
   samples_.clear();
   sampleCursor_ = 0;
-  logType_ = kSamplingType;
+  log_.SetLogType(kSamplingType);
   Progress(0);
-  const std::uint32_t count = recordCounts_[2];
+  const std::uint32_t count = log_.GetLogSampleCount();
   samplesRemaining_ = count;
   nextSerial_ = 0;
-  int tries = 0;
-  while (samplesRemaining_ > 0) {
-    const std::uint32_t before = samplesRemaining_;
-    sampleStartIndex_ = count - samplesRemaining_;
-    packetIndex_ = 0;
-    Progress(count - samplesRemaining_);
-    if (RunList(kLogData) && samplesRemaining_ < before) {
-      tries = 0;
-    } else if (++tries > kPacketRetries) {
-      LOG(INFO) << "the sampling record " << sampleStartIndex_ << " could not be read";
-      return false;
-    }
-  }
-  return true;
+  const auto request = [this] { return ExecuteCommandList(kLogData); };
+  const auto asked = [this](std::uint32_t index) { Progress(index); };
+  return log_.ReadEachRecord(count, samplesRemaining_, request, asked, "the sampling");
 }
 
 bool PidGas::GetLogEvent(std::size_t index, std::uint8_t* out) const {
-  if (index >= recordCounts_[1] || index >= events_.size()) {
+  if (index >= log_.GetLogEventCount() || index >= events_.size()) {
     LOG(INFO) << "the index of alarm event " << index << " beyond event count " << events_.size();
     return false;
   }
@@ -265,7 +222,7 @@ bool PidGas::GetLogEvent(std::size_t index, std::uint8_t* out) const {
 }
 
 bool PidGas::GetLogSample(std::size_t index, std::uint8_t* out) {
-  if (index >= recordCounts_[2] || index >= samples_.size()) {
+  if (index >= log_.GetLogSampleCount() || index >= samples_.size()) {
     LOG(INFO) << "the index of sampling record " << index << " beyond sampling count " << samples_.size();
     return false;
   }
@@ -277,8 +234,8 @@ bool PidGas::GetLogSample(std::size_t index, std::uint8_t* out) {
 // ---- burst download ----
 
 std::uint8_t PidGas::SendBurstLogDataQuery(int index) {
-  std::uint8_t data[7] = {logType_};
-  WriteU32Be(data + 1, logStartIndex_);
+  std::uint8_t data[7] = {log_.GetLogType()};
+  WriteU32Be(data + 1, log_.GetLogStartIndex());
   WriteU16Be(data + 5, totalRecords_);
   return TransactMultiPacket(index, data, sizeof data);
 }
@@ -289,7 +246,7 @@ std::uint8_t PidGas::ParseBurstLogData(const std::uint8_t* p, std::uint16_t n) {
     return kReject;
   }
   if (p[3] == 0) {
-    packetLength_ = 0;
+    log_.StoreEmptyPacket();
     return kAccept;
   }
   if (p[3] != 1) {
@@ -303,17 +260,16 @@ std::uint8_t PidGas::ParseBurstLogData(const std::uint8_t* p, std::uint16_t n) {
   }
   const std::uint32_t record = ReadU32Be(p + 4);
   const std::size_t bytes = n - 9u;
-  if (bytes > kBlockSize) {
+  if (bytes > DetectorLogReader::kPacketSize) {
     LOG(INFO) << "the length of payload is " << n << " beyond packet buffer size for command get log data";
     return kReject;
   }
-  if (record >= recordCounts_[0] || record >= kMaxDataBlocks) {
-    LOG(INFO) << "the record index " << record << " beyond record count " << recordCounts_[0];
+  if (record >= log_.GetLogRecordCount() || record >= kMaxDataBlocks) {
+    LOG(INFO) << "the record index " << record << " beyond record count " << log_.GetLogRecordCount();
     return kReject;
   }
-  std::memcpy(packetBuffer_.data(), p + 9, bytes);
-  packetLength_ = static_cast<std::uint16_t>(bytes);
-  SetDataBlock(record, packetBuffer_.data(), bytes);
+  (void)log_.StorePacket(log_.GetTotalPackets(), p + 9, bytes);
+  SetDataBlock(record, p + 9, bytes);
   return kAccept;
 }
 
@@ -323,15 +279,15 @@ bool PidGas::ReadBurstDatalog(const LogProgress& progress) {
   progress_ = progress;
   if (!OpenPort()) return false;
   if (!RunList(kBaudRate) || !RunList(kRecordCount)) return false;
-  logType_ = kDatalogType;
-  const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::size_t>(recordCounts_[0], kMaxDataBlocks - 1));
-  if (count > 0) (void)GetOrAddDataBlock(count - 1);
+  log_.SetLogType(kDatalogType);
+  const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::size_t>(log_.GetLogRecordCount(), kMaxDataBlocks - 1));
+  log_.ExpectDataBlocks(count);
   Progress(0);
   std::size_t start = 0;
   std::size_t run = count;
   std::size_t emptyBefore = count + 1;
   while (run > 0) {
-    logStartIndex_ = static_cast<std::uint32_t>(start);
+    log_.SetLogStartIndex(static_cast<std::uint32_t>(start));
     totalRecords_ = static_cast<std::uint16_t>(run);
     int failures = 0;
     while (!RunList(kBurst)) {
@@ -344,7 +300,7 @@ bool PidGas::ReadBurstDatalog(const LogProgress& progress) {
     start = FindEmptyDataBlockRun(0, run);
   }
   ClosePort();
-  Progress(recordCounts_[0] + recordCounts_[1] + recordCounts_[2]);
+  Progress(log_.GetLogRecordCount() + log_.GetLogEventCount() + log_.GetLogSampleCount());
   return true;
 }
 
@@ -352,24 +308,24 @@ bool PidGas::ReadBurstDatalog(const LogProgress& progress) {
 
 PidGas::DataBlock* PidGas::GetOrAddDataBlock(std::size_t index) {
   if (index >= kMaxDataBlocks) {
-    LOG(INFO) << "the event info " << dataBlocks_.size() << " can't be got";
+    LOG(INFO) << "the event info " << log_.GetDataBlockCount() << " can't be got";
     return nullptr;
   }
-  if (index >= dataBlocks_.size()) dataBlocks_.resize(index + 1);
-  return &dataBlocks_[index];
+  return &log_.GetOrAddDataBlock(static_cast<std::uint32_t>(index));
+}
+
+// The reader's index; one beyond its count still when the caller's is wider than 32 bits.
+std::uint32_t PidGas::BlockIndex(std::size_t index) {
+  return static_cast<std::uint32_t>(std::min<std::size_t>(index, kMaxDataBlocks));
 }
 
 const PidGas::DataBlock* PidGas::FindDataBlock(std::size_t index) const {
-  if (index >= dataBlocks_.size()) {
-    LOG(INFO) << "the event index " << index << " beyond event count " << dataBlocks_.size();
-    return nullptr;
-  }
-  return &dataBlocks_[index];
+  return log_.FindDataBlock(BlockIndex(index));
 }
 
 const std::uint8_t* PidGas::GetDataBlock(std::size_t index) const {
   const DataBlock* block = FindDataBlock(index);
-  return block != nullptr ? block->bytes.data() : nullptr;
+  return block != nullptr ? block->data.data() : nullptr;
 }
 
 std::uint16_t PidGas::GetDataBlockLength(std::size_t index) const {
@@ -378,32 +334,21 @@ std::uint16_t PidGas::GetDataBlockLength(std::size_t index) const {
 }
 
 void PidGas::SetDataBlock(std::size_t index, const std::uint8_t* bytes, std::size_t length) {
-  DataBlock* block = GetOrAddDataBlock(index);
-  if (block == nullptr) return;
-  const std::size_t kept = std::min(length, kBlockSize);
-  std::memcpy(block->bytes.data(), bytes, kept);
-  block->length = static_cast<std::uint16_t>(kept);
+  if (GetOrAddDataBlock(index) == nullptr) return;
+  log_.SetDataBlock(static_cast<std::uint32_t>(index), bytes, length);
 }
 
 std::size_t PidGas::FindEmptyDataBlockRun(std::size_t from, std::size_t& count) const {
-  count = 0;
-  if (from >= dataBlocks_.size()) {
-    LOG(INFO) << "the event index " << from << " beyond event count " << dataBlocks_.size();
-    return from;
-  }
-  std::size_t i = from;
-  while (i < dataBlocks_.size() && dataBlocks_[i].length != 0) ++i;
-  if (i == dataBlocks_.size()) return from;
-  const std::size_t start = i;
-  while (i < dataBlocks_.size() && dataBlocks_[i].length == 0) ++i;
-  count = i - start;
-  return start;
+  std::uint32_t length = 0;
+  const std::uint32_t start = log_.FindEmptyDataBlockRun(BlockIndex(from), length);
+  count = length;
+  return start == BlockIndex(from) && length == 0 ? from : start;
 }
 
 // ---- clear ----
 
 bool PidGas::ClearDatalog() {
-  logType_ = kDatalogType;
+  log_.SetLogType(kDatalogType);
   if (!RunList(kClear)) return false;
   return clearResults3_[1] == 1;
 }

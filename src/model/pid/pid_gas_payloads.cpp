@@ -60,7 +60,10 @@ std::uint8_t StoredByte(const std::uint8_t* payload, std::uint16_t length, std::
 
 std::uint8_t PidGas::SendAccessCode(int index) { return Product::SendAccessCode(index); }
 std::uint8_t PidGas::SendUnlockDiagnostic(int index) { return Product::SendAccessCode(index); }
-std::uint8_t PidGas::SendLogType(int index) { return Transact(index, &logType_, 1); }
+std::uint8_t PidGas::SendLogType(int index) {
+  const auto data = log_.LogTypeRequest();
+  return Transact(index, data.data(), static_cast<std::uint16_t>(data.size()));
+}
 std::uint8_t PidGas::SendTemperatureUnit(int index) { return Transact(index, &temperatureUnit_, 1); }
 std::uint8_t PidGas::SendPumpSpeed(int index) { return Transact(index, &pumpSpeed_, 1); }
 std::uint8_t PidGas::SendDiagnosticEnable(int index) { return Transact(index, &diagnosticEnable_, 1); }

@@ -72,6 +72,32 @@ std::optional<std::uint32_t> DetectorLogReader::ReadRecordPackets(std::uint32_t 
   return packet + 1;
 }
 
+bool DetectorLogReader::ReadEachRecord(std::uint32_t count, const std::uint32_t& remaining,
+                                       const PacketRequest& request, const RecordAsked& asked,
+                                       const char* what) {
+  int failures = 0;
+  while (remaining > 0) {
+    const std::uint32_t before = remaining;
+    const std::uint32_t index = count - before;
+    if (logType_ == kSampling) {
+      samplingIndex_ = index;
+    } else {
+      logStartIndex_ = index;
+    }
+    requestedPacket_ = 0;
+    if (asked) asked(index);
+    if (request() == 0 && remaining < before) {
+      failures = 0;
+      continue;
+    }
+    if (++failures >= kPacketAttempts) {
+      LOG(INFO) << what << " record " << index << " not read after " << failures << " attempts";
+      return false;
+    }
+  }
+  return true;
+}
+
 DetectorLogReader::DataBlock& DetectorLogReader::GetOrAddDataBlock(std::uint32_t index) {
   if (index >= blockCount_) blockCount_ = index + 1;
   return blocks_[index];
@@ -102,6 +128,31 @@ void DetectorLogReader::SetDataBlock(std::uint32_t index, const std::uint8_t* da
   const std::size_t kept = std::min(length, kRecordSize);
   if (kept != 0) std::memcpy(block.data.data(), data, kept);
   block.length = static_cast<std::uint16_t>(kept);
+}
+
+std::uint32_t DetectorLogReader::FindEmptyDataBlockRun(std::uint32_t from,
+                                                      std::uint32_t& length) const {
+  length = 0;
+  if (from >= blockCount_) {
+    LOG(INFO) << "the event index " << from << " beyond event count " << blockCount_;
+    return from;
+  }
+  const auto empty = [this](std::uint32_t i) {
+    const auto found = blocks_.find(i);
+    return found == blocks_.end() || found->second.length == 0;
+  };
+  std::uint32_t i = from;
+  while (i < blockCount_ && !empty(i)) ++i;
+  if (i == blockCount_) return from;
+  const std::uint32_t start = i;
+  while (i < blockCount_ && empty(i)) ++i;
+  length = i - start;
+  return start;
+}
+
+void DetectorLogReader::CopyDataBlocksFrom(const DetectorLogReader& other) {
+  blocks_ = other.blocks_;
+  blockCount_ = other.blockCount_;
 }
 
 void DetectorLogReader::FreeDataBlocks() {

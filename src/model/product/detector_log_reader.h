@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +15,8 @@ using LogProgress = std::function<void(std::uint32_t total, std::uint32_t done)>
 
 // The log reader that the formaldehyde and photo-ionisation detectors share: what the next
 // "get record count" and "get log data" requests ask for, the counts the instrument reported,
-// the packet of the last "get log data" reply and the datalog records joined from packets.
+// the packet of the last "get log data" reply, the datalog records joined from packets, and
+// the runner that reads event or sampling records one request each.
 // Counts and indexes come from the instrument and are untrusted: records are kept by index in
 // a map, so a huge reported count never allocates ahead of the records that really arrive.
 class DetectorLogReader {
@@ -37,6 +39,8 @@ class DetectorLogReader {
 
   // Runs one "get log data" request for the current type, index and packet; its result code.
   using PacketRequest = std::function<std::uint8_t()>;
+  // Told the index of each record before it is asked for (progress).
+  using RecordAsked = std::function<void(std::uint32_t index)>;
 
   void Reset();
 
@@ -76,8 +80,18 @@ class DetectorLogReader {
   std::optional<std::uint32_t> ReadRecordPackets(std::uint32_t index, const PacketRequest& request,
                                                  const char* action);
 
+  // Reads `count` records of the current log type (events or sampling), one request each,
+  // from packet 0. The reply parser counts `remaining` down for each record that arrives; the
+  // record asked for is count - remaining. A failed request, or a reply without the record,
+  // is a failed attempt: kPacketAttempts of them in a row end the read (false, logged with
+  // `what`), so an instrument that has nothing more cannot hold the read for ever.
+  bool ReadEachRecord(std::uint32_t count, const std::uint32_t& remaining,
+                      const PacketRequest& request, const RecordAsked& asked, const char* what);
+
   // ---- datalog records ----
   std::uint32_t GetDataBlockCount() const { return blockCount_; }
+  // How many blocks are really held: those that arrived, not the count they fall under.
+  std::size_t GetHeldDataBlockCount() const { return blocks_.size(); }
   // The block at that index, created (zeroed) when absent; the count covers it from then on.
   DataBlock& GetOrAddDataBlock(std::uint32_t index);
   // The block, or null with a log line when the index is beyond the count or was never read.
@@ -87,6 +101,12 @@ class DetectorLogReader {
   std::uint16_t GetDataBlockLength(std::uint32_t index) const;
   // Copies at most kRecordSize bytes into the block.
   void SetDataBlock(std::uint32_t index, const std::uint8_t* data, std::size_t length);
+  // The count covers `count` blocks from now on; nothing is allocated for them.
+  void ExpectDataBlocks(std::uint32_t count) { blockCount_ = std::max(blockCount_, count); }
+  // The first run of empty (or absent) blocks at or after `from` within the count: its start,
+  // with its length in `length`; `from` with length 0 when there is none.
+  std::uint32_t FindEmptyDataBlockRun(std::uint32_t from, std::uint32_t& length) const;
+  void CopyDataBlocksFrom(const DetectorLogReader& other);
   void FreeDataBlocks();
 
   // ---- the one-byte requests ----

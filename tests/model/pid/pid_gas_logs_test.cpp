@@ -79,6 +79,18 @@ TEST_F(PidLogTest, ReadLogDataJoinsPacketsAndRetriesAFailedOne) {
   EXPECT_EQ(progress.calls[0], std::make_pair(3u, 1u));
 }
 
+TEST_F(PidLogTest, ARecordFarDownTheCountHoldsOnlyItsOwnBlock) {
+  Counts(60000, 0, 0);
+  gas.SetLogType(1);
+  Exchange(DataQuery(1, 59999, 0), Packet(1, 0, 10, 0x5A));
+  ASSERT_TRUE(gas.ReadLogData(nullptr, 59999));
+  EXPECT_EQ(gas.GetDataBlockLength(59999), 10);
+  EXPECT_EQ(gas.GetDataBlockCount(), 60000u);
+  EXPECT_EQ(gas.GetHeldDataBlockCount(), 1u) << "nothing is held for the records not read";
+  EXPECT_FALSE(gas.ReadLogData(nullptr, PidGas::kMaxDataBlocks)) << "beyond the 16-bit count";
+  EXPECT_EQ(gas.GetHeldDataBlockCount(), 1u);
+}
+
 TEST_F(PidLogTest, EmptyPacketEndsARecordAndOversizeRecordsFail) {
   Counts(2, 0, 0);
   gas.SetLogType(1);
