@@ -27,6 +27,7 @@ instruments=(
   "--family 10 --sn SIMPID000001 --datalog-records 3000"
   "--family 9 --sn SIMHCHO00001 --datalog-records 2000"
   "--family 5 --sn SIMSTATION01 --station-records 20"
+  "--family 24 --sn SIMGATEWAY01"
 )
 
 sim_pids=()

@@ -5,6 +5,7 @@
 #include "model/station/cal_station.h"
 #include "model/diffusion/mul_diffu_gas.h"
 #include "model/fixed/fixed_gas.h"
+#include "model/gateway/nexbo.h"
 #include "model/multi_gas/multi_gas.h"
 #include "model/product/product.h"
 #include "model/single_gas/single_gas.h"
@@ -110,6 +111,9 @@ void ProductOperations::StartStelTwaThread(Product& p) {
     Unavailable(p, "StartStelTwaThread");
   }
 }
-bool ProductOperations::CheckLink(Product& p) { return Unavailable(p, "CheckLink"); }
+bool ProductOperations::CheckLink(Product& p) {
+  auto* gateway = dynamic_cast<Nexbo*>(&p);
+  return gateway != nullptr ? gateway->CheckLink() : Unavailable(p, "CheckLink");
+}
 
 void ProductOperations::Wait(std::chrono::milliseconds duration) { sleeper_.SleepFor(duration, nullptr); }

@@ -189,6 +189,11 @@ void CVorneDlg::OnTvnSelchangedDeviceTree() {
     SelectFixedDetector(*device.fixed);
     return;
   }
+  // A gateway has no view: its upgrade opens at once, whether its info was read or not.
+  if (device.viewCode == ViewCode::kGateway && device.gateway != nullptr) {
+    OnBnClickedFirmwareUpgrade();
+    return;
+  }
   Product* product = device.singleGas ? device.singleGas
                      : device.multiGas ? device.multiGas
                      : device.diffusionMultiGas ? device.diffusionMultiGas

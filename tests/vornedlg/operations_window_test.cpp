@@ -417,7 +417,9 @@ TEST_F(OperationsWindowTest, FixedDetectorSelectionReadsOffTheUiThreadThenOpensT
     const Texts texts = models.Texts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "ReadConfiguration instrument false"), c.readFirst ? 1 : 0);
     for (const auto& call : models.Calls()) {
-      if (call.text.rfind("ReadConfiguration", 0) == 0) EXPECT_NE(call.thread, uiThread);
+      if (call.text.rfind("ReadConfiguration", 0) == 0) {
+        EXPECT_NE(call.thread, uiThread);
+      }
     }
     EXPECT_EQ(BusyCounter().load(), 0);
   }
@@ -434,6 +436,17 @@ TEST_F(OperationsWindowTest, FixedDetectorThatFailsItsReadIsSearchedAgain) {
   ASSERT_TRUE(ProcessEventsUntil([&] { return window->RootItem()->childCount() == 0 && window->Workers().Running() == 0; }));
   EXPECT_TRUE(launcher.requests.empty());
   EXPECT_EQ(models.Texts().front(), "OpenPort instrument");
+}
+
+TEST_F(OperationsWindowTest, GatewaySelectionChecksItsLinkThenOpensTheUpgrade) {
+  Tree()->setCurrentItem(window->InsertDeviceItem(window->RootItem(), "gateway", 0x20004));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !launcher.requests.empty(); }));
+  FirmwareUpgradeRequest want{0x20004, {}};
+  want.products[7] = Instrument();
+  EXPECT_EQ(launcher.requests[0], want);
+  const Texts texts = models.Texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "CheckLink instrument"), texts.end());
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "ReadConfiguration instrument false"), 0);
 }
 
 TEST_F(OperationsWindowTest, TemplateButtonsDispatchByCode) {

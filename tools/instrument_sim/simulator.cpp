@@ -22,6 +22,7 @@
 #include "pid_commands.h"
 #include "diffusion_commands.h"
 #include "fixed_commands.h"
+#include "gateway_commands.h"
 #include "multi_gas_commands.h"
 #include "multi_gas_log_commands.h"
 #include "multi_gas_module_commands.h"
@@ -49,6 +50,7 @@ constexpr int kDiffusionFamily = 14;
 constexpr int kFamily22 = 22;
 constexpr std::uint16_t kDiffusionDatalogSensor = 0x0001;
 constexpr int kFixedFamily = 26;
+constexpr int kGatewayFamily = 24;
 // A packet that answers nothing the program asks (its request code 0x7F00 does not exist).
 const std::vector<std::uint8_t> kUnrelatedPacket = {0x7F, 0x01, 0x00};
 
@@ -113,6 +115,7 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
   if (family == kMultiGasFamily || family == kCompactMultiGasFamily) SetUpMultiGas();
   if (family == kDiffusionFamily || family == kFamily22) SetUpDiffusion();
   if (family == kFixedFamily) SetUpFixed();
+  if (family == kGatewayFamily) RegisterGatewayCommands(dispatcher_);
 }
 
 void Simulator::SetUpFixed() {

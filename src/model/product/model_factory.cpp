@@ -5,6 +5,7 @@
 
 #include "model/station/cal_station.h"
 #include "model/fixed/fixed_gas.h"
+#include "model/gateway/nexbo.h"
 #include "model/hcho/hcho_gas.h"
 #include "model/multi_gas/multi_gas.h"
 #include "model/diffusion/mul_diffu_gas.h"
@@ -38,11 +39,12 @@ bool SearchSingleGas(const Product& probe, bool bootloader, const SearchServices
   return true;
 }
 
-// The diffusion detectors have no user table lookup in their search.
-bool SearchDiffusion(const Product& probe, bool bootloader, const SearchServices& services) {
-  auto model = std::make_unique<MulDiffuGas>();
+// The diffusion detectors and the gateway have no user table lookup in their search.
+template <class Model>
+bool SearchWithoutUserTable(const Product& probe, bool bootloader, const SearchServices& services) {
+  auto model = std::make_unique<Model>();
   {
-    const MulDiffuGas fromProbe(probe);
+    const Model fromProbe(probe);
     model->Assign(fromProbe);
   }
   model->SetSearchSink(services.sink);
@@ -69,7 +71,8 @@ void RegisterCoreModels() {
   RegisterModelSearch(9, &SearchSingleGas<HchoGas>);
   RegisterModelSearch(10, &SearchSingleGas<PidGas>);
   RegisterModelSearch(26, &SearchSingleGas<FixedGas>);
+  RegisterModelSearch(24, &SearchWithoutUserTable<Nexbo>);
   for (const int family : {8, 11}) RegisterModelSearch(family, &MultiGas::SearchFromProbe);
   for (const int family : {5, 7, 12, 15, 16}) RegisterModelSearch(family, &SearchSingleGas<CalStation>);
-  for (const int family : {14, 22}) RegisterModelSearch(family, &SearchDiffusion);
+  for (const int family : {14, 22}) RegisterModelSearch(family, &SearchWithoutUserTable<MulDiffuGas>);
 }

@@ -1,0 +1,232 @@
+// The wireless gateway: its command map, the rules it runs commands and lists by, identity,
+// search and the boot-loader path of the firmware upgrade.
+#include "model/gateway/nexbo.h"
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "model/product/identity_search.h"
+#include "model/product/serial_number_reply.h"
+#include "utils/tool/common_com.h"
+
+namespace {
+
+constexpr IdentitySearchRule kSearchRule = {"GX680", false};
+
+constexpr CommandStep kGatewayIdentifyList[] = {{0x10000000, "query busy status"},
+                                                {0x10001500, "get product id"},
+                                                {0x10001F00, "get product model"},
+                                                {0x10002100, "get product name"},
+                                                {0x10001700, "get sn"}};
+constexpr CommandStep kBusyAndProductIdList[] = {{0x10000000, "query busy status"},
+                                                 {0x10001500, "get product id"}};
+constexpr CommandStep kProductIdList[] = {{0x10001500, "get product id"}};
+
+}  // namespace
+
+Nexbo::Nexbo() { Nexbo::RegisterCommands(); }
+
+Nexbo::Nexbo(const Product& probe) : Nexbo() { Product::Assign(probe); }
+
+Nexbo::~Nexbo() { Nexbo::FreeRecordList(); }
+
+void Nexbo::Assign(const Nexbo& other) {
+  FreeRecordList();
+  AssignFrom(other);
+}
+
+// The flash blocks are copied, not shared: each object frees its own.
+void Nexbo::AssignFrom(const Nexbo& other) { CopyFrom(other); }
+
+void Nexbo::CopyFrom(const Product& other) {
+  Product::CopyFrom(other);  // runs RegisterCommands first
+  if (const auto* gateway = dynamic_cast<const Nexbo*>(&other)) {
+    bootLoader_ = gateway->bootLoader_;
+    searchSink_ = gateway->searchSink_;
+  }
+}
+
+void Nexbo::RegisterCommands() {
+  HandlerMap().clear();
+  using P = Product;
+  using N = Nexbo;
+  Bind(0x10000000, &P::SendEmptyRequest, &P::ParseBusyStatus);
+  Bind(0x10001000, &P::SendRtc, &P::ParseSetRtc);
+  Bind(0x10001300, &P::SendEmptyRequest, &P::ParseEncryptType);
+  Bind(0x10001500, &P::SendEmptyRequest, &P::ParseInstrumentId);
+  Bind(0x10001600, &P::SendProductId, &P::ParseSetResult);
+  Bind(0x10001E00, &P::SendRunMode, &P::ParseSetRunMode);
+  Bind(0x10001F00, &P::SendEmptyRequest, &P::ParseProductModel);
+  Bind(0x10002000, &P::SendProductModel, &P::ParseSetResult2);
+  Bind(0x10002100, &P::SendEmptyRequest, &P::ParseProductName);
+  Bind(0x10002300, &P::SendEmptyRequest, &P::ParseVersionNumber);
+  Bind(0x10002500, &P::SendEmptyRequest, &P::ParseFirmwareDate);
+  Bind(0x10002700, &P::SendEmptyRequest, &P::ParseFirmwareTime);
+  Bind(0x10000F00, &P::SendEmptyRequest, &P::ParseRtc);
+  Bind(0x10001700, &P::SendEmptyRequest, &N::ParseSn);
+  // Unlock sends the configured access code; the packet log masks it.
+  Bind(0x10FFFB00, &P::SendAccessCode, &P::ParseUnlockBootloader);
+  Bind(0x10FFFB01, &P::SendEmptyRequest, &P::ParseRunBootloader);
+  Bind(0x10FFFB02, &P::SendEmptyRequest, &N::ParseBootloaderLockResult);
+  Bind(0x10FFFB03, &P::SendEmptyRequest, &N::ParseBootloaderVersion);
+  Bind(0x10FFFB04, &P::SendEmptyRequest, &N::ParseFlashInformation);
+  Bind(0x10FFFB05, &N::BuildBootloaderDataRequest, &N::ParseBootloaderData);
+  Bind(0x10FFFB06, &N::BuildBootloaderDataRequest, &N::ParseEraseBootloaderDataResult);
+  Bind(0x10FFFB07, &N::BuildBootloaderWriteRequest, &N::ParseWriteBootloaderDataResult);
+  Bind(0x10FFFB08, &P::SendEmptyRequest, &P::ParseRunApp);
+  Bind(0x10FFFB09, &P::SendEmptyRequest, &N::ParseBootloaderDescription);
+  Bind(0x10FFF900, &P::SendAccessCode, &P::ParseUnlockBootloader);
+  Bind(0x10FFFB0A, &P::SendStartAddress, &P::ParseRunApp);
+  // Unlike the detectors', the gateway's device information request names the start address.
+  Bind(0x10FFFB0B, &P::SendStartAddress, &N::ParseDeviceInformation);
+  Nexbo::ResetState();
+}
+
+void Nexbo::ResetState() {
+  Product::ResetState();
+  bootLoader_.Reset();
+}
+
+void Nexbo::FreeRecordList() {
+  Product::FreeRecordList();
+  bootLoader_.FreeFlashBlocks();
+}
+
+// ---- running commands ----
+
+// "Not supported" is a command the gateway lacks, whatever the table's flag says.
+std::uint8_t Nexbo::ExecuteCommand(std::uint32_t uid, int index) {
+  const auto found = HandlerMap().find(uid);
+  if (found == HandlerMap().end()) {
+    LOG(INFO) << "uid of command list " << uid << " not be assigned in the table";
+    return kProductCommandUndefined;
+  }
+  if (!found->second.send) {
+    LOG(INFO) << "uid of command list " << uid << " send action is empty";
+    return kProductSendActionEmpty;
+  }
+  const std::uint8_t result = (this->*found->second.send)(index);
+  if (result == kProductOk) return kProductOk;
+  return result == kProductNotSupported ? kProductCommandUndefined : kProductSendOrRespFailed;
+}
+
+// Stops at the first step that does not give 0; the link is the caller's to open.
+std::uint8_t Nexbo::ExecuteCommandList(std::span<const CommandStep> list) {
+  for (const CommandStep& step : list) {
+    const std::uint8_t result = ExecuteCommandById(step.uid);
+    if (result != kProductOk) return result;
+  }
+  return kProductOk;
+}
+
+std::uint8_t Nexbo::ExecuteCommandById(std::uint32_t uid) {
+  const int index = FindCommandIndex(uid);
+  if (index < 0) {
+    LOG(INFO) << "uid of command list " << uid << " can't be found in Product::CommandDataSet[]";
+    return kProductCommandUndefined;
+  }
+  return ExecuteCommand(uid, index);
+}
+
+// ---- identity and search ----
+
+bool Nexbo::Identify() { return ExecuteCommandList(kGatewayIdentifyList) == kProductOk; }
+
+bool Nexbo::ReadBusyAndProductId() {
+  return ExecuteCommandList(kBusyAndProductIdList) == kProductOk;
+}
+
+bool Nexbo::CheckLink() { return CheckConnection(); }
+
+bool Nexbo::ReadProductId() { return ExecuteCommandList(kProductIdList) == kProductOk; }
+
+int Nexbo::GetPortType() const {
+  const auto& entry = GetDeviceEntry();
+  return entry ? static_cast<int>(entry->kind) : 0;
+}
+
+bool Nexbo::Search(bool bootloader) {
+  return RunIdentitySearch(*this, searchSink_, bootloader, kSearchRule);
+}
+
+// ---- boot loader ----
+
+const char* Nexbo::ReadBootloaderVersion() {
+  const auto version = bootLoader_.ReadVersion(*this);
+  return version ? *version : nullptr;
+}
+
+bool Nexbo::EnterBootloader() { return bootLoader_.Enter(*this); }
+
+bool Nexbo::EraseBootloaderData(std::uint32_t address, std::uint16_t length) {
+  return bootLoader_.Erase(*this, address, length);
+}
+
+bool Nexbo::ReadBootloaderData(std::uint32_t address, std::uint16_t length) {
+  return bootLoader_.Read(*this, address, length);
+}
+
+bool Nexbo::WriteSector(std::uint32_t address, std::uint16_t length, const std::uint8_t* data) {
+  return bootLoader_.WriteSector(*this, address, length, data);
+}
+
+void Nexbo::SetFlashWait(std::uint32_t ms) {
+  SetFlashWaitMs(static_cast<int>(std::min<std::uint32_t>(ms, INT_MAX)));
+}
+
+std::uint8_t Nexbo::BuildBootloaderDataRequest(int index) {
+  const auto data = bootLoader_.RangeRequest();
+  return Transact(index, data.data(), static_cast<std::uint16_t>(data.size()));
+}
+
+std::uint8_t Nexbo::BuildBootloaderWriteRequest(int index) {
+  std::array<std::uint8_t, BootLoader::kMaxWriteRequestSize> data;
+  const auto length = bootLoader_.WriteRequest(data);
+  if (!length) return kProductPackFailed;  // never sends a cut sector
+  return Transact(index, data.data(), static_cast<std::uint16_t>(*length));
+}
+
+// ---- response actions ----
+
+std::uint8_t Nexbo::ParseSn(const std::uint8_t* payload, std::uint16_t length) {
+  return StoreSerialNumberReply(payload, length, MutableProductSn());
+}
+
+std::uint8_t Nexbo::ParseBootloaderLockResult(const std::uint8_t* payload, std::uint16_t length) {
+  return BootLoader::ParseResult(payload, length, "lock bootloader");
+}
+
+std::uint8_t Nexbo::ParseBootloaderVersion(const std::uint8_t* payload, std::uint16_t length) {
+  return bootLoader_.ParseVersion(payload, length);
+}
+
+std::uint8_t Nexbo::ParseFlashInformation(const std::uint8_t* payload, std::uint16_t length) {
+  return bootLoader_.ParseFlashInfo(payload, length);
+}
+
+std::uint8_t Nexbo::ParseBootloaderData(const std::uint8_t* payload, std::uint16_t length) {
+  return bootLoader_.ParseData(payload, length);
+}
+
+std::uint8_t Nexbo::ParseEraseBootloaderDataResult(const std::uint8_t* payload,
+                                                   std::uint16_t length) {
+  return bootLoader_.ParseEraseReply(payload, length);
+}
+
+std::uint8_t Nexbo::ParseWriteBootloaderDataResult(const std::uint8_t* payload,
+                                                   std::uint16_t length) {
+  return bootLoader_.ParseWriteReply(payload, length);
+}
+
+std::uint8_t Nexbo::ParseDeviceInformation(const std::uint8_t* payload, std::uint16_t length) {
+  const std::uint8_t result = bootLoader_.ParseDeviceValue(payload, length);
+  if (result == 0) SetTransferIndex(static_cast<int>(bootLoader_.GetDeviceValue()));
+  return result;
+}
+
+std::uint8_t Nexbo::ParseBootloaderDescription(const std::uint8_t* payload,
+                                               std::uint16_t length) {
+  return bootLoader_.ParseDescription(payload, length);
+}
