@@ -137,7 +137,7 @@ TEST_F(MainWindowLookTest, ButtonRowStaysAndCaptionAndStatusFollowTheSelection) 
   const Case cases[] = {
       {"single-gas", ViewCode::kSingleGas | 1, 144},    {"PID", ViewCode::kPid | 2, 143},
       {"single-gas again", ViewCode::kSingleGas | 3, 144}, {"multi-gas", ViewCode::kMultiGas | 4, 143},
-      {"formaldehyde", ViewCode::kFormaldehyde | 5, 143}, {"gateway", ViewCode::kGateway | 6, 485},
+      {"formaldehyde", ViewCode::kFormaldehyde | 5, 143}, {"station", ViewCode::kStation7 | 0x60, 485},
       {"family 22", ViewCode::kFamily22 | 7, 146},
   };
   const auto before = ButtonGeometry();

@@ -253,7 +253,14 @@ TEST_F(OperationsWindowTest, DockedSingleGasReadNeedsTheRelayAnswerOne) {
 }
 
 TEST_F(OperationsWindowTest, FamilyWithoutReadFailsWithoutTouchingTheDevice) {
-  SelectItem(0x20004);  // a gateway
+  SelectItem(0x20004);  // a gateway: its selection checks the link and opens the upgrade
+  ASSERT_TRUE(ProcessEventsUntil([&] { return window->Workers().Running() == 0; }, 10000));
+  WaitForQueuedCalls();
+  for (auto& [slot, view] : views) {
+    std::lock_guard lock(view->mutex);
+    view->calls.clear();
+  }
+  models.ClearCalls();
   Press(VorneCtrl::kRead);
   EXPECT_TRUE(models.Texts().empty());
   EXPECT_EQ(Status(), "Failed to get configurations.");

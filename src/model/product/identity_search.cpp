@@ -35,7 +35,6 @@ bool RunIdentitySearch(Product& model, SearchSink* sink, bool bootloader,
                        const IdentitySearchRule& rule) {
   DeviceRecord record;
   record.deviceIndex = model.GetDeviceIndex();
-  record.modelFamily = model.GetModelFamily();
   record.model = &model;
   if (bootloader) {
     record.label = UpperCase(std::string(InstrumentId::GetModelName(model.GetInstrumentId())) +
@@ -54,6 +53,7 @@ bool RunIdentitySearch(Product& model, SearchSink* sink, bool bootloader,
       std::memcpy(record.serialNumber.data(), sn, strnlen(sn, kRecordSnChars));
     }
   }
+  record.modelFamily = model.GetModelFamily();  // the identification may have read the id
   if (sink != nullptr) sink->OnDeviceFound(record);
   return true;
 }
