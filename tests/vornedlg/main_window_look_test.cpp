@@ -198,9 +198,9 @@ TEST_F(MainWindowLookTest, DiskItemsGiveTheBusyCountBackHoweverTheLoadEnds) {
     view->onLoadDisk = [&](TestDeviceView& v) {
       if (ending == Ending::kNone) return false;
       loader = std::thread([&, host = v.Host()] {
-        // A failed load ends as a finished one does; a stopped one when told to.
-        while (ending == Ending::kStopped && !stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (ending != Ending::kStopped) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // A failed load ends as a finished one does, once the test has seen it running; a
+        // stopped one when told to.
+        while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         host->LowerBusy();
         host->OperationSucceeded();
       });
@@ -214,7 +214,11 @@ TEST_F(MainWindowLookTest, DiskItemsGiveTheBusyCountBackHoweverTheLoadEnds) {
       EXPECT_EQ(BusyCounter().load(), 1);
       EXPECT_FALSE(Button(VorneCtrl::kSearch)->isEnabled());
     }
-    if (ending == Ending::kStopped) view->StopDiskLoad();
+    if (ending == Ending::kStopped) {
+      view->StopDiskLoad();
+    } else {
+      stop = true;  // the load ends on its own now
+    }
     ASSERT_TRUE(ProcessEventsUntil([&] { return BusyCounter().load() == 0 && Button(VorneCtrl::kSearch)->isEnabled(); }));
     if (loader.joinable()) loader.join();
     WaitForQueuedCalls();
