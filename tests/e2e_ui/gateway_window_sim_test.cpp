@@ -15,7 +15,7 @@
 #include "e2e/sim_process.h"
 #include "e2e_ui/window_sim_support.h"
 #include "model/gateway/nexbo.h"
-#include "model/product/instrument_codes.h"
+#include "utils/kivrel/instrument_codes.h"
 #include "model/product/model_factory.h"
 #include "platform/app_registry.h"
 #include "support/temp_dir.h"

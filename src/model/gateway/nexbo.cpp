@@ -26,7 +26,17 @@ constexpr CommandStep kProductIdList[] = {{0x10001500, "get product id"}};
 
 }  // namespace
 
-Nexbo::Nexbo() { Nexbo::RegisterCommands(); }
+Nexbo::Nexbo() {
+  Nexbo::RegisterCommands();
+  CommandRules& rules = Rules();
+  rules.uidInHex = false;                                 // its log lines name uids in decimal
+  rules.listTableName = "Product::CommandDataSet[]";
+  rules.listMissingRowResult = kProductCommandUndefined;  // a uid the table lacks gives 5
+  rules.notSupported = CommandRules::NotSupported::kMissing;  // a command the gateway lacks
+  rules.listStop = CommandRules::ListStop::kFirstFailure;     // with the step's own result
+  rules.listLink = CommandRules::ListLink::kNone;             // the caller opens the link
+  rules.byIdOpensLink = false;
+}
 
 Nexbo::Nexbo(const Product& probe) : Nexbo() { Product::Assign(probe); }
 
@@ -92,42 +102,6 @@ void Nexbo::ResetState() {
 void Nexbo::FreeRecordList() {
   Product::FreeRecordList();
   bootLoader_.FreeFlashBlocks();
-}
-
-// ---- running commands ----
-
-// "Not supported" is a command the gateway lacks, whatever the table's flag says.
-std::uint8_t Nexbo::ExecuteCommand(std::uint32_t uid, int index) {
-  const auto found = HandlerMap().find(uid);
-  if (found == HandlerMap().end()) {
-    LOG(INFO) << "uid of command list " << uid << " not be assigned in the table";
-    return kProductCommandUndefined;
-  }
-  if (!found->second.send) {
-    LOG(INFO) << "uid of command list " << uid << " send action is empty";
-    return kProductSendActionEmpty;
-  }
-  const std::uint8_t result = (this->*found->second.send)(index);
-  if (result == kProductOk) return kProductOk;
-  return result == kProductNotSupported ? kProductCommandUndefined : kProductSendOrRespFailed;
-}
-
-// Stops at the first step that does not give 0; the link is the caller's to open.
-std::uint8_t Nexbo::ExecuteCommandList(std::span<const CommandStep> list) {
-  for (const CommandStep& step : list) {
-    const std::uint8_t result = ExecuteCommandById(step.uid);
-    if (result != kProductOk) return result;
-  }
-  return kProductOk;
-}
-
-std::uint8_t Nexbo::ExecuteCommandById(std::uint32_t uid) {
-  const int index = FindCommandIndex(uid);
-  if (index < 0) {
-    LOG(INFO) << "uid of command list " << uid << " can't be found in Product::CommandDataSet[]";
-    return kProductCommandUndefined;
-  }
-  return ExecuteCommand(uid, index);
 }
 
 // ---- identity and search ----

@@ -24,9 +24,6 @@ class Nexbo : public Product, private BootLoader::Host {
 
   // ---- overrides of the base ----
   bool Identify() override;
-  std::uint8_t ExecuteCommand(std::uint32_t uid, int index) override;
-  std::uint8_t ExecuteCommandList(std::span<const CommandStep> list) override;
-  std::uint8_t ExecuteCommandById(std::uint32_t uid) override;
   void ResetState() override;
   void FreeRecordList() override;
   void RegisterCommands() override;

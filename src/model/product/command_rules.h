@@ -30,6 +30,7 @@ struct CommandRules {
     kRowDecides,            // 2 where the row makes it an error, else the command counts as done
     kRowDecidesElseMissing,  // 2 where the row makes it an error, else 5, which stops a list
     kOptionalElseError,      // 5 unless the row makes it an error of a non-optional command: 2
+    kMissing,                // always 5: a command the instrument lacks, whatever the row says
   };
   // What a failing step does to a command list.
   enum class ListStop : std::uint8_t {

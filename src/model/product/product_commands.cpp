@@ -87,6 +87,8 @@ std::uint8_t Product::NotSupportedResult(std::uint32_t uid, int index) {
       LOG(INFO) << "uid of command list " << CommandUidText(uid)
                 << " not be assigned in the unnecessaryTable";
       return kProductBrokenByUnsupported;
+    case CommandRules::NotSupported::kMissing:
+      return kProductCommandUndefined;
   }
   return kProductSendOrRespFailed;
 }

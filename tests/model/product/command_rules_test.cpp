@@ -8,6 +8,7 @@
 
 #include "model/diffusion/mul_diffu_gas.h"
 #include "model/fixed/fixed_gas.h"
+#include "model/gateway/nexbo.h"
 #include "model/hcho/hcho_gas.h"
 #include "model/log_lines.h"
 #include "model/multi_gas/multi_gas.h"
@@ -74,6 +75,7 @@ struct FamilyRow {
   int sendsOfFailingWriteStep;  // ExecuteCommandSteps of a step that always fails
   std::uint8_t emptyMap;
   bool uidInHex;
+  std::uint8_t errorRowUnsupported = kProductBrokenByUnsupported;  // FF FF where the row says error
 };
 
 template <class Model>
@@ -99,6 +101,7 @@ class CommandRulesTest : public ScriptedProductTest {
                                                                                                             1, 5,  false},
       {"diffusion",   RulesOf<MulDiffuGas>(), 0, 5, kProductSendOrRespFailed, true,  0, true,   1, none,    2, 16, false},
       {"fixed",       RulesOf<FixedGas>(),    5, 5, kProductSendOrRespFailed, false, 5, false,  1, none,    1, 5,  false},
+      {"gateway",     RulesOf<Nexbo>(),       5, 5, kProductSendOrRespFailed, false, 5, false,  1, none,    1, 5,  false, 5},
     };
     // clang-format on
   }
@@ -116,9 +119,9 @@ TEST_F(CommandRulesTest, NotSupportedBySingleCommand) {
     Prepare(p);
     p.results[kOptional] = {kProductNotSupported};
     EXPECT_EQ(p.ExecuteCommand(kOptional, Index(kOptional)), row.optionalUnsupported);
-    // Where the row makes it an error, every family reports it as one.
+    // Where the row makes it an error, every family but the gateway reports it as one.
     p.results[kProductId] = {kProductNotSupported};
-    EXPECT_EQ(p.ExecuteCommand(kProductId, Index(kProductId)), kProductBrokenByUnsupported);
+    EXPECT_EQ(p.ExecuteCommand(kProductId, Index(kProductId)), row.errorRowUnsupported);
     // A failed send is a failure everywhere.
     p.results[kBusy] = {kSendFailed};
     EXPECT_EQ(p.ExecuteCommand(kBusy, Index(kBusy)), kProductSendOrRespFailed);
