@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <glog/logging.h>
 
@@ -23,6 +24,7 @@
 #include "protocol/measurement_unit.h"
 #include "utils/kivrel/sensor_user_gases.h"
 #include "utils/kivrel/sensor_value_display.h"
+#include "vornedlg/qt_prompt.h"
 #include "vornedlg/ui_text.h"
 
 namespace {
@@ -72,6 +74,20 @@ std::optional<double> FieldNumber(const QString& text) {
   return value;
 }
 
+// A bound or value as the number its text starts with (0 when none), read in the C locale.
+double LeadingNumber(const QString& text) {
+  const std::string latin = text.trimmed().toStdString();
+  double value = 0.0;
+  if (std::from_chars(latin.data(), latin.data() + latin.size(), value).ec != std::errc()) return 0.0;
+  return value;
+}
+
+bool IsNumberText(const QString& text) {
+  std::int64_t digits = 0;
+  std::uint8_t decimals = 0;
+  return check_concentration_valid(text.trimmed().toStdString(), digits, decimals);
+}
+
 std::string Hex32(std::uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08x", value);
@@ -90,6 +106,8 @@ CDlgSensor::CDlgSensor(QWidget* parent) : SensorPage(parent) {
   record_.calibrationGasId = record_.measurementGasId = kNoGas;
   setMinimumSize(kMinimumSize);
 }
+
+CDlgSensor::~CDlgSensor() = default;
 
 void CDlgSensor::BuildControls() {
   auto* grid = new QGridLayout(this);
@@ -154,8 +172,15 @@ void CDlgSensor::BuildControls() {
   connect(calGas_, &QComboBox::activated, this, [this](int p) { OnGasActivated(false, p); });
   connect(measGas_, &QComboBox::activated, this, [this](int p) { OnGasActivated(true, p); });
   connect(threePoint_, &QCheckBox::clicked, this, &CDlgSensor::OnThreePointClicked);
-  connect(Edit(1040), &QLineEdit::textChanged, this, [this](const QString& t) { OnLimitEdited(0, t); });
-  connect(Edit(1041), &QLineEdit::textChanged, this, [this](const QString& t) { OnLimitEdited(1, t); });
+  // Each edit checks itself quietly on every change, typed or set.
+  const std::pair<std::uint32_t, bool (CDlgSensor::*)(bool)> validators[] = {
+      {1040, &CDlgSensor::ValidateHigh},         {1041, &CDlgSensor::ValidateLow},
+      {1046, &CDlgSensor::ValidateStel},         {1047, &CDlgSensor::ValidateTwa},
+      {1048, &CDlgSensor::ValidateSpan},         {1085, &CDlgSensor::ValidateSpan2},
+      {1218, &CDlgSensor::ValidateBumpInterval}, {1045, &CDlgSensor::ValidateCalInterval}};
+  for (const auto& [id, validate] : validators) {
+    connect(Edit(id), &QLineEdit::textChanged, this, [this, validate = validate] { (this->*validate)(true); });
+  }
   for (const SensorLayoutControl& control : SensorLayoutControls()) Control(control.id)->hide();
   rowShown_.fill(false);
 }
@@ -447,8 +472,8 @@ void CDlgSensor::FormatLimits(std::uint32_t unit, float molecularWeight) {
 }
 
 // On family 11 an O2 sensor with alarm modes keeps what is typed as the current mode's limit.
-void CDlgSensor::OnLimitEdited(int slot, const QString& text) {
-  if (!changeNotify_ || modelFamily_ != kFamily11 || !InstrumentId::IsO2Sensor(record_.sensorId)) return;
+void CDlgSensor::StoreO2ModeText(int slot, const QString& text) {
+  if (modelFamily_ != kFamily11 || !InstrumentId::IsO2Sensor(record_.sensorId)) return;
   if (o2AlarmMode_ != 0 && o2AlarmMode_ != 1) return;
   o2ModeTexts_[static_cast<std::size_t>(slot + (o2AlarmMode_ == 1 ? 2 : 0))] = text.toStdString();
 }
@@ -470,7 +495,13 @@ void CDlgSensor::OnUnitActivated(int position) {
         ApplyLayout(7);
         ApplySpan2Layout(threePointCalOn_);
       }
+      ValidateSpan2(true);
     }
+    ValidateHigh(true);
+    ValidateLow(true);
+    ValidateStel(true);
+    ValidateTwa(true);
+    ValidateSpan(true);
     QPointer<CDlgSensor> page(this);
     const int index = pageIndex_;
     QMetaObject::invokeMethod(
@@ -481,6 +512,7 @@ void CDlgSensor::OnUnitActivated(int position) {
         Qt::QueuedConnection);
   }
   if (ch4 && unit == svd::kUnitVol) {
+    ValidateSpan2(true);
     threePoint_->setEnabled(threePointCalAllowed_);
     threePoint_->setChecked(threePointCalOn_);
   }
@@ -531,6 +563,7 @@ void CDlgSensor::SetThreePointCalChecked(bool on) {
 void CDlgSensor::OnThreePointClicked(bool checked) {
   if (host_ != nullptr) host_->OnThreePointCalChanged(pageIndex_, checked);
   ApplySpan2Layout(checked);
+  if (checked) ValidateSpan2(true);
 }
 
 void CDlgSensor::OnSetThreePointCal(bool on) { ApplySpan2Layout(on); }
@@ -689,6 +722,136 @@ const MultiGasSensorRecord* CDlgSensor::CollectSettings(std::string& error) {
   }
   return &record_;
 }
+
+// ---- validation ----
+
+Prompt& CDlgSensor::GetPrompt() {
+  if (prompt_ != nullptr) return *prompt_;
+  if (!ownPrompt_) ownPrompt_ = std::make_unique<QtPrompt>();
+  return *ownPrompt_;
+}
+
+bool CDlgSensor::Reject(std::uint32_t editId, const QString& text, bool silent, bool mark) {
+  CColorEdit* edit = Edit(editId);
+  if (mark) edit->MarkInvalid();
+  if (!silent) {
+    GetPrompt().ShowMessage(this, text, Prompt::Icon::kWarning, Prompt::Buttons::kOk);
+    edit->setFocus();
+  }
+  return false;
+}
+
+bool CDlgSensor::ValidateAll() {
+  // Every check runs, so each bad field is reported.
+  bool ok = ValidateHigh(false);
+  ok = ValidateLow(false) && ok;
+  if ((record_.parameterMask & kStelBit) != 0) ok = ValidateStel(false) && ok;
+  if ((record_.parameterMask & kTwaBit) != 0) ok = ValidateTwa(false) && ok;
+  if ((record_.parameterMask & kSpanBit) != 0) ok = ValidateSpan(false) && ok;
+  if (Edit(1218)->isEnabled()) ok = ValidateBumpInterval(false) && ok;
+  if (Edit(1045)->isEnabled()) ok = ValidateCalInterval(false) && ok;
+  return ok;
+}
+
+bool CDlgSensor::ValidateHigh(bool silent) {
+  if (!changeNotify_) return false;
+  const QString text = Edit(1040)->text();
+  StoreO2ModeText(0, text);
+  const QString range = static_cast<QLineEdit*>(Control(1074))->text().trimmed();
+  if (range.isEmpty() && silent) return true;
+  const double value = LeadingNumber(text);
+  if (!IsNumberText(text) || value < LeadingNumber(Edit(1041)->text()) || value > LeadingNumber(range)) {
+    return Reject(1040, UiText(252), silent);
+  }
+  Edit(1040)->ClearInvalidMark();
+  return true;
+}
+
+bool CDlgSensor::ValidateLow(bool silent) {
+  if (!changeNotify_) return false;
+  const QString text = Edit(1041)->text();
+  StoreO2ModeText(1, text);
+  const QString high = Edit(1040)->text().trimmed();
+  if (high.isEmpty() && silent) return true;
+  double upper = LeadingNumber(high.isEmpty() ? static_cast<QLineEdit*>(Control(1074))->text() : high);
+  // In %LEL a low alarm stays below 60 whatever the high alarm is.
+  if (InstrumentId::IsLelSensor(record_.sensorId) && displayUnit_ == svd::kUnitLel) upper = 60.0;
+  const double value = LeadingNumber(text);
+  if (!IsNumberText(text) || value <= 0.0 || value >= upper) return Reject(1041, UiText(256), silent);
+  Edit(1041)->ClearInvalidMark();
+  return true;
+}
+
+bool CDlgSensor::ValidateAboveRange(std::uint32_t editId, int invalidText, int aboveText, bool silent) {
+  const QString range = static_cast<QLineEdit*>(Control(1074))->text().trimmed();
+  if (range.isEmpty() && silent) return true;
+  const QString text = Edit(editId)->text();
+  if (!IsNumberText(text)) return Reject(editId, UiText(invalidText), silent);
+  if (LeadingNumber(text) > LeadingNumber(range)) {
+    return Reject(editId, UiText(aboveText) + QStringLiteral(" (%1).").arg(range), silent);
+  }
+  Edit(editId)->ClearInvalidMark();
+  return true;
+}
+
+bool CDlgSensor::ValidateStel(bool silent) { return ValidateAboveRange(1046, 260, 261, silent); }
+
+bool CDlgSensor::ValidateTwa(bool silent) { return ValidateAboveRange(1047, 263, 264, silent); }
+
+bool CDlgSensor::ValidateSpan(bool silent) {
+  if (!changeNotify_) return false;
+  const QString range = static_cast<QLineEdit*>(Control(1074))->text().trimmed();
+  if (range.isEmpty() && silent) return true;
+  const std::uint32_t id = record_.sensorId;
+  const bool family8 = modelFamily_ == kFamily8;
+  const QString span2 = Edit(1085)->text().trimmed();
+  double lower = 0.0;
+  double upper = LeadingNumber(range);
+  if (InstrumentId::IsLelSensor(id) && displayUnit_ == svd::kUnitLel) {
+    lower = 3.0;
+    upper = 60.0;
+  } else if (InstrumentId::IsO2Sensor(id) && family8) {
+    lower = 19.0;
+    upper = 22.0;
+  } else if (((InstrumentId::IsCh4Sensor3B4B(id) && displayUnit_ == svd::kUnitVol) || InstrumentId::IsPidSensor(id)) &&
+             threePoint_->isChecked() && !span2.isEmpty()) {
+    upper = LeadingNumber(span2);
+  }
+  const QString text = Edit(1048)->text();
+  if (!IsNumberText(text)) return Reject(1048, UiText(266), silent);
+  const double value = LeadingNumber(text);
+  const bool inside = family8 ? lower < value && value < upper : lower <= value && value <= upper;
+  // Reporting an out-of-bounds span off family 8 leaves the field's look as it was.
+  if (!inside) return Reject(1048, UiText(266), silent, family8 || silent);
+  if (modelFamily_ == kFamily11 && silent && threePoint_->isChecked()) Edit(1085)->ClearInvalidMark();
+  Edit(1048)->ClearInvalidMark();
+  return true;
+}
+
+bool CDlgSensor::ValidateSpan2(bool silent) {
+  const QString range = static_cast<QLineEdit*>(Control(1074))->text().trimmed();
+  if (range.isEmpty() && silent) return true;
+  const QString text = Edit(1085)->text();
+  const double value = LeadingNumber(text);
+  if (!IsNumberText(text) || value <= LeadingNumber(Edit(1048)->text()) || value > LeadingNumber(range)) {
+    return Reject(1085, UiText(266), silent);
+  }
+  Edit(1048)->ClearInvalidMark();
+  Edit(1085)->ClearInvalidMark();
+  return true;
+}
+
+bool CDlgSensor::ValidateInterval(std::uint32_t editId, int invalidText, int tooLongText, bool silent) {
+  const std::uint8_t code = CheckDayCount(Edit(editId)->text().trimmed().toStdString());
+  if (code == check_code::kTooLarge) return Reject(editId, UiText(tooLongText), silent);
+  if (code != check_code::kValid) return Reject(editId, UiText(invalidText), silent);
+  Edit(editId)->ClearInvalidMark();
+  return true;
+}
+
+bool CDlgSensor::ValidateBumpInterval(bool silent) { return ValidateInterval(1218, 249, 360, silent); }
+
+bool CDlgSensor::ValidateCalInterval(bool silent) { return ValidateInterval(1045, 250, 361, silent); }
 
 bool CDlgSensor::IsSameSensor(std::uint32_t parentId, std::uint32_t sensorId, int realRange) const {
   return record_.moduleId == parentId && record_.sensorId == sensorId && record_.range == realRange;

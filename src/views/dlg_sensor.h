@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "views/pages/sensor_page.h"
 
 class CColorEdit;
+class Prompt;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -25,8 +27,10 @@ class QLineEdit;
 class CDlgSensor : public SensorPage {
  public:
   explicit CDlgSensor(QWidget* parent = nullptr);
+  ~CDlgSensor() override;
 
   void SetHost(SensorPageHost* host) override { host_ = host; }
+  void SetPrompt(Prompt* prompt) override { prompt_ = prompt; }
   void SetGasLibrary(GasLib* library) override { gasLibrary_ = library; }
   void SetLelAsMethane(bool on) override { lelAsMethane_ = on; }
   void SetO2AlarmMode(bool isO2, int mode) override;
@@ -71,6 +75,18 @@ class CDlgSensor : public SensorPage {
   std::string GetCalGasText() const override;
   std::string GetMeasurementGasText() const override;
 
+  // Field checks. Silent ones only mark a failing field; reporting ones also show the field's
+  // message and move the focus to it. Bounds are in the display unit, read from the texts.
+  bool ValidateAll() override;
+  bool ValidateHigh(bool silent);
+  bool ValidateLow(bool silent);
+  bool ValidateStel(bool silent);
+  bool ValidateTwa(bool silent);
+  bool ValidateSpan(bool silent);
+  bool ValidateSpan2(bool silent);
+  bool ValidateBumpInterval(bool silent);
+  bool ValidateCalInterval(bool silent);
+
   bool SupportsThreePointCal() const;
   std::uint32_t GetDisplayUnit() const { return displayUnit_; }
   int GetLayoutVariant() const { return variant_; }
@@ -102,7 +118,12 @@ class CDlgSensor : public SensorPage {
   void OnGasActivated(bool measurement, int position);
   void OnThreePointClicked(bool checked);
   void OnSetThreePointCal(bool on);
-  void OnLimitEdited(int slot, const QString& text);
+  void StoreO2ModeText(int slot, const QString& text);
+  bool ValidateAboveRange(std::uint32_t editId, int invalidText, int aboveText, bool silent);
+  bool ValidateInterval(std::uint32_t editId, int invalidText, int tooLongText, bool silent);
+  // Marks the field and, when reporting, shows the text and moves the focus there.
+  bool Reject(std::uint32_t editId, const QString& text, bool silent, bool mark = true);
+  Prompt& GetPrompt();
   std::uint32_t UnitCodeAtSelection() const;
 
   std::map<std::uint32_t, QWidget*> controls_;
@@ -125,6 +146,8 @@ class CDlgSensor : public SensorPage {
   bool bumpIntervalOff_ = false;
   bool calIntervalOff_ = false;
   SensorPageHost* host_ = nullptr;
+  Prompt* prompt_ = nullptr;
+  std::unique_ptr<Prompt> ownPrompt_;
   std::uint32_t displayUnit_ = 0;
   SensorUnitList unitRow_{};
   std::vector<GasRecord> userGases_;

@@ -18,11 +18,13 @@
 
 #include "controls/color_edit.h"
 #include "protocol/gas_lib.h"
+#include "support/fake_prompt.h"
 #include "support/render_page.h"
 #include "support/widget_driver.h"
 #include "support/widget_test_app.h"
 #include "model/multi_gas/template_sensor_record.h"
 #include "views/dlg_sensor.h"
+#include "vornedlg/ui_text.h"
 
 namespace {
 
@@ -85,6 +87,7 @@ class SensorPageTest : public ::testing::Test {
     page.SetHost(&host);
     page.SetGasLibrary(&library);
     page.SetPageIndex(2);
+    page.SetPrompt(&prompt);
     page.resize(page.minimumSize());
     page.show();
   }
@@ -114,6 +117,7 @@ class SensorPageTest : public ::testing::Test {
   }
 
   QApplication& app = TestApp();  // before any widget
+  FakePrompt prompt;
   GasLib library;
   RecordingHost host;
   CDlgSensor page;
@@ -500,6 +504,150 @@ TEST_F(SensorPageTest, PagesLookWhole) {
   EXPECT_FALSE(FindById<QComboBox>(&page, 1247)->currentText().isEmpty());
   EXPECT_FALSE(FindById<QLabel>(&page, 1359)->text().isEmpty());
   RenderPage(&page, "sensor_pid");
+}
+
+// Reporting checks of one field after the texts are typed: the result, the one message box and
+// the failing field's mark.
+TEST_F(SensorPageTest, FieldChecksKeepTheirBounds) {
+  using Check = bool (CDlgSensor::*)(bool);
+  const auto co = Record(kCo, 12345, 500000, 2, 1, 0x10);          // range "500.0"
+  const auto coStel = Record(kCo, 50000, 100000, 2, 0, 0x1C);      // range "100"
+  const auto lel = Record(kLel26, 5000000, 50000000, 4, 0, 0x10);  // %LEL, range "100"
+  const auto o2 = Record(kO2, 209000000, 300000000, 3, 1, 0x10);   // range "30.0"
+  const auto pid = Record(kPid, 50000, 1000000, 2, 1, 0x21C);      // range "1000.0"
+  struct Case {
+    const char* name;
+    MultiGasSensorRecord record;
+    int family;
+    std::vector<std::pair<int, QString>> typed;
+    Check check;
+    int field;
+    QString message;  // empty: the field passes
+  };
+  const QString high = UiText(252), low = UiText(256), span = UiText(266);
+  const Case cases[] = {
+      {"High at the range", co, 11, {{1041, "6.2"}, {1040, "500.0"}}, &CDlgSensor::ValidateHigh, 1040, ""},
+      {"High at Low", co, 11, {{1041, "6.2"}, {1040, "6.2"}}, &CDlgSensor::ValidateHigh, 1040, ""},
+      {"High above the range", co, 11, {{1040, "500.1"}}, &CDlgSensor::ValidateHigh, 1040, high},
+      {"High below Low", co, 11, {{1041, "6.2"}, {1040, "6.1"}}, &CDlgSensor::ValidateHigh, 1040, high},
+      {"High not a number", co, 11, {{1040, "1,5"}}, &CDlgSensor::ValidateHigh, 1040, high},
+      {"Low at High", co, 11, {{1040, "12.3"}, {1041, "12.3"}}, &CDlgSensor::ValidateLow, 1041, low},
+      {"Low 0", co, 11, {{1040, "12.3"}, {1041, "0"}}, &CDlgSensor::ValidateLow, 1041, low},
+      {"Low without High: the range", co, 11, {{1040, ""}, {1041, "499.9"}}, &CDlgSensor::ValidateLow, 1041, ""},
+      {"%LEL Low 59.9 over High", lel, 11, {{1040, "10"}, {1041, "59.9"}}, &CDlgSensor::ValidateLow, 1041, ""},
+      {"%LEL Low 60 under High", lel, 11, {{1040, "100"}, {1041, "60"}}, &CDlgSensor::ValidateLow, 1041, low},
+      {"STEL above the range", coStel, 11, {{1046, "101"}}, &CDlgSensor::ValidateStel, 1046,
+       "Sensor STEL alarm setting is larger than its range (100)."},
+      {"STEL at the range", coStel, 11, {{1046, "100"}}, &CDlgSensor::ValidateStel, 1046, ""},
+      {"TWA above the range", coStel, 11, {{1047, "100.5"}}, &CDlgSensor::ValidateTwa, 1047,
+       "Sensor TWA alarm setting is larger than its range (100)."},
+      {"TWA not a number", coStel, 11, {{1047, "1.2.3"}}, &CDlgSensor::ValidateTwa, 1047, UiText(263)},
+      {"O2 Span 19 on family 8", o2, 8, {{1048, "19"}}, &CDlgSensor::ValidateSpan, 1048, span},
+      {"O2 Span 22 on family 8", o2, 8, {{1048, "22"}}, &CDlgSensor::ValidateSpan, 1048, span},
+      {"O2 Span 20.9 on family 8", o2, 8, {{1048, "20.9"}}, &CDlgSensor::ValidateSpan, 1048, ""},
+      {"Span at the range on family 8", co, 8, {{1048, "500.0"}}, &CDlgSensor::ValidateSpan, 1048, span},
+      {"Span at the range on family 11", co, 11, {{1048, "500.0"}}, &CDlgSensor::ValidateSpan, 1048, ""},
+      {"%LEL Span below 3", lel, 11, {{1048, "2.9"}}, &CDlgSensor::ValidateSpan, 1048, span},
+      {"3-point Span above Span2", pid, 11, {{1085, "100"}, {1048, "150"}}, &CDlgSensor::ValidateSpan, 1048, span},
+      {"3-point Span at Span2", pid, 11, {{1085, "100"}, {1048, "100"}}, &CDlgSensor::ValidateSpan, 1048, ""},
+      {"Span2 at Span", pid, 11, {{1048, "100"}, {1085, "100"}}, &CDlgSensor::ValidateSpan2, 1085, span},
+      {"Span2 at the range", pid, 11, {{1048, "100"}, {1085, "1000.0"}}, &CDlgSensor::ValidateSpan2, 1085, ""},
+      {"bump 365", co, 11, {{1218, "365"}}, &CDlgSensor::ValidateBumpInterval, 1218, ""},
+      {"bump 366", co, 11, {{1218, "366"}}, &CDlgSensor::ValidateBumpInterval, 1218, UiText(360)},
+      {"bump 1000", co, 11, {{1218, "1000"}}, &CDlgSensor::ValidateBumpInterval, 1218, UiText(249)},
+      {"bump empty", co, 11, {{1218, ""}}, &CDlgSensor::ValidateBumpInterval, 1218, ""},
+      {"calibration 366", co, 11, {{1045, "366"}}, &CDlgSensor::ValidateCalInterval, 1045, UiText(361)},
+      {"calibration 3.5", co, 11, {{1045, "3.5"}}, &CDlgSensor::ValidateCalInterval, 1045, UiText(250)},
+      {"calibration 0", co, 11, {{1045, " 0 "}}, &CDlgSensor::ValidateCalInterval, 1045, ""},
+  };
+  page.SetThreePointCalSupported(true);
+  page.SetThreePointCalEnabled(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(c.record, c.family);
+    for (const auto& [id, text] : c.typed) Type(id, text);
+    prompt.messages.clear();
+    if (!c.message.isEmpty()) prompt.ExpectMessage(Prompt::Answer::kOk, c.message);
+    EXPECT_EQ((page.*c.check)(false), c.message.isEmpty());
+    EXPECT_EQ(prompt.messages.size(), c.message.isEmpty() ? 0 : 1);
+    auto* edit = FindById<CColorEdit>(&page, c.field);
+    EXPECT_EQ(edit->BkColor(), c.message.isEmpty() ? CColorEdit::kNormalBackground : CColorEdit::kInvalidBackground);
+    if (!c.message.isEmpty()) EXPECT_EQ(page.focusWidget(), edit);
+  }
+  EXPECT_TRUE(prompt.Done());
+}
+
+TEST_F(SensorPageTest, ChecksWaitWhileChangeNotifyIsOff) {
+  Load(Record(kCo, 12345, 500000, 2, 1, 0x10));
+  auto* high = FindById<CColorEdit>(&page, 1040);
+  auto* low = FindById<CColorEdit>(&page, 1041);
+  Type(1040, "999");  // checked quietly as it changes
+  EXPECT_EQ(high->BkColor(), CColorEdit::kInvalidBackground);
+  EXPECT_TRUE(prompt.messages.isEmpty());
+  page.SetChangeNotify(0);
+  Type(1040, "20");
+  Type(1041, "0");
+  EXPECT_FALSE(page.ValidateHigh(true));
+  EXPECT_FALSE(page.ValidateLow(false));
+  EXPECT_FALSE(page.ValidateSpan(false));
+  EXPECT_FALSE(page.ValidateAll());
+  EXPECT_TRUE(prompt.messages.isEmpty());
+  EXPECT_EQ(high->BkColor(), CColorEdit::kInvalidBackground);
+  EXPECT_EQ(low->BkColor(), CColorEdit::kNormalBackground);
+  page.SetChangeNotify(1);
+  Type(1040, "20.0");
+  EXPECT_EQ(high->BkColor(), CColorEdit::kNormalBackground);
+}
+
+TEST_F(SensorPageTest, AReportedSpanOffFamily8KeepsItsLook) {
+  Load(Record(kCo, 12345, 500000, 2, 1, 0x10));
+  auto* spanEdit = FindById<CColorEdit>(&page, 1048);
+  page.SetChangeNotify(0);
+  Type(1048, "600");
+  page.SetChangeNotify(1);
+  prompt.ExpectMessage(Prompt::Answer::kOk, UiText(266));
+  EXPECT_FALSE(page.ValidateSpan(false));
+  EXPECT_EQ(page.focusWidget(), spanEdit);
+  EXPECT_EQ(spanEdit->BkColor(), CColorEdit::kNormalBackground);
+  // The quiet check marks it.
+  EXPECT_FALSE(page.ValidateSpan(true));
+  EXPECT_EQ(spanEdit->BkColor(), CColorEdit::kInvalidBackground);
+  EXPECT_TRUE(prompt.Done());
+}
+
+TEST_F(SensorPageTest, ValidateAllReportsEachBadFieldInOrder) {
+  Load(Record(kCo, 50000, 100000, 2, 0, 0x0C));  // STEL and TWA, no Span
+  Type(1040, "200");
+  Type(1046, "101");
+  Type(1048, "abc");  // not in the mask: not checked
+  Type(1218, "366");
+  Type(1045, "7x");
+  prompt.AllowMessages();
+  EXPECT_FALSE(page.ValidateAll());
+  EXPECT_EQ(prompt.messages, (QStringList{UiText(252), UiText(261) + " (100).", UiText(360), UiText(250)}));
+  // A disabled interval is not checked; all good passes without a box.
+  page.SetIntervalLocked(1, false);
+  Type(1040, "50");
+  Type(1046, "100");
+  Type(1218, "365");
+  prompt.messages.clear();
+  EXPECT_TRUE(page.ValidateAll());
+  EXPECT_TRUE(prompt.messages.empty());
+}
+
+// The mark on screen: light yellow while High is above the range, white again once it is not.
+TEST_F(SensorPageTest, TheMarkShowsOnThePage) {
+  Load(Record(kCo, 12345, 500000, 2, 1, 0x10));
+  auto* high = FindById<CColorEdit>(&page, 1040);
+  const auto colourInside = [&](const std::string& name) {
+    const QImage image(QString::fromStdString(RenderPage(&page, name).string()));
+    const QPoint inside = high->mapTo(&page, QPoint(high->width() - 6, high->height() / 2));
+    return image.pixelColor(inside * image.devicePixelRatio());
+  };
+  Type(1040, "600");
+  EXPECT_EQ(colourInside("sensor_marked_high"), QColor(255, 250, 205));
+  Type(1040, "12.3");
+  EXPECT_EQ(colourInside("sensor_cleared_high"), QColor(255, 255, 255));
 }
 
 }  // namespace

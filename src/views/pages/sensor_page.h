@@ -8,6 +8,7 @@
 #include "protocol/gas_record.h"
 
 class GasLib;
+class Prompt;
 struct MultiGasSensorRecord;
 struct TemplateSensorRecord;
 
@@ -32,6 +33,8 @@ class SensorPage : public QWidget {
   using QWidget::QWidget;
 
   virtual void SetHost(SensorPageHost* /*host*/) {}
+  // Where the page's message boxes go (the host view's prompt).
+  virtual void SetPrompt(Prompt* /*prompt*/) {}
   virtual void SetGasLibrary(GasLib* /*library*/) {}
   virtual void SetLelAsMethane(bool /*on*/) {}
   virtual void SetO2AlarmMode(bool /*isSupported*/, int /*mode*/) {}
