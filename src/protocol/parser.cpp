@@ -10,6 +10,7 @@
 #include "protocol/crc.h"
 #include "protocol/packet.h"
 #include "protocol/result_table.h"
+#include "utils/tool/packet_log_text.h"
 
 namespace {
 
@@ -67,13 +68,13 @@ int Parser::CheckPacketAt(std::uint32_t start, std::uint32_t available) {
     std::snprintf(text, sizeof text, "crc expected 0x%04x but 0x%04x from %d to %d", computed,
                   receivedCrc_, 4, payloadLength_ + 4);
     LOG(INFO) << text;
-    LOG(INFO) << HexText(packet, needed);
+    LOG(INFO) << MaskedHexText(packet, needed);
     return kDamaged;
   }
   if (payloadLength_ < Packet::kMinPayload) {
     LOG(INFO) << "the length of payload is " << payloadLength_ << " less than "
               << Packet::kMinPayload;
-    LOG(INFO) << HexText(packet, needed);
+    LOG(INFO) << MaskedHexText(packet, needed);
     return kNoPayload;
   }
   return kOk;
@@ -86,7 +87,7 @@ int Parser::Parse(const std::uint8_t* bytes, std::uint32_t count) {
     LOG(INFO) << "packet buffer is not enough to " << count << " bytes";
     return kBufferTooSmall;
   }
-  std::memcpy(buffer_.data(), bytes, count);
+  if (count > 0) std::memcpy(buffer_.data(), bytes, count);
   if (count < Packet::kMinPacketSize) {
     LOG(INFO) << "the length of packet is " << count << " less than " << Packet::kMinPacketSize;
     return kPacketTooShort;
@@ -107,7 +108,7 @@ int Parser::ParseResponseTo(std::uint16_t requestCode, const std::uint8_t* bytes
     LOG(INFO) << "packet buffer is not enough to " << count << " bytes";
     return kBufferTooSmall;
   }
-  std::memcpy(buffer_.data(), bytes, count);
+  if (count > 0) std::memcpy(buffer_.data(), bytes, count);
   const std::uint16_t expected = Packet::ReplyCodeFor(requestCode);
   std::uint32_t position = 0;
   std::uint32_t remaining = count;
@@ -153,6 +154,17 @@ std::string_view Parser::HexText(const std::uint8_t* packet, std::uint32_t count
   }
   *out = '\0';
   return std::string_view(hexText_.data(), static_cast<std::size_t>(out - hexText_.data()));
+}
+
+std::string_view Parser::MaskedHexText(const std::uint8_t* packet, std::uint32_t count) {
+  // A damaged reply may still carry a password: its data is hidden as in the transfer log.
+  const std::uint32_t secret = SecretBytesStart(false, packet, count);
+  const std::string_view text = HexText(packet, count);
+  for (std::size_t at = 3 * static_cast<std::size_t>(secret); at + 1 < text.size(); at += 3) {
+    hexText_[at] = '*';
+    hexText_[at + 1] = '*';
+  }
+  return text;
 }
 
 std::string_view Parser::ResultText(int code) {

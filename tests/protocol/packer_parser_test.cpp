@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "protocol/byte_reader.h"
@@ -9,6 +10,7 @@
 #include "protocol/packer.h"
 #include "protocol/packet_hex.h"
 #include "protocol/parser.h"
+#include "support/glog_capture.h"
 
 namespace {
 
@@ -85,6 +87,7 @@ TEST(Parser, ResultsForMalformedInput) {
   };
   const Case cases[] = {
       {"valid", good, 0},
+      {"nothing (no buffer at all)", Bytes{}, 2},
       {"seven bytes with a header", Bytes{0xAC, 0x35, 0x00, 0x01, 0x00, 0x00, 0x00}, 2},
       {"4103 bytes", Bytes(4103, 0), 1},
       {"no header", Bytes(20, 0x11), 3},
@@ -100,6 +103,42 @@ TEST(Parser, ResultsForMalformedInput) {
     SCOPED_TRACE(c.name);
     Parser parser;
     EXPECT_EQ(parser.Parse(c.input.data(), static_cast<std::uint32_t>(c.input.size())), c.result);
+  }
+}
+
+TEST(Parser, EmptyInputToAReply) {
+  Parser parser;
+  EXPECT_EQ(parser.ParseResponseTo(0x0035, nullptr, 0), 2);
+}
+
+// The lines logged for a damaged or payload-less reply show the packet, but never the data of a
+// reply that carries a secret (the reply of get password); other replies stay readable.
+TEST(Parser, LoggedPacketsOfDamagedRepliesHideSecrets) {
+  Bytes passwordReply = Frame({0x00, 0x36, 0x31, 0x32, 0x33, 0x34});
+  passwordReply.back() ^= 0x01;
+  Bytes noisyPasswordReply{0x11, 0x22};
+  noisyPasswordReply.insert(noisyPasswordReply.end(), passwordReply.begin(), passwordReply.end());
+  Bytes productReply = Frame({0x00, 0x02, 0x31, 0x32, 0x33, 0x34});
+  productReply.back() ^= 0x01;
+  struct Case {
+    const char* name;
+    Bytes input;
+    const char* shown;
+    int result;
+  };
+  const Case cases[] = {
+      {"password reply, bad crc", passwordReply, "AC 35 00 06 00 36 ** ** ** ** ** **", 5},
+      {"password reply after noise", noisyPasswordReply, "AC 35 00 06 00 36 ** ** ** ** ** **", 5},
+      {"other reply, bad crc", productReply, "AC 35 00 06 00 02 31 32 33 34", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GlogCapture log;
+    Parser parser;
+    EXPECT_EQ(parser.Parse(c.input.data(), static_cast<std::uint32_t>(c.input.size())), c.result);
+    EXPECT_TRUE(log.Contains(c.shown)) << log.All();
+    const bool secret = std::string(c.shown).find('*') != std::string::npos;
+    EXPECT_EQ(log.Contains("31 32 33 34"), !secret) << log.All();
   }
 }
 

@@ -78,7 +78,9 @@ class SettingsStoreTest : public ::testing::Test {
 };
 
 TEST_F(SettingsStoreTest, FirstStartWritesBothFilesByteForByte) {
+  const mode_t oldMask = ::umask(022);
   auto store = Open();
+  ::umask(oldMask);
   EXPECT_EQ(Plaintext(SettingsStore::kSysParaIni), R"(<?xml version="1.0"?>)"
                                                    "\r\n"
                                                    R"(<readerQuotas maxStringContentLength="102400000"/><Ini_package>
@@ -158,6 +160,9 @@ TEST_F(SettingsStoreTest, FirstStartWritesBothFilesByteForByte) {
   for (const char* name : {SettingsStore::kDorodIni, SettingsStore::kSysParaIni}) {
     EXPECT_EQ(Plaintext(name).find(kPassword), std::string::npos);
     EXPECT_EQ(Slurp(folder_ / name).find(kPassword), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat((folder_ / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name << " is the user's alone";
   }
   EXPECT_TRUE(sink_.Codes().empty());
 }

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "platform/utf16_text.h"
 #include "utils/kivrel/error_sink.h"
 
@@ -59,7 +60,7 @@ bool RunCipher(const FileCipher::Key& key, bool encrypt, bool padding,
 class FileDescriptor {
  public:
   explicit FileDescriptor(const std::filesystem::path& path)
-      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+      : fd_(OpenRegularFileForReading(path)) {}
   ~FileDescriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -192,7 +193,7 @@ std::optional<FileCipher::Header> FileCipher::DecryptHeaderBytes(
 }
 
 bool FileCipher::EncryptFile(std::span<const std::uint8_t> source,
-                             const std::filesystem::path& path) const {
+                             const std::filesystem::path& path, unsigned mode) const {
   if (source.empty()) {
     LOG(WARNING) << "file cipher: nothing to encipher into " << path;
     Report(kFileFailed, 0);
@@ -201,7 +202,7 @@ bool FileCipher::EncryptFile(std::span<const std::uint8_t> source,
   std::vector<std::uint8_t> cipher;
   if (!EncryptBuffer(source, cipher)) return false;
   std::string error;
-  if (!WriteFileAtomically(path, cipher, &error)) {
+  if (!WriteFileAtomically(path, cipher, &error, mode)) {
     const std::uint32_t cause = Errno();
     LOG(WARNING) << "file cipher: " << error;
     Report(kFileFailed, cause);

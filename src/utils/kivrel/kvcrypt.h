@@ -58,9 +58,9 @@ class FileCipher {
 
   // File level. EncryptFile replaces the file atomically: a failure leaves the old file as it
   // was. An empty source is refused. DecryptFile appends the plaintext to `sink` only when the
-  // whole file deciphered.
+  // whole file deciphered. `mode` is the new file's (0600 for settings).
   [[nodiscard]] bool EncryptFile(std::span<const std::uint8_t> source,
-                                 const std::filesystem::path& path) const;
+                                 const std::filesystem::path& path, unsigned mode = 0644) const;
   [[nodiscard]] bool DecryptFile(std::vector<std::uint8_t>& sink,
                                  const std::filesystem::path& path) const;
   // Deciphers the first 64 bytes of the file (a template's header) without reading the rest.

@@ -244,7 +244,7 @@ bool SettingsStore::SaveList(const ParameterList& list, std::string_view fileNam
   const auto path = PathOf(fileName);
   if (!cipher_.EncryptFile(
           std::span(reinterpret_cast<const std::uint8_t*>(plaintext.data()), plaintext.size()),
-          path)) {
+          path, 0600)) {
     LOG(WARNING) << "settings: cannot write " << path;
     return false;
   }
