@@ -5,6 +5,8 @@
 #include <glog/logging.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -63,17 +65,70 @@ TEST(RotateLogFile, SizeLimitCases) {
   }
 }
 
+TEST(RemoveOverdueLogFiles, AgeAndNameCases) {
+  TempDir dir;
+  const auto now = fs::file_time_type::clock::now();
+  struct Case {
+    const char* file;
+    int ageHours;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"Info.dat20261201-101500.4242", 8 * 24, false},  // a dated file of the library
+      {"Info.dat20261208-101500.4242", 6 * 24, true},
+      {"Info.dat.000", 7 * 24 + 1, false},               // an old backup
+      {"Info.dat", 7 * 24 - 1, true},                    // just inside the days kept
+      {"Warning.dat20261201-101500.4242", 30 * 24, true},  // another base name
+      {"notes.txt", 30 * 24, true},                        // not a log at all
+  };
+  for (const auto& c : cases) {
+    WriteFileOfSize(dir.path() / c.file, 10);
+    fs::last_write_time(dir.path() / c.file, now - std::chrono::hours(c.ageHours));
+  }
+  fs::create_directory(dir.path() / "Info.dat.folder");  // only regular files go
+  fs::last_write_time(dir.path() / "Info.dat.folder", now - std::chrono::hours(30 * 24));
+
+  EXPECT_EQ(RemoveOverdueLogFiles(dir.path(), "Info.dat", 7, now), 2);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(dir.path() / c.file), c.kept) << c.file;
+  EXPECT_TRUE(fs::is_directory(dir.path() / "Info.dat.folder"));
+  EXPECT_EQ(RemoveOverdueLogFiles(dir.path() / "missing", "Info.dat", 7, now), 0);
+}
+
+TEST(LogKeepDays, SettingTexts) {
+  const std::pair<const char*, int> cases[] = {
+      {"7", 7},  {"30", 30}, {"1", 1},    {"3650", 3650}, {"All", 7}, {"", 7},
+      {"0", 7},  {"-3", 7},  {"3651", 7}, {"12x", 7},     {" 5", 7},  {"99999999999", 7},
+  };
+  for (const auto& [text, days] : cases) EXPECT_EQ(LogKeepDays(text), days) << text;
+}
+
 TEST(LogSetup, SeveritiesReachTheirFiles) {
   TempDir dir;
   const fs::path folder = dir.path() / "log";  // created by the set-up
   WriteFileOfSize(dir.path() / "placeholder", 0);
+  fs::create_directories(folder);
+  const fs::path overdue = folder / "Info.dat20200101-000000.1";
+  WriteFileOfSize(overdue, 10);
+  fs::last_write_time(overdue, fs::file_time_type::clock::now() - std::chrono::hours(3 * 24));
+  const mode_t oldMask = ::umask(022);
   {
-    LogSetup setup("KivrelDorod", folder);
+    LogSetup setup("KivrelDorod", folder, 2);
+    EXPECT_FALSE(fs::exists(overdue)) << "removed at start";
     EXPECT_TRUE(fs::is_directory(folder));
     LOG(WARNING) << "warning-line-marker";
     LOG(ERROR) << "error-line-marker";
     google::FlushLogFiles(google::GLOG_INFO);
   }
+  ::umask(oldMask);
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (!entry.is_regular_file() || entry.is_symlink()) continue;
+    ++files;
+    struct stat info {};
+    ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << entry.path();
+  }
+  EXPECT_GE(files, 3);
   const std::string info = ReadLogs(folder, "Info.dat");
   const std::string warning = ReadLogs(folder, "Warning.dat");
   const std::string error = ReadLogs(folder, "Error.dat");

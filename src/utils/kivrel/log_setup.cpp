@@ -4,16 +4,32 @@
 
 #include "platform/app_folders.h"
 #include "utils/kivrel/log_rotation.h"
+#include "utils/kivrel/settings_store.h"
 
-LogSetup::LogSetup(const std::string& programName) : LogSetup(programName, AppFolders::LogFolder()) {}
+namespace {
 
-LogSetup::LogSetup(const std::string& programName, const std::filesystem::path& folder)
+int KeepDaysFromSettings() {
+  std::string text;
+  GetSettingsStore().GetLogDays(text);
+  return LogKeepDays(text);
+}
+
+}  // namespace
+
+LogSetup::LogSetup(const std::string& programName)
+    : LogSetup(programName, AppFolders::LogFolder(), KeepDaysFromSettings()) {}
+
+LogSetup::LogSetup(const std::string& programName, const std::filesystem::path& folder,
+                   int keepDays)
     : programName_(programName), folder_(folder) {
   google::InitGoogleLogging(programName_.c_str());
   AppFolders::EnsureFolder(folder_);
   for (const char* name : {kInfoFile, kWarningFile, kErrorFile}) {
+    RemoveOverdueLogFiles(folder_, name, keepDays);
     RotateLogFile(folder_, name, kRotateLimitBytes);
   }
+  // Packet lines may show serial numbers and settings: the files are the user's alone.
+  FLAGS_logfile_mode = 0600;
   google::SetLogDestination(google::GLOG_INFO, (folder_ / kInfoFile).c_str());
   google::SetLogDestination(google::GLOG_WARNING, (folder_ / kWarningFile).c_str());
   google::SetLogDestination(google::GLOG_ERROR, (folder_ / kErrorFile).c_str());
