@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/regular_file.h"
+
 namespace {
 
 void Report(std::string text, std::string* error) {
@@ -18,10 +20,8 @@ std::string OpenFailedText(const std::filesystem::path& file) {
   return "Open file '" + file.string() + "' failed";
 }
 
-// -1 with errno ENOENT for a missing file.
-int OpenForReading(const std::filesystem::path& file) {
-  return ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-}
+// -1 with errno ENOENT for a missing file; anything but a regular file is refused.
+int OpenForReading(const std::filesystem::path& file) { return OpenRegularFileForReading(file); }
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-// Count 00, address 0000, type 01: the end-of-file record, whatever its checksum digits.
+// Count 00, address 0000, type 01: the end-of-file record.
 constexpr std::string_view kEndOfFilePrefix = "00000001";
 
 // Walks the data records of the text up to the end-of-file record, each with its full 32-bit
@@ -28,11 +28,16 @@ class DataRecordWalker {
       const std::string_view line = NextHexLine(text_, length_, pos_, atEnd);
       if (line.empty() || line[0] != ':') continue;
       const std::string_view digits = line.substr(1);
-      if (digits.substr(0, kEndOfFilePrefix.size()) == kEndOfFilePrefix) return Step::kEnd;
       if (DecodeHexRecord(digits, HexDigits::kStrict, record) != HexRecordStatus::kOk) {
         LOG(WARNING) << "HEX line " << lineNumber_ << " is damaged or longer than its count";
         return Step::kBadRecord;
       }
+      // A firmware image with one changed digit must not reach an instrument.
+      if (!record.checksumOk) {
+        LOG(WARNING) << "HEX line " << lineNumber_ << " fails its checksum";
+        return Step::kBadRecord;
+      }
+      if (digits.substr(0, kEndOfFilePrefix.size()) == kEndOfFilePrefix) return Step::kEnd;
       if (record.type == kHexLinearBase && record.count == 2) {
         upper_ = static_cast<std::uint32_t>(record.data[0] << 8 | record.data[1]);
       } else if (record.type == kHexData) {
@@ -68,7 +73,10 @@ bool HexFileConverter::MeasureImage(const char* text, std::size_t length) {
     lowest = std::min<std::uint64_t>(lowest, address);
     highest = std::max<std::uint64_t>(highest, std::uint64_t{address} + record.count);
   }
-  if (lowest == UINT64_MAX) return true;  // no data: an empty image
+  if (lowest == UINT64_MAX) {
+    LOG(WARNING) << "HEX text holds no data records";
+    return false;
+  }
   if (highest - lowest > kMaxImageSize) {
     LOG(WARNING) << "HEX image spans " << highest - lowest << " bytes from 0x" << std::hex
                  << lowest << ", more than " << std::dec << kMaxImageSize;

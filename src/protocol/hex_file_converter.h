@@ -13,8 +13,8 @@ class HexFileConverter {
   static constexpr std::uint32_t kMaxImageSize = 16U << 20;
 
   // First pass: start, end and size from the data records up to the end-of-file record (type 04
-  // records give the upper 16 address bits; checksums are not examined). False, with size 0,
-  // for a damaged record, a missing end record or a span beyond kMaxImageSize.
+  // records give the upper 16 address bits). False, with size 0, for a damaged record, a record
+  // that fails its checksum, a missing end record, no data at all or a span beyond kMaxImageSize.
   [[nodiscard]] bool MeasureImage(const char* text, std::size_t length);
 
   // Second pass over the measured text: fills output[0, Size()) with 0xFF, then writes each data

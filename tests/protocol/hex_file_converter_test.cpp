@@ -45,7 +45,6 @@ TEST(HexFileConverter, MeasuresSpanOfDataRecords) {
   };
   const Case cases[] = {
       {"single record", Data(0x0100, Counting(16, 0)) + kEnd, 0x0100, 16},
-      {"end record alone", kEnd, 0, 0},
       {"linear base", Linear(0x0800) + Data(0x0010, Counting(4, 0)) + Data(0x0020, Counting(4, 0)) + kEnd,
        0x08000010, 0x14},
       {"records after the end are ignored", Data(0, {1}) + kEnd + Data(0x1000, {2}) + kEnd, 0, 1},
@@ -85,6 +84,10 @@ TEST(HexFileConverter, RecordsOutOfOrderLandAtTheirAddresses) {
 TEST(HexFileConverter, RejectsBadTexts) {
   std::string countTooBig = Data(0, Counting(4, 1));
   countTooBig[2] = '8';
+  std::string badChecksum = Data(0x10, Counting(4, 1));
+  badChecksum[10] = badChecksum[10] == '0' ? '1' : '0';  // a data digit; the checksum is left
+  std::string badAddressChecksum = Linear(0x0001);
+  badAddressChecksum[12] = '2';
   struct Case {
     const char* name;
     std::string text;
@@ -96,6 +99,11 @@ TEST(HexFileConverter, RejectsBadTexts) {
       {"over-long line", ":10000000" + std::string(32, '1') + std::string(80, '2') + "\r\n" + kEnd},
       {"non-hex digit", ":0100000G01FF\r\n" + kEnd},
       {"span beyond the limit", Data(0, {1}) + Linear(0x0800) + Data(0, {2}) + kEnd},
+      {"end record alone (no data)", kEnd},
+      {"only an address record", Linear(0x0800) + kEnd},
+      {"data record with a wrong checksum", badChecksum + kEnd},
+      {"address record with a wrong checksum", badAddressChecksum + Data(0, {1}) + kEnd},
+      {"end record with a wrong checksum", Data(0, {1}) + ":00000001FE\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,6 +7,8 @@
 #include <openssl/sha.h>
 #include <tinyxml2.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -198,6 +200,34 @@ TEST_F(TemplateContainerTest, RefusesFilesTheCipherCannotRead) {
   EXPECT_EQ(TemplateContainer::TextIdOf(result.status), 243);
 
   EXPECT_EQ(Load(dir_.path() / "missing.kcd").status, Status::kInvalidFile);
+}
+
+// Saved with another file password: whatever id its header deciphers to, the user is told the
+// file does not decipher, never that it is for another model.
+TEST_F(TemplateContainerTest, AnotherPasswordIsNotAnotherModel) {
+  FileCipher other;
+  other.SetPassword("0BADBEEF-ABCD-4EF0-9123-456789ABCDEF");
+  for (const std::size_t size : {std::size_t{8}, std::size_t{100}, std::size_t{5000}}) {
+    SCOPED_TRACE(size);
+    ASSERT_TRUE(other.EncryptFile(TemplateContainer::BuildPlaintext(kId, XmlOfSize(size)), Path()));
+    const auto result = Load(Path());
+    EXPECT_EQ(result.status, Status::kDecryptFailed);
+    EXPECT_EQ(TemplateContainer::TextIdOf(result.status), 243);
+  }
+}
+
+// A FIFO or a folder in place of a template is refused at once; reading a FIFO would block.
+TEST_F(TemplateContainerTest, RefusesAnythingButARegularFile) {
+  const fs::path fifo = Path("pipe.kcd");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path folder = Path("folder.kcd");
+  fs::create_directory(folder);
+  for (const fs::path& path : {fifo, folder}) {
+    SCOPED_TRACE(path.string());
+    EXPECT_EQ(Load(path).status, Status::kInvalidFile);
+    Bytes plain;
+    EXPECT_FALSE(cipher_.DecryptFile(plain, path));
+  }
 }
 
 }  // namespace

@@ -142,18 +142,20 @@ TemplateContainer::LoadResult TemplateContainer::Load(const std::filesystem::pat
     result.status = LoadStatus::kInvalidFile;
     return result;
   }
-  result.instrumentId = ReadBigEndian32(header->data() + kInstrumentIdOffset);
-  if (!FitsInstrument(result.instrumentId, instrumentId)) {
-    LOG(WARNING) << "template: " << path << " was saved for instrument id 0x" << std::hex
-                 << result.instrumentId << ", not for 0x" << instrumentId;
-    result.status = LoadStatus::kNotForThisInstrument;
-    return result;
-  }
   try {
+    // The whole file is deciphered before its header is believed: with another password the
+    // header deciphers to noise, whose instrument id would wrongly say "not for this model".
     std::vector<std::uint8_t> plain;
-    if (!cipher_.DecryptFile(plain, path)) {
-      LOG(WARNING) << "template: cannot decipher " << path;
+    if (!cipher_.DecryptFile(plain, path) || plain.size() < kHeaderSize) {
+      LOG(WARNING) << "template: cannot decipher " << path << " (wrong password or damaged file)";
       result.status = LoadStatus::kDecryptFailed;
+      return result;
+    }
+    result.instrumentId = ReadBigEndian32(plain.data() + kInstrumentIdOffset);
+    if (!FitsInstrument(result.instrumentId, instrumentId)) {
+      LOG(WARNING) << "template: " << path << " was saved for instrument id 0x" << std::hex
+                   << result.instrumentId << ", not for 0x" << instrumentId;
+      result.status = LoadStatus::kNotForThisInstrument;
       return result;
     }
     return ReadPlaintext(plain, document, path.string());
