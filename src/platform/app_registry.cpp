@@ -3,7 +3,6 @@
 #include <glog/logging.h>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 
 #include "platform/app_folders.h"
 #include "platform/atomic_file.h"
+#include "platform/cross_process_lock.h"
 
 namespace {
 
@@ -22,38 +22,8 @@ std::mutex& RegistryMutex() {
   return mutex;
 }
 
-// The program and the instrument simulator change the file from separate processes: a
-// read-modify-write cycle holds an exclusive lock on a file beside it, or one process's change
-// (a new file password, a registered port) could be lost to the other's. Writers hold it for
-// milliseconds, so the wait is short and bounded.
-class CrossProcessLock {
- public:
-  explicit CrossProcessLock(const std::filesystem::path& file) {
-    AppFolders::EnsureFolder(file.parent_path());
-    const std::string path = file.string() + ".lock";
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (std::chrono::steady_clock::now() >= deadline) {
-        ::close(fd_);
-        fd_ = -1;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
-  ~CrossProcessLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-  }
-  CrossProcessLock(const CrossProcessLock&) = delete;
-  CrossProcessLock& operator=(const CrossProcessLock&) = delete;
-
-  bool Held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
+constexpr char kLockedText[] =
+    "registry: the settings file stays locked by another process; change not made";
 
 constexpr std::uintmax_t kMaxRegistryBytes = 4 * 1024 * 1024;
 
@@ -93,29 +63,58 @@ std::filesystem::path AppRegistry::DefaultPath() {
 
 AppRegistry::AppRegistry(std::filesystem::path file) : file_(std::move(file)) {}
 
-std::vector<AppRegistry::Group> AppRegistry::Load() const {
+std::optional<std::vector<AppRegistry::Group>> AppRegistry::Load() const {
   std::vector<Group> groups;
   std::string text;
   std::string error;
-  if (!std::filesystem::exists(file_)) return groups;
+  std::error_code ec;
+  if (!std::filesystem::exists(file_, ec) && !ec) return groups;
   if (!ReadWholeFile(file_, text, kMaxRegistryBytes, &error)) {
     LOG(WARNING) << "registry: " << error;
-    return groups;
+    return std::nullopt;
   }
+  // A byte-order mark left by an editor must not hide the first group.
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   std::istringstream lines(text);
   std::string raw;
   groups.push_back({"General", {}});
   while (std::getline(lines, raw)) {
     const std::string_view line = Trim(raw);
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-    if (line.front() == '[' && line.back() == ']') {
-      groups.push_back({std::string(line.substr(1, line.size() - 2)), {}});
+    if (line.front() == '[') {
+      // A header that lost its "]" still starts its group, so the keys under it are not read
+      // into the group before.
+      const auto close = line.find(']');
+      groups.push_back({std::string(Trim(line.substr(1, close == std::string_view::npos
+                                                             ? std::string_view::npos
+                                                             : close - 1))),
+                        {}});
       continue;
     }
     const auto equals = line.find('=');
     if (equals == std::string_view::npos) continue;
     groups.back().entries.emplace_back(std::string(Trim(line.substr(0, equals))),
                                        Unquote(Trim(line.substr(equals + 1))));
+  }
+  return groups;
+}
+
+std::optional<std::vector<AppRegistry::Group>> AppRegistry::LoadForChange() const {
+  auto groups = Load();
+  if (!groups) {
+    // Replacing it would lose the file password and every enciphered file with it.
+    static std::mutex keptMutex;
+    static std::vector<std::filesystem::path> kept;
+    std::lock_guard lock(keptMutex);
+    if (std::find(kept.begin(), kept.end(), file_) == kept.end()) {
+      const auto aside = KeepFileAside(file_, false);
+      if (!aside.empty()) {
+        kept.push_back(file_);
+        LOG(ERROR) << "registry: " << file_ << " cannot be read; a copy is kept as " << aside;
+      }
+    }
+    LOG(ERROR) << "registry: " << file_
+               << " cannot be read, so no setting is changed until it is repaired or removed";
   }
   return groups;
 }
@@ -139,7 +138,9 @@ bool AppRegistry::Save(const std::vector<Group>& groups) const {
 
 std::optional<std::string> AppRegistry::Get(std::string_view group, std::string_view key) const {
   std::lock_guard lock(RegistryMutex());
-  for (const auto& g : Load()) {
+  const auto groups = Load();
+  if (!groups) return std::nullopt;
+  for (const auto& g : *groups) {
     if (g.name != group) continue;
     for (const auto& [k, v] : g.entries) {
       if (k == key) return v;
@@ -157,7 +158,9 @@ std::string AppRegistry::GetOr(std::string_view group, std::string_view key,
 std::vector<std::pair<std::string, std::string>> AppRegistry::Entries(std::string_view group) const {
   std::lock_guard lock(RegistryMutex());
   std::vector<std::pair<std::string, std::string>> entries;
-  for (const auto& g : Load()) {
+  const auto groups = Load();
+  if (!groups) return entries;
+  for (const auto& g : *groups) {
     if (g.name == group) entries.insert(entries.end(), g.entries.begin(), g.entries.end());
   }
   return entries;
@@ -168,10 +171,12 @@ bool AppRegistry::Set(std::string_view group, std::string_view key, std::string_
   std::lock_guard lock(RegistryMutex());
   const CrossProcessLock fileLock(file_);
   if (!fileLock.Held()) {
-    LOG(WARNING) << "registry: the settings file stays locked by another process; change not made";
+    LOG(WARNING) << kLockedText;
     return false;
   }
-  auto groups = Load();
+  auto loaded = LoadForChange();
+  if (!loaded) return false;
+  auto& groups = *loaded;
   auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.name == group; });
   if (g == groups.end()) g = groups.insert(groups.end(), Group{std::string(group), {}});
   auto entry = std::find_if(g->entries.begin(), g->entries.end(),
@@ -184,14 +189,47 @@ bool AppRegistry::Set(std::string_view group, std::string_view key, std::string_
   return Save(groups);
 }
 
+std::optional<std::string> AppRegistry::GetOrSet(std::string_view group, std::string_view key,
+                                                 std::string_view value) {
+  if (!FitsOneLine(group, key, value)) return std::nullopt;
+  std::lock_guard lock(RegistryMutex());
+  const CrossProcessLock fileLock(file_);
+  if (!fileLock.Held()) {
+    LOG(WARNING) << kLockedText;
+    return std::nullopt;
+  }
+  auto loaded = LoadForChange();
+  if (!loaded) return std::nullopt;
+  auto& groups = *loaded;
+  auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.name == group; });
+  if (g != groups.end()) {
+    for (const auto& [k, v] : g->entries) {
+      if (k == key && !v.empty()) return v;
+    }
+  }
+  if (g == groups.end()) g = groups.insert(groups.end(), Group{std::string(group), {}});
+  std::erase_if(g->entries, [&](const auto& e) { return e.first == key; });
+  g->entries.emplace_back(std::string(key), std::string(value));
+  if (!Save(groups)) return std::nullopt;
+  return std::string(value);
+}
+
+int AppRegistry::RemoveStaleTemporaries() {
+  std::lock_guard lock(RegistryMutex());
+  const CrossProcessLock fileLock(file_);
+  return fileLock.Held() ? ::RemoveStaleTemporaries(file_) : 0;
+}
+
 bool AppRegistry::Remove(std::string_view group, std::string_view key) {
   std::lock_guard lock(RegistryMutex());
   const CrossProcessLock fileLock(file_);
   if (!fileLock.Held()) {
-    LOG(WARNING) << "registry: the settings file stays locked by another process; change not made";
+    LOG(WARNING) << kLockedText;
     return false;
   }
-  auto groups = Load();
+  auto loaded = LoadForChange();
+  if (!loaded) return false;
+  auto& groups = *loaded;
   for (auto& g : groups) {
     if (g.name != group) continue;
     std::erase_if(g.entries, [&](const auto& e) { return e.first == key; });
@@ -208,10 +246,12 @@ bool AppRegistry::ReplaceGroup(std::string_view group,
   std::lock_guard lock(RegistryMutex());
   const CrossProcessLock fileLock(file_);
   if (!fileLock.Held()) {
-    LOG(WARNING) << "registry: the settings file stays locked by another process; change not made";
+    LOG(WARNING) << kLockedText;
     return false;
   }
-  auto groups = Load();
+  auto loaded = LoadForChange();
+  if (!loaded) return false;
+  auto& groups = *loaded;
   std::erase_if(groups, [&](const Group& g) { return g.name == group; });
   groups.push_back(Group{std::string(group), entries});
   return Save(groups);

@@ -24,7 +24,15 @@ class AppRegistry {
   // Every key=value of a group, in file order.
   std::vector<std::pair<std::string, std::string>> Entries(std::string_view group) const;
 
+  // Changes are refused while the file exists but cannot be read (too large, unreadable): a
+  // copy is kept aside once as "<file>.bad.N" and the file itself is never replaced.
   [[nodiscard]] bool Set(std::string_view group, std::string_view key, std::string_view value);
+  // The key's value when it is set and not empty; else stores `value` and returns it. One
+  // cycle under the cross-process lock, so that processes starting at once agree on one value.
+  std::optional<std::string> GetOrSet(std::string_view group, std::string_view key,
+                                      std::string_view value);
+  // Removes what interrupted writes left beside the file; returns how many.
+  int RemoveStaleTemporaries();
   [[nodiscard]] bool Remove(std::string_view group, std::string_view key);
   // The group's keys become exactly these, in one change of the file.
   [[nodiscard]] bool ReplaceGroup(std::string_view group,
@@ -37,7 +45,9 @@ class AppRegistry {
     std::string name;
     std::vector<std::pair<std::string, std::string>> entries;
   };
-  std::vector<Group> Load() const;
+  // nullopt when the file exists but cannot be read; no groups when it does not exist.
+  std::optional<std::vector<Group>> Load() const;
+  std::optional<std::vector<Group>> LoadForChange() const;
   bool Save(const std::vector<Group>& groups) const;
 
   std::filesystem::path file_;

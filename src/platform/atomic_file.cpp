@@ -162,3 +162,47 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::uin
   out.resize(static_cast<std::size_t>(in.gcount()));
   return true;
 }
+
+int RemoveStaleTemporaries(const std::filesystem::path& target) {
+  const std::filesystem::path folder =
+      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  // The names AtomicFileWriter::Open gives: "." + name + "." + six mkstemp characters.
+  const std::string prefix = "." + target.filename().string() + ".";
+  int removed = 0;
+  std::error_code ec;
+  std::filesystem::directory_iterator entries(folder, ec);
+  if (ec) return 0;
+  for (const auto& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
+    if (std::filesystem::remove(entry.path(), ec)) ++removed;
+  }
+  return removed;
+}
+
+std::filesystem::path KeepFileAside(const std::filesystem::path& file, bool move) {
+  std::error_code ec;
+  for (int n = 1; n < 10000; ++n) {
+    std::filesystem::path aside = file;
+    aside += ".bad." + std::to_string(n);
+    if (std::filesystem::exists(aside, ec) || std::filesystem::is_symlink(aside, ec)) continue;
+    if (move) {
+      // link + unlink never replaces a name another process took in between.
+      if (::link(file.c_str(), aside.c_str()) != 0) {
+        if (errno == EEXIST) continue;
+        return {};
+      }
+      ::unlink(file.c_str());
+    } else {
+      if (!std::filesystem::copy_file(file, aside, std::filesystem::copy_options::none, ec)) {
+        if (std::filesystem::exists(aside)) continue;
+        return {};
+      }
+      std::filesystem::permissions(aside, std::filesystem::perms::owner_read |
+                                              std::filesystem::perms::owner_write, ec);
+    }
+    return aside;
+  }
+  return {};
+}

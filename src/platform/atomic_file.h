@@ -50,3 +50,13 @@ class AtomicFileWriter {
 // Reads a whole file; false (with a reason) when it cannot be opened or is larger than maxBytes.
 [[nodiscard]] bool ReadWholeFile(const std::filesystem::path& path, std::string& out,
                                  std::uintmax_t maxBytes, std::string* error = nullptr);
+
+// Removes the temporary files that writes of the target interrupted by a crash or a kill left
+// beside it. Call it only while no write of the target can be running (under its
+// CrossProcessLock). Returns how many were removed.
+int RemoveStaleTemporaries(const std::filesystem::path& target);
+
+// Keeps an unreadable file aside as "<file>.bad.1", ".bad.2", ..., never overwriting an earlier
+// copy: moved when `move`, else copied (the file stays in place). Returns the new name, or an
+// empty path when nothing could be kept.
+std::filesystem::path KeepFileAside(const std::filesystem::path& file, bool move);

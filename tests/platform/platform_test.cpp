@@ -156,6 +156,105 @@ TEST(AppRegistry, ReadsQSettingsStyleFile) {
   EXPECT_EQ(r.Get("SERIALCOMM", "x"), "/dev/ttyS9");
 }
 
+// Damage an editor or a half-written copy leaves is read around: the groups after it stay.
+TEST(AppRegistry, ReadsAroundDamagedLines) {
+  TempDir dir;
+  const auto file = dir.path() / "r.ini";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBF[Security]\nFilePassword=P1\n[Other]\nk=v\n"},
+      {"header without ]", "[General]\na=1\n[Security\nFilePassword=P1\n[Other]\nk=v\n"},
+      {"blanks around the name", "[ Security ]\nFilePassword = P1\n[Other]\nk=v\n"},
+      {"binary junk line before", "\x01\x02\xFF junk\n[Security]\nFilePassword=P1\n[Other]\nk=v\n"},
+      {"CR LF lines", "[Security]\r\nFilePassword=P1\r\n[Other]\r\nk=v\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+    AppRegistry r(file);
+    EXPECT_EQ(r.Get("Security", "FilePassword"), "P1");
+    EXPECT_EQ(r.GetOrSet("Security", "FilePassword", "P2"), "P1");
+    EXPECT_EQ(r.Get("Other", "k"), "v");
+    EXPECT_EQ(r.Get("General", "FilePassword"), std::nullopt);
+  }
+}
+
+// A file that cannot be read is never replaced by a change: the user's password and codes in it
+// would be gone. A copy is kept aside once, under a name no earlier copy has.
+TEST(AppRegistry, UnreadableFileIsNeverReplaced) {
+  TempDir dir;
+  const auto file = dir.path() / "r.ini";
+  std::string big = "[Security]\nFilePassword=P1\n";
+  big += std::string(5 * 1024 * 1024, ';');
+  std::ofstream(file, std::ios::binary) << big;
+  std::ofstream(dir.path() / "r.ini.bad.1") << "an earlier copy";
+  AppRegistry r(file);
+  EXPECT_EQ(r.Get("Security", "FilePassword"), std::nullopt);
+  EXPECT_FALSE(r.Set("Ports", "x", "/dev/ttyS9"));
+  EXPECT_FALSE(r.Remove("Security", "FilePassword"));
+  EXPECT_FALSE(r.ReplaceGroup("Ports", {{"x", "y"}}));
+  EXPECT_EQ(r.GetOrSet("Security", "FilePassword", "P2"), std::nullopt);
+  EXPECT_EQ(Slurp(file), big);
+  EXPECT_EQ(Slurp(dir.path() / "r.ini.bad.1"), "an earlier copy");
+  EXPECT_EQ(Slurp(dir.path() / "r.ini.bad.2"), big);
+  EXPECT_FALSE(fs::exists(dir.path() / "r.ini.bad.3")) << "kept aside once, not at every change";
+
+  // Once the user puts a readable file back, changes are made again.
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << "[Security]\nFilePassword=P1\n";
+  EXPECT_TRUE(r.Set("Ports", "x", "/dev/ttyS9"));
+  EXPECT_EQ(r.Get("Security", "FilePassword"), "P1");
+}
+
+// Processes starting at once on a fresh account agree on one first value.
+TEST(AppRegistry, GetOrSetFromProcessesStartingAtOnce) {
+  TempDir dir;
+  const auto file = dir.path() / "r.ini";
+  constexpr int kProcesses = 6;
+  int pipes[2];
+  ASSERT_EQ(::pipe(pipes), 0);
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      char go = 0;
+      ::close(pipes[1]);
+      const bool started = ::read(pipes[0], &go, 1) == 0;  // all start when the pipe closes
+      const auto value = AppRegistry(file).GetOrSet("Security", "FilePassword", "P" + std::to_string(p));
+      std::ofstream(dir.path() / ("seen" + std::to_string(p))) << (value ? *value : "none");
+      _exit(started && value ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  ::close(pipes[0]);
+  ::close(pipes[1]);
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::string stored = *AppRegistry(file).Get("Security", "FilePassword");
+  for (int p = 0; p < kProcesses; ++p) {
+    EXPECT_EQ(Slurp(dir.path() / ("seen" + std::to_string(p))), stored) << p;
+  }
+}
+
+TEST(AtomicFile, StaleTemporariesAreRemovedAndOthersKept) {
+  TempDir dir;
+  const auto target = dir.path() / "Dorod.Ini";
+  const char* removed[] = {".Dorod.Ini.a1B2c3", ".Dorod.Ini.XXXXXX"};
+  const char* kept[] = {"Dorod.Ini", ".Dorod.Ini.toolong7", ".Dorod.Ini.short", ".Other.Ini.a1B2c3",
+                        "Dorod.Ini.bad.1"};
+  for (const char* name : removed) std::ofstream(dir.path() / name) << "secret";
+  for (const char* name : kept) std::ofstream(dir.path() / name) << "keep";
+  EXPECT_EQ(RemoveStaleTemporaries(target), 2);
+  for (const char* name : removed) EXPECT_FALSE(fs::exists(dir.path() / name)) << name;
+  for (const char* name : kept) EXPECT_TRUE(fs::exists(dir.path() / name)) << name;
+}
+
 TEST(AppRegistry, ConcurrentSettersLoseNothing) {
   TempDir dir;
   const auto file = dir.path() / "r.ini";

@@ -2,6 +2,8 @@
 // that cannot be read, the row lookups, the typed accessors and concurrent setters.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <fstream>
@@ -218,13 +220,75 @@ TEST_F(SettingsStoreTest, UnreadableFileIsKeptAsideBeforeDefaultsReplaceIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(folder_ / "Dorod.Ini.bad");
+    fs::remove(folder_ / "Dorod.Ini.bad.1");
     std::ofstream(folder_ / SettingsStore::kDorodIni, std::ios::binary) << c.fileBytes;
     auto store = Open();
-    EXPECT_EQ(Slurp(folder_ / "Dorod.Ini.bad"), c.fileBytes);
+    EXPECT_EQ(Slurp(folder_ / "Dorod.Ini.bad.1"), c.fileBytes);
     EXPECT_EQ(store->DorodList(), SettingsStore::DorodDefaults());
     EXPECT_NE(Plaintext(SettingsStore::kDorodIni), "<unreadable>");
   }
+}
+
+// The user changes the file password and changes it back: each start keeps the file it cannot
+// read under a new name, so the settings made with the first password are still there.
+TEST_F(SettingsStoreTest, PasswordChangedAndBackKeepsEveryCopy) {
+  constexpr char kOther[] = "0BADBEEF-0000-4000-8000-00000000CAFE";
+  {
+    auto store = Open();
+    ASSERT_TRUE(store->SetLogDays("30"));
+  }
+  const std::string withFirst = Slurp(folder_ / SettingsStore::kDorodIni);
+  ASSERT_TRUE(AppRegistry().Set(FilePassword::kGroup, FilePassword::kKey, kOther));
+  Open();
+  const std::string withSecond = Slurp(folder_ / SettingsStore::kDorodIni);
+  ASSERT_TRUE(AppRegistry().Set(FilePassword::kGroup, FilePassword::kKey, kPassword));
+  Open();
+  EXPECT_EQ(Slurp(folder_ / "Dorod.Ini.bad.1"), withFirst);
+  EXPECT_EQ(Slurp(folder_ / "Dorod.Ini.bad.2"), withSecond);
+  // The first copy still opens with the first password and holds the user's value.
+  EXPECT_NE(Plaintext("Dorod.Ini.bad.1").find("<Value>30</Value>"), std::string::npos);
+}
+
+// Two processes change Dorod.Ini at once: each change reads the file afresh under the lock.
+TEST_F(SettingsStoreTest, TwoWritingProcessesLoseNothing) {
+  Open();
+  constexpr int kProcesses = 2;
+  constexpr int kKeys = 25;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto store = Open();
+      bool ok = true;
+      for (int i = 0; i < kKeys; ++i) {
+        ok = store->SetInteger("P" + std::to_string(p) + "_" + std::to_string(i), i) && ok;
+      }
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  auto reopened = Open();
+  EXPECT_EQ(reopened->DorodList().size(), 30u + kProcesses * kKeys);
+  int value = -1;
+  EXPECT_TRUE(reopened->GetInteger("P1_24", value));
+  EXPECT_EQ(value, 24);
+}
+
+// What a write killed half way left beside the settings files is gone after the next start.
+TEST_F(SettingsStoreTest, StartRemovesTemporariesOfInterruptedWrites) {
+  Open();
+  const fs::path registryFolder = AppRegistry().File().parent_path();
+  const fs::path leftovers[] = {folder_ / ".Dorod.Ini.Ab12Cd", folder_ / ".SysPara.Ini.Zz99zz",
+                                registryFolder / ".KivrelDorod.ini.q1w2e3"};
+  for (const auto& path : leftovers) std::ofstream(path) << kPassword;
+  Open();
+  for (const auto& path : leftovers) EXPECT_FALSE(fs::exists(path)) << path;
 }
 
 TEST_F(SettingsStoreTest, WithoutAPasswordNothingIsWrittenOrMoved) {

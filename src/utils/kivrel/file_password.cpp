@@ -4,7 +4,6 @@
 #include <openssl/rand.h>
 
 #include <array>
-#include <mutex>
 
 #include "platform/app_registry.h"
 #include "utils/kivrel/kvcrypt.h"
@@ -25,21 +24,21 @@ std::string MakeRandom() {
 }
 
 std::optional<std::string> LoadOrCreate(AppRegistry& registry) {
-  // Two threads starting at once must not each make and store a different password.
-  static std::mutex creating;
-  std::lock_guard lock(creating);
   if (auto stored = registry.Get(kGroup, kKey); stored && !stored->empty()) return stored;
   std::string fresh = MakeRandom();
   if (fresh.empty()) {
     LOG(WARNING) << "file password: no random bytes for a new password";
     return std::nullopt;
   }
-  if (!registry.Set(kGroup, kKey, fresh)) {
+  // Stored only when still missing under the registry's lock: two processes (or threads)
+  // starting at once both end up with the first one's password.
+  auto password = registry.GetOrSet(kGroup, kKey, fresh);
+  if (!password) {
     LOG(WARNING) << "file password: cannot store a new password in " << registry.File();
     return std::nullopt;
   }
-  LOG(INFO) << "file password: made a new one and stored it in " << registry.File();
-  return fresh;
+  if (*password == fresh) LOG(INFO) << "file password: made a new one and stored it in " << registry.File();
+  return password;
 }
 
 bool ApplyTo(FileCipher& cipher) {

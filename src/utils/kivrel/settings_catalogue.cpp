@@ -64,9 +64,7 @@ bool SettingsStore::SetText(std::string_view key, std::string_view utf8Text) {
                  << " (at most " << kMaxSetValueBytes << " bytes, keys " << kMaxNameBytes << ")";
     return false;
   }
-  std::lock_guard lock(mutex_);
-  SetStringParam(name, value, dorod_);
-  return SaveList(dorod_, kDorodIni);
+  return ChangeDorodIni([&](ParameterList& rows) { SetStringParam(name, value, rows); });
 }
 
 bool SettingsStore::SetIndexedText(std::string_view base, int index, std::string_view utf8Text) {
@@ -91,9 +89,7 @@ bool SettingsStore::SetDorodInteger(std::string_view key, int number) {
     LOG(WARNING) << "settings: refused the key " << key;
     return false;
   }
-  std::lock_guard lock(mutex_);
-  SetIntegerParam(name, number, dorod_);
-  return SaveList(dorod_, kDorodIni);
+  return ChangeDorodIni([&](ParameterList& rows) { SetIntegerParam(name, number, rows); });
 }
 
 // --- Text getters and setters ---

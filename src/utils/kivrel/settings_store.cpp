@@ -7,7 +7,11 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <optional>
 
+#include "platform/app_registry.h"
+#include "platform/atomic_file.h"
+#include "platform/cross_process_lock.h"
 #include "utils/kivrel/file_password.h"
 
 namespace {
@@ -288,11 +292,9 @@ bool SettingsStore::KeepAside(std::string_view fileName) const {
     LOG(WARNING) << "settings: no file password; " << path << " is left as it is";
     return false;
   }
-  auto aside = path;
-  aside += kBadSuffix;
-  std::filesystem::rename(path, aside, ec);
-  if (ec) {
-    LOG(WARNING) << "settings: cannot keep the unreadable " << path << " aside: " << ec.message();
+  const auto aside = KeepFileAside(path, true);
+  if (aside.empty()) {
+    LOG(WARNING) << "settings: cannot keep the unreadable " << path << " aside";
     return false;
   }
   LOG(WARNING) << "settings: " << path << " could not be read; kept aside as " << aside
@@ -301,6 +303,14 @@ bool SettingsStore::KeepAside(std::string_view fileName) const {
 }
 
 void SettingsStore::StartUp() {
+  // Two processes starting at once must not both find a file missing and both write it.
+  std::lock_guard writing(writeMutex_);
+  const CrossProcessLock fileLock(PathOf(kDorodIni), std::chrono::seconds(10));
+  if (!fileLock.Held()) LOG(WARNING) << "settings: another process keeps the settings locked";
+  if (fileLock.Held()) {
+    for (const char* name : {kDorodIni, kSysParaIni}) RemoveStaleTemporaries(PathOf(name));
+    AppRegistry().RemoveStaleTemporaries();
+  }
   // "SysPara.Ini" first: its read sets the file password that every later write uses.
   if (!SysParaIniExists()) {
     if (KeepAside(kSysParaIni)) {
@@ -320,8 +330,31 @@ void SettingsStore::StartUp() {
     return;
   }
   std::string text;
-  if (!GetLogDays(text)) SetLogDays("7");
-  if (!GetLogFilter(text)) SetLogFilter("0");
+  if (!GetLogDays(text)) {
+    ChangeDorodIni([](ParameterList& rows) { SetStringParam("LogDays", "7", rows); }, true);
+  }
+  if (!GetLogFilter(text)) {
+    ChangeDorodIni([](ParameterList& rows) { SetStringParam("LogFilter", "0", rows); }, true);
+  }
+}
+
+bool SettingsStore::ChangeDorodIni(const std::function<void(ParameterList&)>& change,
+                                   bool locked) {
+  std::unique_lock<std::mutex> writing(writeMutex_, std::defer_lock);
+  std::optional<CrossProcessLock> fileLock;
+  if (!locked) {
+    writing.lock();
+    fileLock.emplace(PathOf(kDorodIni));
+    if (!fileLock->Held()) {
+      LOG(WARNING) << "settings: the settings files stay locked by another process; change not made";
+      return false;
+    }
+  }
+  auto rows = LoadIniFile(kDorodIni);
+  std::lock_guard lock(mutex_);
+  if (!rows.empty()) dorod_ = std::move(rows);
+  change(dorod_);
+  return SaveList(dorod_, kDorodIni);
 }
 
 // --- Port-family rows ---

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <string>
@@ -197,9 +198,14 @@ class SettingsStore {
  private:
   std::filesystem::path PathOf(std::string_view fileName) const;
   bool SaveList(const ParameterList& list, std::string_view fileName) const;
-  // Renames an existing unreadable file aside before defaults replace it; false when it exists
-  // and could not be moved (then it must not be overwritten).
+  // Renames an existing unreadable file aside ("<file>.bad.N", never over an earlier copy)
+  // before defaults replace it; false when it exists and could not be moved (then it must not
+  // be overwritten).
   bool KeepAside(std::string_view fileName) const;
+  // One change of "Dorod.Ini" under the settings files' cross-process lock: the rows are read
+  // afresh from the file, changed and written back, so no other process's change is lost.
+  // `locked`: the caller already holds writeMutex_ and the file lock.
+  bool ChangeDorodIni(const std::function<void(ParameterList&)>& change, bool locked = false);
   void StartUp();
 
   // Catalogue families.
@@ -218,6 +224,9 @@ class SettingsStore {
   std::filesystem::path folder_;
   FileCipher& cipher_;
   mutable std::mutex mutex_;
+  // Taken before the cross-process lock, so that threads of this process queue here without
+  // a time limit instead of polling the file lock.
+  std::mutex writeMutex_;
   ParameterList dorod_;
   ParameterList sysPara_;
 };
