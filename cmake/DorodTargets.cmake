@@ -9,3 +9,20 @@ function(dorod_glob_sources out)
   endforeach()
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
+
+# In the ThreadSanitizer build every program carries tests/support/tsan.supp, so a plain ctest
+# or a test program run by hand applies the suppressions without TSAN_OPTIONS.
+function(dorod_add_tsan_suppressions target)
+  if(NOT DOROD_TSAN)
+    return()
+  endif()
+  set(supp ${PROJECT_SOURCE_DIR}/tests/support/tsan.supp)
+  set(generated ${PROJECT_BINARY_DIR}/generated/tsan_suppressions.cpp)
+  if(NOT EXISTS ${generated} OR ${supp} IS_NEWER_THAN ${generated})
+    file(READ ${supp} text)
+    file(WRITE ${generated}
+         "extern \"C\" const char* __tsan_default_suppressions() {\n  return R\"supp(${text})supp\";\n}\n")
+  endif()
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${supp})
+  target_sources(${target} PRIVATE ${generated})
+endfunction()

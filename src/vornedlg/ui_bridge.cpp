@@ -36,6 +36,10 @@ bool UiBridge::Call(const std::function<void()>& call) {
     if (closed_) return false;
     pending_.push_back(pending);
   }
+  // What this thread wrote before the call is published through the pending lock, which the
+  // user-interface thread takes before it runs the call (Qt's queue does it too, unseen by
+  // ThreadSanitizer).
+  { std::lock_guard publish(pending->mutex); }
   // The call is borrowed from this waiting thread; it runs only after the state moved from
   // queued to running, which Close can no longer undo, so the reference stays valid.
   QMetaObject::invokeMethod(
