@@ -10,12 +10,6 @@
 #include "model/udisk/config_doxa.h"
 #include "model/udisk/doxa_block_file.h"
 
-// Refusals log a line each; only errors would matter here.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FLAGS_minloglevel = google::GLOG_ERROR;
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CCfgDoxa doxa;
   const auto result = doxa_block_file::ExpandBytes(std::span(data, size), doxa);

@@ -35,12 +35,6 @@ void ReadAs(std::uint32_t productId, const std::uint8_t* data, std::size_t size)
 
 }  // namespace
 
-// Refusals log a line each; only errors would matter here.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FLAGS_minloglevel = google::GLOG_ERROR;
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > doxa_block_file::kMaxConfigFileBytes) return 0;
   ReadAs<CCfgDoxa>(0x00120001, data, size);

@@ -34,7 +34,6 @@ class NoSleep final : public Sleeper {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FLAGS_minloglevel = google::GLOG_ERROR;
   setenv("XDG_CONFIG_HOME", "/nonexistent/dorod-fuzz", 1);
   return 0;
 }

@@ -33,7 +33,6 @@ void Feed(HchoGas& gas, std::uint32_t uid, const std::uint8_t* bytes, std::size_
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FLAGS_minloglevel = google::GLOG_ERROR;
   setenv("XDG_CONFIG_HOME", "/nonexistent/dorod-fuzz", 1);
   return 0;
 }

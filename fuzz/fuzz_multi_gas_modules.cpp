@@ -32,7 +32,6 @@ void Feed(MultiGas& gas, std::uint32_t uid, const std::uint8_t* bytes, std::size
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FLAGS_minloglevel = google::GLOG_ERROR;
   setenv("XDG_CONFIG_HOME", "/nonexistent/dorod-fuzz", 1);
   return 0;
 }
@@ -53,6 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (gas.customGasCount_ > MultiGas::kCustomGasSlots) std::abort();
   if (gas.passwordLength_ > MultiGas::kPasswordSize) std::abort();
   if (gas.teamUsers_.size() > MultiGas::kMaxTeamUsers) std::abort();
-  if (std::strlen(gas.GetBootloaderVersionText()) >= 16) std::abort();
+  if (std::strlen(gas.GetBootloaderVersionText()) > BootLoader::kVersionChars) std::abort();
   return 0;
 }

@@ -31,7 +31,6 @@ void Feed(PidGas& pid, std::uint32_t uid, const std::uint8_t* bytes, std::size_t
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FLAGS_minloglevel = google::GLOG_ERROR;
   setenv("XDG_CONFIG_HOME", "/nonexistent/dorod-fuzz", 1);
   return 0;
 }

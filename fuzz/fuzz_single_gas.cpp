@@ -50,7 +50,6 @@ void Seed(SingleGas& gas, std::uint8_t which) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FLAGS_minloglevel = google::GLOG_ERROR;
   setenv("XDG_CONFIG_HOME", "/nonexistent/dorod-fuzz", 1);
   return 0;
 }

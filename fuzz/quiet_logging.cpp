@@ -1,6 +1,5 @@
 // Linked into every fuzz target: refusals log a line each, and millions of runs would fill the
-// disk and slow the run down. Only fatal lines remain. Targets that set a lower level in
-// LLVMFuzzerInitialize run after this and win.
+// disk and slow the run down. Only fatal lines remain.
 #include <glog/logging.h>
 
 namespace {
