@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "protocol/byte_reader.h"
 #include "protocol/crc.h"
@@ -42,6 +43,19 @@ void LogWrongHeader(const std::uint8_t* bytes, std::uint32_t available) {
   LOG(INFO) << text;
 }
 
+// The hex text of a received packet with the bytes that carry a secret shown as "**": a damaged
+// reply may still carry a password, hidden as in the transfer log.
+std::string MaskSecretBytes(std::string_view hexText, const std::uint8_t* packet,
+                            std::uint32_t count) {
+  std::string text(hexText);
+  const std::uint32_t secret = SecretBytesStart(false, packet, count);
+  for (std::size_t at = 3 * static_cast<std::size_t>(secret); at + 1 < text.size(); at += 3) {
+    text[at] = '*';
+    text[at + 1] = '*';
+  }
+  return text;
+}
+
 }  // namespace
 
 Parser::Parser() : buffer_(Packet::kBufferSize, 0), hexText_(kHexTextSize, '\0') {}
@@ -68,13 +82,13 @@ int Parser::CheckPacketAt(std::uint32_t start, std::uint32_t available) {
     std::snprintf(text, sizeof text, "crc expected 0x%04x but 0x%04x from %d to %d", computed,
                   receivedCrc_, 4, payloadLength_ + 4);
     LOG(INFO) << text;
-    LOG(INFO) << MaskedHexText(packet, needed);
+    LOG(INFO) << MaskSecretBytes(HexText(packet, needed), packet, needed);
     return kDamaged;
   }
   if (payloadLength_ < Packet::kMinPayload) {
     LOG(INFO) << "the length of payload is " << payloadLength_ << " less than "
               << Packet::kMinPayload;
-    LOG(INFO) << MaskedHexText(packet, needed);
+    LOG(INFO) << MaskSecretBytes(HexText(packet, needed), packet, needed);
     return kNoPayload;
   }
   return kOk;
@@ -154,17 +168,6 @@ std::string_view Parser::HexText(const std::uint8_t* packet, std::uint32_t count
   }
   *out = '\0';
   return std::string_view(hexText_.data(), static_cast<std::size_t>(out - hexText_.data()));
-}
-
-std::string_view Parser::MaskedHexText(const std::uint8_t* packet, std::uint32_t count) {
-  // A damaged reply may still carry a password: its data is hidden as in the transfer log.
-  const std::uint32_t secret = SecretBytesStart(false, packet, count);
-  const std::string_view text = HexText(packet, count);
-  for (std::size_t at = 3 * static_cast<std::size_t>(secret); at + 1 < text.size(); at += 3) {
-    hexText_[at] = '*';
-    hexText_[at + 1] = '*';
-  }
-  return text;
 }
 
 std::string_view Parser::ResultText(int code) {

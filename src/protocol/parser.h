@@ -44,8 +44,6 @@ class Parser {
  private:
   // Checks the packet at buffer_[start], of which `available` bytes were received.
   int CheckPacketAt(std::uint32_t start, std::uint32_t available);
-  // HexText with the bytes that carry a secret shown as "**".
-  std::string_view MaskedHexText(const std::uint8_t* packet, std::uint32_t count);
 
   std::vector<std::uint8_t> buffer_;
   std::vector<char> hexText_;
