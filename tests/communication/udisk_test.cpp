@@ -1,6 +1,7 @@
 // Removable disks from a fake /proc and /sys tree, and the two instrument files on a disk (a
 // temporary folder stands for the mounted disk).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -120,10 +121,16 @@ TEST(UDiskDatFile, MissingShortOrUnreadableFilesAreNotBoxes) {
   EXPECT_FALSE(dat.ReadProductId(disk.path(), &error));
   EXPECT_NE(error.find("ends at 3 bytes"), std::string::npos);
 
+  // A folder or a FIFO of that name is refused before it is opened for reading (a FIFO would
+  // block the reader for ever).
   TempDir other;
   fs::create_directory(other.path() / "KIVREL.DAT");
   EXPECT_FALSE(dat.IsGX810Disk(other.path(), &error));
-  EXPECT_EQ(error, "Read file '" + (other.path() / "KIVREL.DAT").string() + "' failed");
+  EXPECT_EQ(error, "Open file '" + (other.path() / "KIVREL.DAT").string() + "' failed");
+  TempDir fifo;
+  ASSERT_EQ(::mkfifo((fifo.path() / "KIVREL.DAT").c_str(), 0600), 0);
+  EXPECT_FALSE(dat.IsGX810Disk(fifo.path(), &error));
+  EXPECT_EQ(error, "Open file '" + (fifo.path() / "KIVREL.DAT").string() + "' failed");
 }
 
 Bytes LogRecord(std::uint8_t code) {
