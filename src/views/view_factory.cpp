@@ -1,5 +1,6 @@
 #include "views/view_factory.h"
 
+#include "views/dlg_gx600.h"
 #include "views/placeholder_view.h"
 
 const std::array<const char*, kViewCount> kViewNames = {
@@ -20,5 +21,6 @@ void SetDeviceViewFactory(DeviceViewFactory factory) { Factory() = std::move(fac
 
 DeviceView* CreateDeviceView(ViewSlot slot, QWidget* parent) {
   if (Factory()) return Factory()(slot, parent);
+  if (slot == ViewSlot::kGX600) return new CDlgGX600(parent);
   return new PlaceholderView(QString::fromLatin1(kViewNames[static_cast<int>(slot)]), parent);
 }

@@ -72,6 +72,12 @@ std::string SimUsage() {
          "  --datalog-records N     datalog samples kept in session blocks (default 0)\n"
          "  --datalog-sessions N    sessions the samples are spread over (default 40)\n"
          "  --log-packet N          datalog bytes per get log data reply (default 1024)\n"
+         "  --sensor-id CODE        a single-gas detector's sensor code (socket 0)\n"
+         "  --parameter-mask MASK   sensor parameters it returns of those asked for\n"
+         "  --parameter BIT=VALUE   a raw sensor parameter by mask bit (0 high .. 5 range,\n"
+         "                          7 decimals in the low half, 8 unit); repeatable\n"
+         "  --user-name TEXT        its current user's name (at most 8 characters)\n"
+         "  --remaining-life S      seconds of sensor life left\n"
          "SIGUSR1 withholds every reply until the next SIGUSR1.\n";
 }
 
@@ -202,6 +208,38 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
       std::uint32_t family = 0;
       if (!number(family)) return std::nullopt;
       options.family = static_cast<int>(family);
+    } else if (arg == "--sensor-id" || arg == "--parameter-mask") {
+      std::uint32_t code = 0;
+      if (!number(code)) return std::nullopt;
+      if (code > 0xFFFF) {
+        error = std::string(arg) + ": at most 0xFFFF";
+        return std::nullopt;
+      }
+      (arg == "--sensor-id" ? options.sensorId : options.parameterMask) = static_cast<std::uint16_t>(code);
+    } else if (arg == "--parameter") {
+      const auto text = value();
+      if (!text) return std::nullopt;
+      const auto equals = text->find('=');
+      std::uint32_t bit = 0;
+      std::uint32_t raw = 0;
+      if (equals == std::string_view::npos || !ParseNumber(text->substr(0, equals), bit) || bit > 8 ||
+          !ParseNumber(text->substr(equals + 1), raw)) {
+        error = "--parameter: BIT=VALUE with BIT 0 to 8 expected";
+        return std::nullopt;
+      }
+      options.parameters.emplace_back(static_cast<int>(bit), raw);
+    } else if (arg == "--user-name") {
+      const auto text = value();
+      if (!text) return std::nullopt;
+      if (text->size() > 8) {
+        error = "--user-name: at most 8 characters";
+        return std::nullopt;
+      }
+      options.userName = std::string(*text);
+    } else if (arg == "--remaining-life") {
+      std::uint32_t seconds = 0;
+      if (!number(seconds)) return std::nullopt;
+      options.remainingLife = seconds;
     } else {
       error = "unknown option " + std::string(arg);
       return std::nullopt;

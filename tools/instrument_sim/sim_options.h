@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim_fault.h"
@@ -37,6 +38,15 @@ struct SimOptions {
   std::uint32_t logPacketSize = 1024;  // --log-packet: bytes of a datalog record per reply packet
   // --sensors: the sensor types (hex, comma separated) a multi-gas or diffusion detector has
   std::vector<std::uint16_t> sensorIds;
+  // A single-gas detector's sensor: --sensor-id (its socket's sensor code), --parameter-mask
+  // (the sensor parameters it returns of those asked for), --parameter BIT=VALUE (a raw sensor
+  // parameter by mask bit: 5 range, 7 decimals in the low half, 8 unit), --user-name (its
+  // current user's name, at most 8 characters), --remaining-life (seconds of sensor life).
+  std::optional<std::uint16_t> sensorId;
+  std::optional<std::uint16_t> parameterMask;
+  std::vector<std::pair<int, std::uint32_t>> parameters;
+  std::optional<std::string> userName;
+  std::optional<std::uint32_t> remainingLife;
   bool help = false;
 };
 

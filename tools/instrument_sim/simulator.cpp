@@ -116,6 +116,19 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
   if (family == kDiffusionFamily || family == kFamily22) SetUpDiffusion();
   if (family == kFixedFamily) SetUpFixed();
   if (family == kGatewayFamily) RegisterGatewayCommands(dispatcher_);
+  ApplySingleGasOptions();
+}
+
+void Simulator::ApplySingleGasOptions() {
+  SingleGasState& g = state_.singleGas;
+  if (options_.sensorId && !g.sensorIds.empty()) g.sensorIds[0] = *options_.sensorId;
+  if (options_.parameterMask) g.returnedMask = *options_.parameterMask;
+  for (const auto& [bit, raw] : options_.parameters) g.parameters[static_cast<std::size_t>(bit)] = raw;
+  if (options_.userName) {
+    g.userName.fill(0);
+    std::copy(options_.userName->begin(), options_.userName->end(), g.userName.begin());
+  }
+  if (options_.remainingLife) g.remainLifeTime = *options_.remainingLife;
 }
 
 void Simulator::SetUpFixed() {

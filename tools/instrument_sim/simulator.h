@@ -46,6 +46,8 @@ class Simulator {
   void SetUpHcho();
   // The fixed detector's controller with its sensor unit behind the relay.
   void SetUpFixed();
+  // The single-gas sensor, user and life options over the defaults.
+  void ApplySingleGasOptions();
   // The generated datalog of --datalog-records for a one-sensor detector, its sessions journalled.
   void LoadDatalog(std::uint16_t sensorId, std::uint16_t gasId);
   // The diffusion multi-gas personality: its datalog, events and link speed.

@@ -52,7 +52,7 @@ SimReply SensorIds(const SimRequest& r, const SingleGasState& g, bool withCount)
 // Request: sensor index, u16 mask. Reply: the mask, then 4 bytes per set bit in bit order.
 SimReply GetSensorParameters(InstrumentState& s, const SimRequest& r) {
   if (r.data.size() != 3) return One(CommandDispatcher::NotSupported());
-  const std::uint16_t mask = ReadU16Be(r.data.data() + 1);
+  const std::uint16_t mask = ReadU16Be(r.data.data() + 1) & s.singleGas.returnedMask;
   Bytes data;
   AppendU16(data, mask);
   for (int bit = 0; bit < 16; ++bit) {

@@ -25,6 +25,7 @@ struct SingleGasState {
   std::uint16_t confidenceBeepInterval = 30;
   std::uint32_t remainLifeTime = 720;
   std::array<std::uint32_t, 7> timeInAlarm = {1, 2, 3, 4, 5, 6, 7};
+  std::uint16_t returnedMask = 0xFFFF;  // of the parameters asked for, those it returns
   bool diagnosticUnlocked = false;
   // The instrument dropped into its power-saving sleep; the simulator stops answering until a
   // wake-up burst.

@@ -201,6 +201,8 @@ class SingleGas : public Product, private BootLoader::Host {
   // The current user's id as the digits the instrument sent; also stores it, zero-padded to
   // ten digits, as the edited user id.
   std::string FormatUserId();
+  // The name bytes of the current user as the instrument sent them, up to the first zero.
+  std::string GetCurrentUserName() const;
 
   // ---- local setters: each keeps the previous value and queues its set command ----
   void SetAlarmDevice(std::uint8_t value, bool force);

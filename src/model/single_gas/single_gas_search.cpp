@@ -52,6 +52,11 @@ std::string SingleGas::FormatUserId() {
   return digits;
 }
 
+std::string SingleGas::GetCurrentUserName() const {
+  const char* name = reinterpret_cast<const char*>(currentUser_.data());
+  return std::string(name, strnlen(name, kUserNameSize));
+}
+
 std::optional<std::string> SingleGas::FindCurrentUserName() {
   if (!userTables_) return std::nullopt;
   const std::string userId = FormatUserId();

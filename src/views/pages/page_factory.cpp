@@ -9,6 +9,7 @@
 #include "views/pages/events_page.h"
 #include "views/pages/live_readings_page.h"
 #include "views/pages/sensor_page.h"
+#include "views/pages/single_gas_events_page.h"
 #include "views/pages/user_gas_page.h"
 
 namespace {

@@ -1,0 +1,806 @@
+#include "views/dlg_gx600.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "controls/color_edit.h"
+#include "controls/list_ctrl.h"
+#include "datalog/datalog_parser.h"
+#include "datalog/default_datalog_tables.h"
+#include "model/single_gas/single_gas.h"
+#include "platform/legacy_code_page.h"
+#include "protocol/check_valid.h"
+#include "protocol/convert_helper.h"
+#include "protocol/instrument_id.h"
+#include "protocol/measurement_unit.h"
+#include "protocol/value_codec.h"
+#include "utils/kivrel/settings_store.h"
+#include "views/pages/page_factory.h"
+#include "views/pages/single_gas_events_page.h"
+#include "views/user_dialog.h"
+#include "vornedlg/prompt.h"
+#include "vornedlg/ui_text.h"
+
+namespace {
+
+constexpr int kFamily17 = 17;
+// The dialog template's size in dialog units; the view never gets smaller.
+constexpr int kTemplateWidthDlu = 514;
+constexpr int kTemplateHeightDlu = 316;
+constexpr int kFirstAlarmGridRow = 3;
+constexpr std::uint8_t kNoIndex = 255;
+
+QString Ansi(const char* text) {
+  return QString::fromStdString(LegacyCodePage::Configured().ToUtf8(text == nullptr ? "" : text));
+}
+
+template <class Widget>
+Widget* Named(Widget* widget, int id) {
+  widget->setObjectName(QString::number(id));
+  return widget;
+}
+
+QLabel* Label(int id, int textId, QWidget* buddy) {
+  auto* label = Named(new QLabel(textId > 0 ? UiText(textId) : QString()), id);
+  if (buddy != nullptr) label->setBuddy(buddy);
+  return label;
+}
+
+QLineEdit* ReadOnlyEdit(int id) {
+  auto* edit = Named(new QLineEdit, id);
+  edit->setReadOnly(true);
+  return edit;
+}
+
+template <std::size_t N>
+void CopyText(std::array<char, N>& field, std::string_view text) {
+  field.fill(0);
+  std::copy_n(text.begin(), std::min(text.size(), N - 1), field.begin());
+}
+
+template <std::size_t N>
+std::string TextOf(const std::array<char, N>& field) {
+  return std::string(field.data(), strnlen(field.data(), N));
+}
+
+const DatalogTables& Tables() {
+  static const DefaultDatalogTables tables;
+  return tables;
+}
+
+}  // namespace
+
+CDlgGX600::CDlgGX600(QWidget* parent) : DeviceView(parent), now_([] { return QDateTime::currentDateTime(); }) {
+  setObjectName("CDlgGX600");
+  auto* grid = new QGridLayout(this);
+  BuildGeneralGroup(grid);
+  BuildHardwareGroup(grid);
+  BuildMiscGroup(grid);
+  BuildSensorGroup(grid);
+  BuildTabs(grid);
+  grid->setRowStretch(2, 1);
+  grid->setColumnStretch(0, 3);
+  grid->setColumnStretch(1, 3);
+  grid->setColumnStretch(2, 3);
+  const QFontMetrics metrics(font());
+  setMinimumSize(kTemplateWidthDlu * metrics.averageCharWidth() / 4, kTemplateHeightDlu * metrics.height() / 8);
+  ConnectHandlers();
+
+  syncTime_->setChecked(true);
+  EnableDeviceTimeControls(1);
+  StoreUnitSet(0);
+  UpdateTabOrder();
+}
+
+CDlgGX600::~CDlgGX600() = default;
+
+void CDlgGX600::BuildGeneralGroup(QGridLayout* outer) {
+  generalGroup_ = Named(new QGroupBox(UiText(397)), 1372);
+  auto* grid = new QGridLayout(generalGroup_);
+  users_ = Named(new QComboBox, 1091);
+  deviceUser_ = Named(new QPushButton(UiText(510)), 1192);
+  productName_ = ReadOnlyEdit(1043);
+  productModel_ = ReadOnlyEdit(1038);
+  serialNumber_ = ReadOnlyEdit(1012);
+  firmware_ = ReadOnlyEdit(1015);
+  date_ = Named(new QDateEdit, 1197);
+  date_->setDisplayFormat("MM/dd/yyyy");
+  date_->setAlignment(Qt::AlignRight);
+  time_ = Named(new QTimeEdit, 1213);
+  time_->setDisplayFormat("HH:mm:ss");
+  time_->setAlignment(Qt::AlignRight);
+  syncTime_ = Named(new QCheckBox(UiText(441)), 1019);
+  password_ = Named(new CColorEdit, 1049);
+  password_->setEchoMode(QLineEdit::Password);
+  revealPassword_ = new QToolButton;
+  revealPassword_->setObjectName("1049-reveal");
+  revealPassword_->setCheckable(true);
+  revealPassword_->setText(UiText(880));
+  revealPassword_->setToolTip(UiText(880));
+
+  grid->addWidget(Label(1426, 353, users_), 0, 0);
+  auto* userRow = new QHBoxLayout;
+  userRow->addWidget(users_, 1);
+  userRow->addWidget(deviceUser_);
+  grid->addLayout(userRow, 0, 1);
+  grid->addWidget(Label(1427, 499, productName_), 1, 0);
+  grid->addWidget(productName_, 1, 1);
+  grid->addWidget(Label(1369, 500, productModel_), 2, 0);
+  grid->addWidget(productModel_, 2, 1);
+  grid->addWidget(Label(1376, 400, serialNumber_), 3, 0);
+  grid->addWidget(serialNumber_, 3, 1);
+  grid->addWidget(Label(1377, 396, firmware_), 4, 0);
+  grid->addWidget(firmware_, 4, 1);
+  grid->addWidget(Label(1378, 402, date_), 5, 0);
+  auto* clockRow = new QHBoxLayout;
+  clockRow->addWidget(date_, 1);
+  clockRow->addWidget(time_, 1);
+  grid->addLayout(clockRow, 5, 1);
+  grid->addWidget(syncTime_, 6, 1);
+  grid->addWidget(Label(1379, 403, password_), 7, 0);
+  auto* passwordRow = new QHBoxLayout;
+  passwordRow->addWidget(password_, 1);
+  passwordRow->addWidget(revealPassword_);
+  grid->addLayout(passwordRow, 7, 1);
+  grid->setRowStretch(8, 1);
+  grid->setColumnStretch(1, 1);
+  outer->addWidget(generalGroup_, 0, 0, 2, 1);
+}
+
+void CDlgGX600::BuildHardwareGroup(QGridLayout* outer) {
+  hardwareGroup_ = Named(new QGroupBox(UiText(501)), 1382);
+  auto* grid = new QGridLayout(hardwareGroup_);
+  vibrator_ = Named(new QCheckBox(UiText(502)), 1021);
+  fastStart_ = Named(new QCheckBox(UiText(503)), 1050);
+  zeroAtStart_ = Named(new QCheckBox(UiText(504)), 1051);
+  remainLife_ = Named(new QLineEdit, 1260);
+  remainLife_->setReadOnly(true);
+  remainLifeLabel_ = Named(new QLabel(QStringLiteral("Remain life time")), 1263);
+  remainLifeLabel_->setBuddy(remainLife_);
+  grid->addWidget(vibrator_, 0, 0, 1, 2);
+  grid->addWidget(fastStart_, 1, 0, 1, 2);
+  grid->addWidget(zeroAtStart_, 2, 0, 1, 2);
+  grid->addWidget(remainLifeLabel_, 3, 0);
+  grid->addWidget(remainLife_, 3, 1);
+  grid->setRowStretch(4, 1);
+  remainLifeLabel_->hide();
+  remainLife_->hide();
+  outer->addWidget(hardwareGroup_, 0, 1);
+}
+
+void CDlgGX600::BuildMiscGroup(QGridLayout* outer) {
+  miscGroup_ = Named(new QGroupBox(UiText(505)), 1425);
+  auto* grid = new QGridLayout(miscGroup_);
+  bumpInterval_ = Named(new CColorEdit, 1218);
+  calInterval_ = Named(new CColorEdit, 1045);
+  silence_ = Named(new QCheckBox(UiText(509)), 1022);
+  beepInterval_ = ReadOnlyEdit(1075);
+  bumpLabel_ = Label(1167, 506, bumpInterval_);
+  bumpDays_ = Label(1220, 362, nullptr);
+  calLabel_ = Label(1189, 507, calInterval_);
+  calDays_ = Label(1205, 362, nullptr);
+  silenceLabel_ = Label(1193, 508, silence_);
+  beepLabel_ = Label(1188, 543, beepInterval_);
+  beepUnit_ = Label(1447, 460, nullptr);
+  for (QLineEdit* edit : {static_cast<QLineEdit*>(bumpInterval_), static_cast<QLineEdit*>(calInterval_)}) {
+    edit->setMaxLength(5);
+    edit->setMinimumWidth(QFontMetrics(edit->font()).horizontalAdvance("00000") + 12);
+  }
+  grid->addWidget(bumpLabel_, 0, 0);
+  grid->addWidget(bumpInterval_, 0, 1);
+  grid->addWidget(bumpDays_, 0, 2);
+  grid->addWidget(calLabel_, 1, 0);
+  grid->addWidget(calInterval_, 1, 1);
+  grid->addWidget(calDays_, 1, 2);
+  grid->addWidget(silenceLabel_, 2, 0);
+  grid->addWidget(silence_, 2, 1, 1, 2);
+  grid->addWidget(beepLabel_, 3, 0);
+  grid->addWidget(beepInterval_, 3, 1);
+  grid->addWidget(beepUnit_, 3, 2);
+  grid->setRowStretch(4, 1);
+  grid->setColumnStretch(1, 1);
+  // The confidence beep is read but never shown or written.
+  for (QWidget* hidden : {static_cast<QWidget*>(beepLabel_), static_cast<QWidget*>(beepInterval_),
+                          static_cast<QWidget*>(beepUnit_)}) {
+    hidden->hide();
+  }
+  for (QWidget* disabled : {static_cast<QWidget*>(bumpLabel_), static_cast<QWidget*>(bumpDays_),
+                            static_cast<QWidget*>(calLabel_), static_cast<QWidget*>(calDays_),
+                            static_cast<QWidget*>(silenceLabel_), static_cast<QWidget*>(beepUnit_)}) {
+    disabled->setEnabled(false);
+  }
+  outer->addWidget(miscGroup_, 1, 1);
+}
+
+void CDlgGX600::BuildSensorGroup(QGridLayout* outer) {
+  sensorGroup_ = Named(new QGroupBox(UiText(425)), 1353);
+  sensorGrid_ = new QGridLayout(sensorGroup_);
+  sensorType_ = ReadOnlyEdit(1044);
+  unitCombo_ = Named(new QComboBox, 1089);
+  range_ = ReadOnlyEdit(1074);
+  const int unitWidth = QFontMetrics(font()).horizontalAdvance(QString::fromUtf8("μmol/mol")) + 14;
+  const auto unitBox = [unitWidth](int id) {
+    QLineEdit* box = ReadOnlyEdit(id);
+    box->setEnabled(false);
+    box->setMinimumWidth(unitWidth);
+    box->setFocusPolicy(Qt::NoFocus);
+    return box;
+  };
+  rangeUnit_ = unitBox(1158);
+  sensorGrid_->addWidget(Label(1428, 278, sensorType_), 0, 0);
+  sensorGrid_->addWidget(sensorType_, 0, 1, 1, 2);
+  sensorGrid_->addWidget(Label(1403, 421, unitCombo_), 1, 0);
+  sensorGrid_->addWidget(unitCombo_, 1, 1, 1, 2);
+  sensorGrid_->addWidget(Label(1405, 426, range_), 2, 0);
+  sensorGrid_->addWidget(range_, 2, 1);
+  sensorGrid_->addWidget(rangeUnit_, 2, 2);
+  // STEL and TWA keep the template's own captions.
+  const std::array<int, 5> captions = {445, 444, 0, 0, 431};
+  const std::array<const char*, 5> ownCaptions = {"", "", "STEL", "TWA", ""};
+  for (std::size_t row = 0; row < alarmEdits_.size(); ++row) {
+    alarmEdits_[row] = Named(new CColorEdit, kAlarmEditIds[row]);
+    alarmUnits_[row] = unitBox(kAlarmUnitIds[row]);
+    alarmLabels_[row] = Label(kAlarmLabelIds[row], captions[row], alarmEdits_[row]);
+    if (captions[row] == 0) alarmLabels_[row]->setText(QString::fromLatin1(ownCaptions[row]));
+    const int gridRow = kFirstAlarmGridRow + static_cast<int>(row);
+    sensorGrid_->addWidget(alarmLabels_[row], gridRow, 0);
+    sensorGrid_->addWidget(alarmEdits_[row], gridRow, 1);
+    sensorGrid_->addWidget(alarmUnits_[row], gridRow, 2);
+  }
+  sensorGrid_->setRowStretch(kFirstAlarmGridRow + 5, 1);
+  sensorGrid_->setColumnStretch(1, 1);
+  outer->addWidget(sensorGroup_, 0, 2, 2, 1);
+}
+
+void CDlgGX600::BuildTabs(QGridLayout* outer) {
+  tabs_ = Named(new QTabWidget, 1138);
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    pages_[i] = CreateGX600EventsPage(tabs_);
+    tabs_->addTab(pages_[i], UiText(i == 0 ? 236 : 237));
+  }
+  pages_[0]->AttachProduct(nullptr);
+  pages_[1]->UpdateColumnWidths(SingleGasEventsPage::kBumpCalibrationLayout);
+  pages_[1]->AttachProduct(nullptr);
+  pages_[1]->SetUserName(TextOf(currentUser_.userName));
+  datalogList_ = Named(new CListCtrl, 1030);
+  datalogList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  outer->addWidget(tabs_, 2, 0, 1, 3);
+  outer->addWidget(datalogList_, 2, 0, 1, 3);
+}
+
+void CDlgGX600::ConnectHandlers() {
+  connect(syncTime_, &QCheckBox::clicked, this, [this](bool checked) { EnableDeviceTimeControls(checked ? 1 : 0); });
+  connect(revealPassword_, &QToolButton::toggled, this,
+          [this](bool shown) { password_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
+  connect(tabs_, &QTabWidget::currentChanged, this, &CDlgGX600::OnTabChanged);
+  connect(users_, &QComboBox::activated, this, &CDlgGX600::OnUserSelected);
+  connect(deviceUser_, &QPushButton::clicked, this, &CDlgGX600::OnDeviceUserClicked);
+  deviceUser_->setEnabled(static_cast<bool>(UserDialogs()));
+  // Text set by the program is checked too; the intervals strictly unless the user is typing.
+  connect(password_, &QLineEdit::textChanged, this, [this] { ValidatePassword(true); });
+  connect(bumpInterval_, &QLineEdit::textChanged, this, [this] { ValidateBumpInterval(bumpInterval_->hasFocus()); });
+  connect(calInterval_, &QLineEdit::textChanged, this, [this] { ValidateCalibrationInterval(calInterval_->hasFocus()); });
+  connect(alarmEdits_[0], &QLineEdit::textChanged, this, [this] { ValidateHighAlarm(true); });
+  connect(alarmEdits_[1], &QLineEdit::textChanged, this, [this] { ValidateLowAlarm(true); });
+  connect(alarmEdits_[2], &QLineEdit::textChanged, this, [this] { ValidateStel(true); });
+  connect(alarmEdits_[3], &QLineEdit::textChanged, this, [this] { ValidateTwa(true); });
+  connect(alarmEdits_[4], &QLineEdit::textChanged, this, [this] { ValidateSpan(true); });
+}
+
+void CDlgGX600::UpdateTabOrder() {
+  std::vector<QWidget*> order = {users_,   deviceUser_, productName_, productModel_,  serialNumber_,
+                                 firmware_, date_,      time_,        syncTime_,      password_,
+                                 revealPassword_, vibrator_, fastStart_, zeroAtStart_, bumpInterval_,
+                                 calInterval_, silence_, sensorType_, unitCombo_,     range_};
+  std::array<int, 5> rows = {0, 1, 2, 3, 4};
+  std::stable_sort(rows.begin(), rows.end(), [this](int a, int b) {
+    return alarmPlaces_[static_cast<std::size_t>(a)] < alarmPlaces_[static_cast<std::size_t>(b)];
+  });
+  for (const int row : rows) order.push_back(alarmEdits_[static_cast<std::size_t>(row)]);
+  order.push_back(tabs_);
+  for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+// ---- binding ----
+
+void CDlgGX600::AttachProduct(Product*, Product* device) {
+  product_ = dynamic_cast<SingleGas*>(device);
+  for (SingleGasEventsPage* page : pages_) page->SetHost(Host());
+}
+
+void CDlgGX600::DetachProduct() { product_ = nullptr; }
+
+Product* CDlgGX600::GetProduct() const { return product_; }
+
+bool CDlgGX600::CheckFirmwareVersion() { return product_ == nullptr || product_->CheckFirmwareVersion(); }
+
+void CDlgGX600::ClearView() { ClearControls(); }
+
+void CDlgGX600::ClearControls() {
+  for (QLineEdit* edit : {productName_, productModel_, serialNumber_, firmware_}) edit->clear();
+  syncTime_->setChecked(true);
+  EnableDeviceTimeControls(1);
+  for (QLineEdit* edit : {sensorType_, static_cast<QLineEdit*>(password_), static_cast<QLineEdit*>(bumpInterval_),
+                          static_cast<QLineEdit*>(calInterval_)}) {
+    edit->clear();
+  }
+  for (CColorEdit* edit : alarmEdits_) edit->clear();
+  for (QCheckBox* box : {vibrator_, fastStart_, zeroAtStart_}) box->setChecked(false);
+  for (SingleGasEventsPage* page : pages_) page->ClearEvents();
+}
+
+// ---- refresh ----
+
+void CDlgGX600::RefreshFromProduct() {
+  if (product_ == nullptr) return;
+  for (SingleGasEventsPage* page : pages_) page->SetHost(Host());
+  templateLoaded_ = false;
+  HideAlarmRows();
+  gasLibrary_.SetType(product_->GetGasLibraryType());
+  RefreshUsers();
+
+  productName_->setText(Ansi(product_->GetProductName()).toUpper());
+  productModel_->setText(Ansi(product_->GetProductModel()).toUpper());
+  serialNumber_->setText(Ansi(product_->GetProductSn()).toUpper());
+  firmware_->setText(Ansi(product_->GetVersionNumber()).toUpper());
+  SetDeviceTime(product_->GetRtcValue());
+  syncTime_->setChecked(true);
+  EnableDeviceTimeControls(1);
+
+  const std::uint32_t unit = product_->GetMeasurementUnit();
+  decimalPlaces_ = product_->GetDecimalPlaces();
+  const std::string description = SensorDescription();
+  sensorType_->setText(QString::fromStdString(description));
+  password_->setText(QString::fromStdString(LegacyCodePage::Configured().ToUtf8(product_->GetPasswordText())));
+
+  if (product_->IsConfidenceBeepSupported()) {
+    beepLabel_->setEnabled(true);
+    beepInterval_->setEnabled(true);
+    beepInterval_->setText(QString::number(product_->GetConfidenceBeepInterval()));
+  } else {
+    beepLabel_->setEnabled(false);
+    beepInterval_->setEnabled(false);
+    beepInterval_->clear();
+    product_->ExcludeConfidenceBeepInterval();
+  }
+  RefreshIntervals();
+  RefreshSilence();
+
+  const QString unitName = QString::fromUtf8(MeasurementUnit::GetName(unit));
+  GetValueCodec().SetUnitType(unit);
+  gasId_ = gasLibrary_.GetIdByName(GetGasNameOfSensor(description));
+  RefreshUnitCombo(unit, description);
+  range_->setText(FormatRaw(static_cast<std::int32_t>(product_->GetSensorRange())));
+  rangeUnit_->setText(unitName);
+  RefreshAlarmRows(unitName);
+  RefreshHardware();
+  RefreshRemainingLife();
+  RefreshEvents(static_cast<std::uint8_t>(unit));
+  RefreshTabs();
+  UpdateTabOrder();
+}
+
+void CDlgGX600::RefreshUsers() {
+  UserRecord record{};
+  CopyText(record.instrumentSn, std::string_view(product_->GetProductSn()).substr(
+                                    0, strnlen(product_->GetProductSn(), record.instrumentSn.size() - 1)));
+  record.deviceKind = 1;
+  record.productModel = 1;
+  currentUser_ = record;
+  if (product_->IsCurrentUserSupported()) {
+    pages_[0]->UpdateColumnWidths(SingleGasEventsPage::kAlarmWithUserLayout);
+    for (SingleGasEventsPage* page : pages_) page->AttachProduct(product_);
+    const std::string userId = product_->FormatUserId();
+    char digits[16] = {};
+    std::snprintf(digits, sizeof digits, "%010ld", std::strtol(userId.c_str(), nullptr, 10));
+    CopyText(currentUser_.userId, digits);
+    CopyText(instrumentUser_.userId, digits);
+    const int family = product_->GetModelFamily();
+    if ((family >= 1 && family <= 4) || (family >= 18 && family <= 20)) {
+      currentUser_.userName.fill(0);
+      instrumentUser_.userName.fill(0);
+    } else if (family == kFamily17) {
+      const std::string name = product_->GetCurrentUserName();
+      CopyText(currentUser_.userName, name);
+      CopyText(instrumentUser_.userName, name);
+      currentUser_.deviceKind = instrumentUser_.deviceKind = 9;
+      currentUser_.productModel = instrumentUser_.productModel = kFamily17;
+    }
+  } else {
+    pages_[0]->UpdateColumnWidths(SingleGasEventsPage::kAlarmLayout);
+    for (SingleGasEventsPage* page : pages_) page->AttachProduct(product_);
+    product_->ExcludeCurrentUser();
+  }
+  SyncCurrentUser(currentUser_);
+  pages_[0]->SetUserName(TextOf(currentUser_.userName));
+  FillUserCombo(currentUser_);
+}
+
+void CDlgGX600::RefreshIntervals() {
+  if (product_->IsBumpCalIntervalSupported()) {
+    bumpLabel_->setEnabled(true);
+    bumpInterval_->setEnabled(true);
+    bumpDays_->setEnabled(true);
+    bumpInterval_->setText(QString::number(product_->GetBumpInterval()));
+    const bool calibration = !product_->IsStationFamily();
+    calLabel_->setEnabled(calibration);
+    calInterval_->setEnabled(calibration);
+    calInterval_->setText(QString::number(product_->GetCalInterval()));
+    calDays_->setEnabled(calibration);
+  } else {
+    for (QWidget* w : {static_cast<QWidget*>(bumpLabel_), static_cast<QWidget*>(bumpInterval_),
+                       static_cast<QWidget*>(bumpDays_), static_cast<QWidget*>(calLabel_),
+                       static_cast<QWidget*>(calInterval_), static_cast<QWidget*>(calDays_)}) {
+      w->setEnabled(false);
+    }
+    calInterval_->clear();
+    product_->ExcludeBumpCalInterval();
+  }
+}
+
+void CDlgGX600::RefreshSilence() {
+  if (product_->GetModelFamily() == kFamily17) {
+    silenceLabel_->setEnabled(false);
+    silence_->setChecked(false);
+    silence_->setEnabled(false);
+    silenceLabel_->hide();
+    silence_->hide();
+    product_->ExcludeSilenceMode();
+    return;
+  }
+  silenceLabel_->show();
+  silence_->show();
+  if (product_->IsSilenceModeSupported()) {
+    silenceLabel_->setEnabled(true);
+    silence_->setEnabled(true);
+    silence_->setChecked(product_->GetSilenceMode() == 1);
+  } else {
+    silenceLabel_->setEnabled(false);
+    silence_->setChecked(false);
+    silence_->setEnabled(false);
+    product_->ExcludeSilenceMode();
+  }
+}
+
+void CDlgGX600::RefreshUnitCombo(std::uint32_t unit, const std::string& description) {
+  const int unitSet = FindUnitSetOfSensor(description);
+  if (unitSet != comboUnitSet_) {
+    unitCombo_->clear();
+    StoreUnitSet(unitSet);
+    FillUnitCombo();
+    comboUnitSet_ = unitSet;
+  }
+  const std::uint8_t index = FindUnitIndexById(static_cast<std::uint8_t>(unit));
+  unitCombo_->setCurrentIndex(index == kNoIndex ? -1 : index);
+  if (unit == 5) {
+    const std::string gas =
+        GetGasNameOfSensor(InstrumentId::GetDescription(product_->GetInstrumentId()));
+    GetValueCodec().SetMolecularWeight(gasLibrary_.GetValueByName(gas));
+  }
+}
+
+void CDlgGX600::RefreshAlarmRows(const QString& unitName) {
+  const std::uint16_t mask = product_->GetSensorParameterMask();
+  const bool station = product_->IsStationFamily();
+  int place = 0;
+  const auto show = [&](int row, std::uint32_t raw) {
+    MoveAlarmRow(row, place++);
+    ShowAlarmRowValue(row, raw);
+  };
+  if (mask & 0x01) show(0, product_->GetHighAlarm()); else alarmEdits_[0]->clear();
+  if (mask & 0x02) show(1, product_->GetLowAlarm()); else alarmEdits_[1]->clear();
+  if (mask & 0x04) {
+    if (station) {
+      alarmEdits_[2]->clear();
+    } else {
+      stelAsRead_ = product_->GetStelAlarm();
+      show(2, stelAsRead_);
+    }
+  } else {
+    alarmEdits_[2]->clear();
+  }
+  if (mask & 0x08) {
+    if (!station) {
+      twaAsRead_ = product_->GetTwaAlarm();
+      show(3, twaAsRead_);
+    }
+  } else {
+    alarmEdits_[3]->clear();
+    alarmEdits_[3]->setEnabled(false);
+  }
+  if (mask & 0x10) show(4, product_->GetSpanConcentration()); else alarmEdits_[4]->clear();
+  for (QLineEdit* box : alarmUnits_) box->setText(unitName);
+}
+
+void CDlgGX600::ShowAlarmRowValue(int row, std::uint32_t raw) {
+  alarmEdits_[static_cast<std::size_t>(row)]->setText(FormatRaw(static_cast<std::int32_t>(raw)));
+}
+
+void CDlgGX600::RefreshHardware() {
+  if (product_->GetModelFamily() == kFamily17) {
+    for (QWidget* w : {static_cast<QWidget*>(hardwareGroup_), static_cast<QWidget*>(vibrator_),
+                       static_cast<QWidget*>(fastStart_), static_cast<QWidget*>(zeroAtStart_)}) {
+      w->setEnabled(false);
+    }
+    hardwareGroup_->hide();
+    return;
+  }
+  for (QWidget* w : {static_cast<QWidget*>(hardwareGroup_), static_cast<QWidget*>(vibrator_),
+                     static_cast<QWidget*>(fastStart_), static_cast<QWidget*>(zeroAtStart_)}) {
+    w->setEnabled(true);
+    w->show();
+  }
+  vibrator_->setChecked((product_->GetAlarmDevice() & 0x04) != 0);
+  fastStart_->setChecked((product_->GetFeature() & 0x01) != 0);
+  zeroAtStart_->setChecked((product_->GetFeature() & 0x02) != 0);
+}
+
+void CDlgGX600::RefreshRemainingLife() {
+  const std::uint32_t seconds = product_->GetRemainLifeTime();
+  const auto days = static_cast<std::uint16_t>(seconds / 86400);
+  const auto hours = static_cast<std::uint16_t>(seconds % 86400 / 3600);
+  remainLife_->setText(days > 0 ? QStringLiteral("%1 days %2 hours").arg(days).arg(hours)
+                                : QStringLiteral("%1 hours").arg(hours));
+  remainLifeLabel_->hide();
+  remainLife_->hide();
+}
+
+void CDlgGX600::RefreshEvents(std::uint8_t unit) {
+  const std::uint16_t count = std::min<std::uint16_t>(product_->GetAlarmEventCount(),
+                                                       static_cast<std::uint16_t>(SingleGas::kAlarmEventCapacity));
+  datalogList_->hide();
+  if (count == 0) return;
+  for (SingleGasEventsPage* page : pages_) page->ClearEvents();
+  const DatalogGasLib library(gasLibrary_);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    std::array<std::uint8_t, SingleGas::kAlarmEventSize> record{};
+    product_->GetAlarmEvent(i, record.data());
+    DatalogParser parser(Tables());
+    parser.SetGasLibrary(&library);
+    if (parser.ParseRecord(record.data(), record.size(), 255) != 0) continue;
+    parser.SetSensorFormat(unit, decimalPlaces_, gasId_);
+    for (SingleGasEventsPage* page : pages_) page->SetGasId(gasId_);
+    switch (parser.GetKind()) {
+      case 1: case 9: case 10:
+        pages_[0]->AddAlarmRow(parser.GetAlarmRecord(), true);
+        break;
+      case 7: case 11: case 13:
+        pages_[1]->AddBumpRow(parser.GetBumpRecord());
+        break;
+      case 8: case 12: case 14: case 17:
+        pages_[1]->AddCalibrationRow(parser.GetCalibrationRecord());
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void CDlgGX600::RefreshTabs() {
+  int tab = GetSettingsStore().GetGx600EventTabId();
+  if (tab != 0 && tab != 1) tab = 0;
+  for (SingleGasEventsPage* page : pages_) page->RedrawList();
+  const QSignalBlocker block(tabs_);
+  tabs_->setCurrentIndex(tab);
+}
+
+void CDlgGX600::OnTabChanged(int index) {
+  if (index < 0 || index > 1) return;
+  pages_[static_cast<std::size_t>(index)]->RedrawList();
+  GetSettingsStore().SetGx600EventTabId(index);
+}
+
+void CDlgGX600::HideAlarmRows() {
+  for (std::size_t row = 0; row < alarmEdits_.size(); ++row) {
+    for (QWidget* w : {static_cast<QWidget*>(alarmLabels_[row]), static_cast<QWidget*>(alarmEdits_[row]),
+                       static_cast<QWidget*>(alarmUnits_[row])}) {
+      w->setEnabled(false);
+      w->hide();
+    }
+  }
+}
+
+void CDlgGX600::MoveAlarmRow(int row, int place) {
+  const auto r = static_cast<std::size_t>(row);
+  const int gridRow = kFirstAlarmGridRow + place;
+  QWidget* widgets[] = {alarmLabels_[r], alarmEdits_[r], alarmUnits_[r]};
+  for (int column = 0; column < 3; ++column) {
+    sensorGrid_->removeWidget(widgets[column]);
+    sensorGrid_->addWidget(widgets[column], gridRow, column);
+    widgets[column]->show();
+  }
+  alarmEdits_[r]->setEnabled(true);
+  alarmPlaces_[r] = place;
+}
+
+QString CDlgGX600::FormatRaw(std::int32_t raw) const {
+  return QString::fromStdString(GetConvertHelper().FormatFloat(GetValueCodec().Decode(raw), decimalPlaces_));
+}
+
+std::string CDlgGX600::SensorDescription() const {
+  if (product_ == nullptr) return {};
+  const std::uint32_t id = product_->GetModelFamily() == kFamily17
+                               ? product_->GetSocketSensorId(0)
+                               : product_->GetInstrumentId();
+  return std::string(InstrumentId::GetDescription(id));
+}
+
+// ---- apply ----
+
+bool CDlgGX600::ApplyToProduct(std::string& statusText) {
+  if (product_ == nullptr) {
+    statusText = (UiText(235) + QStringLiteral(" #%1. ").arg(10000001, 8, 10, QLatin1Char('0')) + UiText(674))
+                     .toStdString();
+    return false;
+  }
+  product_->ClearPendingCommands();
+  const bool force = templateLoaded_;
+  product_->SetUserId(currentUser_.userId.data(), force);
+  product_->SetUserName(currentUser_.userName.data(), force);
+  for (SingleGasEventsPage* page : pages_) page->SetUserName(TextOf(currentUser_.userName));
+
+  if (syncTime_->isChecked()) {
+    product_->SetUsePcTime(true);
+    SetDeviceTimeToNow();
+  } else {
+    product_->SetUsePcTime(false);
+  }
+  const QDate date = date_->date();
+  const QTime time = time_->time();
+  const SingleGas::Clock7 clock = {static_cast<std::uint8_t>(date.year() >> 8),
+                                   static_cast<std::uint8_t>(date.year() & 0xFF),
+                                   static_cast<std::uint8_t>(date.month()),
+                                   static_cast<std::uint8_t>(date.day()),
+                                   static_cast<std::uint8_t>(time.hour()),
+                                   static_cast<std::uint8_t>(time.minute()),
+                                   static_cast<std::uint8_t>(time.second())};
+  product_->SetRtc(clock, force);
+
+  const std::uint16_t mask = product_->GetSensorParameterMask();
+  if (!ValidateAll(mask)) {
+    statusText = UiText(172).toStdString();
+    return false;
+  }
+  ValueCodec& codec = GetValueCodec();
+  PrepareValueCodec(codec);
+  const std::uint8_t unit = SelectedUnit();
+  const auto encoded = [&](int row) {
+    return static_cast<std::uint32_t>(
+        codec.Encode(GetConvertHelper().ToFloat(FieldText(alarmEdits_[static_cast<std::size_t>(row)]))));
+  };
+  if (mask & 0x01) product_->SetHighAlarm(encoded(0), force);
+  if (mask & 0x02) product_->SetLowAlarm(encoded(1), force);
+  bool stelWritten = false;
+  if ((mask & 0x04) && !product_->IsStationFamily()) {
+    product_->SetStelAlarm(encoded(2), force);
+    stelWritten = true;
+  }
+  if ((mask & 0x08) && stelWritten) product_->SetTwaAlarm(encoded(3), force);
+  if (mask & 0x10) product_->SetSpanConcentration(encoded(4), force);
+
+  std::string password = LegacyCodePage::Configured().FromUtf8(password_->text().trimmed().toStdString());
+  if (password.size() > 31) password.resize(31);
+  product_->SetPassword(password.c_str(), static_cast<std::uint8_t>(password.size()), force);
+  product_->SetMeasurementUnit(unit, false);
+  product_->SetSetParameterMask(mask & 0x11F);
+
+  // A hidden hardware group was never shown to the user: its values stay as read.
+  if (!hardwareGroup_->isHidden()) {
+    product_->SetAlarmDevice(vibrator_->isChecked() ? 7 : 3, force);
+    const std::uint32_t feature = (fastStart_->isChecked() ? 0x01u : 0u) | (zeroAtStart_->isChecked() ? 0x02u : 0u);
+    product_->SetFeature(feature, force);
+  }
+  if (!silence_->isEnabled()) {
+    product_->ExcludeSilenceMode();
+  } else {
+    product_->SetSilenceMode(silence_->isChecked() ? 1 : 0, force);
+  }
+  if (!WriteIntervals()) return false;
+  templateLoaded_ = false;
+  return true;
+}
+
+bool CDlgGX600::WriteIntervals() {
+  if (!bumpInterval_->isEnabled()) {
+    product_->ExcludeBumpCalInterval();
+    return true;
+  }
+  const bool force = templateLoaded_;
+  const int limit = IntervalLimit();
+  const std::uint16_t bump = ReadIntervalDays(bumpInterval_);
+  if (bump > limit) {
+    ShowBox(UiText(249), static_cast<int>(Prompt::Icon::kWarning));
+    return false;
+  }
+  product_->SetBumpInterval(bump, force);
+  const bool calibration = !product_->IsStationFamily();
+  calLabel_->setEnabled(calibration);
+  calInterval_->setEnabled(calibration);
+  const std::uint16_t cal = ReadIntervalDays(calInterval_);
+  if (cal > limit) {
+    ShowBox(UiText(250), static_cast<int>(Prompt::Icon::kWarning));
+    return false;
+  }
+  product_->SetCalInterval(cal, force);
+  return true;
+}
+
+std::uint16_t CDlgGX600::ReadIntervalDays(CColorEdit* edit) const {
+  std::int64_t value = 0;
+  std::uint8_t decimals = 0;
+  // A decimal point would be dropped by the digits-only reading ("36.5" as 365).
+  if (!check_concentration_valid(FieldText(edit), value, decimals) || decimals != 0) return 0xFFFF;
+  return static_cast<std::uint16_t>(value & 0xFFFF);
+}
+
+std::uint8_t CDlgGX600::SelectedUnit() const {
+  const int index = unitCombo_->currentIndex();
+  if (index < 0 || index >= UnitSetSize(unitSet_)) {
+    return product_ != nullptr ? static_cast<std::uint8_t>(product_->GetMeasurementUnit()) : 0;
+  }
+  return UnitTypeAt(static_cast<std::uint8_t>(index));
+}
+
+// ---- clock ----
+
+void CDlgGX600::SetDeviceTime(const std::array<std::uint8_t, 7>& record) {
+  if (CheckRtcRecord(record) != 0) return;
+  const QDate date(record[0] << 8 | record[1], record[2], record[3]);
+  const QTime time(record[4], record[5], record[6]);
+  if (!date.isValid() || !time.isValid()) return;
+  date_->setDate(date);
+  time_->setTime(time);
+}
+
+void CDlgGX600::SetDeviceTimeToNow() {
+  const QDateTime now = now_();
+  date_->setDate(now.date());
+  time_->setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+}
+
+void CDlgGX600::EnableDeviceTimeControls(int state) {
+  date_->setEnabled(state != 1);
+  time_->setEnabled(state != 1);
+}
+
+void CDlgGX600::SetSyncTime(int value) {
+  syncTime_->setChecked(value != 0);
+  EnableDeviceTimeControls(value);
+}
+
+QString CDlgGX600::GetDeviceTimeText() const {
+  return QDateTime(date_->date(), time_->time()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString CDlgGX600::GetSyncTimeText() const { return syncTime_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); }
+
+void CDlgGX600::ParseDateTimeText(std::string_view text) {
+  if (text.size() < 19) return;
+  const auto number = [&](std::size_t from, std::size_t length) {
+    return std::atoi(std::string(text.substr(from, length)).c_str());
+  };
+  const QDate date(number(0, 4), number(5, 2), number(8, 2));
+  const QTime time(number(11, 2), number(14, 2), number(17, 2));
+  if (!date.isValid() || !time.isValid()) return;
+  date_->setDate(date);
+  time_->setTime(time);
+}
+
+// ---- units ----
+
+std::string CDlgGX600::FieldText(const QLineEdit* edit) const { return edit->text().trimmed().toStdString(); }

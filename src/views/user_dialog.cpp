@@ -1,0 +1,6 @@
+#include "views/user_dialog.h"
+
+UserDialogFactory& UserDialogs() {
+  static UserDialogFactory factory;
+  return factory;
+}
