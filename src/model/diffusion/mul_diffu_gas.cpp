@@ -197,11 +197,11 @@ void MulDiffuGas::RegisterCommands() {
   Bind(0x10FFF304, &P::SendEmptyRequest, &D::ParseDatalogGetDatalogIntervalTime);
   Bind(0x10FFF305, &D::BuildDatalogSetDatalogIntervalTimeRequest, &D::ParseDatalogSetDatalogIntervalTime);
   Bind(0x10FFF500, &P::SendEmptyRequest, &D::ParseRelayGetSubDeviceCount);
-  Bind(0x10FFF502, &P::SendEmptyRequest, &P::ParseSetRelayOff);
+  Bind(0x10FFF502, &P::SendEmptyRequest, &P::ParseSubCommandSetResult);
   Bind(0x10FFF501, &D::BuildRelaySetRelayOnRequest, &D::ParseRelaySetRelayOn);
-  Bind(0x10FFF900, &D::SendDiagnosticAccessCode, &P::ParseSetRelayOff);
-  Bind(0x10FFF901, &P::SendEmptyRequest, &P::ParseSetRelayOff);
-  Bind(0x10FFF906, &D::BuildDiagnosticSetDiagnosticModeUserInterfaceStatRequest, &P::ParseSetRelayOff);
+  Bind(0x10FFF900, &D::SendDiagnosticAccessCode, &P::ParseSubCommandSetResult);
+  Bind(0x10FFF901, &P::SendEmptyRequest, &P::ParseSubCommandSetResult);
+  Bind(0x10FFF906, &D::BuildDiagnosticSetDiagnosticModeUserInterfaceStatRequest, &P::ParseSubCommandSetResult);
   Bind(0x10FFF907, &P::SendEmptyRequest, &D::ParseDiagnosticGetDiagnosticModeUserInterfaceStat);
   Bind(0x10FFFB00, &P::SendAccessCode, &P::ParseUnlockBootloader);
   Bind(0x10FFFB01, &P::SendEmptyRequest, &P::ParseRunBootloader);

@@ -122,11 +122,11 @@ void FixedGas::RegisterCommands() {
   Bind(0x10FFF9A2, &F::SendHeaterSwitchTemperature, &F::ParseHeaterSwitchTemperature);
   Bind(0x10FFF500, &P::SendEmptyRequest, &F::ParseSubDeviceCount);
   Bind(0x10FFF501, &F::SendRelayOn, &F::ParseSetRelayOn);
-  Bind(kUidRelayOff, &P::SendEmptyRequest, &P::ParseSetRelayOff);
+  Bind(kUidRelayOff, &P::SendEmptyRequest, &P::ParseSubCommandSetResult);
   Bind(0x10FFF503, &P::SendEmptyRequest, &F::ParseSubDeviceInfo);
   // Diagnostic unlock sends the boot loader's access code; both are masked in the packet log.
-  Bind(0x10FFF900, &P::SendAccessCode, &P::ParseSetRelayOff);
-  Bind(0x10FFF901, &P::SendEmptyRequest, &P::ParseSetRelayOff);
+  Bind(0x10FFF900, &P::SendAccessCode, &P::ParseSubCommandSetResult);
+  Bind(0x10FFF901, &P::SendEmptyRequest, &P::ParseSubCommandSetResult);
   Bind(0x10FFFB00, &P::SendAccessCode, &P::ParseUnlockBootloader);
   Bind(0x10FFFB01, &P::SendEmptyRequest, &P::ParseRunBootloader);
   Bind(0x10FFFB02, &P::SendEmptyRequest, &S::ParseLockBootloader);

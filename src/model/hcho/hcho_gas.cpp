@@ -126,7 +126,7 @@ void HchoGas::RegisterCommands() {
   Bind(0x10002300, &P::SendEmptyRequest, &P::ParseVersionNumber);
   Bind(0x10002500, &P::SendEmptyRequest, &P::ParseFirmwareDate);
   Bind(0x10002700, &P::SendEmptyRequest, &P::ParseFirmwareTime);
-  Bind(0x10FFF901, &P::SendEmptyRequest, &P::ParseSetRelayOff);
+  Bind(0x10FFF901, &P::SendEmptyRequest, &P::ParseSubCommandSetResult);
   // This family's own.
   Bind(0x10001800, &S::SendSn, &H::ParseSetSn);
   Bind(0x10001700, &P::SendEmptyRequest, &H::ParseSn);
@@ -161,8 +161,8 @@ void HchoGas::RegisterCommands() {
   Bind(0x10FFF302, &H::SendLogType, &H::ParseClearDatalog);
   Bind(0x10FFF304, &P::SendEmptyRequest, &H::ParseDatalogInterval);
   Bind(0x10FFF305, &H::SendDatalogInterval, &H::ParseSetDatalogInterval);
-  Bind(0x10FFF900, &H::SendUnlockDiagnostic, &P::ParseSetRelayOff);
-  Bind(0x10FFF906, &H::SendDiagnosticUiStatus, &P::ParseSetRelayOff);
+  Bind(0x10FFF900, &H::SendUnlockDiagnostic, &P::ParseSubCommandSetResult);
+  Bind(0x10FFF906, &H::SendDiagnosticUiStatus, &P::ParseSubCommandSetResult);
   Bind(0x10FFF907, &P::SendEmptyRequest, &H::ParseDiagnosticUiStatus);
   Bind(0x10FFFB00, &P::SendAccessCode, &P::ParseUnlockBootloader);
   Bind(0x10FFFB01, &P::SendEmptyRequest, &P::ParseRunBootloader);

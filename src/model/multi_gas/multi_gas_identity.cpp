@@ -54,7 +54,7 @@ void MultiGas::RegisterIdentityCommands() {
   Bind(0x10015900, &M::BuildGetSensorFirmwareVersionRequest, &M::ParseSensorFirmwareVersion);
   Bind(0x10FFF500, &P::SendEmptyRequest, &M::ParseRelayGetSubDeviceCount);
   Bind(0x10FFF501, &M::BuildRelaySetRelayOnRequest, &M::ParseRelaySetRelayOn);
-  Bind(0x10FFF502, &P::SendEmptyRequest, &P::ParseSetRelayOff);
+  Bind(0x10FFF502, &P::SendEmptyRequest, &P::ParseSubCommandSetResult);
   Bind(0x10FFF503, &P::SendEmptyRequest, &M::ParseRelayGetSubDeviceInfo);
 }
 

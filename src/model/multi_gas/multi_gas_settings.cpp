@@ -99,10 +99,10 @@ void MultiGas::RegisterSettingsCommands() {
   Bind(0x10015F00, &P::SendEmptyRequest, &M::ParsePumpSTTThreshold);
   Bind(0x10016100, &P::SendEmptyRequest, &M::ParseConfidenceLedInterval);
   Bind(0x10016200, &M::BuildSetConfidenceLedIntervalRequest, &M::ParseSetPasswordResult);
-  Bind(0x10FFF900, &M::SendDiagnosticAccessCode, &P::ParseSetRelayOff);
-  Bind(0x10FFF901, &P::SendEmptyRequest, &P::ParseSetRelayOff);
+  Bind(0x10FFF900, &M::SendDiagnosticAccessCode, &P::ParseSubCommandSetResult);
+  Bind(0x10FFF901, &P::SendEmptyRequest, &P::ParseSubCommandSetResult);
   Bind(0x10FFF906, &M::BuildDiagnosticSetDiagnosticModeUserInterfaceStatRequest,
-       &P::ParseSetRelayOff);
+       &P::ParseSubCommandSetResult);
   Bind(0x10FFF907, &P::SendEmptyRequest, &M::ParseDiagnosticGetDiagnosticModeUserInterfaceStat);
 }
 

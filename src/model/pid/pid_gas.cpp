@@ -222,11 +222,11 @@ void PidGas::RegisterPidCommands() {
   Bind(0x10FFF305, &G::SendDatalogInterval, &G::ParseSetDatalogInterval);
   Bind(0x10FFF500, &P::SendEmptyRequest, &G::ParseSubDeviceCount);
   Bind(0x10FFF501, &G::SendRelayOn, &G::ParseSetRelayOn);
-  Bind(0x10FFF502, &P::SendEmptyRequest, &G::ParseSetRelayOff);
+  Bind(0x10FFF502, &P::SendEmptyRequest, &G::ParseSubCommandSetResult);
   Bind(0x10FFF503, &P::SendEmptyRequest, &G::ParseSubDeviceInfo);
-  Bind(0x10FFF900, &G::SendUnlockDiagnostic, &G::ParseSetRelayOff);
-  Bind(0x10FFF901, &P::SendEmptyRequest, &G::ParseSetRelayOff);
-  Bind(0x10FFF906, &G::SendDiagnosticUiStatus, &G::ParseSetRelayOff);
+  Bind(0x10FFF900, &G::SendUnlockDiagnostic, &G::ParseSubCommandSetResult);
+  Bind(0x10FFF901, &P::SendEmptyRequest, &G::ParseSubCommandSetResult);
+  Bind(0x10FFF906, &G::SendDiagnosticUiStatus, &G::ParseSubCommandSetResult);
   Bind(0x10FFF907, &P::SendEmptyRequest, &G::ParseDiagnosticUiStatus);
   // Boot loader.
   Bind(0x10FFFB00, &G::SendAccessCode, &G::ParseUnlockBootloader);

@@ -272,7 +272,7 @@ class PidGas : public SingleGas {
   virtual std::uint8_t SendSiteId(int index);
 
   // ---- response actions: 0 accepts, nonzero rejects ----
-  std::uint8_t ParseSetRelayOff(const std::uint8_t* payload, std::uint16_t length) override;
+  std::uint8_t ParseSubCommandSetResult(const std::uint8_t* payload, std::uint16_t length) override;
   std::uint8_t ParseSn(const std::uint8_t* payload, std::uint16_t length) override;
   std::uint8_t ParseSetSn(const std::uint8_t* payload, std::uint16_t length) override;
   std::uint8_t ParseSensorParameters(const std::uint8_t* payload, std::uint16_t length) override;

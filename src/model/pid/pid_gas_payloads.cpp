@@ -220,7 +220,7 @@ std::uint8_t PidGas::ParseSetDefaultConfiguration(const std::uint8_t* p, std::ui
 std::uint8_t PidGas::ParseSetRelayOn(const std::uint8_t* p, std::uint16_t n) {
   return ResultByte(p, n, 3, "the result data of set relay on is ");
 }
-std::uint8_t PidGas::ParseSetRelayOff(const std::uint8_t* p, std::uint16_t n) {
+std::uint8_t PidGas::ParseSubCommandSetResult(const std::uint8_t* p, std::uint16_t n) {
   return ResultByte(p, n, 3, "the result data of set relay off is ");
 }
 

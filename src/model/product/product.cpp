@@ -122,7 +122,7 @@ void Product::RegisterCommands() {
   RegisterHandler(0x10001700, &Product::SendEmptyRequest, &Product::ParseProductSn);
   RegisterHandler(0x10000F00, &Product::SendEmptyRequest, &Product::ParseRtc);
   RegisterHandler(0x10001000, &Product::SendRtc, &Product::ParseSetRtc);
-  RegisterHandler(0x10FFF502, &Product::SendEmptyRequest, &Product::ParseSetRelayOff);
+  RegisterHandler(0x10FFF502, &Product::SendEmptyRequest, &Product::ParseSubCommandSetResult);
   RegisterHandler(0x10002000, &Product::SendProductModel, &Product::ParseSetResult2);
   RegisterHandler(0x10002100, &Product::SendEmptyRequest, &Product::ParseProductName);
   RegisterHandler(0x10002300, &Product::SendEmptyRequest, &Product::ParseVersionNumber);

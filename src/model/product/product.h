@@ -112,7 +112,9 @@ class Product {
   virtual std::uint8_t ParseProductSn(const std::uint8_t* payload, std::uint16_t length);
   virtual std::uint8_t ParseRtc(const std::uint8_t* payload, std::uint16_t length);
   virtual std::uint8_t ParseSetRtc(const std::uint8_t* payload, std::uint16_t length);
-  virtual std::uint8_t ParseSetRelayOff(const std::uint8_t* payload, std::uint16_t length);
+  // The result byte after a one-byte sub command: the reply of relay off, the diagnostic
+  // lock and unlock, the diagnostic UI state and other sets with a sub command.
+  virtual std::uint8_t ParseSubCommandSetResult(const std::uint8_t* payload, std::uint16_t length);
   virtual std::uint8_t ParseVersionNumber(const std::uint8_t* payload, std::uint16_t length);
   virtual std::uint8_t ParseFirmwareDate(const std::uint8_t* payload, std::uint16_t length);
   virtual std::uint8_t ParseFirmwareTime(const std::uint8_t* payload, std::uint16_t length);

@@ -265,7 +265,7 @@ std::uint8_t Product::ParseSetRtc(const std::uint8_t* payload, std::uint16_t len
   return result;
 }
 
-std::uint8_t Product::ParseSetRelayOff(const std::uint8_t* payload, std::uint16_t length) {
+std::uint8_t Product::ParseSubCommandSetResult(const std::uint8_t* payload, std::uint16_t length) {
   return StatusByte(payload, length, 3, "the result data of set relay off is ");
 }
 

@@ -92,7 +92,7 @@ void CalStation::RegisterCommands() {
   Bind(0x10FFF30A, &C::SendLogFileName, &C::ParseLogFileData);
   Bind(0x10FFF500, &P::SendEmptyRequest, &C::ParseSubDeviceCount);
   Bind(0x10FFF501, &C::SendRelayOn, &C::ParseSetRelayOn);
-  Bind(0x10FFF502, &P::SendEmptyRequest, &P::ParseSetRelayOff);
+  Bind(0x10FFF502, &P::SendEmptyRequest, &P::ParseSubCommandSetResult);
   Bind(0x10FFF503, &P::SendEmptyRequest, &C::ParseSubDeviceInfo);
   Bind(0x10FFF900, &C::SendUnlockDiagnostic, &C::ParseUnlockDiagnostic);
   Bind(0x10FFF901, &P::SendEmptyRequest, &C::ParseLockDiagnostic);

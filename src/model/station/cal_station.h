@@ -74,7 +74,7 @@ class CalStation : public SingleGas {
   bool WriteProductIdentity() override;
   // 1 when the relay went off (or the station stayed silent), 0 when it refused.
   std::uint8_t SetRelayOff() override;
-  std::uint8_t ParseSetRelayOff(const std::uint8_t* payload, std::uint16_t length) override;
+  std::uint8_t ParseSubCommandSetResult(const std::uint8_t* payload, std::uint16_t length) override;
   std::uint8_t ParseLocationName(const std::uint8_t* payload, std::uint16_t length) override;
   std::uint8_t ParseRunBootloader(const std::uint8_t* payload, std::uint16_t length) override;
   void ResetState() override;

@@ -98,7 +98,7 @@ std::uint8_t CalStation::ParseSetRelayOn(Payload payload, std::uint16_t length) 
   return ResultAt(payload, length, 3, "set relay on");
 }
 
-std::uint8_t CalStation::ParseSetRelayOff(Payload payload, std::uint16_t length) {
+std::uint8_t CalStation::ParseSubCommandSetResult(Payload payload, std::uint16_t length) {
   return ResultAt(payload, length, 3, "set relay off");
 }
 
