@@ -53,7 +53,8 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
     // What is linked in is what the file says.
     EXPECT_EQ(parsed.Ids(), UiTextTable::Embedded(language).Ids());
   }
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 616u);
+  // 616 texts of the program plus 880, the password field's "Show password".
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 617u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {
