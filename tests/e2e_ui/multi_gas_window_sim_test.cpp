@@ -15,7 +15,7 @@
 
 #include "communication/serialex.h"
 #include "e2e/sim_process.h"
-#include "e2e_ui/window_sim_support.h"
+#include "e2e_ui/window_sim_rig.h"
 #include "support/datalog_journal.h"
 #include "model/multi_gas/multi_gas.h"
 #include "utils/kivrel/instrument_codes.h"
@@ -75,96 +75,21 @@ class ZoneGuard {
   std::optional<std::string> old_;
 };
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < timeoutMs) QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
-  return done();
+
+std::vector<std::string> WithIdentity(std::vector<std::string> args) {
+  args.insert(args.begin(), {"--family", "11", "--sn", kSerial, "--access-code", kAccessCode});
+  return args;
 }
 
-// The main window searched against one simulated multi-gas detector, the detector selected.
-class MultiGasWindowRig {
- public:
-  explicit MultiGasWindowRig(std::vector<std::string> simArgs) : zone_("UTC"), sim_(WithIdentity(std::move(simArgs))) {
-    BusyCounter() = 0;
-    setenv("XDG_CONFIG_HOME", (home_.path() / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
-    setenv("XDG_STATE_HOME", (home_.path() / "state").c_str(), 1);
-    AppRegistry registry(AppRegistry::DefaultPath());
-    EXPECT_TRUE(registry.Set(std::string(InstrumentCodes::kGroup), std::string(InstrumentCodes::kAccessCodeKey),
-                             kAccessCode));
-    RegisterCoreModels();
+// Opens the window, searches and selects the one detector; its model object.
+MultiGas* OpenAndSelect(WindowSimRig& rig) {
+  if (!rig.Open([](ViewSlot, QWidget* parent) -> DeviceView* { return new PlainView(parent); }) || !rig.Search() ||
+      rig.Window().RootItem()->childCount() != 1) {
+    return nullptr;
   }
-
-  SimProcess& Sim() { return sim_; }
-  FakePrompt& Prompt() { return prompt_; }
-  CVorneDlg& Window() { return *window_; }
-
-  // Opens the window, searches and selects the one detector; its model object.
-  MultiGas* OpenAndSelect() {
-    if (!sim_.Running()) return nullptr;
-    const auto port = home_.path() / "ttySIM0";
-    std::filesystem::create_symlink(sim_.Link(), port);
-    links_->ports.push_back(port.string());
-    SetDeviceViewFactory([](ViewSlot, QWidget* parent) -> DeviceView* { return new PlainView(parent); });
-    window_.emplace(nullptr, &prompt_);
-    SetDeviceViewFactory({});
-    CVorneDlg& window = *window_;
-    window.SetModelOperations(&models_);
-    window.SetDatalogDeviceProvider(&logDevices_);
-    logDevices_.SetDownloadProgress([&window](std::uint32_t total, std::uint32_t done) {
-      window.StartDownloadTimer(total, done);
-    });
-    window.SetDeviceLinkFactory(links_);
-    window.Search().SetSetupProvider([this] {
-      SearchWorkerSetup setup;
-      setup.portCache = &portCache_;
-      return setup;
-    });
-    Button(VorneCtrl::kSearch)->click();
-    if (!WaitFor([&] { return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0; },
-                 60000) ||
-        window.RootItem()->childCount() != 1) {
-      return nullptr;
-    }
-    window.findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree))->setCurrentItem(window.RootItem()->child(0));
-    WaitFor([&] { return window.Workers().Running() == 0; }, 60000);
-    return dynamic_cast<MultiGas*>(window.Search().Devices().Records().at(0).model);
-  }
-
-  QPushButton* Button(int id) { return window_->findChild<QPushButton*>(QString::number(id)); }
-  std::string StatusText() {
-    return window_->findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus))->text().toStdString();
-  }
-  // Clicks the button and waits for every worker to end; the status text then.
-  std::string Press(int id) {
-    Button(id)->setEnabled(true);
-    Button(id)->click();
-    WaitFor([&] { return window_->Workers().Running() == 0; }, 120000);
-    return StatusText();
-  }
-  void CloseWindow() {
-    window_->close();
-    window_.reset();
-  }
-
- private:
-  static std::vector<std::string> WithIdentity(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--family", "11", "--sn", kSerial, "--access-code", kAccessCode});
-    return args;
-  }
-
-  ZoneGuard zone_;  // the decoder reads the instrument's times as local time
-  TempDir home_;
-  SimProcess sim_;
-  std::shared_ptr<Links> links_ = std::make_shared<Links>();
-  SettingsStore portCache_{home_.path() / "settings"};
-  ProductOperations models_;
-  ProductLogDevices logDevices_{models_};
-  FakePrompt prompt_;
-  std::optional<CVorneDlg> window_;
-};
+  rig.Select(rig.Window().RootItem()->child(0));
+  return rig.FirstModel<MultiGas>();
+}
 
 bool HasInstrumentUserName() { return MultiGas().GetHandlerMap().contains(kInstrumentUserName); }
 
@@ -174,11 +99,14 @@ TEST(MultiGasWindowSim, DownloadLogWholeAndInOrderThenClearLog) {
   App();
   // 40 sessions: the download decodes the newest 30 and the parse worker the rest; blocks of
   // three packets each.
-  MultiGasWindowRig rig({"--datalog-records", "6000", "--datalog-sessions", "40", "--log-packet", "400", "--events", "5"});
+  const ZoneGuard zone("UTC");  // the decoder reads the instrument's times as local time
+  WindowSimRig rig(WithIdentity({"--datalog-records", "6000", "--datalog-sessions", "40", "--log-packet", "400",
+                                 "--events", "5"}),
+                   kAccessCode);
   ASSERT_TRUE(rig.Sim().Running());
   const auto expected = ParseJournalSessions(rig.Sim().JournalLines("datalog-session"));
   ASSERT_EQ(expected.size(), 40u);
-  MultiGas* gas = rig.OpenAndSelect();
+  MultiGas* gas = OpenAndSelect(rig);
   ASSERT_NE(gas, nullptr);
 
   EXPECT_EQ(rig.Press(VorneCtrl::kDownload), "Data download completed.");
@@ -211,9 +139,11 @@ TEST(MultiGasWindowSim, DownloadLogWholeAndInOrderThenClearLog) {
 TEST(MultiGasWindowSim, StopEndsADownloadWaitingOnASilentInstrumentWithinASecond) {
   if (!HasInstrumentUserName()) GTEST_SKIP() << "the multi-gas search needs the instrument user name command";
   App();
-  MultiGasWindowRig rig({"--datalog-records", "6000", "--datalog-sessions", "40", "--log-packet", "256", "--pace", "38400"});
+  WindowSimRig rig(WithIdentity({"--datalog-records", "6000", "--datalog-sessions", "40", "--log-packet", "256",
+                                 "--pace", "38400"}),
+                   kAccessCode);
   ASSERT_TRUE(rig.Sim().Running());
-  MultiGas* gas = rig.OpenAndSelect();
+  MultiGas* gas = OpenAndSelect(rig);
   ASSERT_NE(gas, nullptr);
   CVorneDlg& window = rig.Window();
 

@@ -1,0 +1,138 @@
+#pragma once
+
+// The real main window against one simulated instrument on a listed serial port: settings,
+// data and state in a temporary home, the core models registered, the window wired to the real
+// model operations, log devices and serial links. Tests search, select and press buttons through
+// it and read the status text, as a user would.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/sim_process.h"
+#include "e2e_ui/window_sim_support.h"
+#include "model/product/model_factory.h"
+#include "platform/app_registry.h"
+#include "support/fake_prompt.h"
+#include "support/temp_dir.h"
+#include "utils/kivrel/busy_counter.h"
+#include "utils/kivrel/instrument_codes.h"
+#include "utils/kivrel/settings_store.h"
+#include "views/device_view.h"
+#include "vornedlg/device_search.h"
+#include "vornedlg/product_log_devices.h"
+#include "vornedlg/product_operations.h"
+#include "vornedlg/vorne_dlg.h"
+#include "vornedlg/vorne_ids.h"
+
+inline bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < timeoutMs) QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  return done();
+}
+
+class WindowSimRig {
+ public:
+  using ViewMaker = std::function<DeviceView*(ViewSlot, QWidget*)>;
+
+  // accessCode: stored as the program's instrument access code when given.
+  explicit WindowSimRig(std::vector<std::string> simArgs, std::optional<std::string> accessCode = std::nullopt)
+      : sim_((PrepareHome(home_, accessCode), std::move(simArgs))) {}
+
+  SimProcess& Sim() { return sim_; }
+  FakePrompt& Prompt() { return prompt_; }
+  CVorneDlg& Window() { return *window_; }
+
+  // Opens the window with views from makeView; false when the simulator did not start.
+  bool Open(const ViewMaker& makeView) {
+    if (!sim_.Running()) return false;
+    const auto port = home_.path() / "ttySIM0";
+    std::filesystem::create_symlink(sim_.Link(), port);
+    links_->ports.push_back(port.string());
+    SetDeviceViewFactory(makeView);
+    window_.emplace(nullptr, &prompt_);
+    SetDeviceViewFactory({});
+    CVorneDlg& window = *window_;
+    window.SetModelOperations(&models_);
+    window.SetDatalogDeviceProvider(&logDevices_);
+    logDevices_.SetDownloadProgress([&window](std::uint32_t total, std::uint32_t done) {
+      window.StartDownloadTimer(total, done);
+    });
+    window.SetDeviceLinkFactory(links_);
+    window.Search().SetSetupProvider([this] {
+      SearchWorkerSetup setup;
+      setup.portCache = &portCache_;
+      return setup;
+    });
+    return true;
+  }
+
+  // Search; true once every link has reported.
+  bool Search() {
+    Button(VorneCtrl::kSearch)->click();
+    return WaitFor([&] { return window_->Search().Accounting().AllReported() && window_->Search().RunningWorkers() == 0; },
+                   60000);
+  }
+  // Selects the item and waits for what its selection starts.
+  void Select(QTreeWidgetItem* item) {
+    window_->findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree))->setCurrentItem(item);
+    WaitFor([&] { return window_->Workers().Running() == 0; }, 60000);
+  }
+  // The model object of the first device the search found, or null.
+  template <class Model>
+  Model* FirstModel() {
+    const auto& records = window_->Search().Devices().Records();
+    return records.empty() ? nullptr : dynamic_cast<Model*>(records.front().model);
+  }
+
+  QPushButton* Button(int id) { return window_->findChild<QPushButton*>(QString::number(id)); }
+  std::string StatusText() {
+    return window_->findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus))->text().toStdString();
+  }
+  // Clicks the button and waits for every worker to end; the status text then.
+  std::string Press(int id) {
+    Button(id)->setEnabled(true);
+    Button(id)->click();
+    WaitFor([&] { return window_->Workers().Running() == 0; }, 120000);
+    return StatusText();
+  }
+  void CloseWindow() {
+    window_->close();
+    window_.reset();
+  }
+
+ private:
+  // Before the simulator starts: it reads the same settings.
+  static void PrepareHome(const TempDir& home, const std::optional<std::string>& accessCode) {
+    BusyCounter() = 0;
+    setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+    setenv("XDG_STATE_HOME", (home.path() / "state").c_str(), 1);
+    if (accessCode) {
+      AppRegistry registry(AppRegistry::DefaultPath());
+      (void)registry.Set(std::string(InstrumentCodes::kGroup), std::string(InstrumentCodes::kAccessCodeKey),
+                         *accessCode);
+    }
+    RegisterCoreModels();
+  }
+
+  TempDir home_;
+  SimProcess sim_;
+  std::shared_ptr<Links> links_ = std::make_shared<Links>();
+  SettingsStore portCache_{home_.path() / "settings"};
+  ProductOperations models_;
+  ProductLogDevices logDevices_{models_};
+  FakePrompt prompt_;
+  std::optional<CVorneDlg> window_;
+};
