@@ -15,7 +15,7 @@
 #include "datalog/datalog_parser.h"
 #include "datalog/default_datalog_tables.h"
 #include "e2e/sim_process.h"
-#include "e2e_ui/window_sim_support.h"
+#include "e2e_ui/window_sim_rig.h"
 #include "model/product/model_factory.h"
 #include "model/single_gas/single_gas.h"
 #include "platform/app_registry.h"
@@ -47,73 +47,34 @@ class CountingEventsPage : public SingleGasEventsPage {
   int alarms = 0, bumps = 0, calibrations = 0;
 };
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < timeoutMs) QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
-  return done();
-}
 
 TEST(Gx600ViewWindowSim, ReadEditWriteAndReadBack) {
   App();
-  BusyCounter() = 0;
-  TempDir home;
-  setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
-  setenv("XDG_STATE_HOME", (home.path() / "state").c_str(), 1);
-  RegisterCoreModels();
   // A CO detector in ppm with one decimal: range 1000.0, high 35.0, low 20.0, span 100.0.
-  SimProcess sim({"--product-id", "0x00010001", "--sn", "GXSIM0000001", "--events", "3", "--parameter-mask",
-                  "0x01B3", "--parameter", "5=1000000", "--parameter", "8=2"});
-  ASSERT_TRUE(sim.Running());
-  auto links = std::make_shared<Links>();
-  const auto port = home.path() / "ttySIM0";
-  std::filesystem::create_symlink(sim.Link(), port);
-  links->ports.push_back(port.string());
-  SettingsStore portCache(home.path() / "settings");
-
-  ProductOperations models;
-  ProductLogDevices logDevices(models);
-  FakePrompt prompt;
+  WindowSimRig rig({"--product-id", "0x00010001", "--sn", "GXSIM0000001", "--events", "3", "--parameter-mask",
+                    "0x01B3", "--parameter", "5=1000000", "--parameter", "8=2"});
+  SimProcess& sim = rig.Sim();
+  FakePrompt& prompt = rig.Prompt();
   const DefaultDatalogTables tables;
   std::vector<CountingEventsPage*> pages;
   Pages().gx600Events = [&pages](QWidget* parent) -> SingleGasEventsPage* {
     pages.push_back(new CountingEventsPage(parent));
     return pages.back();
   };
-  SetDeviceViewFactory({});
+  const bool opened = rig.Open({});  // the program's own views
+  Pages().gx600Events = {};
+  ASSERT_TRUE(opened);
   {
-    CVorneDlg window(nullptr, &prompt);
-    Pages().gx600Events = {};
-    window.SetModelOperations(&models);
-    window.SetDatalogDeviceProvider(&logDevices);
-    window.SetDeviceLinkFactory(links);
-    window.Search().SetSetupProvider([&] {
-      SearchWorkerSetup setup;
-      setup.portCache = &portCache;
-      return setup;
-    });
+    CVorneDlg& window = rig.Window();
     auto* view = dynamic_cast<CDlgGX600*>(window.findChild<QWidget*>("CDlgGX600"));
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(pages.size(), 2u);
-    auto* status = window.findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus));
-    const auto button = [&](int id) { return window.findChild<QPushButton*>(QString::number(id)); };
     const auto field = [&](int id) { return view->findChild<QLineEdit*>(QString::number(id)); };
-    const auto press = [&](int id) {
-      button(id)->setEnabled(true);
-      button(id)->click();
-      WaitFor([&] { return window.Workers().Running() == 0; }, 60000);
-      return status->text().toStdString();
-    };
+    const auto press = [&](int id) { return rig.Press(id); };
 
-    button(VorneCtrl::kSearch)->click();
-    ASSERT_TRUE(WaitFor([&] {
-      return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0;
-    }, 60000));
+    ASSERT_TRUE(rig.Search());
     ASSERT_EQ(window.RootItem()->childCount(), 1);
-    window.findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree))->setCurrentItem(window.RootItem()->child(0));
-    WaitFor([&] { return window.Workers().Running() == 0; }, 60000);
+    rig.Select(window.RootItem()->child(0));
     EXPECT_EQ(press(VorneCtrl::kRead), "Get configurations completed.");
 
     EXPECT_EQ(field(1012)->text(), "GXSIM0000001");
@@ -163,8 +124,8 @@ TEST(Gx600ViewWindowSim, ReadEditWriteAndReadBack) {
     EXPECT_EQ(press(VorneCtrl::kWrite), UiText(172).toStdString());
     EXPECT_TRUE(prompt.Done());
     EXPECT_EQ(sim.JournalLines("request 001C").size() + sim.JournalLines("request 0124").size(), setsBefore);
-    window.close();
   }
+  rig.CloseWindow();
   EXPECT_EQ(BusyCounter().load(), 0);
 }
 
