@@ -16,7 +16,7 @@
 #include <string>
 
 #include "e2e/sim_process.h"
-#include "e2e_ui/window_sim_support.h"
+#include "e2e_ui/window_sim_rig.h"
 #include "model/multi_gas/multi_gas.h"
 #include "utils/kivrel/instrument_codes.h"
 #include "model/product/model_factory.h"
@@ -89,55 +89,17 @@ class SensorView : public DeviceView {
   Product* product_ = nullptr;
 };
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < timeoutMs) QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
-  return done();
-}
 
 TEST(SensorPageWindowSim, ReadShowsEachSensorAndAnEditIsWrittenAndReadBack) {
   App();
-  BusyCounter() = 0;
-  TempDir home;
-  setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
-  setenv("XDG_STATE_HOME", (home.path() / "state").c_str(), 1);
-  AppRegistry registry(AppRegistry::DefaultPath());
-  ASSERT_TRUE(registry.Set(std::string(InstrumentCodes::kGroup), std::string(InstrumentCodes::kAccessCodeKey),
-                           kAccessCode));
-  RegisterCoreModels();
-  SimProcess sim({"--family", "11", "--sn", "SPSIM0000001", "--access-code", kAccessCode, "--sensors", "03,3B,06,01"});
+  WindowSimRig rig({"--family", "11", "--sn", "SPSIM0000001", "--access-code", kAccessCode, "--sensors", "03,3B,06,01"},
+                   kAccessCode);
+  SimProcess& sim = rig.Sim();
   ASSERT_TRUE(sim.Running());
   ASSERT_TRUE(sim.WaitForJournal("start"));
-  auto links = std::make_shared<Links>();
-  const auto port = home.path() / "ttySIM0";
-  std::filesystem::create_symlink(sim.Link(), port);
-  links->ports.push_back(port.string());
-  SettingsStore portCache(home.path() / "settings");
-  ProductOperations models;
-  ProductLogDevices logDevices(models);
-  FakePrompt prompt;
-  SetDeviceViewFactory([](ViewSlot, QWidget* parent) -> DeviceView* { return new SensorView(parent); });
-  CVorneDlg window(nullptr, &prompt);
-  SetDeviceViewFactory({});
-  window.SetModelOperations(&models);
-  window.SetDatalogDeviceProvider(&logDevices);
-  window.SetDeviceLinkFactory(links);
-  window.Search().SetSetupProvider([&] {
-    SearchWorkerSetup setup;
-    setup.portCache = &portCache;
-    return setup;
-  });
-  const auto button = [&](int id) { return window.findChild<QPushButton*>(QString::number(id)); };
-  auto* status = window.findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus));
-  const auto press = [&](int id) {
-    button(id)->setEnabled(true);
-    button(id)->click();
-    WaitFor([&] { return window.Workers().Running() == 0; }, 120000);
-    return status->text().toStdString();
-  };
+  ASSERT_TRUE(rig.Open([](ViewSlot, QWidget* parent) -> DeviceView* { return new SensorView(parent); }));
+  CVorneDlg& window = rig.Window();
+  const auto press = [&](int id) { return rig.Press(id); };
   const auto shownView = [&]() -> SensorView* {
     for (QWidget* w : window.findChildren<QWidget*>()) {
       auto* view = dynamic_cast<SensorView*>(w);
@@ -146,12 +108,9 @@ TEST(SensorPageWindowSim, ReadShowsEachSensorAndAnEditIsWrittenAndReadBack) {
     return nullptr;
   };
 
-  button(VorneCtrl::kSearch)->click();
-  ASSERT_TRUE(WaitFor([&] { return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0; },
-                      60000));
+  ASSERT_TRUE(rig.Search());
   ASSERT_EQ(window.RootItem()->childCount(), 1);
-  window.findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree))->setCurrentItem(window.RootItem()->child(0));
-  WaitFor([&] { return window.Workers().Running() == 0; }, 60000);
+  rig.Select(window.RootItem()->child(0));
   ASSERT_EQ(press(VorneCtrl::kRead), "Get configurations completed.");
   SensorView* view = shownView();
   ASSERT_NE(view, nullptr);
@@ -190,7 +149,7 @@ TEST(SensorPageWindowSim, ReadShowsEachSensorAndAnEditIsWrittenAndReadBack) {
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->pages[3]->findChild<QLineEdit*>("1040")->text(), "12.5");
   EXPECT_EQ(view->pages[3]->findChild<QLineEdit*>("1048")->text(), "20.0");
-  window.close();
+  rig.CloseWindow();
 }
 
 }  // namespace
