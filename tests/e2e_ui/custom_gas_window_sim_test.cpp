@@ -80,14 +80,6 @@ class UserGasView : public DeviceView {
   Product* product_ = nullptr;
 };
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < timeoutMs) QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
-  return done();
-}
-
 std::string HexOf(const std::string& text) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string hex;

@@ -52,14 +52,6 @@ class DiffusionView : public DeviceView {
   Product* product_ = nullptr;
 };
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < timeoutMs) QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
-  return done();
-}
-
 // The decoder reads the blocks' times as local time; the journal's are compared as UTC.
 class UtcZone {
  public:

@@ -44,14 +44,6 @@ class RecordingLauncher : public FirmwareUpgradeLauncher {
   std::vector<std::thread::id> threads;
 };
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < timeoutMs) QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
-  return done();
-}
-
 std::string HexText(const std::string& text) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string hex;

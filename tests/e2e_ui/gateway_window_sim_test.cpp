@@ -45,14 +45,6 @@ class RecordingLauncher : public FirmwareUpgradeLauncher {
   std::vector<std::thread::id> threads;
 };
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < timeoutMs) QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
-  return done();
-}
-
 // A window searching one simulated gateway; the test body runs with it.
 void WithGatewayWindow(const std::vector<std::string>& simOptions,
                        const std::function<void(CVorneDlg&, SimProcess&, RecordingLauncher&)>& body) {

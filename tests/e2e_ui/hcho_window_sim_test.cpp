@@ -58,35 +58,6 @@ class EditingView : public DeviceView {
   int state_ = 0;
 };
 
-// Sets TZ for the test and puts the old value back.
-class ZoneGuard {
- public:
-  explicit ZoneGuard(const char* zone) {
-    if (const char* old = getenv("TZ")) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneGuard() {
-    if (old_) {
-      setenv("TZ", old_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < timeoutMs) QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
-  return done();
-}
-
 TEST(HchoWindowSim, SearchReadWriteDownloadAndClearLog) {
   App();
   BusyCounter() = 0;

@@ -54,27 +54,6 @@ class PlainView : public DeviceView {
   int state_ = 0;
 };
 
-// Sets TZ for the test and puts the old value back.
-class ZoneGuard {
- public:
-  explicit ZoneGuard(const char* zone) {
-    if (const char* old = getenv("TZ")) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneGuard() {
-    if (old_) {
-      setenv("TZ", old_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
-
 
 std::vector<std::string> WithIdentity(std::vector<std::string> args) {
   args.insert(args.begin(), {"--family", "11", "--sn", kSerial, "--access-code", kAccessCode});

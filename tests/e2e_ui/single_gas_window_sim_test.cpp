@@ -53,14 +53,6 @@ class EditingView : public DeviceView {
   Product* product_ = nullptr;
 };
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < timeoutMs) QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
-  return done();
-}
-
 TEST(SingleGasWindowSim, SearchReadWriteClearLogAndSearchAgain) {
   App();
   BusyCounter() = 0;

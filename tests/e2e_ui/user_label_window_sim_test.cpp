@@ -33,14 +33,6 @@ namespace {
 
 constexpr char kAccessCode[] = "QWERTYUI";
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < timeoutMs) QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
-  return done();
-}
-
 std::vector<std::string> Labels(QTreeWidgetItem* root) {
   std::vector<std::string> labels;
   for (int i = 0; i < root->childCount(); ++i) {

@@ -34,14 +34,6 @@
 #include "vornedlg/vorne_dlg.h"
 #include "vornedlg/vorne_ids.h"
 
-inline bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < timeoutMs) QCoreApplication::processEvents();
-  QCoreApplication::processEvents();
-  return done();
-}
-
 class WindowSimRig {
  public:
   using ViewMaker = std::function<DeviceView*(ViewSlot, QWidget*)>;

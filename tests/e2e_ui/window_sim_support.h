@@ -2,7 +2,14 @@
 
 // What the main-window tests against the simulator share: one application object for the
 // program, and links that list the simulators' ports and open them through the real serial code.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdlib>
+#include <ctime>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +18,36 @@
 #include "utils/tool/device_link_factory.h"
 
 inline QApplication& App() { return TestApp(); }
+
+// Serves the window's events until done holds or the time is up; whether it holds.
+inline bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < timeoutMs) QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  return done();
+}
+
+// Sets TZ for the test and puts the old value back.
+class ZoneGuard {
+ public:
+  explicit ZoneGuard(const char* zone) {
+    if (const char* old = getenv("TZ")) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ZoneGuard() {
+    if (old_) {
+      setenv("TZ", old_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
 
 class Links final : public DeviceLinkFactory {
  public:
