@@ -168,50 +168,41 @@ std::vector<std::pair<std::string, std::string>> AppRegistry::Entries(std::strin
 
 bool AppRegistry::Set(std::string_view group, std::string_view key, std::string_view value) {
   if (!FitsOneLine(group, key, value)) return false;
-  std::lock_guard lock(RegistryMutex());
-  const CrossProcessLock fileLock(file_);
-  if (!fileLock.Held()) {
-    LOG(WARNING) << kLockedText;
-    return false;
-  }
-  auto loaded = LoadForChange();
-  if (!loaded) return false;
-  auto& groups = *loaded;
-  auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.name == group; });
-  if (g == groups.end()) g = groups.insert(groups.end(), Group{std::string(group), {}});
-  auto entry = std::find_if(g->entries.begin(), g->entries.end(),
-                            [&](const auto& e) { return e.first == key; });
-  if (entry == g->entries.end()) {
-    g->entries.emplace_back(std::string(key), std::string(value));
-  } else {
-    entry->second = std::string(value);
-  }
-  return Save(groups);
+  return Change([&](std::vector<Group>& groups) {
+    auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.name == group; });
+    if (g == groups.end()) g = groups.insert(groups.end(), Group{std::string(group), {}});
+    auto entry = std::find_if(g->entries.begin(), g->entries.end(),
+                              [&](const auto& e) { return e.first == key; });
+    if (entry == g->entries.end()) {
+      g->entries.emplace_back(std::string(key), std::string(value));
+    } else {
+      entry->second = std::string(value);
+    }
+    return true;
+  });
 }
 
 std::optional<std::string> AppRegistry::GetOrSet(std::string_view group, std::string_view key,
                                                  std::string_view value) {
   if (!FitsOneLine(group, key, value)) return std::nullopt;
-  std::lock_guard lock(RegistryMutex());
-  const CrossProcessLock fileLock(file_);
-  if (!fileLock.Held()) {
-    LOG(WARNING) << kLockedText;
-    return std::nullopt;
-  }
-  auto loaded = LoadForChange();
-  if (!loaded) return std::nullopt;
-  auto& groups = *loaded;
-  auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.name == group; });
-  if (g != groups.end()) {
-    for (const auto& [k, v] : g->entries) {
-      if (k == key && !v.empty()) return v;
+  std::optional<std::string> result;
+  const bool changed = Change([&](std::vector<Group>& groups) {
+    auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.name == group; });
+    if (g != groups.end()) {
+      for (const auto& [k, v] : g->entries) {
+        if (k == key && !v.empty()) {
+          result = v;
+          return false;  // kept as it is
+        }
+      }
     }
-  }
-  if (g == groups.end()) g = groups.insert(groups.end(), Group{std::string(group), {}});
-  std::erase_if(g->entries, [&](const auto& e) { return e.first == key; });
-  g->entries.emplace_back(std::string(key), std::string(value));
-  if (!Save(groups)) return std::nullopt;
-  return std::string(value);
+    if (g == groups.end()) g = groups.insert(groups.end(), Group{std::string(group), {}});
+    std::erase_if(g->entries, [&](const auto& e) { return e.first == key; });
+    g->entries.emplace_back(std::string(key), std::string(value));
+    result = std::string(value);
+    return true;
+  });
+  return changed ? result : std::nullopt;
 }
 
 int AppRegistry::RemoveStaleTemporaries() {
@@ -221,20 +212,13 @@ int AppRegistry::RemoveStaleTemporaries() {
 }
 
 bool AppRegistry::Remove(std::string_view group, std::string_view key) {
-  std::lock_guard lock(RegistryMutex());
-  const CrossProcessLock fileLock(file_);
-  if (!fileLock.Held()) {
-    LOG(WARNING) << kLockedText;
-    return false;
-  }
-  auto loaded = LoadForChange();
-  if (!loaded) return false;
-  auto& groups = *loaded;
-  for (auto& g : groups) {
-    if (g.name != group) continue;
-    std::erase_if(g.entries, [&](const auto& e) { return e.first == key; });
-  }
-  return Save(groups);
+  return Change([&](std::vector<Group>& groups) {
+    for (auto& g : groups) {
+      if (g.name != group) continue;
+      std::erase_if(g.entries, [&](const auto& e) { return e.first == key; });
+    }
+    return true;
+  });
 }
 
 bool AppRegistry::ReplaceGroup(std::string_view group,
@@ -243,6 +227,16 @@ bool AppRegistry::ReplaceGroup(std::string_view group,
     if (!FitsOneLine(group, key, value)) return false;
   }
   if (!FitsOneLine(group, "-", "")) return false;
+  return Change([&](std::vector<Group>& groups) {
+    std::erase_if(groups, [&](const Group& g) { return g.name == group; });
+    groups.push_back(Group{std::string(group), entries});
+    return true;
+  });
+}
+
+// Under the process's and the file's lock: the groups as read, edited, then saved when the edit
+// says so. False when a lock or a readable file is not had, or the save fails.
+bool AppRegistry::Change(const std::function<bool(std::vector<Group>&)>& edit) {
   std::lock_guard lock(RegistryMutex());
   const CrossProcessLock fileLock(file_);
   if (!fileLock.Held()) {
@@ -251,8 +245,5 @@ bool AppRegistry::ReplaceGroup(std::string_view group,
   }
   auto loaded = LoadForChange();
   if (!loaded) return false;
-  auto& groups = *loaded;
-  std::erase_if(groups, [&](const Group& g) { return g.name == group; });
-  groups.push_back(Group{std::string(group), entries});
-  return Save(groups);
+  return !edit(*loaded) || Save(*loaded);
 }

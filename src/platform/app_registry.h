@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -49,6 +50,7 @@ class AppRegistry {
   std::optional<std::vector<Group>> Load() const;
   std::optional<std::vector<Group>> LoadForChange() const;
   bool Save(const std::vector<Group>& groups) const;
+  bool Change(const std::function<bool(std::vector<Group>&)>& edit);
 
   std::filesystem::path file_;
 };
