@@ -387,6 +387,25 @@ TEST(SettingsRows, ARowWithoutNameOrTypeEndsTheRows) {
             (ParameterList{SettingsStore::MakeParameter("A", "String", "")}));
 }
 
+// Texts the XML reader would drop on the next load: a blank name or type would end the rows
+// there and lose what follows, a blank value would read back empty.
+TEST(SettingsRows, BlankTextsReadAsTheyWillReadBackAfterASave) {
+  const std::string longBlankName = std::string(100, ' ') + "tail";
+  const std::string longBlankType = std::string(20, ' ') + "String";
+  const std::string text =
+      "<Ini_package><Parameter><Name>" + longBlankName +
+      "</Name><Type>String</Type><Value>1</Value></Parameter>"
+      "<Parameter><Name>A</Name><Type>" + longBlankType + "</Type><Value>2</Value></Parameter>"
+      "<Parameter><Name>B</Name><Type>String</Type><Value>   </Value></Parameter>"
+      "<Parameter><Name>C</Name><Type>String</Type><Value>3</Value></Parameter></Ini_package>";
+  const ParameterList want = {SettingsStore::MakeParameter("B", "String", ""),
+                              SettingsStore::MakeParameter("C", "String", "3")};
+  const ParameterList rows = SettingsStore::ParsePlaintext(Bytes(text.begin(), text.end()));
+  EXPECT_EQ(rows, want);
+  const std::string saved = SettingsStore::BuildPlaintext(rows);
+  EXPECT_EQ(SettingsStore::ParsePlaintext(Bytes(saved.begin(), saved.end())), want);
+}
+
 TEST_F(SettingsStoreTest, CatalogueFallbacksAndAppendedRows) {
   auto store = Open();
   std::string text;

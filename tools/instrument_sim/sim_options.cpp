@@ -167,8 +167,8 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
         return std::nullopt;
       }
       auto& records = options.alarmEventRecords.emplace(bytes.size() / 32);
-      for (std::size_t i = 0; i < records.size(); ++i) {
-        for (std::size_t b = 0; b < 32; ++b) records[i][b] = static_cast<std::uint8_t>(bytes[i * 32 + b]);
+      for (std::size_t r = 0; r < records.size(); ++r) {
+        for (std::size_t b = 0; b < 32; ++b) records[r][b] = static_cast<std::uint8_t>(bytes[r * 32 + b]);
       }
     } else if (arg == "--station-records") {
       if (!number(options.stationRecords)) return std::nullopt;

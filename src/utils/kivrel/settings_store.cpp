@@ -31,6 +31,9 @@ std::string FitField(const char* text, std::size_t capacity, const char* field) 
   return value;
 }
 
+// The XML reader drops a text made only of blanks, so such a text cannot be written and read back.
+bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
+
 const char* ChildText(const tinyxml2::XMLElement& parent, const char* tag) {
   const auto* child = parent.FirstChildElement(tag);
   return child ? child->GetText() : nullptr;
@@ -163,9 +166,18 @@ ParameterList SettingsStore::ParsePlaintext(std::span<const std::uint8_t> plaint
                    << rows.size();
       break;
     }
-    rows.push_back({FitField(name, SettingsParameter::kNameCapacity, "name"),
-                    FitField(type, SettingsParameter::kTypeCapacity, "type"),
-                    FitField(ChildText(*p, "Value"), SettingsParameter::kValueCapacity, "value")});
+    SettingsParameter row{FitField(name, SettingsParameter::kNameCapacity, "name"),
+                          FitField(type, SettingsParameter::kTypeCapacity, "type"),
+                          FitField(ChildText(*p, "Value"), SettingsParameter::kValueCapacity,
+                                   "value")};
+    // A name or type that is blank once cut would read back as missing on the next load and
+    // end the rows there, losing every setting after it: such a row is skipped now instead.
+    if (IsBlank(row.Name) || IsBlank(row.Type)) {
+      LOG(WARNING) << "settings: a parameter whose name or type is blank is skipped";
+      continue;
+    }
+    if (IsBlank(row.Value)) row.Value.clear();
+    rows.push_back(std::move(row));
   }
   return rows;
 }
