@@ -340,6 +340,7 @@ void CDlgGX600::ClearControls() {
     edit->clear();
   }
   for (CColorEdit* edit : alarmEdits_) edit->clear();
+  shownTexts_.fill(QString());
   for (QCheckBox* box : {vibrator_, fastStart_, zeroAtStart_}) box->setChecked(false);
   for (SingleGasEventsPage* page : pages_) page->ClearEvents();
 }
@@ -528,7 +529,30 @@ void CDlgGX600::RefreshAlarmRows(const QString& unitName) {
 }
 
 void CDlgGX600::ShowAlarmRowValue(int row, std::uint32_t raw) {
-  alarmEdits_[static_cast<std::size_t>(row)]->setText(FormatRaw(static_cast<std::int32_t>(raw)));
+  const auto r = static_cast<std::size_t>(row);
+  shownTexts_[r] = FormatRaw(static_cast<std::int32_t>(raw));
+  shownRaws_[r] = raw;
+  alarmEdits_[r]->setText(shownTexts_[r]);
+}
+
+bool CDlgGX600::IsUnedited(int row) const {
+  const auto r = static_cast<std::size_t>(row);
+  return !shownTexts_[r].isEmpty() && alarmEdits_[r]->text().trimmed() == shownTexts_[r];
+}
+
+std::uint32_t CDlgGX600::FieldRaw(int row, const ValueCodec& codec) const {
+  if (IsUnedited(row)) return shownRaws_[static_cast<std::size_t>(row)];
+  return static_cast<std::uint32_t>(
+      codec.Encode(GetConvertHelper().ToFloat(FieldText(alarmEdits_[static_cast<std::size_t>(row)]))));
+}
+
+float CDlgGX600::FieldValue(int row, const ValueCodec& codec) const {
+  if (IsUnedited(row)) return codec.Decode(static_cast<std::int32_t>(shownRaws_[static_cast<std::size_t>(row)]));
+  return GetConvertHelper().ToFloat(FieldText(alarmEdits_[static_cast<std::size_t>(row)]));
+}
+
+int CDlgGX600::AlarmRowOf(const CColorEdit* edit) const {
+  return static_cast<int>(std::find(alarmEdits_.begin(), alarmEdits_.end(), edit) - alarmEdits_.begin());
 }
 
 void CDlgGX600::RefreshHardware() {
@@ -679,10 +703,7 @@ bool CDlgGX600::ApplyToProduct(std::string& statusText) {
   ValueCodec& codec = GetValueCodec();
   PrepareValueCodec(codec);
   const std::uint8_t unit = SelectedUnit();
-  const auto encoded = [&](int row) {
-    return static_cast<std::uint32_t>(
-        codec.Encode(GetConvertHelper().ToFloat(FieldText(alarmEdits_[static_cast<std::size_t>(row)]))));
-  };
+  const auto encoded = [&](int row) { return FieldRaw(row, codec); };
   if (mask & 0x01) product_->SetHighAlarm(encoded(0), force);
   if (mask & 0x02) product_->SetLowAlarm(encoded(1), force);
   bool stelWritten = false;

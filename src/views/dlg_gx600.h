@@ -125,6 +125,12 @@ class CDlgGX600 : public DeviceView {
   void HideAlarmRows();
   void MoveAlarmRow(int row, int place);
   void ShowAlarmRowValue(int row, std::uint32_t raw);
+  // The raw value an alarm field stands for: the value the view showed while the user has not
+  // changed its text (a rounded text would encode to another value), else the text encoded.
+  std::uint32_t FieldRaw(int row, const ValueCodec& codec) const;
+  float FieldValue(int row, const ValueCodec& codec) const;
+  bool IsUnedited(int row) const;
+  int AlarmRowOf(const CColorEdit* edit) const;
   void RefreshUsers();
   void RefreshIntervals();
   void RefreshSilence();
@@ -208,6 +214,9 @@ class CDlgGX600 : public DeviceView {
   std::array<CColorEdit*, 5> alarmEdits_{};
   std::array<QLineEdit*, 5> alarmUnits_{};
   std::array<int, 5> alarmPlaces_{0, 1, 2, 3, 4};  // the place each row is shown in
+  // What the view last put into each alarm field and the raw value behind that text.
+  std::array<QString, 5> shownTexts_{};
+  std::array<std::uint32_t, 5> shownRaws_{};
   QTabWidget* tabs_ = nullptr;
   std::array<SingleGasEventsPage*, 2> pages_{};
   CListCtrl* datalogList_ = nullptr;

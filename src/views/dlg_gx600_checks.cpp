@@ -66,10 +66,12 @@ bool CDlgGX600::CheckConcentrationText(CColorEdit* edit, bool quiet, int blankTe
     return false;
   }
   if (!IsNumber(text)) return Fail(edit, quiet, invalidText);
-  value = GetConvertHelper().ToFloat(text);
   ValueCodec& codec = GetValueCodec();
   PrepareValueCodec(codec);
-  raw = codec.Encode(value);
+  // A field the user left as shown is judged by the value read, not by its rounded text.
+  const int row = AlarmRowOf(edit);
+  value = FieldValue(row, codec);
+  raw = static_cast<std::int32_t>(FieldRaw(row, codec));
   return true;
 }
 
@@ -82,8 +84,7 @@ bool CDlgGX600::ValidateHighAlarm(bool quiet) {
   if (product_ != nullptr && raw > static_cast<std::int32_t>(product_->GetSensorRange())) {
     return Fail(edit, quiet, 253, RangeText(product_->GetSensorRange()));
   }
-  const std::string low = FieldText(alarmEdits_[1]);
-  if (IsNumber(low) && GetConvertHelper().ToFloat(low) >= value) return Fail(edit, quiet, 254);
+  if (IsNumber(FieldText(alarmEdits_[1])) && FieldValue(1, GetValueCodec()) >= value) return Fail(edit, quiet, 254);
   edit->ClearInvalidMark();
   return true;
 }
@@ -100,7 +101,7 @@ bool CDlgGX600::ValidateLowAlarm(bool quiet) {
   const std::string high = FieldText(alarmEdits_[0]);
   if (high.empty()) return quiet;
   if (!IsNumber(high)) return false;
-  if (value >= GetConvertHelper().ToFloat(high)) return Fail(edit, quiet, 258);
+  if (value >= FieldValue(0, GetValueCodec())) return Fail(edit, quiet, 258);
   edit->ClearInvalidMark();
   return true;
 }

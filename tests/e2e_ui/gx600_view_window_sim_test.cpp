@@ -96,6 +96,7 @@ TEST(Gx600ViewWindowSim, ReadEditWriteAndReadBack) {
       DatalogParser parser(tables);
       decodable += parser.ParseRecord(record, sizeof record, 255) == 0 && parser.GetKind() == 1 ? 1 : 0;
     }
+    EXPECT_EQ(decodable, 3);
     EXPECT_EQ(pages[0]->alarms, decodable);
 
     field(1040)->setText("41.5");

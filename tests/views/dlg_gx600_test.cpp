@@ -653,6 +653,43 @@ TEST(Gx600View, ApplyRefusals) {
   }
 }
 
+// The instrument shows fewer decimals than its values need: high 500 ppb and low 200 ppb read
+// as "0" in ppm with no decimals. A field the user leaves alone keeps the value read; only a
+// changed text is encoded.
+TEST(Gx600View, ApplyKeepsReadValuesItsDecimalsCannotShow) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, QString>> typed;  // texts the user types, in order
+    bool templateLoaded;
+    std::uint32_t high, low;       // raw values in the model after the apply
+    bool queued;                   // sensor parameters queued for writing
+  };
+  const Case cases[] = {
+      {"nothing edited", {}, false, 500, 200, false},
+      {"nothing edited after a template load", {}, true, 500, 200, true},
+      {"high edited", {{1040, "1"}}, false, 1000, 200, true},
+      {"high typed back as shown", {{1040, "7"}, {1040, " 0 "}}, false, 500, 200, false},
+      {"low edited, high kept", {{1041, "0"}, {1041, "00"}}, false, 500, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewFixture f;
+    TestGas gas;
+    gas.Parameters(0x0013, {{0, 500}, {1, 200}, {4, 100000}, {7, 0}, {8, 2}}, 500000);
+    f.Show(gas);
+    ASSERT_EQ(f.Text(1040), "0");
+    ASSERT_EQ(f.Text(1041), "0");
+    for (const auto& [id, text] : c.typed) f.SetText(id, text);
+    f.view.SetTemplateLoaded(c.templateLoaded);
+    std::string text;
+    ASSERT_TRUE(f.view.ApplyToProduct(text)) << text;
+    EXPECT_TRUE(f.host.prompt.prompts.empty());
+    EXPECT_EQ(gas.GetHighAlarm(), c.high);
+    EXPECT_EQ(gas.GetLowAlarm(), c.low);
+    EXPECT_EQ(gas.Pending(kSetSensorParameters), c.queued);
+  }
+}
+
 // ---- users ----
 
 class FakeUserDialog : public UserDialog {

@@ -5,6 +5,7 @@
 #include "command_dispatcher.h"
 #include "reply_bytes.h"
 #include "protocol/byte_reader.h"
+#include "protocol/crc.h"
 
 namespace {
 
@@ -13,6 +14,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint8_t kAlarmEventType = 0x02;
 constexpr std::uint8_t kAlarmKind = 1;
 constexpr std::size_t kRecordBytes = 32;
+constexpr std::uint8_t kHighAlarmCode = 0x71;
+constexpr std::uint8_t kLowAlarmCode = 0x73;
 // A reply of get log alarm event data carries at most this many events (one packet).
 constexpr std::size_t kMostEventsPerReply = 100;
 
@@ -68,16 +71,37 @@ SimReply ClearDatalog(InstrumentState& s, const SimRequest& r) {
   return One(CommandDispatcher::Reply(r, data));
 }
 
+// An event time in March 2025: year (big-endian), month, day, hour, minute, second.
+void PutEventTime(std::uint8_t* at, int day, int hour, int minute, int second) {
+  WriteU16Be(at, 2025);
+  at[2] = 3;
+  at[3] = static_cast<std::uint8_t>(day);
+  at[4] = static_cast<std::uint8_t>(hour);
+  at[5] = static_cast<std::uint8_t>(minute);
+  at[6] = static_cast<std::uint8_t>(second);
+}
+
 }  // namespace
 
 std::vector<AlarmEventStore::Record> MakeAlarmEvents(std::size_t count) {
+  // Framed kind-1 alarms of sensor 1 that decode: High and Low by turns, one a day from
+  // 1 March 2025 at 08:MM:00 (MM the index), lasting 60 + i seconds, peaks 50 ppm + i ppm.
   std::vector<AlarmEventStore::Record> events(count);
   for (std::size_t i = 0; i < count; ++i) {
     auto& record = events[i];
+    std::uint8_t* payload = record.data() + 2;
+    WriteU16Be(payload, 0x0001);
+    payload[2] = i % 2 == 0 ? kHighAlarmCode : kLowAlarmCode;
+    const int day = 1 + static_cast<int>(i % 28);
+    const int minute = static_cast<int>(i % 60);
+    const int lasting = 60 + static_cast<int>(i % 1000);
+    PutEventTime(payload + 3, day, 8, minute, 0);
+    WriteU32Be(payload + 14, static_cast<std::uint32_t>(50000 + 1000 * (i % 1000)));
+    const int endSecond = lasting % 60;
+    const int endMinute = minute + lasting / 60;
+    PutEventTime(payload + 18, day, 8 + endMinute / 60, endMinute % 60, endSecond);
     record[0] = kAlarmKind;
-    for (std::size_t b = 1; b < kRecordBytes; ++b) {
-      record[b] = static_cast<std::uint8_t>(i * 7 + b);
-    }
+    record[1] = Crc8(payload, static_cast<std::uint16_t>(kRecordBytes - 2));
   }
   return events;
 }

@@ -11,5 +11,5 @@ struct AlarmEventStore {
   std::vector<Record> events;
 };
 
-// count records of the alarm kind (1) whose bodies differ, so a test can tell them apart.
+// count alarm records of kind 1 that decode and differ, so a test can tell them apart.
 std::vector<AlarmEventStore::Record> MakeAlarmEvents(std::size_t count);
