@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -289,6 +290,10 @@ void CDlgGX600::ConnectHandlers() {
           [this](bool shown) { password_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
   connect(tabs_, &QTabWidget::currentChanged, this, &CDlgGX600::OnTabChanged);
   connect(users_, &QComboBox::activated, this, &CDlgGX600::OnUserSelected);
+  connect(unitCombo_, &QComboBox::activated, this, &CDlgGX600::OnCbnSelchangeMeasurementUnit);
+  // Every refresh hides the datalog list, so its menu opens on the tab strip.
+  tabs_->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tabs_->tabBar(), &QWidget::customContextMenuRequested, this, &CDlgGX600::OnTabStripMenu);
   connect(deviceUser_, &QPushButton::clicked, this, &CDlgGX600::OnDeviceUserClicked);
   deviceUser_->setEnabled(static_cast<bool>(UserDialogs()));
   // Text set by the program is checked too; the intervals strictly unless the user is typing.
@@ -384,6 +389,7 @@ void CDlgGX600::RefreshFromProduct() {
 
   const QString unitName = QString::fromUtf8(MeasurementUnit::GetName(unit));
   GetValueCodec().SetUnitType(unit);
+  shownUnit_ = unit;
   gasId_ = gasLibrary_.GetIdByName(GetGasNameOfSensor(description));
   RefreshUnitCombo(unit, description);
   range_->setText(FormatRaw(static_cast<std::int32_t>(product_->GetSensorRange())));
@@ -590,6 +596,12 @@ void CDlgGX600::RefreshEvents(std::uint8_t unit) {
   datalogList_->hide();
   if (count == 0) return;
   for (SingleGasEventsPage* page : pages_) page->ClearEvents();
+  FillEventPages(unit, true);
+}
+
+void CDlgGX600::FillEventPages(std::uint8_t unit, bool withAlarms) {
+  const std::uint16_t count = std::min<std::uint16_t>(product_->GetAlarmEventCount(),
+                                                       static_cast<std::uint16_t>(SingleGas::kAlarmEventCapacity));
   const DatalogGasLib library(gasLibrary_);
   for (std::uint16_t i = 0; i < count; ++i) {
     std::array<std::uint8_t, SingleGas::kAlarmEventSize> record{};
@@ -598,10 +610,11 @@ void CDlgGX600::RefreshEvents(std::uint8_t unit) {
     parser.SetGasLibrary(&library);
     if (parser.ParseRecord(record.data(), record.size(), 255) != 0) continue;
     parser.SetSensorFormat(unit, decimalPlaces_, gasId_);
-    for (SingleGasEventsPage* page : pages_) page->SetGasId(gasId_);
+    if (withAlarms) pages_[0]->SetGasId(gasId_);
+    pages_[1]->SetGasId(gasId_);
     switch (parser.GetKind()) {
       case 1: case 9: case 10:
-        pages_[0]->AddAlarmRow(parser.GetAlarmRecord(), true);
+        if (withAlarms) pages_[0]->AddAlarmRow(parser.GetAlarmRecord(), true);
         break;
       case 7: case 11: case 13:
         pages_[1]->AddBumpRow(parser.GetBumpRecord());

@@ -5,10 +5,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "model/product/user_table.h"
+#include "model/single_gas/datalog_csv.h"
+#include "platform/local_time.h"
 #include "protocol/gas_lib.h"
 #include "views/device_view.h"
 
@@ -21,6 +24,7 @@ class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPoint;
 class QPushButton;
 class QTabWidget;
 class QTimeEdit;
@@ -109,6 +113,18 @@ class CDlgGX600 : public DeviceView {
   // The sensor description that keys the sensor table.
   std::string SensorDescription() const;
   std::uint16_t DecimalPlaces() const { return decimalPlaces_; }
+  // The user chose the unit at this index of 1089: the concentration fields keep their values
+  // in the new unit, the unit boxes and the event pages follow.
+  void OnCbnSelchangeMeasurementUnit(int index);
+  // The concentration fields written again in their unit with the view's decimal places.
+  void ReformatValueFields();
+
+  // ---- datalog export ----
+  // "%d:%02d:%02d" of the summed durations of the model's alarm records.
+  std::string GetTotalAlarmTimeText() const;
+  void OnExportDatalog();
+  // The clock the export's remaining-life line counts from (tests inject one).
+  void SetExportClock(std::function<LocalTime()> now) { exportNow_ = std::move(now); }
   std::uint16_t GasId() const { return gasId_; }
 
   SingleGasEventsPage* EventPage(int index) const { return pages_[static_cast<std::size_t>(index)]; }
@@ -139,6 +155,17 @@ class CDlgGX600 : public DeviceView {
   void RefreshHardware();
   void RefreshRemainingLife();
   void RefreshEvents(std::uint8_t unit);
+  // Rows of the model's records in the unit; the alarm page's too when withAlarms.
+  void FillEventPages(std::uint8_t unit, bool withAlarms);
+  // Range, high, low, STEL, TWA, span.
+  using ValueRaws = std::array<std::optional<std::int32_t>, 6>;
+  // The raw value behind each non-empty concentration field shown in the codec's unit.
+  ValueRaws ReadValueRaws(const ValueCodec& shownIn) const;
+  void WriteValueRaws(const ValueRaws& raws, const ValueCodec& codec);
+  ValueCodec ShownCodec(std::uint32_t unit) const;
+  void OnTabStripMenu(const QPoint& position);
+  // The unit and decimals the instrument reports, the sensor's gas; the GX600 form.
+  virtual DatalogCsvFormat DatalogFormat() const;
   void RefreshTabs();
   void OnTabChanged(int index);
   void OnUserSelected(int index);
@@ -166,12 +193,14 @@ class CDlgGX600 : public DeviceView {
   int comboUnitSet_ = -1;  // the set 1089 holds; none before the first refresh
   std::uint16_t gasId_ = 0;
   std::uint16_t decimalPlaces_ = 0;
+  std::uint32_t shownUnit_ = 0;  // the unit the concentration fields are shown in
   std::uint32_t stelAsRead_ = 0;
   std::uint32_t twaAsRead_ = 0;
   bool templateLoaded_ = false;
   UserRecord currentUser_{};
   UserRecord instrumentUser_{};
   std::function<QDateTime()> now_;
+  std::function<LocalTime()> exportNow_;
 
   // Controls (children of the view).
   QGroupBox* generalGroup_ = nullptr;

@@ -53,8 +53,9 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
     // What is linked in is what the file says.
     EXPECT_EQ(parsed.Ids(), UiTextTable::Embedded(language).Ids());
   }
-  // 616 texts of the program plus 880, the password field's "Show password".
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 617u);
+  // 616 texts of the program plus 880, the password field's "Show password", and 32771, the
+  // single-gas views' "Export datalog".
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 618u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {

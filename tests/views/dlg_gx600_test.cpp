@@ -15,13 +15,21 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <map>
 
 #include "controls/color_edit.h"
+#include "datalog/record_builder.h"
+#include "protocol/convert_helper.h"
+#include "protocol/value_codec.h"
+#include "views/pages/page_factory.h"
+#include "views/pages/single_gas_events_page.h"
 #include "model/single_gas/single_gas.h"
 #include "support/recording_view_host.h"
 #include "support/render_page.h"
+#include "support/temp_dir.h"
 #include "support/widget_driver.h"
 #include "support/widget_test_app.h"
 #include "utils/kivrel/settings_store.h"
@@ -112,6 +120,13 @@ class TestGas : public SingleGas {
     const std::uint8_t bytes[] = {0, 0, 0, static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)};
     sensorCountForTest(1);
     ParseSocketSensorIds(bytes, 5);
+  }
+  void Events(const std::vector<std::vector<std::uint8_t>>& records) {
+    alarmEventCount_ = static_cast<std::uint16_t>(records.size());
+    alarmEvents_.fill(0);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      std::copy(records[i].begin(), records[i].end(), alarmEvents_.begin() + static_cast<long>(i * kAlarmEventSize));
+    }
   }
   bool Pending(std::uint32_t uid) const {
     const auto& list = GetPendingCommands();
@@ -781,6 +796,185 @@ TEST(Gx600View, Images) {
   f.Show(span);
   RenderPage(&f.view, "gx600_view_packed_rows");
   EXPECT_GT(f.view.minimumWidth(), 600);
+  // The longest unit names beside the fields.
+  f.Show(gas);
+  auto* combo = FindById<QComboBox>(&f.view, 1089);
+  for (const int index : {2, 3}) {
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+  }
+  EXPECT_EQ(f.Text(1166), QString::fromUtf8("μmol/mol"));
+  RenderPage(&f.view, "gx600_view_umol_per_mol");
+  combo->setCurrentIndex(2);
+  emit combo->activated(2);
+  EXPECT_EQ(f.Text(1166), QString::fromUtf8("mg/m³"));
+  RenderPage(&f.view, "gx600_view_mg_per_m3");
+}
+
+
+// ---- unit change ----
+
+class RecordingEventsPage : public SingleGasEventsPage {
+ public:
+  using SingleGasEventsPage::SingleGasEventsPage;
+  void ClearEvents() override { rows.clear(); }
+  void AddBumpRow(DatalogBumpRecord record) override { rows.push_back("bump " + std::to_string(record.GetUnitId())); }
+  void AddCalibrationRow(DatalogCalibrationRecord record) override {
+    rows.push_back("calibration " + std::to_string(record.GetUnitId()));
+  }
+  void LoadEvents(std::uint8_t unitId, std::uint16_t decimals, std::uint16_t) override {
+    rows.push_back("load " + std::to_string(unitId) + " " + std::to_string(decimals));
+  }
+  std::vector<std::string> rows;
+};
+
+TEST(Gx600View, UnitChangeKeepsThePhysicalValues) {
+  struct Step {
+    int index;                          // the entry the user picks in 1089
+    int comboAfter;                     // the entry shown afterwards
+    std::map<int, QString> texts;       // fields that must read so
+  };
+  struct Case {
+    const char* name;
+    std::uint32_t id;
+    std::uint32_t unit;
+    std::uint16_t decimals;
+    std::uint32_t high, low, span;
+    std::vector<Step> steps;
+  };
+  // CO's molecular weight as the program's gas library holds it.
+  const QString coRange = QString::fromStdString(GetConvertHelper().FormatFloat(
+      500.0f * GasLib().GetValueByName("CO") / ValueCodec::kMolarVolume, 2));
+  const Case cases[] = {
+      {"oxygen offers % only", 0x00010013, 3, 1, 195000000, 180000000, 180000000, {{0, 0, {{1040, "19.5"}}}}},
+      {"CO ppm to mg/m³ and back", kCoDetector, 2, 0, 50000, 25000, 50000,
+       {{2, 2, {{1074, coRange}, {1166, "mg/m³"}, {1158, "mg/m³"}}}, {1, 1, {{1074, "500"}, {1040, "50"}, {1166, "ppm"}}}}},
+      {"PID ppb to ppm and back", 0x00010006, 7, 0, 500, 200, 500, {{1, 1, {{1040, "0.5"}}}, {4, 4, {{1040, "500"}}}}},
+      {"PID ppm to ppb", 0x00010006, 2, 0, 50000, 20000, 50000, {{4, 4, {{1040, "50000"}, {1166, "ppb"}}}}},
+      {"no gas: ppm to %LEL", 0x00010019, 2, 0, 50000, 0, 50000, {{3, 3, {{1040, "0.1"}}}}},
+      {"no gas: ppm to %", 0x00010019, 2, 0, 50000, 0, 50000, {{2, 2, {{1040, "0.005"}}}}},
+      {"no gas: mg/m³ refused", 0x00010019, 2, 0, 50000, 0, 50000, {{4, 1, {{1040, "50"}, {1166, "ppm"}}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewFixture f;
+    TestGas gas(c.id);
+    const std::uint32_t range = c.unit == 3 ? 300000000 : 500000;
+    gas.Parameters(0x0113, {{0, c.high}, {1, c.low}, {4, c.span}, {7, c.decimals}, {8, c.unit}}, range);
+    f.Show(gas);
+    auto* combo = FindById<QComboBox>(&f.view, 1089);
+    for (const Step& step : c.steps) {
+      combo->setCurrentIndex(step.index);
+      emit combo->activated(step.index);
+      EXPECT_EQ(combo->currentIndex(), step.comboAfter) << step.index;
+      for (const auto& [id, text] : step.texts) EXPECT_EQ(f.Text(id), text) << id << " after " << step.index;
+      // Every field still stands for its raw value, and a write would take it.
+      ValueCodec codec;
+      f.view.PrepareValueCodec(codec);
+      const std::map<int, std::uint32_t> raws = {{1074, range}, {1040, c.high}, {1041, c.low}, {1048, c.span}};
+      for (const auto& [id, raw] : raws) {
+        const double back = codec.Encode(GetConvertHelper().ToFloat(f.Text(id).toStdString()));
+        EXPECT_NEAR(back, raw, 0.01 * raw) << id << " reads " << f.Text(id).toStdString();
+      }
+      f.host.prompt.prompts.clear();
+      EXPECT_TRUE(f.view.ValidateAll(gas.GetSensorParameterMask()));
+      EXPECT_TRUE(f.host.prompt.prompts.empty());
+    }
+  }
+}
+
+TEST(Gx600View, UnitChangeShowsTheEventPagesInTheNewUnit) {
+  std::vector<RecordingEventsPage*> pages;
+  Pages().gx600Events = [&pages](QWidget* parent) -> SingleGasEventsPage* {
+    pages.push_back(new RecordingEventsPage(parent));
+    return pages.back();
+  };
+  ViewFixture f;
+  Pages().gx600Events = {};
+  ASSERT_EQ(pages.size(), 2u);
+  TestGas gas;
+  gas.Events({GasTestEvent(11, {2025, 3, 5, 8, 0, 0}, true, 50000), GasTestEvent(12, {2025, 3, 6, 9, 0, 0}, true, 100000)});
+  f.Show(gas);
+  EXPECT_EQ(pages[1]->rows, (std::vector<std::string>{"bump 2", "calibration 2"}));
+  auto* combo = FindById<QComboBox>(&f.view, 1089);
+  combo->setCurrentIndex(2);
+  emit combo->activated(2);
+  EXPECT_EQ(pages[0]->rows.back(), "load 5 2");
+  EXPECT_EQ(pages[1]->rows, (std::vector<std::string>{"bump 5", "calibration 5"}));
+}
+
+TEST(Gx600View, TotalAlarmTime) {
+  const auto alarm = [](int seconds, int kind) {
+    return AlarmEvent(static_cast<std::uint8_t>(kind), 0x71, {2025, 3, 5, 8, 0, 0}, seconds, 50000, kind == 1 ? 0 : 42);
+  };
+  struct Case {
+    std::vector<std::vector<std::uint8_t>> records;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{alarm(3700, 1), alarm(100, 9)}, "1:03:20"},
+      {{}, "0:00:00"},
+      {{alarm(97205, 10)}, "27:00:05"},
+      {{alarm(60, 1), GasTestEvent(11, {2025, 3, 5, 8, 0, 0}, true, 50000)}, "0:01:00"},
+  };
+  for (const Case& c : cases) {
+    ViewFixture f;
+    TestGas gas;
+    gas.Events(c.records);
+    f.Show(gas);
+    EXPECT_EQ(f.view.GetTotalAlarmTimeText(), c.text);
+  }
+}
+
+// "Export datalog" from the tab strip's menu: the save prompt, the file, the boxes.
+TEST(Gx600View, DatalogExportFromTheTabStrip) {
+  ViewFixture f;
+  TempDir dir;
+  TestGas gas;
+  gas.Events({AlarmEvent(1, 0x71, {2025, 3, 5, 8, 15, 0}, 120, 52000)});
+  f.Show(gas);
+  f.view.SetExportClock([] { return MakeLocalTime(2025, 1, 20, 10, 0, 0); });
+  const auto read = [](const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  auto* tabBar = FindById<QTabWidget>(&f.view, 1138)->tabBar();
+  const auto exportTo = [&](const std::filesystem::path& file, const QString& box) {
+    f.host.prompt.ExpectSaveFile(QString::fromStdString(file.string()));
+    f.host.prompt.ExpectMessage(Prompt::Answer::kOk, box);
+    emit tabBar->customContextMenuRequested(QPoint(5, 5));
+    return TriggerMenuCommand(32771);
+  };
+
+  const auto file = dir.path() / "datalog.csv";
+  ASSERT_TRUE(exportTo(file, UiText(190)));
+  EXPECT_TRUE(read(file).ends_with("User ID,Event Date,Time,Duration,Reading,Alarm\r\n,3/5/2025,08:15:00,0:02:00,52,High\r\n"))
+      << read(file);
+  EXPECT_NE(read(file).find("Total Alarming Time,0:02:00\r\n"), std::string::npos);
+
+  // A target that cannot be replaced (a folder holding a file): 189 with the path, and what
+  // was there stays.
+  const auto taken = dir.path() / "taken.csv";
+  std::filesystem::create_directory(taken);
+  std::ofstream(taken / "kept.txt") << "old";
+  ASSERT_TRUE(exportTo(taken, UiText(189) + " '" + QString::fromStdString(taken.string()) + "'"));
+  EXPECT_EQ(read(taken / "kept.txt"), "old");
+
+  // No record: an empty file, and the export still reports success.
+  gas.Events({});
+  f.Show(gas);
+  std::ofstream(file) << "before";
+  ASSERT_TRUE(exportTo(file, UiText(190)));
+  EXPECT_EQ(read(file), "");
+
+  // Cancelled: nothing; without a model: no prompt at all.
+  f.host.prompt.ExpectSaveFile("");
+  emit tabBar->customContextMenuRequested(QPoint(5, 5));
+  ASSERT_TRUE(TriggerMenuCommand(32771));
+  f.view.DetachProduct();
+  emit tabBar->customContextMenuRequested(QPoint(5, 5));
+  ASSERT_TRUE(TriggerMenuCommand(32771));
+  EXPECT_TRUE(f.host.prompt.Done());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "datalog/datalog_parser.h"
+#include "model/single_gas/single_gas.h"
 #include "platform/legacy_code_page.h"
 #include "utils/kivrel/kvcommon.h"
 #include "utils/tool/csv_field.h"
@@ -220,4 +221,21 @@ std::string WriteEventLogCsv(const EventLogSource& source, const EventLogPage& p
     return page.rowCount > 0 ? BumpCalibrationVariant(source, page, now, text) : std::string();
   }
   return source.records.empty() ? std::string() : AlarmVariant(source, page, now, tables, text);
+}
+
+EventLogSource MakeEventLogSource(SingleGas& product) {
+  EventLogSource source;
+  source.productName = product.GetProductName();
+  source.serialNumber = product.GetProductSn();
+  source.firmwareVersion = product.GetVersionNumber();
+  source.userId = product.FormatUserId();
+  source.modelFamily = product.GetModelFamily();
+  source.remainLifeSeconds = product.GetRemainLifeTime();
+  source.decimals = product.GetDecimalPlaces();
+  for (std::uint16_t i = 0; i < product.GetAlarmEventCount(); ++i) {
+    std::array<std::uint8_t, 32> record{};
+    product.GetAlarmEvent(i, record.data());
+    source.records.push_back(record);
+  }
+  return source;
 }

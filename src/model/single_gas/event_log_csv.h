@@ -30,6 +30,10 @@ struct EventLogSource {
   std::vector<std::array<std::uint8_t, 32>> records;  // the 32-byte event records, in order
 };
 
+class SingleGas;
+// The source as the model holds it after a Read.
+EventLogSource MakeEventLogSource(SingleGas& product);
+
 // What the export reads of the page.
 struct EventLogPage {
   enum class Variant { kAlarm, kBumpCalibration };

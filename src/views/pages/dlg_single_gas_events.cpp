@@ -256,21 +256,7 @@ Prompt& CDlgSingleGasEvents::Boxes() const {
 }
 
 EventLogSource CDlgSingleGasEvents::Source() const {
-  EventLogSource source;
-  if (product_ == nullptr) return source;
-  source.productName = product_->GetProductName();
-  source.serialNumber = product_->GetProductSn();
-  source.firmwareVersion = product_->GetVersionNumber();
-  source.userId = product_->FormatUserId();
-  source.modelFamily = product_->GetModelFamily();
-  source.remainLifeSeconds = product_->GetRemainLifeTime();
-  source.decimals = product_->GetDecimalPlaces();
-  for (std::uint16_t i = 0; i < product_->GetAlarmEventCount(); ++i) {
-    std::array<std::uint8_t, 32> record{};
-    product_->GetAlarmEvent(i, record.data());
-    source.records.push_back(record);
-  }
-  return source;
+  return product_ != nullptr ? MakeEventLogSource(*product_) : EventLogSource{};
 }
 
 EventLogPage CDlgSingleGasEvents::PageData() const {

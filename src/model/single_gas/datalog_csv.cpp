@@ -1,0 +1,98 @@
+#include "model/single_gas/datalog_csv.h"
+
+#include <cstdio>
+
+#include "datalog/datalog_parser.h"
+#include "platform/legacy_code_page.h"
+#include "utils/tool/csv_field.h"
+
+namespace {
+
+constexpr int kProductName = 558;
+constexpr int kLogType = 546;
+constexpr int kSerialNo = 383;
+constexpr int kFirmwareVersion = 396;
+constexpr int kLifeRemaining = 547;
+constexpr int kMonths = 549;
+constexpr int kDays = 362;
+constexpr int kExpires = 548;
+constexpr int kTotalNumber = 550;
+constexpr int kTotalAlarmingTime = 125;
+constexpr int kUserId = 284;
+constexpr int kEventDate = 553;
+constexpr int kTime = 281;
+constexpr int kDuration = 283;
+constexpr int kReading = 282;
+constexpr int kAlarm = 386;
+constexpr char kLineEnd[] = "\r\n";
+constexpr int kParseMode = 255;
+
+std::string Ansi(std::string_view utf8) { return LegacyCodePage::Configured().FromUtf8(utf8); }
+
+// Fields in code page bytes, each quoted where it must be.
+std::string Line(std::initializer_list<std::string> fields) {
+  std::string line;
+  bool first = true;
+  for (const std::string& field : fields) {
+    if (!first) line.push_back(',');
+    first = false;
+    AppendCsvField(line, field);
+  }
+  return line + kLineEnd;
+}
+
+std::string LifeLine(const RemainingLife& life, const UiTextSource& text) {
+  char expiry[48];
+  std::snprintf(expiry, sizeof expiry, "%02d/%02d/%d", life.expiryMonth, life.expiryDay, life.expiryYear);
+  return Line({Ansi(text(kLifeRemaining)),
+               std::to_string(life.months) + " " + Ansi(text(kMonths)) + " " + std::to_string(life.days) + " " +
+                   Ansi(text(kDays)),
+               "(" + Ansi(text(kExpires)) + " " + expiry + ")"});
+}
+
+bool IsListed(std::uint8_t kind, bool withoutUserColumn) {
+  return kind == 1 || kind == 9 || (kind == 10 && !withoutUserColumn);
+}
+
+}  // namespace
+
+std::string WriteDatalogCsv(const EventLogSource& source, const DatalogCsvFormat& format, LocalTime now,
+                            const DatalogTables& tables, const UiTextSource& text) {
+  if (source.records.empty()) return {};
+  // The two title texts hold their own separators.
+  std::string out = Ansi(text(kProductName)) + kLineEnd + Ansi(text(kLogType)) + kLineEnd;
+  out += Line({Ansi(text(kSerialNo)) + "         " + source.serialNumber});
+  out += Line({Ansi(text(kFirmwareVersion)) + "  " + source.firmwareVersion});
+  out += Line({"ID                " + source.userId});
+  out += LifeLine(ComputeRemainingLife(now, source.remainLifeSeconds), text);
+  out += Line({Ansi(text(kTotalNumber)), std::to_string(source.records.size())});
+  out += Line({Ansi(text(kTotalAlarmingTime)), FormatTotalAlarmTime(DatalogAlarmSeconds(source.records, format, tables))});
+  out += std::string(kLineEnd) + kLineEnd;
+  if (format.withoutUserColumn) {
+    out += Line({Ansi(text(kEventDate)), Ansi(text(kTime)), Ansi(text(kDuration)), Ansi(text(kReading)),
+                 Ansi(text(kAlarm))});
+  } else {
+    out += Line({Ansi(text(kUserId)), Ansi(text(kEventDate)), Ansi(text(kTime)), Ansi(text(kDuration)),
+                 Ansi(text(kReading)), Ansi(text(kAlarm))});
+  }
+  DatalogParser parser(tables);
+  for (const auto& record : source.records) {
+    if (parser.ParseRecord(record.data(), record.size(), kParseMode) != DatalogParser::kEventDecoded) continue;
+    parser.SetSensorFormat(format.unitId, format.decimals, format.gasId);
+    if (!IsListed(parser.GetKind(), format.withoutUserColumn)) continue;
+    const std::string date = parser.GetStartDateText().value_or("");
+    const std::string time = parser.GetStartTimeText().value_or("");
+    const std::string duration = parser.GetDurationText().value_or("");
+    const std::string peak = parser.GetPeakText().value_or("");
+    const std::string name = Ansi(parser.GetEventNameText());
+    out += format.withoutUserColumn ? Line({date, time, duration, peak, name})
+                                    : Line({std::string(), date, time, duration, peak, name});
+  }
+  return out;
+}
+
+std::uint32_t DatalogAlarmSeconds(const std::vector<std::array<std::uint8_t, 32>>& records,
+                                  const DatalogCsvFormat& format, const DatalogTables& tables) {
+  return format.withoutUserColumn ? TotalAlarmSeconds(records, tables, {1, 9})
+                                  : TotalAlarmSeconds(records, tables, {1, 9, 10});
+}
