@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "model/product/detector_unit_table.h"
 #include "platform/legacy_code_page.h"
 #include "protocol/instrument_id.h"
 #include "utils/kivrel/kvcommon.h"
@@ -322,6 +323,30 @@ bool HchoGas::WriteWirelessModule() {
 void HchoGas::SetWirelessModule(std::uint8_t index, std::uint8_t type) {
   selectedWireless_ = index;
   if (index < kWirelessTypes) wirelessTypes_[index] = type;
+}
+
+void HchoGas::ApplySensorRecord(const SensorParameterRecord* record) {
+  if (record == nullptr) return;
+  ApplySensorParameters(*record, {kRangeBit, kUnitBit});
+}
+
+std::uint8_t HchoGas::GetMeasurementUnitIndex(std::uint32_t unitId) {
+  return DetectorUnitIndex(unitId);
+}
+
+const SensorInfoRecord* HchoGas::FillSensorInfoRecord() {
+  SensorInfoRecord& s = sensorInfo_;
+  s.sensorCount = 1;
+  s.reserved = 0;
+  s.sensorId = GetSocketSensorId(GetSelectedSensorIndex());
+  s.serialNumber.fill('\0');
+  std::memcpy(s.serialNumber.data(), GetProductSn(),
+              strnlen(GetProductSn(), s.serialNumber.size() - 1));
+  s.versionNumber = GetVersionNumber();
+  s.answeredMask = GetSensorParameterMask();
+  s.range = GetSensorRange();
+  s.unitId = static_cast<std::uint16_t>(GetMeasurementUnit());
+  return &s;
 }
 
 std::uint8_t HchoGas::GetWirelessModuleType(std::size_t index) const {

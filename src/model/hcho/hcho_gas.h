@@ -8,6 +8,8 @@
 #include "model/product/detector_log_reader.h"
 #include "model/product/detector_settings.h"
 #include "model/product/display_reading_record.h"
+#include "model/product/sensor_info_record.h"
+#include "model/product/sensor_parameter_record.h"
 #include "model/single_gas/single_gas.h"
 
 // Model class of the formaldehyde detectors (model family 9). It keeps the single-gas sensor
@@ -26,6 +28,8 @@ class HchoGas : public SingleGas {
   static constexpr std::uint16_t kWriteRequestMask = 0x0100;
   static constexpr std::uint8_t kCelsius = 10;
   static constexpr std::uint8_t kFahrenheit = 11;
+  static constexpr int kRangeBit = 5;  // sensor parameter bits of the range and the unit
+  static constexpr int kUnitBit = 8;
 
   struct SamplingRecord {
     std::uint32_t sequence = 0;
@@ -117,6 +121,14 @@ class HchoGas : public SingleGas {
   void SetPassword(const char* text, std::uint8_t length) {
     SingleGas::SetPassword(text, length, false);
   }
+  // The view's sensor record: its mask becomes the write mask, its range and unit are what the
+  // next Write sends. Null changes nothing.
+  void ApplySensorRecord(const SensorParameterRecord* record);
+  // The position of a unit id in the detector's unit list, 255 when it has none.
+  static std::uint8_t GetMeasurementUnitIndex(std::uint32_t unitId);
+  // The one sensor as the views show it: identity, answered mask, range and unit; the other
+  // fields keep what they held.
+  const SensorInfoRecord* FillSensorInfoRecord();
   void SetWirelessModule(std::uint8_t index, std::uint8_t type);
   std::uint8_t GetWirelessModuleType(std::size_t index) const;
   std::uint8_t GetWirelessModuleCount() const { return wirelessCount_; }
@@ -201,6 +213,7 @@ class HchoGas : public SingleGas {
   std::vector<SamplingRecord> samples_;
   std::vector<EventRecord> events_;
   DisplayReadingRecord displayReading_{};
+  SensorInfoRecord sensorInfo_;
   std::uint8_t temperatureUnit_ = 0;
   std::uint8_t gasLibraryVersion_ = 14;
   std::uint8_t gasLibraryVersionFlag_ = 0;

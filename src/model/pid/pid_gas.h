@@ -10,26 +10,9 @@
 #include "model/product/custom_gas_record.h"
 #include "model/product/detector_log_reader.h"
 #include "model/product/display_reading_record.h"
+#include "model/product/sensor_info_record.h"
+#include "model/product/sensor_parameter_record.h"
 #include "model/single_gas/single_gas.h"
-
-// What the datalog, export and configuration views show of the detector's one sensor.
-struct SensorInfoRecord {
-  std::uint8_t sensorCount = 1;
-  std::uint32_t reserved = 0;
-  std::uint32_t sensorId = 0;
-  std::array<char, 32> serialNumber{};
-  const char* versionNumber = nullptr;
-  std::uint16_t answeredMask = 0;
-  std::uint32_t high = 0, low = 0, stel = 0, twa = 0, span = 0;
-  std::uint32_t parameter9 = 0;
-  std::uint32_t range = 0;
-  std::uint32_t parameter6 = 0;
-  std::uint16_t parameter7First = 0;
-  std::uint16_t decimalPlaces = 0;
-  std::uint16_t unitId = 0;
-  std::uint16_t measurementGasId = 0;
-  std::uint16_t calibrationGasId = 0;
-};
 
 // Model class of the photo-ionisation (VOC) detectors, model family 10. It keeps the
 // single-gas record and adds its own command map and list runners (no idle wake-up, no
@@ -121,6 +104,9 @@ class PidGas : public SingleGas {
   bool ReadDisplayReading();
   void GetDisplayReading(DisplayReadingRecord& out) const { out = displayReading_; }
   const SensorInfoRecord* FillSensorInfoRecord();
+  // The view's sensor record: its mask becomes the write mask; range, alarms, span, unit and
+  // span 2 are taken. Null changes nothing.
+  void ApplySensorRecord(const SensorParameterRecord* record);
   // The sessions decoded from the last download, newest first, as the datalog page shows them.
   std::vector<DatalogSessionGroup>& GetDatalogSessions() { return datalogSessions_; }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "model/pid/pid_gas.h"
+#include "model/product/detector_unit_table.h"
 
 namespace {
 
@@ -35,8 +36,6 @@ constexpr CommandStep kWriteDiagnostic[] = {{0x10FFF900, "diagnostic command - u
                                             {0x10FFF906, "set diagnostic enable"},
                                             {0x10FFF901, "diagnostic command - lock"}};
 constexpr CommandStep kWriteDiagnosticOld[] = {{0x10010A00, "get diagnostic enable"}};
-
-constexpr std::uint32_t kUnitIds[] = {1, 2, 5, 6, 8, 7};
 
 // Stores the value when it is at most `highest`; otherwise logs the words and keeps the old one.
 bool Checked(std::uint8_t& field, std::uint8_t value, std::uint8_t highest, const char* words) {
@@ -353,10 +352,5 @@ std::uint8_t PidGas::GetAlarmSettingIndex(std::uint8_t alarmDevice) {
 }
 
 std::uint8_t PidGas::GetMeasurementUnitIndex(std::uint32_t unitId) {
-  const auto* found = std::find(std::begin(kUnitIds), std::end(kUnitIds), unitId);
-  if (found == std::end(kUnitIds)) {
-    LOG(INFO) << "the measurement unit id " << unitId << " not be defined";
-    return 0xFF;
-  }
-  return static_cast<std::uint8_t>(found - std::begin(kUnitIds));
+  return DetectorUnitIndex(unitId);
 }

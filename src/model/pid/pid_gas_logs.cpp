@@ -384,6 +384,12 @@ std::uint8_t PidGas::ParseDisplayReading(const std::uint8_t* p, std::uint16_t n)
   return ParseDisplayReadingReply(p, n, displayReading_) ? kAccept : kReject;
 }
 
+void PidGas::ApplySensorRecord(const SensorParameterRecord* record) {
+  if (record == nullptr) return;
+  ApplySensorParameters(*record, {0, 1, 2, 3, 4, 5, 8});  // alarms, span, range, unit
+  parameter9_ = record->values[SensorParameterRecord::kParameter9];
+}
+
 const SensorInfoRecord* PidGas::FillSensorInfoRecord() {
   SensorInfoRecord& s = sensorInfo_;
   s.sensorCount = 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -13,6 +14,7 @@
 #include "model/product/boot_loader.h"
 #include "model/product/device_record.h"
 #include "model/product/product.h"
+#include "model/product/sensor_parameter_record.h"
 #include "model/product/user_table.h"
 
 // Model class of the single-gas detectors (families 1-4 and 17-20) and base of the other
@@ -307,6 +309,9 @@ class SingleGas : public Product, private BootLoader::Host {
   void NoteWrittenStep(std::uint32_t uid) override;
   // Binds the alarm-event, event-log and boot-loader commands into the map.
   void RegisterLogAndBootCommands();
+  // A configuration view's sensor record: its mask becomes the set mask, and the values of the
+  // listed parameter bits are stored as the next "set sensor parameters" sends them.
+  void ApplySensorParameters(const SensorParameterRecord& record, std::initializer_list<int> bits);
   // "set sensor parameters" with the values of the set mask's bits below `bits`.
   std::uint8_t SendSensorParameterBits(int index, int bits);
   // One sensor parameter by its mask bit, as the set and get commands carry it; the bits a

@@ -115,6 +115,14 @@ void SingleGas::StoreSensorParameter(int bit, std::uint32_t v) {
   }
 }
 
+void SingleGas::ApplySensorParameters(const SensorParameterRecord& record,
+                                      std::initializer_list<int> bits) {
+  setMask_ = record.mask;
+  for (const int bit : bits) {
+    StoreSensorParameter(bit, record.values[SensorParameterRecord::ValueOfBit(bit)]);
+  }
+}
+
 std::uint8_t SingleGas::SendAlarmDevice(int index) {
   return Transact(index, &alarmDevice_.value, 1);
 }

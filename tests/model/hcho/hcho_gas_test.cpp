@@ -191,3 +191,41 @@ TEST_F(HchoGasTest, AssignCopiesTheFamilysSettingsAndRecords) {
 }
 
 }  // namespace
+
+// The configuration view reads the range and unit through the sensor record, and what it
+// applies is exactly what the next set sends: the unit alone under the view's mask.
+TEST_F(HchoGasTest, SensorRecordCarriesTheRangeAndUnitBothWays) {
+  ASSERT_EQ(Reply(0x10001B00, Concat({{0x00, 0x1C, 0x01, 0x20}, U32(5000), U32(2)})), 0);
+  const SensorInfoRecord* info = gas.FillSensorInfoRecord();
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->sensorCount, 1);
+  EXPECT_EQ(info->answeredMask, 0x0120);
+  EXPECT_EQ(info->range, 5000u);
+  EXPECT_EQ(info->unitId, 2);
+  EXPECT_EQ(info->versionNumber, gas.GetVersionNumber());
+
+  gas.ApplySensorRecord(nullptr);  // nothing to apply: the set mask stays as it was
+  const std::uint16_t maskBefore = gas.GetSetParameterMask();
+  EXPECT_EQ(gas.GetSetParameterMask(), maskBefore);
+
+  SensorParameterRecord record;
+  record.mask = 0x0100;
+  record.values[SensorParameterRecord::kRange] = 5000;
+  record.values[SensorParameterRecord::kUnit] = 5;
+  record.values[SensorParameterRecord::kHigh] = 99;  // not this family's to take
+  gas.ApplySensorRecord(&record);
+  EXPECT_EQ(gas.GetMeasurementUnit(), 5u);
+  EXPECT_EQ(gas.GetHighAlarm(), 0u);
+  Exchange(Concat({{0x00, 0x1C, 0x00, 0x01, 0x00}, U32(5)}), {0x00, 0x1D, 0x01});
+  EXPECT_EQ(gas.ExecuteCommandById(0x10001C00), 0);
+}
+
+TEST_F(HchoGasTest, MeasurementUnitIndexFollowsTheDetectorsUnitList) {
+  LogLines log;
+  const std::pair<std::uint32_t, std::uint8_t> cases[] = {
+      {1, 0}, {2, 1}, {5, 2}, {6, 3}, {8, 4}, {7, 5}, {0, 255}, {3, 255}, {0x107, 255}};
+  for (const auto& [unit, index] : cases) {
+    EXPECT_EQ(HchoGas::GetMeasurementUnitIndex(unit), index) << unit;
+  }
+  EXPECT_TRUE(log.Contains("the measurement unit id 3 not be defined"));
+}

@@ -130,6 +130,34 @@ TEST_F(PidGasTest, SensorParametersCarryBitNine) {
   EXPECT_EQ(gas.ExecuteCommandById(0x10001C00), 0);
 }
 
+// The configuration view's sensor record: the mask, alarms, span, range, unit and span 2 it
+// applies are what the next set sends, in bit order; what the view cannot change is left alone.
+TEST_F(PidGasTest, AppliedSensorRecordIsWhatTheSetSends) {
+  gas.ApplySensorRecord(nullptr);
+  EXPECT_EQ(gas.GetHighAlarm(), 0u);
+  SensorParameterRecord record;
+  record.mask = 0x033F;
+  for (std::size_t i = 0; i < SensorParameterRecord::kValueCount; ++i) {
+    record.values[i] = static_cast<std::uint32_t>(100 + i);
+  }
+  gas.ApplySensorRecord(&record);
+  EXPECT_EQ(gas.GetSensorRange(), 100u);
+  EXPECT_EQ(gas.GetHighAlarm(), 101u);
+  EXPECT_EQ(gas.GetSpanConcentration(), 105u);
+  EXPECT_EQ(gas.GetMeasurementUnit(), 108u);
+  EXPECT_EQ(gas.GetParameter9(), 109u);
+  EXPECT_EQ(gas.GetParameter6(), 0.0f) << "the floating-point parameter is not the view's";
+  const SensorInfoRecord* info = gas.FillSensorInfoRecord();
+  EXPECT_EQ(info->range, 100u);
+  EXPECT_EQ(info->twa, 104u);
+  EXPECT_EQ(info->parameter9, 109u);
+
+  Exchange(Join({{0x00, 0x1C, 0x00, 0x03, 0x3F}, BeU32(101), BeU32(102), BeU32(103), BeU32(104),
+                 BeU32(105), BeU32(100), BeU32(108), BeU32(109)}),
+           {0x00, 0x1D, 0x01});
+  EXPECT_EQ(gas.ExecuteCommandById(0x10001C00), 0);
+}
+
 TEST_F(PidGasTest, CustomGasRecordBothWays) {
   Bytes reply(69, 0);
   reply[0] = 0x01;
