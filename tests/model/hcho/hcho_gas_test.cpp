@@ -204,8 +204,8 @@ TEST_F(HchoGasTest, SensorRecordCarriesTheRangeAndUnitBothWays) {
   EXPECT_EQ(info->unitId, 2);
   EXPECT_EQ(info->versionNumber, gas.GetVersionNumber());
 
-  gas.ApplySensorRecord(nullptr);  // nothing to apply: the set mask stays as it was
   const std::uint16_t maskBefore = gas.GetSetParameterMask();
+  gas.ApplySensorRecord(nullptr);  // nothing to apply: the set mask stays as it was
   EXPECT_EQ(gas.GetSetParameterMask(), maskBefore);
 
   SensorParameterRecord record;
