@@ -54,7 +54,7 @@ void ProductOperations::ResetGasChannels(Product& p) {
   if (station == nullptr) {
     Unavailable(p, "ResetGasChannels");
   } else if (!station->ResetGasChannels()) {
-    LOG(WARNING) << "gas channels of the station could not be reset: its link did not open";
+    LOG(WARNING) << "gas channels of the station could not be reset";
   }
 }
 bool ProductOperations::ReadSummary(Product& p) {

@@ -177,7 +177,8 @@ class CalStation : public SingleGas {
   virtual std::uint8_t ParseStationFunctionParameters(Payload payload, std::uint16_t length);
 
   // ---- configuration and gas channels ----
-  // Default bottles on every fitted channel, written to the station.
+  // Default bottles on every fitted channel, written to the station; false when the link did
+  // not open or the station did not take one of them.
   bool ResetGasChannels();
   bool CheckGasChannelInfo() const { return IsGasChannelInfoValid(); }
   bool IsGasChannelInfoValid() const { return gasChannelInfoValid_ != 0; }

@@ -129,6 +129,7 @@ bool CalStation::ResetGasChannels() {
   const Clock7 lastDayOfYear = {static_cast<std::uint8_t>(year >> 8), static_cast<std::uint8_t>(year), 12, 31, 0, 0, 0};
   static constexpr char kDefaultLot[] = "000000000000000";
   bool first = true;
+  bool allSet = true;
   for (unsigned channel = 1; channel < kChannelCount; ++channel) {
     if (!ChannelFitted(gasChannelBitmap_, channel)) continue;
     selectedChannel_ = static_cast<std::uint8_t>(channel);
@@ -141,11 +142,15 @@ bool CalStation::ResetGasChannels() {
       channels_[channel].gases = {{0x840, 25000, 1, 2}, {0x250, 100000, 1, 2}, {0xBB0, 209000000, 1, 3}};
       first = false;
     }
-    if (GetModelFamily() == kFourInletFamily) (void)ExecuteCommandById(kUidSetSoakTime);
-    (void)ExecuteCommandById(kUidSetChannelInfo);
+    // Every fitted channel is tried; one the station refused leaves the reset failed.
+    if (GetModelFamily() == kFourInletFamily && ExecuteCommandById(kUidSetSoakTime) != kProductOk) {
+      allSet = false;
+    }
+    if (ExecuteCommandById(kUidSetChannelInfo) != kProductOk) allSet = false;
   }
   ClosePort();
-  return true;
+  if (!allSet) LOG(WARNING) << "the station did not take the default gas channels";
+  return allSet;
 }
 
 // ---- send actions ----

@@ -197,6 +197,33 @@ TEST_F(CalStationTest, ResetGivesDefaultBottlesToTheFirstFittedChannel) {
   EXPECT_EQ(station.GetChannelBottleLot(3), "000000000000000");
 }
 
+// A channel the station refuses, or that gets no answer, fails the reset; the other fitted
+// channels are still written.
+TEST_F(CalStationTest, ResetFailsWhenAChannelIsNotTaken) {
+  const struct {
+    const char* name;
+    bool silent;
+  } cases[] = {{"refused", false}, {"no answer", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    station.SetGasChannelBitmap(0x000A);  // channels 1 and 3
+    const std::chrono::year_month_day today{std::chrono::floor<std::chrono::days>(LocalNow())};
+    const int year = static_cast<int>(today.year());
+    const Bytes date = {static_cast<std::uint8_t>(year >> 8), static_cast<std::uint8_t>(year), 12, 31, 0, 0, 0};
+    const Bytes lot = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', 0};
+    const Bytes gases = Concat({{0x08, 0x40}, U32(25000), U32(1), U32(2), {0x02, 0x50}, U32(100000), U32(1),
+                                U32(2), {0x0B, 0xB0}, U32(209000000), U32(1), U32(3)});
+    const Bytes first = StationReq(0x0042, Concat({{1}, date, {3}, gases, lot}));
+    if (c.silent) {
+      script->Expect(Pkt(first));
+    } else {
+      Exchange(first, StationAns(0x0042, {0}));
+    }
+    Exchange(StationReq(0x0042, Concat({{3}, date, {0}, lot})), StationAns(0x0042, {1}));
+    EXPECT_FALSE(station.ResetGasChannels());
+  }
+}
+
 TEST_F(CalStationTest, UndefinedGasIdCreatesNoGas) {
   LogLines log;
   station.SetChannelGasId(2, 0, 0x1234);
