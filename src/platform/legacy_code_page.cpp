@@ -3,6 +3,7 @@
 #include <glog/logging.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/app_registry.h"
@@ -45,6 +46,24 @@ std::string LegacyCodePage::FromUtf8(std::string_view utf8) const {
 
 std::string LegacyCodePage::ToUtf8(std::string_view legacy) const {
   return Convert(legacy, codePage_.c_str(), "UTF-8", false);
+}
+
+std::string LegacyCodePage::FromUtf8Cut(std::string_view utf8, std::size_t maxBytes) const {
+  std::string output;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const std::size_t length =
+        std::min(Utf8SequenceLength(static_cast<unsigned char>(utf8[at])), utf8.size() - at);
+    const std::string piece = FromUtf8(utf8.substr(at, length));
+    if (output.size() + piece.size() > maxBytes) break;
+    output += piece;
+    at += length;
+  }
+  return output;
+}
+
+std::string LegacyCodePage::CutLegacy(std::string_view legacy, std::size_t maxBytes) const {
+  if (legacy.size() <= maxBytes) return std::string(legacy);
+  return FromUtf8Cut(ToUtf8(legacy), maxBytes);
 }
 
 std::string LegacyCodePage::Convert(std::string_view input, const char* from, const char* to,

@@ -17,6 +17,11 @@ class LegacyCodePage {
 
   std::string FromUtf8(std::string_view utf8) const;
   std::string ToUtf8(std::string_view legacy) const;
+  // As FromUtf8, keeping whole characters only, at most maxBytes bytes: a fixed 8-bit field
+  // never gets half of a multi-byte character.
+  std::string FromUtf8Cut(std::string_view utf8, std::size_t maxBytes) const;
+  // A code-page text cut to at most maxBytes bytes on a character boundary.
+  std::string CutLegacy(std::string_view legacy, std::size_t maxBytes) const;
 
   const std::string& Name() const { return codePage_; }
 

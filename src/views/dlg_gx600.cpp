@@ -86,7 +86,7 @@ const DatalogTables& Tables() {
 
 }  // namespace
 
-CDlgGX600::CDlgGX600(QWidget* parent) : DeviceView(parent), now_([] { return QDateTime::currentDateTime(); }) {
+CDlgGX600::CDlgGX600(QWidget* parent) : DeviceView(parent) {
   setObjectName("CDlgGX600");
   auto* grid = new QGridLayout(this);
   BuildGeneralGroup(grid);
@@ -125,6 +125,7 @@ void CDlgGX600::BuildGeneralGroup(QGridLayout* outer) {
   time_ = Named(new QTimeEdit, 1213);
   time_->setDisplayFormat("HH:mm:ss");
   time_->setAlignment(Qt::AlignRight);
+  clock_.SetEditors(date_, time_);
   syncTime_ = Named(new QCheckBox(UiText(441)), 1019);
   password_ = Named(new CColorEdit, 1049);
   password_->setEchoMode(QLineEdit::Password);
@@ -697,15 +698,7 @@ bool CDlgGX600::ApplyToProduct(std::string& statusText) {
   } else {
     product_->SetUsePcTime(false);
   }
-  const QDate date = date_->date();
-  const QTime time = time_->time();
-  const SingleGas::Clock7 clock = {static_cast<std::uint8_t>(date.year() >> 8),
-                                   static_cast<std::uint8_t>(date.year() & 0xFF),
-                                   static_cast<std::uint8_t>(date.month()),
-                                   static_cast<std::uint8_t>(date.day()),
-                                   static_cast<std::uint8_t>(time.hour()),
-                                   static_cast<std::uint8_t>(time.minute()),
-                                   static_cast<std::uint8_t>(time.second())};
+  const SingleGas::Clock7 clock = clock_.ToRecord();
   product_->SetRtc(clock, force);
 
   const std::uint16_t mask = product_->GetSensorParameterMask();
@@ -792,20 +785,9 @@ std::uint8_t CDlgGX600::SelectedUnit() const {
 
 // ---- clock ----
 
-void CDlgGX600::SetDeviceTime(const std::array<std::uint8_t, 7>& record) {
-  if (CheckRtcRecord(record) != 0) return;
-  const QDate date(record[0] << 8 | record[1], record[2], record[3]);
-  const QTime time(record[4], record[5], record[6]);
-  if (!date.isValid() || !time.isValid()) return;
-  date_->setDate(date);
-  time_->setTime(time);
-}
+void CDlgGX600::SetDeviceTime(const std::array<std::uint8_t, 7>& record) { clock_.SetDeviceTimeFromRecord(record); }
 
-void CDlgGX600::SetDeviceTimeToNow() {
-  const QDateTime now = now_();
-  date_->setDate(now.date());
-  time_->setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-}
+void CDlgGX600::SetDeviceTimeToNow() { clock_.SetDeviceTimeToNow(); }
 
 void CDlgGX600::EnableDeviceTimeControls(int state) {
   date_->setEnabled(state != 1);

@@ -13,6 +13,7 @@
 #include "model/single_gas/datalog_csv.h"
 #include "platform/local_time.h"
 #include "protocol/gas_lib.h"
+#include "views/device_clock.h"
 #include "views/device_view.h"
 
 class CColorEdit;
@@ -84,7 +85,7 @@ class CDlgGX600 : public DeviceView {
   void SetDeviceTime(const std::array<std::uint8_t, 7>& record);
   void EnableDeviceTimeControls(int state);
   // The PC clock the view reads (tests inject one).
-  void SetClock(std::function<QDateTime()> now) { now_ = std::move(now); }
+  void SetClock(DeviceClock::Now now) { clock_.SetNow(std::move(now)); }
 
   // ---- users ----
   void FillUserCombo(UserRecord record);
@@ -199,7 +200,7 @@ class CDlgGX600 : public DeviceView {
   bool templateLoaded_ = false;
   UserRecord currentUser_{};
   UserRecord instrumentUser_{};
-  std::function<QDateTime()> now_;
+  DeviceClock clock_;
   std::function<LocalTime()> exportNow_;
 
   // Controls (children of the view).

@@ -869,7 +869,11 @@ std::string CDlgSensor::GetSensorIndexText() const { return std::to_string(recor
 std::string CDlgSensor::GetSensorSnText() const {
   return static_cast<QLineEdit*>(Control(1107))->text().toStdString();
 }
-std::string CDlgSensor::GetDisplayUnitText() const { return std::string(MeasurementUnit::GetName(UnitCodeAtSelection())); }
+// The unit code, as templates store it; empty without a selectable unit.
+std::string CDlgSensor::GetDisplayUnitText() const {
+  const std::uint32_t code = UnitCodeAtSelection();
+  return code == 0 ? std::string() : std::to_string(code);
+}
 
 namespace {
 bool HasModes(int mode) { return mode == 0 || mode == 1; }

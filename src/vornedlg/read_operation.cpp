@@ -2,7 +2,6 @@
 
 #include <glog/logging.h>
 
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -362,10 +361,7 @@ std::intptr_t ReadOperation::OnReadSucceeded() {
   return 0;
 }
 
-void ReadOperation::ShowFirmwareVersionMessage() {
-  QMessageBox box(QMessageBox::Information, UiText(147), UiText(148), QMessageBox::Ok, &dlg_);
-  dlg_.prompt_->RunModal(box);
-}
+void ReadOperation::ShowFirmwareVersionMessage() { dlg_.ShowFirmwareVersionMessage(); }
 
 // The multi-gas firmware of some versions cannot be upgraded by this program.
 void ReadOperation::ApplyFirmwareTooltipRule(int parentStationFamily) {

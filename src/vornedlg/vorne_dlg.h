@@ -247,6 +247,8 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   void ReleaseSelectedPort(bool completed);
   void EndMultiGasDownload(const SelectedDevice& device);
   void RestoreViewAfterLog(std::uint32_t code);
+  // The self-closing notice that the instrument's firmware version check failed.
+  void ShowFirmwareVersionMessage();
   std::intptr_t OnExportStarted(std::uint32_t total);
   std::intptr_t OnExportProgress(std::uint32_t done);
   std::intptr_t OnExportCompleted();

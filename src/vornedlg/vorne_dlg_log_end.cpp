@@ -9,10 +9,12 @@
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/kvcommon.h"
 #include "views/device_view.h"
+#include "views/multi_gas/dlg_gx900_msg.h"
 #include "vornedlg/download_control.h"
 #include "vornedlg/export_progress.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/model_operations.h"
+#include "vornedlg/prompt.h"
 #include "vornedlg/ui_text.h"
 #include "vornedlg/vorne_dlg.h"
 #include "vornedlg/vorne_ids.h"
@@ -156,6 +158,10 @@ void CVorneDlg::RestoreViewAfterLog(std::uint32_t code) {
   if (code == kMultiGas) {
     SetButtonCaption(VorneCtrl::kDownload, ButtonText::kDownloadLogAndEvent);
     view->EndDeviceAccess();
+    const Product* product = view->GetProduct();
+    if (product != nullptr && models_ != nullptr && models_->GetWirelessState(*product) == 0) {
+      ShowFirmwareVersionMessage();
+    }
   } else if (code == kDiffusionMultiGas) {
     SetButtonCaption(VorneCtrl::kDownload,
                      SysParaFlag("GX920IntraMode") ? ButtonText::kDownloadLogAndEvent : kTextGetEvents);
@@ -166,6 +172,13 @@ void CVorneDlg::RestoreViewAfterLog(std::uint32_t code) {
                      SysParaFlag("ReadEventFlag") ? ButtonText::kDownloadLogAndEvent : ButtonText::kDownloadLog);
     view->EndDeviceAccess();
   }
+}
+
+void CVorneDlg::ShowFirmwareVersionMessage() {
+  CDlgGX900Msg message;
+  message.SetTitleText(UiText(147));
+  message.SetMessageText(UiText(148));
+  prompt_->RunModal(message);
 }
 
 // Stop: the Clear Log button while a download is paused or resumed.

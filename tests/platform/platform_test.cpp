@@ -325,6 +325,34 @@ TEST(LegacyCodePage, OtherAndUnknownCodePages) {
   EXPECT_EQ(LegacyCodePage("NO-SUCH-PAGE").Name(), LegacyCodePage::kDefaultCodePage);
 }
 
+// Fixed 8-bit fields take whole characters only, also of a code page with two-byte characters.
+TEST(LegacyCodePage, CutOnCharacterBoundary) {
+  const LegacyCodePage gbk("GBK");
+  const std::string han = gbk.FromUtf8("\u6C14\u4F53\u6D4B");  // three two-byte characters
+  ASSERT_EQ(han.size(), 6u);
+  struct Case {
+    const char* name;
+    const LegacyCodePage& page;
+    std::string legacy;
+    std::size_t max;
+    std::string want;
+  };
+  const LegacyCodePage latin;
+  const Case cases[] = {
+      {"fits", latin, "ABCDE", 5, "ABCDE"},
+      {"single-byte cut", latin, "ABCDEFG", 5, "ABCDE"},
+      {"two-byte cut between characters", gbk, "A" + han, 5, "A" + han.substr(0, 4)},
+      {"two-byte never halved", gbk, han, 5, han.substr(0, 4)},
+      {"nothing fits", gbk, han, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.page.CutLegacy(c.legacy, c.max), c.want);
+  }
+  EXPECT_EQ(gbk.FromUtf8Cut("\u6C14\u4F53x", 3), han.substr(0, 2));
+  EXPECT_EQ(latin.FromUtf8Cut("M\u00FCller", 2), "M\xFC");
+}
+
 TEST(Utf16Text, ConversionsAndFields) {
   EXPECT_EQ(Utf8ToUtf16("Aé€😀"), u"Aé€😀");
   EXPECT_EQ(Utf16ToUtf8(u"Aé€😀"), "Aé€😀");

@@ -316,6 +316,11 @@ TEST_F(SensorPageTest, AnUnknownSensorKeepsItsUnit) {
   EXPECT_EQ(page.GetDisplayUnitText(), "");
 }
 
+TEST_F(SensorPageTest, DisplayUnitTextIsTheSelectedCode) {
+  Load(Record(kCh43B, 2000000, 1000000000, 4, 1, 0x10));
+  EXPECT_EQ(page.GetDisplayUnitText(), "4");
+}
+
 TEST_F(SensorPageTest, HostCallsCarryTheirPayloads) {
   // CH4 0x3B: %LEL to %VOL asks for the 3-point flag at once and reports the unit after the event.
   Load(Record(kCh43B, 2000000, 1000000000, 4, 1, 0x10));

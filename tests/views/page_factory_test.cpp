@@ -37,9 +37,16 @@ TEST(PageFactory, BlankPagesUntilARealOneIsRegistered) {
     EXPECT_EQ(page->parent(), &host);
   }
 
-  Pages().datalog = [](QWidget* parent) -> DatalogPage* { return new CountingDatalogPage(parent); };
-  DatalogPage* real = CreateDatalogPage(&host);
+  // Hosts ask whether a real page is registered before they give it a tab.
+  EXPECT_TRUE(HasSensorPage());
+  EXPECT_TRUE(HasUserGasPage());
+  const auto registered = Pages().datalog;
   Pages().datalog = nullptr;
+  EXPECT_FALSE(HasDatalogPage());
+  Pages().datalog = [](QWidget* parent) -> DatalogPage* { return new CountingDatalogPage(parent); };
+  EXPECT_TRUE(HasDatalogPage());
+  DatalogPage* real = CreateDatalogPage(&host);
+  Pages().datalog = registered;
   auto* counting = dynamic_cast<CountingDatalogPage*>(real);
   ASSERT_NE(counting, nullptr);
   real->FillTreeFiltered(2);

@@ -19,6 +19,7 @@
 #include "fake_model_operations.h"
 #include "support/fake_prompt.h"
 #include "model/product/product.h"
+#include "support/widget_driver.h"
 #include "support/widget_test_app.h"
 #include "utils/kivrel/busy_counter.h"
 #include "views/device_view.h"
@@ -172,6 +173,35 @@ TEST_F(LogOperationsTest, MultiGasEndSwitchesEncryptionOffAndStartsStelTwa) {
     ASSERT_NE(stelTwa, texts.end());
     EXPECT_LT(off, stelTwa);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "StartStelTwaThread mg"), 1);
+  }
+}
+
+// The end of a multi-gas download shows the self-closing firmware notice once when the detector
+// lacks the wireless features; other families and a detector that has them get none.
+TEST_F(LogOperationsTest, MultiGasEndWithoutWirelessFeaturesShowsTheFirmwareNotice) {
+  struct Case {
+    std::uint32_t code;
+    int wirelessState;
+    int notices;
+  };
+  for (const Case c : {Case{0x40000, 0, 1}, Case{0x40000, 1, 0}, Case{0xA0000, 0, 0}}) {
+    SCOPED_TRACE(c.code + c.wirelessState);
+    models.wirelessState = c.wirelessState;
+    prompt.modalRuns = 0;
+    prompt.prompts.clear();
+    if (c.notices == 1) {
+      prompt.ExpectModal([](QDialog& d) {
+        EXPECT_EQ(FindById<QLabel>(&d, 1174)->text(), UiText(147));
+        EXPECT_EQ(FindById<QLabel>(&d, 1183)->text(), UiText(148));
+      });
+    }
+    Serve(3);
+    SelectDevice(c.code);
+    window->OnBnClickedDownloadLog();
+    ASSERT_TRUE(WorkersDone());
+    ASSERT_TRUE(Until([&] { return BusyCounter().load() == 0; }));
+    EXPECT_EQ(prompt.modalRuns, c.notices);
+    EXPECT_TRUE(prompt.Done());
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "fake_model_operations.h"
 #include "support/fake_prompt.h"
+#include "support/widget_driver.h"
 #include "support/widget_test_app.h"
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/kvcommon.h"
@@ -25,6 +26,7 @@
 #include "vornedlg/firmware_upgrade_launcher.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/vorne_dlg.h"
+#include "vornedlg/ui_text.h"
 #include "vornedlg/vorne_ids.h"
 
 namespace {
@@ -265,6 +267,32 @@ TEST_F(OperationsWindowTest, FamilyWithoutReadFailsWithoutTouchingTheDevice) {
   EXPECT_TRUE(models.Texts().empty());
   EXPECT_EQ(Status(), "Failed to get configurations.");
   for (auto& [slot, view] : views) EXPECT_TRUE(view->Calls().empty()) << view->objectName().toStdString();
+}
+
+// A multi-gas detector whose firmware lacks the wireless features gets the self-closing notice
+// once after its Read; one that has them gets none.
+TEST_F(OperationsWindowTest, MultiGasReadWithoutWirelessFeaturesShowsTheFirmwareNotice) {
+  for (const int state : {0, 1}) {
+    SCOPED_TRACE(state);
+    models.wirelessState = state;
+    SelectItem(0x40001, nullptr, 4u);
+    prompt.prompts.clear();
+    prompt.modalRuns = 0;
+    if (state == 0) {
+      prompt.ExpectModal([](QDialog& d) {
+        EXPECT_EQ(FindById<QLabel>(&d, 1174)->text(), UiText(147));
+        EXPECT_EQ(FindById<QLabel>(&d, 1183)->text(), UiText(148));
+      });
+    }
+    Press(VorneCtrl::kRead);
+    EXPECT_EQ(Status(), "Get configurations completed.");
+    EXPECT_EQ(prompt.modalRuns, state == 0 ? 1 : 0);
+    if (state == 0) {
+      ASSERT_EQ(prompt.prompts.size(), 1u);
+      EXPECT_EQ(prompt.prompts[0].text, "CDlgGX900Msg");
+    }
+    EXPECT_TRUE(prompt.Done());
+  }
 }
 
 TEST_F(OperationsWindowTest, ReadWithoutSelectionStartsNothing) {

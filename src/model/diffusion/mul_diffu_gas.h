@@ -475,4 +475,7 @@ class MulDiffuGas : public Product, private BootLoader::Host {
   std::vector<CommandStep> pendingSteps_;
 
   SearchSink* searchSink_ = nullptr;
+
+  // Widget tests set the state a Read leaves without a link.
+  friend struct MulDiffuGasReadState;
 };

@@ -410,4 +410,7 @@ class PidGas : public SingleGas {
   std::vector<CommandStep> readSteps_;
   std::vector<CommandStep> writeSteps_;
   std::vector<DatalogSessionGroup> datalogSessions_;
+
+  // Widget tests set the state a Read leaves without a link.
+  friend struct PidGasReadState;
 };

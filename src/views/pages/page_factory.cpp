@@ -31,6 +31,13 @@ PageFactory& Pages() {
   return factory;
 }
 
+bool HasDatalogPage() { return static_cast<bool>(Pages().datalog); }
+bool HasEventsPage() { return static_cast<bool>(Pages().events); }
+bool HasBumpCalPage() { return static_cast<bool>(Pages().bumpCal); }
+bool HasLiveReadingsPage() { return static_cast<bool>(Pages().liveReadings); }
+bool HasUserGasPage() { return static_cast<bool>(Pages().userGas); }
+bool HasSensorPage() { return static_cast<bool>(Pages().sensor); }
+
 DatalogPage* CreateDatalogPage(QWidget* parent) { return Make(Pages().datalog, parent); }
 EventsPage* CreateEventsPage(QWidget* parent) { return Make(Pages().events, parent); }
 BumpCalPage* CreateBumpCalPage(QWidget* parent) { return Make(Pages().bumpCal, parent); }

@@ -28,6 +28,16 @@ struct PageFactory {
 // The factory in use; an empty function of it makes the blank page.
 PageFactory& Pages();
 
+// True when a real page of that kind is registered. A multi-gas host leaves out the tab of a
+// page that has none and calls nothing on it; without a sensor page a configuration page shows
+// no sensor tabs and gives the sensor records back as read.
+bool HasDatalogPage();
+bool HasEventsPage();
+bool HasBumpCalPage();
+bool HasLiveReadingsPage();
+bool HasUserGasPage();
+bool HasSensorPage();
+
 DatalogPage* CreateDatalogPage(QWidget* parent);
 EventsPage* CreateEventsPage(QWidget* parent);
 BumpCalPage* CreateBumpCalPage(QWidget* parent);

@@ -1,0 +1,32 @@
+#include "views/device_clock.h"
+
+#include <QDateEdit>
+#include <QTimeEdit>
+
+#include "protocol/check_valid.h"
+
+void DeviceClock::SetDeviceTimeFromRecord(const Record& record) const {
+  if (date_ == nullptr || time_ == nullptr || CheckRtcRecord(record) != 0) return;
+  const QDate date(record[0] << 8 | record[1], record[2], record[3]);
+  const QTime time(record[4], record[5], record[6]);
+  if (!date.isValid() || !time.isValid()) return;
+  date_->setDate(date);
+  time_->setTime(time);
+}
+
+void DeviceClock::SetDeviceTimeToNow() const {
+  if (date_ == nullptr || time_ == nullptr) return;
+  const QDateTime now = now_();
+  date_->setDate(now.date());
+  time_->setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+}
+
+DeviceClock::Record DeviceClock::ToRecord() const {
+  if (date_ == nullptr || time_ == nullptr) return {};
+  const QDate date = date_->date();
+  const QTime time = time_->time();
+  return {static_cast<std::uint8_t>(date.year() >> 8), static_cast<std::uint8_t>(date.year() & 0xFF),
+          static_cast<std::uint8_t>(date.month()),     static_cast<std::uint8_t>(date.day()),
+          static_cast<std::uint8_t>(time.hour()),      static_cast<std::uint8_t>(time.minute()),
+          static_cast<std::uint8_t>(time.second())};
+}
