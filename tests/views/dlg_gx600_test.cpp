@@ -27,6 +27,7 @@
 #include "views/pages/page_factory.h"
 #include "views/pages/single_gas_events_page.h"
 #include "model/single_gas/single_gas.h"
+#include "support/memory_user_table.h"
 #include "support/recording_view_host.h"
 #include "support/render_page.h"
 #include "support/temp_dir.h"
@@ -139,61 +140,6 @@ class TestGas : public SingleGas {
     ParseSocketCount(bytes, 4);
   }
 };
-
-// An in-memory user table with the statements the view runs.
-struct UserRows {
-  std::vector<UserRecord> rows;
-  int inserts = 0;
-};
-
-class MemoryUserTable : public UserTable {
- public:
-  explicit MemoryUserTable(UserRows& store) : store_(store) {}
-  bool SelectOrderById(std::int16_t productModel, const char* sn) override {
-    Select(productModel, sn, [](const UserRecord& a, const UserRecord& b) {
-      return std::strcmp(a.userId.data(), b.userId.data()) < 0;
-    });
-    return true;
-  }
-  bool SelectWithIdOrderByName(std::int16_t productModel, const char* sn) override {
-    Select(productModel, sn, [](const UserRecord& a, const UserRecord& b) {
-      return std::strcmp(a.userName.data(), b.userName.data()) < 0;
-    });
-    return true;
-  }
-  int GetCount() const override { return static_cast<int>(selection_.size()); }
-  void MoveFirst() override { at_ = 0; }
-  bool MoveNext() override { return ++at_ < selection_.size(); }
-  UserRecord ReadCurrent() const override { return at_ < selection_.size() ? selection_[at_] : UserRecord{}; }
-  bool Insert(const UserRecord& record) override {
-    store_.rows.push_back(record);
-    ++store_.inserts;
-    return true;
-  }
-
- private:
-  template <class Less>
-  void Select(std::int16_t productModel, const char* sn, Less less) {
-    selection_.clear();
-    for (const UserRecord& row : store_.rows) {
-      if (row.productModel == productModel && std::strcmp(row.instrumentSn.data(), sn) == 0) selection_.push_back(row);
-    }
-    std::stable_sort(selection_.begin(), selection_.end(), less);
-    at_ = 0;
-  }
-  UserRows& store_;
-  std::vector<UserRecord> selection_;
-  std::size_t at_ = 0;
-};
-
-UserRecord Row(const char* name, const char* id, const char* sn, std::int16_t model) {
-  UserRecord r{};
-  std::strncpy(r.userName.data(), name, r.userName.size() - 1);
-  std::strncpy(r.userId.data(), id, r.userId.size() - 1);
-  std::strncpy(r.instrumentSn.data(), sn, r.instrumentSn.size() - 1);
-  r.productModel = model;
-  return r;
-}
 
 template <class T = QLineEdit>
 T* Field(QWidget* view, int id) {

@@ -275,7 +275,7 @@ TEST_F(OperationsWindowTest, MultiGasReadWithoutWirelessFeaturesShowsTheFirmware
   for (const int state : {0, 1}) {
     SCOPED_TRACE(state);
     models.wirelessState = state;
-    SelectItem(0x40001, nullptr, 4u);
+    SelectItem(0x40004);
     prompt.prompts.clear();
     prompt.modalRuns = 0;
     if (state == 0) {

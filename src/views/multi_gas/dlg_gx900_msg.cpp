@@ -59,8 +59,6 @@ void CDlgGX900Msg::Build() {
 
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, &QDialog::accept);
-  // Rejected by hand, the timer must not fire into a later showing.
-  connect(this, &QDialog::finished, &timer_, &QTimer::stop);
 }
 
 void CDlgGX900Msg::ShowStoredTexts() {
@@ -79,7 +77,13 @@ void CDlgGX900Msg::SetMessageText(const QString& text) {
   textLine_->setText(text);
 }
 
+// The timeout counts from each showing.
 void CDlgGX900Msg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!timer_.isActive()) timer_.start(timeout_);
+  timer_.start(timeout_);
+}
+
+void CDlgGX900Msg::hideEvent(QHideEvent* event) {
+  timer_.stop();
+  QDialog::hideEvent(event);
 }

@@ -39,6 +39,7 @@ class CDlgGX900Msg : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void Build();

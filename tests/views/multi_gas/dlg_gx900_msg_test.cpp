@@ -65,6 +65,7 @@ TEST(Gx900Message, ClosesItselfAcceptedOrByHandRejected) {
     message.SetMessageText(UiText(148));
     message.SetTimeout(80);
     RenderPage(&message, "gx900_message");
+    message.hide();  // the timeout counts from the modal showing
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(message.exec(), QDialog::Accepted);
