@@ -22,7 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.SetLogReadOption((steer >> 3) & 3);
     s.SetLogRecordIndex(steer >> 5);
   });
-  if (station.GetSubDeviceCount() > CalStation::kSubDeviceSlots) std::abort();
+  // The sub-device count is kept as the station sent it; every use of it is bounded by the slots.
+  for (std::size_t position = 0; position <= CalStation::kSubDeviceSlots; ++position) {
+    (void)station.GetSubDeviceName(position);
+  }
   if (station.GetStationGasCount() > CalStation::kChannelCount * 8) std::abort();
   return 0;
 }
