@@ -1,0 +1,396 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/multi_gas/multi_gas_record.h"
+#include "model/product/user_table.h"
+#include "protocol/gas_record.h"
+#include "views/device_clock.h"
+#include "views/multi_gas/sensor_summary_host.h"
+#include "views/multi_gas/sensor_summary_record.h"
+#include "views/pages/sensor_page.h"
+
+class CColorEdit;
+class CDlgGX900Factory;
+class CDlgGX900SensorSummary;
+class GasLib;
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QTabWidget;
+class QTimeEdit;
+class QToolButton;
+class UserDialog;
+class ViewHost;
+struct TemplateSensorRecord;
+
+// What a multi-gas configuration page passes on to its host view: a sensor page's gas choice
+// (for the user-gas page) and a sensor's new display unit (for the bump and calibration page).
+class MultiGasCfgHost {
+ public:
+  virtual ~MultiGasCfgHost() = default;
+  virtual void OnSensorGasChosen(int pageIndex, bool measurementGas, std::uint16_t gasId, std::uint32_t sensorId) = 0;
+  virtual void OnSensorUnitChanged(int pageIndex, int unitCode) = 0;
+};
+
+// The configuration page shared by the pumped and diffusion multi-gas views: identity, user,
+// clock and password; hardware, display, wireless, alarm, datalog and policy settings; and an
+// inner tab of the sensor summary and one sensor page per installed sensor. What differs
+// between the models is data (Traits) or an override.
+class CMultiGasCfgPage : public QWidget, public SensorPageHost, public SensorSummaryHost {
+ public:
+  struct Traits {
+    int sensorPages = 6;
+    bool hasSummary = true;
+    // Product model of the page's user rows (11 for the GX900 family).
+    std::int16_t userProductModel = 11;
+    // Longest user name the instrument takes.
+    std::size_t userNameLength = 63;
+    // The language combo's value: the language id (true) or its position in the list.
+    bool languageById = true;
+    // Layout model handed to the sensor pages.
+    int sensorLayoutModel = 11;
+    // Controls EnableGeneralControls switches.
+    std::vector<int> generalControls;
+    // Factory mode: a factory data page leads the sensor tab.
+    bool factoryMode = false;
+  };
+
+  static constexpr int kSensorTabId = 1235;
+  static constexpr int kNoModule = 255;
+
+  CMultiGasCfgPage(Traits traits, QWidget* parent = nullptr);
+  ~CMultiGasCfgPage() override;
+
+  // ---- host and shared state ----
+  void SetViewHost(ViewHost* host);
+  ViewHost* GetViewHost() const { return viewHost_; }
+  void SetHost(MultiGasCfgHost* host) { host_ = host; }
+  void SetGasLibrary(GasLib* library) { gasLibrary_ = library; }
+  void SetLelAsMethane(bool on) { lelAsMethane_ = on; }
+  // At most 16 characters are kept.
+  void SetFirmwareVersion(const std::string& version);
+  void SetThreePointCalSupported(bool on) { threePointSupported_ = on; }
+  void SetThreePointCalEnabled(bool on) { threePointEnabled_ = on; }
+  bool IsThreePointCalEnabled() const { return threePointEnabled_; }
+  // Factory mode: the factory page is tab 0 and the summary tab 1.
+  void SetFactoryTabPresent(bool present);
+  bool IsFactoryTabPresent() const { return factoryTab_; }
+  int GetSensorCount() const { return sensorCount_; }
+  DeviceClock& Clock() { return clock_; }
+
+  // ---- sensor sub-tab ----
+  void FillSensorSummary(const MultiGasSensorRecord* records, const MultiGasDisplayName* names, std::uint16_t count);
+  void SetSensors(const MultiGasSensorRecord* records, const MultiGasDisplayName* names, std::uint16_t count,
+                  bool o2ModeSupported, int o2Mode);
+  // Captions of the sensor tabs, in sensor order (a template's names).
+  void SetSensorTabCaptions(const std::vector<std::string>& captions);
+  QTabWidget* SensorTabs() const { return tabs_; }
+  SensorPage* SensorPageAt(int index) const;
+  CDlgGX900SensorSummary* Summary() const { return summary_; }
+  CDlgGX900Factory* Factory() const { return factory_; }
+
+  // ---- sensor pages and user gases ----
+  void AddUserGas(const GasRecord& gas);
+  void ClearUserGases() { userGases_.clear(); }
+  const std::vector<GasRecord>& UserGases() const { return userGases_; }
+  void RefreshSensorGasLists(bool keep);
+  // Null, with the failing page's text in error, when a page does not pass.
+  const MultiGasSensorRecord* CollectSensorRecords(std::string& error);
+  bool HasGasSelectionChanged() const;
+  bool HasSensor(std::uint32_t sensorId, std::uint32_t sensorType, int channel) const;
+  void ApplyTemplateSensor(const TemplateSensorRecord& item, bool userGasEnabled);
+  void ApplyTemplateSummary(const SensorSummaryRecord& record);
+  void SetThreePointCalAll(bool on);
+  void SetSensorChangeNotify(bool on);
+  std::vector<int> GetSensorDisplayUnits() const;
+  std::array<MultiGasDisplayName, 3> GetSensorDisplayNames();
+  void GetFactorySensorSnText(QString& text, int row) const;
+  void SetFactoryCalibrationPoints(const MultiGasCalibrationPoint* points, std::uint32_t sensorType, int row);
+
+  // ---- device users ----
+  void SetUsersWithIds(bool on) { usersWithIds_ = on; }
+  void SetUsersWithoutIds(bool on) { usersWithoutIds_ = on; }
+  void SetInstrumentUserWithId(const UserRecord& record);
+  void SetInstrumentUserWithoutId(const UserRecord& record);
+  void RefillUserCombo(const UserRecord& given);
+  void ShowUserRow(bool show);
+  // The selected user name (at most 31 characters, cut on a character boundary), stored as
+  // the current device user's name; a user not stored yet is inserted.
+  std::string GetDeviceUserName(bool withIds);
+  std::string GetDeviceUserId() const;
+  void SetDeviceUserIdText(const QString& text);
+  void SetDeviceUserNameText(const QString& text);
+  QString GetDeviceUserIdText() const;
+  QString GetDeviceUserNameText() const;
+  const UserRecord& CurrentDeviceUser() const { return deviceUser_; }
+  const UserRecord& InstrumentUser() const { return instrumentUser_; }
+  // True while the user dialog runs.
+  bool IsUserDialogOpen() const { return userDialog_ != nullptr; }
+
+  // ---- value getters ----
+  std::uint8_t GetAlarmOutputs() const;
+  bool IsAlarmLatched() const;
+  std::uint8_t GetPumpSpeed() const;
+  // False, leaving value, when the combo has no selection.
+  bool GetTemperatureUnit(std::uint8_t& code) const;
+  bool GetLanguage(std::uint8_t& id) const;
+  int GetLcdContrast() const;
+  bool GetLcdAutoFlip() const;
+  bool GetDiagnosticEnabled() const;
+  bool GetFastStartup() const;
+  bool GetZeroCalOnStartup() const;
+  bool GetPumpTestOnStartup() const;
+  bool GetInertO2Mode() const;
+  bool GetIntegrationInterface() const;
+  bool IsInertO2ModeEnabled() const;
+  std::uint32_t GetPolicyFlags() const;
+  void GetPolicyChecks(bool& mustBump, bool& bumpLock, bool& mustCal, bool& calLock) const;
+  bool GetTimeFormat12Hours() const;
+  std::uint8_t GetPasswordAuthMode() const;
+  QString GetPassword() const;
+  int GetConfidenceInterval() const;
+  // 255 when the text is no whole number.
+  std::uint16_t GetDatalogInterval() const;
+  std::uint8_t GetMotionlessTime() const;
+  std::uint8_t GetWarningTime() const;
+  // False when no channel is selected (the setting then stays as read).
+  bool GetWirelessChannel(std::uint8_t& channel) const;
+  bool IsWirelessChannelValid() const;
+  int GetModuleType() const { return moduleType_; }
+  bool GetManDownEnabled() const;
+  std::uint8_t GetManDownSensitivity() const;
+  bool GetSyncTime() const;
+
+  // ---- value setters ----
+  void SetAlarmOutputs(std::uint8_t bits);
+  void SetAlarmLatched(std::uint8_t value);
+  void SetBacklight(std::uint8_t value);
+  void SetPumpSpeed(std::uint8_t value);
+  bool SetPumpControlsForInstrument(std::uint32_t instrumentId);
+  void SetTemperatureUnit(int code);
+  void SetLanguages(std::uint8_t current, const std::vector<std::uint8_t>& ids);
+  void SelectLanguage(std::uint8_t id);
+  void SetLcdContrast(int value);
+  void SetLcdAutoFlip(int value);
+  void SetDiagnosticEnabled(int value);
+  void SetFastStartup(int value);
+  void SetZeroCalOnStartup(int value);
+  void SetPumpTestOnStartup(int value);
+  void SetBumpDueLock(int value);
+  void SetCalibrationDueLock(int value);
+  void ResetFastStartup(bool show);
+  void ResetZeroCalOnStartup(bool enable);
+  void SetMustBump(int value);
+  void SetMustCalibration(int value);
+  void SetPolicyChecks(bool mustBump, bool bumpLock, bool mustCal, bool calLock);
+  void ShowPolicyGroup(bool enable);
+  void SetTimeFormat12Hours(int value);
+  void SetPasswordAuthMode(int value);
+  void EnableTimeFormat(bool on);
+  void EnablePasswordAuthMode(bool on);
+  void EnableConfidenceInterval(bool on);
+  void SetConfidenceInterval(int value);
+  void SetConfidenceIntervalText(const QString& text);
+  void SetDatalogInterval(std::uint16_t value);
+  void SetDatalogIntervalText(const QString& text);
+  void SetPasswordText(const QString& text);
+  void SetSyncTimeMode(int mode);
+  void SetSyncTime(int value);
+  void SetIntegrationInterface(int value);
+  void HideIntegrationInterface();
+  void ShowInertO2Mode(bool show, bool checked);
+  void ShowInertO2ModeBox(bool show);
+  void SetInertO2Mode(int value);
+  void SetWireless(std::uint8_t type, std::uint8_t channel);
+  void SetWirelessModule(std::uint8_t type);
+  void SetWirelessChannel(std::uint8_t channel);
+  void EnableGeneralControls(bool on);
+  void ShowFactoryExtras(bool show);
+  void SetManDownEnabled(int value);
+  void SetManDownSensitivity(int value);
+  void SetMotionlessTimeText(const QString& text);
+  void SetWarningTimeText(const QString& text);
+  void SetIdentity(const QString& name, const QString& model, const QString& serial, const QString& firmware);
+  void SetProductIdText(const QString& text);
+  void ClearPage();
+
+  // ---- template values: refused ones show their text and leave the controls ----
+  void ApplyBuzzerValue(int value);
+  void ApplyLedValue(int value);
+  void ApplyVibratorValue(int value);
+  void ApplyAlarmModeValue(int value);
+  void ApplyLcdAutoFlipValue(int value);
+  void ApplyBacklightValue(int value);
+  void ApplyPumpSpeedValue(int value);
+  void ApplyManDownValue(int value);
+  void ApplyManDownSensitivityValue(int value);
+
+  // ---- text getters for the template writer ----
+  QString GetAlarmModeText() const;
+  QString GetBacklightText() const;
+  QString GetBuzzerText() const;
+  QString GetLedText() const;
+  QString GetVibratorText() const;
+  QString GetLcdAutoFlipText() const;
+  QString GetLcdContrastText() const;
+  QString GetLanguageText() const;
+  QString GetPumpSpeedText() const;
+  QString GetWirelessModuleText() const;
+  QString GetConfidenceIntervalText() const;
+  QString GetWirelessChannelText() const;
+  QString GetDatalogIntervalText() const;
+  QString GetPasswordText() const;
+  QString GetProductIdText() const;
+  QString GetDeviceTimeText() const;
+  QString GetTemperatureUnitIndexText() const;
+  QString GetSyncTimeText() const;
+  QString GetManDownText() const;
+  QString GetManDownSensitivityText() const;
+  QString GetMotionlessTimeText() const;
+  QString GetWarningTimeText() const;
+
+  // ---- checks: quiet ones only mark, strict ones also show their text and focus the field ----
+  bool ValidatePassword(bool quiet);
+  bool ValidateDatalogInterval(bool quiet);
+  bool ValidateConfidenceInterval(bool quiet);
+  bool ValidateMotionlessTime(bool quiet);
+  bool ValidateWarningTime(bool quiet);
+  bool ValidateAll();
+
+  // ---- what the sensor pages tell the page ----
+  void OnSensorGasChosen(int pageIndex, bool measurementGas, std::uint16_t gasId, std::uint32_t sensorId) override;
+  void OnSensorUnitChanged(int pageIndex, int unitCode) override;
+  void OnThreePointCalChanged(int pageIndex, bool enabled) override;
+  void OnThreePointCalRequested(int pageIndex) override;
+  // ---- what the summary page tells the page ----
+  void OnSensorCheckClicked(int row, int kind, bool checked) override;
+  void OnIntervalsChanged(int bumpDays, int calibrationDays, bool applyToAll) override;
+  void OnDisplayNameChanged(int row, std::string name) override;
+  void OnIntervalFlags(std::uint8_t flags) override;
+  // The user gases were saved: the sensor pages rebuild their gas lists.
+  void OnUserGasListChanged() { RefreshSensorGasLists(true); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  const Traits& GetTraits() const { return traits_; }
+
+ private:
+  void Build();
+  QGroupBox* BuildGeneralGroup();
+  QGroupBox* BuildHardwareGroup();
+  QGroupBox* BuildWirelessGroup();
+  QGroupBox* BuildAlarmGroup();
+  QGroupBox* BuildDatalogGroup();
+  QGroupBox* BuildPolicyGroup();
+  QWidget* BuildFormatRow();
+  void BuildSensorTabs();
+  void ConnectHandlers();
+  void SetToolTips();
+
+  int SensorTabOffset() const { return factoryTab_ ? 2 : 1; }
+  void InsertSensorTab(int index, const QString& caption);
+  void RefillChannels(int type);
+  void OnDeviceUserClicked();
+  void OnUserSelected(int index);
+  void OnMustClicked(QCheckBox* must, QCheckBox* lock);
+  void EnableManDownControls(bool on);
+  bool CheckWholeNumber(CColorEdit* edit, bool quiet, int lower, int upper, int invalidText, int rangeText);
+  void ShowMessage(const QString& text, int icon);
+  void StoreAsInstrumentUser(const UserRecord& record, bool withIds);
+  void AddUserGasesTo(SensorPage* page, int factorType);
+
+  Traits traits_;
+  ViewHost* viewHost_ = nullptr;
+  MultiGasCfgHost* host_ = nullptr;
+  GasLib* gasLibrary_ = nullptr;
+  bool lelAsMethane_ = false;
+  std::string firmwareVersion_;
+  bool threePointSupported_ = false;
+  bool threePointEnabled_ = false;
+  bool factoryTab_ = false;
+  int sensorCount_ = 0;
+  int moduleType_ = kNoModule;
+  bool usersWithIds_ = false;
+  bool usersWithoutIds_ = false;
+  UserRecord deviceUser_{};
+  UserRecord instrumentUser_{};
+  UserDialog* userDialog_ = nullptr;
+  std::vector<std::uint8_t> languages_;
+  std::vector<GasRecord> userGases_;
+  std::array<MultiGasSensorRecord, 6> collected_{};
+  std::vector<MultiGasSensorRecord> productRecords_;
+  DeviceClock clock_;
+
+  // controls
+  QComboBox* users_ = nullptr;
+  QLabel* userLabel_ = nullptr;
+  QPushButton* deviceUserButton_ = nullptr;
+  QLineEdit* deviceName_ = nullptr;
+  QLineEdit* deviceModel_ = nullptr;
+  QLineEdit* serialNumber_ = nullptr;
+  QLineEdit* firmware_ = nullptr;
+  CColorEdit* password_ = nullptr;
+  QToolButton* revealPassword_ = nullptr;
+  QDateEdit* date_ = nullptr;
+  QTimeEdit* time_ = nullptr;
+  QCheckBox* syncTime_ = nullptr;
+  QLabel* productIdLabel_ = nullptr;
+  QLineEdit* productId_ = nullptr;
+  QComboBox* language_ = nullptr;
+  QSlider* contrast_ = nullptr;
+  QCheckBox* autoFlip_ = nullptr;
+  QButtonGroup* backlight_ = nullptr;
+  QButtonGroup* pump_ = nullptr;
+  QRadioButton* pumpNone_ = nullptr;
+  QComboBox* temperature_ = nullptr;
+  QCheckBox* diagnostic_ = nullptr;
+  QLabel* heartbeatLabel_ = nullptr;
+  CColorEdit* heartbeat_ = nullptr;
+  QLabel* heartbeatUnit_ = nullptr;
+  QCheckBox* integration_ = nullptr;
+  QComboBox* module_ = nullptr;
+  QLabel* channelLabel_ = nullptr;
+  QComboBox* channel_ = nullptr;
+  QRadioButton* wirelessNone_ = nullptr;
+  QCheckBox* led_ = nullptr;
+  QCheckBox* buzzer_ = nullptr;
+  QCheckBox* vibrator_ = nullptr;
+  QButtonGroup* alarmMode_ = nullptr;
+  QCheckBox* manDown_ = nullptr;
+  QButtonGroup* sensitivity_ = nullptr;
+  CColorEdit* motionless_ = nullptr;
+  CColorEdit* warning_ = nullptr;
+  CColorEdit* datalog_ = nullptr;
+  QCheckBox* zeroCal_ = nullptr;
+  QCheckBox* pumpTest_ = nullptr;
+  QCheckBox* fastStartup_ = nullptr;
+  QCheckBox* inertO2_ = nullptr;
+  QGroupBox* policyGroup_ = nullptr;
+  QCheckBox* mustBump_ = nullptr;
+  QCheckBox* bumpLock_ = nullptr;
+  QCheckBox* mustCal_ = nullptr;
+  QCheckBox* calLock_ = nullptr;
+  QButtonGroup* timeFormat_ = nullptr;
+  QButtonGroup* authMode_ = nullptr;
+  QTabWidget* tabs_ = nullptr;
+  std::array<QWidget*, 4> factoryExtras_{};
+  CDlgGX900Factory* factory_ = nullptr;
+  CDlgGX900SensorSummary* summary_ = nullptr;
+  std::vector<SensorPage*> sensorPages_;
+};
