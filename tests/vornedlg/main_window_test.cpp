@@ -2,6 +2,8 @@
 // the private messages that the window handles itself, and the selection decode.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,6 +25,7 @@
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/log_setup.h"
 #include "views/device_view.h"
+#include "views/multi_gas/dlg_gx900_sensor_summary.h"
 #include "vornedlg/device_directory.h"
 #include "vornedlg/vorne_app.h"
 #include "vornedlg/vorne_dlg.h"
@@ -110,6 +113,24 @@ TEST_F(MainWindowTest, EnterAndEscapeDoNothing) {
   }
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(clicks.count(), 0);
+}
+
+// The multi-gas summary page inside a view of the window: Enter in the calibration interval
+// moves on to the apply-to-all box and closes nothing.
+TEST_F(MainWindowTest, EnterInTheSummaryPageMovesItsFocus) {
+  TestDeviceView* view = TestViewOf(*window, ViewSlot::kGX900);
+  auto* summary = new CDlgGX900SensorSummary(view);
+  view->layout()->addWidget(summary);
+  window->findChild<QStackedWidget*>()->setCurrentWidget(view);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  auto* all = summary->findChild<QCheckBox*>("1344");
+  all->click();
+  QWidget* calibration = summary->findChild<QWidget*>("1045");
+  calibration->setFocus();
+  QTest::keyClick(calibration, Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), all);
+  EXPECT_TRUE(window->isVisible());
 }
 
 std::string ReadInfoLogs(const std::filesystem::path& folder) {

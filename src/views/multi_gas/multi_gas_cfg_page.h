@@ -121,6 +121,23 @@ class CMultiGasCfgPage : public QWidget, public SensorPageHost, public SensorSum
   std::vector<int> GetSensorDisplayUnits() const;
   std::array<MultiGasDisplayName, 3> GetSensorDisplayNames();
   void GetFactorySensorSnText(QString& text, int row) const;
+
+  // ---- sensor page i for the template writer (empty or false for a page not in use) ----
+  // The text of one of the sensor page's edits read directly: range 1074, span 1048, span 2
+  // 1085, bump interval 1218, calibration interval 1045.
+  std::string GetSensorEditText(int page, int controlId) const;
+  std::string GetSensorRangeText(int page) const { return GetSensorEditText(page, 1074); }
+  std::string GetSensorSpanText(int page) const { return GetSensorEditText(page, 1048); }
+  std::string GetSensorSpan2Text(int page) const { return GetSensorEditText(page, 1085); }
+  std::string GetSensorBumpIntervalText(int page) const { return GetSensorEditText(page, 1218); }
+  std::string GetSensorCalIntervalText(int page) const { return GetSensorEditText(page, 1045); }
+  bool SensorHasGasSelection(int page) const;
+  bool IsSensorSpanEnabled(int page) const;
+  bool IsSensorStelEnabled(int page) const;
+  bool IsSensorTwaEnabled(int page) const;
+  bool IsSensorO2(int page) const;
+  // Some page in use has a gas selection.
+  bool HasGasSelectionSensor() const;
   void SetFactoryCalibrationPoints(const MultiGasCalibrationPoint* points, std::uint32_t sensorType, int row);
 
   // ---- device users ----

@@ -2,6 +2,7 @@
 // installed sensor (and the factory data page in factory mode), the user gases the pages
 // offer, and what the sensor and summary pages tell the page.
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
@@ -237,6 +238,51 @@ void CMultiGasCfgPage::SetFactoryCalibrationPoints(const MultiGasCalibrationPoin
   if (factory_ == nullptr || points == nullptr) return;
   const int count = HasThreeCalibrationPoints(sensorType) ? 3 : 2;
   factory_->SetCalibrationPoints(std::span<const MultiGasCalibrationPoint>(points, 3), count, row);
+}
+
+// ---- sensor pages for the template writer ----
+
+namespace {
+
+template <class Ask>
+bool AskPage(const SensorPage* page, Ask ask) {
+  return page != nullptr && ask(*page);
+}
+
+}  // namespace
+
+std::string CMultiGasCfgPage::GetSensorEditText(int page, int controlId) const {
+  const SensorPage* sensor = page < sensorCount_ ? SensorPageAt(page) : nullptr;
+  const auto* edit = sensor != nullptr ? sensor->findChild<QLineEdit*>(QString::number(controlId)) : nullptr;
+  return edit != nullptr ? edit->text().toStdString() : std::string();
+}
+
+bool CMultiGasCfgPage::SensorHasGasSelection(int page) const {
+  return AskPage(page < sensorCount_ ? SensorPageAt(page) : nullptr, [](const SensorPage& p) { return p.HasGasSelection(); });
+}
+
+bool CMultiGasCfgPage::IsSensorSpanEnabled(int page) const {
+  return AskPage(page < sensorCount_ ? SensorPageAt(page) : nullptr, [](const SensorPage& p) { return p.IsSpanEnabled(); });
+}
+
+bool CMultiGasCfgPage::IsSensorStelEnabled(int page) const {
+  return AskPage(page < sensorCount_ ? SensorPageAt(page) : nullptr, [](const SensorPage& p) { return p.IsStelEnabled(); });
+}
+
+bool CMultiGasCfgPage::IsSensorTwaEnabled(int page) const {
+  return AskPage(page < sensorCount_ ? SensorPageAt(page) : nullptr, [](const SensorPage& p) { return p.IsTwaEnabled(); });
+}
+
+bool CMultiGasCfgPage::IsSensorO2(int page) const {
+  return AskPage(page < sensorCount_ ? SensorPageAt(page) : nullptr,
+                 [](const SensorPage& p) { return InstrumentId::IsO2Sensor(p.GetSensorType()); });
+}
+
+bool CMultiGasCfgPage::HasGasSelectionSensor() const {
+  for (int i = 0; i < sensorCount_; ++i) {
+    if (SensorHasGasSelection(i)) return true;
+  }
+  return false;
 }
 
 // ---- what the pages tell the page ----

@@ -545,6 +545,14 @@ TEST(Gx900ConfigPage, LooksWithSixSensorsAndTheUserRowShownOrHidden) {
   page.FillSensorSummary(six.data(), nullptr, 6);
   page.SetSensors(six.data(), nullptr, 6, false, 0);
   EXPECT_EQ(page.SensorTabs()->count(), 7);
+  // The template writer reads the real pages' edits and predicates through the page.
+  FindById<QLineEdit>(page.SensorPageAt(3), 1218)->setText("45");
+  EXPECT_EQ(page.GetSensorBumpIntervalText(3), "45");
+  EXPECT_EQ(page.GetSensorBumpIntervalText(6), "");
+  EXPECT_TRUE(page.IsSensorO2(2));
+  EXPECT_FALSE(page.IsSensorO2(0));
+  EXPECT_TRUE(page.SensorHasGasSelection(3));
+  EXPECT_TRUE(page.HasGasSelectionSensor());
   RenderPage(&page, "gx900_config_user_row");
   page.ShowUserRow(false);
   EXPECT_TRUE(FindById(&page, 1091)->isHidden());
