@@ -31,7 +31,9 @@
 #include "protocol/measurement_unit.h"
 #include "protocol/value_codec.h"
 #include "utils/kivrel/settings_store.h"
+#include "views/form_widgets.h"
 #include "views/pages/page_factory.h"
+#include "views/password_field.h"
 #include "views/pages/single_gas_events_page.h"
 #include "views/user_dialog.h"
 #include "vornedlg/prompt.h"
@@ -48,18 +50,6 @@ constexpr std::uint8_t kNoIndex = 255;
 
 QString Ansi(const char* text) {
   return QString::fromStdString(LegacyCodePage::Configured().ToUtf8(text == nullptr ? "" : text));
-}
-
-template <class Widget>
-Widget* Named(Widget* widget, int id) {
-  widget->setObjectName(QString::number(id));
-  return widget;
-}
-
-QLabel* Label(int id, int textId, QWidget* buddy) {
-  auto* label = Named(new QLabel(textId > 0 ? UiText(textId) : QString()), id);
-  if (buddy != nullptr) label->setBuddy(buddy);
-  return label;
 }
 
 QLineEdit* ReadOnlyEdit(int id) {
@@ -127,27 +117,19 @@ void CDlgGX600::BuildGeneralGroup(QGridLayout* outer) {
   time_->setAlignment(Qt::AlignRight);
   clock_.SetEditors(date_, time_);
   syncTime_ = Named(new QCheckBox(UiText(441)), 1019);
-  password_ = Named(new CColorEdit, 1049);
-  password_->setEchoMode(QLineEdit::Password);
-  revealPassword_ = new QToolButton;
-  revealPassword_->setObjectName("1049-reveal");
-  revealPassword_->setCheckable(true);
-  revealPassword_->setText(UiText(880));
-  revealPassword_->setToolTip(UiText(880));
+  const PasswordField passwordField = MakePasswordField();
+  password_ = passwordField.edit;
+  revealPassword_ = passwordField.reveal;
 
   grid->addWidget(Label(1426, 353, users_), 0, 0);
   auto* userRow = new QHBoxLayout;
   userRow->addWidget(users_, 1);
   userRow->addWidget(deviceUser_);
   grid->addLayout(userRow, 0, 1);
-  grid->addWidget(Label(1427, 499, productName_), 1, 0);
-  grid->addWidget(productName_, 1, 1);
-  grid->addWidget(Label(1369, 500, productModel_), 2, 0);
-  grid->addWidget(productModel_, 2, 1);
-  grid->addWidget(Label(1376, 400, serialNumber_), 3, 0);
-  grid->addWidget(serialNumber_, 3, 1);
-  grid->addWidget(Label(1377, 396, firmware_), 4, 0);
-  grid->addWidget(firmware_, 4, 1);
+  AddFieldRow(grid, 1, Label(1427, 499, productName_), productName_);
+  AddFieldRow(grid, 2, Label(1369, 500, productModel_), productModel_);
+  AddFieldRow(grid, 3, Label(1376, 400, serialNumber_), serialNumber_);
+  AddFieldRow(grid, 4, Label(1377, 396, firmware_), firmware_);
   grid->addWidget(Label(1378, 402, date_), 5, 0);
   auto* clockRow = new QHBoxLayout;
   clockRow->addWidget(date_, 1);
@@ -155,10 +137,7 @@ void CDlgGX600::BuildGeneralGroup(QGridLayout* outer) {
   grid->addLayout(clockRow, 5, 1);
   grid->addWidget(syncTime_, 6, 1);
   grid->addWidget(Label(1379, 403, password_), 7, 0);
-  auto* passwordRow = new QHBoxLayout;
-  passwordRow->addWidget(password_, 1);
-  passwordRow->addWidget(revealPassword_);
-  grid->addLayout(passwordRow, 7, 1);
+  grid->addLayout(passwordField.row, 7, 1);
   grid->setRowStretch(8, 1);
   grid->setColumnStretch(1, 1);
   outer->addWidget(generalGroup_, 0, 0, 2, 1);
@@ -287,8 +266,6 @@ void CDlgGX600::BuildTabs(QGridLayout* outer) {
 
 void CDlgGX600::ConnectHandlers() {
   connect(syncTime_, &QCheckBox::clicked, this, [this](bool checked) { EnableDeviceTimeControls(checked ? 1 : 0); });
-  connect(revealPassword_, &QToolButton::toggled, this,
-          [this](bool shown) { password_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
   connect(tabs_, &QTabWidget::currentChanged, this, &CDlgGX600::OnTabChanged);
   connect(users_, &QComboBox::activated, this, &CDlgGX600::OnUserSelected);
   connect(unitCombo_, &QComboBox::activated, this, &CDlgGX600::OnCbnSelchangeMeasurementUnit);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "views/form_widgets.h"
+
 namespace {
 
 constexpr int kFirstVersionLabelId = 1370;
@@ -21,13 +23,7 @@ class CalibrationBox : public QTextEdit {
   QSize minimumSizeHint() const override { return {fontMetrics().averageCharWidth() * 20, sizeHint().height()}; }
 };
 
-template <class Widget>
-Widget* Named(Widget* widget, int id) {
-  widget->setObjectName(QString::number(id));
-  return widget;
-}
-
-QLabel* Label(const QString& text, QWidget* buddy) {
+QLabel* TextLabel(const QString& text, QWidget* buddy) {
   auto* label = new QLabel(text);
   label->setBuddy(buddy);
   return label;
@@ -49,10 +45,10 @@ CDlgGX900Factory::CDlgGX900Factory(QWidget* parent) : QWidget(parent) {
     calibrationBoxes_[i]->setAcceptRichText(false);
     calibrationBoxes_[i]->setLineWrapMode(QTextEdit::NoWrap);
 
-    auto* serialLabel = Named(Label(QStringLiteral("Sensor-%1 SN").arg(row + 1), serials_[i]), kSerialLabelIds[i]);
-    auto* versionLabel = Label(QStringLiteral("Version"), versions_[i]);
+    auto* serialLabel = Named(TextLabel(QStringLiteral("Sensor-%1 SN").arg(row + 1), serials_[i]), kSerialLabelIds[i]);
+    auto* versionLabel = TextLabel(QStringLiteral("Version"), versions_[i]);
     if (row == 0) versionLabel->setObjectName(QString::number(kFirstVersionLabelId));
-    auto* dataLabel = Named(Label(QStringLiteral("Calibration data"), calibrationBoxes_[i]), kDataLabelIds[i]);
+    auto* dataLabel = Named(TextLabel(QStringLiteral("Calibration data"), calibrationBoxes_[i]), kDataLabelIds[i]);
     dataLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     const int top = row * 2;

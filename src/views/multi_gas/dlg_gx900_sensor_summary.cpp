@@ -16,6 +16,7 @@
 #include "protocol/check_valid.h"
 #include "protocol/instrument_id.h"
 #include "utils/kivrel/sensor_gas_table.h"
+#include "views/form_widgets.h"
 #include "views/multi_gas/sensor_summary_host.h"
 #include "vornedlg/prompt.h"
 #include "vornedlg/ui_text.h"
@@ -37,12 +38,6 @@ constexpr int kNameInvalidText = 359;
 constexpr std::size_t kNameBytes = MultiGasDisplayName::kNameSize - 1;
 // Only the first two entries of the instrument's table are looked up for a row.
 constexpr std::size_t kLookedUpNames = 2;
-
-template <class Widget>
-Widget* Named(Widget* widget, int id) {
-  widget->setObjectName(QString::number(id));
-  return widget;
-}
 
 QString FromLegacy(const char* text, std::size_t size) {
   return QString::fromStdString(LegacyCodePage::Configured().ToUtf8(std::string(text, strnlen(text, size))));

@@ -35,8 +35,6 @@ constexpr Bounds kWarning{30, 90, 312, 313};
 
 void CMultiGasCfgPage::ConnectHandlers() {
   connect(syncTime_, &QCheckBox::clicked, this, [this](bool checked) { SetSyncTimeMode(checked ? 1 : 0); });
-  connect(revealPassword_, &QToolButton::toggled, this,
-          [this](bool shown) { password_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
   connect(mustBump_, &QCheckBox::clicked, this, [this] { OnMustClicked(mustBump_, bumpLock_); });
   connect(mustCal_, &QCheckBox::clicked, this, [this] { OnMustClicked(mustCal_, calLock_); });
   connect(manDown_, &QCheckBox::clicked, this, [this](bool checked) { EnableManDownControls(checked); });

@@ -29,9 +29,11 @@
 #include "protocol/instrument_id.h"
 #include "utils/kivrel/kvcommon.h"
 #include "utils/kivrel/radio_module_table.h"
+#include "views/form_widgets.h"
 #include "views/multi_gas/dlg_gx900_factory.h"
 #include "views/multi_gas/dlg_gx900_sensor_summary.h"
 #include "views/pages/page_factory.h"
+#include "views/password_field.h"
 #include "views/view_host.h"
 #include "vornedlg/prompt.h"
 #include "vornedlg/ui_text.h"
@@ -41,18 +43,6 @@ namespace {
 constexpr int kCelsius = 10;
 constexpr int kFahrenheit = 11;
 constexpr std::size_t kFirmwareVersionChars = 16;
-
-template <class Widget>
-Widget* Named(Widget* widget, int id) {
-  widget->setObjectName(QString::number(id));
-  return widget;
-}
-
-QLabel* Label(int id, int textId, QWidget* buddy) {
-  auto* label = Named(new QLabel(UiText(textId)), id);
-  if (buddy != nullptr) label->setBuddy(buddy);
-  return label;
-}
 
 QLineEdit* IdentityEdit(int id) {
   auto* edit = Named(new QLineEdit, id);
@@ -158,13 +148,9 @@ QGroupBox* CMultiGasCfgPage::BuildGeneralGroup() {
   deviceModel_ = IdentityEdit(1038);
   serialNumber_ = IdentityEdit(1012);
   firmware_ = IdentityEdit(1015);
-  password_ = Named(new CColorEdit, 1049);
-  password_->setEchoMode(QLineEdit::Password);
-  revealPassword_ = new QToolButton;
-  revealPassword_->setObjectName("1049-reveal");
-  revealPassword_->setCheckable(true);
-  revealPassword_->setText(UiText(880));
-  revealPassword_->setToolTip(UiText(880));
+  const PasswordField passwordField = MakePasswordField();
+  password_ = passwordField.edit;
+  revealPassword_ = passwordField.reveal;
   date_ = Named(new QDateEdit, 1197);
   date_->setDisplayFormat("MM/dd/yyyy");
   time_ = Named(new QTimeEdit, 1213);
@@ -181,19 +167,12 @@ QGroupBox* CMultiGasCfgPage::BuildGeneralGroup() {
   userRow->addWidget(users_, 1);
   userRow->addWidget(deviceUserButton_);
   grid->addLayout(userRow, 0, 1);
-  grid->addWidget(Label(1373, 398, deviceName_), 1, 0);
-  grid->addWidget(deviceName_, 1, 1);
-  grid->addWidget(Label(1308, 399, deviceModel_), 2, 0);
-  grid->addWidget(deviceModel_, 2, 1);
-  grid->addWidget(Label(1376, 400, serialNumber_), 3, 0);
-  grid->addWidget(serialNumber_, 3, 1);
-  grid->addWidget(Label(1377, 396, firmware_), 4, 0);
-  grid->addWidget(firmware_, 4, 1);
+  AddFieldRow(grid, 1, Label(1373, 398, deviceName_), deviceName_);
+  AddFieldRow(grid, 2, Label(1308, 399, deviceModel_), deviceModel_);
+  AddFieldRow(grid, 3, Label(1376, 400, serialNumber_), serialNumber_);
+  AddFieldRow(grid, 4, Label(1377, 396, firmware_), firmware_);
   grid->addWidget(Label(1379, 403, password_), 5, 0);
-  auto* passwordRow = new QHBoxLayout;
-  passwordRow->addWidget(password_, 1);
-  passwordRow->addWidget(revealPassword_);
-  grid->addLayout(passwordRow, 5, 1);
+  grid->addLayout(passwordField.row, 5, 1);
   grid->addWidget(Label(1378, 402, date_), 6, 0);
   auto* clockRow = new QHBoxLayout;
   clockRow->addWidget(date_, 1);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QString>
+
+#include "vornedlg/ui_text.h"
+
+// Small builders the configuration pages share: a control named by its numeric id, a label
+// with its buddy, and a label/field row of a grid.
+
+template <class Widget>
+Widget* Named(Widget* widget, int id) {
+  widget->setObjectName(QString::number(id));
+  return widget;
+}
+
+// A label with the UI text textId (none for 0) as the buddy of field.
+inline QLabel* Label(int id, int textId, QWidget* buddy) {
+  auto* label = Named(new QLabel(textId > 0 ? UiText(textId) : QString()), id);
+  if (buddy != nullptr) label->setBuddy(buddy);
+  return label;
+}
+
+// Label in column 0 and field in column 1 of row.
+inline void AddFieldRow(QGridLayout* grid, int row, QLabel* label, QWidget* field) {
+  grid->addWidget(label, row, 0);
+  grid->addWidget(field, row, 1);
+}
