@@ -91,6 +91,7 @@ void CMultiGasCfgPage::SetSensors(const MultiGasSensorRecord* records, const Mul
   for (std::size_t r = 0; r < productRecords_.size(); ++r) {
     const MultiGasSensorRecord& record = productRecords_[r];
     if (record.enabled == 0) continue;
+    if (sensorPages_.empty()) break;  // no sensor page in this program: no sensor tabs
     if (p >= static_cast<int>(sensorPages_.size())) {
       LOG(WARNING) << "sensor record " << r << " has no sensor page; the page shows " << sensorPages_.size();
       break;
@@ -162,6 +163,14 @@ void CMultiGasCfgPage::RefreshSensorGasLists(bool keep) {
 }
 
 const MultiGasSensorRecord* CMultiGasCfgPage::CollectSensorRecords(std::string& error) {
+  if (sensorPages_.empty()) {
+    // Without sensor pages nothing was edited: the installed records go back as read.
+    std::size_t k = 0;
+    for (const MultiGasSensorRecord& record : productRecords_) {
+      if (record.enabled != 0 && k < collected_.size()) collected_[k++] = record;
+    }
+    return collected_.data();
+  }
   for (int i = 0; i < sensorCount_; ++i) {
     const MultiGasSensorRecord* record = sensorPages_[static_cast<std::size_t>(i)]->CollectSettings(error);
     if (record == nullptr) return nullptr;

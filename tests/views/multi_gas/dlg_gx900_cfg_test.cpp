@@ -294,6 +294,32 @@ TEST(Gx900ConfigPage, SensorTabsOverTheSensorPages) {
   EXPECT_EQ(f.page.SensorTabs()->count(), 7);
 }
 
+// A program without a sensor page: no sensor tabs, and the records go back as read.
+TEST(Gx900ConfigPage, WithoutSensorPagesTheRecordsGoBackAsRead) {
+  TestApp();
+  const auto kept = Pages().sensor;
+  Pages().sensor = nullptr;
+  {
+    RecordingViewHost host;
+    CDlgGX900Cfg page;
+    page.SetViewHost(&host);
+    MultiGasSensorRecord pid = Sensor(kPid);
+    pid.highAlarm = 1234;
+    const std::vector<MultiGasSensorRecord> records = {Sensor(kCo), MultiGasSensorRecord{}, pid};
+    page.FillSensorSummary(records.data(), nullptr, 3);
+    page.SetSensors(records.data(), nullptr, 3, false, 0);
+    EXPECT_EQ(page.SensorTabs()->count(), 1);
+    EXPECT_EQ(page.GetSensorCount(), 0);
+    std::string error;
+    const MultiGasSensorRecord* collected = page.CollectSensorRecords(error);
+    ASSERT_NE(collected, nullptr);
+    EXPECT_EQ(collected[0].sensorId, kCo);
+    EXPECT_EQ(collected[1].sensorId, kPid);
+    EXPECT_EQ(collected[1].highAlarm, 1234);
+  }
+  Pages().sensor = kept;
+}
+
 TEST(Gx900ConfigPage, FieldChecksQuietAndStrict) {
   struct Case {
     const char* name;
