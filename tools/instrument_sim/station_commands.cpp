@@ -229,8 +229,10 @@ std::vector<std::uint8_t> MakeStationTestRecord(std::size_t index) {
   char body[64];
   std::snprintf(body, sizeof body, "Station test %zu: CO pass, H2S pass, O2 pass. ", index);
   while (text.size() < kMinTextLength) text += body;
-  Bytes record = {kTextBlockKind, Crc8(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                       static_cast<std::uint16_t>(text.size()))};
+  Bytes record;
+  record.reserve(text.size() + 3);
+  record.push_back(kTextBlockKind);
+  record.push_back(Crc8(reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::uint16_t>(text.size())));
   record.insert(record.end(), text.begin(), text.end());
   record.push_back(0);
   return record;
