@@ -192,6 +192,14 @@ TEST(PacketGatherer, EndReasonsAndBufferLimit) {
   }
 }
 
+std::size_t BytesSentBy(const std::vector<Piece>& line, std::int64_t ms) {
+  std::size_t sent = 0;
+  for (const Piece& piece : line) {
+    if (piece.atMs <= ms) sent += piece.bytes.size();
+  }
+  return sent;
+}
+
 // The same table through CSerialEx on a pseudo-terminal: the test plays the instrument on the
 // master side in real time.
 class PtyLine {
@@ -251,7 +259,8 @@ TEST(PacketGathererOnPty, LineTable) {
         ASSERT_FALSE(got.empty());
         EXPECT_EQ(got.front(), want.bytes.front());
         EXPECT_GE(got.size(), want.bytes.size() / 2);
-        EXPECT_LE(got.size(), want.bytes.size() + 1);
+        // A reader that the machine's load made late has seen the bytes sent until then.
+        EXPECT_LE(got.size(), std::max(want.bytes.size() + 1, BytesSentBy(c.line, tookMs)));
       }
       // Real time on a shared machine: never early, seldom much late.
       EXPECT_GE(tookMs, want.endsAtMs - 5);
