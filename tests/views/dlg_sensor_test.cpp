@@ -577,7 +577,9 @@ TEST_F(SensorPageTest, FieldChecksKeepTheirBounds) {
     EXPECT_EQ(prompt.messages.size(), c.message.isEmpty() ? 0 : 1);
     auto* edit = FindById<CColorEdit>(&page, c.field);
     EXPECT_EQ(edit->BkColor(), c.message.isEmpty() ? CColorEdit::kNormalBackground : CColorEdit::kInvalidBackground);
-    if (!c.message.isEmpty()) EXPECT_EQ(page.focusWidget(), edit);
+    if (!c.message.isEmpty()) {
+      EXPECT_EQ(page.focusWidget(), edit);
+    }
   }
   EXPECT_TRUE(prompt.Done());
 }
