@@ -193,6 +193,7 @@ class MulDiffuGas : public Product, private BootLoader::Host {
   std::uint32_t GetFlashLowestStart() const { return bootLoader_.GetFlashStartAddress(); }
   std::uint32_t GetFlashHighestEnd() const { return bootLoader_.GetFlashEndAddress(); }
   const char* GetBootloaderVersionText() const { return bootLoader_.GetVersionText(); }
+  const BootLoader& GetBootLoader() const { return bootLoader_; }
   std::uint16_t GetBootloaderDataLength() const { return bootLoader_.GetLength(); }
   std::span<const std::uint8_t> GetBootloaderData() const { return bootLoader_.GetData(); }
   std::uint32_t GetBootloaderWaitMs() const { return bootloaderWaitMs_; }

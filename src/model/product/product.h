@@ -166,6 +166,8 @@ class Product {
   std::uint32_t GetBaudRate() const;
   void SetBaudRate(std::uint32_t baudRate);
   std::uint8_t GetPortNumber() const;
+  // Whether the link is an RS-232 serial port.
+  bool IsSerialLink() const;
 
   // Waits and the clock; the system's unless a test gives its own. Every wait ends early when
   // the link's exit event is set.
@@ -248,7 +250,6 @@ class Product {
 
   // Sleeps on the injected sleeper; the link's exit event ends it early (false then).
   bool Sleep(std::chrono::milliseconds duration);
-  bool IsSerialLink() const;
   // Code, sub-command and data into the request buffer; the payload length, or nothing when
   // it does not fit the capacity.
   std::optional<std::uint16_t> BuildRequest(int index, const std::uint8_t* data,

@@ -1,0 +1,526 @@
+#include "model/firmware/firmware_image_writer.h"
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <new>
+#include <string_view>
+
+#include "model/firmware/upgrade_progress_sink.h"
+#include "model/firmware/upgrade_result.h"
+#include "model/firmware/upgrade_target.h"
+#include "platform/sleeper.h"
+#include "protocol/check_valid.h"
+#include "protocol/hex_image.h"
+#include "protocol/instrument_id.h"
+#include "protocol/value_codec.h"
+#include "utils/kivrel/settings_store.h"
+
+namespace ur = upgrade_result;
+
+namespace {
+
+constexpr std::uint8_t kVersionLower = 2;
+constexpr std::uint8_t kVersionEqual = 3;
+constexpr std::uint8_t kVersionHigher = 4;
+constexpr std::uint32_t kIdMask = 0xFFFF0FFF;
+constexpr std::uint32_t kSlowBaudRate = 19200;
+constexpr std::uint32_t kEraseWaitMs = 30;
+constexpr std::uint32_t kRangeCheckWaitMs = 30;
+constexpr std::uint32_t kStartAddressWaitMs = 4000;
+constexpr std::uint32_t kBeforeTestWaitMs = 1500;
+constexpr std::uint32_t kPollWaitMs = 1000;
+
+std::string Hex32(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08" PRIx32, value);
+  return text;
+}
+
+std::string_view SkipLeadingV(std::string_view version) {
+  if (!version.empty() && (version.front() == 'V' || version.front() == 'v')) {
+    version.remove_prefix(1);
+  }
+  return version;
+}
+
+std::string_view SkipNonDigits(std::string_view version) {
+  while (!version.empty() && (version.front() < '0' || version.front() > '9')) {
+    version.remove_prefix(1);
+  }
+  return version;
+}
+
+// A 128-byte buffer serves the single-gas detectors whatever their boot loader says.
+bool HasFixedBuffer(std::uint32_t family) {
+  return (family >= 1 && family <= 4) || (family >= 17 && family <= 20);
+}
+
+// The diffusion multi-gas boot loaders take exactly the image bytes and talk slowly afterwards.
+bool IsDiffusionFamily(std::uint32_t family) { return family == 14 || family == 22; }
+
+std::uint32_t FamilyOf(std::uint32_t id) { return InstrumentIdToFamily(id); }
+
+std::uint32_t IdOf(const std::string& text) {
+  return static_cast<std::uint32_t>(ValueCodec::HexTextToInt(text));
+}
+
+bool ListsMatchingId(const FirmwarePackageRecord& entry, std::uint32_t id) {
+  for (const std::string& text : entry.supportedIds) {
+    if (text.empty()) break;  // the list ends at an empty slot
+    if (FirmwareImageWriter::IdMatches(IdOf(text), id)) return true;
+  }
+  return false;
+}
+
+bool McuMatches(const FirmwarePackageRecord& entry, int mcuId) {
+  if (mcuId == -1) return entry.mcuId.empty();
+  return !entry.mcuId.empty() && IdOf(entry.mcuId) == static_cast<std::uint32_t>(mcuId);
+}
+
+}  // namespace
+
+FirmwareImageWriter::FirmwareImageWriter(UpgradeTarget& target, Sleeper& sleeper,
+                                         UpgradeProgressSink* sink)
+    : target_(target), sleeper_(sleeper), sink_(sink) {}
+
+bool FirmwareImageWriter::CompareVersions() const {
+  return compareVersions_ ? *compareVersions_ : GetSettingsStore().GetUpgradeCmpVerFlag();
+}
+
+bool FirmwareImageWriter::Sleep(std::uint32_t ms) {
+  return sleeper_.SleepFor(std::chrono::milliseconds(ms), nullptr);
+}
+
+// ---- package queries ----
+
+bool FirmwareImageWriter::IdMatches(std::uint32_t a, std::uint32_t b) {
+  return (a & kIdMask) == (b & kIdMask);
+}
+
+bool FirmwareImageWriter::IsProductSupported(std::uint32_t id, bool special) const {
+  return std::any_of(entries_.begin(), entries_.end(), [&](const FirmwarePackageRecord& e) {
+    return e.special == special && ListsMatchingId(e, id);
+  });
+}
+
+bool FirmwareImageWriter::HasSpecialEntry(std::uint32_t id, int mcuId) const {
+  return std::any_of(entries_.begin(), entries_.end(), [&](const FirmwarePackageRecord& e) {
+    return e.special && ListsMatchingId(e, id) && McuMatches(e, mcuId);
+  });
+}
+
+FirmwarePackageRecord FirmwareImageWriter::FindPackageEntry(std::uint32_t id, bool special,
+                                                            int mcuId) const {
+  for (const FirmwarePackageRecord& e : entries_) {
+    if (e.special == special && McuMatches(e, mcuId) && ListsMatchingId(e, id)) return e;
+  }
+  return {};
+}
+
+// ---- the standard procedure ----
+
+std::uint16_t FirmwareImageWriter::UpgradeProduct(bool special, int mcuId) {
+  const bool compare = CompareVersions();
+  const std::uint32_t id = target_.GetAttachedProductId();
+  const FirmwarePackageRecord entry = FindPackageEntry(id, special, mcuId);
+  const bool hasContent = !entry.content.empty();
+  if (hasContent && special) {
+    target_.SetAttachedStartAddress(IdOf(entry.address));
+  } else if (hasContent) {
+    const char* version = target_.ReadAttachedVersion();
+    if (compare) {
+      if (version == nullptr) return ur::kNoVersion;
+      const std::string current(SkipLeadingV(version));
+      if (CompareVersionText(current, entry.firmwareVersion) != kVersionLower) {
+        return ur::kUpToDate;
+      }
+      // An absent list accepts no version.
+      const char* accepted = entry.latestVersions.empty() ? nullptr : entry.latestVersions.c_str();
+      if (IsVersionInList(current.c_str(), accepted)) return ur::kWrongVersion;
+    }
+  }
+  // A boot loader update goes first; only a new boot loader that stays silent stops the rest.
+  if (!special && HasSpecialEntry(id, mcuId)) {
+    const std::uint16_t r = UpgradeProduct(true, mcuId);
+    if (r == ur::kNewBootloaderSilent) return r;
+  }
+  if (!hasContent) return ur::kNoImage;
+  if (sink_ != nullptr) sink_->ShowProductName(target_.GetAttachedProductId());
+  return WriteFirmwareImage(entry, special);
+}
+
+// ---- the image writer ----
+
+std::uint16_t FirmwareImageWriter::WriteFirmwareImage(FirmwarePackageRecord entry, bool special) {
+  if (entry.content.empty()) return ur::kWrongVersion;
+  if (!special && sink_ != nullptr) {
+    sink_->ShowVersionStep(target_.GetAttachedVersion(), entry.firmwareVersion.c_str());
+  }
+  return WriteImage(entry, special);
+}
+
+std::uint16_t FirmwareImageWriter::WriteImage(const FirmwarePackageRecord& entry, bool special) {
+  HexImage image;
+  if (image.ParseText(entry.content.data(), entry.content.size()) != HexImage::kEndRecord) {
+    LOG(ERROR) << "the firmware file length of '" << packagePath_ << "' is "
+               << entry.content.size() << " too small";
+    return ur::kFailed;
+  }
+  image.MergeSegments();
+  if (image.SegmentsBegin() == image.SegmentsEnd()) {
+    LOG(ERROR) << "the firmware image of '" << packagePath_ << "' holds no data";
+    return ur::kWrongVersion;
+  }
+
+  if (const std::uint16_t r = EnterBootloader(special); r != ur::kSuccess) return r;
+
+  const std::uint32_t family = FamilyOf(target_.GetAttachedProductId());
+  std::string oldBootloader;
+  if (special) {
+    const std::optional<bool> update = BootloaderNeedsUpdate(entry, oldBootloader);
+    if (!update) return ur::kNoVersion;
+    if (!*update) {
+      target_.RunApp();
+      if (IsDiffusionFamily(family)) target_.SwitchBaudRate(kSlowBaudRate);
+      return ur::kSuccess;
+    }
+    LOG(INFO) << "the bootloader version is " << oldBootloader;
+    if (sink_ != nullptr) {
+      sink_->ShowVersionStep(oldBootloader.c_str(), entry.bootloaderVersions.c_str());
+    }
+  } else {
+    LOG(INFO) << "the firmware version is " << target_.GetAttachedVersion();
+  }
+
+  if (const std::uint16_t r = CheckFlashRange(special); r != ur::kSuccess) return r;
+
+  sectors_.clear();
+  if (!LayoutIsSane()) return ur::kBadLayout;
+  for (std::size_t i = 0; i < target_.GetFlashBlockCount(); ++i) {
+    const FlashBlockNode block = target_.GetFlashBlock(i);
+    AddSector(block.start, block.end, block.segmentSize);
+  }
+  if (sectors_.empty()) {
+    LOG(ERROR) << "no whole flash sector in the layout from bootloader";
+    return ur::kBadLayout;
+  }
+  if (!ImageIsCovered(image)) return ur::kBadLayout;
+
+  if (const std::uint16_t r = WriteSectors(image, family); r != ur::kSuccess) return r;
+
+  if (!special) {
+    // The image is written; the instrument restarts by itself at its next power cycle.
+    if (!target_.RunApp()) LOG(WARNING) << "failed to run the application after the upgrade";
+    return ur::kSuccess;
+  }
+  return StartNewBootloader(family, oldBootloader);
+}
+
+std::uint16_t FirmwareImageWriter::EnterBootloader(bool special) {
+  for (int attempt = 1; attempt <= kBootloaderEntryTries; ++attempt) {
+    if (target_.ReadBootloaderInfo()) return ur::kSuccess;
+    if (attempt < kBootloaderEntryTries && !special) target_.RunApp();
+  }
+  LOG(ERROR) << "failed to read information of " << Hex32(target_.GetAttachedProductId());
+  return ur::kNotReady;
+}
+
+std::optional<bool> FirmwareImageWriter::BootloaderNeedsUpdate(
+    const FirmwarePackageRecord& entry, std::string& oldVersion) {
+  const char* stored = target_.GetBootloaderVersionText();
+  if (stored == nullptr || *stored == '\0') return std::nullopt;
+  oldVersion = std::string(SkipLeadingV(stored));
+  if (!CompareVersions()) return true;
+  const std::string& newVersion = entry.bootloaderVersions;
+  const bool alwaysWritten =
+      FamilyOf(target_.GetAttachedProductId()) == 11 && newVersion == "0.0.7.0";
+  return alwaysWritten || CompareVersionText(oldVersion, newVersion) == kVersionLower;
+}
+
+std::uint16_t FirmwareImageWriter::CheckFlashRange(bool special) {
+  for (int check = 1; check <= kFlashRangeChecks; ++check) {
+    if (target_.GetFlashStartAddress() < target_.GetFlashEndAddress()) break;
+    if (special) {
+      target_.RunAtStartAddress();
+      Sleep(kStartAddressWaitMs);
+      break;
+    }
+    target_.RunApp();
+    Sleep(kRangeCheckWaitMs);
+  }
+  flashLow_ = target_.GetFlashStartAddress();
+  flashHigh_ = target_.GetFlashEndAddress();
+  if (flashLow_ < flashHigh_) return ur::kSuccess;
+  LOG(ERROR) << "block min address " << Hex32(flashLow_) << " more than max address "
+             << Hex32(flashHigh_) << " from bootloader";
+  if (!special) return ur::kBadLayout;
+  target_.RunAtStartAddress();
+  Sleep(kStartAddressWaitMs);
+  return ur::kSuccess;  // the layout check that follows still refuses it
+}
+
+// The layout comes from the instrument: checked whole before a single sector is listed.
+bool FirmwareImageWriter::LayoutIsSane() const {
+  const std::size_t count = target_.GetFlashBlockCount();
+  std::uint64_t sectors = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const FlashBlockNode b = target_.GetFlashBlock(i);
+    if (b.segmentSize == 0 || b.segmentSize > kLargestSectorSize || b.start >= b.end) {
+      LOG(ERROR) << "flash block " << i << " [" << Hex32(b.start) << ", " << Hex32(b.end)
+                 << "] with sector size " << b.segmentSize << " is not usable";
+      return false;
+    }
+    if (i > 0 && b.start <= target_.GetFlashBlock(i - 1).end) {
+      LOG(ERROR) << "flash block " << i << " at " << Hex32(b.start)
+                 << " does not follow the block before it";
+      return false;
+    }
+    sectors += (std::uint64_t{b.end} - b.start + 1) / b.segmentSize;
+    if (sectors > kMostSectors) {
+      LOG(ERROR) << "the flash layout from bootloader has more than " << kMostSectors
+                 << " sectors";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool FirmwareImageWriter::ImageIsCovered(const HexImage& image) const {
+  bool covered = true;
+  auto uncovered = [&](std::uint64_t from, std::uint64_t to) {
+    LOG(ERROR) << "firmware bytes " << Hex32(static_cast<std::uint32_t>(from)) << " to "
+               << Hex32(static_cast<std::uint32_t>(to)) << " lie in no flash sector";
+    covered = false;
+  };
+  auto sector = sectors_.begin();
+  for (auto segment = image.SegmentsBegin(); segment != image.SegmentsEnd(); ++segment) {
+    std::uint64_t at = segment->first;
+    const std::uint64_t last = at + segment->second.size() - 1;
+    while (at <= last) {
+      while (sector != sectors_.end() && sector->end < at) ++sector;
+      if (sector == sectors_.end()) {
+        uncovered(at, last);
+        break;
+      }
+      if (sector->start > at) {
+        const std::uint64_t gapEnd = std::min<std::uint64_t>(last, sector->start - 1);
+        uncovered(at, gapEnd);
+        at = gapEnd + 1;
+        continue;
+      }
+      at = std::uint64_t{sector->end} + 1;
+    }
+  }
+  return covered;
+}
+
+bool FirmwareImageWriter::SectorNeedsErase(const HexImage& image, std::uint32_t start,
+                                           std::uint32_t end) {
+  for (auto segment = image.SegmentsBegin(); segment != image.SegmentsEnd(); ++segment) {
+    const std::uint64_t first = segment->first;
+    const std::uint64_t last = first + segment->second.size() - 1;
+    if (segment->second.empty()) continue;
+    if (first <= end && start <= last) return true;
+  }
+  return false;
+}
+
+void FirmwareImageWriter::AddSector(std::uint32_t start, std::uint32_t end,
+                                    std::uint32_t sectorSize) {
+  if (sectorSize == 0) return;
+  for (std::uint64_t s = start; s + sectorSize - 1 <= end; s += sectorSize) {
+    sectors_.push_back({static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(s + sectorSize - 1)});
+  }
+}
+
+std::uint32_t FirmwareImageWriter::DataBufferSize(std::uint32_t family, const Sector& first) {
+  if (HasFixedBuffer(family)) {
+    LOG(INFO) << "GX600 serials, data buffer size set to 128";
+    return kDefaultBufferSize;
+  }
+  const auto length = static_cast<std::uint16_t>(first.end - first.start + 1);
+  if (target_.RequestBufferSize(first.start, length)) {
+    const std::uint32_t size = target_.GetDataBufferSize();
+    // 0 would never move the write on, more than a packet holds never arrives.
+    if (size > 0 && size <= kLargestBufferSize) {
+      LOG(INFO) << "data buffer size is " << size;
+      return size;
+    }
+  }
+  LOG(INFO) << "data buffer size set to default (128 bytes)";
+  return kDefaultBufferSize;
+}
+
+std::uint16_t FirmwareImageWriter::WriteSectors(const HexImage& image, std::uint32_t family) {
+  int eraseFailures = 0;
+  int retries = 0;
+  int extraErase = 0;
+  std::uint32_t lastErased = 0;
+  std::uint32_t bufferSize = kDefaultBufferSize;
+  for (std::size_t k = 0; k < sectors_.size();) {
+    const Sector sector = sectors_[k];
+    const auto length = static_cast<std::uint16_t>(sector.end - sector.start + 1);
+    if (k == 0) {
+      bufferSize = DataBufferSize(family, sector);
+      if (lastErased == 0) lastErased = sector.start;
+    }
+    bool ready = false;
+    if (sector.start >= lastErased) {
+      if (SectorNeedsErase(image, sector.start, sector.end)) {
+        if (EraseSector(sector.start, length) == ur::kSuccess) {
+          lastErased = sector.start;
+          ready = true;
+          extraErase = 0;
+        } else if (eraseFailures < kEraseFailuresAllowed) {
+          ++eraseFailures;
+          lastErased = sector.start;
+          continue;
+        } else {
+          return ur::kFailed;
+        }
+      } else {
+        // The first sector past the image is cleared too.
+        if (extraErase == 0) (void)EraseSector(sector.start, length);
+        ++extraErase;
+      }
+    }
+    if (ready) {
+      const std::uint16_t r =
+          WriteSectorData(image, sector, bufferSize, family, lastErased, retries);
+      if (r == ur::kFailed) return r;
+      if (r != ur::kSuccess) continue;  // erased and written again from its start
+    }
+    SetProgress(sector.end);
+    ++k;
+    retries = 0;
+  }
+  return ur::kSuccess;
+}
+
+std::uint16_t FirmwareImageWriter::WriteSectorData(const HexImage& image, const Sector& sector,
+                                                   std::uint32_t bufferSize, std::uint32_t family,
+                                                   std::uint32_t lastErased, int& retries) {
+  const bool exact = IsDiffusionFamily(family);
+  const std::uint64_t sectorEnd = sector.end;
+  for (auto segment = image.SegmentsBegin(); segment != image.SegmentsEnd(); ++segment) {
+    if (segment->second.empty()) continue;
+    const std::uint64_t first = segment->first;
+    const std::uint64_t lastByte = first + segment->second.size() - 1;
+    if (first > sectorEnd || lastByte < sector.start) continue;
+    std::uint64_t w = std::max<std::uint64_t>(sector.start, first);
+    const std::uint64_t last = std::min(sectorEnd, lastByte);
+    std::vector<std::uint8_t> buffer;
+    try {
+      buffer.resize(exact ? static_cast<std::size_t>(last - w + 1) : bufferSize);
+    } catch (const std::bad_alloc&) {
+      LOG(ERROR) << "failed to allocate buffer";
+      return ur::kFailed;
+    }
+    while (w <= last) {
+      const auto chunk = static_cast<std::uint32_t>(std::min<std::uint64_t>(last - w + 1, bufferSize));
+      std::fill_n(buffer.begin(), exact ? chunk : buffer.size(), std::uint8_t{0xFF});
+      image.ReadRange(static_cast<std::uint32_t>(w), buffer.data(), chunk);
+      // Padded with 0xFF up to the buffer size, never past the sector end.
+      std::uint64_t send = exact ? chunk : bufferSize;
+      if (w + send > sectorEnd + 1) send = sectorEnd + 1 - w;
+      if (w >= lastErased) {
+        const bool ok = target_.WriteBlock(static_cast<std::uint32_t>(w),
+                                           static_cast<std::uint16_t>(send), buffer.data());
+        Sleep(2 * target_.GetWriteDelay());
+        if (!ok) {
+          if (retries >= kSectorRetries) return ur::kFailed;
+          ++retries;
+          return 1;
+        }
+      }
+      w += chunk;
+      SetProgress(static_cast<std::uint32_t>(std::min<std::uint64_t>(w, 0xFFFFFFFF)));
+    }
+  }
+  return ur::kSuccess;
+}
+
+std::uint16_t FirmwareImageWriter::EraseSector(std::uint32_t address, std::uint16_t length) {
+  for (int attempt = 0; attempt < kEraseTries; ++attempt) {
+    Sleep(kEraseWaitMs);
+    if (!target_.ProductIsReady()) continue;
+    const bool erased = target_.ProductEraseData(address, length);
+    Sleep(2 * target_.GetWriteDelay());
+    if (erased) return ur::kSuccess;
+  }
+  LOG(ERROR) << "failed to erase sector address " << Hex32(address);
+  return ur::kFailed;
+}
+
+void FirmwareImageWriter::SetProgress(std::uint32_t address) {
+  // A boot loader update may carry on over a range that is empty or reversed.
+  if (flashHigh_ <= flashLow_) {
+    progress_ = kProgressStart;
+  } else {
+    const std::int64_t done = std::int64_t{address} - flashLow_;
+    const std::int64_t percent = done * 100 / (std::int64_t{flashHigh_} - flashLow_);
+    // The byte past a sector's end would read a hair beyond the whole.
+    progress_ = static_cast<int>(std::clamp<std::int64_t>(percent, 0, 100)) + kProgressStart;
+  }
+  if (sink_ != nullptr) sink_->ProgressChanged(progress_);
+}
+
+// ---- after a boot loader update ----
+
+std::uint16_t FirmwareImageWriter::StartNewBootloader(std::uint32_t family,
+                                                      const std::string& oldVersion) {
+  auto startOrRun = [&] {
+    if (!target_.RunAtStartAddress()) target_.RunApp();
+  };
+  auto above = [&](std::string_view version, std::string_view than) {
+    return CompareVersionText(version, than) == kVersionHigher;
+  };
+  switch (family) {
+    case 10:
+      if (target_.GetAttachedStartAddress() != 0 && above(SkipNonDigits(oldVersion), "0.0.0.6")) {
+        target_.RunAtStartAddress();
+      } else {
+        target_.RunApp();
+      }
+      break;
+    case 11: {
+      const std::uint8_t cmp = CompareVersionText(oldVersion, "0.0.0.4");
+      const bool atStart = cmp == kVersionEqual || cmp == kVersionHigher;
+      for (int i = 0; i < 3; ++i) atStart ? target_.RunAtStartAddress() : target_.RunApp();
+      break;
+    }
+    case 14:
+    case 22:
+      startOrRun();
+      target_.SwitchBaudRate(kSlowBaudRate);
+      break;
+    case 1: case 2: case 3: case 4: case 18: case 19: case 20:
+      above(oldVersion, "0.2.0.0") ? target_.RunAtStartAddress() : target_.RunApp();
+      break;
+    case 17:
+      target_.RunAtStartAddress();
+      break;
+    case 23:
+      if (FamilyOf(productId_) == 10) {
+        above(SkipNonDigits(oldVersion), "0.0.1.0") ? target_.RunAtStartAddress()
+                                                    : target_.RunApp();
+      } else {
+        startOrRun();
+      }
+      break;
+    default:
+      startOrRun();
+      break;
+  }
+  Sleep(kBeforeTestWaitMs);
+  if (IsDiffusionFamily(family)) return ur::kSuccess;
+  for (int poll = 1; poll <= kNewBootloaderPolls; ++poll) {
+    if (target_.IsInBootloader()) return ur::kSuccess;
+    if (poll < kNewBootloaderPolls) Sleep(kPollWaitMs);
+  }
+  LOG(ERROR) << "failed to test new bootloader after update";
+  return ur::kNewBootloaderSilent;
+}

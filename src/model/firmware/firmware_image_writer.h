@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/firmware_package_record.h"
+
+class HexImage;
+class Sleeper;
+class UpgradeProgressSink;
+class UpgradeTarget;
+
+// Writes firmware package entries into the attached instrument's flash through its boot
+// loader: the standard procedure with its version checks, the image writer (boot loader
+// entry, flash layout, sector erase, block writes, restart, new boot loader test) and the
+// queries on the package entries. Runs headless on the upgrade worker's thread; the upgrade
+// dialog owns one and forwards to it.
+//
+// Nothing reaches the flash before the image has parsed, holds data, and lies wholly inside
+// a sane flash layout that the boot loader reported. Results are the upgrade_result codes.
+class FirmwareImageWriter {
+ public:
+  struct Sector {
+    std::uint32_t start;
+    std::uint32_t end;  // inclusive
+  };
+
+  // Tries and waits of the procedure.
+  static constexpr int kBootloaderEntryTries = 9;
+  static constexpr int kFlashRangeChecks = 9;
+  static constexpr int kEraseTries = 9;
+  static constexpr int kEraseFailuresAllowed = 3;  // per image
+  static constexpr int kSectorRetries = 8;         // rewrites of one sector after a write failure
+  static constexpr int kNewBootloaderPolls = 21;
+  static constexpr std::uint32_t kDefaultBufferSize = 128;
+  static constexpr std::uint32_t kLargestBufferSize = 4096;  // what one packet carries
+  // A sector's length travels as 16 bits; more sectors than this is no real flash.
+  static constexpr std::uint32_t kLargestSectorSize = 0xFFFF;
+  static constexpr std::size_t kMostSectors = 1u << 16;
+  static constexpr int kProgressStart = 5;
+
+  FirmwareImageWriter(UpgradeTarget& target, Sleeper& sleeper, UpgradeProgressSink* sink);
+  FirmwareImageWriter(const FirmwareImageWriter&) = delete;
+  FirmwareImageWriter& operator=(const FirmwareImageWriter&) = delete;
+
+  // ---- upgrade context ----
+  // The id the main window passed; its family picks a boot loader's start for sensor modules.
+  void SetProductId(std::uint32_t id) { productId_ = id; }
+  std::uint32_t GetProductId() const { return productId_; }
+  void SetPackagePath(std::string path) { packagePath_ = std::move(path); }
+  void SetPackageEntries(std::vector<FirmwarePackageRecord> entries) {
+    entries_ = std::move(entries);
+  }
+  const std::vector<FirmwarePackageRecord>& GetPackageEntries() const { return entries_; }
+  // The version comparison flag; the user's setting unless given.
+  void SetCompareVersions(bool compare) { compareVersions_ = compare; }
+  const std::vector<Sector>& GetSectors() const { return sectors_; }
+  int GetProgressPosition() const { return progress_; }
+
+  // ---- procedures ----
+  // The standard procedure for the attached product (mcuId -1 for any).
+  std::uint16_t UpgradeProduct(bool special, int mcuId);
+  // Writes one entry's image.
+  std::uint16_t WriteFirmwareImage(FirmwarePackageRecord entry, bool special);
+  // 0 or 0xFFFF.
+  std::uint16_t EraseSector(std::uint32_t address, std::uint16_t length);
+  // Whether some image segment shares an address with [start, end].
+  static bool SectorNeedsErase(const HexImage& image, std::uint32_t start, std::uint32_t end);
+  // Consecutive whole sectors of sectorSize from start up to end; a partial tail is left out.
+  void AddSector(std::uint32_t start, std::uint32_t end, std::uint32_t sectorSize);
+
+  // ---- package queries ----
+  // Bits 12 to 15 of an id are ignored.
+  static bool IdMatches(std::uint32_t a, std::uint32_t b);
+  bool IsProductSupported(std::uint32_t id, bool special) const;
+  bool HasSpecialEntry(std::uint32_t id, int mcuId) const;
+  // The first entry that lists the id with that special flag and Mcu_id; an entry without
+  // content when none does.
+  FirmwarePackageRecord FindPackageEntry(std::uint32_t id, bool special, int mcuId) const;
+
+ private:
+  bool CompareVersions() const;
+  std::uint16_t WriteImage(const FirmwarePackageRecord& entry, bool special);
+  std::uint16_t EnterBootloader(bool special);
+  // Step 5 of a boot loader update: whether the present boot loader is older (and so the image
+  // is to be written); nothing when its version is unreadable.
+  std::optional<bool> BootloaderNeedsUpdate(const FirmwarePackageRecord& entry,
+                                            std::string& oldVersion);
+  std::uint16_t CheckFlashRange(bool special);
+  bool LayoutIsSane() const;
+  bool ImageIsCovered(const HexImage& image) const;
+  std::uint16_t WriteSectors(const HexImage& image, std::uint32_t family);
+  std::uint32_t DataBufferSize(std::uint32_t family, const Sector& first);
+  // 0 written, 1 to rewrite the sector, 0xFFFF failed.
+  std::uint16_t WriteSectorData(const HexImage& image, const Sector& sector,
+                                std::uint32_t bufferSize, std::uint32_t family,
+                                std::uint32_t lastErased, int& retries);
+  std::uint16_t StartNewBootloader(std::uint32_t family, const std::string& oldVersion);
+  void SetProgress(std::uint32_t address);
+  bool Sleep(std::uint32_t ms);
+
+  UpgradeTarget& target_;
+  Sleeper& sleeper_;
+  UpgradeProgressSink* sink_;
+  std::uint32_t productId_ = 0xEEEEEEEE;
+  std::string packagePath_;
+  std::vector<FirmwarePackageRecord> entries_;
+  std::optional<bool> compareVersions_;
+  std::vector<Sector> sectors_;
+  int progress_ = 0;
+  std::uint32_t flashLow_ = 0;
+  std::uint32_t flashHigh_ = 0;
+};

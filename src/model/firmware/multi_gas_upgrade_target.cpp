@@ -1,0 +1,5 @@
+#include "model/firmware/multi_gas_upgrade_target.h"
+
+bool MultiGasUpgradeTarget::IsInBootloader() { return GetModel().Product::TryBootloader(); }
+
+bool MultiGasUpgradeTarget::QueryAttachedProductId() { return GetModel().ReadBusyAndProductId(); }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "model/product/flash_block_node.h"
+
+// What the firmware upgrade asks of the attached instrument, whatever its model class. One
+// adapter per model class forwards each operation to that model's own; the writer never sees
+// a model type. Operations return false, 0 or null when they fail.
+class UpgradeTarget {
+ public:
+  virtual ~UpgradeTarget() = default;
+
+  virtual bool RunApp() = 0;
+  virtual bool RunAtStartAddress() = 0;
+  // Enters the boot loader and reads its version and flash layout.
+  virtual bool ReadBootloaderInfo() = 0;
+  // Asks the boot loader for data of the range; its length is the write buffer size.
+  virtual bool RequestBufferSize(std::uint32_t address, std::uint16_t length) = 0;
+  virtual std::uint32_t GetDataBufferSize() const = 0;
+  virtual bool ProductEraseData(std::uint32_t address, std::uint16_t length) = 0;
+  virtual bool WriteBlock(std::uint32_t address, std::uint16_t length,
+                          const std::uint8_t* data) = 0;
+  // The wait in ms the instrument reported in its last erase or write reply.
+  virtual std::uint32_t GetWriteDelay() const = 0;
+  virtual bool ProductIsReady() = 0;
+  virtual bool IsInBootloader() = 0;
+  virtual bool QueryAttachedProductId() = 0;
+  // The application's version text read now, or null.
+  virtual const char* ReadAttachedVersion() = 0;
+  virtual const char* GetAttachedVersion() const = 0;
+  virtual std::uint32_t GetAttachedProductId() const = 0;
+  // The boot loader version stored by the last boot loader entry (empty when none).
+  virtual const char* GetBootloaderVersionText() const = 0;
+  virtual void SetAttachedStartAddress(std::uint32_t address) = 0;
+  virtual std::uint32_t GetAttachedStartAddress() const = 0;
+
+  // The flash layout of the last boot loader entry.
+  virtual std::size_t GetFlashBlockCount() const = 0;
+  virtual FlashBlockNode GetFlashBlock(std::size_t index) const = 0;
+  // Smallest block start (0xFFFFFFFF without blocks) and largest block end (0 without).
+  virtual std::uint32_t GetFlashStartAddress() const = 0;
+  virtual std::uint32_t GetFlashEndAddress() const = 0;
+
+  // Only the diffusion multi-gas on a serial port changes its speed.
+  virtual void SwitchBaudRate(std::uint32_t baudRate) { (void)baudRate; }
+};

@@ -1,0 +1,565 @@
+#include "model/firmware/firmware_image_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/firmware/upgrade_progress_sink.h"
+#include "model/firmware/upgrade_result.h"
+#include "model/log_lines.h"
+#include "protocol/hex_image.h"
+#include "support/fake_boot_loader.h"
+#include "support/fake_sleeper.h"
+#include "support/intel_hex_text.h"
+
+namespace {
+
+using Op = FakeBootLoader::Op;
+using Image = std::map<std::uint32_t, std::vector<std::uint8_t>>;
+namespace ur = upgrade_result;
+
+constexpr std::uint32_t kMultiGas = 0x00130001;  // family 8
+
+class RecordingSink final : public UpgradeProgressSink {
+ public:
+  void ProgressChanged(int position) override { progress.push_back(position); }
+  void ShowProductName(std::uint32_t id) override { names.push_back(id); }
+  void ShowVersionStep(const char* from, const char* to) override {
+    steps.emplace_back(from ? from : "(null)", to);
+  }
+  std::vector<int> progress;
+  std::vector<std::uint32_t> names;
+  std::vector<std::pair<std::string, std::string>> steps;
+};
+
+void ExpectFlashOf(const FakeBootLoader& boot, const Image& image) {
+  for (const auto& [start, bytes] : image) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      ASSERT_EQ(boot.At(start + static_cast<std::uint32_t>(i)), bytes[i])
+          << "at " << std::hex << start + i;
+    }
+  }
+}
+
+std::vector<std::uint8_t> Pattern(std::size_t count, std::uint8_t seed) {
+  std::vector<std::uint8_t> bytes(count);
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
+  return bytes;
+}
+
+// Two pieces with a gap: inside the first 1 KiB sector and at the start of the second block.
+Image TwoPieces() { return {{0x0100, Pattern(0x200, 1)}, {0x1000, Pattern(0x100, 9)}}; }
+
+FirmwarePackageRecord Entry(const Image& image, std::string version = "2.0.0",
+                            std::string ids = "0x00130001") {
+  FirmwarePackageRecord e;
+  e.firmwareVersion = std::move(version);
+  e.latestVersions = "0.0.1~9.9.9";
+  e.supportedIds = {std::move(ids)};
+  e.content = IntelHexText(image);
+  return e;
+}
+
+FirmwarePackageRecord SpecialEntry(const Image& image, std::string bootloader = "9.0.0.0") {
+  FirmwarePackageRecord e = Entry(image);
+  e.special = true;
+  e.address = "00000200";
+  e.bootloaderVersions = std::move(bootloader);
+  return e;
+}
+
+class FirmwareImageWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writer.SetCompareVersions(true);
+    writer.SetProductId(boot.productId);
+    writer.SetPackagePath("test.kfw");
+  }
+
+  void ExpectFlashHolds(const Image& image) { ExpectFlashOf(boot, image); }
+  void ExpectNothingChanged() {
+    EXPECT_EQ(boot.Count(Op::kErase), 0u);
+    EXPECT_EQ(boot.Count(Op::kWrite), 0u);
+    EXPECT_TRUE(boot.flash.empty());
+  }
+  // The run requests after the last write, up to the first poll.
+  std::vector<Op> StartRequests() {
+    std::vector<Op> ops;
+    for (const auto& r : boot.journal) {
+      if (r.op == Op::kWrite || r.op == Op::kErase) ops.clear();
+      if (r.op == Op::kPoll) break;
+      if (r.op == Op::kRunApp || r.op == Op::kRunAtStart || r.op == Op::kBaud) ops.push_back(r.op);
+    }
+    return ops;
+  }
+
+  FakeBootLoader boot;
+  FakeSleeper sleeper;
+  RecordingSink sink;
+  FirmwareImageWriter writer{boot, sleeper, &sink};
+  LogLines log;
+};
+
+TEST_F(FirmwareImageWriterTest, WritesTheImageErasingOnlyWhatItNeedsPlusOneSectorPastEachRun) {
+  boot.initialByte = 0x00;  // flash full of old bits: unerased bytes would show
+  EXPECT_EQ(writer.WriteFirmwareImage(Entry(TwoPieces()), false), ur::kSuccess);
+  ExpectFlashHolds(TwoPieces());
+  std::vector<std::uint32_t> erased;
+  for (const auto& r : boot.Of(Op::kErase)) erased.push_back(r.address);
+  // Each erased sector is followed by one untouched sector erased anyway.
+  EXPECT_EQ(erased, (std::vector<std::uint32_t>{0x0000, 0x0400, 0x1000, 0x1800}));
+  EXPECT_FALSE(boot.outsideSector);
+  EXPECT_FALSE(boot.writeOverUnerased);
+  EXPECT_EQ(boot.journal.back().op, Op::kRunApp);
+  // The buffer size comes from the boot loader for this family: 256-byte blocks.
+  ASSERT_EQ(boot.Count(Op::kBufferSize), 1u);
+  EXPECT_EQ(boot.Of(Op::kBufferSize)[0].length, 0x400u);
+  for (const auto& w : boot.Of(Op::kWrite)) EXPECT_EQ(w.length, 256u);
+  EXPECT_EQ(sink.steps, (std::vector<std::pair<std::string, std::string>>{{"1.0.0", "2.0.0"}}));
+}
+
+TEST_F(FirmwareImageWriterTest, ProgressRunsFromFiveToOneHundredAndFive) {
+  boot.blocks = {{0x0000, 0x0FFF, 0x400}};
+  ASSERT_EQ(writer.WriteFirmwareImage(Entry({{0x0000, Pattern(0x1000, 3)}}), false),
+            ur::kSuccess);
+  ASSERT_FALSE(sink.progress.empty());
+  EXPECT_GE(sink.progress.front(), 5);
+  EXPECT_EQ(sink.progress.back(), 105);
+  for (int position : sink.progress) {
+    EXPECT_GE(position, 5);
+    EXPECT_LE(position, 105);
+  }
+}
+
+struct VersionCase {
+  const char* name;
+  bool compare;
+  const char* deviceVersion;  // null: not readable
+  const char* latest;
+  std::uint16_t result;
+  bool written;
+};
+
+class VersionChecks : public FirmwareImageWriterTest,
+                      public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(VersionChecks, DecideWhetherTheImageIsWritten) {
+  const VersionCase& c = GetParam();
+  writer.SetCompareVersions(c.compare);
+  boot.versionReadable = c.deviceVersion != nullptr;
+  if (c.deviceVersion) boot.version = c.deviceVersion;
+  FirmwarePackageRecord entry = Entry(TwoPieces(), "2.0.0");
+  entry.latestVersions = c.latest;
+  writer.SetPackageEntries({entry});
+  EXPECT_EQ(writer.UpgradeProduct(false, -1), c.result);
+  EXPECT_EQ(boot.Count(Op::kWrite) > 0, c.written);
+  if (!c.written) {
+    EXPECT_EQ(boot.journal.size(), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VersionChecks,
+    ::testing::Values(
+        VersionCase{"EqualIsUpToDate", true, "2.0.0", "0.0.1~9.9.9", ur::kUpToDate, false},
+        VersionCase{"EqualWrittenWithoutCompare", false, "2.0.0", "0.0.1~9.9.9", 0, true},
+        VersionCase{"HigherIsUpToDate", true, "2.1.0", "0.0.1~9.9.9", ur::kUpToDate, false},
+        VersionCase{"LowerIsWritten", true, "1.9.9", "0.0.1~9.9.9", 0, true},
+        VersionCase{"LeadingUpperV", true, "V1.9.9", "0.0.1~9.9.9", 0, true},
+        VersionCase{"LeadingLowerVEqual", true, "v2.0.0", "0.0.1~9.9.9", ur::kUpToDate, false},
+        VersionCase{"NotInLatestList", true, "1.0.0", "1.2.0~1.3.0", ur::kWrongVersion, false},
+        VersionCase{"NoLatestList", true, "1.0.0", "", ur::kWrongVersion, false},
+        VersionCase{"NoVersion", true, nullptr, "0.0.1~9.9.9", ur::kNoVersion, false},
+        VersionCase{"NoVersionWithoutCompare", false, nullptr, "0.0.1~9.9.9", 0, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(FirmwareImageWriterTest, PackageQueriesIgnoreIdBits12To15AndHonourMcuId) {
+  EXPECT_TRUE(FirmwareImageWriter::IdMatches(0x00131001, 0x0013F001));
+  EXPECT_FALSE(FirmwareImageWriter::IdMatches(0x00131001, 0x00131002));
+  EXPECT_FALSE(FirmwareImageWriter::IdMatches(0x00131001, 0x00141001));
+
+  FirmwarePackageRecord withMcu = Entry(TwoPieces(), "3.0.0", "0x0013F001");
+  withMcu.mcuId = "0000ABCD";
+  FirmwarePackageRecord plain = Entry(TwoPieces(), "2.0.0", "0x00139001");
+  FirmwarePackageRecord special = SpecialEntry(TwoPieces());
+  special.supportedIds = {"0x00130001"};
+  writer.SetPackageEntries({withMcu, plain, special});
+
+  EXPECT_EQ(writer.FindPackageEntry(0x00130001, false, -1).firmwareVersion, "2.0.0");
+  EXPECT_EQ(writer.FindPackageEntry(0x00130001, false, 0xABCD).firmwareVersion, "3.0.0");
+  EXPECT_TRUE(writer.FindPackageEntry(0x00130001, false, 0x1234).content.empty());
+  EXPECT_TRUE(writer.FindPackageEntry(0x00140001, false, -1).content.empty());
+  EXPECT_TRUE(writer.IsProductSupported(0x00135001, false));
+  EXPECT_TRUE(writer.IsProductSupported(0x00135001, true));
+  EXPECT_FALSE(writer.IsProductSupported(0x00140001, false));
+  EXPECT_TRUE(writer.HasSpecialEntry(0x00130001, -1));
+  EXPECT_FALSE(writer.HasSpecialEntry(0x00130001, 0xABCD));
+
+  // Nothing listed for this id: no image, and the instrument is not touched.
+  boot.productId = 0x00140001;
+  EXPECT_EQ(writer.UpgradeProduct(false, -1), ur::kNoImage);
+  EXPECT_TRUE(boot.journal.empty());
+}
+
+TEST_F(FirmwareImageWriterTest, SpecialEntryIsWrittenFirstAtItsAddressThenTheNormalImage) {
+  const Image loader = {{0x2000, Pattern(0x80, 5)}};
+  writer.SetPackageEntries({Entry(TwoPieces()), SpecialEntry(loader, "0.2.0.0")});
+  EXPECT_EQ(writer.UpgradeProduct(false, -1), ur::kSuccess);
+  EXPECT_EQ(boot.startAddress, 0x200u);
+  const auto writes = boot.Of(Op::kWrite);
+  ASSERT_FALSE(writes.empty());
+  EXPECT_EQ(writes.front().address, 0x2000u);  // the boot loader image first
+  // The new boot loader was started and polled before the normal image was entered.
+  std::size_t poll = 0, lastEntry = 0;
+  for (std::size_t i = 0; i < boot.journal.size(); ++i) {
+    if (boot.journal[i].op == Op::kPoll && poll == 0) poll = i;
+    if (boot.journal[i].op == Op::kEnter) lastEntry = i;
+  }
+  EXPECT_LT(poll, lastEntry);
+  ExpectFlashHolds(TwoPieces());
+  EXPECT_EQ(sink.steps.front(), (std::pair<std::string, std::string>{"0.1.0.0", "0.2.0.0"}));
+}
+
+struct BootloaderSkipCase {
+  const char* name;
+  std::uint32_t productId;
+  const char* present;
+  const char* offered;
+  bool compare;
+  bool written;
+};
+
+class BootloaderUpdateChoice : public FirmwareImageWriterTest,
+                               public ::testing::WithParamInterface<BootloaderSkipCase> {};
+
+TEST_P(BootloaderUpdateChoice, WritesOnlyAnOlderBootloaderUnlessTold) {
+  const auto& c = GetParam();
+  boot.productId = c.productId;
+  boot.bootloaderVersion = c.present;
+  writer.SetCompareVersions(c.compare);
+  const Image loader = {{0x2000, Pattern(0x80, 5)}};
+  EXPECT_EQ(writer.WriteFirmwareImage(SpecialEntry(loader, c.offered), true), ur::kSuccess);
+  EXPECT_EQ(boot.Count(Op::kWrite) > 0, c.written);
+  if (!c.written) {
+    EXPECT_EQ(boot.journal.back().op, Op::kRunApp);
+    EXPECT_EQ(boot.Count(Op::kErase), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BootloaderUpdateChoice,
+    ::testing::Values(
+        BootloaderSkipCase{"Older", kMultiGas, "0.1.0.0", "0.2.0.0", true, true},
+        BootloaderSkipCase{"Same", kMultiGas, "V0.2.0.0", "0.2.0.0", true, false},
+        BootloaderSkipCase{"Newer", kMultiGas, "0.3.0.0", "0.2.0.0", true, false},
+        BootloaderSkipCase{"NewerWithoutCompare", kMultiGas, "0.3.0.0", "0.2.0.0", false, true},
+        BootloaderSkipCase{"Family11Always0070", 0x00040001, "0.0.8.0", "0.0.7.0", true, true},
+        BootloaderSkipCase{"Family11Other", 0x00040001, "0.0.8.0", "0.0.7.1", true, false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(FirmwareImageWriterTest, BootloaderUpdateWithoutStoredVersionIsNotWrittenButTheImageIs) {
+  boot.bootloaderVersion = "";
+  const Image loader = {{0x2000, Pattern(0x80, 5)}};
+  EXPECT_EQ(writer.WriteFirmwareImage(SpecialEntry(loader), true), ur::kNoVersion);
+  EXPECT_EQ(boot.Count(Op::kWrite), 0u);
+  writer.SetPackageEntries({Entry(TwoPieces()), SpecialEntry(loader)});
+  EXPECT_EQ(writer.UpgradeProduct(false, -1), ur::kSuccess);
+  ExpectFlashHolds(TwoPieces());
+}
+
+struct StartCase {
+  const char* name;
+  std::uint32_t productId;
+  std::uint32_t dialogId;
+  const char* present;
+  std::uint32_t startAddress;
+  bool atStartFails;
+  std::vector<Op> start;
+  bool polled;
+};
+
+class NewBootloaderStart : public FirmwareImageWriterTest,
+                           public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(NewBootloaderStart, FollowsTheFamily) {
+  const auto& c = GetParam();
+  boot.productId = c.productId;
+  writer.SetProductId(c.dialogId);
+  boot.bootloaderVersion = c.present;
+  boot.startAddress = c.startAddress;
+  boot.runAtStartFails = c.atStartFails;
+  FirmwarePackageRecord entry = SpecialEntry({{0x2000, Pattern(0x80, 5)}});
+  EXPECT_EQ(writer.WriteFirmwareImage(entry, true), ur::kSuccess);
+  EXPECT_EQ(StartRequests(), c.start);
+  EXPECT_EQ(boot.Count(Op::kPoll) > 0, c.polled);
+  ASSERT_FALSE(sleeper.Sleeps().empty());
+}
+
+const auto kStart = Op::kRunAtStart;
+const auto kApp = Op::kRunApp;
+const auto kBaud = Op::kBaud;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NewBootloaderStart,
+    ::testing::Values(
+        StartCase{"Pid_NoStartAddress", 0x000A0001, 0x000A0001, "0.0.0.9", 0, false, {kApp}, true},
+        StartCase{"Pid_Above006", 0x000A0001, 0x000A0001, "0.0.0.7", 0x200, false, {kStart}, true},
+        StartCase{"Pid_At006", 0x000A0001, 0x000A0001, "V0.0.0.6", 0x200, false, {kApp}, true},
+        StartCase{"Family11_At004", 0x00040001, 0x00040001, "0.0.0.4", 0, false,
+                  {kStart, kStart, kStart}, true},
+        StartCase{"Family11_Below004", 0x00040001, 0x00040001, "0.0.0.3", 0, false,
+                  {kApp, kApp, kApp}, true},
+        StartCase{"Diffusion14", 0x00120001, 0x00120001, "0.1", 0, false, {kStart, kBaud}, false},
+        StartCase{"Diffusion22_Fallback", 0x00170001, 0x00170001, "0.1", 0, true,
+                  {kStart, kApp, kBaud}, false},
+        StartCase{"SingleGas_Above020", 0x00010001, 0x00010001, "0.2.0.1", 0, false, {kStart}, true},
+        StartCase{"SingleGas_At020", 0x000B0001, 0x000B0001, "0.2.0.0", 0, false, {kApp}, true},
+        StartCase{"Family17", 0x00140001, 0x00140001, "0.1", 0, true, {kStart}, true},
+        StartCase{"SensorOfPid_Above010", 0xFFFE0001, 0x000A0001, "V0.0.1.1", 0, false, {kStart},
+                  true},
+        StartCase{"SensorOfPid_At010", 0xFFFE0001, 0x000A0001, "0.0.1.0", 0, false, {kApp}, true},
+        StartCase{"SensorOfFixed", 0xFFFE0001, 0x00080001, "0.0.1.0", 0, true, {kStart, kApp},
+                  true},
+        StartCase{"Gateway", 0x00020001, 0x00020001, "0.1", 0, false, {kStart}, true},
+        StartCase{"Gateway_Fallback", 0x00020001, 0x00020001, "0.1", 0, true, {kStart, kApp},
+                  true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(FirmwareImageWriterTest, SilentNewBootloaderAfterTwentyOnePollsStopsTheUpgrade) {
+  boot.pollsBeforeAnswer = -1;
+  const Image loader = {{0x2000, Pattern(0x80, 5)}};
+  writer.SetPackageEntries({Entry(TwoPieces()), SpecialEntry(loader)});
+  EXPECT_EQ(writer.UpgradeProduct(false, -1), ur::kNewBootloaderSilent);
+  EXPECT_EQ(boot.Count(Op::kPoll), 21u);
+  EXPECT_TRUE(log.Contains("failed to test new bootloader after update"));
+  // The normal image was never started.
+  for (const auto& w : boot.Of(Op::kWrite)) EXPECT_GE(w.address, 0x2000u);
+  std::size_t seconds = 0;
+  for (auto d : sleeper.Sleeps()) seconds += d == std::chrono::milliseconds(1000) ? 1 : 0;
+  EXPECT_EQ(seconds, 20u);
+
+  FakeBootLoader late;
+  late.pollsBeforeAnswer = 20;
+  FirmwareImageWriter second(late, sleeper, nullptr);
+  second.SetCompareVersions(true);
+  EXPECT_EQ(second.WriteFirmwareImage(SpecialEntry(loader), true), ur::kSuccess);
+  EXPECT_EQ(late.Count(Op::kPoll), 21u);
+}
+
+TEST_F(FirmwareImageWriterTest, DiffusionFamiliesSendExactlyTheImageBytes) {
+  for (std::uint32_t id : {0x00120001u, 0x00170001u}) {
+    FakeBootLoader diffusion;
+    diffusion.productId = id;
+    FirmwareImageWriter w(diffusion, sleeper, nullptr);
+    w.SetCompareVersions(true);
+    const Image image = {{0x0105, Pattern(10, 1)}, {0x0300, Pattern(300, 2)}};
+    ASSERT_EQ(w.WriteFirmwareImage(Entry(image), false), ur::kSuccess);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> writes;
+    for (const auto& r : diffusion.Of(Op::kWrite)) writes.emplace_back(r.address, r.length);
+    EXPECT_EQ(writes, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+                          {0x105, 10}, {0x300, 256}, {0x400, 44}}));
+    EXPECT_EQ(diffusion.Count(Op::kPoll), 0u);
+  }
+}
+
+TEST_F(FirmwareImageWriterTest, BlocksArePaddedButNeverCrossASectorEnd) {
+  const Image image = {{0x03F6, Pattern(10, 1)}, {0x0500, Pattern(300, 2)}};
+  ASSERT_EQ(writer.WriteFirmwareImage(Entry(image), false), ur::kSuccess);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> writes;
+  for (const auto& r : boot.Of(Op::kWrite)) writes.emplace_back(r.address, r.length);
+  EXPECT_EQ(writes, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+                        {0x3F6, 10}, {0x500, 256}, {0x600, 256}}));
+  EXPECT_FALSE(boot.outsideSector);
+  ExpectFlashHolds(image);
+}
+
+TEST_F(FirmwareImageWriterTest, BufferSizeIs128ForSingleGasFamiliesAndWhenTheBootloaderIsUnsound) {
+  for (std::uint32_t id : {0x00010001u, 0x000B0001u, 0x000C0001u, 0x000D0001u, 0x00140001u,
+                           0x000E0001u, 0x000F0001u, 0x00100001u}) {
+    FakeBootLoader single;
+    single.productId = id;
+    FirmwareImageWriter w(single, sleeper, nullptr);
+    w.SetCompareVersions(true);
+    ASSERT_EQ(w.WriteFirmwareImage(Entry(TwoPieces()), false), ur::kSuccess) << std::hex << id;
+    EXPECT_EQ(single.Count(Op::kBufferSize), 0u);
+    for (const auto& r : single.Of(Op::kWrite)) EXPECT_EQ(r.length, 128u);
+  }
+  EXPECT_EQ(log.Count("GX600 serials, data buffer size set to 128"), 8u);
+
+  for (std::optional<std::uint32_t> reported :
+       {std::optional<std::uint32_t>(), std::optional<std::uint32_t>(0),
+        std::optional<std::uint32_t>(4097)}) {
+    FakeBootLoader multi;
+    multi.bufferSize = reported;
+    FirmwareImageWriter w(multi, sleeper, nullptr);
+    w.SetCompareVersions(true);
+    ASSERT_EQ(w.WriteFirmwareImage(Entry(TwoPieces()), false), ur::kSuccess);
+    for (const auto& r : multi.Of(Op::kWrite)) EXPECT_EQ(r.length, 128u);
+    ExpectFlashOf(multi, TwoPieces());
+  }
+  EXPECT_EQ(log.Count("data buffer size set to default (128 bytes)"), 3u);
+}
+
+TEST_F(FirmwareImageWriterTest, BootloaderEntryIsTriedNineTimes) {
+  boot.entryFailures = 9;
+  EXPECT_EQ(writer.WriteFirmwareImage(Entry(TwoPieces()), false), ur::kNotReady);
+  EXPECT_EQ(boot.Count(Op::kEnter), 9u);
+  EXPECT_EQ(boot.Count(Op::kRunApp), 8u);  // between the tries of a normal image
+  EXPECT_TRUE(log.Contains("failed to read information of 0x00130001"));
+  ExpectNothingChanged();
+
+  FakeBootLoader special;
+  special.entryFailures = 8;
+  FirmwareImageWriter w(special, sleeper, nullptr);
+  w.SetCompareVersions(true);
+  EXPECT_EQ(w.WriteFirmwareImage(SpecialEntry({{0x2000, Pattern(4, 1)}}), true), ur::kSuccess);
+  EXPECT_EQ(special.Count(Op::kEnter), 9u);
+  EXPECT_EQ(special.Of(Op::kRunApp).size(), 0u);
+}
+
+TEST_F(FirmwareImageWriterTest, FlashRangeIsCheckedNineTimes) {
+  boot.blocks.clear();
+  EXPECT_EQ(writer.WriteFirmwareImage(Entry(TwoPieces()), false), ur::kBadLayout);
+  EXPECT_EQ(boot.Count(Op::kRunApp), 9u);
+  EXPECT_TRUE(log.Contains("block min address 0xffffffff more than max address 0x00000000"));
+  ExpectNothingChanged();
+
+  // A boot loader update carries on after starting the old one, and still writes nothing.
+  FakeBootLoader special;
+  special.blocks.clear();
+  FirmwareImageWriter w(special, sleeper, &sink);
+  w.SetCompareVersions(true);
+  EXPECT_EQ(w.WriteFirmwareImage(SpecialEntry({{0x2000, Pattern(4, 1)}}), true), ur::kBadLayout);
+  EXPECT_EQ(special.Count(Op::kRunAtStart), 2u);
+  EXPECT_EQ(special.Count(Op::kErase), 0u);
+  EXPECT_EQ(special.Count(Op::kWrite), 0u);
+}
+
+TEST_F(FirmwareImageWriterTest, TheFourthFailedEraseEndsTheImage) {
+  // Each failed erase is nine refused requests.
+  for (int i = 1; i <= 27; ++i) boot.failingErases.insert(i);
+  EXPECT_EQ(writer.WriteFirmwareImage(Entry(TwoPieces()), false), ur::kSuccess);
+  ExpectFlashHolds(TwoPieces());
+
+  FakeBootLoader failing;
+  for (int i = 1; i <= 36; ++i) failing.failingErases.insert(i);
+  FirmwareImageWriter w(failing, sleeper, nullptr);
+  w.SetCompareVersions(true);
+  EXPECT_EQ(w.WriteFirmwareImage(Entry(TwoPieces()), false), ur::kFailed);
+  EXPECT_EQ(failing.Count(Op::kErase), 36u);
+  EXPECT_EQ(failing.Count(Op::kWrite), 0u);
+  EXPECT_EQ(log.Count("failed to erase sector address 0x00000000"), 4u + 3u);
+}
+
+TEST_F(FirmwareImageWriterTest, AFailedWriteRewritesItsSectorAndTheNinthFails) {
+  boot.failingWrites = {2};
+  EXPECT_EQ(writer.WriteFirmwareImage(Entry(TwoPieces()), false), ur::kSuccess);
+  // Erase, write, failing write, then the sector again from its start.
+  std::vector<std::pair<Op, std::uint32_t>> head;
+  for (const auto& r : boot.journal) {
+    if ((r.op == Op::kErase || r.op == Op::kWrite) && head.size() < 6) {
+      head.emplace_back(r.op, r.address);
+    }
+  }
+  EXPECT_EQ(head, (std::vector<std::pair<Op, std::uint32_t>>{{Op::kErase, 0x000},
+                                                             {Op::kWrite, 0x100},
+                                                             {Op::kWrite, 0x200},
+                                                             {Op::kErase, 0x000},
+                                                             {Op::kWrite, 0x100},
+                                                             {Op::kWrite, 0x200}}));
+  ExpectFlashHolds(TwoPieces());
+
+  FakeBootLoader failing;
+  // The first write of the second sector fails every time.
+  for (int i = 0; i < 9; ++i) failing.failingWrites.insert(3 + i);
+  FirmwareImageWriter w(failing, sleeper, nullptr);
+  w.SetCompareVersions(true);
+  EXPECT_EQ(w.WriteFirmwareImage(Entry(TwoPieces()), false), ur::kFailed);
+  EXPECT_EQ(failing.Count(Op::kWrite), 11u);
+
+  FakeBootLoader recovering;
+  for (int i = 0; i < 8; ++i) recovering.failingWrites.insert(3 + i);
+  FirmwareImageWriter r(recovering, sleeper, nullptr);
+  r.SetCompareVersions(true);
+  EXPECT_EQ(r.WriteFirmwareImage(Entry(TwoPieces()), false), ur::kSuccess);
+}
+
+TEST_F(FirmwareImageWriterTest, AFailedRunAppAfterTheImageIsLoggedButNoFailure) {
+  boot.runAppFails = true;
+  EXPECT_EQ(writer.WriteFirmwareImage(Entry(TwoPieces()), false), ur::kSuccess);
+  EXPECT_TRUE(log.Contains("failed to run the application after the upgrade"));
+}
+
+struct RefusalCase {
+  const char* name;
+  std::vector<FlashBlockNode> blocks;
+  Image image;
+  std::string content;  // replaces the image's text when set
+  std::uint16_t result;
+  bool entered;
+};
+
+class RefusedBeforeFlash : public FirmwareImageWriterTest,
+                           public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusedBeforeFlash, ErasesAndWritesNothing) {
+  const auto& c = GetParam();
+  if (!c.blocks.empty()) boot.blocks = c.blocks;
+  FirmwarePackageRecord entry = Entry(c.image);
+  if (!c.content.empty()) entry.content = c.content == "-" ? "" : c.content;
+  EXPECT_EQ(writer.WriteFirmwareImage(entry, false), c.result);
+  EXPECT_EQ(boot.Count(Op::kEnter) > 0, c.entered);
+  ExpectNothingChanged();
+}
+
+const std::string kBadChecksum = ":0400000001020304F1\n:00000001FF\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedBeforeFlash,
+    ::testing::Values(
+        RefusalCase{"EmptyEntry", {}, TwoPieces(), "-", ur::kWrongVersion, false},
+        RefusalCase{"BrokenHex", {}, TwoPieces(), kBadChecksum, ur::kFailed, false},
+        RefusalCase{"NoEndRecord", {}, TwoPieces(), ":0400000001020304F2\n", ur::kFailed, false},
+        RefusalCase{"ImageWithoutData", {}, {}, "", ur::kWrongVersion, false},
+        RefusalCase{"SectorOf64KiB", {{0x0, 0x1FFFF, 0x10000}}, TwoPieces(), "", ur::kBadLayout,
+                    true},
+        RefusalCase{"OverlappingBlocks", {{0x0, 0x1FFF, 0x400}, {0x1000, 0x2FFF, 0x400}},
+                    TwoPieces(), "", ur::kBadLayout, true},
+        RefusalCase{"DescendingBlocks", {{0x1000, 0x1FFF, 0x400}, {0x0, 0xFFF, 0x400}},
+                    TwoPieces(), "", ur::kBadLayout, true},
+        RefusalCase{"TooManySectors", {{0x0, 0xFFFFFFF, 0x10}}, TwoPieces(), "", ur::kBadLayout,
+                    true},
+        RefusalCase{"ImagePastTheFlash", {}, {{0x0100, Pattern(4, 1)}, {0x5000, Pattern(4, 2)}},
+                    "", ur::kBadLayout, true},
+        RefusalCase{"ImageInAPartialTail", {{0x0, 0xFFF, 0x600}}, {{0x0D00, Pattern(4, 1)}}, "",
+                    ur::kBadLayout, true},
+        RefusalCase{"ImageInAGapBetweenBlocks", {{0x0, 0xFFF, 0x400}, {0x2000, 0x2FFF, 0x400}},
+                    {{0x1800, Pattern(4, 1)}}, "", ur::kBadLayout, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(FirmwareImageWriterSectors, PartialTailIsNotAddedAndOverlapIsInclusive) {
+  FakeBootLoader boot;
+  FakeSleeper sleeper;
+  FirmwareImageWriter writer(boot, sleeper, nullptr);
+  writer.AddSector(0x0, 0xFFF, 0x600);
+  writer.AddSector(0xFFFFF000, 0xFFFFFFFF, 0x800);
+  ASSERT_EQ(writer.GetSectors().size(), 4u);
+  EXPECT_EQ(writer.GetSectors()[1].end, 0xBFFu);
+  EXPECT_EQ(writer.GetSectors()[3].end, 0xFFFFFFFFu);
+
+  HexImage image;
+  const std::string text = IntelHexText({{0x100, Pattern(0x100, 1)}});
+  ASSERT_EQ(image.ParseText(text.data(), text.size()), HexImage::kEndRecord);
+  image.MergeSegments();
+  EXPECT_FALSE(FirmwareImageWriter::SectorNeedsErase(image, 0x000, 0x0FF));
+  EXPECT_TRUE(FirmwareImageWriter::SectorNeedsErase(image, 0x000, 0x100));
+  EXPECT_TRUE(FirmwareImageWriter::SectorNeedsErase(image, 0x1FF, 0x2FF));
+  EXPECT_FALSE(FirmwareImageWriter::SectorNeedsErase(image, 0x200, 0x2FF));
+}
+
+}  // namespace
