@@ -82,9 +82,15 @@ SimReply BurstLogData(InstrumentState& state, const SimRequest& request) {
 }
 
 void RegisterIdentity(CommandDispatcher& d) {
-  d.Register(0x0000, std::nullopt, [](InstrumentState& s, const SimRequest& r) {
-    return Status(r, s.busyStatus);
-  });
+  // A boot loader that was unlocked and run answers it too (the program asks before every
+  // erase); one waiting since power-on stays silent.
+  d.Register(
+      0x0000, std::nullopt,
+      [](InstrumentState& s, const SimRequest& r) -> SimReply {
+        if (s.inBootloader && !s.bootloaderUnlocked) return {};
+        return Status(r, s.busyStatus);
+      },
+      true);
   d.Register(0x0013, std::nullopt, [](InstrumentState& s, const SimRequest& r) {
     const std::uint8_t data[] = {s.encryptType, 0x02};
     return One(CommandDispatcher::Reply(r, data));
@@ -206,7 +212,17 @@ void RegisterBootloader(CommandDispatcher& d) {
     return Status(r, kAccepted);
   };
   d.Register(0xFFFB, 0x08, runApp, true);
-  d.Register(0xFFFB, 0x0A, runApp, true);
+  // What lies at the start address is taken to be a (new) boot loader: it starts locked and
+  // may take a while before it answers.
+  d.Register(
+      0xFFFB, 0x0A,
+      [](InstrumentState& s, const SimRequest& r) {
+        s.inBootloader = true;
+        s.bootloaderUnlocked = false;
+        s.flash.silentLeft = s.flash.newBootloaderSilence;
+        return Status(r, kAccepted);
+      },
+      true);
 }
 
 }  // namespace

@@ -41,11 +41,12 @@ SimReply FlashInfo(InstrumentState& s, const SimRequest& r) {
 SimReply GetData(InstrumentState& s, const SimRequest& r) {
   if (r.data.size() != 6) return Refused(r, 2);
   const std::uint32_t address = ReadU32Be(r.data.data());
-  const std::uint16_t length = ReadU16Be(r.data.data() + 4);
+  const std::uint16_t asked = ReadU16Be(r.data.data() + 4);
+  const std::uint32_t length = s.flash.dataBuffer.value_or(asked);
   const auto at = s.flash.Offset(address, length);
   if (!at || length > kMostDataBytes) return Refused(r, 2);
   Bytes data = {kAccepted};
-  AppendU16(data, length);
+  AppendU16(data, static_cast<std::uint16_t>(length));
   data.insert(data.end(), s.flash.bytes.begin() + static_cast<std::ptrdiff_t>(*at),
               s.flash.bytes.begin() + static_cast<std::ptrdiff_t>(*at + length));
   return One(CommandDispatcher::Reply(r, data));
@@ -53,6 +54,7 @@ SimReply GetData(InstrumentState& s, const SimRequest& r) {
 
 SimReply EraseData(InstrumentState& s, const SimRequest& r) {
   if (r.data.size() != 6) return Refused(r, 4);
+  if (s.flash.failingErases.count(++s.flash.eraseRequests) != 0) return Refused(r, 4);
   const auto at = s.flash.Offset(ReadU32Be(r.data.data()), ReadU16Be(r.data.data() + 4));
   if (!at) return Refused(r, 4);
   std::fill_n(s.flash.bytes.begin() + static_cast<std::ptrdiff_t>(*at),
@@ -64,11 +66,19 @@ SimReply EraseData(InstrumentState& s, const SimRequest& r) {
 // Request: uint32 address, uint16 length, that many bytes.
 SimReply WriteData(InstrumentState& s, const SimRequest& r) {
   if (r.data.size() < 6) return Refused(r, 4);
+  if (s.flash.failingWrites.count(++s.flash.writeRequests) != 0) return Refused(r, 4);
   const std::uint16_t length = ReadU16Be(r.data.data() + 4);
   const auto at = s.flash.Offset(ReadU32Be(r.data.data()), length);
   if (!at || r.data.size() != 6 + std::size_t{length}) return Refused(r, 4);
-  std::copy_n(r.data.begin() + 6, length,
-              s.flash.bytes.begin() + static_cast<std::ptrdiff_t>(*at));
+  // NOR flash: a write clears bits and never sets one.
+  bool unerased = false;
+  for (std::size_t i = 0; i < length; ++i) {
+    std::uint8_t& cell = s.flash.bytes[*at + i];
+    const std::uint8_t want = r.data[6 + i];
+    unerased = unerased || (cell & want) != want;
+    cell &= want;
+  }
+  if (unerased) ++s.flash.unerasedWrites;
   ++s.flash.writes;
   return DelayReply(r, s.flash.writeDelayMs);
 }

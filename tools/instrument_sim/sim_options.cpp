@@ -40,6 +40,33 @@ bool ParseSensorList(std::string_view text, std::vector<std::uint16_t>& ids) {
   }
 }
 
+// "0-FFFF/400,10000-1FFFF/800": blocks in hex, at most eight; any values, sound or not.
+bool ParseFlashLayout(std::string_view text, std::vector<FlashImage::Block>& blocks) {
+  constexpr std::size_t kMostBlocks = 8;
+  auto hex = [](std::string_view t, std::uint32_t& v) {
+    if (t.starts_with("0x") || t.starts_with("0X")) t.remove_prefix(2);
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v, 16);
+    return !t.empty() && ec == std::errc{} && end == t.data() + t.size();
+  };
+  blocks.clear();
+  while (true) {
+    const std::size_t comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    const std::size_t dash = item.find('-');
+    const std::size_t slash = item.find('/');
+    FlashImage::Block b{};
+    if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash ||
+        !hex(item.substr(0, dash), b.start) ||
+        !hex(item.substr(dash + 1, slash - dash - 1), b.end) ||
+        !hex(item.substr(slash + 1), b.segmentSize) || blocks.size() == kMostBlocks) {
+      return false;
+    }
+    blocks.push_back(b);
+    if (comma == std::string_view::npos) return true;
+    text.remove_prefix(comma + 1);
+  }
+}
+
 }  // namespace
 
 std::string SimUsage() {
@@ -58,6 +85,18 @@ std::string SimUsage() {
          "  --product-id ID         instrument id (0x... or decimal)\n"
          "  --family N              first known instrument id of model family N (--product-id wins)\n"
          "  --sn TEXT               serial number (at most 12 characters)\n"
+         "  --flash-layout L        boot loader blocks START-END/SECTOR in hex, comma separated\n"
+         "                          (reported as given, even when unsound)\n"
+         "  --erase-wait MS         wait the boot loader asks for after an erase\n"
+         "  --write-wait MS         wait the boot loader asks for after a write\n"
+         "  --data-buffer N         bytes a get-data reply carries (0 to 4096)\n"
+         "  --fail-erase N          refuse the N-th erase request (repeatable)\n"
+         "  --fail-write N          refuse the N-th write request (repeatable)\n"
+         "  --new-bootloader-polls K  a boot loader started at its start address ignores its\n"
+         "                          first K requests (never: all of them)\n"
+         "  --flash-dump PATH       flash bytes from the lowest block start, at each run request\n"
+         "                          and at exit\n"
+         "  --flash-load PATH       start with the flash bytes of such a dump\n"
          "  --access-code CODE      instrument access code (8 upper-case letters)\n"
          "  --baud-reset-code CODE  code of the baud-reset frame (8 characters)\n"
          "  --events N              alarm events of a single-gas detector, event records of a\n"
@@ -240,6 +279,55 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
       std::uint32_t seconds = 0;
       if (!number(seconds)) return std::nullopt;
       options.remainingLife = seconds;
+    } else if (arg == "--flash-layout") {
+      const auto text = value();
+      std::vector<FlashImage::Block> blocks;
+      if (!text || !ParseFlashLayout(*text, blocks)) {
+        error = "--flash-layout: START-END/SECTOR in hex, up to eight separated by commas";
+        return std::nullopt;
+      }
+      options.flashLayout = blocks;
+    } else if (arg == "--erase-wait" || arg == "--write-wait" || arg == "--data-buffer" ||
+               arg == "--fail-erase" || arg == "--fail-write") {
+      std::uint32_t n = 0;
+      if (!number(n)) return std::nullopt;
+      if (arg == "--erase-wait") options.eraseWaitMs = n;
+      if (arg == "--write-wait") options.writeWaitMs = n;
+      if (arg == "--fail-erase") options.failingErases.push_back(n);
+      if (arg == "--fail-write") options.failingWrites.push_back(n);
+      if (arg == "--data-buffer") {
+        if (n > 4096) {
+          error = "--data-buffer: at most 4096";
+          return std::nullopt;
+        }
+        options.dataBuffer = n;
+      }
+    } else if (arg == "--new-bootloader-polls") {
+      const auto text = value();
+      if (!text) return std::nullopt;
+      std::uint32_t polls = 0;
+      if (*text == "never") {
+        options.newBootloaderSilence = -1;
+      } else if (ParseNumber(*text, polls) && polls <= 1000) {
+        options.newBootloaderSilence = static_cast<int>(polls);
+      } else {
+        error = "--new-bootloader-polls: a count up to 1000, or never";
+        return std::nullopt;
+      }
+    } else if (arg == "--flash-load") {
+      const auto text = value();
+      if (!text) return std::nullopt;
+      std::ifstream in{std::string(*text), std::ios::binary};
+      std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+      if (!in.is_open()) {
+        error = "--flash-load: cannot read " + std::string(*text);
+        return std::nullopt;
+      }
+      options.flashLoad = std::move(bytes);
+    } else if (arg == "--flash-dump") {
+      const auto text = value();
+      if (!text) return std::nullopt;
+      options.flashDumpPath = std::string(*text);
     } else {
       error = "unknown option " + std::string(arg);
       return std::nullopt;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "flash_image.h"
 #include "sim_fault.h"
 
 // Command-line options of dorod-instrument-sim.
@@ -47,6 +48,21 @@ struct SimOptions {
   std::vector<std::pair<int, std::uint32_t>> parameters;
   std::optional<std::string> userName;
   std::optional<std::uint32_t> remainingLife;
+  // The boot loader: --flash-layout START-END/SECTOR,... (hex; reported as given, sound or
+  // not), --erase-wait and --write-wait (ms it asks for), --data-buffer (bytes a get-data reply
+  // carries), --fail-erase N and --fail-write N (the n-th such request is refused; repeatable),
+  // --new-bootloader-polls K|never (requests a boot loader started at its start address
+  // ignores), --flash-dump PATH (the flash bytes from the lowest block start, written at each
+  // run request and at exit), --flash-load PATH (such a dump, to start from).
+  std::optional<std::vector<FlashImage::Block>> flashLayout;
+  std::optional<std::uint32_t> eraseWaitMs;
+  std::optional<std::uint32_t> writeWaitMs;
+  std::optional<std::uint32_t> dataBuffer;
+  std::vector<std::uint32_t> failingErases;
+  std::vector<std::uint32_t> failingWrites;
+  int newBootloaderSilence = 0;
+  std::string flashDumpPath;
+  std::optional<std::vector<std::uint8_t>> flashLoad;  // --flash-load PATH: a dump to start from
   bool help = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -117,6 +118,21 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
   if (family == kFixedFamily) SetUpFixed();
   if (family == kGatewayFamily) RegisterGatewayCommands(dispatcher_);
   ApplySingleGasOptions();
+  ApplyFlashOptions(state_.flash);
+}
+
+void Simulator::ApplyFlashOptions(FlashImage& flash) const {
+  if (options_.flashLayout) flash.SetLayout(*options_.flashLayout);
+  if (options_.eraseWaitMs) flash.eraseDelayMs = *options_.eraseWaitMs;
+  if (options_.writeWaitMs) flash.writeDelayMs = *options_.writeWaitMs;
+  flash.dataBuffer = options_.dataBuffer;
+  flash.failingErases.insert(options_.failingErases.begin(), options_.failingErases.end());
+  flash.failingWrites.insert(options_.failingWrites.begin(), options_.failingWrites.end());
+  flash.newBootloaderSilence = options_.newBootloaderSilence;
+  if (options_.flashLoad) {
+    const auto& saved = *options_.flashLoad;
+    std::copy_n(saved.begin(), std::min(saved.size(), flash.bytes.size()), flash.bytes.begin());
+  }
 }
 
 void Simulator::ApplySingleGasOptions() {
@@ -270,6 +286,7 @@ void Simulator::Run(const std::atomic<bool>& stop, const std::atomic<int>* withh
       FallAsleep("idle");
     }
   }
+  DumpFlash();
 }
 
 void Simulator::FallAsleep(const char* why) {
@@ -329,8 +346,19 @@ void Simulator::HandleRequest(std::span<const std::uint8_t> payload) {
   journal_.Write("request " + command + " " + data + baud);
   state_.diffusion.requestBaud = baudRate;
   InstrumentState* docked = RelayTarget(code);
+  InstrumentState& target = docked != nullptr ? *docked : state_;
+  if (target.flash.silentLeft != 0) {
+    if (target.flash.silentLeft > 0) --target.flash.silentLeft;
+    journal_.Write("unanswered " + command + " new boot loader starting");
+    return;
+  }
+  const std::uint32_t unerased = target.flash.unerasedWrites;
   const SimReply reply = docked != nullptr ? dockedDispatcher_.Dispatch(*docked, payload)
                                            : dispatcher_.Dispatch(state_, payload);
+  if (target.flash.unerasedWrites != unerased) {
+    journal_.Write("flash write over unerased bytes " + data.substr(0, 8));
+  }
+  if (code == 0xFFFB && (sub == 0x08 || sub == 0x0A)) DumpFlash();
   if (reply.empty()) {
     journal_.Write("unanswered " + command);
     return;
@@ -343,6 +371,18 @@ void Simulator::HandleRequest(std::span<const std::uint8_t> payload) {
     journal_.Write("baud-switch " + std::to_string(answerBaud_));
   }
   if (state_.singleGas.sleepRequested) FallAsleep("power-off");
+}
+
+void Simulator::DumpFlash() {
+  if (options_.flashDumpPath.empty()) return;
+  const std::string temporary = options_.flashDumpPath + ".part";
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) return;
+  const auto& bytes = state_.flash.bytes;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (std::fclose(file) == 0 && written) {
+    std::rename(temporary.c_str(), options_.flashDumpPath.c_str());
+  }
 }
 
 void Simulator::SendReply(const SimReply& reply) {

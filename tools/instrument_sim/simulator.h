@@ -35,6 +35,9 @@ class Simulator {
   void SendPacket(const std::vector<std::uint8_t>& payload);
   // Stops answering until a wake-up burst, as an idle or powered-off instrument does.
   void FallAsleep(const char* why);
+  // Writes the flash bytes to the --flash-dump file (whole, replacing it).
+  void DumpFlash();
+  void ApplyFlashOptions(FlashImage& flash) const;
   bool Withholding() const { return withhold_ != nullptr && withhold_->load() != 0; }
   // The photo-ionisation personality and its generated datalog.
   void SetUpMultiGas();

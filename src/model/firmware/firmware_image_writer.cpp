@@ -344,7 +344,7 @@ std::uint32_t FirmwareImageWriter::DataBufferSize(std::uint32_t family, const Se
   const auto length = static_cast<std::uint16_t>(first.end - first.start + 1);
   if (target_.RequestBufferSize(first.start, length)) {
     const std::uint32_t size = target_.GetDataBufferSize();
-    // 0 would never move the write on, more than a packet holds never arrives.
+    // 0 would never move the write on; more than a request holds would never be sent.
     if (size > 0 && size <= kLargestBufferSize) {
       LOG(INFO) << "data buffer size is " << size;
       return size;

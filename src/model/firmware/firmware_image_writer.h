@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "protocol/firmware_package_record.h"
+#include "protocol/packet.h"
 
 class HexImage;
 class Sleeper;
@@ -36,7 +37,9 @@ class FirmwareImageWriter {
   static constexpr int kSectorRetries = 8;         // rewrites of one sector after a write failure
   static constexpr int kNewBootloaderPolls = 21;
   static constexpr std::uint32_t kDefaultBufferSize = 128;
-  static constexpr std::uint32_t kLargestBufferSize = 4096;  // what one packet carries
+  // The most image bytes one write request carries: the payload less code, sub-command,
+  // address and length.
+  static constexpr std::uint32_t kLargestBufferSize = Packet::kMaxPayload - 9;
   // A sector's length travels as 16 bits; more sectors than this is no real flash.
   static constexpr std::uint32_t kLargestSectorSize = 0xFFFF;
   static constexpr std::size_t kMostSectors = 1u << 16;

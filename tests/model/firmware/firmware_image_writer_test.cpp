@@ -393,7 +393,7 @@ TEST_F(FirmwareImageWriterTest, BufferSizeIs128ForSingleGasFamiliesAndWhenTheBoo
 
   for (std::optional<std::uint32_t> reported :
        {std::optional<std::uint32_t>(), std::optional<std::uint32_t>(0),
-        std::optional<std::uint32_t>(4097)}) {
+        std::optional<std::uint32_t>(4088)}) {
     FakeBootLoader multi;
     multi.bufferSize = reported;
     FirmwareImageWriter w(multi, sleeper, nullptr);

@@ -1,0 +1,258 @@
+// The firmware image writer against dorod-instrument-sim through the real serial transport:
+// a package made from an objcopy HEX image with gaps is read by the package reader and written
+// through each model class's boot loader; the flash must then equal objcopy's own binary of the
+// same HEX, erased only at sector starts. A link dropped mid-image fails the run, and a second
+// run from the boot loader leaves the same flash.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/firmware/firmware_image_writer.h"
+#include "model/firmware/multi_gas_upgrade_target.h"
+#include "model/firmware/nexbo_upgrade_target.h"
+#include "model/firmware/single_gas_upgrade_target.h"
+#include "model/firmware/upgrade_result.h"
+#include "model/station/cal_station.h"
+#include "platform/sleeper.h"
+#include "protocol/fmunpackager.h"
+#include "sim_process.h"
+#include "support/firmware_package_writer.h"
+#include "support/run_command.h"
+#include "support/scoped_file_password.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kAccessCode[] = "QWERTYUI";
+constexpr char kPassword[] = "firmware-e2e";
+constexpr char kLayout[] = "8000000-800FFFF/400,8010000-803FFFF/800";
+constexpr std::uint32_t kFlashBase = 0x08000000;
+struct Piece {
+  std::uint32_t address;
+  std::size_t size;
+};
+// Two pieces with a gap between them, the second across a sector end of the second block.
+constexpr Piece kPieces[] = {{0x08000100, 3000}, {0x08012345, 2500}};
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string Hex8(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
+// The attached instrument: a model of the family on the simulator's link and its adapter.
+struct Attached {
+  std::unique_ptr<Product> model;
+  std::unique_ptr<UpgradeTarget> target;
+};
+
+template <class Model, class Target>
+Attached Make() {
+  auto model = std::make_unique<Model>();
+  auto target = std::make_unique<Target>(*model);
+  return {std::move(model), std::move(target)};
+}
+
+Attached MakeFor(int family) {
+  switch (family) {
+    case 7: return Make<CalStation, SingleGasUpgradeTarget>();
+    case 8: return Make<MultiGas, MultiGasUpgradeTarget>();
+    case 24: return Make<Nexbo, NexboUpgradeTarget>();
+    default: return Make<SingleGas, SingleGasUpgradeTarget>();
+  }
+}
+
+class FirmwareWriterSimTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    MakeImage();
+    dumpPath_ = dir_.path() / "flash.bin";
+  }
+  void TearDown() override {
+    if (attached_.model) attached_.model->ClosePort();
+    com_.reset();
+    sim_.reset();
+  }
+
+  // An objcopy HEX with gaps, and objcopy's binary of it with the gaps filled with 0xFF.
+  void MakeImage() {
+    std::string parts;
+    for (std::size_t i = 0; i < std::size(kPieces); ++i) {
+      const fs::path bin = dir_.path() / ("piece" + std::to_string(i) + ".bin");
+      std::vector<char> bytes(kPieces[i].size);
+      for (std::size_t k = 0; k < bytes.size(); ++k) {
+        bytes[k] = static_cast<char>((k * 31 + i * 17 + (k >> 8)) & 0xFF);
+      }
+      std::ofstream(bin, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      const fs::path hex = dir_.path() / ("piece" + std::to_string(i) + ".hex");
+      int status = -1;
+      RunCommand("objcopy -I binary -O ihex --change-addresses " + Hex8(kPieces[i].address) + " " +
+                     bin.string() + " " + hex.string(),
+                 &status);
+      ASSERT_EQ(status, 0);
+      parts += ReadText(hex);
+    }
+    // One end record, at the end.
+    std::string joined;
+    for (std::size_t at = 0; at < parts.size();) {
+      const std::size_t eol = parts.find('\n', at);
+      const std::string line = parts.substr(at, eol == std::string::npos ? eol : eol - at + 1);
+      if (line.rfind(":00000001FF", 0) != 0) joined += line;
+      at = eol == std::string::npos ? parts.size() : eol + 1;
+    }
+    hexText_ = joined + ":00000001FF\r\n";
+    const fs::path whole = dir_.path() / "image.hex";
+    std::ofstream(whole, std::ios::binary) << hexText_;
+    int status = -1;
+    RunCommand("objcopy -I ihex -O binary --gap-fill 0xFF " + whole.string() + " " +
+                   (dir_.path() / "image.bin").string(),
+               &status);
+    ASSERT_EQ(status, 0);
+    expected_ = ReadBytes(dir_.path() / "image.bin");
+    ASSERT_EQ(expected_.size(),
+              kPieces[1].address + kPieces[1].size - kPieces[0].address);
+  }
+
+  static std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  void StartSim(int family, std::vector<std::string> more) {
+    std::vector<std::string> options = {"--family",       std::to_string(family),
+                                        "--access-code",  kAccessCode,
+                                        "--flash-layout", kLayout,
+                                        "--erase-wait",   "0",
+                                        "--write-wait",   "0",
+                                        "--flash-dump",   dumpPath_.string()};
+    options.insert(options.end(), more.begin(), more.end());
+    sim_ = std::make_unique<SimProcess>(std::move(options));
+    ASSERT_TRUE(sim_->Running());
+    com_ = std::make_unique<CommonCom>(std::make_shared<SimLinkFactory>(sim_->Link()));
+    ASSERT_EQ(com_->EnumerateDevices(), 1);
+    attached_ = MakeFor(family);
+    Product& model = *attached_.model;
+    model.SetDeviceManager(com_.get());
+    model.SetDeviceIndex(0);
+    model.BindDeviceEntry();
+    model.SetBaudRate(115200);
+    model.SetInstrumentCodes(InstrumentCodes{kAccessCode, std::nullopt});
+    model.SetFlashWaitLimit(std::chrono::milliseconds(100));
+    ASSERT_TRUE(model.OpenPort());
+    ASSERT_EQ(model.ExecuteCommandById(0x10001500), kProductOk);  // get product id
+    ASSERT_NE(model.GetInstrumentId(), 0u);
+  }
+
+  // The package file of the image for the attached instrument, read by the package reader.
+  std::vector<FirmwarePackageRecord> LoadPackage() {
+    package_writer::Package p;
+    p.ids = {Hex8(attached_.model->GetInstrumentId())};
+    p.version = "9.0.0";
+    p.latest = "0.0.1~8.9.9";  // covers every simulated family's version
+    p.content = package_writer::Base64(hexText_);
+    const fs::path path = dir_.path() / "image.kfw";
+    EXPECT_TRUE(package_writer::WritePackage(path, cipher_,
+                                             package_writer::Manifest(package_writer::Single(p))));
+    FmUnpackager reader(cipher_);
+    std::vector<FirmwarePackageRecord> records;
+    EXPECT_EQ(reader.LoadPackages(path, records), FmUnpackager::Status::kOk);
+    return records;
+  }
+
+  std::unique_ptr<FirmwareImageWriter> Writer() {
+    auto writer = std::make_unique<FirmwareImageWriter>(*attached_.target, SystemSleeper(), nullptr);
+    writer->SetCompareVersions(true);
+    writer->SetProductId(attached_.model->GetInstrumentId());
+    writer->SetPackageEntries(LoadPackage());
+    return writer;
+  }
+
+  // The flash over the image's span equals objcopy's binary.
+  void ExpectFlashIsTheImage() {
+    attached_.model->ClosePort();
+    sim_->Stop();  // the dump is written at exit too
+    const auto flash = ReadBytes(dumpPath_);
+    const std::size_t from = kPieces[0].address - kFlashBase;
+    ASSERT_GE(flash.size(), from + expected_.size());
+    EXPECT_TRUE(std::equal(expected_.begin(), expected_.end(), flash.begin() + from));
+  }
+
+  // Every erase request names a whole sector of the layout.
+  void ExpectErasesAtSectorStarts() {
+    const auto erases = sim_->JournalLines("request FFFB06 ");
+    ASSERT_FALSE(erases.empty());
+    for (const auto& line : erases) {
+      const std::string data = line.substr(std::string("request FFFB06 ").size(), 12);
+      const auto address = static_cast<std::uint32_t>(std::stoul(data.substr(0, 8), nullptr, 16));
+      const auto length = static_cast<std::uint32_t>(std::stoul(data.substr(8, 4), nullptr, 16));
+      const std::uint32_t sector = address < 0x08010000 ? 0x400 : 0x800;
+      EXPECT_EQ((address - kFlashBase) % sector, 0u) << line;
+      EXPECT_EQ(length, sector) << line;
+    }
+    EXPECT_TRUE(sim_->JournalLines("flash write over unerased").empty());
+  }
+
+  TempDir dir_;
+  FileCipher cipher_;
+  ScopedFilePassword password_{dir_.path(), kPassword, cipher_};
+  fs::path dumpPath_;
+  std::string hexText_;
+  std::vector<std::uint8_t> expected_;
+  std::unique_ptr<SimProcess> sim_;
+  std::unique_ptr<CommonCom> com_;
+  Attached attached_;
+};
+
+TEST_P(FirmwareWriterSimTest, FlashEqualsTheObjcopyImage) {
+  StartSim(GetParam(), {});
+  auto writer = Writer();
+  ASSERT_EQ(writer->GetPackageEntries().size(), 1u);
+  EXPECT_EQ(writer->UpgradeProduct(false, -1), upgrade_result::kSuccess);
+  EXPECT_FALSE(sim_->JournalLines("request FFFB08").empty());  // the application was started
+  ExpectErasesAtSectorStarts();
+  ExpectFlashIsTheImage();
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FirmwareWriterSimTest, ::testing::Values(1, 7, 8, 24),
+                         [](const auto& p) { return "Family" + std::to_string(p.param); });
+
+class FirmwareWriterDropTest : public FirmwareWriterSimTest {};
+
+TEST_F(FirmwareWriterDropTest, ALinkDroppedMidImageFailsAndASecondRunFromTheBootloaderFinishes) {
+  StartSim(8, {"--fault", "drop@15"});
+  auto writer = Writer();
+  EXPECT_EQ(writer->UpgradeProduct(false, -1), upgrade_result::kFailed);
+  EXPECT_FALSE(sim_->JournalLines("request FFFB07").empty());  // it was writing
+  attached_.model->ClosePort();
+  sim_->Stop();
+  com_.reset();
+  const fs::path partial = dir_.path() / "partial.bin";
+  fs::copy_file(dumpPath_, partial);
+  const auto before = ReadBytes(partial);
+  const std::size_t from = kPieces[0].address - kFlashBase;
+  ASSERT_GE(before.size(), from + expected_.size());
+  EXPECT_FALSE(std::equal(expected_.begin(), expected_.end(), before.begin() + from));
+
+  // The instrument waits in its boot loader with the half-written flash.
+  StartSim(8, {"--bootloader", "--flash-load", partial.string()});
+  auto again = Writer();
+  const FirmwarePackageRecord entry =
+      again->FindPackageEntry(attached_.model->GetInstrumentId(), false, -1);
+  EXPECT_EQ(again->WriteFirmwareImage(entry, false), upgrade_result::kSuccess);
+  ExpectErasesAtSectorStarts();
+  ExpectFlashIsTheImage();
+}
+
+}  // namespace
