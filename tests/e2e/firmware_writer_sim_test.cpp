@@ -22,6 +22,7 @@
 #include "protocol/fmunpackager.h"
 #include "sim_process.h"
 #include "support/firmware_package_writer.h"
+#include "support/intel_hex_text.h"
 #include "support/run_command.h"
 #include "support/scoped_file_password.h"
 #include "support/temp_dir.h"
@@ -155,38 +156,50 @@ class FirmwareWriterSimTest : public ::testing::TestWithParam<int> {
     ASSERT_NE(model.GetInstrumentId(), 0u);
   }
 
-  // The package file of the image for the attached instrument, read by the package reader.
-  std::vector<FirmwarePackageRecord> LoadPackage() {
+  // The package file of the image for the attached instrument, read by the package reader;
+  // with a boot loader image, that one as its special package.
+  std::vector<FirmwarePackageRecord> LoadPackage(const std::string& bootloaderHex = "") {
     package_writer::Package p;
     p.ids = {Hex8(attached_.model->GetInstrumentId())};
     p.version = "9.0.0";
     p.latest = "0.0.1~8.9.9";  // covers every simulated family's version
     p.content = package_writer::Base64(hexText_);
+    std::vector<package_writer::Package> packages = {p};
+    if (!bootloaderHex.empty()) {
+      p.specialFlag = "Special";
+      p.address = "08030000";
+      p.bootloader = "2.0.0.0";
+      p.content = package_writer::Base64(bootloaderHex);
+      packages.push_back(p);
+    }
     const fs::path path = dir_.path() / "image.kfw";
-    EXPECT_TRUE(package_writer::WritePackage(path, cipher_,
-                                             package_writer::Manifest(package_writer::Single(p))));
+    EXPECT_TRUE(package_writer::WritePackage(
+        path, cipher_, package_writer::Manifest(package_writer::Multi(packages))));
     FmUnpackager reader(cipher_);
     std::vector<FirmwarePackageRecord> records;
     EXPECT_EQ(reader.LoadPackages(path, records), FmUnpackager::Status::kOk);
     return records;
   }
 
-  std::unique_ptr<FirmwareImageWriter> Writer() {
+  std::unique_ptr<FirmwareImageWriter> Writer(const std::string& bootloaderHex = "") {
     auto writer = std::make_unique<FirmwareImageWriter>(*attached_.target, SystemSleeper(), nullptr);
     writer->SetCompareVersions(true);
     writer->SetProductId(attached_.model->GetInstrumentId());
-    writer->SetPackageEntries(LoadPackage());
+    writer->SetPackageEntries(LoadPackage(bootloaderHex));
     return writer;
   }
 
-  // The flash over the image's span equals objcopy's binary.
-  void ExpectFlashIsTheImage() {
+  // The flash over the image's span equals objcopy's binary; the flash bytes.
+  std::vector<std::uint8_t> ExpectFlashIsTheImage() {
     attached_.model->ClosePort();
     sim_->Stop();  // the dump is written at exit too
     const auto flash = ReadBytes(dumpPath_);
     const std::size_t from = kPieces[0].address - kFlashBase;
-    ASSERT_GE(flash.size(), from + expected_.size());
-    EXPECT_TRUE(std::equal(expected_.begin(), expected_.end(), flash.begin() + from));
+    EXPECT_GE(flash.size(), from + expected_.size());
+    if (flash.size() >= from + expected_.size()) {
+      EXPECT_TRUE(std::equal(expected_.begin(), expected_.end(), flash.begin() + from));
+    }
+    return flash;
   }
 
   // Every erase request names a whole sector of the layout.
@@ -253,6 +266,33 @@ TEST_F(FirmwareWriterDropTest, ALinkDroppedMidImageFailsAndASecondRunFromTheBoot
   EXPECT_EQ(again->WriteFirmwareImage(entry, false), upgrade_result::kSuccess);
   ExpectErasesAtSectorStarts();
   ExpectFlashIsTheImage();
+}
+
+TEST_F(FirmwareWriterDropTest, BootloaderUpdateThenImageThroughRefusedRequestsAndALateBootloader) {
+  // The first erase and the second write are refused, get data carries 512 bytes, and the new
+  // boot loader ignores its first three requests.
+  StartSim(8, {"--fail-erase", "1", "--fail-write", "2", "--data-buffer", "512",
+               "--new-bootloader-polls", "3"});
+  std::vector<std::uint8_t> loader(300);
+  for (std::size_t i = 0; i < loader.size(); ++i) loader[i] = static_cast<std::uint8_t>(i * 5 + 1);
+  auto writer = Writer(IntelHexText({{0x08030000, loader}}));
+  ASSERT_EQ(writer->GetPackageEntries().size(), 2u);
+  EXPECT_EQ(writer->UpgradeProduct(false, -1), upgrade_result::kSuccess);
+  EXPECT_EQ(attached_.model->GetStartAddress(), 0x08030000u);
+  EXPECT_FALSE(sim_->JournalLines("request FFFB0A").empty());
+  EXPECT_EQ(sim_->JournalLines("unanswered FFFB03 new boot loader starting").size() +
+                sim_->JournalLines("unanswered FFFB00 new boot loader starting").size() +
+                sim_->JournalLines("unanswered 0015 new boot loader starting").size(),
+            3u);
+  for (const auto& line : sim_->JournalLines("request FFFB07 ")) {
+    const std::string length = line.substr(std::string("request FFFB07 ").size() + 8, 4);
+    EXPECT_LE(std::stoul(length, nullptr, 16), 512u) << length;
+  }
+  ExpectErasesAtSectorStarts();
+  const auto flash = ExpectFlashIsTheImage();
+  const std::size_t at = 0x08030000 - kFlashBase;
+  ASSERT_GE(flash.size(), at + loader.size());
+  EXPECT_TRUE(std::equal(loader.begin(), loader.end(), flash.begin() + at));
 }
 
 }  // namespace
