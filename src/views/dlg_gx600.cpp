@@ -35,6 +35,7 @@
 #include "views/pages/page_factory.h"
 #include "views/password_field.h"
 #include "views/pages/single_gas_events_page.h"
+#include "views/gx600_sensor_units.h"
 #include "views/user_dialog.h"
 #include "vornedlg/prompt.h"
 #include "vornedlg/ui_text.h"
@@ -76,7 +77,7 @@ const DatalogTables& Tables() {
 
 }  // namespace
 
-CDlgGX600::CDlgGX600(QWidget* parent) : DeviceView(parent) {
+CDlgGX600::CDlgGX600(QWidget* parent) : CDlgSingleGasForm(parent) {
   setObjectName("CDlgGX600");
   auto* grid = new QGridLayout(this);
   BuildGeneralGroup(grid);
@@ -265,24 +266,15 @@ void CDlgGX600::BuildTabs(QGridLayout* outer) {
 }
 
 void CDlgGX600::ConnectHandlers() {
-  connect(syncTime_, &QCheckBox::clicked, this, [this](bool checked) { EnableDeviceTimeControls(checked ? 1 : 0); });
+  ConnectFormHandlers();
   connect(tabs_, &QTabWidget::currentChanged, this, &CDlgGX600::OnTabChanged);
   connect(users_, &QComboBox::activated, this, &CDlgGX600::OnUserSelected);
-  connect(unitCombo_, &QComboBox::activated, this, &CDlgGX600::OnCbnSelchangeMeasurementUnit);
-  // Every refresh hides the datalog list, so its menu opens on the tab strip.
-  tabs_->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(tabs_->tabBar(), &QWidget::customContextMenuRequested, this, &CDlgGX600::OnTabStripMenu);
   connect(deviceUser_, &QPushButton::clicked, this, &CDlgGX600::OnDeviceUserClicked);
   deviceUser_->setEnabled(static_cast<bool>(UserDialogs()));
   // Text set by the program is checked too; the intervals strictly unless the user is typing.
   connect(password_, &QLineEdit::textChanged, this, [this] { ValidatePassword(true); });
   connect(bumpInterval_, &QLineEdit::textChanged, this, [this] { ValidateBumpInterval(bumpInterval_->hasFocus()); });
   connect(calInterval_, &QLineEdit::textChanged, this, [this] { ValidateCalibrationInterval(calInterval_->hasFocus()); });
-  connect(alarmEdits_[0], &QLineEdit::textChanged, this, [this] { ValidateHighAlarm(true); });
-  connect(alarmEdits_[1], &QLineEdit::textChanged, this, [this] { ValidateLowAlarm(true); });
-  connect(alarmEdits_[2], &QLineEdit::textChanged, this, [this] { ValidateStel(true); });
-  connect(alarmEdits_[3], &QLineEdit::textChanged, this, [this] { ValidateTwa(true); });
-  connect(alarmEdits_[4], &QLineEdit::textChanged, this, [this] { ValidateSpan(true); });
 }
 
 void CDlgGX600::UpdateTabOrder() {
@@ -306,10 +298,6 @@ void CDlgGX600::AttachProduct(Product*, Product* device) {
   for (SingleGasEventsPage* page : pages_) page->SetHost(Host());
 }
 
-void CDlgGX600::DetachProduct() { product_ = nullptr; }
-
-Product* CDlgGX600::GetProduct() const { return product_; }
-
 bool CDlgGX600::CheckFirmwareVersion() { return product_ == nullptr || product_->CheckFirmwareVersion(); }
 
 void CDlgGX600::ClearView() { ClearControls(); }
@@ -323,7 +311,7 @@ void CDlgGX600::ClearControls() {
     edit->clear();
   }
   for (CColorEdit* edit : alarmEdits_) edit->clear();
-  shownTexts_.fill(QString());
+  ForgetShownTexts();
   for (QCheckBox* box : {vibrator_, fastStart_, zeroAtStart_}) box->setChecked(false);
   for (SingleGasEventsPage* page : pages_) page->ClearEvents();
 }
@@ -338,13 +326,7 @@ void CDlgGX600::RefreshFromProduct() {
   gasLibrary_.SetType(product_->GetGasLibraryType());
   RefreshUsers();
 
-  productName_->setText(Ansi(product_->GetProductName()).toUpper());
-  productModel_->setText(Ansi(product_->GetProductModel()).toUpper());
-  serialNumber_->setText(Ansi(product_->GetProductSn()).toUpper());
-  firmware_->setText(Ansi(product_->GetVersionNumber()).toUpper());
-  SetDeviceTime(product_->GetRtcValue());
-  syncTime_->setChecked(true);
-  EnableDeviceTimeControls(1);
+  RefreshIdentityAndClock();
 
   const std::uint32_t unit = product_->GetMeasurementUnit();
   decimalPlaces_ = product_->GetDecimalPlaces();
@@ -462,23 +444,6 @@ void CDlgGX600::RefreshSilence() {
   }
 }
 
-void CDlgGX600::RefreshUnitCombo(std::uint32_t unit, const std::string& description) {
-  const int unitSet = FindUnitSetOfSensor(description);
-  if (unitSet != comboUnitSet_) {
-    unitCombo_->clear();
-    StoreUnitSet(unitSet);
-    FillUnitCombo();
-    comboUnitSet_ = unitSet;
-  }
-  const std::uint8_t index = FindUnitIndexById(static_cast<std::uint8_t>(unit));
-  unitCombo_->setCurrentIndex(index == kNoIndex ? -1 : index);
-  if (unit == 5) {
-    const std::string gas =
-        GetGasNameOfSensor(InstrumentId::GetDescription(product_->GetInstrumentId()));
-    GetValueCodec().SetMolecularWeight(gasLibrary_.GetValueByName(gas));
-  }
-}
-
 void CDlgGX600::RefreshAlarmRows(const QString& unitName) {
   const std::uint16_t mask = product_->GetSensorParameterMask();
   const bool station = product_->IsStationFamily();
@@ -510,33 +475,6 @@ void CDlgGX600::RefreshAlarmRows(const QString& unitName) {
   }
   if (mask & 0x10) show(4, product_->GetSpanConcentration()); else alarmEdits_[4]->clear();
   for (QLineEdit* box : alarmUnits_) box->setText(unitName);
-}
-
-void CDlgGX600::ShowAlarmRowValue(int row, std::uint32_t raw) {
-  const auto r = static_cast<std::size_t>(row);
-  shownTexts_[r] = FormatRaw(static_cast<std::int32_t>(raw));
-  shownRaws_[r] = raw;
-  alarmEdits_[r]->setText(shownTexts_[r]);
-}
-
-bool CDlgGX600::IsUnedited(int row) const {
-  const auto r = static_cast<std::size_t>(row);
-  return !shownTexts_[r].isEmpty() && alarmEdits_[r]->text().trimmed() == shownTexts_[r];
-}
-
-std::uint32_t CDlgGX600::FieldRaw(int row, const ValueCodec& codec) const {
-  if (IsUnedited(row)) return shownRaws_[static_cast<std::size_t>(row)];
-  return static_cast<std::uint32_t>(
-      codec.Encode(GetConvertHelper().ToFloat(FieldText(alarmEdits_[static_cast<std::size_t>(row)]))));
-}
-
-float CDlgGX600::FieldValue(int row, const ValueCodec& codec) const {
-  if (IsUnedited(row)) return codec.Decode(static_cast<std::int32_t>(shownRaws_[static_cast<std::size_t>(row)]));
-  return GetConvertHelper().ToFloat(FieldText(alarmEdits_[static_cast<std::size_t>(row)]));
-}
-
-int CDlgGX600::AlarmRowOf(const CColorEdit* edit) const {
-  return static_cast<int>(std::find(alarmEdits_.begin(), alarmEdits_.end(), edit) - alarmEdits_.begin());
 }
 
 void CDlgGX600::RefreshHardware() {
@@ -643,10 +581,6 @@ void CDlgGX600::MoveAlarmRow(int row, int place) {
   alarmPlaces_[r] = place;
 }
 
-QString CDlgGX600::FormatRaw(std::int32_t raw) const {
-  return QString::fromStdString(GetConvertHelper().FormatFloat(GetValueCodec().Decode(raw), decimalPlaces_));
-}
-
 std::string CDlgGX600::SensorDescription() const {
   if (product_ == nullptr) return {};
   const std::uint32_t id = product_->GetModelFamily() == kFamily17
@@ -669,39 +603,18 @@ bool CDlgGX600::ApplyToProduct(std::string& statusText) {
   product_->SetUserName(currentUser_.userName.data(), force);
   for (SingleGasEventsPage* page : pages_) page->SetUserName(TextOf(currentUser_.userName));
 
-  if (syncTime_->isChecked()) {
-    product_->SetUsePcTime(true);
-    SetDeviceTimeToNow();
-  } else {
-    product_->SetUsePcTime(false);
-  }
-  const SingleGas::Clock7 clock = clock_.ToRecord();
-  product_->SetRtc(clock, force);
+  ApplyClock(force);
 
   const std::uint16_t mask = product_->GetSensorParameterMask();
   if (!ValidateAll(mask)) {
     statusText = UiText(172).toStdString();
     return false;
   }
-  ValueCodec& codec = GetValueCodec();
-  PrepareValueCodec(codec);
-  const std::uint8_t unit = SelectedUnit();
-  const auto encoded = [&](int row) { return FieldRaw(row, codec); };
-  if (mask & 0x01) product_->SetHighAlarm(encoded(0), force);
-  if (mask & 0x02) product_->SetLowAlarm(encoded(1), force);
-  bool stelWritten = false;
-  if ((mask & 0x04) && !product_->IsStationFamily()) {
-    product_->SetStelAlarm(encoded(2), force);
-    stelWritten = true;
-  }
-  if ((mask & 0x08) && stelWritten) product_->SetTwaAlarm(encoded(3), force);
-  if (mask & 0x10) product_->SetSpanConcentration(encoded(4), force);
 
+  ApplySensorFields(mask, !product_->IsStationFamily(), force);
   std::string password = LegacyCodePage::Configured().FromUtf8(password_->text().trimmed().toStdString());
   if (password.size() > 31) password.resize(31);
   product_->SetPassword(password.c_str(), static_cast<std::uint8_t>(password.size()), force);
-  product_->SetMeasurementUnit(unit, false);
-  product_->SetSetParameterMask(mask & 0x11F);
 
   // A hidden hardware group was never shown to the user: its values stay as read.
   if (!hardwareGroup_->isHidden()) {
@@ -752,48 +665,28 @@ std::uint16_t CDlgGX600::ReadIntervalDays(CColorEdit* edit) const {
   return static_cast<std::uint16_t>(value & 0xFFFF);
 }
 
-std::uint8_t CDlgGX600::SelectedUnit() const {
-  const int index = unitCombo_->currentIndex();
-  if (index < 0 || index >= UnitSetSize(unitSet_)) {
-    return product_ != nullptr ? static_cast<std::uint8_t>(product_->GetMeasurementUnit()) : 0;
-  }
-  return UnitTypeAt(static_cast<std::uint8_t>(index));
-}
-
-// ---- clock ----
-
-void CDlgGX600::SetDeviceTime(const std::array<std::uint8_t, 7>& record) { clock_.SetDeviceTimeFromRecord(record); }
-
-void CDlgGX600::SetDeviceTimeToNow() { clock_.SetDeviceTimeToNow(); }
-
-void CDlgGX600::EnableDeviceTimeControls(int state) {
-  date_->setEnabled(state != 1);
-  time_->setEnabled(state != 1);
-}
-
-void CDlgGX600::SetSyncTime(int value) {
-  syncTime_->setChecked(value != 0);
-  EnableDeviceTimeControls(value);
-}
-
-QString CDlgGX600::GetDeviceTimeText() const {
-  return QDateTime(date_->date(), time_->time()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-QString CDlgGX600::GetSyncTimeText() const { return syncTime_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); }
-
-void CDlgGX600::ParseDateTimeText(std::string_view text) {
-  if (text.size() < 19) return;
-  const auto number = [&](std::size_t from, std::size_t length) {
-    return std::atoi(std::string(text.substr(from, length)).c_str());
-  };
-  const QDate date(number(0, 4), number(5, 2), number(8, 2));
-  const QTime time(number(11, 2), number(14, 2), number(17, 2));
-  if (!date.isValid() || !time.isValid()) return;
-  date_->setDate(date);
-  time_->setTime(time);
-}
-
 // ---- units ----
 
-std::string CDlgGX600::FieldText(const QLineEdit* edit) const { return edit->text().trimmed().toStdString(); }
+int CDlgGX600::FindUnitSetOfSensor(std::string_view description) {
+  return gx600_units::FindUnitSetOfSensor(description);
+}
+
+std::string CDlgGX600::GetGasNameOfSensor(std::string_view description) {
+  return std::string(gx600_units::GetGasNameOfSensor(description));
+}
+
+std::uint8_t CDlgGX600::UnitSetSize(int unitSet) { return gx600_units::UnitSetSize(unitSet); }
+
+std::uint16_t CDlgGX600::UnitChangeDecimals(std::uint32_t, std::uint32_t newUnit) const {
+  return newUnit == product_->GetMeasurementUnit() ? product_->GetDecimalPlaces()
+                                                   : gx600_units::DefaultDecimals(newUnit);
+}
+
+void CDlgGX600::ReloadEventPages(std::uint8_t unit, std::uint16_t gasId) {
+  pages_[0]->LoadEvents(unit, decimalPlaces_, gasId);
+  if (product_->GetAlarmEventCount() > 0) {
+    pages_[1]->ClearEvents();
+    FillEventPages(unit, false);
+  }
+}
+

@@ -12,8 +12,8 @@
 #include "model/single_gas/single_gas.h"
 #include "protocol/convert_helper.h"
 #include "protocol/value_codec.h"
-#include "views/dlg_gx600.h"
-#include "views/pages/single_gas_events_page.h"
+#include "views/gx600_sensor_units.h"
+#include "views/single_gas_form.h"
 
 namespace {
 
@@ -21,15 +21,6 @@ constexpr double kReencodeTolerance = 0.01;
 constexpr std::uint8_t kNoIndex = 255;
 
 bool NeedsMolecularWeight(std::uint32_t unit) { return unit == 5 || unit == 8; }
-
-// Decimals a unit starts with when it is not the instrument's own.
-std::uint16_t StartDecimals(std::uint32_t unit) {
-  switch (unit) {
-    case 3: case 4: return 1;
-    case 5: return 2;
-    default: return 0;
-  }
-}
 
 // The decimals of a unit's raw step: finer digits never change the raw value.
 std::uint16_t MostDecimals(std::uint32_t unit) {
@@ -49,14 +40,14 @@ bool ReencodesClose(const ValueCodec& codec, std::int32_t raw, std::uint16_t dec
 
 }  // namespace
 
-ValueCodec CDlgGX600::ShownCodec(std::uint32_t unit) const {
+ValueCodec CDlgSingleGasForm::ShownCodec(std::uint32_t unit) const {
   ValueCodec codec;
   codec.SetUnitType(unit);
-  codec.SetMolecularWeight(gasLibrary_.GetValueByName(GetGasNameOfSensor(SensorDescription())));
+  codec.SetMolecularWeight(gasLibrary_.GetValueByName(gx600_units::GetGasNameOfSensor(SensorDescription())));
   return codec;
 }
 
-CDlgGX600::ValueRaws CDlgGX600::ReadValueRaws(const ValueCodec& shownIn) const {
+CDlgSingleGasForm::ValueRaws CDlgSingleGasForm::ReadValueRaws(const ValueCodec& shownIn) const {
   ValueRaws raws;
   if (!range_->text().trimmed().isEmpty() && product_ != nullptr) {
     raws[0] = static_cast<std::int32_t>(product_->GetSensorRange());
@@ -69,9 +60,9 @@ CDlgGX600::ValueRaws CDlgGX600::ReadValueRaws(const ValueCodec& shownIn) const {
   return raws;
 }
 
-void CDlgGX600::WriteValueRaws(const ValueRaws& raws, const ValueCodec& codec) {
+void CDlgSingleGasForm::WriteValueRaws(const ValueRaws& raws, const ValueCodec& codec, std::uint16_t decimals) {
   const auto text = [&](std::int32_t raw) {
-    return QString::fromStdString(GetConvertHelper().FormatFloat(codec.Decode(raw), decimalPlaces_));
+    return QString::fromStdString(GetConvertHelper().FormatFloat(codec.Decode(raw), decimals));
   };
   if (raws[0]) range_->setText(text(*raws[0]));
   for (std::size_t row = 0; row < alarmEdits_.size(); ++row) {
@@ -83,17 +74,17 @@ void CDlgGX600::WriteValueRaws(const ValueRaws& raws, const ValueCodec& codec) {
   }
 }
 
-void CDlgGX600::ReformatValueFields() {
+void CDlgSingleGasForm::ReformatValueFields() {
   const ValueCodec codec = ShownCodec(shownUnit_);
-  WriteValueRaws(ReadValueRaws(codec), codec);
+  WriteValueRaws(ReadValueRaws(codec), codec, decimalPlaces_);
 }
 
-void CDlgGX600::OnCbnSelchangeMeasurementUnit(int index) {
-  if (product_ == nullptr || index < 0 || index >= UnitSetSize(unitSet_)) return;
+void CDlgSingleGasForm::OnCbnSelchangeMeasurementUnit(int index) {
+  if (product_ == nullptr || index < 0 || index >= static_cast<int>(gx600_units::UnitList(unitSet_).size())) return;
   const std::uint8_t newUnit = UnitTypeAt(static_cast<std::uint8_t>(index));
   const std::uint32_t oldUnit = shownUnit_;
   if (newUnit == oldUnit) return;
-  const std::string gas = GetGasNameOfSensor(SensorDescription());
+  const std::string gas(gx600_units::GetGasNameOfSensor(SensorDescription()));
   const float weight = gasLibrary_.GetValueByName(gas);
   if ((NeedsMolecularWeight(oldUnit) || NeedsMolecularWeight(newUnit)) && !(weight > 0)) {
     // Without the weight the fields could only be relabelled, changing every threshold.
@@ -106,8 +97,7 @@ void CDlgGX600::OnCbnSelchangeMeasurementUnit(int index) {
   ShowUnitNames(index);
   const ValueRaws raws = ReadValueRaws(ShownCodec(oldUnit));
   const ValueCodec to = ShownCodec(newUnit);
-  std::uint16_t decimals = newUnit == product_->GetMeasurementUnit() ? product_->GetDecimalPlaces()
-                                                                       : StartDecimals(newUnit);
+  std::uint16_t decimals = UnitChangeDecimals(oldUnit, newUnit);
   // More decimals where a field would otherwise not come back to its raw value.
   const auto allClose = [&](std::uint16_t d) {
     for (const auto& raw : raws) {
@@ -116,16 +106,10 @@ void CDlgGX600::OnCbnSelchangeMeasurementUnit(int index) {
     return true;
   };
   while (decimals < MostDecimals(newUnit) && !allClose(decimals)) ++decimals;
-  decimalPlaces_ = decimals;
+  if (UnitChangeSetsDecimals()) decimalPlaces_ = decimals;
   shownUnit_ = newUnit;
   GetValueCodec().SetUnitType(newUnit);
   GetValueCodec().SetMolecularWeight(weight);
-  WriteValueRaws(raws, to);
-
-  const std::uint16_t gasId = gasLibrary_.GetIdByName(gas);
-  pages_[0]->LoadEvents(newUnit, decimalPlaces_, gasId);
-  if (product_->GetAlarmEventCount() > 0) {
-    pages_[1]->ClearEvents();
-    FillEventPages(newUnit, false);
-  }
+  WriteValueRaws(raws, to, decimals);
+  ReloadEventPages(newUnit, gasLibrary_.GetIdByName(gas));
 }

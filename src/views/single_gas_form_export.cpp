@@ -1,4 +1,4 @@
-// The datalog export of the GX600 view: the model's alarm records as a CSV file.
+// The datalog export of the flat single-gas views: the model's alarm records as a CSV file.
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +12,7 @@
 #include "platform/atomic_file.h"
 #include "utils/kivrel/kvcommon.h"
 #include "utils/kivrel/settings_store.h"
-#include "views/dlg_gx600.h"
+#include "views/single_gas_form.h"
 #include "views/view_host.h"
 #include "vornedlg/prompt.h"
 #include "vornedlg/ui_text.h"
@@ -30,7 +30,7 @@ const DatalogTables& ExportTables() {
 
 }  // namespace
 
-DatalogCsvFormat CDlgGX600::DatalogFormat() const {
+DatalogCsvFormat CDlgSingleGasForm::DatalogFormat() const {
   DatalogCsvFormat format;
   if (product_ == nullptr) return format;
   format.unitId = static_cast<std::uint8_t>(product_->GetMeasurementUnit());
@@ -39,23 +39,23 @@ DatalogCsvFormat CDlgGX600::DatalogFormat() const {
   return format;
 }
 
-std::string CDlgGX600::GetTotalAlarmTimeText() const {
+std::string CDlgSingleGasForm::GetTotalAlarmTimeText() const {
   if (product_ == nullptr) return FormatTotalAlarmTime(0);
   return FormatTotalAlarmTime(DatalogAlarmSeconds(MakeEventLogSource(*product_).records, DatalogFormat(), ExportTables()));
 }
 
-void CDlgGX600::OnTabStripMenu(const QPoint& position) {
+void CDlgSingleGasForm::OnTabStripMenu(const QPoint& position) {
   auto* menu = new QMenu(this);
   menu->setObjectName("151");
   menu->setAttribute(Qt::WA_DeleteOnClose);
   QAction* action = menu->addAction(UiText(kExportDatalogCommand));
   action->setObjectName(QString::number(kExportDatalogCommand));
   action->setData(kExportDatalogCommand);
-  connect(action, &QAction::triggered, this, &CDlgGX600::OnExportDatalog);
+  connect(action, &QAction::triggered, this, &CDlgSingleGasForm::OnExportDatalog);
   menu->popup(tabs_->tabBar()->mapToGlobal(position));
 }
 
-void CDlgGX600::OnExportDatalog() {
+void CDlgSingleGasForm::OnExportDatalog() {
   if (product_ == nullptr || Host() == nullptr) return;
   Prompt& prompt = Host()->GetPrompt();
   std::string folder;
