@@ -43,21 +43,7 @@
 namespace {
 
 constexpr int kFamily17 = 17;
-// The dialog template's size in dialog units; the view never gets smaller.
-constexpr int kTemplateWidthDlu = 514;
-constexpr int kTemplateHeightDlu = 316;
-constexpr int kFirstAlarmGridRow = 3;
 constexpr std::uint8_t kNoIndex = 255;
-
-QString Ansi(const char* text) {
-  return QString::fromStdString(LegacyCodePage::Configured().ToUtf8(text == nullptr ? "" : text));
-}
-
-QLineEdit* ReadOnlyEdit(int id) {
-  auto* edit = Named(new QLineEdit, id);
-  edit->setReadOnly(true);
-  return edit;
-}
 
 template <std::size_t N>
 void CopyText(std::array<char, N>& field, std::string_view text) {
@@ -80,6 +66,7 @@ const DatalogTables& Tables() {
 CDlgGX600::CDlgGX600(QWidget* parent) : CDlgSingleGasForm(parent) {
   setObjectName("CDlgGX600");
   auto* grid = new QGridLayout(this);
+  tabs_ = Named(new QTabWidget, 1138);
   BuildGeneralGroup(grid);
   BuildHardwareGroup(grid);
   BuildMiscGroup(grid);
@@ -89,8 +76,7 @@ CDlgGX600::CDlgGX600(QWidget* parent) : CDlgSingleGasForm(parent) {
   grid->setColumnStretch(0, 3);
   grid->setColumnStretch(1, 3);
   grid->setColumnStretch(2, 3);
-  const QFontMetrics metrics(font());
-  setMinimumSize(kTemplateWidthDlu * metrics.averageCharWidth() / 4, kTemplateHeightDlu * metrics.height() / 8);
+  SetTemplateMinimumSize();
   ConnectHandlers();
 
   syncTime_->setChecked(true);
@@ -106,18 +92,6 @@ void CDlgGX600::BuildGeneralGroup(QGridLayout* outer) {
   auto* grid = new QGridLayout(generalGroup_);
   users_ = Named(new QComboBox, 1091);
   deviceUser_ = Named(new QPushButton(UiText(510)), 1192);
-  productName_ = ReadOnlyEdit(1043);
-  productModel_ = ReadOnlyEdit(1038);
-  serialNumber_ = ReadOnlyEdit(1012);
-  firmware_ = ReadOnlyEdit(1015);
-  date_ = Named(new QDateEdit, 1197);
-  date_->setDisplayFormat("MM/dd/yyyy");
-  date_->setAlignment(Qt::AlignRight);
-  time_ = Named(new QTimeEdit, 1213);
-  time_->setDisplayFormat("HH:mm:ss");
-  time_->setAlignment(Qt::AlignRight);
-  clock_.SetEditors(date_, time_);
-  syncTime_ = Named(new QCheckBox(UiText(441)), 1019);
   const PasswordField passwordField = MakePasswordField();
   password_ = passwordField.edit;
   revealPassword_ = passwordField.reveal;
@@ -127,16 +101,7 @@ void CDlgGX600::BuildGeneralGroup(QGridLayout* outer) {
   userRow->addWidget(users_, 1);
   userRow->addWidget(deviceUser_);
   grid->addLayout(userRow, 0, 1);
-  AddFieldRow(grid, 1, Label(1427, 499, productName_), productName_);
-  AddFieldRow(grid, 2, Label(1369, 500, productModel_), productModel_);
-  AddFieldRow(grid, 3, Label(1376, 400, serialNumber_), serialNumber_);
-  AddFieldRow(grid, 4, Label(1377, 396, firmware_), firmware_);
-  grid->addWidget(Label(1378, 402, date_), 5, 0);
-  auto* clockRow = new QHBoxLayout;
-  clockRow->addWidget(date_, 1);
-  clockRow->addWidget(time_, 1);
-  grid->addLayout(clockRow, 5, 1);
-  grid->addWidget(syncTime_, 6, 1);
+  BuildIdentityRows(grid, 1);
   grid->addWidget(Label(1379, 403, password_), 7, 0);
   grid->addLayout(passwordField.row, 7, 1);
   grid->setRowStretch(8, 1);
@@ -212,45 +177,13 @@ void CDlgGX600::BuildMiscGroup(QGridLayout* outer) {
 void CDlgGX600::BuildSensorGroup(QGridLayout* outer) {
   sensorGroup_ = Named(new QGroupBox(UiText(425)), 1353);
   sensorGrid_ = new QGridLayout(sensorGroup_);
-  sensorType_ = ReadOnlyEdit(1044);
-  unitCombo_ = Named(new QComboBox, 1089);
-  range_ = ReadOnlyEdit(1074);
-  const int unitWidth = QFontMetrics(font()).horizontalAdvance(QString::fromUtf8("μmol/mol")) + 14;
-  const auto unitBox = [unitWidth](int id) {
-    QLineEdit* box = ReadOnlyEdit(id);
-    box->setEnabled(false);
-    box->setMinimumWidth(unitWidth);
-    box->setFocusPolicy(Qt::NoFocus);
-    return box;
-  };
-  rangeUnit_ = unitBox(1158);
-  sensorGrid_->addWidget(Label(1428, 278, sensorType_), 0, 0);
-  sensorGrid_->addWidget(sensorType_, 0, 1, 1, 2);
-  sensorGrid_->addWidget(Label(1403, 421, unitCombo_), 1, 0);
-  sensorGrid_->addWidget(unitCombo_, 1, 1, 1, 2);
-  sensorGrid_->addWidget(Label(1405, 426, range_), 2, 0);
-  sensorGrid_->addWidget(range_, 2, 1);
-  sensorGrid_->addWidget(rangeUnit_, 2, 2);
-  // STEL and TWA keep the template's own captions.
-  const std::array<int, 5> captions = {445, 444, 0, 0, 431};
-  const std::array<const char*, 5> ownCaptions = {"", "", "STEL", "TWA", ""};
-  for (std::size_t row = 0; row < alarmEdits_.size(); ++row) {
-    alarmEdits_[row] = Named(new CColorEdit, kAlarmEditIds[row]);
-    alarmUnits_[row] = unitBox(kAlarmUnitIds[row]);
-    alarmLabels_[row] = Label(kAlarmLabelIds[row], captions[row], alarmEdits_[row]);
-    if (captions[row] == 0) alarmLabels_[row]->setText(QString::fromLatin1(ownCaptions[row]));
-    const int gridRow = kFirstAlarmGridRow + static_cast<int>(row);
-    sensorGrid_->addWidget(alarmLabels_[row], gridRow, 0);
-    sensorGrid_->addWidget(alarmEdits_[row], gridRow, 1);
-    sensorGrid_->addWidget(alarmUnits_[row], gridRow, 2);
-  }
+  BuildSensorRows(sensorGrid_, alarmLabels_, kAlarmLabelIds);
   sensorGrid_->setRowStretch(kFirstAlarmGridRow + 5, 1);
   sensorGrid_->setColumnStretch(1, 1);
   outer->addWidget(sensorGroup_, 0, 2, 2, 1);
 }
 
 void CDlgGX600::BuildTabs(QGridLayout* outer) {
-  tabs_ = Named(new QTabWidget, 1138);
   for (std::size_t i = 0; i < pages_.size(); ++i) {
     pages_[i] = CreateGX600EventsPage(tabs_);
     tabs_->addTab(pages_[i], UiText(i == 0 ? 236 : 237));
@@ -259,10 +192,7 @@ void CDlgGX600::BuildTabs(QGridLayout* outer) {
   pages_[1]->UpdateColumnWidths(SingleGasEventsPage::kBumpCalibrationLayout);
   pages_[1]->AttachProduct(nullptr);
   pages_[1]->SetUserName(TextOf(currentUser_.userName));
-  datalogList_ = Named(new CListCtrl, 1030);
-  datalogList_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  outer->addWidget(tabs_, 2, 0, 1, 3);
-  outer->addWidget(datalogList_, 2, 0, 1, 3);
+  PlaceTabsAndDatalogList(outer, 2, 3);
 }
 
 void CDlgGX600::ConnectHandlers() {
@@ -593,8 +523,7 @@ std::string CDlgGX600::SensorDescription() const {
 
 bool CDlgGX600::ApplyToProduct(std::string& statusText) {
   if (product_ == nullptr) {
-    statusText = (UiText(235) + QStringLiteral(" #%1. ").arg(10000001, 8, 10, QLatin1Char('0')) + UiText(674))
-                     .toStdString();
+    statusText = NoProductText();
     return false;
   }
   product_->ClearPendingCommands();

@@ -24,8 +24,6 @@ class CDlgGX600 : public CDlgSingleGasForm {
  public:
   // Control ids of the alarm rows, in row order High, Low, STEL, TWA, Span.
   static constexpr std::array<int, 5> kAlarmLabelIds = {1406, 1407, 1408, 1409, 1410};
-  static constexpr std::array<int, 5> kAlarmEditIds = {1040, 1041, 1046, 1047, 1048};
-  static constexpr std::array<int, 5> kAlarmUnitIds = {1157, 1195, 1163, 1168, 1166};
   static constexpr int kIntervalMaximum = 365;
 
   explicit CDlgGX600(QWidget* parent = nullptr);

@@ -3,6 +3,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
@@ -14,6 +17,7 @@
 #include <glog/logging.h>
 
 #include "controls/color_edit.h"
+#include "controls/list_ctrl.h"
 #include "model/single_gas/single_gas.h"
 #include "platform/legacy_code_page.h"
 #include "protocol/check_valid.h"
@@ -22,6 +26,7 @@
 #include "protocol/measurement_unit.h"
 #include "protocol/value_codec.h"
 #include "views/gx600_sensor_units.h"
+#include "vornedlg/ui_text.h"
 
 namespace {
 
@@ -34,6 +39,102 @@ QString Ansi(const char* text) {
 }  // namespace
 
 Product* CDlgSingleGasForm::GetProduct() const { return product_; }
+
+QLabel* CDlgSingleGasForm::Label(int id, int textId, QWidget* buddy) {
+  auto* label = Named(new QLabel(textId > 0 ? UiText(textId) : QString()), id);
+  if (buddy != nullptr) label->setBuddy(buddy);
+  return label;
+}
+
+QLineEdit* CDlgSingleGasForm::ReadOnlyEdit(int id) {
+  auto* edit = Named(new QLineEdit, id);
+  edit->setReadOnly(true);
+  return edit;
+}
+
+void CDlgSingleGasForm::SetTemplateMinimumSize() {
+  constexpr int kTemplateWidthDlu = 514;
+  constexpr int kTemplateHeightDlu = 316;
+  const QFontMetrics metrics(font());
+  setMinimumSize(kTemplateWidthDlu * metrics.averageCharWidth() / 4, kTemplateHeightDlu * metrics.height() / 8);
+}
+
+std::string CDlgSingleGasForm::NoProductText() {
+  return (UiText(235) + QStringLiteral(" #%1. ").arg(10000001, 8, 10, QLatin1Char('0')) + UiText(674)).toStdString();
+}
+
+void CDlgSingleGasForm::BuildIdentityRows(QGridLayout* grid, int first) {
+  productName_ = ReadOnlyEdit(1043);
+  productModel_ = ReadOnlyEdit(1038);
+  serialNumber_ = ReadOnlyEdit(1012);
+  firmware_ = ReadOnlyEdit(1015);
+  date_ = Named(new QDateEdit, 1197);
+  date_->setDisplayFormat("MM/dd/yyyy");
+  date_->setAlignment(Qt::AlignRight);
+  time_ = Named(new QTimeEdit, 1213);
+  time_->setDisplayFormat("HH:mm:ss");
+  time_->setAlignment(Qt::AlignRight);
+  clock_.SetEditors(date_, time_);
+  syncTime_ = Named(new QCheckBox(UiText(441)), 1019);
+  const struct {
+    int labelId, textId;
+    QLineEdit* edit;
+  } rows[] = {{1427, 499, productName_}, {1369, 500, productModel_}, {1376, 400, serialNumber_}, {1377, 396, firmware_}};
+  int row = first;
+  for (const auto& r : rows) {
+    grid->addWidget(Label(r.labelId, r.textId, r.edit), row, 0);
+    grid->addWidget(r.edit, row++, 1);
+  }
+  grid->addWidget(Label(1378, 402, date_), row, 0);
+  auto* clockRow = new QHBoxLayout;
+  clockRow->addWidget(date_, 1);
+  clockRow->addWidget(time_, 1);
+  grid->addLayout(clockRow, row++, 1);
+  grid->addWidget(syncTime_, row, 1);
+}
+
+void CDlgSingleGasForm::BuildSensorRows(QGridLayout* grid, std::array<QLabel*, 5>& labels,
+                                        const std::array<int, 5>& labelIds) {
+  sensorType_ = ReadOnlyEdit(1044);
+  unitCombo_ = Named(new QComboBox, 1089);
+  range_ = ReadOnlyEdit(1074);
+  const int unitWidth = QFontMetrics(font()).horizontalAdvance(QString::fromUtf8("μmol/mol")) + 14;
+  const auto unitBox = [unitWidth](int id) {
+    QLineEdit* box = ReadOnlyEdit(id);
+    box->setEnabled(false);
+    box->setMinimumWidth(unitWidth);
+    box->setFocusPolicy(Qt::NoFocus);
+    return box;
+  };
+  rangeUnit_ = unitBox(1158);
+  grid->addWidget(Label(1428, 278, sensorType_), 0, 0);
+  grid->addWidget(sensorType_, 0, 1, 1, 2);
+  grid->addWidget(Label(1403, 421, unitCombo_), 1, 0);
+  grid->addWidget(unitCombo_, 1, 1, 1, 2);
+  grid->addWidget(Label(1405, 426, range_), 2, 0);
+  grid->addWidget(range_, 2, 1);
+  grid->addWidget(rangeUnit_, 2, 2);
+  // STEL and TWA keep the template's own captions.
+  const std::array<int, 5> captions = {445, 444, 0, 0, 431};
+  const std::array<const char*, 5> ownCaptions = {"", "", "STEL", "TWA", ""};
+  for (std::size_t row = 0; row < alarmEdits_.size(); ++row) {
+    alarmEdits_[row] = Named(new CColorEdit, kAlarmEditIds[row]);
+    alarmUnits_[row] = unitBox(kAlarmUnitIds[row]);
+    labels[row] = Label(labelIds[row], captions[row], alarmEdits_[row]);
+    if (captions[row] == 0) labels[row]->setText(QString::fromLatin1(ownCaptions[row]));
+    const int gridRow = kFirstAlarmGridRow + static_cast<int>(row);
+    grid->addWidget(labels[row], gridRow, 0);
+    grid->addWidget(alarmEdits_[row], gridRow, 1);
+    grid->addWidget(alarmUnits_[row], gridRow, 2);
+  }
+}
+
+void CDlgSingleGasForm::PlaceTabsAndDatalogList(QGridLayout* outer, int row, int columns) {
+  datalogList_ = Named(new CListCtrl, 1030);
+  datalogList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  outer->addWidget(tabs_, row, 0, 1, columns);
+  outer->addWidget(datalogList_, row, 0, 1, columns);
+}
 
 void CDlgSingleGasForm::ConnectFormHandlers() {
   connect(syncTime_, &QCheckBox::clicked, this, [this](bool checked) { EnableDeviceTimeControls(checked ? 1 : 0); });

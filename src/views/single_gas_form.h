@@ -19,6 +19,8 @@ class CColorEdit;
 class CListCtrl;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
+class QLabel;
 class QDateEdit;
 class QLineEdit;
 class QPoint;
@@ -35,6 +37,9 @@ class CDlgSingleGasForm : public DeviceView {
  public:
   static constexpr float kSpanMinimumFraction = 0.05f;
   static constexpr float kOxygenSpanMaximumFraction = 0.19f;
+  static constexpr int kFirstAlarmGridRow = 3;
+  static constexpr std::array<int, 5> kAlarmEditIds = {1040, 1041, 1046, 1047, 1048};
+  static constexpr std::array<int, 5> kAlarmUnitIds = {1157, 1195, 1163, 1168, 1166};
 
   using DeviceView::DeviceView;
 
@@ -104,6 +109,26 @@ class CDlgSingleGasForm : public DeviceView {
   // True: a value with more decimals than the instrument's is refused.
   virtual bool ChecksDecimals() const { return true; }
   virtual DatalogCsvFormat DatalogFormat() const;
+
+  // Control builders: the numeric id as object name (none for 0), labels with their buddies.
+  template <class Widget>
+  static Widget* Named(Widget* widget, int id) {
+    if (id > 0) widget->setObjectName(QString::number(id));
+    return widget;
+  }
+  static QLabel* Label(int id, int textId, QWidget* buddy);
+  static QLineEdit* ReadOnlyEdit(int id);
+  // Device, model, serial number, firmware, device time and sync from row `first` on.
+  void BuildIdentityRows(QGridLayout* grid, int first);
+  // Type, unit and range in rows 0 to 2, the five alarm rows below; STEL and TWA keep their
+  // own captions.
+  void BuildSensorRows(QGridLayout* grid, std::array<QLabel*, 5>& labels, const std::array<int, 5>& labelIds);
+  // The tab control made beforehand and the datalog list under it.
+  void PlaceTabsAndDatalogList(QGridLayout* outer, int row, int columns);
+  // The dialog template's size (514 x 316 dialog units) as the view's minimum size.
+  void SetTemplateMinimumSize();
+  // "Error code #10000001. Please contact ... support." for an apply without a model.
+  static std::string NoProductText();
 
   // Fills the identity fields and the pickers from the model.
   void RefreshIdentityAndClock();

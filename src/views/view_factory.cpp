@@ -1,6 +1,7 @@
 #include "views/view_factory.h"
 
 #include "views/dlg_gx600.h"
+#include "views/dlg_gx610.h"
 #include "views/placeholder_view.h"
 
 const std::array<const char*, kViewCount> kViewNames = {
@@ -22,5 +23,6 @@ void SetDeviceViewFactory(DeviceViewFactory factory) { Factory() = std::move(fac
 DeviceView* CreateDeviceView(ViewSlot slot, QWidget* parent) {
   if (Factory()) return Factory()(slot, parent);
   if (slot == ViewSlot::kGX600) return new CDlgGX600(parent);
+  if (slot == ViewSlot::kGX610) return new CDlgGX610(parent);
   return new PlaceholderView(QString::fromLatin1(kViewNames[static_cast<int>(slot)]), parent);
 }
