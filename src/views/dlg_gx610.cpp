@@ -20,6 +20,7 @@
 #include "model/single_gas/single_gas.h"
 #include "protocol/measurement_unit.h"
 #include "protocol/value_codec.h"
+#include "views/form_widgets.h"
 #include "views/gx600_sensor_units.h"
 #include "views/pages/page_factory.h"
 #include "views/pages/single_gas_events_page.h"

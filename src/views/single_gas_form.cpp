@@ -25,6 +25,7 @@
 #include "protocol/instrument_id.h"
 #include "protocol/measurement_unit.h"
 #include "protocol/value_codec.h"
+#include "views/form_widgets.h"
 #include "views/gx600_sensor_units.h"
 #include "vornedlg/ui_text.h"
 
@@ -39,12 +40,6 @@ QString Ansi(const char* text) {
 }  // namespace
 
 Product* CDlgSingleGasForm::GetProduct() const { return product_; }
-
-QLabel* CDlgSingleGasForm::Label(int id, int textId, QWidget* buddy) {
-  auto* label = Named(new QLabel(textId > 0 ? UiText(textId) : QString()), id);
-  if (buddy != nullptr) label->setBuddy(buddy);
-  return label;
-}
 
 QLineEdit* CDlgSingleGasForm::ReadOnlyEdit(int id) {
   auto* edit = Named(new QLineEdit, id);
@@ -81,10 +76,7 @@ void CDlgSingleGasForm::BuildIdentityRows(QGridLayout* grid, int first) {
     QLineEdit* edit;
   } rows[] = {{1427, 499, productName_}, {1369, 500, productModel_}, {1376, 400, serialNumber_}, {1377, 396, firmware_}};
   int row = first;
-  for (const auto& r : rows) {
-    grid->addWidget(Label(r.labelId, r.textId, r.edit), row, 0);
-    grid->addWidget(r.edit, row++, 1);
-  }
+  for (const auto& r : rows) AddFieldRow(grid, row++, Label(r.labelId, r.textId, r.edit), r.edit);
   grid->addWidget(Label(1378, 402, date_), row, 0);
   auto* clockRow = new QHBoxLayout;
   clockRow->addWidget(date_, 1);
@@ -121,6 +113,7 @@ void CDlgSingleGasForm::BuildSensorRows(QGridLayout* grid, std::array<QLabel*, 5
     alarmEdits_[row] = Named(new CColorEdit, kAlarmEditIds[row]);
     alarmUnits_[row] = unitBox(kAlarmUnitIds[row]);
     labels[row] = Label(labelIds[row], captions[row], alarmEdits_[row]);
+    if (labelIds[row] == 0) labels[row]->setObjectName(QString());  // the STEL and TWA labels of some views
     if (captions[row] == 0) labels[row]->setText(QString::fromLatin1(ownCaptions[row]));
     const int gridRow = kFirstAlarmGridRow + static_cast<int>(row);
     grid->addWidget(labels[row], gridRow, 0);

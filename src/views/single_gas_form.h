@@ -110,13 +110,7 @@ class CDlgSingleGasForm : public DeviceView {
   virtual bool ChecksDecimals() const { return true; }
   virtual DatalogCsvFormat DatalogFormat() const;
 
-  // Control builders: the numeric id as object name (none for 0), labels with their buddies.
-  template <class Widget>
-  static Widget* Named(Widget* widget, int id) {
-    if (id > 0) widget->setObjectName(QString::number(id));
-    return widget;
-  }
-  static QLabel* Label(int id, int textId, QWidget* buddy);
+  // A read-only edit named by its id.
   static QLineEdit* ReadOnlyEdit(int id);
   // Device, model, serial number, firmware, device time and sync from row `first` on.
   void BuildIdentityRows(QGridLayout* grid, int first);
