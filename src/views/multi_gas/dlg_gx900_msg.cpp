@@ -43,7 +43,7 @@ void CDlgGX900Msg::Build() {
   bold.setBold(true);
   titleLine_->setFont(bold);
   textLine_ = new QLabel(QString::fromLatin1(kDefaultText));
-  textLine_->setObjectName(QString::number(kTextId));
+  textLine_->setObjectName(QString::number(kMessageLineId));
   textLine_->setTextFormat(Qt::PlainText);
   textLine_->setWordWrap(true);
   textLine_->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -16,8 +16,9 @@ class CDlgGX900Msg : public QDialog {
   Q_OBJECT
 
  public:
+  // Control ids of the two lines.
   static constexpr int kTitleId = 1174;
-  static constexpr int kTextId = 1183;
+  static constexpr int kMessageLineId = 1183;
   static constexpr int kDefaultTimeoutMs = 5000;
   // The 8-bit members hold at most this many bytes.
   static constexpr std::size_t kTitleBytes = 31;

@@ -16,7 +16,7 @@
 namespace {
 
 QString Title(CDlgGX900Msg& d) { return FindById<QLabel>(&d, CDlgGX900Msg::kTitleId)->text(); }
-QString Text(CDlgGX900Msg& d) { return FindById<QLabel>(&d, CDlgGX900Msg::kTextId)->text(); }
+QString Text(CDlgGX900Msg& d) { return FindById<QLabel>(&d, CDlgGX900Msg::kMessageLineId)->text(); }
 
 TEST(Gx900Message, TextsByHowTheWindowWasMade) {
   TestApp();
