@@ -53,9 +53,9 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
     // What is linked in is what the file says.
     EXPECT_EQ(parsed.Ids(), UiTextTable::Embedded(language).Ids());
   }
-  // 616 texts of the program plus 880, the password field's "Show password", and 32771, the
-  // single-gas views' "Export datalog".
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 618u);
+  // 616 texts of the program plus 880, the password field's "Show password", 32771, the
+  // single-gas views' "Export datalog", and the event page's menu entries 32770 and 32776.
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 620u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {

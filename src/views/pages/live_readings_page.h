@@ -7,6 +7,7 @@ class MultiGas;
 class PidGas;
 class Product;
 struct MultiGasSensorRecord;
+class ViewHost;
 
 // The live readings page as its hosts use it; blank until the real page lands. Its reading
 // worker talks to the instrument; everything here runs on the user-interface thread.
@@ -14,6 +15,7 @@ class LiveReadingsPage : public QWidget {
  public:
   using QWidget::QWidget;
 
+  virtual void SetHost(ViewHost* /*host*/) {}
   // The owner is not kept.
   virtual void AttachMultiGas(Product* /*owner*/, MultiGas* /*product*/) {}
   virtual void AttachPidGas(PidGas* /*product*/) {}

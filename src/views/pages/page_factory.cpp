@@ -4,6 +4,7 @@
 #include "views/dlg_sensor.h"
 #include "views/pages/bump_cal_page.h"
 #include "views/pages/datalog_page.h"
+#include "views/pages/dlg_device_events.h"
 #include "views/pages/dlg_gx600_device_events.h"
 #include "views/pages/dlg_gx610_device_alarms.h"
 #include "views/pages/events_page.h"
@@ -25,6 +26,7 @@ PageFactory& Pages() {
   static PageFactory factory = [] {
     PageFactory made;
     made.userGas = [](QWidget* parent) -> UserGasPage* { return new CDlgDeviceCustomGas(parent); };
+    made.events = [](QWidget* parent) -> EventsPage* { return new CDlgDeviceEvents(parent); };
     made.sensor = [](QWidget* parent) -> SensorPage* { return new CDlgSensor(parent); };
     return made;
   }();
