@@ -35,6 +35,7 @@ struct InstrumentState {
   std::uint8_t busyStatus = 0;
   std::uint8_t encryptType = 0;
   std::uint8_t runMode = 0;
+  std::uint32_t displayReadings = 0;  // "get display reading" requests answered
   std::uint8_t relayChannel = 0;  // 0: relay off
   std::uint16_t lastErrorCode = 0;
   bool inBootloader = false;

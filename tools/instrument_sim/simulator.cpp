@@ -13,6 +13,7 @@
 #include "protocol/instrument_id_table.h"
 #include "protocol/packer.h"
 #include "pty_port.h"
+#include "display_reading_commands.h"
 #include "sim_journal.h"
 #include "single_gas_commands.h"
 #include "station_commands.h"
@@ -190,11 +191,13 @@ void Simulator::SetUpMultiGas() {
   // Sensors, modules, users, custom gases and radio; a selected module answers for itself.
   RegisterMultiGasModuleCommands(dispatcher_);
   state_.multiGasModules = DefaultMultiGasModules(options_.sensorIds);
+  RegisterDisplayReadingCommands(dispatcher_, static_cast<std::uint8_t>(std::min<std::uint16_t>(modules, 6)));
 }
 
 void Simulator::SetUpPid() {
   RegisterSingleGasCommands(dispatcher_);
   RegisterPidCommands(dispatcher_);
+  RegisterDisplayReadingCommands(dispatcher_, 1);
   state_.singleGas.sensorIds = {kPidSensorId};
   for (std::uint8_t slot = 0; slot < kCustomGasSlots; ++slot) {
     state_.pid.customGases.push_back(CustomGasImage(slot, "User gas " + std::to_string(slot + 1), 0.0f, 0.0f, 0));

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -161,6 +162,9 @@ class Product {
   // Takes the manager's entry at the device index.
   void BindDeviceEntry();
   void ClearThreadHandle();
+  // Held around an open, exchange and close by callers that share the link between threads
+  // (the live readings worker and the start and stop of its readings).
+  std::mutex& LinkMutex() const { return linkMutex_; }
   bool IsLinkOpen() const { return linkOpen_ != 0; }
   void SetLinkOpen(bool open) { linkOpen_ = open ? 1 : 0; }
   std::uint32_t GetBaudRate() const;
@@ -294,6 +298,7 @@ class Product {
 
   // Members, in their fixed order.
   std::uint8_t linkOpen_ = 0;
+  mutable std::mutex linkMutex_;
   std::uint16_t deviceIndex_ = 0;
   CommonCom* deviceManager_ = nullptr;
   std::shared_ptr<DeviceEntry> deviceEntry_;

@@ -5,6 +5,7 @@
 #include "views/pages/bump_cal_page.h"
 #include "views/pages/datalog_page.h"
 #include "views/pages/dlg_device_events.h"
+#include "views/pages/dlg_device_real_data.h"
 #include "views/pages/dlg_gx600_device_events.h"
 #include "views/pages/dlg_gx610_device_alarms.h"
 #include "views/pages/events_page.h"
@@ -27,6 +28,7 @@ PageFactory& Pages() {
     PageFactory made;
     made.userGas = [](QWidget* parent) -> UserGasPage* { return new CDlgDeviceCustomGas(parent); };
     made.events = [](QWidget* parent) -> EventsPage* { return new CDlgDeviceEvents(parent); };
+    made.liveReadings = [](QWidget* parent) -> LiveReadingsPage* { return new CDlgDeviceRealData(parent); };
     made.sensor = [](QWidget* parent) -> SensorPage* { return new CDlgSensor(parent); };
     return made;
   }();
