@@ -87,7 +87,7 @@ class FakeReadingPage : public CDlgDeviceRealData {
  protected:
   std::unique_ptr<LiveReadingSource> MakeSource() override {
     struct Forward final : LiveReadingSource {
-      explicit Forward(std::shared_ptr<FakeSource> to) : to(std::move(to)) {}
+      explicit Forward(std::shared_ptr<FakeSource> target) : to(std::move(target)) {}
       std::uint8_t EnterReadingMode() override { return to->EnterReadingMode(); }
       void SetMode(std::uint8_t mode) override { to->SetMode(mode); }
       std::optional<DisplayReadingRecord> Read() override { return to->Read(); }

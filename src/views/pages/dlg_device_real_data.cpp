@@ -144,12 +144,32 @@ CDlgDeviceRealData::CDlgDeviceRealData(QWidget* parent)
 CDlgDeviceRealData::~CDlgDeviceRealData() {
   // A worker waiting for this page is released first; then it gives the instrument its mode
   // back and ends.
-  bridge_.Close();
+  bridge_->Close();
   worker_.reset();
 }
 
+// The main window ends every link wait when it closes; the readings stop first, so that the
+// instrument gets its mode back.
+void CDlgDeviceRealData::WatchWindow() {
+  QWidget* top = window();
+  if (top == this || top == watchedWindow_) return;
+  if (watchedWindow_ != nullptr) watchedWindow_->removeEventFilter(this);
+  top->installEventFilter(this);
+  watchedWindow_ = top;
+}
+
+void CDlgDeviceRealData::showEvent(QShowEvent* event) {
+  WatchWindow();
+  LiveReadingsPage::showEvent(event);
+}
+
 void CDlgDeviceRealData::StopWorker() {
-  worker_.reset();
+  if (worker_ != nullptr) {
+    // A worker waiting for this thread is released before it is joined.
+    bridge_->Close();
+    worker_.reset();
+    bridge_ = std::make_unique<UiBridge>();
+  }
   source_.reset();
   reading_ = false;
   start_->setText(UiText(kStartText));
@@ -157,12 +177,14 @@ void CDlgDeviceRealData::StopWorker() {
 }
 
 void CDlgDeviceRealData::AttachMultiGas(Product* /*owner*/, MultiGas* product) {
+  WatchWindow();
   if (product != multiGas_ || pid_ != nullptr) StopWorker();
   pid_ = nullptr;
   multiGas_ = product;
 }
 
 void CDlgDeviceRealData::AttachPidGas(PidGas* product) {
+  WatchWindow();
   if (product != pid_ || multiGas_ != nullptr) StopWorker();
   multiGas_ = nullptr;
   pid_ = product;
@@ -293,6 +315,7 @@ void CDlgDeviceRealData::ApplyColumnWidths() {
 
 bool CDlgDeviceRealData::eventFilter(QObject* watched, QEvent* event) {
   if (watched == list_->viewport() && event->type() == QEvent::Resize) ApplyColumnWidths();
+  if (watched == watchedWindow_ && event->type() == QEvent::Close) StopWorker();
   return LiveReadingsPage::eventFilter(watched, event);
 }
 
@@ -372,7 +395,7 @@ void CDlgDeviceRealData::StartReadings() {
   if (first) {
     source_ = MakeSource();
     worker_ = std::make_unique<LiveReadingWorker>(
-        *source_, [this](const DisplayReadingRecord& reading) { return bridge_.Call([this, reading] { OnRealtimeData(reading); }); },
+        *source_, [this](const DisplayReadingRecord& reading) { return bridge_->Call([this, reading] { OnRealtimeData(reading); }); },
         second_);
   }
   worker_->SetInterval(interval_);

@@ -74,6 +74,7 @@ class CDlgDeviceRealData : public LiveReadingsPage {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   // The instrument side of the readings for the attached product.
   virtual std::unique_ptr<LiveReadingSource> MakeSource();
 
@@ -90,6 +91,7 @@ class CDlgDeviceRealData : public LiveReadingsPage {
   void WriteLogHeader();
   void StartReadings();
   void StopWorker();
+  void WatchWindow();
   Prompt& Boxes() const;
 
   CGridListCtrlEx* list_;
@@ -116,7 +118,8 @@ class CDlgDeviceRealData : public LiveReadingsPage {
   LocalTime lastPcTime_{};
   Clock clock_;
   std::chrono::milliseconds second_ = std::chrono::seconds(1);
-  UiBridge bridge_;
+  std::unique_ptr<UiBridge> bridge_ = std::make_unique<UiBridge>();
+  QObject* watchedWindow_ = nullptr;
   std::unique_ptr<LiveReadingSource> source_;
   std::unique_ptr<LiveReadingWorker> worker_;
 };
