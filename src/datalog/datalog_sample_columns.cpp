@@ -54,6 +54,13 @@ void DatalogSampleColumns::AppendRange(const DatalogSampleColumns& source, std::
   }
 }
 
+DatalogSampleColumns DatalogSampleColumns::SamplesCopy() const {
+  DatalogSampleColumns copy(channels_);
+  copy.size_ = size_;
+  copy.chunks_ = chunks_;
+  return copy;
+}
+
 void DatalogSampleColumns::Reverse() {
   std::reverse(chunks_.begin(), chunks_.end());
   for (Chunk& chunk : chunks_) {

@@ -34,6 +34,8 @@ class DatalogSampleColumns {
   // Turns the samples' order around; the partly empty chunk is cut to its samples.
   void Reverse();
   DatalogSampleColumns ReversedCopy() const;
+  // The samples alone: a copy without the STEL and TWA columns.
+  DatalogSampleColumns SamplesCopy() const;
   // Keeps the first `samples` samples.
   void Truncate(std::size_t samples);
   void Clear() { Truncate(0); }

@@ -54,8 +54,9 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
     EXPECT_EQ(parsed.Ids(), UiTextTable::Embedded(language).Ids());
   }
   // 616 texts of the program plus 880, the password field's "Show password", 32771, the
-  // single-gas views' "Export datalog", and the event page's menu entries 32770 and 32776.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 620u);
+  // single-gas views' "Export datalog", and the event page's menu entries 32770 and 32776,
+  // and the datalog page's 32774 and 32775.
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 622u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {

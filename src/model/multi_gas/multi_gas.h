@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -448,6 +449,9 @@ class MultiGas : public Product {
   // ---- STEL/TWA group (multi_gas_datalog.cpp over StelTwaWorker): the downloaded sessions ----
   void StartStelTwaThread();
   int WaitSessionComputed(int session);
+  // Without waiting; see StelTwaWorker::RequestSession.
+  int RequestSessionComputed(int session, std::function<void(int answer)> done);
+  void DropSessionRequest();
   bool AllSessionsComputed();
   bool IsSessionComputed(int session) const;
   void ComputeSessionStelTwa(int session);

@@ -246,6 +246,10 @@ std::size_t MultiGas::FilledLogBlocks() const {
 
 void MultiGas::StartStelTwaThread() { twa_.Start(GetDatalogSessions()); }
 int MultiGas::WaitSessionComputed(int session) { return twa_.WaitSessionComputed(session); }
+int MultiGas::RequestSessionComputed(int session, std::function<void(int)> done) {
+  return twa_.RequestSession(session, std::move(done));
+}
+void MultiGas::DropSessionRequest() { twa_.DropRequest(); }
 bool MultiGas::AllSessionsComputed() { return twa_.AllSessionsComputed(); }
 bool MultiGas::IsSessionComputed(int session) const { return twa_.IsSessionComputed(session); }
 void MultiGas::ComputeSessionStelTwa(int session) { twa_.ComputeSession(GetDatalogSessions(), session); }

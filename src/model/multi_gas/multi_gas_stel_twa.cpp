@@ -293,6 +293,7 @@ void StelTwaWorker::StopAndReset() {
   if (thread_.joinable()) thread_.join();
   {
     std::lock_guard lock(stateLock_);
+    Notify(kNoWorker);
     sessions_ = nullptr;
     count_ = 0;
     ++run_;
@@ -317,6 +318,7 @@ void StelTwaWorker::Run() {
       session = stop_ ? -1 : NextSession();
       if (session < 0) {
         walkDone_ = true;
+        Notify(kNoWorker);
         wake_.notify_all();
         return;
       }
@@ -360,6 +362,7 @@ void StelTwaWorker::ComputeAndRecord(std::vector<DatalogSessionGroup>& sessions,
     std::lock_guard lock(stateLock_);
     if (complete && !Contains(session)) computed_.push_back(session);
     computing_ = -1;
+    if (complete && notifySession_ == session) Notify(kComputed);
   }
   wake_.notify_all();
 }
@@ -382,6 +385,35 @@ int StelTwaWorker::WaitSessionComputed(int session) {
   --waiters_;
   if (waiters_ == 0) wake_.notify_all();
   return answer;
+}
+
+int StelTwaWorker::RequestSession(int session, std::function<void(int)> done) {
+  std::lock_guard lock(stateLock_);
+  notify_ = nullptr;
+  notifySession_ = -1;
+  if (!running_ || session < 0 || static_cast<std::size_t>(session) >= count_) return kNoWorker;
+  if (Contains(session)) return kComputed;
+  if (walkDone_) return kNoWorker;
+  if (computing_ != session) {
+    sessionRequested_ = true;
+    requestedSession_ = session;
+  }
+  notifySession_ = session;
+  notify_ = std::move(done);
+  return kComputing;
+}
+
+void StelTwaWorker::DropRequest() {
+  std::lock_guard lock(stateLock_);
+  notify_ = nullptr;
+  notifySession_ = -1;
+}
+
+void StelTwaWorker::Notify(int answer) {
+  std::function<void(int)> done = std::move(notify_);
+  notify_ = nullptr;
+  notifySession_ = -1;
+  if (done) done(answer);
 }
 
 bool StelTwaWorker::AllSessionsComputed() const {

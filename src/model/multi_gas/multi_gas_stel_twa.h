@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <thread>
@@ -48,6 +49,13 @@ class StelTwaWorker {
   // first; 2 while exactly this session is being computed; 3 once it is computed. A session not
   // computed yet is computed next.
   int WaitSessionComputed(int session);
+  // Asks for `session` without waiting: 0 and 3 as WaitSessionComputed; 2 when the session is
+  // put next (or is being computed): `done` is then called once, on the worker's thread and
+  // under the worker's state lock (so it must only post), with 3 once it is computed or 0 when
+  // the run ends first. A later request, or DropRequest, replaces it without a call.
+  int RequestSession(int session, std::function<void(int answer)> done);
+  // Forgets a pending request; once this returns its `done` is never called.
+  void DropRequest();
   bool AllSessionsComputed() const;
   bool IsSessionComputed(int session) const;
   // The session the worker is on, -1 between sessions.
@@ -81,6 +89,7 @@ class StelTwaWorker {
   // The session to compute next, -1 when the walk is over (state lock held).
   int NextSession();
   bool Contains(int session) const;  // state lock held
+  void Notify(int answer);           // state lock held
   void StopAndReset();               // control lock held
 
   std::thread thread_;
@@ -99,6 +108,9 @@ class StelTwaWorker {
   int computing_ = -1;
   bool sessionRequested_ = false;
   int requestedSession_ = -1;
+  // The pending RequestSession: its session and whom to tell.
+  int notifySession_ = -1;
+  std::function<void(int)> notify_;
   std::size_t nextInOrder_ = 0;  // no session below it is left to compute
   int waiters_ = 0;              // views inside WaitSessionComputed
   std::vector<int> computed_;

@@ -191,6 +191,8 @@ class PidGas : public SingleGas {
   std::uint8_t GetGasLibraryVersion() const { return gasLibraryVersion_; }
   bool HasGasLibraryVersion() const { return gasLibraryAnswered_ != 0; }
   bool IsCurrentUserSupported() const { return currentUserAnswered_ != 0; }
+  // What the current-user query found (its answer), for a detector whose settings came from elsewhere.
+  void SetCurrentUserSupported(bool supported) { currentUserAnswered_ = supported ? 1 : 0; }
   bool IsSiteIdSupported() const { return siteIdAnswered_ != 0; }
   std::uint8_t GetTemperatureUnit() const { return temperatureUnit_; }
   bool IsTemperatureUnitRead() const { return temperatureUnitRead_ != 0; }

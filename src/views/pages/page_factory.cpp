@@ -4,6 +4,7 @@
 #include "views/dlg_sensor.h"
 #include "views/pages/bump_cal_page.h"
 #include "views/pages/datalog_page.h"
+#include "views/pages/dlg_device_datalog.h"
 #include "views/pages/dlg_device_events.h"
 #include "views/pages/dlg_device_real_data.h"
 #include "views/pages/dlg_gx600_device_events.h"
@@ -30,6 +31,7 @@ PageFactory& Pages() {
     made.events = [](QWidget* parent) -> EventsPage* { return new CDlgDeviceEvents(parent); };
     made.liveReadings = [](QWidget* parent) -> LiveReadingsPage* { return new CDlgDeviceRealData(parent); };
     made.sensor = [](QWidget* parent) -> SensorPage* { return new CDlgSensor(parent); };
+    made.datalog = [](QWidget* parent) -> DatalogPage* { return new CDlgDeviceDatalog(parent); };
     return made;
   }();
   return factory;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -550,3 +551,48 @@ TEST_F(StelTwaTest, ViewsWaitingWhenTheRunEnds) {
 }
 
 }  // namespace
+
+// The datalog page asks without waiting: the selected session is put next and reported once;
+// a dropped or replaced request is never reported, and a run that ends reports 0.
+TEST_F(StelTwaTest, RequestWithoutWaitingIsReportedOnce) {
+  std::vector<DatalogSessionGroup> sessions;
+  for (int i = 0; i < 4; ++i) sessions.push_back(Session(kT0 - 86400 * i, 60, {kCo}, {{1000}}));
+  StelTwaWorker worker;
+  EXPECT_EQ(worker.RequestSession(0, [](int) { ADD_FAILURE() << "no run, no report"; }), StelTwaWorker::kNoWorker);
+
+  std::mutex lock;
+  std::vector<std::pair<int, int>> reports;  // {request, answer}
+  const auto report = [&](int request) {
+    return [&, request](int answer) {
+      std::lock_guard guard(lock);
+      reports.emplace_back(request, answer);
+    };
+  };
+  worker.Lock();
+  worker.Start(sessions);
+  WaitUntil([&] { return worker.GetComputingSession() == 0; });
+  EXPECT_EQ(worker.RequestSession(0, report(0)), StelTwaWorker::kComputing) << "being computed";
+  EXPECT_EQ(worker.RequestSession(2, report(2)), StelTwaWorker::kComputing) << "replaces the first";
+  EXPECT_EQ(worker.RequestSession(3, report(3)), StelTwaWorker::kComputing) << "replaces the second";
+  worker.Unlock();
+  WaitUntil([&] { return worker.AllSessionsComputed(); });
+  EXPECT_EQ(worker.GetComputedSessions(), (std::vector<int>{0, 3, 1, 2}));
+  {
+    std::lock_guard guard(lock);
+    EXPECT_EQ(reports, (std::vector<std::pair<int, int>>{{3, StelTwaWorker::kComputed}}));
+  }
+  EXPECT_EQ(worker.RequestSession(1, report(1)), StelTwaWorker::kComputed) << "answered at once, no report";
+
+  worker.Lock();
+  worker.Start(sessions);
+  WaitUntil([&] { return worker.GetComputingSession() == 0; });
+  EXPECT_EQ(worker.RequestSession(2, report(20)), StelTwaWorker::kComputing);
+  worker.DropRequest();
+  EXPECT_EQ(worker.RequestSession(3, report(30)), StelTwaWorker::kComputing);
+  worker.Unlock();
+  worker.Cleanup();  // may end before or after session 3: reported either way, exactly once
+  std::lock_guard guard(lock);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[1].first, 30);
+  EXPECT_TRUE(reports[1].second == StelTwaWorker::kComputed || reports[1].second == StelTwaWorker::kNoWorker);
+}

@@ -1,0 +1,63 @@
+#include "datalog/datalog_value_text.h"
+
+#include <cmath>
+#include <ctime>
+#include <limits>
+
+#include "protocol/check_valid.h"
+#include "protocol/convert_helper.h"
+#include "protocol/value_codec.h"
+
+namespace {
+
+constexpr std::uint16_t kPercent = 3;
+constexpr std::uint16_t kLel = 4;
+constexpr std::uint16_t kMgPerM3 = 5;
+constexpr std::uint16_t kPpb = 7;
+constexpr std::uint16_t kUgPerM3 = 8;
+constexpr std::uint16_t kVolPercent = 9;
+
+bool FitsInt32(double value) {
+  return value <= static_cast<double>(std::numeric_limits<std::int32_t>::max());
+}
+
+std::string Decimal(float value, std::uint16_t decimals) { return GetConvertHelper().FormatFloat(value, decimals); }
+
+}  // namespace
+
+std::string DatalogValueText(double reading, std::uint16_t unit, std::uint16_t decimals, float molecularWeight) {
+  if (std::isnan(reading) || reading < 0 || reading >= 4294967296.0) return {};
+  const auto whole = static_cast<std::uint32_t>(reading);
+  // The decoders take the instrument's signed number; a reading beyond it has no value.
+  const bool signedFits = FitsInt32(reading);
+  const auto raw = static_cast<std::int32_t>(signedFits ? whole : 0);
+  ValueCodec codec;
+  codec.SetMolecularWeight(molecularWeight);
+  switch (unit) {
+    case kPercent: return signedFits ? Decimal(ValueCodec::DecodePercent(raw), decimals) : std::string{};
+    case kLel: return signedFits ? Decimal(ValueCodec::DecodeLel(raw), decimals) : std::string{};
+    case kMgPerM3: return signedFits ? Decimal(codec.DecodeMgPerM3(raw), decimals) : std::string{};
+    case kUgPerM3: return signedFits ? Decimal(codec.DecodeUgPerM3(raw), decimals) : std::string{};
+    case kVolPercent:
+      return signedFits ? Decimal(ValueCodec::ScaleDown10000(ValueCodec::DecodePpm(raw)), decimals) : std::string{};
+    case 1:
+    case 2:
+    case 6: return signedFits ? Decimal(ValueCodec::DecodePpm(raw), decimals) : std::string{};
+    case kPpb:
+    default: return std::to_string(whole);
+  }
+}
+
+std::string DatalogTimeText(std::int64_t utcSeconds, std::string_view localeName) {
+  if (utcSeconds < std::numeric_limits<std::time_t>::min() || utcSeconds > std::numeric_limits<std::time_t>::max()) {
+    return {};
+  }
+  const auto time = static_cast<std::time_t>(utcSeconds);
+  std::tm local{};
+  if (localtime_r(&time, &local) == nullptr) return {};
+  const long long year = static_cast<long long>(local.tm_year) + 1900;
+  if (year < 1 || year > 9999) return {};
+  const std::string_view locale = localeName.empty() ? DateLocaleFromEnvironment() : localeName;
+  return FormatDateTimeByLocale(static_cast<int>(year), local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                                local.tm_sec, locale);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Texts of one datalog reading and of a row time, shared by the datalog page's list and grid
+// and by the datalog CSV exports.
+
+// The reading (the instrument's raw number) in the measurement unit, with `decimals` digits
+// after the point: % and %VOL by percent steps, %LEL by LEL steps, mg/m3 and ug/m3 through the
+// gas's molecular weight, the ppm-like units (1, 2, 6) in thousandths, ppb and unknown units as
+// the whole raw number. A NaN reading, or one that is negative or beyond 32 bits, gives an empty
+// text.
+std::string DatalogValueText(double reading, std::uint16_t unit, std::uint16_t decimals, float molecularWeight);
+
+// The local date and time of a row (seconds since 1970 UTC) in the order of the date locale
+// (POSIX name; empty: the environment's); empty when the time is not a calendar date.
+std::string DatalogTimeText(std::int64_t utcSeconds, std::string_view localeName = {});

@@ -1,0 +1,730 @@
+#include "views/pages/dlg_device_datalog.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "controls/multi_line_header_grid_ctrl.h"
+#include "datalog/datalog_value_text.h"
+#include "model/diffusion/mul_diffu_gas.h"
+#include "model/hcho/hcho_gas.h"
+#include "model/multi_gas/multi_gas.h"
+#include "model/multi_gas/multi_gas_stel_twa.h"
+#include "model/pid/pid_gas.h"
+#include "platform/utf16_text.h"
+#include "protocol/instrument_id.h"
+#include "protocol/measurement_unit.h"
+#include "protocol/sensor_type.h"
+#include "utils/kivrel/settings_store.h"
+#include "vornedlg/revolv_dlg.h"
+#include "vornedlg/ui_text.h"
+
+namespace {
+
+constexpr int kLastText = 700;
+constexpr int kDaysText = 362;
+constexpr int kFilterText = 701;
+constexpr int kSummaryText = 347;
+constexpr int kCertificateText = 702;
+constexpr int kExportText = 703;
+constexpr int kStartTimeText = 188;
+constexpr int kUserIdText = 284;
+constexpr int kSiteIdText = 591;
+constexpr int kRawCountText = 666;
+constexpr int kExportSingleText = 32774;
+constexpr int kExportWholeText = 32775;
+constexpr int kCertificateCommandText = 32776;
+
+constexpr int kMinBaseColumnWidth = 150;
+// The dialog template's size in dialog units; only a minimum size here.
+constexpr int kTemplateWidthDu = 420;
+constexpr int kTemplateHeightDu = 200;
+constexpr std::size_t kUserNameChars = 8;
+
+int Round(double value) { return static_cast<int>(value + 0.5); }
+
+bool IsCountRow(std::uint8_t flag) { return flag == 2 || flag == 3; }
+
+QString Latin(const char* text, std::size_t max) {
+  const std::size_t n = strnlen(text, max);
+  return QString::fromLatin1(text, static_cast<qsizetype>(n));
+}
+
+std::vector<DatalogUserGas> UserGasesOf(const auto& product) {
+  std::vector<DatalogUserGas> gases;
+  for (std::size_t i = 0; i < product.GetCustomGasCount(); ++i) {
+    const CustomGasRecord gas = product.GetCustomGas(i);
+    gases.push_back({gas.gasId, Utf16FieldToUtf8(gas.name, GasRecord::kTextLength), gas.molecularWeight});
+  }
+  return gases;
+}
+
+std::vector<DatalogSensorInfo> SensorsOf(std::span<const MultiGasSensorRecord> records) {
+  std::vector<DatalogSensorInfo> sensors;
+  for (const MultiGasSensorRecord& r : records) {
+    sensors.push_back({r.sensorId, r.unit, r.decimals, r.measurementGasId, r.range, r.highAlarm});
+  }
+  return sensors;
+}
+
+}  // namespace
+
+const std::vector<CDlgDeviceDatalog::LastDaysRow>& CDlgDeviceDatalog::LastDaysTable() {
+  static const std::vector<LastDaysRow> table = {
+      {0, "All"}, {1, "1"},   {2, "2"},   {3, "3"},   {4, "4"},    {5, "5"},   {7, "7"},      {10, "10"},
+      {20, "20"}, {30, "30"}, {60, "60"}, {90, "90"}, {180, "180"}, {365, "365"}, {1000, "1000"}};
+  return table;
+}
+
+const std::vector<CDlgDeviceDatalog::FilterRow>& CDlgDeviceDatalog::FilterTable() {
+  static const std::vector<FilterRow> table = {{0, 704}, {1, 705}, {2, 706}, {3, 707}, {4, 708}};
+  return table;
+}
+
+CDlgDeviceDatalog::CDlgDeviceDatalog(QWidget* parent)
+    : DatalogPage(parent),
+      tree_(new QTreeWidget(this)),
+      list_(new QTableView(this)),
+      listModel_(new DatalogRecordListModel(this)),
+      text_(new QTextEdit(this)),
+      content_(new QVBoxLayout),
+      filterRow_(new QWidget(this)),
+      lastLabel_(new QLabel(UiText(kLastText), filterRow_)),
+      lastDaysCombo_(new QComboBox(filterRow_)),
+      daysLabel_(new QLabel(UiText(kDaysText), filterRow_)),
+      filterLabel_(new QLabel(UiText(kFilterText), filterRow_)),
+      filterCombo_(new QComboBox(filterRow_)),
+      certificate_(new QPushButton(UiText(kCertificateText), filterRow_)),
+      export_(new QPushButton(UiText(kExportText), filterRow_)),
+      summary_(new QPushButton(UiText(kSummaryText), filterRow_)),
+      busy_(new CRevolvCDlg(this)) {
+  const std::pair<QWidget*, int> ids[] = {
+      {tree_, kTreeId},           {list_, kListId},           {text_, kTextId},         {lastLabel_, kLastLabelId},
+      {lastDaysCombo_, kLastDaysId}, {daysLabel_, kDaysLabelId}, {filterLabel_, kFilterLabelId},
+      {filterCombo_, kFilterId},  {certificate_, kCertificateId}, {export_, kExportId}, {summary_, kSummaryId}};
+  for (const auto& [widget, id] : ids) widget->setObjectName(QString::number(id));
+
+  tree_->setHeaderHidden(true);
+  tree_->setRootIsDecorated(false);
+  tree_->setUniformRowHeights(true);
+  tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tree_, &QTreeWidget::itemSelectionChanged, this, &CDlgDeviceDatalog::OnTreeSelectionChanged);
+
+  list_->setModel(listModel_);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->verticalHeader()->hide();
+  // Fixed row heights: a million rows are never measured.
+  list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
+  list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  list_->horizontalHeader()->setStretchLastSection(true);
+  list_->setWordWrap(false);
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QWidget::customContextMenuRequested, this, &CDlgDeviceDatalog::ShowListMenu);
+
+  text_->setReadOnly(true);
+  text_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(text_, &QWidget::customContextMenuRequested, this, &CDlgDeviceDatalog::ShowTextMenu);
+
+  for (const LastDaysRow& row : LastDaysTable()) lastDaysCombo_->addItem(QString::fromLatin1(row.text));
+  for (const FilterRow& row : FilterTable()) filterCombo_->addItem(UiText(row.textId), row.id);
+  lastDaysCombo_->setCurrentIndex(-1);
+  filterCombo_->setCurrentIndex(-1);
+  lastLabel_->setBuddy(lastDaysCombo_);
+  filterLabel_->setBuddy(filterCombo_);
+  connect(lastDaysCombo_, &QComboBox::activated, this, &CDlgDeviceDatalog::OnLastDaysChanged);
+  connect(filterCombo_, &QComboBox::activated, this, &CDlgDeviceDatalog::OnFilterChanged);
+  connect(certificate_, &QPushButton::clicked, this, [this] { OnGenerateCertificate(); });
+  connect(export_, &QPushButton::clicked, this, [this] { OnExportSingleDatalog(); });
+  connect(summary_, &QPushButton::clicked, this, [this] { OnSummary(); });
+  summary_->setEnabled(false);
+  certificate_->setEnabled(false);
+  export_->setEnabled(false);
+
+  auto* filters = new QHBoxLayout(filterRow_);
+  filters->setContentsMargins(0, 0, 0, 0);
+  for (QWidget* w : {static_cast<QWidget*>(lastLabel_), static_cast<QWidget*>(lastDaysCombo_),
+                     static_cast<QWidget*>(daysLabel_)}) {
+    filters->addWidget(w);
+  }
+  filters->addSpacing(12);
+  filters->addWidget(filterLabel_);
+  filters->addWidget(filterCombo_, 1);
+  filters->addStretch(1);
+  filters->addWidget(certificate_);
+  filters->addWidget(export_);
+  filters->addWidget(summary_);
+
+  content_->setContentsMargins(0, 0, 0, 0);
+  content_->addWidget(list_);
+  content_->addWidget(text_);
+  auto* panes = new QHBoxLayout;
+  panes->setContentsMargins(0, 0, 0, 0);
+  panes->addWidget(tree_, 1);
+  panes->addLayout(content_, 3);
+  auto* page = new QVBoxLayout(this);
+  page->addWidget(filterRow_);
+  page->addLayout(panes, 1);
+
+  setTabOrder(lastDaysCombo_, filterCombo_);
+  setTabOrder(filterCombo_, certificate_);
+  setTabOrder(certificate_, export_);
+  setTabOrder(export_, summary_);
+  setTabOrder(summary_, tree_);
+  setTabOrder(tree_, list_);
+  setTabOrder(list_, text_);
+
+  // Dialog units as Windows counts them: a quarter of the mean letter width, an eighth of the
+  // line height.
+  const QFontMetrics metrics(font());
+  const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  setMinimumSize(kTemplateWidthDu * ((letters / 26 + 1) / 2) / 4, kTemplateHeightDu * metrics.height() / 8);
+
+  busy_->hide();
+  ApplyVisibility();
+}
+
+CDlgDeviceDatalog::~CDlgDeviceDatalog() { DropPendingSession(); }
+
+// ---- products ----
+
+void CDlgDeviceDatalog::ClearProducts() {
+  DropPendingSession();
+  hcho_ = nullptr;
+  pid_ = nullptr;
+  gx900_ = nullptr;
+  rq130_ = nullptr;
+  diffusion_ = nullptr;
+  station_ = nullptr;
+}
+
+void CDlgDeviceDatalog::ResetProducts() {
+  ClearProducts();
+  gasLibrary_ = nullptr;
+  reportList_.clear();
+  lookup_ = DatalogSensorLookup{};
+  sensorRecords_.clear();
+  valueColumnWidth_ = 0;
+  listColumnCount_ = 0;
+  driveLetter_ = '\xFF';
+  selectedIndex_ = -1;
+  ApplyVisibility();
+}
+
+// The instrument hosts: the list takes the place of the text pane, and the filter row (which
+// only station and disk sources show) leaves its height to the tree and the list.
+void CDlgDeviceDatalog::AttachInstrument(double factor) {
+  valueColumnWidth_ = Round(baseColumnWidth_ * factor);
+  text_->hide();
+  list_->show();
+  ApplyVisibility();
+}
+
+void CDlgDeviceDatalog::AttachGX900(MultiGas* product) {
+  ClearProducts();
+  gx900_ = product;
+  AttachInstrument(0.65);
+}
+
+void CDlgDeviceDatalog::AttachGX680(PidGas* product) {
+  ClearProducts();
+  pid_ = product;
+  AttachInstrument(0.8);
+}
+
+void CDlgDeviceDatalog::AttachGX920(Product* product) {
+  ClearProducts();
+  diffusion_ = dynamic_cast<MulDiffuGas*>(product);
+  AttachInstrument(0.65);
+}
+
+void CDlgDeviceDatalog::AttachRQ130(MultiGas* product) {
+  ClearProducts();
+  rq130_ = product;
+  AttachInstrument(0.65);
+}
+
+void CDlgDeviceDatalog::AttachGX670(HchoGas* product) {
+  ClearProducts();
+  hcho_ = product;
+  AttachInstrument(0.8);
+}
+
+void CDlgDeviceDatalog::AttachGX800(Product* station) {
+  ClearProducts();
+  station_ = station;
+  valueColumnWidth_ = Round(baseColumnWidth_ * 0.6);
+  list_->hide();
+  DestroyRecordGrid();
+  text_->show();
+  ApplyVisibility();
+}
+
+void CDlgDeviceDatalog::SetDriveLetter(char drive) {
+  driveLetter_ = drive;
+  ApplyVisibility();
+}
+
+bool CDlgDeviceDatalog::HasInstrumentProduct() const {
+  return hcho_ != nullptr || pid_ != nullptr || gx900_ != nullptr || rq130_ != nullptr || diffusion_ != nullptr;
+}
+
+std::vector<DatalogSessionGroup>* CDlgDeviceDatalog::Source() const {
+  if (hcho_ != nullptr) return &hcho_->GetDatalogSessions();
+  if (pid_ != nullptr) return &pid_->GetDatalogSessions();
+  if (gx900_ != nullptr) return &gx900_->GetDatalogSessions();
+  if (rq130_ != nullptr) return &rq130_->GetDatalogSessions();
+  if (diffusion_ != nullptr) return &diffusion_->GetDatalogSessions();
+  return nullptr;
+}
+
+void CDlgDeviceDatalog::BuildLookup() {
+  std::vector<DatalogSensorInfo> sensors;
+  std::vector<DatalogUserGas> gases;
+  sensorRecords_.clear();
+  if (pid_ != nullptr) {
+    const SensorInfoRecord* r = pid_->FillSensorInfoRecord();
+    sensors.push_back({r->sensorId, r->unitId, r->decimalPlaces, r->measurementGasId,
+                       static_cast<std::int32_t>(r->range), static_cast<std::int32_t>(r->high)});
+    gases = UserGasesOf(*pid_);
+  } else if (MultiGas* multi = gx900_ != nullptr ? gx900_ : rq130_) {
+    const std::size_t count = std::min<std::size_t>(multi->GetSensorModuleCount(), MultiGas::kMaxSensors);
+    sensorRecords_.assign(multi->GetSensorRecords(), multi->GetSensorRecords() + count);
+    sensors = SensorsOf(sensorRecords_);
+    gases = UserGasesOf(*multi);
+  } else if (diffusion_ != nullptr) {
+    const auto records = diffusion_->GetSensorRecords();
+    const std::size_t count = std::min<std::size_t>(diffusion_->GetSensorCount(), records.size());
+    sensors = SensorsOf(records.first(count));
+  }
+  lookup_ = DatalogSensorLookup(std::move(sensors), std::move(gases), gasLibrary_);
+}
+
+// ---- the tree ----
+
+void CDlgDeviceDatalog::SetDateLocale(std::string localeName) {
+  dateLocale_ = std::move(localeName);
+  listModel_->SetDateLocale(dateLocale_);
+  if (grid_ != nullptr) grid_->SetDateLocale(dateLocale_);
+}
+
+QString CDlgDeviceDatalog::SessionLabel(const std::vector<DatalogSessionGroup>& sessions, int k) const {
+  const DatalogSessionGroup& session = sessions[static_cast<std::size_t>(k)];
+  // A session without rows has no start time; it keeps its number so that item data and
+  // labels stay the product's.
+  const std::string start = session.samples.Empty() ? std::string{} : DatalogTimeText(session.samples.Time(0), dateLocale_);
+  return QStringLiteral("%1 %2 (%3)")
+      .arg(k + 1)
+      .arg(QString::fromStdString(start))
+      .arg(static_cast<qulonglong>(session.samples.Size()));
+}
+
+void CDlgDeviceDatalog::ReadFilterSettings() {
+  SettingsStore& settings = GetSettingsStore();
+  std::string days;
+  if (!settings.GetLogDays(days)) {
+    days = LastDaysTable().front().text;
+    settings.SetLogDays(days);
+  }
+  const auto& table = LastDaysTable();
+  for (std::size_t row = 0; row < table.size(); ++row) {
+    if (days == table[row].text) {
+      lastDays_ = table[row].days;
+      lastDaysCombo_->setCurrentIndex(static_cast<int>(row));
+      break;
+    }
+  }
+  std::string filter;
+  if (!settings.GetLogFilter(filter)) {
+    filter = std::to_string(FilterTable().front().id);
+    settings.SetLogFilter(filter);
+  }
+  // The leading number, as atoi reads it.
+  int id = 0;
+  const char* begin = filter.data();
+  while (begin != filter.data() + filter.size() && (*begin == ' ' || *begin == '\t')) ++begin;
+  if (begin != filter.data() + filter.size() && *begin == '+') ++begin;
+  std::from_chars(begin, filter.data() + filter.size(), id);
+  filterId_ = id;
+  filterCombo_->setCurrentIndex(filterCombo_->findData(id));
+}
+
+void CDlgDeviceDatalog::FillTreeFromProduct() {
+  tree_->setUpdatesEnabled(false);
+  DropPendingSession();
+  tree_->clearSelection();
+  tree_->clear();
+  selectedIndex_ = -1;
+  summary_->setEnabled(false);
+  std::vector<DatalogSessionGroup>* sessions = Source();
+  if (sessions == nullptr) {
+    tree_->setUpdatesEnabled(true);
+    ApplyVisibility();
+    return;
+  }
+  BuildLookup();
+  ReadFilterSettings();
+  QList<QTreeWidgetItem*> items;
+  for (int k = 0; k < static_cast<int>(sessions->size()); ++k) {
+    auto* item = new QTreeWidgetItem(QStringList{SessionLabel(*sessions, k)});
+    item->setData(0, Qt::UserRole, k);
+    items.append(item);
+  }
+  tree_->addTopLevelItems(items);
+  summary_->setEnabled(!sessions->empty());
+  tree_->setUpdatesEnabled(true);
+  ApplyVisibility();
+}
+
+void CDlgDeviceDatalog::FillTreeFiltered(int sessionIndex) {
+  std::vector<DatalogSessionGroup>* sessions = Source();
+  if (sessions == nullptr || sessionIndex < 0 || static_cast<std::size_t>(sessionIndex) >= sessions->size()) return;
+  if (lookup_.Sensors().empty()) BuildLookup();
+  auto* item = new QTreeWidgetItem(QStringList{SessionLabel(*sessions, sessionIndex)});
+  item->setData(0, Qt::UserRole, sessionIndex);
+  tree_->addTopLevelItem(item);
+  ApplyVisibility();
+}
+
+void CDlgDeviceDatalog::SetSessions(std::vector<DatalogSessionGroup> sessions) {
+  std::stable_sort(sessions.begin(), sessions.end(), [](const DatalogSessionGroup& a, const DatalogSessionGroup& b) {
+    const std::int64_t ta = a.samples.Empty() ? 0 : a.samples.Time(0);
+    const std::int64_t tb = b.samples.Empty() ? 0 : b.samples.Time(0);
+    return ta < tb;
+  });
+  sessionMarkers_ = std::move(sessions);
+}
+
+void CDlgDeviceDatalog::SetBrowsingEnabled(bool enabled) {
+  tree_->setEnabled(enabled);
+  list_->setEnabled(enabled);
+  if (grid_ != nullptr) grid_->setEnabled(enabled);
+}
+
+void CDlgDeviceDatalog::ClearView() {
+  DropPendingSession();
+  tree_->setUpdatesEnabled(false);
+  tree_->clearSelection();
+  tree_->clear();
+  tree_->setUpdatesEnabled(true);
+  selectedIndex_ = -1;
+  listModel_->Clear();
+  listColumnCount_ = 0;
+  text_->clear();
+  summary_->setEnabled(false);
+  DestroyRecordGrid();
+  if (HasInstrumentProduct()) list_->show();
+  ApplyVisibility();
+}
+
+// ---- the filters ----
+
+void CDlgDeviceDatalog::OnLastDaysChanged(int row) {
+  const auto& table = LastDaysTable();
+  if (row < 0 || static_cast<std::size_t>(row) >= table.size()) return;
+  GetSettingsStore().SetLogDays(table[static_cast<std::size_t>(row)].text);
+  // Station and disk refills come with their sources.
+  ApplyVisibility();
+}
+
+void CDlgDeviceDatalog::OnFilterChanged(int row) {
+  if (row < 0) return;
+  GetSettingsStore().SetLogFilter(std::to_string(filterCombo_->itemData(row).toInt()));
+  ApplyVisibility();
+}
+
+// ---- selection ----
+
+void CDlgDeviceDatalog::OnTreeSelectionChanged() {
+  const QList<QTreeWidgetItem*> selected = tree_->selectedItems();
+  if (selected.isEmpty()) {
+    ApplyVisibility();
+    return;
+  }
+  selectedIndex_ = selected.front()->data(0, Qt::UserRole).toInt();
+  DropPendingSession();
+  if (driveLetter_ == '\xFF' && gx900_ != nullptr) {
+    // The list was made for another download when the index is no longer in it.
+    if (selectedIndex_ < static_cast<int>(gx900_->GetDatalogSessions().size())) ShowMultiGasSession();
+  } else if (driveLetter_ == '\xFF' && HasInstrumentProduct()) {
+    FillRecordList();
+    summary_->setEnabled(false);
+    certificate_->setEnabled(false);
+    export_->setEnabled(false);
+  }
+  ApplyVisibility();
+}
+
+// ---- the record list ----
+
+std::vector<DatalogRecordListModel::Column> CDlgDeviceDatalog::RecordListColumns(
+    const DatalogSessionGroup& session) const {
+  using Column = DatalogRecordListModel::Column;
+  using Kind = DatalogRecordListModel::Kind;
+  std::vector<Column> columns;
+  const bool counts = !session.samples.Empty() && IsCountRow(session.samples.Flag(0));
+  const DatalogSensorInfo* first = lookup_.Sensors().empty() ? nullptr : &lookup_.Sensors().front();
+  columns.push_back({Kind::kTime, -1, false, 0, 0, 0, UiText(kStartTimeText)});
+  if (hcho_ != nullptr) {
+    columns.push_back({Kind::kValue, 0, true, 0, 0, 0, UiText(kRawCountText)});
+    return columns;
+  }
+  const bool wireless = pid_ != nullptr && pid_->IsCurrentUserSupported();
+  if (wireless) {
+    columns.push_back({Kind::kUserId, -1, false, 0, 0, 0, UiText(kUserIdText)});
+    columns.push_back({Kind::kSiteId, -1, false, 0, 0, 0, UiText(kSiteIdText)});
+  }
+  for (std::size_t c = 0; c < session.channels.size(); ++c) {
+    const std::uint32_t id = DatalogSensorLookup::SensorInstrumentId(session.channels[c].sensorId);
+    Column column{Kind::kValue, static_cast<int>(c), false, 0, DatalogSensorLookup::kNone, 0, {}};
+    if (pid_ != nullptr) {
+      if (first != nullptr) {
+        column.unit = first->unit;
+        column.decimals = first->decimals;
+        column.gasId = first->gasId;
+      }
+    } else {
+      column.unit = rq130_ != nullptr && InstrumentId::IsLel41Sensor(id) ? lookup_.GetLel41SensorUnit(id)
+                                                                          : DatalogSensorLookup::GetSensorUnit(id);
+      column.decimals = lookup_.GetSensorDecimals(id);
+      column.gasId = lookup_.GetSensorGasId(id);
+    }
+    std::string name;
+    if (wireless) {
+      name = lookup_.GetGasName(first != nullptr ? first->gasId : DatalogSensorLookup::kNone);
+    } else if (pid_ != nullptr || InstrumentId::IsPidOrLelSensor(id)) {
+      name = lookup_.GetGasName(column.gasId);
+    } else {
+      name = std::string(SensorType::GetName(session.channels[c].sensorId));
+    }
+    const std::string unit = counts ? std::string("CTS") : std::string(MeasurementUnit::GetName(column.unit));
+    column.caption = QString::fromStdString(name + "(" + unit + ")");
+    columns.push_back(column);
+    if (wireless) break;  // one value column after the user and site
+  }
+  return columns;
+}
+
+void CDlgDeviceDatalog::FillRecordList() {
+  DestroyRecordGrid();
+  text_->hide();
+  list_->show();
+  listModel_->Clear();
+  listColumnCount_ = 0;
+  std::vector<DatalogSessionGroup>* sessions = Source();
+  if (sessions == nullptr || selectedIndex_ < 0 || static_cast<std::size_t>(selectedIndex_) >= sessions->size()) return;
+  const DatalogSessionGroup& session = (*sessions)[static_cast<std::size_t>(selectedIndex_)];
+  if (session.samples.Empty()) return;
+  listColumnCount_ = hcho_ != nullptr ? 2 : static_cast<int>(session.channels.size()) + 1;
+  baseColumnWidth_ = std::max(kMinBaseColumnWidth, Round(0.6 * tree_->viewport()->width()));
+  valueColumnWidth_ = std::max(1, (list_->viewport()->width() - baseColumnWidth_) / listColumnCount_);
+  QString userId;
+  QString siteId;
+  if (pid_ != nullptr && pid_->IsCurrentUserSupported()) {
+    userId = Latin(pid_->GetUserNameText(), kUserNameChars);
+    siteId = Latin(pid_->GetSiteIdText(), 64);
+  }
+  std::vector<DatalogRecordListModel::Column> columns = RecordListColumns(session);
+  // A copy, so that nothing refers to the product's list once this returns; the exposure
+  // columns, which the multi-gas worker may be writing, are not taken.
+  listModel_->SetSession(std::move(columns), session.samples.SamplesCopy(), lookup_, userId, siteId);
+  const QFontMetrics metrics = list_->horizontalHeader()->fontMetrics();
+  for (int c = 0; c < listModel_->columnCount(); ++c) {
+    const DatalogRecordListModel::Column& column = listModel_->Columns()[static_cast<std::size_t>(c)];
+    const int caption = metrics.horizontalAdvance(column.caption) + 12;
+    int width = baseColumnWidth_;
+    if (column.kind == DatalogRecordListModel::Kind::kUserId || column.kind == DatalogRecordListModel::Kind::kSiteId) {
+      // Short texts: as wide as they need, so that the value column stays in view.
+      width = std::max(caption, metrics.horizontalAdvance(listModel_->CellText(0, c)) + 12);
+    } else if (column.kind == DatalogRecordListModel::Kind::kValue && hcho_ == nullptr) {
+      width = std::max(valueColumnWidth_, caption);  // never narrower than its caption
+    }
+    list_->setColumnWidth(c, width);
+  }
+}
+
+// ---- the multi-gas grid ----
+
+void CDlgDeviceDatalog::CreateRecordGrid() {
+  DestroyRecordGrid();
+  grid_ = new CMultiLineHeaderGridCtrl(this);
+  grid_->setObjectName(QString::number(CMultiLineHeaderGridCtrl::kControlId));
+  if (!dateLocale_.empty()) grid_->SetDateLocale(dateLocale_);
+  connect(grid_, &CMultiLineHeaderGridCtrl::RightClicked, this, [this](int, int) { ShowGridMenu(); });
+  content_->addWidget(grid_);
+  grid_->hide();
+}
+
+void CDlgDeviceDatalog::DestroyRecordGrid() {
+  if (grid_ == nullptr) return;
+  content_->removeWidget(grid_);
+  grid_->hide();
+  delete grid_;
+  grid_ = nullptr;
+}
+
+void CDlgDeviceDatalog::DropPendingSession() {
+  if (pendingSession_ >= 0 && gx900_ != nullptr) gx900_->DropSessionRequest();
+  pendingSession_ = -1;
+  busy_->hide();
+}
+
+void CDlgDeviceDatalog::ShowMultiGasSession() {
+  CreateRecordGrid();
+  list_->hide();
+  text_->hide();
+  grid_->show();
+  const int session = selectedIndex_;
+  // The worker's report comes on its thread; it is posted here and is never delivered once the
+  // request was dropped (a new selection, a reset, the page's end).
+  const int state = gx900_->RequestSessionComputed(session, [this, session](int answer) {
+    QMetaObject::invokeMethod(this, [this, session, answer] { OnSessionReport(session, answer); }, Qt::QueuedConnection);
+  });
+  switch (state) {
+    case StelTwaWorker::kNoWorker: ShowSessionWithPageStelTwa(session); break;
+    case StelTwaWorker::kComputed: ShowGrid(gx900_->GetDatalogSessions()[static_cast<std::size_t>(session)], true); break;
+    default:
+      pendingSession_ = session;
+      CenterBusyWindow();
+      break;
+  }
+}
+
+void CDlgDeviceDatalog::OnSessionReport(int session, int answer) {
+  if (session != pendingSession_) return;  // an older selection's answer
+  pendingSession_ = -1;
+  busy_->hide();
+  if (answer != StelTwaWorker::kComputed || gx900_ == nullptr || grid_ == nullptr) return;
+  std::vector<DatalogSessionGroup>& sessions = gx900_->GetDatalogSessions();
+  if (session != selectedIndex_ || static_cast<std::size_t>(session) >= sessions.size()) return;
+  ShowGrid(sessions[static_cast<std::size_t>(session)], true);
+}
+
+void CDlgDeviceDatalog::ShowSessionWithPageStelTwa(int session) {
+  std::vector<DatalogSessionGroup>& sessions = gx900_->GetDatalogSessions();
+  // The same computation the worker runs, so page and worker agree; the values stay in the
+  // product's rows for the exports.
+  StelTwaWorker::ComputeSessionStelTwa(sessions, session);
+  ShowGrid(sessions[static_cast<std::size_t>(session)], false);
+}
+
+void CDlgDeviceDatalog::ShowGrid(const DatalogSessionGroup& session, bool readOnly) {
+  if (grid_ == nullptr) CreateRecordGrid();
+  listColumnCount_ = static_cast<int>(session.channels.size());
+  grid_->SetSensorList(gasLibrary_);
+  grid_->RemoveAll();
+  grid_->RemoveAllHeaderItems();
+  grid_->DeleteAllColumns();
+  grid_->SetChannelValue(sensorRecords_.data(), static_cast<int>(sensorRecords_.size()));
+  grid_->BuildHeader(session.channels);
+  grid_->SetReadOnly(readOnly);
+  grid_->Model().Reserve(session.samples.Size());
+  grid_->AddSessionRows(session.samples);
+  // One layout pass once every row is in.
+  grid_->AdjustLayout();
+  grid_->SetScale(1.0);
+  grid_->show();
+}
+
+// ---- the busy window ----
+
+void CDlgDeviceDatalog::CenterBusyWindow() {
+  QWidget* main = window();
+  const QSize size = busy_->sizeHint().expandedTo(busy_->minimumSize());
+  const QPoint centre = main->mapToGlobal(QPoint((main->width() - size.width()) / 2, (main->height() - size.height()) / 2));
+  busy_->resize(size);
+  busy_->move(busy_->parentWidget() != nullptr && !busy_->isWindow() ? mapFromGlobal(centre) : centre);
+  busy_->SetProgress(0);
+  busy_->show();
+}
+
+// ---- context menus ----
+
+QMenu* CDlgDeviceDatalog::BuildMenu(bool withExportSingle, bool withCertificate) {
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const auto add = [&](int id, auto handler) {
+    QAction* action = menu->addAction(UiText(id), this, handler);
+    action->setObjectName(QString::number(id));
+    action->setData(id);
+    return action;
+  };
+  if (withExportSingle) add(kExportSingleCommand, [this] { OnExportSingleDatalog(); });
+  QAction* whole = add(kExportWholeCommand, [this] { OnExportWholeDatalog(); });
+  if (withCertificate) add(kCertificateCommand, [this] { OnGenerateCertificate(); });
+  (void)whole;
+  return menu;
+}
+
+void CDlgDeviceDatalog::ShowListMenu(const QPoint&) {
+  if (tree_->selectedItems().isEmpty()) return;
+  BuildMenu(true, !HasInstrumentProduct())->popup(QCursor::pos());
+}
+
+void CDlgDeviceDatalog::ShowGridMenu() {
+  QMenu* menu = BuildMenu(true, false);
+  if (gx900_ != nullptr) {
+    for (QAction* action : menu->actions()) {
+      if (action->data().toInt() == kExportWholeCommand) action->setEnabled(gx900_->AllSessionsComputed());
+    }
+  }
+  menu->popup(QCursor::pos());
+}
+
+void CDlgDeviceDatalog::ShowTextMenu(const QPoint&) {
+  if (!reportsReady_) return;
+  const bool selected = !tree_->selectedItems().isEmpty();
+  if (!reportList_.empty() && selected) {
+    OnGenerateCertificate();
+    return;
+  }
+  if (tree_->topLevelItemCount() == 0) return;
+  BuildMenu(selected, selected)->popup(QCursor::pos());
+}
+
+// ---- visibility ----
+
+void CDlgDeviceDatalog::ApplyVisibility() {
+  const bool disk = driveLetter_ != '\xFF';
+  const bool selected = !tree_->selectedItems().isEmpty();
+  if (station_ != nullptr || disk) {
+    filterRow_->show();
+    for (QWidget* w : {static_cast<QWidget*>(lastLabel_), static_cast<QWidget*>(lastDaysCombo_),
+                       static_cast<QWidget*>(daysLabel_), static_cast<QWidget*>(filterLabel_),
+                       static_cast<QWidget*>(filterCombo_), static_cast<QWidget*>(summary_),
+                       static_cast<QWidget*>(certificate_)}) {
+      w->show();
+    }
+    if (!disk) {
+      const bool exportable = station_->GetModelFamily() != kLogFileStationFamily && selected;
+      export_->setEnabled(exportable);
+      export_->setVisible(exportable);
+    } else {
+      lastDaysCombo_->setEnabled(true);
+      filterCombo_->setEnabled(true);
+      summary_->setEnabled(true);
+      certificate_->setEnabled(selected);
+      export_->setEnabled(false);
+      export_->hide();
+    }
+    return;
+  }
+  // Instrument products or nothing: the whole row goes, so the tree and the list take its height.
+  filterRow_->hide();
+  tree_->show();
+}

@@ -1,0 +1,184 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "datalog/datalog_sensor_lookup.h"
+#include "model/multi_gas/multi_gas_record.h"
+#include "views/pages/datalog_page.h"
+#include "views/pages/datalog_record_list_model.h"
+
+class CMultiLineHeaderGridCtrl;
+class CRevolvCDlg;
+class MulDiffuGas;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTableView;
+class QTextEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QVBoxLayout;
+class QWidget;
+
+// The datalog page: the sessions of the attached instrument as a tree, the selected session as
+// a record list (formaldehyde, photo-ionisation, RQ130 and diffusion detectors) or as the
+// multi-gas grid with STEL and TWA (GX900), and a text pane for reports. The two filter combos
+// and the three buttons belong to station and USB-disk sources. Which controls show follows the
+// page's state alone and is set again after every change of it (ApplyVisibility).
+//
+// The page reads the product's session list only on the user-interface thread and keeps no
+// reference to it between events: the list and the grid hold copies of the session they show.
+class CDlgDeviceDatalog : public DatalogPage {
+  Q_OBJECT
+
+ public:
+  static constexpr int kTreeId = 1100;
+  static constexpr int kListId = 1136;
+  static constexpr int kTextId = 1181;
+  static constexpr int kLastLabelId = 1478;
+  static constexpr int kLastDaysId = 1088;
+  static constexpr int kDaysLabelId = 1479;
+  static constexpr int kFilterLabelId = 1390;
+  static constexpr int kFilterId = 1117;
+  static constexpr int kCertificateId = 1077;
+  static constexpr int kExportId = 1080;
+  static constexpr int kSummaryId = 1079;
+  static constexpr int kExportSingleCommand = 32774;
+  static constexpr int kExportWholeCommand = 32775;
+  static constexpr int kCertificateCommand = 32776;
+  static constexpr int kLogFileStationFamily = 16;
+
+  struct LastDaysRow {
+    std::int16_t days;
+    const char* text;
+  };
+  static const std::vector<LastDaysRow>& LastDaysTable();
+  struct FilterRow {
+    int id;
+    int textId;
+  };
+  static const std::vector<FilterRow>& FilterTable();
+
+  explicit CDlgDeviceDatalog(QWidget* parent = nullptr);
+  ~CDlgDeviceDatalog() override;
+
+  // ---- host operations ----
+  void AttachGX900(MultiGas* product) override;
+  void AttachGX680(PidGas* product) override;
+  void AttachGX920(Product* product) override;
+  void AttachRQ130(MultiGas* product) override;
+  void AttachGX670(HchoGas* product) override;
+  void AttachGX800(Product* station);
+  void SetGasLibrary(GasLib* library) override { gasLibrary_ = library; }
+  void ResetProducts() override;
+  void ClearView() override;
+  void SetSessions(std::vector<DatalogSessionGroup> sessions) override;
+  void FillTreeFromProduct() override;
+  void FillTreeFiltered(int sessionIndex) override;
+  void SetBrowsingEnabled(bool enabled) override;
+  void SetReportsReady(bool ready) { reportsReady_ = ready; }
+  bool GetReportsReady() const { return reportsReady_; }
+  void SetDriveLetter(char drive);
+  // Shows the please-wait window over the middle of the main window, progress 0.
+  void CenterBusyWindow();
+
+  // Date order by a POSIX locale name instead of the environment's.
+  void SetDateLocale(std::string localeName);
+
+  // ---- state, for the hosts and the tests ----
+  std::int16_t GetLastDays() const { return lastDays_; }
+  int GetFilterId() const { return filterId_; }
+  int GetSelectedIndex() const { return selectedIndex_; }
+  int GetPendingSession() const { return pendingSession_; }
+  int GetListColumnCount() const { return listColumnCount_; }
+  QTreeWidget* Tree() const { return tree_; }
+  QTableView* List() const { return list_; }
+  DatalogRecordListModel* ListModel() const { return listModel_; }
+  QTextEdit* TextPane() const { return text_; }
+  CMultiLineHeaderGridCtrl* RecordGrid() const { return grid_; }
+  CRevolvCDlg* BusyWindow() const { return busy_; }
+  const DatalogSensorLookup& Lookup() const { return lookup_; }
+
+  // The label of session k of a list: "k+1 start (rows)".
+  QString SessionLabel(const std::vector<DatalogSessionGroup>& sessions, int k) const;
+
+ protected:
+  // Commands of the buttons and the context menu; the exports and certificates fill them in.
+  virtual void OnExportSingleDatalog() {}
+  virtual void OnExportWholeDatalog() {}
+  virtual void OnGenerateCertificate() {}
+  virtual void OnSummary() {}
+
+ private:
+  // The first attached instrument product's sessions, null when none is attached.
+  std::vector<DatalogSessionGroup>* Source() const;
+  bool HasInstrumentProduct() const;
+  void AttachInstrument(double factor);
+  void ClearProducts();
+  void BuildLookup();
+  void ReadFilterSettings();
+
+  void OnTreeSelectionChanged();
+  void OnLastDaysChanged(int row);
+  void OnFilterChanged(int row);
+  void ApplyVisibility();
+
+  void FillRecordList();
+  std::vector<DatalogRecordListModel::Column> RecordListColumns(const DatalogSessionGroup& session) const;
+  void ShowMultiGasSession();
+  void ShowSessionWithPageStelTwa(int session);
+  void OnSessionReport(int session, int answer);
+  void ShowGrid(const DatalogSessionGroup& session, bool readOnly);
+  void CreateRecordGrid();
+  void DestroyRecordGrid();
+  void DropPendingSession();
+
+  QMenu* BuildMenu(bool withExportSingle, bool withCertificate);
+  void ShowListMenu(const QPoint& at);
+  void ShowGridMenu();
+  void ShowTextMenu(const QPoint& at);
+
+  HchoGas* hcho_ = nullptr;
+  PidGas* pid_ = nullptr;
+  MultiGas* gx900_ = nullptr;
+  MultiGas* rq130_ = nullptr;
+  MulDiffuGas* diffusion_ = nullptr;
+  Product* station_ = nullptr;
+  GasLib* gasLibrary_ = nullptr;
+
+  DatalogSensorLookup lookup_;
+  std::vector<MultiGasSensorRecord> sensorRecords_;  // the grid's copy
+  std::vector<DatalogSessionGroup> sessionMarkers_;
+  std::vector<std::string> reportList_;
+  std::string dateLocale_;
+
+  std::int16_t lastDays_ = 0;
+  int filterId_ = 0;
+  int selectedIndex_ = -1;
+  int pendingSession_ = -1;
+  int listColumnCount_ = 0;
+  int baseColumnWidth_ = 0;
+  int valueColumnWidth_ = 0;
+  bool reportsReady_ = false;
+  char driveLetter_ = '\xFF';
+
+  QTreeWidget* tree_;
+  QTableView* list_;
+  DatalogRecordListModel* listModel_;
+  QTextEdit* text_;
+  QVBoxLayout* content_;
+  CMultiLineHeaderGridCtrl* grid_ = nullptr;
+  QWidget* filterRow_;
+  QLabel* lastLabel_;
+  QComboBox* lastDaysCombo_;
+  QLabel* daysLabel_;
+  QLabel* filterLabel_;
+  QComboBox* filterCombo_;
+  QPushButton* certificate_;
+  QPushButton* export_;
+  QPushButton* summary_;
+  CRevolvCDlg* busy_;
+};
