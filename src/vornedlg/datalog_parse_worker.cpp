@@ -11,20 +11,20 @@ namespace {
 // Mode of the blocks the worker decodes.
 constexpr int kParseMode = 5;
 
-int LastIndex(const std::vector<DatalogSessionGroup>& sessions) { return static_cast<int>(sessions.size()) - 1; }
-
 }  // namespace
 
 bool ContinueSessionBlocks(DatalogBlockSource& source, DatalogParser& parser, const ParseHandover& handover,
                            DownloadControl& control, std::stop_token stop,
-                           const std::function<void(int)>& fillTree, std::chrono::milliseconds wait) {
+                           const std::function<void(int)>& fillTree, std::chrono::milliseconds wait,
+                           const SessionListThread& onListThread) {
   parser.SetGasLibrary(handover.gasLibrary);
   DatalogSessionStore& store = parser.GetSessionStore();
   store.SetGasLibrary(handover.gasLibrary);
   // Seeded before the first block, not at it: when no further block decodes, the session the
   // download had begun must still reach the list.
   store.SetCurrentGroup(handover.savedGroup);
-  std::vector<DatalogSessionGroup>& sessions = source.Sessions();
+  // The walk closes sessions into this list; they reach the source's list through onListThread.
+  std::vector<DatalogSessionGroup> fresh;
 
   bool completed = true;
   for (int i = handover.stopIndex - 1; i >= 0; --i) {
@@ -40,11 +40,10 @@ bool ContinueSessionBlocks(DatalogBlockSource& source, DatalogParser& parser, co
       continue;
     }
     // The walk's count includes a session only begun; the list tells what was really added.
-    const std::size_t before = sessions.size();
-    (void)store.WalkRecords(sessions, false);
-    for (std::size_t k = before; k < sessions.size(); ++k) fillTree(static_cast<int>(k));
+    (void)store.WalkRecords(fresh, false);
+    PublishSessions(source, fresh, onListThread, fillTree);
   }
-  store.AppendCurrentGroup(sessions);
-  if (!sessions.empty()) fillTree(LastIndex(sessions));
+  store.AppendCurrentGroup(fresh);
+  PublishSessions(source, fresh, onListThread, fillTree);
   return completed;
 }

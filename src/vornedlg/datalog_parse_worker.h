@@ -13,6 +13,8 @@ class DownloadControl;
 
 // Where a download handed over: the blocks below stopIndex remain, and savedGroup is the
 // session the download had begun.
+#include "vornedlg/download_operation.h"
+
 struct ParseHandover {
   int stopIndex = -1;
   DatalogSessionGroup savedGroup;
@@ -27,7 +29,10 @@ inline constexpr std::chrono::milliseconds kParseCancelWait{100};
 // session the walk completes is passed to fillTree with its index in the session list, and
 // at the end the last session's index. True when every block was done, false when Stop (or
 // the program's exit) ended it first; either way the open session is in the list.
+// The sessions are added to the list, and fillTree called, through onListThread: the datalog
+// page reads the list on the user-interface thread, so the window runs them there.
 bool ContinueSessionBlocks(DatalogBlockSource& source, DatalogParser& parser, const ParseHandover& handover,
                            DownloadControl& control, std::stop_token stop,
                            const std::function<void(int)>& fillTree,
-                           std::chrono::milliseconds wait = kParseCancelWait);
+                           std::chrono::milliseconds wait = kParseCancelWait,
+                           const SessionListThread& onListThread = {});

@@ -20,11 +20,32 @@ bool TryBlock(DatalogBlockSource& source, DatalogParser& parser, int index, int 
 
 }  // namespace
 
+void PublishSessions(DatalogBlockSource& source, std::vector<DatalogSessionGroup>& fresh,
+                     const SessionListThread& onListThread, const std::function<void(int)>& added) {
+  if (fresh.empty()) return;
+  const auto change = [&] {
+    std::vector<DatalogSessionGroup>& sessions = source.Sessions();
+    for (DatalogSessionGroup& session : fresh) {
+      sessions.push_back(std::move(session));
+      if (added) added(static_cast<int>(sessions.size()) - 1);
+    }
+  };
+  if (onListThread) {
+    onListThread(change);
+  } else {
+    change();
+  }
+  fresh.clear();
+}
+
 SessionDownloadResult DownloadSessionBlocks(DatalogBlockSource& source, DatalogParser& parser,
                                             int blockCount, int mode, int tries,
-                                            DownloadControl& control, std::stop_token stop) {
+                                            DownloadControl& control, std::stop_token stop,
+                                            const SessionListThread& onListThread) {
   SessionDownloadResult result;
   DatalogSessionStore& store = parser.GetSessionStore();
+  // The walk closes sessions into this list; they reach the source's list through onListThread.
+  std::vector<DatalogSessionGroup> fresh;
   int sessions = 0;
   int i = blockCount - 1;
   for (; i >= 0; --i) {
@@ -33,20 +54,23 @@ SessionDownloadResult DownloadSessionBlocks(DatalogBlockSource& source, DatalogP
       if (!control.PassBlockBoundary(stop)) {
         result.cancelled = true;
         // What was decoded stays in the list: Stop keeps the sessions shown so far.
-        if (result.anyDecoded) store.AppendCurrentGroup(source.Sessions());
+        if (result.anyDecoded) store.AppendCurrentGroup(fresh);
+        PublishSessions(source, fresh, onListThread);
         return result;
       }
       decoded = TryBlock(source, parser, i, mode);
     }
     if (!decoded) continue;  // every try failed: the next older block
-    sessions += store.WalkRecords(source.Sessions(), !result.anyDecoded);
+    sessions += store.WalkRecords(fresh, !result.anyDecoded);
+    PublishSessions(source, fresh, onListThread);
     result.anyDecoded = true;
     if (sessions >= kDownloadSessionLimit) break;
   }
   if (!result.anyDecoded) return result;
   result.stopIndex = i;
   if (i < 0) {
-    store.AppendCurrentGroup(source.Sessions());
+    store.AppendCurrentGroup(fresh);
+    PublishSessions(source, fresh, onListThread);
   } else {
     result.savedGroup = store.GetCurrentGroup();
   }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 #include <stop_token>
 
 #include "datalog/datalog_session_group.h"
@@ -13,6 +15,15 @@ class DownloadControl;
 // begun, so that the newest sessions are on the datalog page early; the parse worker does the
 // rest.
 inline constexpr int kDownloadSessionLimit = 30;
+
+// Runs a change of the session list where the list's readers are (the window: on the
+// user-interface thread); empty: on the caller's thread.
+using SessionListThread = std::function<void(const std::function<void()>& change)>;
+
+// Moves the sessions a walk closed to the end of the source's list through onListThread, calling
+// added with each one's index there; fresh is empty afterwards.
+void PublishSessions(DatalogBlockSource& source, std::vector<DatalogSessionGroup>& fresh,
+                     const SessionListThread& onListThread, const std::function<void(int)>& added = {});
 
 struct SessionDownloadResult {
   bool cancelled = false;   // Stop ended the download at a block boundary
@@ -29,4 +40,5 @@ struct SessionDownloadResult {
 // block request.
 SessionDownloadResult DownloadSessionBlocks(DatalogBlockSource& source, DatalogParser& parser,
                                             int blockCount, int mode, int tries,
-                                            DownloadControl& control, std::stop_token stop);
+                                            DownloadControl& control, std::stop_token stop,
+                                            const SessionListThread& onListThread = {});

@@ -319,8 +319,10 @@ void CVorneDlg::RunSessionDownload(std::stop_token stop, const std::shared_ptr<D
   }
   DatalogParser parser(device.Tables());
   parser.SetGasLibrary(device.GasLibrary());
+  // The datalog page reads the session list on the user-interface thread: it changes there.
+  const SessionListThread onUi = [this](const std::function<void()>& change) { OnUi(change); };
   const SessionDownloadResult result = DownloadSessionBlocks(device, parser, blocks, device.ParseMode(),
-                                                             device.BlockTries(blockTries_), *control, stop);
+                                                             device.BlockTries(blockTries_), *control, stop, onUi);
   if (result.cancelled) {
     // Stop has ended the operation; only the link is left to this worker.
     OnUi([view] { view->RefreshDatalogPage(); });
@@ -362,9 +364,11 @@ void CVorneDlg::DatalogParseThread(std::stop_token stop, std::shared_ptr<Datalog
   source->ResumeLink();
   control->ArmInterrupt();
   DatalogParser parser(source->Tables());
-  const bool completed = ContinueSessionBlocks(*source, parser, handover, *control, stop, [&](int index) {
-    OnUi([view, index] { view->FillDatalogTree(index); });
-  });
+  // Sessions join the list and the page's tree together, on the user-interface thread.
+  const SessionListThread onUi = [this](const std::function<void()>& change) { OnUi(change); };
+  const bool completed = ContinueSessionBlocks(
+      *source, parser, handover, *control, stop, [view](int index) { view->FillDatalogTree(index); },
+      kParseCancelWait, onUi);
   control->DisarmInterrupt();
   source->CloseLink();
   if (!completed) {

@@ -112,7 +112,7 @@ CDlgDeviceDatalog::CDlgDeviceDatalog(QWidget* parent)
       summary_(new QPushButton(UiText(kSummaryText), filterRow_)),
       busy_(new CRevolvCDlg(this)) {
   const std::pair<QWidget*, int> ids[] = {
-      {tree_, kTreeId},           {list_, kListId},           {text_, kTextId},         {lastLabel_, kLastLabelId},
+      {tree_, kTreeId},           {list_, kListId},           {text_, kReportPaneId},         {lastLabel_, kLastLabelId},
       {lastDaysCombo_, kLastDaysId}, {daysLabel_, kDaysLabelId}, {filterLabel_, kFilterLabelId},
       {filterCombo_, kFilterId},  {certificate_, kCertificateId}, {export_, kExportId}, {summary_, kSummaryId}};
   for (const auto& [widget, id] : ids) widget->setObjectName(QString::number(id));

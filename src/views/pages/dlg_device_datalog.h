@@ -37,7 +37,7 @@ class CDlgDeviceDatalog : public DatalogPage {
  public:
   static constexpr int kTreeId = 1100;
   static constexpr int kListId = 1136;
-  static constexpr int kTextId = 1181;
+  static constexpr int kReportPaneId = 1181;
   static constexpr int kLastLabelId = 1478;
   static constexpr int kLastDaysId = 1088;
   static constexpr int kDaysLabelId = 1479;

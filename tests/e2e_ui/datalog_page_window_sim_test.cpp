@@ -1,0 +1,132 @@
+// The datalog page in the real main window against a simulated multi-gas detector: Download Log
+// fills the page's tree as sessions are decoded, with the simulator's sessions, and a selected
+// session shows its rows with STEL and TWA.
+#include <gtest/gtest.h>
+
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <string>
+#include <vector>
+
+#include "controls/multi_line_header_grid_ctrl.h"
+#include "datalog/datalog_value_text.h"
+#include "e2e_ui/window_sim_rig.h"
+#include "e2e_ui/window_sim_support.h"
+#include "model/multi_gas/multi_gas.h"
+#include "model/multi_gas/multi_gas_stel_twa.h"
+#include "support/datalog_journal.h"
+#include "utils/kivrel/busy_counter.h"
+#include "views/device_view.h"
+#include "views/pages/dlg_device_datalog.h"
+#include "views/pages/page_factory.h"
+#include "vornedlg/vorne_ids.h"
+
+namespace {
+
+constexpr char kAccessCode[] = "QWERTYUI";
+constexpr char kSerial[] = "MGSIM0000011";
+
+// Hosts the program's datalog page as an instrument view does: attaches the detector, empties
+// the page when a download begins, adds each decoded session and rebuilds the tree at the end.
+class DatalogHostView : public DeviceView {
+ public:
+  explicit DatalogHostView(QWidget* parent) : DeviceView(parent), page_(CreateDatalogPage(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(page_);
+  }
+  void AttachProduct(Product*, Product* device) override {
+    product_ = device;
+    if (auto* gas = dynamic_cast<MultiGas*>(device)) page_->AttachGX900(gas);
+  }
+  void DetachProduct() override {
+    product_ = nullptr;
+    page_->ResetProducts();
+  }
+  Product* GetProduct() const override { return product_; }
+  void BeginDatalogDownload() override {
+    page_->ClearView();
+    page_->SetBrowsingEnabled(false);
+  }
+  void ShowDatalogWhileParsing() override { page_->SetBrowsingEnabled(true); }
+  void EndLogOperation() override { page_->SetBrowsingEnabled(true); }
+  void FillDatalogTree(int session) override {
+    ++filled;
+    page_->FillTreeFiltered(session);
+  }
+  void RefreshDatalogPage() override { page_->FillTreeFromProduct(); }
+  void SetDatalogOption(int state) override { page_->SetViewMode(state); }
+  int GetDatalogOption() const override { return page_->GetViewMode(); }
+
+  CDlgDeviceDatalog* Page() const { return dynamic_cast<CDlgDeviceDatalog*>(page_); }
+  int filled = 0;
+
+ private:
+  DatalogPage* page_;
+  Product* product_ = nullptr;
+};
+
+TEST(DatalogPageWindowSim, DownloadLogShowsTheSessionsAndTheirRows) {
+  App();
+  const ZoneGuard zone("UTC");
+  // 40 sessions: the download decodes the newest 30, the parse worker adds the rest one by one.
+  WindowSimRig rig({"--family", "11", "--sn", kSerial, "--access-code", kAccessCode, "--datalog-records", "6000",
+                    "--datalog-sessions", "40", "--log-packet", "400"},
+                   kAccessCode);
+  ASSERT_TRUE(rig.Sim().Running());
+  const auto expected = ParseJournalSessions(rig.Sim().JournalLines("datalog-session"));
+  ASSERT_EQ(expected.size(), 40u);
+  std::vector<DatalogHostView*> hosts;
+  ASSERT_TRUE(rig.Open([&](ViewSlot, QWidget* parent) -> DeviceView* {
+    hosts.push_back(new DatalogHostView(parent));
+    return hosts.back();
+  }));
+  ASSERT_TRUE(rig.Search());
+  ASSERT_EQ(rig.Window().RootItem()->childCount(), 1);
+  rig.Select(rig.Window().RootItem()->child(0));
+  auto* gas = rig.FirstModel<MultiGas>();
+  ASSERT_NE(gas, nullptr);
+  DatalogHostView* host = nullptr;
+  for (DatalogHostView* h : hosts) {
+    if (h->GetProduct() == gas) host = h;
+  }
+  ASSERT_NE(host, nullptr);
+  CDlgDeviceDatalog* page = host->Page();
+  ASSERT_NE(page, nullptr);
+
+  EXPECT_EQ(rig.Press(VorneCtrl::kDownload), "Data download completed.");
+  // The download's 29 closed sessions come with its refresh; the parse worker adds the session
+  // the download had begun and the ten older ones, one call each.
+  EXPECT_EQ(host->filled, 11);
+  QTreeWidget* tree = page->Tree();
+  ASSERT_EQ(tree->topLevelItemCount(), 40);
+  // The journal lists the sessions oldest first, the page newest first.
+  const auto journal = [&](int k) { return expected[expected.size() - 1 - static_cast<std::size_t>(k)]; };
+  for (int k = 0; k < 40; ++k) {
+    const JournalSession session = journal(k);
+    const std::string label =
+        std::to_string(k + 1) + " " + DatalogTimeText(session.start) + " (" + std::to_string(session.samples) + ")";
+    EXPECT_EQ(tree->topLevelItem(k)->text(0).toStdString(), label);
+    EXPECT_EQ(tree->topLevelItem(k)->data(0, Qt::UserRole).toInt(), k);
+  }
+
+  // The worker runs over the sessions now; a selection shows the session once it is computed.
+  tree->setCurrentItem(tree->topLevelItem(7));
+  ASSERT_TRUE(WaitFor([&] { return page->GetPendingSession() < 0; }, 30000));
+  ASSERT_NE(page->RecordGrid(), nullptr);
+  const DatalogGridModel& grid = page->RecordGrid()->Model();
+  EXPECT_EQ(grid.rowCount(), static_cast<int>(journal(7).samples));
+  EXPECT_GT(grid.columnCount(), 1);
+  EXPECT_EQ(grid.CellText(0, 0).toStdString(), DatalogTimeText(journal(7).start));
+  bool stelColumn = false;
+  for (int c = 0; c < grid.columnCount(); ++c) {
+    const DatalogGridModel::Column* column = grid.ColumnAt(c);
+    if (column != nullptr && column->kind == DatalogGridModel::Kind::kStel) stelColumn = true;
+  }
+  EXPECT_TRUE(stelColumn);
+  EXPECT_TRUE(gas->GetDatalogSessions()[7].samples.HasExposure());
+  rig.CloseWindow();
+  EXPECT_EQ(BusyCounter().load(), 0);
+}
+
+}  // namespace
