@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 
@@ -29,6 +30,9 @@
 #include "protocol/measurement_unit.h"
 #include "protocol/sensor_type.h"
 #include "utils/kivrel/settings_store.h"
+#include "views/pages/disk_report_loader.h"
+#include "views/view_host.h"
+#include "vornedlg/prompt.h"
 #include "vornedlg/revolv_dlg.h"
 #include "vornedlg/ui_text.h"
 
@@ -110,7 +114,9 @@ CDlgDeviceDatalog::CDlgDeviceDatalog(QWidget* parent)
       certificate_(new QPushButton(UiText(kCertificateText), filterRow_)),
       export_(new QPushButton(UiText(kExportText), filterRow_)),
       summary_(new QPushButton(UiText(kSummaryText), filterRow_)),
-      busy_(new CRevolvCDlg(this)) {
+      busy_(new CRevolvCDlg(this)),
+      clock_([] { return LocalNow(); }),
+      loader_(std::make_unique<DiskReportLoader>()) {
   const std::pair<QWidget*, int> ids[] = {
       {tree_, kTreeId},           {list_, kListId},           {text_, kReportPaneId},         {lastLabel_, kLastLabelId},
       {lastDaysCombo_, kLastDaysId}, {daysLabel_, kDaysLabelId}, {filterLabel_, kFilterLabelId},
@@ -120,6 +126,10 @@ CDlgDeviceDatalog::CDlgDeviceDatalog(QWidget* parent)
   tree_->setHeaderHidden(true);
   tree_->setRootIsDecorated(false);
   tree_->setUniformRowHeights(true);
+  // Labels are shown whole; a long one scrolls sideways as in a tree control.
+  tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  tree_->header()->setStretchLastSection(false);
+  tree_->setTextElideMode(Qt::ElideNone);
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(tree_, &QTreeWidget::itemSelectionChanged, this, &CDlgDeviceDatalog::OnTreeSelectionChanged);
 
@@ -199,7 +209,10 @@ CDlgDeviceDatalog::CDlgDeviceDatalog(QWidget* parent)
   ApplyVisibility();
 }
 
-CDlgDeviceDatalog::~CDlgDeviceDatalog() { DropPendingSession(); }
+CDlgDeviceDatalog::~CDlgDeviceDatalog() {
+  DropPendingSession();
+  loader_->Stop();  // before the lists it fills go
+}
 
 // ---- products ----
 
@@ -277,6 +290,12 @@ void CDlgDeviceDatalog::AttachGX800(Product* station) {
 
 void CDlgDeviceDatalog::SetDriveLetter(char drive) {
   driveLetter_ = drive;
+  if (drive != '\xFF') {
+    // Disk reports are texts.
+    DestroyRecordGrid();
+    list_->hide();
+    text_->show();
+  }
   ApplyVisibility();
 }
 
@@ -297,11 +316,11 @@ void CDlgDeviceDatalog::BuildLookup() {
   std::vector<DatalogSensorInfo> sensors;
   std::vector<DatalogUserGas> gases;
   sensorRecords_.clear();
-  if (pid_ != nullptr) {
-    const SensorInfoRecord* r = pid_->FillSensorInfoRecord();
+  if (pid_ != nullptr || hcho_ != nullptr) {
+    const SensorInfoRecord* r = pid_ != nullptr ? pid_->FillSensorInfoRecord() : hcho_->FillSensorInfoRecord();
     sensors.push_back({r->sensorId, r->unitId, r->decimalPlaces, r->measurementGasId,
                        static_cast<std::int32_t>(r->range), static_cast<std::int32_t>(r->high)});
-    gases = UserGasesOf(*pid_);
+    if (pid_ != nullptr) gases = UserGasesOf(*pid_);
   } else if (MultiGas* multi = gx900_ != nullptr ? gx900_ : rq130_) {
     const std::size_t count = std::min<std::size_t>(multi->GetSensorModuleCount(), MultiGas::kMaxSensors);
     sensorRecords_.assign(multi->GetSensorRecords(), multi->GetSensorRecords() + count);
@@ -438,13 +457,20 @@ void CDlgDeviceDatalog::OnLastDaysChanged(int row) {
   const auto& table = LastDaysTable();
   if (row < 0 || static_cast<std::size_t>(row) >= table.size()) return;
   GetSettingsStore().SetLogDays(table[static_cast<std::size_t>(row)].text);
-  // Station and disk refills come with their sources.
+  if (driveLetter_ != '\xFF' && diskListingReady_) {
+    lastDays_ = table[static_cast<std::size_t>(row)].days;
+    RefillTreeFromDisk();
+  }
   ApplyVisibility();
 }
 
 void CDlgDeviceDatalog::OnFilterChanged(int row) {
   if (row < 0) return;
   GetSettingsStore().SetLogFilter(std::to_string(filterCombo_->itemData(row).toInt()));
+  if (driveLetter_ != '\xFF' && diskListingReady_) {
+    filterId_ = filterCombo_->itemData(row).toInt();
+    RefillTreeFromDisk();
+  }
   ApplyVisibility();
 }
 
@@ -458,7 +484,9 @@ void CDlgDeviceDatalog::OnTreeSelectionChanged() {
   }
   selectedIndex_ = selected.front()->data(0, Qt::UserRole).toInt();
   DropPendingSession();
-  if (driveLetter_ == '\xFF' && gx900_ != nullptr) {
+  if (driveLetter_ != '\xFF') {
+    ShowDiskEntry(selectedIndex_);
+  } else if (driveLetter_ == '\xFF' && gx900_ != nullptr) {
     // The list was made for another download when the index is no longer in it.
     if (selectedIndex_ < static_cast<int>(gx900_->GetDatalogSessions().size())) ShowMultiGasSession();
   } else if (driveLetter_ == '\xFF' && HasInstrumentProduct()) {
@@ -468,6 +496,113 @@ void CDlgDeviceDatalog::OnTreeSelectionChanged() {
     export_->setEnabled(false);
   }
   ApplyVisibility();
+}
+
+// ---- USB-disk reports ----
+
+void CDlgDeviceDatalog::StartDiskLoad() {
+  loader_->Stop();
+  const int generation = ++loadGeneration_;
+  ReadFilterSettings();
+  QPointer<CDlgDeviceDatalog> self(this);
+  ViewHost* host = host_;
+  // Every event comes queued onto this thread; one of an earlier load, or after the page went,
+  // is dropped, except the end, which gives the busy count back whatever happens.
+  const auto current = [self, generation] { return self != nullptr && self->loadGeneration_ == generation; };
+  DiskReportLoader::Events events;
+  events.post = [host](std::function<void()> call) {
+    if (host != nullptr) host->Post(std::move(call));
+  };
+  events.identityUnreadable = [self, current](const std::string& reason) {
+    if (current() && self->host_ != nullptr) {
+      self->host_->GetPrompt().ShowMessage(self, QString::fromStdString(reason), Prompt::Icon::kError,
+                                           Prompt::Buttons::kOk);
+    }
+  };
+  events.listingStarted = [self, current] {
+    if (!current()) return;
+    self->loaderState_ = kLoaderListing;
+    self->CenterBusyWindow();
+  };
+  events.entriesFound = [self, current](ReportDiskKind kind, const std::vector<ReportFileEntry>& entries) {
+    if (current()) self->OnDiskEntries(kind, entries);
+  };
+  events.itemsListed = [self, current](std::vector<DiskReportLoader::Item> items, int percent) {
+    if (!current()) return;
+    self->busy_->SetProgress(percent);
+    for (DiskReportLoader::Item& item : items) {
+      auto* line = new QTreeWidgetItem(QStringList{QString::fromStdString(item.label)});
+      line->setData(0, Qt::UserRole, item.index);
+      self->tree_->addTopLevelItem(line);
+    }
+  };
+  events.finished = [self, current, host](bool listed) {
+    if (current()) {
+      if (listed) {
+        self->loaderState_ = kLoaderDone;
+        self->diskListingReady_ = true;
+      }
+      self->busy_->hide();
+      self->ApplyVisibility();
+    }
+    if (host != nullptr) {
+      host->LowerBusy();
+      host->OperationSucceeded();
+    }
+  };
+  loader_->Start(diskFolder_, lastDays_, filterId_, dateLocale_, std::move(events), clock_());
+}
+
+void CDlgDeviceDatalog::StopDiskLoad() {
+  loader_->Stop();
+  if (loaderState_ == kLoaderListing) loaderState_ = kLoaderDone;
+}
+
+void CDlgDeviceDatalog::OnDiskEntries(ReportDiskKind kind, std::vector<ReportFileEntry> entries) {
+  diskKind_ = kind;
+  diskEntries_ = std::move(entries);
+  tree_->clearSelection();
+  tree_->clear();
+  text_->clear();
+}
+
+void CDlgDeviceDatalog::RefillTreeFromDisk() {
+  tree_->setUpdatesEnabled(false);
+  tree_->clearSelection();
+  tree_->clear();
+  const LocalTime now = clock_();
+  for (std::size_t n = 0; n < diskEntries_.size(); ++n) {
+    const std::string label = DiskReportLoader::EntryLabel(diskFolder_, diskKind_, diskEntries_[n], static_cast<int>(n),
+                                                           lastDays_, filterId_, dateLocale_, now);
+    if (label.empty()) continue;
+    auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(label)});
+    item->setData(0, Qt::UserRole, static_cast<int>(n));
+    tree_->addTopLevelItem(item);
+  }
+  tree_->setUpdatesEnabled(true);
+  text_->clear();
+}
+
+void CDlgDeviceDatalog::ShowDiskEntry(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= diskEntries_.size() || diskKind_ == ReportDiskKind::kNone) return;
+  const ReportFileEntry& entry = diskEntries_[static_cast<std::size_t>(index)];
+  const std::filesystem::path path = ReportFilePath(diskFolder_, diskKind_, entry);
+  std::string text;
+  errno = 0;
+  if (!ReadReportFile(path, text)) {
+    if (host_ != nullptr) host_->ShowErrorCode(12, static_cast<std::uint32_t>(errno));
+    return;
+  }
+  const std::string label = diskKind_ == ReportDiskKind::kStation ? ReportLabel(text, dateLocale_) : std::string{};
+  // The files begin with two bytes the page does not show.
+  text_->setPlainText(QString::fromLocal8Bit(label + (text.size() > 2 ? text.substr(2) : std::string{})));
+  text_->show();
+  list_->hide();
+  summary_->setEnabled(true);
+  summary_->show();
+  certificate_->setEnabled(true);
+  export_->setEnabled(false);
+  export_->hide();
 }
 
 // ---- the record list ----

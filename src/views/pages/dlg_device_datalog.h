@@ -4,12 +4,22 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "communication/udisk_report_files.h"
 #include "datalog/datalog_sensor_lookup.h"
+#include "platform/local_time.h"
 #include "model/multi_gas/multi_gas_record.h"
 #include "views/pages/datalog_page.h"
 #include "views/pages/datalog_record_list_model.h"
 
 class CMultiLineHeaderGridCtrl;
+class DiskReportLoader;
+class ViewHost;
 class CRevolvCDlg;
 class MulDiffuGas;
 class QComboBox;
@@ -82,6 +92,23 @@ class CDlgDeviceDatalog : public DatalogPage {
   void SetReportsReady(bool ready) { reportsReady_ = ready; }
   bool GetReportsReady() const { return reportsReady_; }
   void SetDriveLetter(char drive);
+  void SetHost(ViewHost* host) { host_ = host; }
+
+  // ---- USB-disk reports ----
+  enum LoaderState : int { kLoaderIdle = 0xFF, kLoaderListing = 1, kLoaderDone = 2 };
+  // The disk's mount folder; the drive letter only names it.
+  void SetDiskFolder(std::filesystem::path folder) { diskFolder_ = std::move(folder); }
+  // Lists the disk's reports in the tree on a thread of its own; a running listing ends first.
+  // The host has raised the busy count: the listing lowers it once and reports its end through
+  // the host, however it ends.
+  void StartDiskLoad();
+  // Ends a running listing at its next entry; the tree keeps what was listed.
+  void StopDiskLoad();
+  int GetLoaderState() const { return loaderState_; }
+  bool IsDiskListingReady() const { return diskListingReady_; }
+  const std::vector<ReportFileEntry>& DiskEntries() const { return diskEntries_; }
+  // The present moment of the Last-days filter (local time by default).
+  void SetClock(std::function<LocalTime()> clock) { clock_ = std::move(clock); }
   // Shows the please-wait window over the middle of the main window, progress 0.
   void CenterBusyWindow();
 
@@ -122,6 +149,9 @@ class CDlgDeviceDatalog : public DatalogPage {
   void ReadFilterSettings();
 
   void OnTreeSelectionChanged();
+  void ShowDiskEntry(int index);
+  void RefillTreeFromDisk();
+  void OnDiskEntries(ReportDiskKind kind, std::vector<ReportFileEntry> entries);
   void OnLastDaysChanged(int row);
   void OnFilterChanged(int row);
   void ApplyVisibility();
@@ -181,4 +211,14 @@ class CDlgDeviceDatalog : public DatalogPage {
   QPushButton* export_;
   QPushButton* summary_;
   CRevolvCDlg* busy_;
+
+  ViewHost* host_ = nullptr;
+  std::filesystem::path diskFolder_;
+  ReportDiskKind diskKind_ = ReportDiskKind::kNone;
+  std::vector<ReportFileEntry> diskEntries_;
+  int loaderState_ = kLoaderIdle;
+  bool diskListingReady_ = false;
+  int loadGeneration_ = 0;
+  std::function<LocalTime()> clock_;
+  std::unique_ptr<DiskReportLoader> loader_;
 };

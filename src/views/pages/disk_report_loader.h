@@ -1,0 +1,66 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "communication/udisk_report_files.h"
+#include "platform/local_time.h"
+
+// Lists the report files of a USB disk on a thread of its own. The thread never touches a
+// widget: what it finds reaches the owner through `post` (queued onto the user-interface thread),
+// and its end is posted once, however it ends. Stop and the destructor end a running listing at
+// the next entry and wait for the thread, so no listing outlives its owner or runs beside
+// another.
+class DiskReportLoader {
+ public:
+  // One tree line the listing found: the entry's position in the list and its label.
+  struct Item {
+    int index = 0;
+    std::string label;
+  };
+  struct Events {
+    // Runs a call on the user-interface thread later; any thread.
+    std::function<void(std::function<void()>)> post;
+    // The identity file could not be read (the reason); the disk counts as neither kind.
+    std::function<void(const std::string& reason)> identityUnreadable;
+    // A valid report exists: the listing begins (show the please-wait window).
+    std::function<void()> listingStarted;
+    // The entries, newest first, once the walk is done (before any item).
+    std::function<void(ReportDiskKind kind, const std::vector<ReportFileEntry>& entries)> entriesFound;
+    // Items that passed the filters, and the progress in percent; at most every 50 ms.
+    std::function<void(std::vector<Item> items, int percent)> itemsListed;
+    // The end; listed is true when a listing ran (also when it was stopped).
+    std::function<void(bool listed)> finished;
+  };
+  static constexpr int kProgressPeriodMs = 50;
+
+  DiskReportLoader() = default;
+  ~DiskReportLoader();
+  DiskReportLoader(const DiskReportLoader&) = delete;
+  DiskReportLoader& operator=(const DiskReportLoader&) = delete;
+
+  // Ends any running listing first. days and filterId are the page's filters; localeName orders
+  // the dates of the labels.
+  void Start(std::filesystem::path diskRoot, int days, int filterId, std::string localeName, Events events,
+             LocalTime now);
+  // Ends a running listing at its next entry and waits for it; its end is still posted.
+  void Stop();
+  bool Running() const { return running_.load(); }
+
+  // The label of entry n (0-based) of a disk, or empty when it fails the filters.
+  static std::string EntryLabel(const std::filesystem::path& diskRoot, ReportDiskKind kind, const ReportFileEntry& entry,
+                                int n, int days, int filterId, const std::string& localeName, LocalTime now);
+
+ private:
+  void Run(std::filesystem::path diskRoot, int days, int filterId, std::string localeName, Events events, LocalTime now);
+
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> running_{false};
+};
