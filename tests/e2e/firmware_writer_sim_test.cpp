@@ -20,10 +20,10 @@
 #include "model/station/cal_station.h"
 #include "platform/sleeper.h"
 #include "protocol/fmunpackager.h"
+#include "objcopy_image.h"
 #include "sim_process.h"
 #include "support/firmware_package_writer.h"
 #include "support/intel_hex_text.h"
-#include "support/run_command.h"
 #include "support/scoped_file_password.h"
 #include "support/temp_dir.h"
 
@@ -33,25 +33,12 @@ namespace fs = std::filesystem;
 
 constexpr char kAccessCode[] = "QWERTYUI";
 constexpr char kPassword[] = "firmware-e2e";
-constexpr char kLayout[] = "8000000-800FFFF/400,8010000-803FFFF/800";
-constexpr std::uint32_t kFlashBase = 0x08000000;
-struct Piece {
-  std::uint32_t address;
-  std::size_t size;
-};
-// Two pieces with a gap between them, the second across a sector end of the second block.
-constexpr Piece kPieces[] = {{0x08000100, 3000}, {0x08012345, 2500}};
+constexpr const char* kLayout = kObjcopyLayout;
+constexpr std::uint32_t kFlashBase = kObjcopyFlashBase;
+constexpr const auto& kPieces = ObjcopyImage::kPieces;
 
-std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string Hex8(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", value);
-  return text;
-}
+std::vector<std::uint8_t> ReadBytes(const fs::path& path) { return ObjcopyImage::ReadBytes(path); }
+std::string Hex8(std::uint32_t value) { return ObjcopyImage::Hex8(value); }
 
 // The attached instrument: a model of the family on the simulator's link and its adapter.
 struct Attached {
@@ -89,46 +76,11 @@ class FirmwareWriterSimTest : public ::testing::TestWithParam<int> {
 
   // An objcopy HEX with gaps, and objcopy's binary of it with the gaps filled with 0xFF.
   void MakeImage() {
-    std::string parts;
-    for (std::size_t i = 0; i < std::size(kPieces); ++i) {
-      const fs::path bin = dir_.path() / ("piece" + std::to_string(i) + ".bin");
-      std::vector<char> bytes(kPieces[i].size);
-      for (std::size_t k = 0; k < bytes.size(); ++k) {
-        bytes[k] = static_cast<char>((k * 31 + i * 17 + (k >> 8)) & 0xFF);
-      }
-      std::ofstream(bin, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      const fs::path hex = dir_.path() / ("piece" + std::to_string(i) + ".hex");
-      int status = -1;
-      RunCommand("objcopy -I binary -O ihex --change-addresses " + Hex8(kPieces[i].address) + " " +
-                     bin.string() + " " + hex.string(),
-                 &status);
-      ASSERT_EQ(status, 0);
-      parts += ReadText(hex);
-    }
-    // One end record, at the end.
-    std::string joined;
-    for (std::size_t at = 0; at < parts.size();) {
-      const std::size_t eol = parts.find('\n', at);
-      const std::string line = parts.substr(at, eol == std::string::npos ? eol : eol - at + 1);
-      if (line.rfind(":00000001FF", 0) != 0) joined += line;
-      at = eol == std::string::npos ? parts.size() : eol + 1;
-    }
-    hexText_ = joined + ":00000001FF\r\n";
-    const fs::path whole = dir_.path() / "image.hex";
-    std::ofstream(whole, std::ios::binary) << hexText_;
-    int status = -1;
-    RunCommand("objcopy -I ihex -O binary --gap-fill 0xFF " + whole.string() + " " +
-                   (dir_.path() / "image.bin").string(),
-               &status);
-    ASSERT_EQ(status, 0);
-    expected_ = ReadBytes(dir_.path() / "image.bin");
+    const ObjcopyImage image(dir_.path());
+    hexText_ = image.hexText;
+    expected_ = image.binary;
     ASSERT_EQ(expected_.size(),
               kPieces[1].address + kPieces[1].size - kPieces[0].address);
-  }
-
-  static std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
   }
 
   void StartSim(int family, std::vector<std::string> more) {

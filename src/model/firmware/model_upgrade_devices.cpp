@@ -1,0 +1,87 @@
+#include "model/firmware/model_upgrade_devices.h"
+
+#include "model/firmware/multi_gas_upgrade_target.h"
+#include "model/firmware/nexbo_upgrade_target.h"
+#include "model/firmware/single_gas_upgrade_target.h"
+#include "model/product/product_result.h"
+#include "model/station/cal_station.h"
+
+namespace {
+
+enum Position { kStationPos = 0, kSingleGasPos = 1, kMultiGasPos = 4, kGatewayPos = 7 };
+
+// The operations every model class offers under the same names.
+template <class Model, class ModelTarget>
+class ModelUpgradeDevice : public UpgradeDevice {
+ public:
+  explicit ModelUpgradeDevice(Model& model) : model_(model), target_(model) {}
+
+  UpgradeTarget& Target() override { return target_; }
+  bool OpenPort() override { return model_.OpenPort(); }
+  void ClosePort() override { model_.ClosePort(); }
+  void SetBaudRate(std::uint32_t baudRate) override { model_.SetBaudRate(baudRate); }
+  bool IsSerialLink() const override { return model_.IsSerialLink(); }
+  void ClearCommandResult() override { model_.SetCommandResult(0); }
+  bool Identify() override { return model_.Identify(); }
+  bool ReadProductId() override { return model_.ReadProductId(); }
+  bool SetRelayOff() override { return model_.SetRelayOff() == kProductOk; }
+
+ protected:
+  Model& model_;
+
+ private:
+  ModelTarget target_;
+};
+
+using SingleGasDevice = ModelUpgradeDevice<SingleGas, SingleGasUpgradeTarget>;
+using GatewayDevice = ModelUpgradeDevice<Nexbo, NexboUpgradeTarget>;
+
+class StationDevice final : public ModelUpgradeDevice<CalStation, SingleGasUpgradeTarget> {
+ public:
+  using ModelUpgradeDevice::ModelUpgradeDevice;
+  // The station reports its relay-off result as 1 for done.
+  bool SetRelayOff() override { return model_.SetRelayOff() == 1; }
+  bool SetRelayOn(std::uint16_t channel) override { return model_.SetRelayOn(channel); }
+};
+
+class MultiGasDevice final : public ModelUpgradeDevice<MultiGas, MultiGasUpgradeTarget> {
+ public:
+  using ModelUpgradeDevice::ModelUpgradeDevice;
+  bool SetEncryption(bool on) override { return model_.SetEncryption(on); }
+  std::uint8_t ReadRunningMode() override { return model_.ReadRunningMode(); }
+  bool WriteRunningMode(std::uint8_t mode) override { return model_.WriteRunningMode(mode); }
+  std::optional<std::uint16_t> ReadSensorModuleCount() override {
+    if (!model_.ReadSensorModuleCount()) return std::nullopt;
+    return model_.GetSubDeviceCount();
+  }
+  bool SelectSensorModule(std::uint16_t slot) override { return model_.SelectSensorModule(slot); }
+};
+
+template <class Device, class Model>
+std::unique_ptr<UpgradeDevice> Make(Product* product) {
+  auto* model = dynamic_cast<Model*>(product);
+  if (model == nullptr) return nullptr;
+  return std::make_unique<Device>(*model);
+}
+
+bool IsSingleGasFamily(int family) { return (family >= 1 && family <= 4) || (family >= 17 && family <= 20); }
+bool IsStationFamily(int family) {
+  return family == 5 || family == 7 || family == 12 || family == 15 || family == 16;
+}
+
+}  // namespace
+
+UpgradeDevices MakeUpgradeDevices(int family, const UpgradeProducts& products) {
+  UpgradeDevices devices;
+  if (IsSingleGasFamily(family)) {
+    devices.attached = Make<SingleGasDevice, SingleGas>(products[kSingleGasPos]);
+    devices.station = Make<StationDevice, CalStation>(products[kStationPos]);
+  } else if (IsStationFamily(family)) {
+    devices.attached = Make<StationDevice, CalStation>(products[kStationPos]);
+  } else if (family == 11) {
+    devices.attached = Make<MultiGasDevice, MultiGas>(products[kMultiGasPos]);
+  } else if (family == 24) {
+    devices.attached = Make<GatewayDevice, Nexbo>(products[kGatewayPos]);
+  }
+  return devices;
+}

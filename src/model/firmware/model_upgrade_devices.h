@@ -1,0 +1,24 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "model/firmware/upgrade_device.h"
+
+class Product;
+
+// The model objects the upgrade dialog was given, by position (index = position - 1):
+// station, single-gas, formaldehyde, PID, multi-gas, diffusion multi-gas, fixed, gateway.
+using UpgradeProducts = std::array<Product*, 8>;
+
+// The devices of one upgrade run: the attached product of the dialog family, and the station
+// a docked instrument is reached through. Either may be missing.
+struct UpgradeDevices {
+  std::unique_ptr<UpgradeDevice> attached;
+  std::unique_ptr<UpgradeDevice> station;
+};
+
+// The adapters for the families the worker upgrades itself (1-4, 17-20 single-gas; 5, 7, 12,
+// 15, 16 station; 11 multi-gas; 24 gateway). A missing or mistyped object gives no device.
+UpgradeDevices MakeUpgradeDevices(int family, const UpgradeProducts& products);

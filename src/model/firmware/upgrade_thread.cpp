@@ -1,0 +1,482 @@
+#include "model/firmware/upgrade_thread.h"
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <exception>
+
+#include "model/firmware/firmware_image_writer.h"
+#include "model/firmware/upgrade_device.h"
+#include "model/firmware/upgrade_result.h"
+#include "model/firmware/upgrade_run_sink.h"
+#include "model/firmware/upgrade_target.h"
+#include "platform/sleeper.h"
+#include "protocol/check_valid.h"
+#include "protocol/fmunpackager.h"
+#include "protocol/instrument_id.h"
+#include "protocol/value_codec.h"
+#include "utils/kivrel/kvcommon.h"
+#include "utils/kivrel/settings_store.h"
+
+namespace ur = upgrade_result;
+
+namespace {
+
+constexpr unsigned kTextNotForDevice = 200;
+constexpr unsigned kTextCannotOpen = 202;
+constexpr unsigned kTextSelectFile = 210;
+constexpr unsigned kTextUpgraded = 213;
+constexpr unsigned kTextNoVersion = 214;
+constexpr unsigned kTextUpToDate = 215;
+constexpr unsigned kTextPowerOn = 224;
+constexpr unsigned kTextNotSupported = 231;
+constexpr unsigned kTextNewBootloaderSilent = 656;
+constexpr unsigned kTextCannotUpgrade = 683;
+
+constexpr std::uint32_t kOwnLineBaudRate = 9600;
+constexpr std::uint32_t kRelayUpgradeWaitMs = 3000;
+constexpr std::uint32_t kSensorUpgradeWaitMs = 3000;
+constexpr std::uint32_t kSlotWaitMs = 4000;
+constexpr std::uint32_t kRelayOffWaitMs = 30;
+constexpr std::uint32_t kSensorIdWaitMs = 100;
+constexpr int kSensorIdTries = 3;
+constexpr int kMultiGasFamily = 11;
+constexpr std::uint8_t kModePoweredOff = 7;
+constexpr std::uint8_t kModeCharging = 2;
+constexpr std::uint8_t kModeUpgrade = 8;
+constexpr char kLastLockedVersion[] = "0.0.7.5";
+
+std::string Text(unsigned id) { return GetCommonUtils().LoadUiText(id); }
+
+std::string Hex32(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08" PRIx32, value);
+  return text;
+}
+
+bool Has(std::uint16_t result, std::uint16_t bits) { return (result & bits) != 0; }
+
+// The two whole values are not sets of bits.
+bool IsWholeFailure(std::uint16_t result) {
+  return result == ur::kFailed || result == ur::kNewBootloaderSilent;
+}
+
+bool IsSingleGasFamily(int f) { return (f >= 1 && f <= 4) || (f >= 17 && f <= 20); }
+bool IsStationFamily(int f) { return f == 5 || f == 7 || f == 12 || f == 15 || f == 16; }
+
+}  // namespace
+
+UpgradeThread::UpgradeThread(std::uint32_t productId, UpgradeDevice* attached,
+                             UpgradeDevice* station, FmUnpackager& packages, Sleeper& sleeper,
+                             UpgradeRunSink& sink)
+    : productId_(productId),
+      attached_(attached),
+      station_(station),
+      packages_(packages),
+      sleeper_(sleeper),
+      sink_(sink) {}
+
+UpgradeThread::~UpgradeThread() = default;
+
+UpgradeThread::Settings UpgradeThread::UserSettings() {
+  const SettingsStore& store = GetSettingsStore();
+  return {store.GetUpgradeCmpVerFlag(), store.GetGx900V76RecordFlag()};
+}
+
+std::uint16_t UpgradeThread::CommonEnd(std::uint16_t result) {
+  return Has(result, ur::kWrongVersion | ur::kSensorWrongVersion) ? ur::kFailed : result;
+}
+
+int UpgradeThread::Family() const { return InstrumentIdToFamily(productId_); }
+
+void UpgradeThread::Sleep(std::uint32_t ms) {
+  sleeper_.SleepFor(std::chrono::milliseconds(ms), nullptr);
+}
+
+void UpgradeThread::Run(const std::string& packagePath) {
+  Outcome outcome{ur::kFailed, {}};
+  try {
+    outcome = Dispatch(packagePath);
+  } catch (const std::exception& e) {
+    LOG(ERROR) << "firmware upgrade stopped: " << e.what();
+    outcome = {ur::kFailed, {}};
+  }
+  sink_.UpgradeEnded(outcome.code, std::move(outcome.text));
+}
+
+UpgradeThread::Outcome UpgradeThread::Dispatch(const std::string& packagePath) {
+  if (packagePath.empty()) return {ur::kFailed, Text(kTextSelectFile)};
+  const int family = Family();
+  const bool hasPath = IsSingleGasFamily(family) || IsStationFamily(family) ||
+                       family == kMultiGasFamily || family == 24;
+  if (!hasPath) {
+    LOG(WARNING) << "no firmware upgrade for model family " << family;
+    return {ur::kFailed, Text(kTextNotSupported)};
+  }
+  if (IsSingleGasFamily(family) && attached_ != nullptr && !OnOwnLine() && station_ == nullptr) {
+    LOG(ERROR) << "can't relay to " << productId_ << ": no station";
+    return {ur::kRelayFailed, {}};
+  }
+  if (attached_ == nullptr) {
+    LOG(ERROR) << "no instrument to upgrade for product " << Hex32(productId_);
+    return {ur::kFailed, Text(kTextNotSupported)};
+  }
+  if (auto refused = LoadPackage(packagePath)) return *refused;
+
+  FirmwareImageWriter writer(attached_->Target(), sleeper_, &sink_);
+  writer.SetProductId(productId_);
+  writer.SetPackagePath(packagePath);
+  writer.SetCompareVersions(settings_.compareVersions);
+  writer.SetPackageEntries(entries_);
+  writer_ = &writer;
+  Outcome outcome{ur::kFailed, {}};
+  if (IsSingleGasFamily(family)) {
+    outcome = UpgradeSingleGas();
+  } else if (IsStationFamily(family)) {
+    outcome = UpgradeStation();
+  } else if (family == kMultiGasFamily) {
+    outcome = UpgradeMultiGas();
+  } else {
+    outcome = UpgradeGateway();
+  }
+  writer_ = nullptr;
+  return outcome;
+}
+
+// The dialog checked the file when it was chosen; the path box stays editable, so the file
+// loaded now is checked again before anything is sent.
+std::optional<UpgradeThread::Outcome> UpgradeThread::LoadPackage(const std::string& packagePath) {
+  packagePath_ = packagePath;
+  const FmUnpackager::Status status = packages_.LoadPackages(packagePath, entries_);
+  if (status != FmUnpackager::Status::kOk || entries_.empty()) {
+    LOG(ERROR) << "firmware package '" << packagePath << "' not loaded: "
+               << FmUnpackager::StatusText(status);
+    return Outcome{ur::kFailed, Text(kTextCannotOpen)};
+  }
+  const std::uint32_t id = attached_->Target().GetAttachedProductId();
+  const bool listed = std::any_of(entries_.begin(), entries_.end(), [&](const FirmwarePackageRecord& e) {
+    return std::any_of(e.supportedIds.begin(), e.supportedIds.end(), [&](const std::string& text) {
+      return !text.empty() && FirmwareImageWriter::IdMatches(static_cast<std::uint32_t>(ValueCodec::HexTextToInt(text)), id);
+    });
+  });
+  if (!listed) {
+    LOG(ERROR) << "firmware is not for product " << Hex32(id);
+    return Outcome{ur::kNotListed, Text(kTextNotForDevice)};
+  }
+  return std::nullopt;
+}
+
+// A docked instrument shares its station's link, which may be a serial port too: the station
+// reference the main window passes tells it apart.
+bool UpgradeThread::OnOwnLine() const { return attached_->IsSerialLink() && station_ == nullptr; }
+
+bool UpgradeThread::IsSupported(std::uint32_t id) const {
+  return writer_->IsProductSupported(id, false);
+}
+
+UpgradeThread::Outcome UpgradeThread::NotListed(UpgradeDevice& portOwner, std::uint32_t id) {
+  LOG(ERROR) << "firmware is not for product " << Hex32(id);
+  portOwner.ClosePort();
+  return {ur::kNotListed, Text(kTextNotForDevice)};
+}
+
+// The id read before the standard procedure: the code when it is unreadable, 0x800 when the
+// package does not list it. The port owner's link is closed then.
+std::optional<UpgradeThread::Outcome> UpgradeThread::RefuseUnknownProduct(UpgradeDevice& portOwner,
+                                                                          const char* unreadable,
+                                                                          std::uint16_t code) {
+  UpgradeTarget& target = attached_->Target();
+  if (!target.QueryAttachedProductId()) {
+    LOG(ERROR) << unreadable << Hex32(productId_);
+    portOwner.ClosePort();
+    return Outcome{code, {}};
+  }
+  const std::uint32_t id = target.GetAttachedProductId();
+  if (!IsSupported(id)) return NotListed(portOwner, id);
+  return std::nullopt;
+}
+
+// An instrument waiting in its boot loader is written without version checks.
+std::uint16_t UpgradeThread::WriteFromBootloader(std::uint32_t id) {
+  attached_->Target().ReadAttachedVersion();
+  return writer_->WriteFirmwareImage(writer_->FindPackageEntry(id, false, -1), false);
+}
+
+// A multi-gas detector or gateway waiting in its boot loader is written at once and its link
+// closed; nothing when it answers as itself.
+std::optional<std::uint16_t> UpgradeThread::WriteIfInBootloader() {
+  if (!attached_->Target().IsInBootloader()) return std::nullopt;
+  LOG(INFO) << "Device in bootloader. perform upgrade.";
+  attached_->ReadProductId();
+  const std::uint16_t result = WriteFromBootloader(attached_->Target().GetAttachedProductId());
+  attached_->ClosePort();
+  return result;
+}
+
+// ---- B: single-gas instrument ----
+
+UpgradeThread::Outcome UpgradeThread::UpgradeSingleGas() {
+  return OnOwnLine() ? UpgradeSingleGasOwnLine() : UpgradeSingleGasDocked();
+}
+
+UpgradeThread::Outcome UpgradeThread::UpgradeSingleGasOwnLine() {
+  UpgradeDevice& device = *attached_;
+  UpgradeTarget& target = device.Target();
+  device.SetBaudRate(kOwnLineBaudRate);
+  device.OpenPort();
+  std::uint16_t result = ur::kFailed;
+  if (target.IsInBootloader()) {
+    LOG(INFO) << "Device in bootloader. perform upgrade.";
+    device.ReadProductId();
+    const std::uint32_t id = target.GetAttachedProductId();
+    if (!IsSupported(id)) return NotListed(device, id);
+    device.ClearCommandResult();
+    result = WriteFromBootloader(id);
+  } else {
+    device.Identify();
+    if (auto refused = RefuseUnknownProduct(device, "failed to read product id of ", ur::kNoProductId)) {
+      return *refused;
+    }
+    result = writer_->UpgradeProduct(false, -1);
+    if (result != ur::kSuccess) {
+      LOG(ERROR) << "failed to wake up";
+      device.ClosePort();
+      return {CommonEnd(result), {}};
+    }
+  }
+  device.ClosePort();
+  return {CommonEnd(result), {}};
+}
+
+// The instrument sits in a station and is reached through the station's relay; the station's
+// link stays open afterwards for the main window.
+UpgradeThread::Outcome UpgradeThread::UpgradeSingleGasDocked() {
+  UpgradeDevice& station = *station_;
+  UpgradeDevice& device = *attached_;
+  UpgradeTarget& target = device.Target();
+  station.OpenPort();
+  station.SetRelayOff();
+  station.ClearCommandResult();
+  if (!station.SetRelayOn(static_cast<std::uint16_t>(productId_ & 0xFFFF))) {
+    LOG(ERROR) << "can't relay to " << productId_;
+    station.ClosePort();
+    return {ur::kRelayFailed, {}};
+  }
+  std::uint16_t result = ur::kFailed;
+  device.ReadProductId();
+  if (target.IsInBootloader()) {
+    const std::uint32_t id = target.GetAttachedProductId();
+    if (!IsSupported(id)) return NotListed(station, id);
+    result = WriteFromBootloader(id);
+  } else {
+    if (auto refused = RefuseUnknownProduct(station, "failed to read id of ", ur::kNoProductId)) {
+      return *refused;
+    }
+    result = writer_->UpgradeProduct(false, -1);
+  }
+  Sleep(kRelayUpgradeWaitMs);
+  if (!station.SetRelayOff()) LOG(WARNING) << "stop relay failed";
+  return {result, {}};
+}
+
+// ---- C: docking and calibration station ----
+
+UpgradeThread::Outcome UpgradeThread::UpgradeStation() {
+  UpgradeDevice& station = *attached_;
+  UpgradeTarget& target = station.Target();
+  station.OpenPort();
+  std::uint16_t result = ur::kFailed;
+  if (target.IsInBootloader()) {
+    LOG(INFO) << "Device in bootloader. perform upgrade.";
+    station.ReadProductId();
+    const std::uint32_t id = target.GetAttachedProductId();
+    if (!IsSupported(id)) return NotListed(station, id);
+    result = WriteFromBootloader(id);
+  } else {
+    // Bit 0x40 set into 0xFFFF leaves 0xFFFF.
+    if (auto refused = RefuseUnknownProduct(station, "failed to read configurations of ", ur::kFailed)) {
+      return *refused;
+    }
+    station.SetRelayOff();
+    result = writer_->UpgradeProduct(false, -1);
+  }
+  station.ClosePort();
+  if (result != ur::kSuccess) LOG(ERROR) << "There are some issues with upgrade.";
+  return {CommonEnd(result), {}};
+}
+
+// ---- D: multi-gas detector with sensor modules ----
+
+UpgradeThread::Outcome UpgradeThread::UpgradeMultiGas() {
+  UpgradeDevice& device = *attached_;
+  UpgradeTarget& target = device.Target();
+  std::uint16_t result = ur::kSuccess;
+  std::string text;
+  if (!device.SetEncryption(false)) LOG(WARNING) << "upgrade GX900";
+  device.OpenPort();
+  if (const auto written = WriteIfInBootloader()) {
+    result = *written;
+  } else {
+    device.SetRelayOff();
+    const char* version = target.ReadAttachedVersion();
+    if (settings_.gx900RecordFlag &&
+        CompareDottedVersions(version != nullptr ? version : "", kLastLockedVersion)) {
+      LOG(ERROR) << "failed to read id of " << Hex32(productId_);
+      device.ClosePort();
+      return {CommonEnd(ur::kWrongVersion), Text(kTextCannotUpgrade)};
+    }
+    if (!UpgradeSensorModules(result, text)) return {CommonEnd(result), text};
+
+    // The detector itself.
+    if (!device.SetEncryption(false)) LOG(WARNING) << "upgrade gx900";
+    device.Identify();
+    const std::uint32_t id = target.GetAttachedProductId();
+    if (!IsSupported(id)) {
+      const Outcome listed = NotListed(device, id);
+      return {CommonEnd(static_cast<std::uint16_t>(result | listed.code)), text + listed.text};
+    }
+    device.SetRelayOff();
+    Sleep(kRelayOffWaitMs);
+    target.ReadAttachedVersion();
+    const std::uint16_t r = writer_->UpgradeProduct(false, -1);
+    if (r == ur::kNewBootloaderSilent) {
+      device.ClosePort();
+      return {CommonEnd(r), Text(kTextNewBootloaderSilent)};
+    }
+    result |= r;
+    device.ClosePort();
+  }
+  ClearUnreadSensorIds(result);
+  // A silent boot loader or an unusable layout is a failure with or without a wireless module.
+  const bool ok = !Has(result, ur::kNotReady | ur::kBadLayout | ur::kRelayFailed);
+  AppendResultTexts(result, ok, text);
+  return {CommonEnd(result), text};
+}
+
+bool UpgradeThread::UpgradeSensorModules(std::uint16_t& result, std::string& text) {
+  if (!packages_.HasSensorFirmware()) return true;
+  UpgradeDevice& device = *attached_;
+  std::uint8_t mode = device.ReadRunningMode();
+  if (mode == kModePoweredOff) {
+    text = Text(kTextPowerOn) + "\n";
+    return true;
+  }
+  if (mode == kModeCharging) device.WriteRunningMode(kModeUpgrade);
+  const std::uint16_t count = device.ReadSensorModuleCount().value_or(0);
+  for (std::uint16_t slot = 0; slot < count; ++slot) {
+    bool failed = false;
+    UpgradeSensorSlot(slot, result, failed);
+    if (failed) {
+      Sleep(kSensorUpgradeWaitMs);
+      device.SetRelayOff();
+      device.ClosePort();
+      return false;
+    }
+  }
+  return true;
+}
+
+void UpgradeThread::UpgradeSensorSlot(std::uint16_t slot, std::uint16_t& result, bool& failed) {
+  UpgradeDevice& device = *attached_;
+  UpgradeTarget& target = device.Target();
+  sink_.ShowSensorSlot(slot + 1);
+  LOG(INFO) << "Check sensor at slot " << slot + 1;
+  if (!device.SelectSensorModule(slot)) return;
+
+  bool found = false;
+  for (int attempt = 0; attempt < kSensorIdTries && !found; ++attempt) {
+    if (!device.ReadProductId()) {
+      Sleep(kSensorIdWaitMs);
+      continue;
+    }
+    const std::uint32_t id = target.GetAttachedProductId();
+    // The detector's own id: the relay has not switched over to the sensor yet.
+    if (InstrumentIdToFamily(id) == kMultiGasFamily) continue;
+    LOG(INFO) << "Found sensor id = " << Hex32(id);
+    found = true;
+  }
+
+  if (target.IsInBootloader()) {
+    LOG(INFO) << "Sensor in bootloader. perform upgrade.";
+    result |= WriteFromBootloader(target.GetAttachedProductId());
+  } else if (found) {
+    const std::uint32_t id = target.GetAttachedProductId();
+    if (!target.QueryAttachedProductId()) {
+      LOG(ERROR) << "failed to read configurations of " << Hex32(id);
+      result |= ur::kNoProductId;
+    } else if (!IsSupported(id)) {
+      LOG(ERROR) << "firmware is not for product " << Hex32(id);
+      result |= ur::kNotListed;
+    } else {
+      const std::uint16_t r = writer_->UpgradeProduct(false, -1);
+      if (r == ur::kNoVersion) {
+        result |= ur::kNoSensorVersion;
+      } else if (r == ur::kUpToDate) {
+        result |= ur::kSensorUpToDate;
+      } else if (r == ur::kWrongVersion) {
+        result |= ur::kSensorWrongVersion;
+      } else if (r == ur::kFailed) {
+        result = ur::kFailed;
+        failed = true;
+        return;
+      } else {
+        result |= r;
+        Sleep(kSensorUpgradeWaitMs);
+      }
+    }
+  }
+  device.SetRelayOff();
+  Sleep(kSlotWaitMs);
+}
+
+// A sensor whose id could not be read is no failure of the run. The whole failure values keep
+// every bit.
+void UpgradeThread::ClearUnreadSensorIds(std::uint16_t& result) {
+  if (!IsWholeFailure(result)) result &= static_cast<std::uint16_t>(~ur::kNoProductId);
+}
+
+// ---- E: wireless gateway ----
+
+UpgradeThread::Outcome UpgradeThread::UpgradeGateway() {
+  UpgradeDevice& device = *attached_;
+  UpgradeTarget& target = device.Target();
+  std::uint16_t result = ur::kSuccess;
+  std::string text;
+  device.OpenPort();
+  if (const auto written = WriteIfInBootloader()) {
+    result = *written;
+  } else {
+    device.SetRelayOff();
+    device.Identify();
+    const std::uint32_t id = target.GetAttachedProductId();
+    if (!IsSupported(id)) {
+      const Outcome listed = NotListed(device, id);
+      return {CommonEnd(listed.code), listed.text};
+    }
+    device.SetRelayOff();
+    Sleep(kRelayOffWaitMs);
+    result |= writer_->UpgradeProduct(false, -1);
+    device.ClosePort();
+  }
+  ClearUnreadSensorIds(result);
+  const bool ok = !Has(result, ur::kNotReady | ur::kBadLayout | ur::kRelayFailed | ur::kNoVersion |
+                                   ur::kNoSensorVersion | ur::kUpToDate | ur::kSensorUpToDate);
+  AppendResultTexts(result, ok, text);
+  return {result, text};
+}
+
+void UpgradeThread::AppendResultTexts(std::uint16_t result, bool ok, std::string& text) const {
+  // The whole failure values would read as every bit; the dialog names them itself.
+  if (IsWholeFailure(result)) return;
+  if (settings_.compareVersions) {
+    if (Has(result, ur::kNoVersion | ur::kNoSensorVersion)) text += Text(kTextNoVersion) + "\n";
+    if (Has(result, ur::kUpToDate | ur::kSensorUpToDate)) text += Text(kTextUpToDate) + "\n";
+    if (Has(result, ur::kWrongVersion | ur::kSensorWrongVersion)) {
+      text += Text(kTextNotSupported) + "\n";
+    }
+  }
+  if (ok && !Has(result, ur::kUpToDate)) text += Text(kTextUpgraded);
+}

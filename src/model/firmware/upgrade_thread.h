@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/firmware_package_record.h"
+
+class FirmwareImageWriter;
+class FmUnpackager;
+class Sleeper;
+class UpgradeDevice;
+class UpgradeRunSink;
+
+// One firmware upgrade run: loads the package, checks that it lists the attached product before
+// any link opens, picks the procedure by the model family of the product id the main window
+// passed, prepares the instrument (speed, station relay, running mode and sensor modules) and
+// writes each target through the image writer. Runs headless on the upgrade dialog's worker
+// thread and always ends with exactly one UpgradeEnded.
+class UpgradeThread {
+ public:
+  struct Settings {
+    bool compareVersions = true;  // UpgradeCmpVerFlag
+    bool gx900RecordFlag = false;  // GX900_V7.6_RecordFlag
+  };
+
+  // attached: the product of the dialog family (may be null); station: the station a docked
+  // single-gas instrument is reached through (may be null).
+  UpgradeThread(std::uint32_t productId, UpgradeDevice* attached, UpgradeDevice* station,
+                FmUnpackager& packages, Sleeper& sleeper, UpgradeRunSink& sink);
+  ~UpgradeThread();
+  UpgradeThread(const UpgradeThread&) = delete;
+  UpgradeThread& operator=(const UpgradeThread&) = delete;
+
+  void SetSettings(const Settings& settings) { settings_ = settings; }
+  // The user's settings.
+  static Settings UserSettings();
+
+  // Runs to the end; its last act is the one UpgradeEnded.
+  void Run(const std::string& packagePath);
+
+  // The result code a procedure reports through the common end: 0xFFFF when bit 0x10 or 0x20
+  // is set, else the code itself.
+  static std::uint16_t CommonEnd(std::uint16_t result);
+
+ private:
+  struct Outcome {
+    std::uint16_t code;
+    std::string text;
+  };
+
+  Outcome Dispatch(const std::string& packagePath);
+  // The package's records, or the outcome that ends the run before a link opens.
+  std::optional<Outcome> LoadPackage(const std::string& packagePath);
+  Outcome UpgradeSingleGas();           // procedure B
+  Outcome UpgradeSingleGasOwnLine();
+  Outcome UpgradeSingleGasDocked();
+  Outcome UpgradeStation();             // procedure C
+  Outcome UpgradeMultiGas();            // procedure D
+  // The sensor module slots of procedure D; false when a write failed and the run ends.
+  bool UpgradeSensorModules(std::uint16_t& result, std::string& text);
+  void UpgradeSensorSlot(std::uint16_t slot, std::uint16_t& result, bool& failed);
+  Outcome UpgradeGateway();             // procedure E
+  // The compare texts and the success line of procedures D and E.
+  static void ClearUnreadSensorIds(std::uint16_t& result);
+  void AppendResultTexts(std::uint16_t result, bool ok, std::string& text) const;
+
+  bool IsSupported(std::uint32_t id) const;
+  // 0x800 with its log line and text; closes the device's port.
+  Outcome NotListed(UpgradeDevice& portOwner, std::uint32_t id);
+  bool OnOwnLine() const;
+  std::optional<Outcome> RefuseUnknownProduct(UpgradeDevice& portOwner, const char* unreadable,
+                                              std::uint16_t code);
+  std::uint16_t WriteFromBootloader(std::uint32_t id);
+  std::optional<std::uint16_t> WriteIfInBootloader();
+  void Sleep(std::uint32_t ms);
+  int Family() const;
+
+  std::uint32_t productId_;
+  UpgradeDevice* attached_;
+  UpgradeDevice* station_;
+  FmUnpackager& packages_;
+  Sleeper& sleeper_;
+  UpgradeRunSink& sink_;
+  Settings settings_;
+  std::string packagePath_;
+  std::vector<FirmwarePackageRecord> entries_;
+  FirmwareImageWriter* writer_ = nullptr;  // for the run's length
+};

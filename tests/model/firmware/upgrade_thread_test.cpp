@@ -1,0 +1,423 @@
+// The upgrade worker against scripted model objects and a fake sleeper: the package checks made
+// before any link opens, each procedure's failure lines with their code, text and log line, the
+// end mapping, and exactly one end per run.
+#include "model/firmware/upgrade_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/firmware/upgrade_result.h"
+#include "model/firmware/upgrade_run_sink.h"
+#include "protocol/fmunpackager.h"
+#include "support/fake_sleeper.h"
+#include "support/fake_upgrade_device.h"
+#include "support/firmware_package_writer.h"
+#include "support/glog_capture.h"
+#include "support/intel_hex_text.h"
+#include "support/scoped_file_password.h"
+#include "support/temp_dir.h"
+#include "utils/kivrel/kvcommon.h"
+
+namespace {
+
+namespace ur = upgrade_result;
+using Op = FakeBootLoader::Op;
+using std::chrono::milliseconds;
+
+constexpr std::uint32_t kSingleGasId = 0x00010001;
+constexpr std::uint32_t kDockedProductId = 0x00010003;  // view code with position 3
+constexpr std::uint32_t kStationId = 0x00030001;
+constexpr std::uint32_t kMultiGasId = 0x00040001;
+constexpr std::uint32_t kGatewayId = 0x00020001;
+constexpr std::uint32_t kSensorA = 0xFFFE0101;
+constexpr std::uint32_t kSensorB = 0xFFFE0202;
+
+std::string Text(unsigned id) { return GetCommonUtils().LoadUiText(id); }
+
+std::string Hex(std::uint32_t id) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", id);
+  return text;
+}
+
+class RecordingRunSink final : public UpgradeRunSink {
+ public:
+  void ProgressChanged(int) override {}
+  void ShowProductName(std::uint32_t id) override { names.push_back(id); }
+  void ShowVersionStep(const char*, const char*) override {}
+  void ShowSensorSlot(int slot) override { slots.push_back(slot); }
+  void UpgradeEnded(std::uint16_t code, std::string text) override { ends.push_back({code, text}); }
+
+  struct End {
+    std::uint16_t code;
+    std::string text;
+  };
+  std::vector<std::uint32_t> names;
+  std::vector<int> slots;
+  std::vector<End> ends;
+};
+
+class UpgradeThreadTest : public ::testing::Test {
+ protected:
+  // A package whose one normal image lists the ids; with sensor ids, a second package for them.
+  std::string Package(std::vector<std::uint32_t> ids, std::string version = "2.0.0",
+                      bool special = false, std::string latest = "0.0.1~9.9.9") {
+    std::vector<package_writer::Package> packages;
+    package_writer::Package p;
+    for (std::uint32_t id : ids) p.ids.push_back(Hex(id));
+    p.ids.erase(p.ids.begin());  // the writer's default id
+    p.version = version;
+    p.latest = latest;
+    p.content = package_writer::Base64(IntelHexText({{0x0100, std::vector<std::uint8_t>(0x80, 0x5A)}}));
+    packages.push_back(p);
+    if (special) {
+      p.specialFlag = "Special";
+      p.address = "00001000";
+      p.bootloader = "9.0.0.0";
+      p.content = package_writer::Base64(IntelHexText({{0x1000, std::vector<std::uint8_t>(0x40, 0x11)}}));
+      packages.push_back(p);
+    }
+    const auto path = dir_.path() / ("p" + std::to_string(++files_) + ".kfw");
+    EXPECT_TRUE(package_writer::WritePackage(path, cipher_,
+                                             package_writer::Manifest(package_writer::Multi(packages))));
+    return path.string();
+  }
+
+  RecordingRunSink::End Run(std::uint32_t productId, FakeUpgradeDevice* attached,
+                            const std::string& path, FakeUpgradeDevice* station = nullptr,
+                            UpgradeThread::Settings settings = {}) {
+    UpgradeThread worker(productId, attached, station, packages_, sleeper_, sink_);
+    worker.SetSettings(settings);
+    worker.Run(path);
+    EXPECT_EQ(sink_.ends.size(), 1u);
+    return sink_.ends.empty() ? RecordingRunSink::End{0x1234, "no end"} : sink_.ends.back();
+  }
+
+  std::size_t SleepsOf(milliseconds ms) {
+    const auto sleeps = sleeper_.Sleeps();
+    return static_cast<std::size_t>(std::count(sleeps.begin(), sleeps.end(), ms));
+  }
+
+  TempDir dir_;
+  FileCipher cipher_;
+  ScopedFilePassword password_{dir_.path(), "worker-test", cipher_};
+  FmUnpackager packages_{cipher_};
+  FakeSleeper sleeper_;
+  RecordingRunSink sink_;
+  GlogCapture log_;
+  int files_ = 0;
+};
+
+FakeUpgradeDevice Device(std::uint32_t id, std::string version = "1.0.0") {
+  FakeUpgradeDevice d;
+  d.loader.productId = id;
+  d.loader.version = std::move(version);
+  return d;
+}
+
+// ---- before any link ----
+
+TEST_F(UpgradeThreadTest, PackagesRefusedBeforeAnyLinkOpens) {
+  const std::string damaged = (dir_.path() / "damaged.kfw").string();
+  {
+    package_writer::Package p;
+    p.ids = {Hex(kSingleGasId)};
+    std::string manifest = package_writer::Manifest(package_writer::Single(p));
+    manifest[manifest.find("GX680")] = 'H';  // the digest no longer matches
+    ASSERT_TRUE(package_writer::WritePackage(damaged, cipher_, manifest));
+  }
+  struct Case {
+    const char* name;
+    std::string path;
+    std::uint16_t code;
+    std::string text;
+  } cases[] = {
+      {"empty path", "", ur::kFailed, Text(210)},
+      {"missing file", (dir_.path() / "none.kfw").string(), ur::kFailed, Text(202)},
+      {"damaged digest", damaged, ur::kFailed, Text(202)},
+      {"another product", Package({kGatewayId}), ur::kNotListed, Text(200)},
+  };
+  for (const Case& c : cases) {
+    sink_.ends.clear();
+    FakeUpgradeDevice device = Device(kSingleGasId);
+    const auto end = Run(kSingleGasId, &device, c.path);
+    EXPECT_EQ(end.code, c.code) << c.name;
+    EXPECT_EQ(end.text, c.text) << c.name;
+    EXPECT_TRUE(device.calls.empty()) << c.name;
+    EXPECT_TRUE(device.loader.journal.empty()) << c.name;
+  }
+  EXPECT_TRUE(log_.Contains("firmware is not for product 0x00010001"));
+}
+
+TEST_F(UpgradeThreadTest, FamiliesWithoutAPathAndADockedInstrumentWithoutStationOpenNoLink) {
+  FakeUpgradeDevice device = Device(kSingleGasId);
+  const std::string path = Package({kSingleGasId});
+  auto end = Run(0x00030002, &device, path);  // family 13
+  EXPECT_EQ(end.code, ur::kFailed);
+  EXPECT_EQ(end.text, Text(231));
+
+  sink_.ends.clear();
+  device.serial = false;
+  end = Run(kDockedProductId, &device, path);
+  EXPECT_EQ(end.code, ur::kRelayFailed);
+  EXPECT_EQ(end.text, "");
+  EXPECT_TRUE(device.calls.empty());
+}
+
+// ---- B: single-gas on its own line ----
+
+TEST_F(UpgradeThreadTest, SingleGasOnItsOwnLineIsWrittenAt9600) {
+  FakeUpgradeDevice device = Device(kSingleGasId);
+  const auto end = Run(kSingleGasId, &device, Package({kSingleGasId}));
+  EXPECT_EQ(end.code, ur::kSuccess);
+  EXPECT_EQ(end.text, "");
+  EXPECT_EQ(device.calls.front(), "SetBaudRate 9600");
+  EXPECT_EQ(device.calls[1], "OpenPort");
+  EXPECT_EQ(device.calls.back(), "ClosePort");
+  EXPECT_EQ(device.loader.At(0x0100), 0x5A);
+  EXPECT_EQ(sink_.names, std::vector<std::uint32_t>{kSingleGasId});
+}
+
+TEST_F(UpgradeThreadTest, SingleGasFailureLinesAndTheEndMapping) {
+  struct Case {
+    const char* name;
+    std::string version;        // the device's
+    std::string latest;         // the versions the package accepts
+    std::uint32_t identified;   // the id read after the link opened
+    bool special;
+    std::uint16_t code;
+    std::string text;
+    const char* log;
+  } cases[] = {
+      {"listed only by the search", "1.0.0", "0.0.1~9.9.9", 0x000B0001, false, ur::kNotListed, Text(200),
+       "firmware is not for product 0x000b0001"},
+      {"up to date", "2.0.0", "0.0.1~9.9.9", kSingleGasId, false, ur::kUpToDate, "", "failed to wake up"},
+      {"not for this version", "1.0.0", "1.5.0~1.9.9", kSingleGasId, false, ur::kFailed, "", "failed to wake up"},
+      {"silent new boot loader", "1.0.0", "0.0.1~9.9.9", kSingleGasId, true, ur::kFailed, "",
+       "failed to test new bootloader after update"},
+  };
+  for (const Case& c : cases) {
+    sink_.ends.clear();
+    FakeUpgradeDevice device = Device(kSingleGasId, c.version);
+    device.identifiedId = c.identified;
+    const auto end = Run(kSingleGasId, &device, Package({kSingleGasId}, "2.0.0", c.special, c.latest));
+    EXPECT_EQ(end.code, c.code) << c.name;
+    EXPECT_EQ(end.text, c.text) << c.name;
+    EXPECT_TRUE(log_.Contains(c.log)) << c.name;
+    EXPECT_EQ(device.calls.back(), "ClosePort") << c.name;
+  }
+}
+
+TEST_F(UpgradeThreadTest, SingleGasInItsBootloaderIsWrittenWithoutVersionChecks) {
+  FakeUpgradeDevice device = Device(kSingleGasId, "9.9.9");  // newer than the package
+  device.inBootloader = true;
+  const auto end = Run(kSingleGasId, &device, Package({kSingleGasId}));
+  EXPECT_EQ(end.code, ur::kSuccess);
+  EXPECT_EQ(device.Count("ClearCommandResult"), 1u);
+  EXPECT_EQ(device.loader.At(0x0100), 0x5A);
+  EXPECT_TRUE(log_.Contains("Device in bootloader. perform upgrade."));
+}
+
+// ---- B: docked in a station ----
+
+TEST_F(UpgradeThreadTest, DockedInstrumentThroughTheStationsRelay) {
+  FakeUpgradeDevice device = Device(kSingleGasId);
+  FakeUpgradeDevice station = Device(kStationId);
+  device.serial = true;  // the station's link is a serial port too
+  const auto end = Run(kDockedProductId, &device, Package({kSingleGasId}), &station);
+  EXPECT_EQ(end.code, ur::kSuccess);
+  EXPECT_EQ(station.relayChannels, std::vector<std::uint16_t>{3});
+  EXPECT_EQ(station.calls, (std::vector<std::string>{"OpenPort", "SetRelayOff", "ClearCommandResult",
+                                                     "SetRelayOn", "SetRelayOff"}));
+  EXPECT_EQ(device.Count("OpenPort"), 0u);
+  EXPECT_EQ(device.loader.At(0x0100), 0x5A);
+  EXPECT_EQ(SleepsOf(milliseconds(3000)), 1u);
+}
+
+TEST_F(UpgradeThreadTest, DockedFailuresAndTheUnmappedEnd) {
+  {
+    FakeUpgradeDevice device = Device(kSingleGasId);
+    FakeUpgradeDevice station = Device(kStationId);
+    station.relayOnWorks = false;
+    const auto end = Run(kDockedProductId, &device, Package({kSingleGasId}), &station);
+    EXPECT_EQ(end.code, ur::kRelayFailed);
+    EXPECT_TRUE(log_.Contains("can't relay to 65539"));
+    EXPECT_EQ(station.calls.back(), "ClosePort");
+    EXPECT_TRUE(device.loader.journal.empty());
+  }
+  {
+    // The new boot loader stays silent: 0xFFFE goes out as it is; the relay fails to switch off.
+    sink_.ends.clear();
+    FakeUpgradeDevice device = Device(kSingleGasId);
+    FakeUpgradeDevice station = Device(kStationId);
+    station.relayOffWorks = false;
+    const auto end = Run(kDockedProductId, &device, Package({kSingleGasId}, "2.0.0", true), &station);
+    EXPECT_EQ(end.code, ur::kNewBootloaderSilent);
+    EXPECT_TRUE(log_.Contains("stop relay failed"));
+    EXPECT_EQ(station.Count("ClosePort"), 0u);  // left open for the main window
+  }
+}
+
+// ---- C: station ----
+
+TEST_F(UpgradeThreadTest, StationWrittenAndItsFailures) {
+  {
+    FakeUpgradeDevice station = Device(kStationId);
+    const auto end = Run(kStationId, &station, Package({kStationId}));
+    EXPECT_EQ(end.code, ur::kSuccess);
+    EXPECT_EQ(station.calls.back(), "ClosePort");
+    EXPECT_EQ(station.Count("SetRelayOff"), 1u);
+    EXPECT_EQ(station.loader.At(0x0100), 0x5A);
+  }
+  {
+    sink_.ends.clear();
+    FakeUpgradeDevice station = Device(kStationId, "2.0.0");
+    const auto end = Run(kStationId, &station, Package({kStationId}));
+    EXPECT_EQ(end.code, ur::kUpToDate);
+    EXPECT_TRUE(log_.Contains("There are some issues with upgrade."));
+  }
+  {
+    sink_.ends.clear();
+    FakeUpgradeDevice station = Device(kStationId);
+    const auto end = Run(kStationId, &station, Package({kStationId}, "2.0.0", true));
+    EXPECT_EQ(end.code, ur::kFailed);  // 0xFFFE has bit 0x10
+  }
+}
+
+// ---- D: multi-gas with sensor modules ----
+
+class MultiGasUpgradeTest : public UpgradeThreadTest {
+ protected:
+  FakeUpgradeDevice Detector(std::vector<FakeUpgradeDevice::Slot> slots) {
+    FakeUpgradeDevice d = Device(kMultiGasId);
+    d.sensorCount = static_cast<std::uint16_t>(slots.size());
+    d.slots = std::move(slots);
+    return d;
+  }
+};
+
+TEST_F(MultiGasUpgradeTest, SensorModulesThenTheDetector) {
+  // Slot 1 first reads the detector's own id twice, slot 2 waits in its boot loader.
+  FakeUpgradeDevice d = Detector({{{kMultiGasId, kMultiGasId, kSensorA}, false}, {{kSensorB}, true}});
+  d.runningMode = 2;
+  const auto end = Run(kMultiGasId, &d, Package({kMultiGasId, kSensorA, kSensorB}));
+  EXPECT_EQ(end.code, ur::kSuccess);
+  EXPECT_EQ(end.text, Text(213));
+  EXPECT_EQ(d.writtenModes, std::vector<std::uint8_t>{8});
+  EXPECT_EQ(sink_.slots, (std::vector<int>{1, 2}));
+  EXPECT_TRUE(log_.Contains("Found sensor id = 0xfffe0101"));
+  EXPECT_TRUE(log_.Contains("Sensor in bootloader. perform upgrade."));
+  // Sensor A by the standard procedure, B from its boot loader, then the detector.
+  EXPECT_EQ(sink_.names, (std::vector<std::uint32_t>{kSensorA, kMultiGasId}));
+  EXPECT_EQ(SleepsOf(milliseconds(4000)), 2u);
+  EXPECT_EQ(d.calls.back(), "ClosePort");
+}
+
+TEST_F(MultiGasUpgradeTest, SlotsThatFailOrReadOnlyTheDetector) {
+  // Slot 1's selection fails: no 4000 ms. Slot 2 reads only the detector's family three times
+  // and is not in its boot loader: nothing written for it.
+  FakeUpgradeDevice d = Detector({{{kSensorA}, false}, {{kMultiGasId, kMultiGasId, kMultiGasId, kSensorB}, false}});
+  d.failingSelections = {0};
+  const auto end = Run(kMultiGasId, &d, Package({kMultiGasId, kSensorA, kSensorB}));
+  EXPECT_EQ(end.code, ur::kSuccess);
+  EXPECT_EQ(d.Count("ReadProductId"), 3u + 0u);
+  EXPECT_EQ(SleepsOf(milliseconds(4000)), 1u);
+  EXPECT_EQ(sink_.names, std::vector<std::uint32_t>{kMultiGasId});
+  EXPECT_FALSE(log_.Contains("Found sensor id"));
+}
+
+TEST_F(MultiGasUpgradeTest, RunningMode7UpgradesOnlyTheDetectorAndSaysSoFirst) {
+  FakeUpgradeDevice d = Detector({{{kSensorA}, false}});
+  d.runningMode = 7;
+  const auto end = Run(kMultiGasId, &d, Package({kMultiGasId, kSensorA}));
+  EXPECT_EQ(end.code, ur::kSuccess);
+  EXPECT_EQ(end.text, Text(224) + "\n" + Text(213));
+  EXPECT_EQ(d.Count("SelectSensorModule 0"), 0u);
+  EXPECT_EQ(sink_.names, std::vector<std::uint32_t>{kMultiGasId});
+}
+
+TEST_F(MultiGasUpgradeTest, CompareTextsWithTheFlagSetAndClear) {
+  for (bool compare : {true, false}) {
+    sink_.ends.clear();
+    FakeUpgradeDevice d = Detector({{{kSensorA}, false}});
+    d.loader.version = "2.0.0";  // the detector and its sensor are up to date
+    const auto end = Run(kMultiGasId, &d, Package({kMultiGasId, kSensorA}), nullptr, {compare, false});
+    if (compare) {
+      EXPECT_EQ(end.code, ur::kUpToDate | ur::kSensorUpToDate);
+      EXPECT_EQ(end.text, Text(215) + "\n");
+    } else {
+      EXPECT_EQ(end.code, ur::kSuccess);  // written again without the comparison
+      EXPECT_EQ(end.text, Text(213));
+    }
+  }
+}
+
+TEST_F(MultiGasUpgradeTest, FailuresNeverReadAsSuccess) {
+  {
+    // The detector's boot loader never answers: 0x80 stays whatever the wireless state.
+    FakeUpgradeDevice d = Detector({});
+    d.loader.entryFailures = 100;
+    const auto end = Run(kMultiGasId, &d, Package({kMultiGasId}));
+    EXPECT_EQ(end.code, ur::kNotReady);
+    EXPECT_EQ(end.text.find(Text(213)), std::string::npos);
+  }
+  {
+    // A sensor from its boot loader fails; the detector's own success does not hide it.
+    sink_.ends.clear();
+    FakeUpgradeDevice d = Detector({{{kSensorA}, true}});
+    d.loader.failingWrites = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const auto end = Run(kMultiGasId, &d, Package({kMultiGasId, kSensorA}));
+    EXPECT_EQ(end.code, ur::kFailed);
+    EXPECT_EQ(end.text, "");
+  }
+  {
+    // A firmware at most 0.0.7.5 under the record flag.
+    sink_.ends.clear();
+    FakeUpgradeDevice d = Detector({});
+    d.loader.version = "0.0.7.5";
+    const auto end = Run(kMultiGasId, &d, Package({kMultiGasId}), nullptr, {true, true});
+    EXPECT_EQ(end.code, ur::kFailed);
+    EXPECT_EQ(end.text, Text(683));
+    EXPECT_TRUE(d.loader.journal.empty() || d.loader.Count(Op::kWrite) == 0);
+  }
+  {
+    // A silent new boot loader of the detector.
+    sink_.ends.clear();
+    FakeUpgradeDevice d = Detector({});
+    const auto end = Run(kMultiGasId, &d, Package({kMultiGasId}, "2.0.0", true));
+    EXPECT_EQ(end.code, ur::kFailed);
+    EXPECT_EQ(end.text, Text(656));
+  }
+}
+
+// ---- E: gateway ----
+
+TEST_F(UpgradeThreadTest, GatewayWrittenAndItsUnmappedEnd) {
+  {
+    FakeUpgradeDevice g = Device(kGatewayId);
+    const auto end = Run(kGatewayId, &g, Package({kGatewayId}));
+    EXPECT_EQ(end.code, ur::kSuccess);
+    EXPECT_EQ(end.text, Text(213));
+    EXPECT_EQ(g.loader.At(0x0100), 0x5A);
+  }
+  {
+    sink_.ends.clear();
+    FakeUpgradeDevice g = Device(kGatewayId, "2.0.0");
+    const auto end = Run(kGatewayId, &g, Package({kGatewayId}));
+    EXPECT_EQ(end.code, ur::kUpToDate);
+    EXPECT_EQ(end.text, Text(215) + "\n");  // up to date is no success line
+  }
+  {
+    sink_.ends.clear();
+    FakeUpgradeDevice g = Device(kGatewayId);
+    const auto end = Run(kGatewayId, &g, Package({kGatewayId}, "2.0.0", true));
+    EXPECT_EQ(end.code, ur::kNewBootloaderSilent);  // not mapped
+    EXPECT_EQ(end.text, "");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/firmware/upgrade_device.h"
+#include "support/fake_boot_loader.h"
+
+// A model object for the upgrade worker's tests: its boot loader is a FakeBootLoader, and its
+// link, relays, running mode and sensor modules are scripted. Every call is journaled by name.
+class FakeUpgradeDevice final : public UpgradeDevice {
+ public:
+  struct Slot {
+    std::vector<std::uint32_t> ids;  // what successive id reads give; 0 reads no id
+    bool inBootloader = false;
+  };
+
+  FakeBootLoader loader;
+  bool serial = true;
+  bool inBootloader = false;  // the instrument itself waits in its boot loader
+  bool relayOnWorks = true;
+  bool relayOffWorks = true;
+  std::optional<std::uint32_t> identifiedId;  // the id Identify and ReadProductId read
+  std::uint8_t runningMode = 1;
+  std::optional<std::uint16_t> sensorCount;
+  std::set<std::uint16_t> failingSelections;
+  std::vector<Slot> slots;
+
+  std::vector<std::string> calls;
+  std::vector<std::uint16_t> relayChannels;
+  std::vector<std::uint8_t> writtenModes;
+
+  FakeUpgradeDevice() { loader.pollsBeforeAnswer = -1; }
+
+  std::size_t Count(const std::string& call) const {
+    std::size_t n = 0;
+    for (const auto& c : calls) n += c == call ? 1 : 0;
+    return n;
+  }
+
+  UpgradeTarget& Target() override { return loader; }
+  bool OpenPort() override { return Note("OpenPort"); }
+  void ClosePort() override { Note("ClosePort"); }
+  void SetBaudRate(std::uint32_t baudRate) override { Note("SetBaudRate " + std::to_string(baudRate)); }
+  bool IsSerialLink() const override { return serial; }
+  void ClearCommandResult() override { Note("ClearCommandResult"); }
+  bool Identify() override {
+    Note("Identify");
+    if (identifiedId) loader.productId = *identifiedId;
+    return true;
+  }
+  bool ReadProductId() override {
+    Note("ReadProductId");
+    if (slot_) {
+      Slot& s = slots[*slot_];
+      if (s.ids.empty()) return false;
+      const std::uint32_t id = s.ids.front();
+      if (s.ids.size() > 1) s.ids.erase(s.ids.begin());
+      if (id == 0) return false;
+      loader.productId = id;
+      return true;
+    }
+    if (identifiedId) loader.productId = *identifiedId;
+    return true;
+  }
+  bool SetRelayOff() override {
+    Note("SetRelayOff");
+    if (slot_) loader.productId = ownId_;
+    slot_.reset();
+    Sync();
+    return relayOffWorks;
+  }
+  bool SetRelayOn(std::uint16_t channel) override {
+    Note("SetRelayOn");
+    relayChannels.push_back(channel);
+    return relayOnWorks;
+  }
+  bool SetEncryption(bool on) override { return Note(on ? "SetEncryption 1" : "SetEncryption 0"); }
+  std::uint8_t ReadRunningMode() override {
+    Note("ReadRunningMode");
+    return runningMode;
+  }
+  bool WriteRunningMode(std::uint8_t mode) override {
+    Note("WriteRunningMode");
+    writtenModes.push_back(mode);
+    return true;
+  }
+  std::optional<std::uint16_t> ReadSensorModuleCount() override {
+    Note("ReadSensorModuleCount");
+    return sensorCount;
+  }
+  bool SelectSensorModule(std::uint16_t slot) override {
+    Note("SelectSensorModule " + std::to_string(slot));
+    if (failingSelections.count(slot) != 0 || slot >= slots.size()) return false;
+    ownId_ = loader.productId;
+    slot_ = slot;
+    Sync();
+    return true;
+  }
+
+ private:
+  // Whether the boot loader answers follows the instrument or the selected sensor module.
+  bool Note(std::string call) {
+    calls.push_back(std::move(call));
+    Sync();
+    return true;
+  }
+  void Sync() { loader.pollsBeforeAnswer = AnswersAsBootloader() ? 0 : -1; }
+  bool AnswersAsBootloader() const { return slot_ ? slots[*slot_].inBootloader : inBootloader; }
+
+  std::optional<std::size_t> slot_;
+  std::uint32_t ownId_ = 0;
+};
