@@ -30,3 +30,20 @@ DeviceClock::Record DeviceClock::ToRecord() const {
           static_cast<std::uint8_t>(time.hour()),      static_cast<std::uint8_t>(time.minute()),
           static_cast<std::uint8_t>(time.second())};
 }
+
+void DeviceClock::ResetDeviceTime() const {
+  if (date_ == nullptr || time_ == nullptr) return;
+  date_->setDate(QDate(1970, 1, 1));
+  time_->setTime(QTime(0, 0, 0));
+}
+
+void DeviceClock::EnableTimePickers(bool enabled) const {
+  if (date_ == nullptr || time_ == nullptr) return;
+  date_->setEnabled(enabled);
+  time_->setEnabled(enabled);
+}
+
+QString DeviceClock::DeviceTimeText() const {
+  if (date_ == nullptr || time_ == nullptr) return {};
+  return QDateTime(date_->date(), time_->time()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}

@@ -34,6 +34,12 @@ class DeviceClock {
   void SetDeviceTimeToNow() const;
   // The editors as a record.
   Record ToRecord() const;
+  // Both editors to 1 January 1970 00:00:00, the clock of a page without a device.
+  void ResetDeviceTime() const;
+  // Disabled while the PC's time is sent instead of theirs.
+  void EnableTimePickers(bool enabled) const;
+  // The date editor's day and the time editor's time as "yyyy-MM-dd HH:mm:ss".
+  QString DeviceTimeText() const;
 
  private:
   QDateEdit* date_ = nullptr;
