@@ -240,6 +240,9 @@ TEST(Gx920T4Cfg, TheHintReentersAtTheLabelsWidth) {
   p.page.OnHintTimer();
   EXPECT_EQ(p.page.HintX(), label->width() - 5);
   EXPECT_EQ(p.page.HintText(), UiText(870));
+  // Well inside the page, where a person sees it.
+  for (int i = 0; i < 80; ++i) p.page.OnHintTimer();
+  RenderPage(&p.page, "gx920_t4_cfg_hint", p.page.size());
 }
 
 }  // namespace
