@@ -52,6 +52,22 @@ class SimStation {
   bool ready_ = false;
 };
 
+// The record holds what the station's channel holds.
+void ExpectChannel(const GasInletRecord& record, const CalStation& station, std::size_t channel) {
+  SCOPED_TRACE("channel " + std::to_string(channel));
+  EXPECT_EQ(QString::fromStdU16String(LotText(record)).toStdString(), station.GetChannelBottleLot(channel));
+  const auto& expiry = station.GetChannelExpiration(channel);
+  EXPECT_EQ(record.expiry.ToFields(), (LocalDateTimeFields{expiry[0] << 8 | expiry[1], expiry[2], expiry[3], 0, 0, 0}));
+  ASSERT_EQ(record.gasCount, station.GetChannelGasCount(channel));
+  for (int g = 0; g < record.gasCount; ++g) {
+    const auto gas = static_cast<std::size_t>(g);
+    EXPECT_EQ(record.gases[gas].gasId, station.GetChannelGasId(channel, gas));
+    EXPECT_EQ(record.gases[gas].concentration, station.GetChannelGasConcentration(channel, gas));
+    EXPECT_EQ(record.gases[gas].decimals, station.GetChannelGasDecimals(channel, gas));
+    EXPECT_EQ(record.gases[gas].unitId, station.GetChannelGasUnit(channel, gas));
+  }
+}
+
 // The page filled from the station after a Read, on screen.
 template <class StationPage>
 void ShowStation(StationPage& page, RecordingViewHost& host, CalStation& station) {
@@ -90,20 +106,10 @@ TEST(StationPagesSim, Families7And12FillTheConfigurationPageAndReadBackTheSameIn
 
     const int inlets = page.GetInletRecords();
     ASSERT_EQ(inlets, family == 7 ? 1 : 2);
+    EXPECT_EQ(page.GetInletRecord(0).expiry.ToFields(), (LocalDateTimeFields{2027, 6, 30, 0, 0, 0}));
     EXPECT_TRUE(host.prompt.messages.isEmpty()) << host.prompt.messages.join("; ").toStdString();
     for (int inlet = 0; inlet < inlets; ++inlet) {
-      const std::size_t channel = static_cast<std::size_t>(inlet) + 1;
-      const GasInletRecord record = page.GetInletRecord(inlet);
-      EXPECT_EQ(QString::fromStdU16String(LotText(record)).toStdString(), sim.station.GetChannelBottleLot(channel));
-      EXPECT_EQ(record.expiry.ToFields(), (LocalDateTimeFields{2027, 6, 30, 0, 0, 0}));
-      ASSERT_EQ(record.gasCount, sim.station.GetChannelGasCount(channel));
-      for (int g = 0; g < record.gasCount; ++g) {
-        const auto gas = static_cast<std::size_t>(g);
-        EXPECT_EQ(record.gases[gas].gasId, sim.station.GetChannelGasId(channel, gas));
-        EXPECT_EQ(record.gases[gas].concentration, sim.station.GetChannelGasConcentration(channel, gas));
-        EXPECT_EQ(record.gases[gas].decimals, sim.station.GetChannelGasDecimals(channel, gas));
-        EXPECT_EQ(record.gases[gas].unitId, sim.station.GetChannelGasUnit(channel, gas));
-      }
+      ExpectChannel(page.GetInletRecord(inlet), sim.station, static_cast<std::size_t>(inlet) + 1);
     }
   }
 }
@@ -129,6 +135,9 @@ TEST(StationPagesSim, Family16FillsTheT4PageAsTheSimulatorHoldsIt) {
   EXPECT_EQ(grid->CellText(CChanelGridCtrl::NameRow(1), 1), "CO");
   EXPECT_EQ(grid->CellText(CChanelGridCtrl::UnitRow(0), 2), "%");
   EXPECT_EQ(grid->InletRecord(1)->expiry.ToFields(), (LocalDateTimeFields{2025, 12, 31, 0, 0, 0}));
+  // The page's records of the read-only grid hold the station's channels (a family-16 station
+  // takes its bottles from its USB disk, so they are never written from here).
+  for (int inlet : {0, 1}) ExpectChannel(*grid->InletRecord(inlet), sim.station, static_cast<std::size_t>(inlet) + 1);
   EXPECT_TRUE(page.ValidateAll());
 }
 
