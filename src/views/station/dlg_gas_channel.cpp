@@ -11,8 +11,6 @@
 #include <QRegularExpressionValidator>
 
 #include <algorithm>
-#include <charconv>
-#include <limits>
 
 #include "controls/color_edit.h"
 #include "controls/edit_grid_list_ctrl.h"
@@ -30,6 +28,7 @@
 #include "utils/kivrel/sensor_unit_list.h"
 #include "views/form_widgets.h"
 #include "views/station/disabled_value.h"
+#include "views/station/leading_number.h"
 #include "views/station/station_dates.h"
 #include "vornedlg/qt_prompt.h"
 #include "vornedlg/ui_text.h"
@@ -56,30 +55,8 @@ std::uint32_t FirstUnit(std::uint16_t gasId) {
   return SensorUnitLists::GetSensorUnitListB(SensorGasTable::SensorTypeForGas(gasId)).units[0];
 }
 
-// A whole number in the C conventions: leading blanks, a sign, digits; 0 without digits, and
-// held to the 64-bit range.
-std::int64_t LeadingInteger(const QString& text) {
-  const std::string digits = text.trimmed().toStdString();
-  std::string_view rest(digits);
-  if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
-  if (error == std::errc::result_out_of_range) {
-    return rest.front() == '-' ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
-  }
-  return error == std::errc() ? value : 0;
-}
-
-// A decimal number in the C conventions, in the legacy code page as the instrument reads it;
-// 0 for a text that starts with none.
-float LeadingDecimal(const QString& text) {
-  const std::string legacy = LegacyCodePage::Configured().FromUtf8(text.trimmed().toStdString());
-  std::string_view rest(legacy);
-  if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
-  float value = 0.0F;
-  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
-  return error == std::errc() ? value : 0.0F;
-}
+// The field's number, 0 for none.
+std::int64_t FieldInteger(const QString& text) { return LeadingInteger(text.toStdString()).value_or(0); }
 
 }  // namespace
 
@@ -227,7 +204,7 @@ void CDlgGasChannel::WriteGasRow() {
 
 GasInletRecord CDlgGasChannel::LoadChannel() {
   SetLotText(record_, lot_->text().toStdU16String());
-  record_.soakTime = static_cast<std::int16_t>(LeadingInteger(soak_->text()));
+  record_.soakTime = static_cast<std::int16_t>(FieldInteger(soak_->text()));
   record_.expiry = ToOleDate(expiry_->date());
   const int rows = std::min(grid_->GetItemCount(), kMaxGasRows);
   record_.gasCount = static_cast<std::int8_t>(rows);
@@ -241,7 +218,8 @@ void CDlgGasChannel::ReadGasRow(int row, InletGasEntry& entry) const {
   entry.gasId = GasSet::GasIdByName(kGasSet, name.toStdString());
   const QString concentration = grid_->GetItemText(row, kConcentrationColumn);
   if (concentration.isEmpty()) return;
-  const float value = LeadingDecimal(concentration);
+  // In the legacy code page, as the instrument reads it.
+  const float value = LeadingDecimal(LegacyCodePage::Configured().FromUtf8(concentration.trimmed().toStdString()));
   const std::uint32_t sensorType = SensorGasTable::SensorTypeForGas(entry.gasId);
   const QString unit = grid_->GetItemText(row, kUnitColumn);
   if (unit.isEmpty()) return;
@@ -281,7 +259,7 @@ bool CDlgGasChannel::ValidateBottleLot(bool quiet) {
 }
 
 bool CDlgGasChannel::ValidateSoakTime(bool quiet) {
-  if (IsOutside0To60(LeadingInteger(soak_->text()))) return Fail(soak_, kSoakInvalidText, quiet, true);
+  if (IsOutside0To60(FieldInteger(soak_->text()))) return Fail(soak_, kSoakInvalidText, quiet, true);
   soak_->ClearInvalidMark();
   return true;
 }

@@ -7,13 +7,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <charconv>
 
 #include "controls/chanel_grid_ctrl.h"
 #include "model/station/cal_station.h"
 #include "protocol/gas_lib.h"
 #include "protocol/measurement_unit.h"
 #include "views/form_widgets.h"
+#include "views/station/leading_number.h"
 #include "views/station/station_dates.h"
 #include "views/station/station_inlets.h"
 
@@ -189,12 +189,7 @@ void CDlgGX800Cfg::SetInletGasName(int inlet, std::string_view name) {
 
 void CDlgGX800Cfg::SetInletGasConcentration(int inlet, std::string_view text) {
   if (InletGasEntry* gas = TemplateGas(inlet, "concentration")) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc()) value = 0;
-    gas->concentration = static_cast<std::uint32_t>(value);
+    gas->concentration = static_cast<std::uint32_t>(LeadingInteger(text).value_or(0));
   }
 }
 

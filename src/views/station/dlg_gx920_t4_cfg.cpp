@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <charconv>
 #include <cstdio>
 
 #include "controls/chanel_grid_ctrl.h"
@@ -25,6 +24,7 @@
 #include "views/form_widgets.h"
 #include "views/station/disabled_value.h"
 #include "views/station/dlg_gas_channel.h"
+#include "views/station/leading_number.h"
 #include "views/station/station_inlets.h"
 #include "vornedlg/ui_text.h"
 
@@ -43,14 +43,8 @@ struct FunctionSwitch {
 };
 constexpr std::array<FunctionSwitch, 4> kFunctionSwitches{{{1490, 809}, {1494, 389}, {1492, 810}, {1496, 811}}};
 
-// A decimal number in the C conventions at the start of the text; 0 without one.
-long long LeadingNumber(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  long long value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() ? value : 0;
-}
+// A template's number; an empty text or one without digits is 0.
+std::int64_t TemplateNumber(std::string_view text) { return LeadingInteger(text).value_or(0); }
 
 CColorEdit* SecondsEdit(int id) {
   auto* edit = Named(new CColorEdit, id);
@@ -294,19 +288,19 @@ void CDlgGX920T4Cfg::SetInletGasId(int inlet, std::string_view text) {
 
 void CDlgGX920T4Cfg::SetInletGasConcentration(int inlet, std::string_view text) {
   if (CDlgGasChannel* page = TemplatePage(inlet, "concentration")) {
-    page->SetStagedConcentration(static_cast<std::uint32_t>(LeadingNumber(text)));
+    page->SetStagedConcentration(static_cast<std::uint32_t>(TemplateNumber(text)));
   }
 }
 
 void CDlgGX920T4Cfg::SetInletGasUnit(int inlet, std::string_view text) {
   if (CDlgGasChannel* page = TemplatePage(inlet, "unit")) {
-    page->SetStagedUnit(static_cast<std::uint32_t>(LeadingNumber(text)));
+    page->SetStagedUnit(static_cast<std::uint32_t>(TemplateNumber(text)));
   }
 }
 
 void CDlgGX920T4Cfg::SetInletGasDecimals(int inlet, std::string_view text) {
   if (CDlgGasChannel* page = TemplatePage(inlet, "decimals")) {
-    page->SetStagedDecimals(static_cast<std::uint8_t>(LeadingNumber(text) & 0xFF));
+    page->SetStagedDecimals(static_cast<std::uint8_t>(TemplateNumber(text) & 0xFF));
   }
 }
 

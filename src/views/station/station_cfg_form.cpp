@@ -13,7 +13,6 @@
 #include <QTimeEdit>
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
 #include "controls/chanel_grid_ctrl.h"
@@ -21,6 +20,7 @@
 #include "model/station/cal_station.h"
 #include "platform/legacy_code_page.h"
 #include "views/form_widgets.h"
+#include "views/station/leading_number.h"
 #include "views/station/station_dates.h"
 #include "views/view_host.h"
 #include "vornedlg/qt_prompt.h"
@@ -44,18 +44,6 @@ QLineEdit* IdentityEdit(int id) {
   auto* edit = Named(new QLineEdit, id);
   edit->setReadOnly(true);
   return edit;
-}
-
-// The number the text starts with (after a sign), in the C conventions; none without digits or
-// beyond 64 bits.
-std::optional<std::int64_t> LeadingInteger(const QString& text) {
-  const std::string digits = text.toStdString();
-  std::string_view rest(digits);
-  if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
-  if (error != std::errc()) return std::nullopt;
-  return value;
 }
 
 }  // namespace
@@ -181,7 +169,7 @@ bool StationCfgForm::CheckSeconds(CColorEdit* edit, bool quiet, int lower, int u
     edit->setFocus();
     return false;
   }
-  const std::optional<std::int64_t> value = LeadingInteger(text);
+  const std::optional<std::int64_t> value = LeadingInteger(text.toStdString());
   if (!value || *value < lower || *value > upper) {
     if (!quiet) {
       ShowError(rangeText);

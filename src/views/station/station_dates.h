@@ -22,8 +22,6 @@ struct ExpiryTextParts {
 // text does not reach, or that holds no number, is 0.
 ExpiryTextParts ParseExpiryText(std::string_view text);
 
-// The calendar day of a record's date; an invalid date for a value that holds none.
-QDate ToQDate(const OleDateTime& value);
 // That day at 00:00:00.
 OleDateTime ToOleDate(const QDate& date);
 QDateTime ToQDateTime(LocalTime time);
