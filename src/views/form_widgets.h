@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QString>
@@ -26,4 +27,11 @@ inline QLabel* Label(int id, int textId, QWidget* buddy) {
 inline void AddFieldRow(QGridLayout* grid, int row, QLabel* label, QWidget* field) {
   grid->addWidget(label, row, 0);
   grid->addWidget(field, row, 1);
+}
+
+// A dialog template's size in dialog units as pixels in the widget's font: the least size of a
+// page laid out from that template.
+inline QSize TemplateSize(const QWidget* widget, int widthDlu, int heightDlu) {
+  const QFontMetrics metrics(widget->font());
+  return {widthDlu * metrics.averageCharWidth() / 4, heightDlu * metrics.height() / 8};
 }

@@ -7,17 +7,16 @@
 #include "vornedlg/ui_text.h"
 
 namespace {
-constexpr int kPasswordId = 1049;
 constexpr int kRevealTextId = 880;
 }  // namespace
 
-PasswordField MakePasswordField() {
+PasswordField MakePasswordField(int id) {
   PasswordField field;
   field.edit = new CColorEdit;
-  field.edit->setObjectName(QString::number(kPasswordId));
+  field.edit->setObjectName(QString::number(id));
   field.edit->setEchoMode(QLineEdit::Password);
   field.reveal = new QToolButton;
-  field.reveal->setObjectName(QStringLiteral("1049-reveal"));
+  field.reveal->setObjectName(QString::number(id) + QStringLiteral("-reveal"));
   field.reveal->setCheckable(true);
   field.reveal->setText(UiText(kRevealTextId));
   field.reveal->setToolTip(UiText(kRevealTextId));

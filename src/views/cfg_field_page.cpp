@@ -1,0 +1,178 @@
+#include "views/cfg_field_page.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimeEdit>
+
+#include <algorithm>
+
+#include "controls/color_edit.h"
+#include "protocol/check_valid.h"
+#include "protocol/convert_helper.h"
+#include "protocol/value_codec.h"
+#include "views/view_host.h"
+#include "vornedlg/ui_text.h"
+
+namespace {
+
+QString TextOf(const QLineEdit* edit) { return edit != nullptr ? edit->text() : QString(); }
+
+void SetTextOf(QLineEdit* edit, const QString& text) {
+  if (edit != nullptr) edit->setText(text);
+}
+
+// A whole number typed without a decimal point; an empty text counts as 0.
+bool WholeNumber(const QString& text, std::int64_t& value) {
+  const std::string trimmed = text.trimmed().toStdString();
+  if (trimmed.find('.') != std::string::npos) return false;
+  std::uint8_t decimals = 0;
+  return check_concentration_valid(trimmed, value, decimals);
+}
+
+QString Fixed(float value, int decimals) { return QString::fromStdString(GetConvertHelper().FormatFloat(value, decimals)); }
+
+}  // namespace
+
+void CCfgFieldPage::SetFields(const Fields& fields) {
+  fields_ = fields;
+  clock_.SetEditors(fields.date, fields.time);
+}
+
+// ---- identity and texts ----
+
+void CCfgFieldPage::SetIdentity(const QString& name, const QString& model, const QString& serial,
+                                const QString& firmware) {
+  SetTextOf(fields_.deviceName, name.toUpper());
+  SetTextOf(fields_.deviceModel, model.toUpper());
+  SetTextOf(fields_.serialNumber, serial.toUpper());
+  SetTextOf(fields_.firmware, firmware.toUpper());
+}
+
+QString CCfgFieldPage::GetDeviceNameText() const { return TextOf(fields_.deviceName); }
+QString CCfgFieldPage::GetModelText() const { return TextOf(fields_.deviceModel); }
+QString CCfgFieldPage::GetSerialNumberText() const { return TextOf(fields_.serialNumber); }
+QString CCfgFieldPage::GetFirmwareVersionText() const { return TextOf(fields_.firmware); }
+QString CCfgFieldPage::GetPasswordText() const { return TextOf(fields_.password); }
+QString CCfgFieldPage::GetRangeText() const { return TextOf(fields_.range); }
+QString CCfgFieldPage::GetDatalogIntervalText() const { return TextOf(fields_.datalogInterval); }
+
+QString CCfgFieldPage::GetDeviceTimeText() const {
+  if (fields_.date == nullptr || fields_.time == nullptr) return {};
+  return QDateTime(fields_.date->date(), fields_.time->time()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString CCfgFieldPage::GetBacklightText() const {
+  return QString::number(fields_.backlight != nullptr ? std::max(fields_.backlight->checkedId(), 0) : 0);
+}
+
+QString CCfgFieldPage::GetTemperatureUnitText() const {
+  return QString::number(fields_.temperature != nullptr ? fields_.temperature->currentIndex() : -1);
+}
+
+void CCfgFieldPage::SetPasswordText(const QString& text) { SetTextOf(fields_.password, text); }
+void CCfgFieldPage::SetRangeText(const QString& text) { SetTextOf(fields_.range, text); }
+void CCfgFieldPage::SetDatalogIntervalText(const QString& text) { SetTextOf(fields_.datalogInterval, text); }
+
+// ---- values ----
+
+int CCfgFieldPage::GetDiagnosticEnable() const {
+  return fields_.diagnostic != nullptr && fields_.diagnostic->isChecked() ? 1 : 0;
+}
+
+void CCfgFieldPage::SetDiagnosticEnable(int value) {
+  if (fields_.diagnostic != nullptr) fields_.diagnostic->setChecked((value & 0xFF) != 0);
+}
+
+std::uint16_t CCfgFieldPage::GetDatalogInterval() const {
+  std::int64_t value = 0;
+  return WholeNumber(GetDatalogIntervalText(), value) ? static_cast<std::uint16_t>(value) : 255;
+}
+
+// ---- hardware and display ----
+
+void CCfgFieldPage::SetBacklight(std::uint8_t value) {
+  if (fields_.backlight == nullptr || value > 2) return;
+  // An exclusive group cannot otherwise uncheck its radios.
+  fields_.backlight->setExclusive(false);
+  for (QAbstractButton* button : fields_.backlight->buttons()) button->setChecked(fields_.backlight->id(button) == value);
+  fields_.backlight->setExclusive(true);
+}
+
+void CCfgFieldPage::SetBacklightFromTemplate(int value) {
+  if (value >= 0 && value <= 2) {
+    SetBacklight(static_cast<std::uint8_t>(value));
+  } else {
+    ShowMessage(UiText(305), Prompt::Icon::kWarning);
+  }
+}
+
+void CCfgFieldPage::SetTemperatureUnit(int code) {
+  if (fields_.temperature != nullptr) fields_.temperature->setCurrentIndex(fields_.temperature->findData(code));
+}
+
+void CCfgFieldPage::SetTemperatureUnitIndex(int index) {
+  if (fields_.temperature != nullptr) fields_.temperature->setCurrentIndex(index < fields_.temperature->count() ? index : -1);
+}
+
+// ---- concentration texts ----
+
+void CCfgFieldPage::SetFieldText(int controlId, const QString& text) {
+  if (auto* edit = findChild<QLineEdit*>(QString::number(controlId))) edit->setText(text);
+}
+
+void CCfgFieldPage::SetPpmValueText(int controlId, std::uint32_t raw) {
+  SetFieldText(controlId, Fixed(static_cast<float>(raw) / 1000.0F, 2));
+}
+
+void CCfgFieldPage::SetConvertedValueText(int controlId, float molecularWeight, std::uint32_t raw) {
+  ValueCodec& codec = GetValueCodec();
+  codec.SetMolecularWeight(molecularWeight);
+  SetFieldText(controlId, Fixed(codec.DecodeMgPerM3(static_cast<std::int32_t>(raw)), 5));
+}
+
+void CCfgFieldPage::SetUgPerM3ValueText(int controlId, float molecularWeight, std::uint32_t raw) {
+  ValueCodec& codec = GetValueCodec();
+  codec.SetMolecularWeight(molecularWeight);
+  SetFieldText(controlId, Fixed(codec.DecodeUgPerM3(static_cast<std::int32_t>(raw)), 2));
+}
+
+// ---- checks ----
+
+bool CCfgFieldPage::CheckWholeNumber(CColorEdit* edit, bool quiet, const Bounds& bounds) {
+  if (edit == nullptr) return true;
+  const QString text = edit->text().trimmed();
+  if (text.isEmpty() && quiet) return true;
+  const auto fail = [&](const QString& message) {
+    if (!quiet) {
+      ShowMessage(message, Prompt::Icon::kWarning);
+      edit->setFocus();
+    }
+    edit->MarkInvalid();
+    return false;
+  };
+  std::int64_t value = 0;
+  if (!WholeNumber(text, value)) return fail(UiText(bounds.invalidText));
+  if (value < bounds.lower || value > bounds.upper) {
+    return fail(UiText(bounds.rangeText) + QStringLiteral(" [%1, %2].").arg(bounds.lower).arg(bounds.upper));
+  }
+  edit->ClearInvalidMark();
+  return true;
+}
+
+void CCfgFieldPage::ShowMessage(const QString& text, Prompt::Icon icon) {
+  if (viewHost_ == nullptr) return;
+  viewHost_->GetPrompt().ShowMessage(this, text, icon, Prompt::Buttons::kOk);
+}
+
+void CCfgFieldPage::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}

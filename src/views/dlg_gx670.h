@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "protocol/gas_lib.h"
+#include "views/device_view.h"
+
+class CDlgGX670Cfg;
+class HchoGas;
+class QTabWidget;
+
+// The main window's view of the formaldehyde detectors: one tab, "Configurations", holding the
+// configuration page. It fills the page from the model after a read, copies it back before a
+// write, and passes the log-page requests of the main window on to the page.
+class CDlgGX670 : public DeviceView {
+ public:
+  static constexpr int kTabId = 1139;
+  static constexpr std::uint32_t kNoProductError = 10000002;
+  using Clock = std::function<QDateTime()>;
+
+  explicit CDlgGX670(QWidget* parent = nullptr);
+  ~CDlgGX670() override;
+
+  // ---- what the main window asks ----
+  void AttachProduct(Product* station, Product* device) override;
+  void DetachProduct() override;
+  Product* GetProduct() const override;
+  void ClearView() override;
+  void ClearConfigPages() override;
+  void RefreshFromProduct() override;
+  bool ApplyToProduct(std::string& statusText) override;
+  void ShowPage(int pageType) override;
+  void RefreshDatalogPage() override;
+  void RefreshEventsPage() override;
+  void FillDatalogTree(int filter) override;
+  void SetDatalogOption(int state) override;
+  int GetDatalogOption() const override;
+  void BeginDatalogDownload() override;
+  void SetDatalogBrowsingEnabled(bool enabled) override;
+
+  GasLib* GetGasLibrary() { return &gasLibrary_; }
+  CDlgGX670Cfg* Page() const { return page_; }
+  QTabWidget* Tabs() const { return tabs_; }
+  // Tests fix the PC's time that a synchronised clock shows.
+  void SetClock(Clock clock);
+
+ private:
+  void InsertTabs();
+  void RefreshIdentity();
+  void RefreshSettings();
+  void ApplyClock();
+  void ApplySettings();
+
+  GasLib gasLibrary_;
+  HchoGas* product_ = nullptr;
+  QTabWidget* tabs_ = nullptr;
+  CDlgGX670Cfg* page_ = nullptr;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+// Recording stand-ins for the event and datalog pages that the formaldehyde page hosts: while
+// an object of this lives, the views get pages that write each call into one shared log.
+#include <string>
+#include <vector>
+
+#include "views/pages/datalog_page.h"
+#include "views/pages/events_page.h"
+#include "views/pages/page_factory.h"
+
+class RecordingEventsPage : public EventsPage {
+ public:
+  RecordingEventsPage(std::vector<std::string>& log, QWidget* parent) : EventsPage(parent), log_(log) {}
+  void AttachGX670(HchoGas* /*product*/, int layout) override {
+    log_.push_back("events.AttachGX670(" + std::to_string(layout) + ")");
+  }
+  void ClearView() override { log_.push_back("events.ClearView"); }
+  void LoadEvents(int unitId) override { log_.push_back("events.LoadEvents(" + std::to_string(unitId) + ")"); }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+class RecordingDatalogPage : public DatalogPage {
+ public:
+  RecordingDatalogPage(std::vector<std::string>& log, QWidget* parent) : DatalogPage(parent), log_(log) {}
+  void AttachGX670(HchoGas* /*product*/) override { log_.push_back("datalog.AttachGX670"); }
+  void SetGasLibrary(GasLib* /*library*/) override { log_.push_back("datalog.SetGasLibrary"); }
+  void ClearView() override { log_.push_back("datalog.ClearView"); }
+  void FillTreeFromProduct() override { log_.push_back("datalog.FillTreeFromProduct"); }
+  void FillTreeFiltered(int filter) override {
+    log_.push_back("datalog.FillTreeFiltered(" + std::to_string(filter) + ")");
+  }
+  void SetBrowsingEnabled(bool enabled) override {
+    log_.push_back("datalog.SetBrowsingEnabled(" + std::to_string(enabled ? 1 : 0) + ")");
+  }
+  void SetViewMode(int mode) override {
+    log_.push_back("datalog.SetViewMode(" + std::to_string(mode) + ")");
+    DatalogPage::SetViewMode(mode);
+  }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+// Installs the recording pages in the page factory and gives the previous ones back at the end.
+class Gx670LogPageFakes {
+ public:
+  explicit Gx670LogPageFakes(std::vector<std::string>& log) : saved_(Pages()) {
+    Pages().events = [&log](QWidget* parent) -> EventsPage* { return new RecordingEventsPage(log, parent); };
+    Pages().datalog = [&log](QWidget* parent) -> DatalogPage* { return new RecordingDatalogPage(log, parent); };
+  }
+  ~Gx670LogPageFakes() { Pages() = saved_; }
+  Gx670LogPageFakes(const Gx670LogPageFakes&) = delete;
+  Gx670LogPageFakes& operator=(const Gx670LogPageFakes&) = delete;
+
+ private:
+  PageFactory saved_;
+};
