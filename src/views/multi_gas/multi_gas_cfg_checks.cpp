@@ -20,16 +20,9 @@
 
 namespace {
 
-struct Bounds {
-  int lower;
-  int upper;
-  int invalidText;
-  int rangeText;
-};
-constexpr Bounds kConfidence{0, 10, 681, 682};
-constexpr Bounds kDatalog{1, 3600, 314, 315};
-constexpr Bounds kMotionless{30, 90, 310, 311};
-constexpr Bounds kWarning{30, 90, 312, 313};
+constexpr CCfgFieldPage::Bounds kConfidence{0, 10, 681, 682};
+constexpr CCfgFieldPage::Bounds kMotionless{30, 90, 310, 311};
+constexpr CCfgFieldPage::Bounds kWarning{30, 90, 312, 313};
 
 }  // namespace
 
@@ -59,54 +52,23 @@ void CMultiGasCfgPage::OnMustClicked(QCheckBox* must, QCheckBox* lock) {
   }
 }
 
-bool CMultiGasCfgPage::CheckWholeNumber(CColorEdit* edit, bool quiet, int lower, int upper, int invalidText,
-                                        int rangeText) {
-  const QString text = edit->text().trimmed();
-  if (text.isEmpty() && quiet) return true;
-  const auto fail = [&](const QString& message) {
-    if (!quiet) {
-      ShowMessage(message, static_cast<int>(Prompt::Icon::kWarning));
-      edit->setFocus();
-    }
-    edit->MarkInvalid();
-    return false;
-  };
-  // A decimal point is refused: 1.5 is not read as 15.
-  std::int64_t value = 0;
-  std::uint8_t decimals = 0;
-  if (text.contains(QLatin1Char('.')) || !check_concentration_valid(text.toStdString(), value, decimals)) {
-    return fail(UiText(invalidText));
-  }
-  if (value < lower || value > upper) {
-    return fail(UiText(rangeText) + QStringLiteral(" [%1, %2].").arg(lower).arg(upper));
-  }
-  edit->ClearInvalidMark();
-  return true;
-}
-
 bool CMultiGasCfgPage::ValidateConfidenceInterval(bool quiet) {
-  return CheckWholeNumber(heartbeat_, quiet, kConfidence.lower, kConfidence.upper, kConfidence.invalidText,
-                          kConfidence.rangeText);
-}
-
-bool CMultiGasCfgPage::ValidateDatalogInterval(bool quiet) {
-  return CheckWholeNumber(datalog_, quiet, kDatalog.lower, kDatalog.upper, kDatalog.invalidText, kDatalog.rangeText);
+  return CheckWholeNumber(heartbeat_, quiet, kConfidence);
 }
 
 bool CMultiGasCfgPage::ValidateMotionlessTime(bool quiet) {
-  return CheckWholeNumber(motionless_, quiet, kMotionless.lower, kMotionless.upper, kMotionless.invalidText,
-                          kMotionless.rangeText);
+  return CheckWholeNumber(motionless_, quiet, kMotionless);
 }
 
 bool CMultiGasCfgPage::ValidateWarningTime(bool quiet) {
-  return CheckWholeNumber(warning_, quiet, kWarning.lower, kWarning.upper, kWarning.invalidText, kWarning.rangeText);
+  return CheckWholeNumber(warning_, quiet, kWarning);
 }
 
 bool CMultiGasCfgPage::ValidatePassword(bool quiet) {
   const QString text = password_->text().trimmed();
   const auto fail = [&](int textId, bool mark) {
     if (!quiet) {
-      ShowMessage(UiText(textId), static_cast<int>(Prompt::Icon::kError));
+      ShowMessage(UiText(textId), Prompt::Icon::kError);
       password_->setFocus();
     }
     if (mark) password_->MarkInvalid();

@@ -40,8 +40,6 @@
 
 namespace {
 
-constexpr int kCelsius = 10;
-constexpr int kFahrenheit = 11;
 constexpr std::size_t kFirmwareVersionChars = 16;
 
 QLineEdit* IdentityEdit(int id) {
@@ -78,8 +76,22 @@ bool WholeNumber(const QString& text, std::int64_t& value) {
 
 }  // namespace
 
-CMultiGasCfgPage::CMultiGasCfgPage(Traits traits, QWidget* parent) : QWidget(parent), traits_(std::move(traits)) {
+CMultiGasCfgPage::CMultiGasCfgPage(Traits traits, QWidget* parent) : CCfgFieldPage(parent), traits_(std::move(traits)) {
   Build();
+  Fields fields;
+  fields.deviceName = deviceName_;
+  fields.deviceModel = deviceModel_;
+  fields.serialNumber = serialNumber_;
+  fields.firmware = firmware_;
+  fields.password = password_;
+  fields.date = date_;
+  fields.time = time_;
+  fields.syncTime = syncTime_;
+  fields.backlight = backlight_;
+  fields.temperature = temperature_;
+  fields.diagnostic = diagnostic_;
+  fields.datalogInterval = datalog_;
+  SetFields(fields);
   ConnectHandlers();
   SetWirelessModule(kNoModule);
   HideIntegrationInterface();
@@ -89,7 +101,7 @@ CMultiGasCfgPage::CMultiGasCfgPage(Traits traits, QWidget* parent) : QWidget(par
 CMultiGasCfgPage::~CMultiGasCfgPage() = default;
 
 void CMultiGasCfgPage::SetViewHost(ViewHost* host) {
-  viewHost_ = host;
+  CCfgFieldPage::SetViewHost(host);
   Prompt* prompt = host != nullptr ? &host->GetPrompt() : nullptr;
   summary_->SetPrompt(prompt);
   for (SensorPage* page : sensorPages_) page->SetPrompt(prompt);
@@ -155,7 +167,6 @@ QGroupBox* CMultiGasCfgPage::BuildGeneralGroup() {
   date_->setDisplayFormat("MM/dd/yyyy");
   time_ = Named(new QTimeEdit, 1213);
   time_->setDisplayFormat("HH:mm:ss");
-  clock_.SetEditors(date_, time_);
   syncTime_ = Named(new QCheckBox(UiText(441)), 1019);
   productId_ = IdentityEdit(1226);
   productIdLabel_ = Named(new QLabel(QStringLiteral("Product Id")), 1172);
@@ -384,15 +395,6 @@ void CMultiGasCfgPage::BuildSensorTabs() {
   factoryTab_ = traits_.factoryMode;
 }
 
-void CMultiGasCfgPage::keyPressEvent(QKeyEvent* event) {
-  // Enter and Escape never close a dialog around the page.
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
-    event->accept();
-    return;
-  }
-  QWidget::keyPressEvent(event);
-}
-
 // ---- value getters ----
 
 std::uint8_t CMultiGasCfgPage::GetAlarmOutputs() const {
@@ -421,7 +423,6 @@ bool CMultiGasCfgPage::GetLanguage(std::uint8_t& id) const {
 
 int CMultiGasCfgPage::GetLcdContrast() const { return contrast_->value(); }
 bool CMultiGasCfgPage::GetLcdAutoFlip() const { return Checked(autoFlip_); }
-bool CMultiGasCfgPage::GetDiagnosticEnabled() const { return Checked(diagnostic_); }
 bool CMultiGasCfgPage::GetFastStartup() const { return Checked(fastStartup_); }
 bool CMultiGasCfgPage::GetZeroCalOnStartup() const { return Checked(zeroCal_); }
 bool CMultiGasCfgPage::GetPumpTestOnStartup() const { return Checked(pumpTest_); }
@@ -450,11 +451,6 @@ QString CMultiGasCfgPage::GetPassword() const { return password_->text(); }
 int CMultiGasCfgPage::GetConfidenceInterval() const {
   std::int64_t value = 0;
   return WholeNumber(heartbeat_->text(), value) ? static_cast<int>(value) : 0;
-}
-
-std::uint16_t CMultiGasCfgPage::GetDatalogInterval() const {
-  std::int64_t value = 0;
-  return WholeNumber(datalog_->text(), value) ? static_cast<std::uint16_t>(value) : 255;
 }
 
 std::uint8_t CMultiGasCfgPage::GetMotionlessTime() const {
@@ -501,10 +497,6 @@ void CMultiGasCfgPage::SetAlarmOutputs(std::uint8_t bits) {
 
 void CMultiGasCfgPage::SetAlarmLatched(std::uint8_t value) { CheckOnly(alarmMode_, value == 0 ? 0 : 1); }
 
-void CMultiGasCfgPage::SetBacklight(std::uint8_t value) {
-  if (value <= 2) CheckOnly(backlight_, value);
-}
-
 void CMultiGasCfgPage::SetPumpSpeed(std::uint8_t value) { CheckOnly(pump_, value == 0 ? 0 : value <= 2 ? 1 : 3); }
 
 bool CMultiGasCfgPage::SetPumpControlsForInstrument(std::uint32_t instrumentId) {
@@ -522,8 +514,6 @@ bool CMultiGasCfgPage::SetPumpControlsForInstrument(std::uint32_t instrumentId) 
   }
   return !pumpless;
 }
-
-void CMultiGasCfgPage::SetTemperatureUnit(int code) { temperature_->setCurrentIndex(temperature_->findData(code)); }
 
 void CMultiGasCfgPage::SetLanguages(std::uint8_t current, const std::vector<std::uint8_t>& ids) {
   languages_ = ids;
@@ -548,7 +538,6 @@ void CMultiGasCfgPage::SelectLanguage(std::uint8_t id) {
 
 void CMultiGasCfgPage::SetLcdContrast(int value) { contrast_->setValue(value & 0xFF); }
 void CMultiGasCfgPage::SetLcdAutoFlip(int value) { autoFlip_->setChecked(value != 0); }
-void CMultiGasCfgPage::SetDiagnosticEnabled(int value) { diagnostic_->setChecked(value != 0); }
 void CMultiGasCfgPage::SetFastStartup(int value) { fastStartup_->setChecked(value != 0); }
 void CMultiGasCfgPage::SetZeroCalOnStartup(int value) { zeroCal_->setChecked(value != 0); }
 void CMultiGasCfgPage::SetPumpTestOnStartup(int value) { pumpTest_->setChecked(value != 0); }
@@ -615,8 +604,6 @@ void CMultiGasCfgPage::EnableConfidenceInterval(bool on) {
 void CMultiGasCfgPage::SetConfidenceInterval(int value) { heartbeat_->setText(Number(static_cast<std::int8_t>(value & 0xFF))); }
 void CMultiGasCfgPage::SetConfidenceIntervalText(const QString& text) { heartbeat_->setText(text); }
 void CMultiGasCfgPage::SetDatalogInterval(std::uint16_t value) { datalog_->setText(Number(value)); }
-void CMultiGasCfgPage::SetDatalogIntervalText(const QString& text) { datalog_->setText(text); }
-void CMultiGasCfgPage::SetPasswordText(const QString& text) { password_->setText(text); }
 
 // The pickers follow the box: a clock that the PC sets is not edited.
 void CMultiGasCfgPage::SetSyncTimeMode(int mode) {
@@ -720,14 +707,6 @@ void CMultiGasCfgPage::SetManDownSensitivity(int value) { CheckOnly(sensitivity_
 void CMultiGasCfgPage::SetMotionlessTimeText(const QString& text) { motionless_->setText(text); }
 void CMultiGasCfgPage::SetWarningTimeText(const QString& text) { warning_->setText(text); }
 
-void CMultiGasCfgPage::SetIdentity(const QString& name, const QString& model, const QString& serial,
-                                   const QString& firmware) {
-  deviceName_->setText(name.toUpper());
-  deviceModel_->setText(model.toUpper());
-  serialNumber_->setText(serial.toUpper());
-  firmware_->setText(firmware.toUpper());
-}
-
 void CMultiGasCfgPage::SetProductIdText(const QString& text) { productId_->setText(text); }
 
 void CMultiGasCfgPage::ClearPage() {
@@ -739,20 +718,11 @@ void CMultiGasCfgPage::ClearPage() {
 
 // ---- template values ----
 
-void CMultiGasCfgPage::ShowMessage(const QString& text, int icon) {
-  if (viewHost_ == nullptr) return;
-  viewHost_->GetPrompt().ShowMessage(this, text, static_cast<Prompt::Icon>(icon), Prompt::Buttons::kOk);
-}
-
-namespace {
-constexpr int kWarningIcon = static_cast<int>(Prompt::Icon::kWarning);
-}  // namespace
-
 void CMultiGasCfgPage::ApplyBuzzerValue(int value) {
   if (value == 0 || value == 1) {
     buzzer_->setChecked(value == 1);
   } else {
-    ShowMessage(UiText(349), kWarningIcon);
+    ShowMessage(UiText(349), Prompt::Icon::kWarning);
   }
 }
 
@@ -760,7 +730,7 @@ void CMultiGasCfgPage::ApplyLedValue(int value) {
   if (value == 0 || value == 1) {
     led_->setChecked(value == 1);
   } else {
-    ShowMessage(UiText(350), kWarningIcon);
+    ShowMessage(UiText(350), Prompt::Icon::kWarning);
   }
 }
 
@@ -768,7 +738,7 @@ void CMultiGasCfgPage::ApplyVibratorValue(int value) {
   if (value == 0 || value == 1) {
     vibrator_->setChecked(value == 1);
   } else {
-    ShowMessage(UiText(351), kWarningIcon);
+    ShowMessage(UiText(351), Prompt::Icon::kWarning);
   }
 }
 
@@ -776,7 +746,7 @@ void CMultiGasCfgPage::ApplyAlarmModeValue(int value) {
   if (value == 0 || value == 1) {
     CheckOnly(alarmMode_, value);
   } else {
-    ShowMessage(UiText(308), kWarningIcon);
+    ShowMessage(UiText(308), Prompt::Icon::kWarning);
   }
 }
 
@@ -784,7 +754,7 @@ void CMultiGasCfgPage::ApplyLcdAutoFlipValue(int value) {
   if (value == 0 || value == 1) {
     autoFlip_->setChecked(value == 1);
   } else {
-    ShowMessage(UiText(348), kWarningIcon);
+    ShowMessage(UiText(348), Prompt::Icon::kWarning);
   }
 }
 
@@ -798,7 +768,7 @@ void CMultiGasCfgPage::ApplyPumpSpeedValue(int value) {
 
 void CMultiGasCfgPage::ApplyManDownValue(int value) {
   if (value != 0 && value != 1) {
-    ShowMessage(UiText(309), kWarningIcon);
+    ShowMessage(UiText(309), Prompt::Icon::kWarning);
     value = 0;
   }
   SetManDownEnabled(value);
@@ -811,8 +781,6 @@ void CMultiGasCfgPage::ApplyManDownSensitivityValue(int value) {
 // ---- text getters ----
 
 QString CMultiGasCfgPage::GetAlarmModeText() const { return Number(IsAlarmLatched() ? 1 : 0); }
-
-QString CMultiGasCfgPage::GetBacklightText() const { return Number(std::max(backlight_->checkedId(), 0)); }
 
 QString CMultiGasCfgPage::GetBuzzerText() const { return Number(Checked(buzzer_) ? 1 : 0); }
 QString CMultiGasCfgPage::GetLedText() const { return Number(Checked(led_) ? 1 : 0); }
@@ -837,15 +805,8 @@ QString CMultiGasCfgPage::GetWirelessChannelText() const {
   return Number(moduleType_ == 5 ? 1 : 0);
 }
 
-QString CMultiGasCfgPage::GetDatalogIntervalText() const { return datalog_->text(); }
-QString CMultiGasCfgPage::GetPasswordText() const { return password_->text(); }
 QString CMultiGasCfgPage::GetProductIdText() const { return productId_->text(); }
 
-QString CMultiGasCfgPage::GetDeviceTimeText() const {
-  return QDateTime(date_->date(), time_->time()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-QString CMultiGasCfgPage::GetTemperatureUnitIndexText() const { return Number(temperature_->currentIndex()); }
 QString CMultiGasCfgPage::GetSyncTimeText() const { return Number(Checked(syncTime_) ? 1 : 0); }
 QString CMultiGasCfgPage::GetManDownText() const { return Number(Checked(manDown_) ? 1 : 0); }
 QString CMultiGasCfgPage::GetManDownSensitivityText() const { return Number(GetManDownSensitivity()); }

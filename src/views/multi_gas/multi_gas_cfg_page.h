@@ -11,6 +11,7 @@
 #include "model/multi_gas/multi_gas_record.h"
 #include "model/product/user_table.h"
 #include "protocol/gas_record.h"
+#include "views/cfg_field_page.h"
 #include "views/device_clock.h"
 #include "views/multi_gas/sensor_summary_host.h"
 #include "views/multi_gas/sensor_summary_record.h"
@@ -52,7 +53,7 @@ class MultiGasCfgHost {
 // clock and password; hardware, display, wireless, alarm, datalog and policy settings; and an
 // inner tab of the sensor summary and one sensor page per installed sensor. What differs
 // between the models is data (Traits) or an override.
-class CMultiGasCfgPage : public QWidget, public SensorPageHost, public SensorSummaryHost {
+class CMultiGasCfgPage : public CCfgFieldPage, public SensorPageHost, public SensorSummaryHost {
  public:
   struct Traits {
     int sensorPages = 6;
@@ -78,8 +79,7 @@ class CMultiGasCfgPage : public QWidget, public SensorPageHost, public SensorSum
   ~CMultiGasCfgPage() override;
 
   // ---- host and shared state ----
-  void SetViewHost(ViewHost* host);
-  ViewHost* GetViewHost() const { return viewHost_; }
+  void SetViewHost(ViewHost* host) override;
   void SetHost(MultiGasCfgHost* host) { host_ = host; }
   void SetGasLibrary(GasLib* library) { gasLibrary_ = library; }
   void SetLelAsMethane(bool on) { lelAsMethane_ = on; }
@@ -92,7 +92,6 @@ class CMultiGasCfgPage : public QWidget, public SensorPageHost, public SensorSum
   void SetFactoryTabPresent(bool present);
   bool IsFactoryTabPresent() const { return factoryTab_; }
   int GetSensorCount() const { return sensorCount_; }
-  DeviceClock& Clock() { return clock_; }
 
   // ---- sensor sub-tab ----
   void FillSensorSummary(const MultiGasSensorRecord* records, const MultiGasDisplayName* names, std::uint16_t count);
@@ -169,7 +168,6 @@ class CMultiGasCfgPage : public QWidget, public SensorPageHost, public SensorSum
   bool GetLanguage(std::uint8_t& id) const;
   int GetLcdContrast() const;
   bool GetLcdAutoFlip() const;
-  bool GetDiagnosticEnabled() const;
   bool GetFastStartup() const;
   bool GetZeroCalOnStartup() const;
   bool GetPumpTestOnStartup() const;
@@ -182,8 +180,6 @@ class CMultiGasCfgPage : public QWidget, public SensorPageHost, public SensorSum
   std::uint8_t GetPasswordAuthMode() const;
   QString GetPassword() const;
   int GetConfidenceInterval() const;
-  // 255 when the text is no whole number.
-  std::uint16_t GetDatalogInterval() const;
   std::uint8_t GetMotionlessTime() const;
   std::uint8_t GetWarningTime() const;
   // False when no channel is selected (the setting then stays as read).
@@ -197,15 +193,12 @@ class CMultiGasCfgPage : public QWidget, public SensorPageHost, public SensorSum
   // ---- value setters ----
   void SetAlarmOutputs(std::uint8_t bits);
   void SetAlarmLatched(std::uint8_t value);
-  void SetBacklight(std::uint8_t value);
   void SetPumpSpeed(std::uint8_t value);
   bool SetPumpControlsForInstrument(std::uint32_t instrumentId);
-  void SetTemperatureUnit(int code);
   void SetLanguages(std::uint8_t current, const std::vector<std::uint8_t>& ids);
   void SelectLanguage(std::uint8_t id);
   void SetLcdContrast(int value);
   void SetLcdAutoFlip(int value);
-  void SetDiagnosticEnabled(int value);
   void SetFastStartup(int value);
   void SetZeroCalOnStartup(int value);
   void SetPumpTestOnStartup(int value);
@@ -225,8 +218,6 @@ class CMultiGasCfgPage : public QWidget, public SensorPageHost, public SensorSum
   void SetConfidenceInterval(int value);
   void SetConfidenceIntervalText(const QString& text);
   void SetDatalogInterval(std::uint16_t value);
-  void SetDatalogIntervalText(const QString& text);
-  void SetPasswordText(const QString& text);
   void SetSyncTimeMode(int mode);
   void SetSyncTime(int value);
   void SetIntegrationInterface(int value);
@@ -243,7 +234,6 @@ class CMultiGasCfgPage : public QWidget, public SensorPageHost, public SensorSum
   void SetManDownSensitivity(int value);
   void SetMotionlessTimeText(const QString& text);
   void SetWarningTimeText(const QString& text);
-  void SetIdentity(const QString& name, const QString& model, const QString& serial, const QString& firmware);
   void SetProductIdText(const QString& text);
   void ClearPage();
 
@@ -260,7 +250,6 @@ class CMultiGasCfgPage : public QWidget, public SensorPageHost, public SensorSum
 
   // ---- text getters for the template writer ----
   QString GetAlarmModeText() const;
-  QString GetBacklightText() const;
   QString GetBuzzerText() const;
   QString GetLedText() const;
   QString GetVibratorText() const;
@@ -271,11 +260,7 @@ class CMultiGasCfgPage : public QWidget, public SensorPageHost, public SensorSum
   QString GetWirelessModuleText() const;
   QString GetConfidenceIntervalText() const;
   QString GetWirelessChannelText() const;
-  QString GetDatalogIntervalText() const;
-  QString GetPasswordText() const;
   QString GetProductIdText() const;
-  QString GetDeviceTimeText() const;
-  QString GetTemperatureUnitIndexText() const;
   QString GetSyncTimeText() const;
   QString GetManDownText() const;
   QString GetManDownSensitivityText() const;
@@ -284,7 +269,7 @@ class CMultiGasCfgPage : public QWidget, public SensorPageHost, public SensorSum
 
   // ---- checks: quiet ones only mark, strict ones also show their text and focus the field ----
   bool ValidatePassword(bool quiet);
-  bool ValidateDatalogInterval(bool quiet);
+  bool ValidateDatalogInterval(bool quiet) { return CCfgFieldPage::ValidateDatalogInterval(quiet); }
   bool ValidateConfidenceInterval(bool quiet);
   bool ValidateMotionlessTime(bool quiet);
   bool ValidateWarningTime(bool quiet);
@@ -304,7 +289,6 @@ class CMultiGasCfgPage : public QWidget, public SensorPageHost, public SensorSum
   void OnUserGasListChanged() { RefreshSensorGasLists(true); }
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override;
   const Traits& GetTraits() const { return traits_; }
 
  private:
@@ -327,13 +311,10 @@ class CMultiGasCfgPage : public QWidget, public SensorPageHost, public SensorSum
   void OnUserSelected(int index);
   void OnMustClicked(QCheckBox* must, QCheckBox* lock);
   void EnableManDownControls(bool on);
-  bool CheckWholeNumber(CColorEdit* edit, bool quiet, int lower, int upper, int invalidText, int rangeText);
-  void ShowMessage(const QString& text, int icon);
   void StoreAsInstrumentUser(const UserRecord& record, bool withIds);
   void AddUserGasesTo(SensorPage* page, int factorType);
 
   Traits traits_;
-  ViewHost* viewHost_ = nullptr;
   MultiGasCfgHost* host_ = nullptr;
   GasLib* gasLibrary_ = nullptr;
   bool lelAsMethane_ = false;
@@ -352,7 +333,6 @@ class CMultiGasCfgPage : public QWidget, public SensorPageHost, public SensorSum
   std::vector<GasRecord> userGases_;
   std::array<MultiGasSensorRecord, 6> collected_{};
   std::vector<MultiGasSensorRecord> productRecords_;
-  DeviceClock clock_;
 
   // controls
   QComboBox* users_ = nullptr;

@@ -49,7 +49,7 @@ QString FromLegacy(const std::string& text) { return QString::fromStdString(Lega
 
 void CMultiGasCfgPage::StoreAsInstrumentUser(const UserRecord& record, bool withIds) {
   instrumentUser_ = record;
-  if (auto table = OpenTable(viewHost_)) {
+  if (auto table = OpenTable(GetViewHost())) {
     const bool stored = withIds ? table->ExistsById(record) : table->ExistsByNameWithoutId(record);
     if (!stored) table->Insert(record);
   }
@@ -62,7 +62,7 @@ void CMultiGasCfgPage::SetInstrumentUserWithoutId(const UserRecord& record) { St
 
 void CMultiGasCfgPage::RefillUserCombo(const UserRecord& given) {
   users_->clear();
-  auto table = OpenTable(viewHost_);
+  auto table = OpenTable(GetViewHost());
   if (!table) return;
   const bool opened = usersWithIds_ ? table->SelectWithIdOrderByName(given.productModel, given.instrumentSn.data())
                                     : table->SelectWithoutIdOrderByName(given.productModel, given.instrumentSn.data());
@@ -102,7 +102,7 @@ void CMultiGasCfgPage::ShowUserRow(bool show) {
 
 std::string CMultiGasCfgPage::GetDeviceUserName(bool withIds) {
   PutLegacy(deviceUser_.userName, users_->currentText(), kDeviceUserNameBytes);
-  if (auto table = OpenTable(viewHost_)) {
+  if (auto table = OpenTable(GetViewHost())) {
     const bool stored = withIds ? table->ExistsById(deviceUser_) : table->ExistsByNameWithoutId(deviceUser_);
     if (!stored) table->Insert(deviceUser_);
   }
@@ -127,7 +127,7 @@ QString CMultiGasCfgPage::GetDeviceUserIdText() const { return FromLegacy(TextOf
 QString CMultiGasCfgPage::GetDeviceUserNameText() const { return FromLegacy(TextOf(deviceUser_.userName)); }
 
 void CMultiGasCfgPage::OnUserSelected(int index) {
-  auto table = OpenTable(viewHost_);
+  auto table = OpenTable(GetViewHost());
   if (!table) return;
   if (usersWithoutIds_) {
     table->SelectWithoutIdOrderByName(deviceUser_.productModel, deviceUser_.instrumentSn.data());
@@ -168,8 +168,8 @@ void CMultiGasCfgPage::OnDeviceUserClicked() {
     }
   };
   calls.usersChanged = [self] {
-    if (!self || self->viewHost_ == nullptr) return;
-    self->viewHost_->Post([self] {
+    if (!self || self->GetViewHost() == nullptr) return;
+    self->GetViewHost()->Post([self] {
       if (self) self->RefillUserCombo(self->deviceUser_);
     });
   };
