@@ -55,12 +55,6 @@ QLineEdit* ReadOnlyEdit(int id) {
   return edit;
 }
 
-QRadioButton* Radio(QButtonGroup* group, int id, int textId, int value) {
-  auto* radio = Named(new QRadioButton(UiText(textId)), id);
-  group->addButton(radio, value);
-  return radio;
-}
-
 QString LanguageName(std::uint8_t id) {
   const std::string* name = GetCommonUtils().LanguageName(id);
   return name != nullptr ? QString::fromStdString(*name) : QString::number(id);
@@ -158,9 +152,9 @@ QWidget* CDlgGX670Cfg::BuildHardwareGroup(Fields& fields) {
   auto* lightGroup = Named(new QGroupBox(UiText(407)), 1385);
   auto* light = new QHBoxLayout(lightGroup);
   backlight_ = new QButtonGroup(this);
-  light->addWidget(Radio(backlight_, 1160, 447, 0));
-  light->addWidget(Radio(backlight_, 1161, 448, 1));
-  light->addWidget(Radio(backlight_, 1162, 449, 2));
+  light->addWidget(GroupRadio(backlight_, 1160, 447, 0));
+  light->addWidget(GroupRadio(backlight_, 1161, 448, 1));
+  light->addWidget(GroupRadio(backlight_, 1162, 449, 2));
   fields.backlight = backlight_;
   grid->addWidget(lightGroup, 0, 0, 1, 2);
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QButtonGroup>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
+#include <QRadioButton>
 #include <QString>
 
 #include "vornedlg/ui_text.h"
@@ -34,4 +36,11 @@ inline void AddFieldRow(QGridLayout* grid, int row, QLabel* label, QWidget* fiel
 inline QSize TemplateSize(const QWidget* widget, int widthDlu, int heightDlu) {
   const QFontMetrics metrics(widget->font());
   return {widthDlu * metrics.averageCharWidth() / 4, heightDlu * metrics.height() / 8};
+}
+
+// A radio with the UI text textId, in group under value.
+inline QRadioButton* GroupRadio(QButtonGroup* group, int id, int textId, int value) {
+  auto* radio = Named(new QRadioButton(UiText(textId)), id);
+  group->addButton(radio, value);
+  return radio;
 }

@@ -48,12 +48,6 @@ QLineEdit* IdentityEdit(int id) {
   return edit;
 }
 
-QRadioButton* Radio(QButtonGroup* group, int id, int textId, int value) {
-  auto* radio = Named(new QRadioButton(UiText(textId)), id);
-  group->addButton(radio, value);
-  return radio;
-}
-
 // Only the button of value checked (none for a value without one); exclusive groups cannot
 // otherwise be emptied.
 void CheckOnly(QButtonGroup* group, int value) {
@@ -216,18 +210,18 @@ QGroupBox* CMultiGasCfgPage::BuildHardwareGroup() {
   auto* lightGroup = Named(new QGroupBox(UiText(407)), 1385);
   auto* light = new QHBoxLayout(lightGroup);
   backlight_ = new QButtonGroup(this);
-  light->addWidget(Radio(backlight_, 1153, 447, 0));
-  light->addWidget(Radio(backlight_, 1155, 448, 1));
-  light->addWidget(Radio(backlight_, 1243, 449, 2));
+  light->addWidget(GroupRadio(backlight_, 1153, 447, 0));
+  light->addWidget(GroupRadio(backlight_, 1155, 448, 1));
+  light->addWidget(GroupRadio(backlight_, 1243, 449, 2));
   grid->addWidget(lightGroup, 3, 0, 1, 2);
 
   auto* pumpGroup = Named(new QGroupBox(UiText(405)), 1384);
   auto* pump = new QGridLayout(pumpGroup);
   pump_ = new QButtonGroup(this);
-  pump->addWidget(Radio(pump_, 1152, 444, 0), 0, 0);
-  pump->addWidget(Radio(pump_, 1154, 445, 1), 0, 1);
-  pump->addWidget(Radio(pump_, 1159, 197, 3), 0, 2);
-  pumpNone_ = Radio(pump_, 1241, 528, 255);
+  pump->addWidget(GroupRadio(pump_, 1152, 444, 0), 0, 0);
+  pump->addWidget(GroupRadio(pump_, 1154, 445, 1), 0, 1);
+  pump->addWidget(GroupRadio(pump_, 1159, 197, 3), 0, 2);
+  pumpNone_ = GroupRadio(pump_, 1241, 528, 255);
   pumpNone_->setEnabled(false);
   pump->addWidget(pumpNone_, 1, 0, 1, 3);
   grid->addWidget(pumpGroup, 4, 0, 1, 2);
@@ -291,20 +285,20 @@ QGroupBox* CMultiGasCfgPage::BuildAlarmGroup() {
   grid->addWidget(deviceGroup, 0, 0, 1, 3);
 
   alarmMode_ = new QButtonGroup(this);
-  auto* autoReset = Radio(alarmMode_, 1244, 453, 0);
+  auto* autoReset = GroupRadio(alarmMode_, 1244, 453, 0);
   grid->addWidget(Label(1434, 527, autoReset), 1, 0);
   grid->addWidget(autoReset, 1, 1);
-  grid->addWidget(Radio(alarmMode_, 1245, 454, 1), 1, 2);
+  grid->addWidget(GroupRadio(alarmMode_, 1245, 454, 1), 1, 2);
 
   manDown_ = Named(new QCheckBox(UiText(461)), 1143);
   grid->addWidget(manDown_, 2, 0, 1, 3);
   sensitivity_ = new QButtonGroup(this);
-  auto* low = Radio(sensitivity_, 1211, 455, 0);
+  auto* low = GroupRadio(sensitivity_, 1211, 455, 0);
   grid->addWidget(Label(1397, 414, low), 3, 0);
   auto* levels = new QHBoxLayout;
   levels->addWidget(low);
-  levels->addWidget(Radio(sensitivity_, 1212, 456, 1));
-  levels->addWidget(Radio(sensitivity_, 1214, 458, 2));
+  levels->addWidget(GroupRadio(sensitivity_, 1212, 456, 1));
+  levels->addWidget(GroupRadio(sensitivity_, 1214, 458, 2));
   grid->addLayout(levels, 3, 1, 1, 2);
   motionless_ = Named(new CColorEdit, 1360);
   warning_ = Named(new CColorEdit, 1361);
@@ -366,13 +360,13 @@ QWidget* CMultiGasCfgPage::BuildFormatRow() {
   auto* grid = new QGridLayout(box);
   grid->setContentsMargins(0, 0, 0, 0);
   timeFormat_ = new QButtonGroup(this);
-  auto* twelve = Radio(timeFormat_, 1246, 536, 1);
+  auto* twelve = GroupRadio(timeFormat_, 1246, 536, 1);
   grid->addWidget(Label(1436, 540, twelve), 0, 0);
   grid->addWidget(twelve, 0, 1);
-  grid->addWidget(Radio(timeFormat_, 1249, 537, 0), 0, 2);
+  grid->addWidget(GroupRadio(timeFormat_, 1249, 537, 0), 0, 2);
   authMode_ = new QButtonGroup(this);
-  grid->addWidget(Radio(authMode_, 1252, 538, 0), 1, 1);
-  grid->addWidget(Radio(authMode_, 1257, 539, 1), 1, 2);
+  grid->addWidget(GroupRadio(authMode_, 1252, 538, 0), 1, 1);
+  grid->addWidget(GroupRadio(authMode_, 1257, 539, 1), 1, 2);
   return box;
 }
 
