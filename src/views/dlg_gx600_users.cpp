@@ -102,7 +102,7 @@ void CDlgGX600::OnDeviceUserClicked() {
     dialog.SetCurrentUser(std::string(user.userName.data(), strnlen(user.userName.data(), user.userName.size())),
                           std::string(user.userId.data(), strnlen(user.userId.data(), user.userId.size())));
   };
-  calls.usersChanged = [self] {
+  calls.usersChanged = [self](bool) {
     if (!self || self->Host() == nullptr) return;
     self->Host()->Post([self] {
       if (self) self->FillUserCombo(self->currentUser_);

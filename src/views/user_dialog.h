@@ -16,8 +16,8 @@ class UserDialog {
   struct Parent {
     // The dialog wants the instrument's current user: the parent calls SetCurrentUser.
     std::function<void(UserDialog& dialog)> requestCurrentUser;
-    // The stored users changed.
-    std::function<void()> usersChanged;
+    // The stored users changed; deleted when a user was deleted.
+    std::function<void(bool deleted)> usersChanged;
   };
 
   virtual ~UserDialog() = default;

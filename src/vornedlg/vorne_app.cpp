@@ -13,9 +13,12 @@
 #include "utils/kivrel/log_setup.h"
 #include "utils/kivrel/settings_store.h"
 #include "version.h"
+#include "views/dlg_user.h"
+#include "views/user_dialog.h"
 #include "vornedlg/device_search.h"
 #include "vornedlg/product_log_devices.h"
 #include "vornedlg/product_operations.h"
+#include "vornedlg/qt_prompt.h"
 #include "vornedlg/vorne_dlg.h"
 
 std::string GetProductVersion() {
@@ -44,7 +47,10 @@ int CVorneApp::InitInstance() {
   {
     ProductOperations models;  // outlives the window and its workers
     ProductLogDevices logDevices(models);
-    CVorneDlg dialog(std::make_unique<LogSetup>(kRegistryKey));
+    QtPrompt prompt;
+    // Before the window: its views enable their Device User buttons when they are made.
+    UserDialogs() = CDlgUser::Factory(prompt, MakeUserTableFactory());
+    CVorneDlg dialog(std::make_unique<LogSetup>(kRegistryKey), &prompt);
     dialog.SetModelOperations(&models);
     dialog.SetDatalogDeviceProvider(&logDevices);
     // Opened here, on the user-interface thread with the window as the error sink, so that a
@@ -67,6 +73,7 @@ int CVorneApp::InitInstance() {
     });
     dialog.show();
     result = exec();
+    UserDialogs() = {};
   }
   ResetUserDbConnection();
   return result;

@@ -564,7 +564,7 @@ class FakeUserDialog : public UserDialog {
   void Run() override {
     log_.push_back(std::string("run with ") + record_.userId.data());
     parent_.requestCurrentUser(*this);
-    parent_.usersChanged();
+    parent_.usersChanged(false);
     log_.push_back("closed");
   }
 

@@ -167,7 +167,7 @@ void CMultiGasCfgPage::OnDeviceUserClicked() {
       dialog.SetCurrentUser(userName, std::string());
     }
   };
-  calls.usersChanged = [self] {
+  calls.usersChanged = [self](bool) {
     if (!self || self->GetViewHost() == nullptr) return;
     self->GetViewHost()->Post([self] {
       if (self) self->RefillUserCombo(self->deviceUser_);

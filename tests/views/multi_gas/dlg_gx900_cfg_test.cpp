@@ -469,7 +469,7 @@ class FakeUserDialog : public UserDialog {
   void Run() override {
     log_.push_back(std::string("run ") + record_.userName.data() + " kind " + std::to_string(record_.deviceKind));
     parent_.requestCurrentUser(*this);
-    parent_.usersChanged();
+    parent_.usersChanged(false);
   }
 
  private:
