@@ -401,6 +401,15 @@ void CDlgUser::SetButtons(bool add, bool update, bool del) {
 
 // ---- Add ----
 
+// After an Add or Update the database took: the list shows it, the parent hears of it once the
+// current event is done (while the box is open), then the box.
+void CDlgUser::AfterStoredChange(int textId) {
+  OnReloadUsers();
+  NotifyUsersChanged(false, true);
+  ShowBox(textId, false);
+  SetButtons(false, false, true);
+}
+
 void CDlgUser::OnBnClickedAddUser() {
   if (UserMode() == Mode::kNamed) AddNamedUser();
   if (UserMode() == Mode::kNameOnly) AddNameOnlyUser();
@@ -425,10 +434,7 @@ void CDlgUser::AddNamedUser() {
     SetButtons(true, true, false);
     return;
   }
-  OnReloadUsers();
-  NotifyUsersChanged(false, true);
-  ShowBox(kAdded, false);
-  SetButtons(false, false, true);
+  AfterStoredChange(kAdded);
 }
 
 void CDlgUser::AddNameOnlyUser() {
@@ -444,10 +450,7 @@ void CDlgUser::AddNameOnlyUser() {
     ShowBox(kNotStored, true);
     return;
   }
-  OnReloadUsers();
-  NotifyUsersChanged(false, true);
-  ShowBox(kAdded, false);
-  SetButtons(false, false, true);
+  AfterStoredChange(kAdded);
 }
 
 // ---- Update ----
@@ -470,10 +473,7 @@ void CDlgUser::OnBnClickedUpdateUser() {
     SetButtons(true, true, false);
     return;
   }
-  OnReloadUsers();
-  NotifyUsersChanged(false, true);
-  ShowBox(kUpdated, false);
-  SetButtons(false, false, true);
+  AfterStoredChange(kUpdated);
 }
 
 // ---- Delete (no question asked) ----

@@ -148,6 +148,7 @@ class CDlgUser : public QDialog, public UserDialog {
   bool IsInstrumentUser(const UserRecord& r);
   // The list-changed notice, after the current event or at once.
   void NotifyUsersChanged(bool deleted, bool queued);
+  void AfterStoredChange(int textId);
   void ShowBox(int textId, bool error);
   void SetButtons(bool add, bool update, bool del);
   QString ListText() const;
