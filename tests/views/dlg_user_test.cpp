@@ -597,4 +597,38 @@ TEST_F(DlgUserTest, ImportWhoseInsertsFailSaysSo) {
   EXPECT_EQ(Stored(11, false), (std::vector<std::string>{"Alice", "Zo\xEB"}));
 }
 
+// ---- the factory ----
+
+// The factory the program installs: model 7 opens the name-only form on the record's name, the
+// others the record form; the dialog runs through the prompt.
+TEST_F(DlgUserTest, FactoryPicksTheFormByDeviceModel) {
+  Store(Row("Anna", "", 7));
+  Store(Row("ANNA", "0000000003", 6));
+  const UserDialogFactory factory =
+      CDlgUser::Factory(prompt, [this] { return std::make_unique<SqliteUserTable>(connection); });
+  struct Case {
+    UserRecord record;
+    int productModel;
+    const char* listText;
+    const char* buttons;
+  };
+  for (const Case& c : {Case{Row("Anna", "", 7), 11, "Anna", "A--I"},
+                        Case{Row("ANNA", "0000000003", 6), 11, "0000000003", "--D-"}}) {
+    SCOPED_TRACE(c.record.deviceKind);
+    std::unique_ptr<UserDialog> made = factory(c.record, nullptr, Services().parentCalls);
+    dialog.reset(dynamic_cast<CDlgUser*>(made.release()));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->DeviceModel(), c.record.deviceKind);
+    EXPECT_EQ(dialog->ProductModel(), c.productModel);
+    bool shown = false;
+    prompt.ExpectModal([&](QDialog& running) {
+      shown = &running == dialog.get();
+      EXPECT_EQ(List()->currentText(), c.listText);
+      EXPECT_EQ(Buttons(), c.buttons);
+    });
+    dialog->Run();
+    EXPECT_TRUE(shown);
+  }
+}
+
 }  // namespace
