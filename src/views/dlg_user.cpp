@@ -335,21 +335,12 @@ void CDlgUser::FillNameOnlyList() {
 
 void CDlgUser::OnInitControls() {
   serialEdit_->setText(FromLegacy(serialNumber_));
-  switch (UserMode()) {
-    case Mode::kNamed:
-    case Mode::kListOnly:
-      if (UserMode() == Mode::kNamed) nameEdit_->setText(FromLegacy(TextOf(selectedUser_.userName)));
-      break;
-    case Mode::kNameOnly:
-      nameEdit_->setVisible(false);
-      break;
-    case Mode::kNone:
-      break;
-  }
-  userIdList_->setCurrentIndex(selectedIndex_);
-  if (UserMode() == Mode::kNone) userIdList_->setCurrentIndex(-1);
-  modelList_->setCurrentIndex(FindDeviceModelIndex(deviceModel_) == kNotInTable ? -1
-                                                                                 : FindDeviceModelIndex(deviceModel_));
+  if (UserMode() == Mode::kNamed) nameEdit_->setText(FromLegacy(TextOf(selectedUser_.userName)));
+  if (UserMode() == Mode::kNameOnly) nameEdit_->setVisible(false);
+  // Without a list for the model nothing is selected.
+  userIdList_->setCurrentIndex(UserMode() == Mode::kNone ? -1 : selectedIndex_);
+  const int modelIndex = FindDeviceModelIndex(deviceModel_);
+  modelList_->setCurrentIndex(modelIndex == kNotInTable ? -1 : modelIndex);
 }
 
 // ---- helpers ----
