@@ -529,6 +529,12 @@ TEST_F(DlgUserTest, ControlsLayoutAndLook) {
   const QSize larger = dialog->size() + QSize(200, 120);
   RenderPage(dialog.get(), "user_dialog_named_large", larger);
   EXPECT_GE(List()->width(), 150);
+  // Half again as large a font, as at 144 dpi: the dialog grows with it.
+  QFont larger_font = dialog->font();
+  larger_font.setPointSizeF(larger_font.pointSizeF() * 1.5);
+  dialog->setFont(larger_font);
+  RenderPage(dialog.get(), "user_dialog_named_144dpi");
+  EXPECT_GE(Id(CDlgUser::kUpdateId)->width(), Id(CDlgUser::kUpdateId)->sizeHint().width());
 
   Store(Row("Alexandra Konstanti", "", 7));
   OpenNameOnly("Alexandra Konstanti", "Somebody");
