@@ -182,3 +182,12 @@ void CDlgGX670::BeginDatalogDownload() {
   page_->SetDatalogBrowsingEnabled(false);
   page_->ClearDatalogPage();
 }
+
+// Older sessions are still being decoded, or the download or clear has ended: the sessions
+// listed so far can be browsed.
+void CDlgGX670::ShowDatalogWhileParsing() { page_->SetDatalogBrowsingEnabled(true); }
+
+void CDlgGX670::EndLogOperation() {
+  page_->SamplingPage()->setEnabled(true);
+  page_->SetDatalogBrowsingEnabled(true);
+}

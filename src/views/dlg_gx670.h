@@ -37,6 +37,8 @@ class CDlgGX670 : public DeviceView {
   void SetDatalogOption(int state) override;
   int GetDatalogOption() const override;
   void BeginDatalogDownload() override;
+  void ShowDatalogWhileParsing() override;
+  void EndLogOperation() override;
   void SetDatalogBrowsingEnabled(bool enabled) override;
 
   GasLib* GetGasLibrary() { return &gasLibrary_; }

@@ -45,6 +45,8 @@ class WindowSimRig {
   SimProcess& Sim() { return sim_; }
   FakePrompt& Prompt() { return prompt_; }
   CVorneDlg& Window() { return *window_; }
+  // The download and clear devices, for their settings flags.
+  ProductLogDevices& LogDevices() { return logDevices_; }
 
   // Opens the window with views from makeView; false when the simulator did not start.
   bool Open(const ViewMaker& makeView) {

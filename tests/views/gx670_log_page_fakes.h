@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/hcho/hcho_gas.h"
 #include "views/pages/datalog_page.h"
 #include "views/pages/events_page.h"
 #include "views/pages/page_factory.h"
@@ -12,25 +13,39 @@
 class RecordingEventsPage : public EventsPage {
  public:
   RecordingEventsPage(std::vector<std::string>& log, QWidget* parent) : EventsPage(parent), log_(log) {}
-  void AttachGX670(HchoGas* /*product*/, int layout) override {
+  void AttachGX670(HchoGas* product, int layout) override {
+    product_ = product;
     log_.push_back("events.AttachGX670(" + std::to_string(layout) + ")");
   }
   void ClearView() override { log_.push_back("events.ClearView"); }
-  void LoadEvents(int unitId) override { log_.push_back("events.LoadEvents(" + std::to_string(unitId) + ")"); }
+  void LoadEvents(int unitId) override {
+    log_.push_back("events.LoadEvents(" + std::to_string(unitId) + ")");
+    if (product_ != nullptr) samplesLoaded = product_->GetSamplingRecords().size();
+  }
+  // The sampling records the attached product held at the last LoadEvents.
+  std::size_t samplesLoaded = 0;
 
  private:
   std::vector<std::string>& log_;
+  HchoGas* product_ = nullptr;
 };
 
 class RecordingDatalogPage : public DatalogPage {
  public:
   RecordingDatalogPage(std::vector<std::string>& log, QWidget* parent) : DatalogPage(parent), log_(log) {}
-  void AttachGX670(HchoGas* /*product*/) override { log_.push_back("datalog.AttachGX670"); }
+  void AttachGX670(HchoGas* product) override {
+    product_ = product;
+    log_.push_back("datalog.AttachGX670");
+  }
   void SetGasLibrary(GasLib* /*library*/) override { log_.push_back("datalog.SetGasLibrary"); }
   void ClearView() override { log_.push_back("datalog.ClearView"); }
-  void FillTreeFromProduct() override { log_.push_back("datalog.FillTreeFromProduct"); }
+  void FillTreeFromProduct() override {
+    log_.push_back("datalog.FillTreeFromProduct");
+    Count();
+  }
   void FillTreeFiltered(int filter) override {
     log_.push_back("datalog.FillTreeFiltered(" + std::to_string(filter) + ")");
+    Count();
   }
   void SetBrowsingEnabled(bool enabled) override {
     log_.push_back("datalog.SetBrowsingEnabled(" + std::to_string(enabled ? 1 : 0) + ")");
@@ -39,9 +54,16 @@ class RecordingDatalogPage : public DatalogPage {
     log_.push_back("datalog.SetViewMode(" + std::to_string(mode) + ")");
     DatalogPage::SetViewMode(mode);
   }
+  // The datalog sessions the attached product held at the last fill of the tree.
+  std::size_t sessionsShown = 0;
 
  private:
+  void Count() {
+    if (product_ != nullptr) sessionsShown = product_->GetDatalogSessions().size();
+  }
+
   std::vector<std::string>& log_;
+  HchoGas* product_ = nullptr;
 };
 
 // Installs the recording pages in the page factory and gives the previous ones back at the end.
