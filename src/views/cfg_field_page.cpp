@@ -15,6 +15,7 @@
 #include "protocol/check_valid.h"
 #include "protocol/convert_helper.h"
 #include "protocol/value_codec.h"
+#include "views/form_widgets.h"
 #include "views/view_host.h"
 #include "vornedlg/ui_text.h"
 
@@ -117,6 +118,10 @@ void CCfgFieldPage::SetTemperatureUnit(int code) {
 
 void CCfgFieldPage::SetTemperatureUnitIndex(int index) {
   if (fields_.temperature != nullptr) fields_.temperature->setCurrentIndex(index < fields_.temperature->count() ? index : -1);
+}
+
+QSize CCfgFieldPage::minimumSizeHint() const {
+  return QWidget::minimumSizeHint().expandedTo(TemplateSize(this, templateWidthDlu_, templateHeightDlu_));
 }
 
 // ---- concentration texts ----

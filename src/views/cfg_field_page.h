@@ -100,6 +100,9 @@ class CCfgFieldPage : public QWidget {
   void SetTemperatureUnitIndex(int index);
   static int GetTemperatureUnitCount() { return kTemperatureUnitCount; }
 
+  // The layout's least size, and at least the page's dialog template in the current font.
+  QSize minimumSizeHint() const override;
+
   // ---- concentration texts of a field given by id ----
   void SetPpmValueText(int controlId, std::uint32_t raw);
   void SetConvertedValueText(int controlId, float molecularWeight, std::uint32_t raw);
@@ -107,6 +110,10 @@ class CCfgFieldPage : public QWidget {
 
  protected:
   void SetFields(const Fields& fields);
+  void SetTemplateSize(int widthDlu, int heightDlu) {
+    templateWidthDlu_ = widthDlu;
+    templateHeightDlu_ = heightDlu;
+  }
   const Fields& GetFields() const { return fields_; }
 
   // Quiet (while typing): an empty field passes, a bad one is only marked. Strict: every
@@ -124,4 +131,6 @@ class CCfgFieldPage : public QWidget {
   Fields fields_;
   DeviceClock clock_;
   ViewHost* viewHost_ = nullptr;
+  int templateWidthDlu_ = 0;
+  int templateHeightDlu_ = 0;
 };

@@ -36,7 +36,10 @@ CDlgGX670::CDlgGX670(QWidget* parent) : DeviceView(parent) {
   page_ = new CDlgGX670Cfg(tabs_);
   layout->addWidget(tabs_);
   InsertTabs();
-  setMinimumSize(TemplateSize(this, kTemplateWidthDlu, kTemplateHeightDlu).expandedTo(tabs_->minimumSizeHint()));
+}
+
+QSize CDlgGX670::minimumSizeHint() const {
+  return DeviceView::minimumSizeHint().expandedTo(TemplateSize(this, kTemplateWidthDlu, kTemplateHeightDlu));
 }
 
 CDlgGX670::~CDlgGX670() = default;

@@ -41,6 +41,9 @@ class CDlgGX670 : public DeviceView {
   void EndLogOperation() override;
   void SetDatalogBrowsingEnabled(bool enabled) override;
 
+  // The layout's least size, and at least the view's dialog template in the current font.
+  QSize minimumSizeHint() const override;
+
   GasLib* GetGasLibrary() { return &gasLibrary_; }
   CDlgGX670Cfg* Page() const { return page_; }
   QTabWidget* Tabs() const { return tabs_; }

@@ -87,7 +87,7 @@ CDlgGX670Cfg::CDlgGX670Cfg(QWidget* parent)
   columns->addWidget(innerTab_, 1);
   SetFields(fields);
   SetTabOrder();
-  setMinimumSize(TemplateSize(this, kTemplateWidthDlu, kTemplateHeightDlu));
+  SetTemplateSize(kTemplateWidthDlu, kTemplateHeightDlu);
 
   connect(syncTime_, &QCheckBox::clicked, this, [this](bool checked) { EnableDeviceTimeControls(checked ? 1 : 0); });
   connect(unit_, &QComboBox::activated, this, [this](int position) { OnUnitActivated(position); });

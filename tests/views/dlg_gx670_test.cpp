@@ -324,6 +324,19 @@ TEST(Gx670View, Render) {
     view.RefreshFromProduct();
     RenderPage(&view, intra ? "gx670_view_intra" : "gx670_view");
   }
+  // Half again as large a font, as at 144 dpi: the view grows with it.
+  TestApp();
+  CDlgGX670 view;
+  TestHcho gas;
+  view.AttachProduct(nullptr, &gas);
+  view.RefreshFromProduct();
+  const int normal = view.sizeHint().width();
+  QFont larger = view.font();
+  larger.setPointSizeF(larger.pointSizeF() * 1.5);
+  view.setFont(larger);
+  WaitForQueuedCalls();  // the children's new size hints reach the layouts
+  RenderPage(&view, "gx670_view_144dpi");
+  EXPECT_GT(view.width(), normal);
 }
 
 }  // namespace
