@@ -22,4 +22,6 @@ class FirmwareUpgradeLauncher {
   virtual void RunModal(const FirmwareUpgradeRequest& request) = 0;
   // The model family the dialog upgrades for a product id (24 gateways, 26 fixed detectors).
   virtual int GetProductFamily(std::uint32_t productId) = 0;
+  // Whether an upgrade is running now; quitting waits for it.
+  virtual bool IsUpgrading() const { return false; }
 };

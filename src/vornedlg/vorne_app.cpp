@@ -16,9 +16,11 @@
 #include "views/dlg_user.h"
 #include "views/user_dialog.h"
 #include "vornedlg/device_search.h"
+#include "vornedlg/dialog_firmware_upgrade_launcher.h"
 #include "vornedlg/product_log_devices.h"
 #include "vornedlg/product_operations.h"
 #include "vornedlg/qt_prompt.h"
+#include "vornedlg/quit_signals.h"
 #include "vornedlg/vorne_dlg.h"
 
 std::string GetProductVersion() {
@@ -71,9 +73,13 @@ int CVorneApp::InitInstance() {
     logDevices.SetDownloadProgress([&dialog](std::uint32_t total, std::uint32_t done) {
       dialog.StartDownloadTimer(total, done);
     });
+    DialogFirmwareUpgradeLauncher firmware(dialog, dialog.GetPrompt());
+    dialog.SetFirmwareUpgradeLauncher(&firmware);
+    QuitSignals quit([&firmware] { firmware.RequestQuit(); });
     dialog.show();
     result = exec();
     UserDialogs() = {};
+    dialog.SetFirmwareUpgradeLauncher(nullptr);
   }
   ResetUserDbConnection();
   return result;

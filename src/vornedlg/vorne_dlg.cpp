@@ -27,6 +27,7 @@
 #include "vornedlg/device_search.h"
 #include "vornedlg/device_directory.h"
 #include "vornedlg/error_text.h"
+#include "vornedlg/firmware_upgrade_launcher.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/progress_estimate.h"
 #include "vornedlg/qt_prompt.h"
@@ -41,6 +42,7 @@ namespace {
 
 constexpr int kTitleText = 673;
 constexpr int kRootText = 128;
+constexpr int kTextUpgrading = 203;
 constexpr int kTreeMinimumWidth = 180;
 constexpr int kTreeStartWidth = 260;
 constexpr int kButtonMinimumHeight = 48;
@@ -267,6 +269,12 @@ bool CVorneDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CVorneDlg::closeEvent(QCloseEvent* event) {
+  // An instrument half written is worse than a late exit.
+  if (firmware_ != nullptr && firmware_->IsUpgrading()) {
+    prompt_->ShowMessage(this, UiText(kTextUpgrading), Prompt::Icon::kInformation, Prompt::Buttons::kOk);
+    event->ignore();
+    return;
+  }
   OnClose();
   event->accept();
 }

@@ -8,7 +8,6 @@
 
 namespace {
 
-enum Position { kStationPos = 0, kSingleGasPos = 1, kMultiGasPos = 4, kGatewayPos = 7 };
 
 // The operations every model class offers under the same names.
 template <class Model, class ModelTarget>
@@ -71,17 +70,31 @@ bool IsStationFamily(int family) {
 
 }  // namespace
 
+Product* AttachedProduct(int family, const UpgradeProducts& products) {
+  if (IsSingleGasFamily(family)) return products[UpgradePosition::kSingleGas];
+  if (IsStationFamily(family)) return products[UpgradePosition::kStation];
+  switch (family) {
+    case 8: case 11: return products[UpgradePosition::kMultiGas];
+    case 9: return products[UpgradePosition::kHcho];
+    case 10: return products[UpgradePosition::kPid];
+    case 14: case 22: return products[UpgradePosition::kDiffusion];
+    case 24: return products[UpgradePosition::kGateway];
+    case 26: return products[UpgradePosition::kFixed];
+    default: return nullptr;
+  }
+}
+
 UpgradeDevices MakeUpgradeDevices(int family, const UpgradeProducts& products) {
   UpgradeDevices devices;
   if (IsSingleGasFamily(family)) {
-    devices.attached = Make<SingleGasDevice, SingleGas>(products[kSingleGasPos]);
-    devices.station = Make<StationDevice, CalStation>(products[kStationPos]);
+    devices.attached = Make<SingleGasDevice, SingleGas>(AttachedProduct(family, products));
+    devices.station = Make<StationDevice, CalStation>(products[UpgradePosition::kStation]);
   } else if (IsStationFamily(family)) {
-    devices.attached = Make<StationDevice, CalStation>(products[kStationPos]);
+    devices.attached = Make<StationDevice, CalStation>(AttachedProduct(family, products));
   } else if (family == 11) {
-    devices.attached = Make<MultiGasDevice, MultiGas>(products[kMultiGasPos]);
+    devices.attached = Make<MultiGasDevice, MultiGas>(AttachedProduct(family, products));
   } else if (family == 24) {
-    devices.attached = Make<GatewayDevice, Nexbo>(products[kGatewayPos]);
+    devices.attached = Make<GatewayDevice, Nexbo>(AttachedProduct(family, products));
   }
   return devices;
 }

@@ -11,6 +11,9 @@ class Product;
 // The model objects the upgrade dialog was given, by position (index = position - 1):
 // station, single-gas, formaldehyde, PID, multi-gas, diffusion multi-gas, fixed, gateway.
 using UpgradeProducts = std::array<Product*, 8>;
+namespace UpgradePosition {
+enum : int { kStation = 0, kSingleGas, kHcho, kPid, kMultiGas, kDiffusion, kFixed, kGateway };
+}
 
 // The devices of one upgrade run: the attached product of the dialog family, and the station
 // a docked instrument is reached through. Either may be missing.
@@ -18,6 +21,10 @@ struct UpgradeDevices {
   std::unique_ptr<UpgradeDevice> attached;
   std::unique_ptr<UpgradeDevice> station;
 };
+
+// The attached product of a dialog family (null for a family without one, or when the main
+// window passed none); the station for 5, 7, 12, 15 and 16.
+Product* AttachedProduct(int family, const UpgradeProducts& products);
 
 // The adapters for the families the worker upgrades itself (1-4, 17-20 single-gas; 5, 7, 12,
 // 15, 16 station; 11 multi-gas; 24 gateway). A missing or mistyped object gives no device.

@@ -116,15 +116,15 @@ UpgradeThread::Outcome UpgradeThread::Dispatch(const std::string& packagePath) {
     LOG(WARNING) << "no firmware upgrade for model family " << family;
     return {ur::kFailed, Text(kTextNotSupported)};
   }
-  if (IsSingleGasFamily(family) && attached_ != nullptr && !OnOwnLine() && station_ == nullptr) {
-    LOG(ERROR) << "can't relay to " << productId_ << ": no station";
-    return {ur::kRelayFailed, {}};
-  }
   if (attached_ == nullptr) {
     LOG(ERROR) << "no instrument to upgrade for product " << Hex32(productId_);
     return {ur::kFailed, Text(kTextNotSupported)};
   }
   if (auto refused = LoadPackage(packagePath)) return *refused;
+  if (IsSingleGasFamily(family) && !OnOwnLine() && station_ == nullptr) {
+    LOG(ERROR) << "can't relay to " << productId_ << ": no station";
+    return {ur::kRelayFailed, {}};
+  }
 
   FirmwareImageWriter writer(attached_->Target(), sleeper_, &sink_);
   writer.SetProductId(productId_);

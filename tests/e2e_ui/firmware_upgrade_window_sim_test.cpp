@@ -1,0 +1,165 @@
+// Firmware upgrade through the real main window and the launcher the program installs, against
+// a simulated single-gas detector on a pseudo-terminal: the package file chosen by Browse, a
+// damaged one typed into the path box (nothing reaches the instrument), the upgrade whose flash
+// must equal objcopy's binary, and quitting refused or postponed while an upgrade runs.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <csignal>
+#include <fstream>
+
+#include "e2e/objcopy_image.h"
+#include "e2e_ui/window_sim_rig.h"
+#include "e2e_ui/window_sim_support.h"
+#include "model/single_gas/single_gas.h"
+#include "platform/app_registry.h"
+#include "support/firmware_package_writer.h"
+#include "support/render_page.h"
+#include "support/test_device_view.h"
+#include "utils/kivrel/file_password.h"
+#include "utils/kivrel/kvcrypt.h"
+#include "views/dlg_firmware_upgrade.h"
+#include "vornedlg/dialog_firmware_upgrade_launcher.h"
+#include "vornedlg/quit_signals.h"
+#include "vornedlg/ui_text.h"
+#include "vornedlg/vorne_ids.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr char kAccessCode[] = "QWERTYUI";
+constexpr char kPassword[] = "window-upgrade";
+
+class FirmwareUpgradeWindowSim : public ::testing::Test {
+ protected:
+  void SetUp() override { App(); }
+
+  void Open() {
+    rig_.emplace(std::vector<std::string>{"--family", "1", "--sn", "SGSIM0000042", "--access-code", kAccessCode,
+                                          "--flash-layout", kObjcopyLayout, "--erase-wait", "0", "--write-wait",
+                                          "0", "--flash-dump", dump_.string()},
+                 kAccessCode);
+    ASSERT_TRUE(rig_->Sim().Running());
+    ASSERT_TRUE(AppRegistry().Set(FilePassword::kGroup, FilePassword::kKey, kPassword));
+    GetFileCipher().SetPassword(kPassword);
+    ASSERT_TRUE(rig_->Open([](ViewSlot slot, QWidget* parent) { return new TestDeviceView(slot, parent); }));
+    launcher_.emplace(rig_->Window(), rig_->Prompt());
+    rig_->Window().SetFirmwareUpgradeLauncher(&*launcher_);
+    rig_->Window().show();
+    ASSERT_TRUE(rig_->Search());
+    ASSERT_EQ(rig_->Window().RootItem()->childCount(), 1);
+    rig_->Select(rig_->Window().RootItem()->child(0));
+    auto* gas = rig_->FirstModel<SingleGas>();
+    ASSERT_NE(gas, nullptr);
+    id_ = gas->GetInstrumentId();
+  }
+
+  void TearDown() override {
+    if (rig_ && !closed_) CloseWindow();
+  }
+  void CloseWindow() {
+    closed_ = true;
+    rig_->CloseWindow();
+  }
+
+  QString Package(const std::string& name, bool damaged = false) {
+    package_writer::Package p;
+    p.ids = {ObjcopyImage::Hex8(id_)};
+    p.version = "9.0.0";
+    p.latest = "0.0.1~8.9.9";
+    p.content = package_writer::Base64(image_.hexText);
+    std::string manifest = package_writer::Manifest(package_writer::Multi({p}));
+    if (damaged) manifest[manifest.find("9.0.0")] = '8';
+    const fs::path path = dir_.path() / name;
+    EXPECT_TRUE(package_writer::WritePackage(path, GetFileCipher(), manifest));
+    return QString::fromStdString(path.string());
+  }
+
+  // Presses Firmware Upgrade; act runs while the dialog is open.
+  void Upgrade(const std::function<void(CDlgFirmwareUpgrade&)>& act) {
+    const int runs = rig_->Prompt().modalRuns;
+    rig_->Prompt().ExpectModal([&](QDialog& dialog) { act(static_cast<CDlgFirmwareUpgrade&>(dialog)); });
+    rig_->Button(VorneCtrl::kFirmwareUpgrade)->setEnabled(true);
+    rig_->Button(VorneCtrl::kFirmwareUpgrade)->click();
+    ASSERT_TRUE(WaitFor([&] { return rig_->Prompt().modalRuns > runs && rig_->Window().Workers().Running() == 0; },
+                        120000));
+  }
+
+  void Browse(CDlgFirmwareUpgrade& d, const QString& path) {
+    rig_->Prompt().ExpectOpenFile(path);
+    d.findChild<QPushButton*>(QString::number(CDlgFirmwareUpgrade::kBrowseId))->click();
+  }
+  static void Press(CDlgFirmwareUpgrade& d) {
+    d.findChild<QPushButton*>(QString::number(CDlgFirmwareUpgrade::kUpgradeId))->click();
+  }
+
+  TempDir dir_;
+  ObjcopyImage image_{dir_.path()};
+  fs::path dump_ = dir_.path() / "flash.bin";
+  std::optional<WindowSimRig> rig_;
+  std::optional<DialogFirmwareUpgradeLauncher> launcher_;
+  std::uint32_t id_ = 0;
+  bool closed_ = false;
+};
+
+TEST_F(FirmwareUpgradeWindowSim, ADamagedPackageSendsNothingAndAGoodOneIsWritten) {
+  Open();
+  const QString good = Package("good.kfw");
+  const QString damaged = Package("damaged.kfw", true);
+
+  // Browse accepts the good file; the damaged one typed in afterwards never reaches the link.
+  Upgrade([&](CDlgFirmwareUpgrade& d) {
+    Browse(d, good);
+    d.findChild<QLineEdit*>(QString::number(CDlgFirmwareUpgrade::kPathId))->setText(damaged);
+    const std::size_t before = rig_->Sim().JournalLines("request ").size();
+    rig_->Prompt().ExpectMessage(Prompt::Answer::kOk, UiText(202));
+    Press(d);
+    EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 60000));
+    EXPECT_EQ(rig_->Sim().JournalLines("request ").size(), before);
+    EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kError);
+  });
+
+  Upgrade([&](CDlgFirmwareUpgrade& d) {
+    Browse(d, good);
+    rig_->Prompt().ExpectMessage(Prompt::Answer::kOk, UiText(213));
+    Press(d);
+    // Shown once the worker has named the product and its version step.
+    EXPECT_TRUE(WaitFor([&] { return !d.Pane(1)->text().isEmpty() || !d.isVisible(); }, 60000));
+    if (d.isVisible()) RenderPage(&d, "firmware_upgrade_running");
+    EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 120000));
+    EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kInformation);
+  });
+  EXPECT_TRUE(rig_->Prompt().Done());
+  CloseWindow();
+  rig_->Sim().Stop();
+  image_.ExpectIn(ObjcopyImage::ReadBytes(dump_));
+}
+
+TEST_F(FirmwareUpgradeWindowSim, QuittingWaitsForTheRunningUpgrade) {
+  Open();
+  const QString good = Package("good.kfw");
+  DialogFirmwareUpgradeLauncher& launcher = *launcher_;
+  QuitSignals quit([&launcher] { launcher.RequestQuit(); });
+  Upgrade([&](CDlgFirmwareUpgrade& d) {
+    Browse(d, good);
+    rig_->Prompt().ExpectMessage(Prompt::Answer::kOk, UiText(203));
+    Press(d);
+    // The worker's first report waits for this thread: the upgrade is running.
+    EXPECT_TRUE(launcher.IsUpgrading());
+    rig_->Window().close();
+    EXPECT_TRUE(rig_->Window().isVisible());
+    rig_->Prompt().ExpectMessage(Prompt::Answer::kOk, UiText(213));
+    std::raise(SIGTERM);
+    EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 120000));
+  });
+  // The window closes once the dialog has gone.
+  EXPECT_TRUE(WaitFor([&] { return !rig_->Window().isVisible(); }, 10000));
+  EXPECT_TRUE(rig_->Prompt().Done());
+  CloseWindow();
+  rig_->Sim().Stop();
+  image_.ExpectIn(ObjcopyImage::ReadBytes(dump_));
+}
+
+}  // namespace
