@@ -41,6 +41,21 @@ T* FindById(QWidget* root, int id) {
 // Whether a widget with the id exists below root (for asserting that a control is absent).
 inline bool HasId(QWidget* root, int id) { return !root->findChildren<QWidget*>(QString::number(id)).isEmpty(); }
 
+// Chooses the combo entry as a user does (a null combo does nothing): the selection changes and
+// activated() fires.
+inline void ChooseEntry(QComboBox* combo, int index) {
+  if (combo == nullptr) return;
+  combo->setCurrentIndex(index);
+  emit combo->activated(index);
+}
+
+// The texts of a combo's entries, in order.
+inline QStringList EntriesOf(const QComboBox* combo) {
+  QStringList names;
+  for (int i = 0; combo != nullptr && i < combo->count(); ++i) names << combo->itemText(i);
+  return names;
+}
+
 namespace widget_test_detail {
 
 inline QPoint CellCenter(QAbstractItemView* view, int row, int column) {

@@ -38,15 +38,8 @@ struct Fixture {
   QString Text(int id) { return FindById<QLineEdit>(&page, id)->text(); }
   QString Label(int id) { return FindById<QLabel>(&page, id)->text(); }
   QComboBox* Combo(int id) { return FindById<QComboBox>(&page, id); }
-  void Choose(int id, int index) {
-    Combo(id)->setCurrentIndex(index);
-    emit Combo(id)->activated(index);
-  }
-  QStringList Entries(int id) {
-    QStringList names;
-    for (int i = 0; i < Combo(id)->count(); ++i) names << Combo(id)->itemText(i);
-    return names;
-  }
+  void Choose(int id, int index) { ChooseEntry(Combo(id), index); }
+  QStringList Entries(int id) { return EntriesOf(Combo(id)); }
   // The product's unit and range as the host hands them over after a read.
   void ShowRange(std::uint32_t unit, std::uint32_t range) {
     page.SetUnitTable();
@@ -249,6 +242,24 @@ TEST(Gx670CfgPage, PickersFollowTheSyncBox) {
   EXPECT_EQ(f.page.GetDeviceTimeText(), "2026-03-04 05:06:07");
   f.page.SetDeviceTime({0x07, 0xEA, 13, 4, 5, 6, 7});  // month 13: the pickers keep their time
   EXPECT_EQ(f.page.GetDeviceTimeText(), "2026-03-04 05:06:07");
+}
+
+TEST(Gx670CfgPage, TabOrderFollowsTheLayout) {
+  Fixture f;
+  f.page.SetViewHost(&f.host);
+  const std::vector<QString> expected = {"1043", "1038", "1012", "1015", "1197", "1213", "1019", "1210",
+                                         "1210-reveal", "1285", "1160", "1161", "1162", "1145", "1101",
+                                         "1230", "1321", "1074", "1062", "1216", "1472"};
+  QWidget* widget = FindById(&f.page, 1043);
+  for (std::size_t i = 1; i < expected.size(); ++i) {
+    widget = widget->nextInFocusChain();
+    // Labels and the editors' inner line edits take no focus of their own.
+    while (widget->objectName().isEmpty() || !widget->objectName().front().isDigit() ||
+           (widget->focusPolicy() & Qt::TabFocus) == 0) {
+      widget = widget->nextInFocusChain();
+    }
+    EXPECT_EQ(widget->objectName().toStdString(), expected[i].toStdString()) << i;
+  }
 }
 
 TEST(Gx670CfgPage, BacklightRadiosAndTemplateValues) {

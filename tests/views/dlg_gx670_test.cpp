@@ -90,15 +90,8 @@ struct Fixture {
   }
   QString Text(int id) { return FindById<QLineEdit>(&view, id)->text(); }
   QComboBox* Combo(int id) { return FindById<QComboBox>(&view, id); }
-  void Choose(int id, int index) {
-    Combo(id)->setCurrentIndex(index);
-    emit Combo(id)->activated(index);
-  }
-  QStringList Entries(int id) {
-    QStringList names;
-    for (int i = 0; i < Combo(id)->count(); ++i) names << Combo(id)->itemText(i);
-    return names;
-  }
+  void Choose(int id, int index) { ChooseEntry(Combo(id), index); }
+  QStringList Entries(int id) { return EntriesOf(Combo(id)); }
 
   bool app = (TestApp(), true);
   std::vector<std::string> log;
