@@ -105,6 +105,7 @@ CDlgGX670Cfg::~CDlgGX670Cfg() = default;
 void CDlgGX670Cfg::SetViewHost(ViewHost* host) {
   CCfgFieldPage::SetViewHost(host);
   sampling_->SetHost(host);
+  datalog_->SetHost(host);
 }
 
 // ---- layout ----

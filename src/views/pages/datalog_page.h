@@ -11,6 +11,7 @@ class HchoGas;
 class MultiGas;
 class PidGas;
 class Product;
+class ViewHost;
 
 // The datalog page that the instrument views host (a session tree and a record list), as the
 // hosts and the main window use it. The real page derives from this; until it lands the host
@@ -19,6 +20,8 @@ class DatalogPage : public QWidget {
  public:
   using QWidget::QWidget;
 
+  // The main window as the page may use it (its messages and the status pane).
+  virtual void SetHost(ViewHost* /*host*/) {}
   // Binding to the host's product; each also adjusts the page's layout for that host.
   virtual void AttachGX900(MultiGas* /*product*/) {}
   virtual void AttachGX680(PidGas* /*product*/) {}

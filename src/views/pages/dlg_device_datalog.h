@@ -92,7 +92,7 @@ class CDlgDeviceDatalog : public DatalogPage {
   void SetReportsReady(bool ready) { reportsReady_ = ready; }
   bool GetReportsReady() const { return reportsReady_; }
   void SetDriveLetter(char drive);
-  void SetHost(ViewHost* host) { host_ = host; }
+  void SetHost(ViewHost* host) override { host_ = host; }
 
   // ---- USB-disk reports ----
   enum LoaderState : int { kLoaderIdle = 0xFF, kLoaderListing = 1, kLoaderDone = 2 };
