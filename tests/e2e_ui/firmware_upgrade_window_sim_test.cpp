@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 
@@ -36,11 +37,14 @@ class FirmwareUpgradeWindowSim : public ::testing::Test {
  protected:
   void SetUp() override { App(); }
 
-  void Open() {
-    rig_.emplace(std::vector<std::string>{"--family", "1", "--sn", "SGSIM0000042", "--access-code", kAccessCode,
-                                          "--flash-layout", kObjcopyLayout, "--erase-wait", "0", "--write-wait",
-                                          "0", "--flash-dump", dump_.string()},
-                 kAccessCode);
+  // A single-gas detector on its own line unless other options are given; item: the child
+  // indexes of the tree item to select below the root.
+  void Open(std::vector<std::string> more = {"--family", "1"}, std::vector<int> item = {0}) {
+    std::vector<std::string> options = {"--sn", "SGSIM0000042", "--access-code", kAccessCode, "--flash-layout",
+                                        kObjcopyLayout, "--erase-wait", "0", "--write-wait", "0", "--flash-dump",
+                                        dump_.string()};
+    options.insert(options.end(), more.begin(), more.end());
+    rig_.emplace(std::move(options), kAccessCode);
     ASSERT_TRUE(rig_->Sim().Running());
     ASSERT_TRUE(AppRegistry().Set(FilePassword::kGroup, FilePassword::kKey, kPassword));
     GetFileCipher().SetPassword(kPassword);
@@ -50,10 +54,16 @@ class FirmwareUpgradeWindowSim : public ::testing::Test {
     rig_->Window().show();
     ASSERT_TRUE(rig_->Search());
     ASSERT_EQ(rig_->Window().RootItem()->childCount(), 1);
-    rig_->Select(rig_->Window().RootItem()->child(0));
-    auto* gas = rig_->FirstModel<SingleGas>();
-    ASSERT_NE(gas, nullptr);
-    id_ = gas->GetInstrumentId();
+    QTreeWidgetItem* selected = rig_->Window().RootItem();
+    for (int index : item) {
+      ASSERT_LT(index, selected->childCount());
+      selected = selected->child(index);
+    }
+    rig_->Select(selected);
+    const auto& records = rig_->Window().Search().Devices().Records();
+    ASSERT_FALSE(records.empty());
+    id_ = item.size() > 1 ? records.front().subDevices.at(static_cast<std::size_t>(item[1])).model->GetInstrumentId()
+                          : records.front().model->GetInstrumentId();
   }
 
   void TearDown() override {
@@ -64,9 +74,10 @@ class FirmwareUpgradeWindowSim : public ::testing::Test {
     rig_->CloseWindow();
   }
 
-  QString Package(const std::string& name, bool damaged = false) {
+  QString Package(const std::string& name, bool damaged = false, std::vector<std::uint32_t> more = {}) {
     package_writer::Package p;
     p.ids = {ObjcopyImage::Hex8(id_)};
+    for (std::uint32_t id : more) p.ids.push_back(ObjcopyImage::Hex8(id));
     p.version = "9.0.0";
     p.latest = "0.0.1~8.9.9";
     p.content = package_writer::Base64(image_.hexText);
@@ -161,5 +172,73 @@ TEST_F(FirmwareUpgradeWindowSim, QuittingWaitsForTheRunningUpgrade) {
   rig_->Sim().Stop();
   image_.ExpectIn(ObjcopyImage::ReadBytes(dump_));
 }
+
+// One upgrade through the window; the flashes named by their dump suffixes must then hold the
+// image, the others be untouched.
+struct TargetCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::vector<int> item;
+  std::vector<std::uint32_t> moreIds;  // sensor modules the package lists too
+  std::vector<std::string> written;    // dump suffixes
+  std::vector<std::string> untouched;
+  std::vector<std::string> journal = {};  // request lines the simulator must have received
+  std::vector<int> message = {213};       // text ids of the result box, one a line
+};
+
+class FirmwareUpgradeTargetsWindowSim : public FirmwareUpgradeWindowSim,
+                                        public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(FirmwareUpgradeTargetsWindowSim, EveryFlashEqualsTheImage) {
+  const TargetCase& c = GetParam();
+  Open(c.options, c.item);
+  const QString package = Package("good.kfw", false, c.moreIds);
+  QStringList lines;
+  for (int id : c.message) lines << UiText(id);
+  Upgrade([&](CDlgFirmwareUpgrade& d) {
+    Browse(d, package);
+    rig_->Prompt().ExpectMessage(Prompt::Answer::kOk, lines.join('\n'));
+    Press(d);
+    EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 180000));
+    EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kInformation);
+  });
+  EXPECT_TRUE(rig_->Prompt().Done());
+  for (const std::string& line : c.journal) EXPECT_FALSE(rig_->Sim().JournalLines(line).empty()) << line;
+  CloseWindow();
+  rig_->Sim().Stop();
+  for (const std::string& suffix : c.written) {
+    SCOPED_TRACE(suffix);
+    image_.ExpectIn(ObjcopyImage::ReadBytes(dump_.string() + suffix));
+  }
+  for (const std::string& suffix : c.untouched) {
+    const auto flash = ObjcopyImage::ReadBytes(dump_.string() + suffix);
+    EXPECT_FALSE(flash.empty()) << suffix;
+    EXPECT_TRUE(std::all_of(flash.begin(), flash.end(), [](std::uint8_t b) { return b == 0xFF; })) << suffix;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, FirmwareUpgradeTargetsWindowSim,
+    ::testing::Values(
+        TargetCase{"Docked", {"--family", "7", "--docked", "2"}, {0, 1}, {}, {".sub2"}, {"", ".sub1"}},
+        TargetCase{"Station", {"--family", "7"}, {0}, {}, {""}, {}},
+        TargetCase{"MultiGasWithModules",
+                   {"--family", "11", "--sensors", "1,2", "--module-bootloaders", "--module-in-bootloader", "2",
+                    "--running-mode", "2"},
+                   {0},
+                   {0xFFFE0001, 0xFFFE0002},
+                   {"", ".sub1", ".sub2"},
+                   {},
+                   {"request 001E 08"}},
+        // Powered off: the detector is written, its modules are not.
+        TargetCase{"MultiGasPoweredOff",
+                   {"--family", "11", "--sensors", "1,2", "--module-bootloaders", "--running-mode", "7"},
+                   {0},
+                   {0xFFFE0001, 0xFFFE0002},
+                   {""},
+                   {".sub1", ".sub2"},
+                   {},
+                   {224, 213}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

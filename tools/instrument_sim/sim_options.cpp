@@ -105,6 +105,9 @@ std::string SimUsage() {
          "  --station-records N     test records a station keeps (default 3)\n"
          "  --sensors T,T,...       sensor types (hex) of a multi-gas or diffusion detector\n"
          "  --docked N              single-gas detectors docked in a family 5 or 7 station\n"
+         "  --running-mode N        the running mode the instrument starts in (0 to 8)\n"
+         "  --module-bootloaders    a multi-gas detector's sensor modules have boot loaders\n"
+         "  --module-in-bootloader N  sensor module N (from 1) starts in its boot loader\n"
          "  --unrelated-packet      send an unrelated packet before every reply\n"
          "  --silent-relay-off      a fixed detector leaves relay off unanswered\n"
          "  --journal PATH          append one line per event to PATH\n"
@@ -235,6 +238,24 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
         error = "--docked: at most " + std::to_string(kMostDocked);
         return std::nullopt;
       }
+    } else if (arg == "--running-mode") {
+      std::uint32_t mode = 0;
+      if (!number(mode)) return std::nullopt;
+      if (mode > 8) {
+        error = "--running-mode: 0 to 8";
+        return std::nullopt;
+      }
+      options.runningMode = static_cast<std::uint8_t>(mode);
+    } else if (arg == "--module-bootloaders") {
+      options.moduleBootloaders = true;
+    } else if (arg == "--module-in-bootloader") {
+      std::uint32_t module = 0;
+      if (!number(module)) return std::nullopt;
+      if (module == 0) {
+        error = "--module-in-bootloader: modules count from 1";
+        return std::nullopt;
+      }
+      options.modulesInBootloader.push_back(module);
     } else if (arg == "--pace") {
       if (!number(options.paceBitsPerSecond)) return std::nullopt;
     } else if (arg == "--burst-gap") {

@@ -63,6 +63,15 @@ struct SimOptions {
   int newBootloaderSilence = 0;
   std::string flashDumpPath;
   std::optional<std::vector<std::uint8_t>> flashLoad;  // --flash-load PATH: a dump to start from
+  // Firmware upgrade targets: --running-mode N (the running mode the instrument starts in),
+  // --module-bootloaders (a multi-gas detector's sensor modules answer the boot loader and flash
+  // commands behind the module selection, each with the flash options above), and
+  // --module-in-bootloader N (module N, from 1, starts in its boot loader; repeatable). Docked
+  // detectors always answer them. Each sub device's flash goes to the --flash-dump path with
+  // ".sub" and its number from 1 appended.
+  std::optional<std::uint8_t> runningMode;
+  bool moduleBootloaders = false;
+  std::vector<std::uint32_t> modulesInBootloader;
   bool help = false;
 };
 

@@ -120,6 +120,7 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
   if (family == kGatewayFamily) RegisterGatewayCommands(dispatcher_);
   ApplySingleGasOptions();
   ApplyFlashOptions(state_.flash);
+  SetUpUpgradeTargets();
 }
 
 void Simulator::ApplyFlashOptions(FlashImage& flash) const {
@@ -374,18 +375,6 @@ void Simulator::HandleRequest(std::span<const std::uint8_t> payload) {
     journal_.Write("baud-switch " + std::to_string(answerBaud_));
   }
   if (state_.singleGas.sleepRequested) FallAsleep("power-off");
-}
-
-void Simulator::DumpFlash() {
-  if (options_.flashDumpPath.empty()) return;
-  const std::string temporary = options_.flashDumpPath + ".part";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return;
-  const auto& bytes = state_.flash.bytes;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (std::fclose(file) == 0 && written) {
-    std::rename(temporary.c_str(), options_.flashDumpPath.c_str());
-  }
 }
 
 void Simulator::SendReply(const SimReply& reply) {

@@ -35,8 +35,12 @@ class Simulator {
   void SendPacket(const std::vector<std::uint8_t>& payload);
   // Stops answering until a wake-up burst, as an idle or powered-off instrument does.
   void FallAsleep(const char* why);
-  // Writes the flash bytes to the --flash-dump file (whole, replacing it).
+  // Writes the flash bytes to the --flash-dump file (whole, replacing it), and each sub
+  // device's that has a boot loader to that path with ".sub<N>" appended.
   void DumpFlash();
+  // Firmware upgrade targets: the starting running mode, boot loaders of docked detectors and
+  // of a multi-gas detector's sensor modules.
+  void SetUpUpgradeTargets();
   void ApplyFlashOptions(FlashImage& flash) const;
   bool Withholding() const { return withhold_ != nullptr && withhold_->load() != 0; }
   // The photo-ionisation personality and its generated datalog.
@@ -64,6 +68,7 @@ class Simulator {
   InstrumentState state_;
   CommandDispatcher dockedDispatcher_;
   std::vector<InstrumentState> docked_;
+  bool subFlashDumps_ = false;
   RequestReader reader_;
   bool awake_;
   bool dropped_ = false;
