@@ -13,11 +13,14 @@
 #include "datalog/datalog_value_text.h"
 #include "e2e_ui/window_sim_rig.h"
 #include "e2e_ui/window_sim_support.h"
+#include "model/hcho/hcho_gas.h"
 #include "model/multi_gas/multi_gas.h"
 #include "model/multi_gas/multi_gas_stel_twa.h"
+#include "model/pid/pid_gas.h"
 #include "support/datalog_journal.h"
 #include "utils/kivrel/busy_counter.h"
 #include "views/device_view.h"
+#include "views/pages/datalog_record_list_model.h"
 #include "views/pages/dlg_device_datalog.h"
 #include "views/pages/page_factory.h"
 #include "vornedlg/vorne_ids.h"
@@ -38,6 +41,8 @@ class DatalogHostView : public DeviceView {
   void AttachProduct(Product*, Product* device) override {
     product_ = device;
     if (auto* gas = dynamic_cast<MultiGas*>(device)) page_->AttachGX900(gas);
+    if (auto* pid = dynamic_cast<PidGas*>(device)) page_->AttachGX680(pid);
+    if (auto* hcho = dynamic_cast<HchoGas*>(device)) page_->AttachGX670(hcho);
   }
   void DetachProduct() override {
     product_ = nullptr;
@@ -66,6 +71,35 @@ class DatalogHostView : public DeviceView {
   Product* product_ = nullptr;
 };
 
+// The tree lists the journal's sessions (oldest first there) newest first, numbered from 1,
+// with their start times, row counts and positions.
+void ExpectJournalTree(const QTreeWidget& tree, const std::vector<JournalSession>& expected) {
+  for (int k = 0; k < tree.topLevelItemCount() && k < static_cast<int>(expected.size()); ++k) {
+    const JournalSession& session = expected[expected.size() - 1 - static_cast<std::size_t>(k)];
+    const std::string label =
+        std::to_string(k + 1) + " " + DatalogTimeText(session.start) + " (" + std::to_string(session.samples) + ")";
+    EXPECT_EQ(tree.topLevelItem(k)->text(0).toStdString(), label);
+    EXPECT_EQ(tree.topLevelItem(k)->data(0, Qt::UserRole).toInt(), k);
+  }
+}
+
+// Opens the window with datalog hosts in every slot, searches, selects the one instrument and
+// gives the page of the view that shows it; null when any step fails.
+CDlgDeviceDatalog* OpenPage(WindowSimRig& rig) {
+  std::vector<DatalogHostView*> hosts;
+  const bool opened = rig.Open([&](ViewSlot, QWidget* parent) -> DeviceView* {
+    hosts.push_back(new DatalogHostView(parent));
+    return hosts.back();
+  });
+  if (!opened || !rig.Search() || rig.Window().RootItem()->childCount() != 1) return nullptr;
+  rig.Select(rig.Window().RootItem()->child(0));
+  const auto& records = rig.Window().Search().Devices().Records();
+  for (DatalogHostView* host : hosts) {
+    if (!records.empty() && host->GetProduct() == records.front().model) return host->Page();
+  }
+  return nullptr;
+}
+
 TEST(DatalogPageWindowSim, DownloadLogShowsTheSessionsAndTheirRows) {
   App();
   const ZoneGuard zone("UTC");
@@ -76,23 +110,12 @@ TEST(DatalogPageWindowSim, DownloadLogShowsTheSessionsAndTheirRows) {
   ASSERT_TRUE(rig.Sim().Running());
   const auto expected = ParseJournalSessions(rig.Sim().JournalLines("datalog-session"));
   ASSERT_EQ(expected.size(), 40u);
-  std::vector<DatalogHostView*> hosts;
-  ASSERT_TRUE(rig.Open([&](ViewSlot, QWidget* parent) -> DeviceView* {
-    hosts.push_back(new DatalogHostView(parent));
-    return hosts.back();
-  }));
-  ASSERT_TRUE(rig.Search());
-  ASSERT_EQ(rig.Window().RootItem()->childCount(), 1);
-  rig.Select(rig.Window().RootItem()->child(0));
+  CDlgDeviceDatalog* page = OpenPage(rig);
+  ASSERT_NE(page, nullptr);
   auto* gas = rig.FirstModel<MultiGas>();
   ASSERT_NE(gas, nullptr);
-  DatalogHostView* host = nullptr;
-  for (DatalogHostView* h : hosts) {
-    if (h->GetProduct() == gas) host = h;
-  }
+  DatalogHostView* host = dynamic_cast<DatalogHostView*>(page->parentWidget());
   ASSERT_NE(host, nullptr);
-  CDlgDeviceDatalog* page = host->Page();
-  ASSERT_NE(page, nullptr);
 
   EXPECT_EQ(rig.Press(VorneCtrl::kDownload), "Data download completed.");
   // The download's 29 closed sessions come with its refresh; the parse worker adds the session
@@ -100,15 +123,8 @@ TEST(DatalogPageWindowSim, DownloadLogShowsTheSessionsAndTheirRows) {
   EXPECT_EQ(host->filled, 11);
   QTreeWidget* tree = page->Tree();
   ASSERT_EQ(tree->topLevelItemCount(), 40);
-  // The journal lists the sessions oldest first, the page newest first.
+  ExpectJournalTree(*tree, expected);
   const auto journal = [&](int k) { return expected[expected.size() - 1 - static_cast<std::size_t>(k)]; };
-  for (int k = 0; k < 40; ++k) {
-    const JournalSession session = journal(k);
-    const std::string label =
-        std::to_string(k + 1) + " " + DatalogTimeText(session.start) + " (" + std::to_string(session.samples) + ")";
-    EXPECT_EQ(tree->topLevelItem(k)->text(0).toStdString(), label);
-    EXPECT_EQ(tree->topLevelItem(k)->data(0, Qt::UserRole).toInt(), k);
-  }
 
   // The worker runs over the sessions now; a selection shows the session once it is computed.
   tree->setCurrentItem(tree->topLevelItem(7));
@@ -125,6 +141,42 @@ TEST(DatalogPageWindowSim, DownloadLogShowsTheSessionsAndTheirRows) {
   }
   EXPECT_TRUE(stelColumn);
   EXPECT_TRUE(gas->GetDatalogSessions()[7].samples.HasExposure());
+  rig.CloseWindow();
+  EXPECT_EQ(BusyCounter().load(), 0);
+}
+
+// A photo-ionisation detector (family 10): Download Log fills the tree with the simulator's
+// sessions and a selected session shows its rows in the record list.
+TEST(DatalogPageWindowSim, DownloadLogListsThePhotoIonisationRows) {
+  App();
+  const ZoneGuard zone("UTC");
+  WindowSimRig rig({"--family", "10", "--sn", "PID000000001", "--access-code", kAccessCode, "--datalog-records",
+                    "12000", "--datalog-sessions", "36", "--log-packet", "512"},
+                   kAccessCode);
+  ASSERT_TRUE(rig.Sim().Running());
+  ASSERT_TRUE(rig.Sim().WaitForJournal("start"));
+  const auto expected = ParseJournalSessions(rig.Sim().JournalLines("datalog-session"));
+  ASSERT_EQ(expected.size(), 36u);
+  CDlgDeviceDatalog* page = OpenPage(rig);
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(rig.FirstModel<PidGas>(), nullptr);
+
+  EXPECT_EQ(rig.Press(VorneCtrl::kDownload), "Data download completed.");
+  ASSERT_TRUE(WaitFor([&] { return BusyCounter().load() == 0; }, 60000));
+  QTreeWidget* tree = page->Tree();
+  ASSERT_EQ(tree->topLevelItemCount(), static_cast<int>(expected.size()));
+  ExpectJournalTree(*tree, expected);
+  const auto journal = [&](int k) { return expected[expected.size() - 1 - static_cast<std::size_t>(k)]; };
+  for (const int k : {0, 5, static_cast<int>(expected.size()) - 1}) {
+    tree->setCurrentItem(tree->topLevelItem(k));
+    const DatalogRecordListModel& list = *page->ListModel();
+    ASSERT_EQ(list.rowCount(), static_cast<int>(journal(k).samples)) << k;
+    EXPECT_EQ(page->RecordGrid(), nullptr);
+    EXPECT_TRUE(page->List()->isVisibleTo(page));
+    EXPECT_EQ(list.CellText(0, 0).toStdString(), DatalogTimeText(journal(k).start));
+    EXPECT_EQ(list.CellText(1, 0).toStdString(), DatalogTimeText(journal(k).start + journal(k).interval));
+    EXPECT_FALSE(list.CellText(0, list.columnCount() - 1).isEmpty());
+  }
   rig.CloseWindow();
   EXPECT_EQ(BusyCounter().load(), 0);
 }

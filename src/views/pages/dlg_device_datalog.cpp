@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -212,6 +213,10 @@ CDlgDeviceDatalog::CDlgDeviceDatalog(QWidget* parent)
 CDlgDeviceDatalog::~CDlgDeviceDatalog() {
   DropPendingSession();
   loader_->Stop();  // before the lists it fills go
+  for (const std::shared_ptr<bool>& owing : loadsOwingBusy_) {
+    if (*owing && host_ != nullptr) host_->LowerBusy();
+    *owing = false;
+  }
 }
 
 // ---- products ----
@@ -506,6 +511,9 @@ void CDlgDeviceDatalog::StartDiskLoad() {
   ReadFilterSettings();
   QPointer<CDlgDeviceDatalog> self(this);
   ViewHost* host = host_;
+  std::erase_if(loadsOwingBusy_, [](const std::shared_ptr<bool>& owing) { return !*owing; });
+  auto owing = std::make_shared<bool>(true);
+  loadsOwingBusy_.push_back(owing);
   // Every event comes queued onto this thread; one of an earlier load, or after the page went,
   // is dropped, except the end, which gives the busy count back whatever happens.
   const auto current = [self, generation] { return self != nullptr && self->loadGeneration_ == generation; };
@@ -535,8 +543,9 @@ void CDlgDeviceDatalog::StartDiskLoad() {
       line->setData(0, Qt::UserRole, item.index);
       self->tree_->addTopLevelItem(line);
     }
+    self->FitTreeToLabels();
   };
-  events.finished = [self, current, host](bool listed) {
+  events.finished = [self, current, host, owing](bool listed) {
     if (current()) {
       if (listed) {
         self->loaderState_ = kLoaderDone;
@@ -545,10 +554,10 @@ void CDlgDeviceDatalog::StartDiskLoad() {
       self->busy_->hide();
       self->ApplyVisibility();
     }
-    if (host != nullptr) {
-      host->LowerBusy();
-      host->OperationSucceeded();
-    }
+    if (host == nullptr) return;
+    if (*owing) host->LowerBusy();
+    *owing = false;
+    host->OperationSucceeded();
   };
   loader_->Start(diskFolder_, lastDays_, filterId_, dateLocale_, std::move(events), clock_());
 }
@@ -685,7 +694,7 @@ void CDlgDeviceDatalog::FillRecordList() {
     int width = baseColumnWidth_;
     if (column.kind == DatalogRecordListModel::Kind::kUserId || column.kind == DatalogRecordListModel::Kind::kSiteId) {
       // Short texts: as wide as they need, so that the value column stays in view.
-      width = std::max(caption, metrics.horizontalAdvance(listModel_->CellText(0, c)) + 12);
+      width = std::max(caption, static_cast<QAbstractItemView*>(list_)->sizeHintForColumn(c));
     } else if (column.kind == DatalogRecordListModel::Kind::kValue && hcho_ == nullptr) {
       width = std::max(valueColumnWidth_, caption);  // never narrower than its caption
     }
@@ -834,7 +843,16 @@ void CDlgDeviceDatalog::ShowTextMenu(const QPoint&) {
 
 // ---- visibility ----
 
+// The tree widens to show its labels whole, up to two fifths of the page; the record pane
+// keeps the rest.
+void CDlgDeviceDatalog::FitTreeToLabels() {
+  const int labels = tree_->topLevelItemCount() == 0 ? 0 : static_cast<QAbstractItemView*>(tree_)->sizeHintForColumn(0);
+  const int chrome = 2 * tree_->frameWidth() + tree_->verticalScrollBar()->sizeHint().width() + 4;
+  tree_->setMinimumWidth(labels == 0 ? 0 : std::min(labels + chrome, width() * 2 / 5));
+}
+
 void CDlgDeviceDatalog::ApplyVisibility() {
+  FitTreeToLabels();
   const bool disk = driveLetter_ != '\xFF';
   const bool selected = !tree_->selectedItems().isEmpty();
   if (station_ != nullptr || disk) {

@@ -155,6 +155,7 @@ class CDlgDeviceDatalog : public DatalogPage {
   void OnLastDaysChanged(int row);
   void OnFilterChanged(int row);
   void ApplyVisibility();
+  void FitTreeToLabels();
 
   void FillRecordList();
   std::vector<DatalogRecordListModel::Column> RecordListColumns(const DatalogSessionGroup& session) const;
@@ -219,6 +220,10 @@ class CDlgDeviceDatalog : public DatalogPage {
   int loaderState_ = kLoaderIdle;
   bool diskListingReady_ = false;
   int loadGeneration_ = 0;
+  // One flag per load whose end has not given the busy count back yet; the end's posted call
+  // and the page's destruction clear it, whichever comes first, so the count is lowered once
+  // even when the host drops posted calls as the window closes.
+  std::vector<std::shared_ptr<bool>> loadsOwingBusy_;
   std::function<LocalTime()> clock_;
   std::unique_ptr<DiskReportLoader> loader_;
 };
