@@ -24,7 +24,8 @@ constexpr std::uint32_t kInstrumentId = 0x00120001;
 void ReadFiles(FileCipher& cipher, const std::filesystem::path& file) {
   TemplateContainer container(cipher);
   tinyxml2::XMLDocument document;
-  const auto loaded = container.Load(file, kInstrumentId, document);
+  const auto fits = [](std::uint32_t id) { return TemplateContainer::FitsInstrument(id, kInstrumentId) ? 0 : 242; };
+  const auto loaded = container.Load(file, fits, document);
   if (loaded.status == TemplateContainer::LoadStatus::kLoaded &&
       !TemplateContainer::FitsInstrument(loaded.instrumentId, kInstrumentId)) {
     std::abort();

@@ -45,10 +45,11 @@ class TemplateContainerTest : public ::testing::Test {
     EXPECT_TRUE(cipher_.EncryptFile(plain, Path()));
     return Path();
   }
-  TemplateContainer::LoadResult Load(const fs::path& path, std::uint32_t id = kId) {
+  TemplateContainer::LoadResult Load(const fs::path& path) {
     tinyxml2::XMLDocument document;
-    return container_.Load(path, id, document);
+    return container_.Load(path, AcceptAny, document);
   }
+  static int AcceptAny(std::uint32_t) { return 0; }
 
   TempDir dir_;
   FileCipher cipher_;
@@ -65,7 +66,7 @@ TEST_F(TemplateContainerTest, RoundTripsTextsOfEverySizeClass) {
     ASSERT_TRUE(container_.Save(Path(), kId, xml));
     EXPECT_EQ(FileSize(Path()), 16 * ((131 + size) / 16 + 1));
     tinyxml2::XMLDocument document;
-    const auto result = container_.Load(Path(), kId, document);
+    const auto result = container_.Load(Path(), AcceptAny, document);
     ASSERT_EQ(result.status, Status::kLoaded);
     EXPECT_EQ(result.instrumentId, kId);
     EXPECT_EQ(result.xmlText, xml);
@@ -119,20 +120,57 @@ TEST_F(TemplateContainerTest, SavesAPrintedDocument) {
   tinyxml2::XMLPrinter printer;
   document.Print(&printer);
   tinyxml2::XMLDocument loaded;
-  const auto result = container_.Load(Path(), kId, loaded);
+  const auto result = container_.Load(Path(), AcceptAny, loaded);
   ASSERT_EQ(result.status, Status::kLoaded);
   EXPECT_EQ(result.xmlText, printer.CStr());
   EXPECT_NE(loaded.FirstChildElement("public"), nullptr);
 }
 
-TEST_F(TemplateContainerTest, FitsInstrumentsThatShareTheLowSixteenBits) {
-  ASSERT_TRUE(container_.Save(Path(), kId, XmlOfSize(100)));
-  EXPECT_EQ(Load(Path(), 0x00130001).status, Status::kLoaded);
-  const auto refused = Load(Path(), 0x00120002);
-  EXPECT_EQ(refused.status, Status::kNotForThisInstrument);
-  EXPECT_EQ(refused.instrumentId, kId);
-  EXPECT_EQ(refused.xmlText, "");
-  EXPECT_EQ(TemplateContainer::TextIdOf(refused.status), 242);
+// The view's header test decides before the body is deciphered: an accepting test loads a
+// file of any id, a refusing one gives its own text, also for a body that does not decipher.
+TEST_F(TemplateContainerTest, TheViewsHeaderTestDecides) {
+  struct Case {
+    const char* name;
+    std::uint32_t savedId;
+    int refusal;  // what the test answers; 0 accepts
+  };
+  const Case cases[] = {
+      {"accepts another family", 0x00130002, 0},
+      {"accepts any id", 0xFFFFFFFF, 0},
+      {"GX600: another model", 0x00010002, 242},
+      {"GX610: another family", 0x00010001, 715},
+      {"formaldehyde: another id", 0x00110002, 297},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool damagedBody : {false, true}) {
+      SCOPED_TRACE(damagedBody ? "body does not decipher" : "whole file");
+      ASSERT_TRUE(container_.Save(Path(), c.savedId, XmlOfSize(100)));
+      if (damagedBody) std::ofstream(Path(), std::ios::binary | std::ios::app) << "12345";
+      std::vector<std::uint32_t> asked;
+      tinyxml2::XMLDocument document;
+      const auto result = container_.Load(
+          Path(),
+          [&](std::uint32_t id) {
+            asked.push_back(id);
+            return c.refusal;
+          },
+          document);
+      EXPECT_EQ(asked, std::vector<std::uint32_t>{c.savedId});
+      EXPECT_EQ(result.instrumentId, c.savedId);
+      if (c.refusal == 0) {
+        EXPECT_EQ(result.status, damagedBody ? Status::kDecryptFailed : Status::kLoaded);
+        continue;
+      }
+      EXPECT_EQ(result.status, Status::kNotForThisInstrument);
+      EXPECT_EQ(TemplateContainer::TextIdOf(result), c.refusal);
+      EXPECT_EQ(result.xmlText, "");
+      EXPECT_EQ(document.FirstChild(), nullptr);
+    }
+  }
+  EXPECT_TRUE(TemplateContainer::FitsInstrument(0x00130001, kId));
+  EXPECT_FALSE(TemplateContainer::FitsInstrument(0x00120002, kId));
+  EXPECT_EQ(TemplateContainer::TextIdOf(Status::kNotForThisInstrument), 242);
 }
 
 TEST_F(TemplateContainerTest, RefusesDamagedTemplates) {
@@ -174,7 +212,7 @@ TEST_F(TemplateContainerTest, RefusesDamagedTemplates) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     tinyxml2::XMLDocument document;
-    const auto result = container_.Load(WritePlain(c.plain), kId, document);
+    const auto result = container_.Load(WritePlain(c.plain), AcceptAny, document);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(TemplateContainer::TextIdOf(result.status), c.text);
     if (c.status == Status::kVerifyFailed) {

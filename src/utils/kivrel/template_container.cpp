@@ -42,6 +42,11 @@ int TemplateContainer::TextIdOf(LoadStatus status) {
   return kTextInvalidFile;
 }
 
+int TemplateContainer::TextIdOf(const LoadResult& result) {
+  if (result.status == LoadStatus::kNotForThisInstrument && result.refusalText != 0) return result.refusalText;
+  return TextIdOf(result.status);
+}
+
 bool TemplateContainer::FitsInstrument(std::uint32_t templateId, std::uint32_t instrumentId) {
   return (templateId & 0xFFFF) == (instrumentId & 0xFFFF);
 }
@@ -132,7 +137,7 @@ bool TemplateContainer::Save(const std::filesystem::path& path, std::uint32_t in
 }
 
 TemplateContainer::LoadResult TemplateContainer::Load(const std::filesystem::path& path,
-                                                      std::uint32_t instrumentId,
+                                                      const HeaderTest& headerTest,
                                                       tinyxml2::XMLDocument& document) const {
   LoadResult result;
   FilePassword::ApplyTo(cipher_);
@@ -142,20 +147,22 @@ TemplateContainer::LoadResult TemplateContainer::Load(const std::filesystem::pat
     result.status = LoadStatus::kInvalidFile;
     return result;
   }
+  result.instrumentId = ReadBigEndian32(header->data() + kInstrumentIdOffset);
+  // The view decides from the header alone, so that a template of another model is named as
+  // such whatever its body holds.
+  const int refusal = headerTest ? headerTest(result.instrumentId) : 0;
+  if (refusal != 0) {
+    LOG(WARNING) << "template: " << path << " was saved for instrument id 0x" << std::hex
+                 << result.instrumentId << ", which this view does not take";
+    result.status = LoadStatus::kNotForThisInstrument;
+    result.refusalText = refusal;
+    return result;
+  }
   try {
-    // The whole file is deciphered before its header is believed: with another password the
-    // header deciphers to noise, whose instrument id would wrongly say "not for this model".
     std::vector<std::uint8_t> plain;
     if (!cipher_.DecryptFile(plain, path) || plain.size() < kHeaderSize) {
       LOG(WARNING) << "template: cannot decipher " << path << " (wrong password or damaged file)";
       result.status = LoadStatus::kDecryptFailed;
-      return result;
-    }
-    result.instrumentId = ReadBigEndian32(plain.data() + kInstrumentIdOffset);
-    if (!FitsInstrument(result.instrumentId, instrumentId)) {
-      LOG(WARNING) << "template: " << path << " was saved for instrument id 0x" << std::hex
-                   << result.instrumentId << ", not for 0x" << instrumentId;
-      result.status = LoadStatus::kNotForThisInstrument;
       return result;
     }
     return ReadPlaintext(plain, document, path.string());

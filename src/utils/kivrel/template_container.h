@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,10 +57,16 @@ class TemplateContainer {
     LoadStatus status = LoadStatus::kInvalidFile;
     std::uint32_t instrumentId = 0;  // from the header, once it was read
     std::string xmlText;             // the verified XML text (legacy code page), once verified
+    int refusalText = 0;             // the header test's text for kNotForThisInstrument
   };
+
+  // The view's test of the header's instrument id: 0 to go on, else the UI text of the refusal.
+  using HeaderTest = std::function<int(std::uint32_t headerId)>;
 
   // The UI text of an outcome; 0 for kLoaded (the view's own items decide 247 or 248).
   static int TextIdOf(LoadStatus status);
+  // As above, with the header test's own text for a refused header.
+  static int TextIdOf(const LoadResult& result);
 
   explicit TemplateContainer(FileCipher& cipher = GetFileCipher());
 
@@ -84,9 +91,10 @@ class TemplateContainer {
   [[nodiscard]] bool Save(const std::filesystem::path& path, std::uint32_t instrumentId,
                           const tinyxml2::XMLDocument& document) const;
 
-  // Reads the header, checks it against the instrument, deciphers, verifies and parses.
-  // Nothing reaches `document` unless the file verified.
-  LoadResult Load(const std::filesystem::path& path, std::uint32_t instrumentId,
+  // Reads the header, asks the view's test about its instrument id (before the body is
+  // deciphered), deciphers, verifies and parses. Nothing reaches `document` unless the file
+  // verified.
+  LoadResult Load(const std::filesystem::path& path, const HeaderTest& headerTest,
                   tinyxml2::XMLDocument& document) const;
 
  private:
