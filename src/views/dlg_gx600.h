@@ -41,7 +41,7 @@ class CDlgGX600 : public CDlgSingleGasForm {
   bool CheckFirmwareVersion();
 
   // ---- field validation beyond the concentrations ----
-  bool ValidateAll(std::uint16_t mask);
+  bool ValidateAll(std::uint16_t mask) override;
   bool ValidatePassword(bool quiet);
   bool ValidateBumpInterval(bool quiet);
   bool ValidateCalibrationInterval(bool quiet);
@@ -65,6 +65,12 @@ class CDlgGX600 : public CDlgSingleGasForm {
   int SensorUnitSet(std::string_view description) const override { return FindUnitSetOfSensor(description); }
   std::uint16_t UnitChangeDecimals(std::uint32_t oldUnit, std::uint32_t newUnit) const override;
   void ReloadEventPages(std::uint8_t unit, std::uint16_t gasId) override;
+
+  // ---- template: the families 0x0001, 0x000B, 0x000C and 0x000D of this instrument's model ----
+  int TemplateHeaderText(std::uint32_t headerId) const override;
+  std::vector<QString> TemplateRequiredTexts() const override;
+  void AppendPublicItems(tinyxml2::XMLElement* list) const override;
+  bool ApplyOwnTemplateItem(const std::string& key, const std::string& value) override;
 
  private:
   void BuildGeneralGroup(QGridLayout* grid);

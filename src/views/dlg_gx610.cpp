@@ -236,3 +236,11 @@ DatalogCsvFormat CDlgGX610::DatalogFormat() const {
   format.withoutUserColumn = true;
   return format;
 }
+
+// ---- template ----
+
+int CDlgGX610::TemplateHeaderText(std::uint32_t headerId) const {
+  constexpr std::uint32_t kFamily = 0x0014;
+  constexpr int kNotForThisModelText = 715;
+  return (headerId >> 16) == kFamily ? 0 : kNotForThisModelText;
+}

@@ -26,7 +26,7 @@ class CDlgGX610 : public CDlgSingleGasForm {
   void ClearControls();
 
   // Strict run of every check the mask selects (bits 0 to 4: high, low, STEL, TWA, span).
-  bool ValidateAll(std::uint16_t mask);
+  bool ValidateAll(std::uint16_t mask) override;
 
   // ---- measurement units: H2S is a toxic sensor like any other here ----
   static int FindUnitSetOfSensor(std::string_view description);
@@ -43,6 +43,8 @@ class CDlgGX610 : public CDlgSingleGasForm {
   bool UnitChangeSetsDecimals() const override { return false; }
   bool ChecksDecimals() const override { return false; }
   DatalogCsvFormat DatalogFormat() const override;
+  // Any template of family 0x0014, whatever its model.
+  int TemplateHeaderText(std::uint32_t headerId) const override;
 
  private:
   void RefreshAlarmFields(const QString& unitName);

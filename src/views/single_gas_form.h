@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/single_gas/datalog_csv.h"
 #include "platform/local_time.h"
@@ -27,7 +28,13 @@ class QPoint;
 class QTabWidget;
 class QTimeEdit;
 class SingleGas;
+class TemplateFile;
 class ValueCodec;
+
+namespace tinyxml2 {
+class XMLDocument;
+class XMLElement;
+}  // namespace tinyxml2
 
 // What the flat single-gas configuration views share: identity and clock, the sensor's unit
 // combo with its unit lists, the concentration fields (range, high, low, STEL, TWA, span) with
@@ -68,6 +75,14 @@ class CDlgSingleGasForm : public DeviceView {
   // ---- template ----
   void SetTemplateLoaded(bool loaded) { templateLoaded_ = loaded; }
   bool IsTemplateLoaded() const { return templateLoaded_; }
+  // The form as a template file, and a template file into the form (never into the instrument:
+  // the next Write, forced by the loaded flag, takes it there).
+  void SaveTemplate() override;
+  void LoadTemplate() override;
+  // One template item: the view's own keys, then the shared ones; any other key is logged.
+  void ApplyTemplateItem(const char* name, const char* value);
+  // Strict run of the checks the mask selects.
+  virtual bool ValidateAll(std::uint16_t mask) = 0;
 
   // ---- measurement units ----
   int ReadUnitSet() const { return unitSet_; }
@@ -109,6 +124,18 @@ class CDlgSingleGasForm : public DeviceView {
   // True: a value with more decimals than the instrument's is refused.
   virtual bool ChecksDecimals() const { return true; }
   virtual DatalogCsvFormat DatalogFormat() const;
+
+  // ---- template parts of the view ----
+  // 0 when the view takes a template saved for headerId, else the UI text of the refusal.
+  virtual int TemplateHeaderText(std::uint32_t headerId) const = 0;
+  // The texts a save needs filled: serial number, device date and time, high, low and span.
+  virtual std::vector<QString> TemplateRequiredTexts() const;
+  // The public list; the shared sensor items unless the view has more.
+  virtual void AppendPublicItems(tinyxml2::XMLElement* list) const { AppendSensorItems(list); }
+  // Sync time, unit, range, high, low, STEL, TWA and span.
+  void AppendSensorItems(tinyxml2::XMLElement* list) const;
+  // True when the key is the view's own.
+  virtual bool ApplyOwnTemplateItem(const std::string& /*key*/, const std::string& /*value*/) { return false; }
 
   // A read-only edit named by its id.
   static QLineEdit* ReadOnlyEdit(int id);
@@ -193,6 +220,14 @@ class CDlgSingleGasForm : public DeviceView {
   bool CheckStelTwa(CColorEdit* edit, bool quiet, std::uint32_t asRead, int blankText, int invalidText,
                     int rangeText);
   QString RangeText(std::uint32_t raw) const;
+
+  enum class TemplateWalk { kStopped, kIncomplete, kComplete };
+  // The file side of a template save or load; none, with its message, without an instrument.
+  std::optional<TemplateFile> StartTemplate();
+  void AppendPrivateItems(tinyxml2::XMLElement* list) const;
+  TemplateWalk WalkTemplate(const tinyxml2::XMLDocument& document);
+  bool ApplySharedTemplateItem(const std::string& key, const std::string& value);
+  void ApplyTemplateUnit(const std::string& value);
 
   // What the view last put into each alarm field and the raw value behind that text.
   std::array<QString, 5> shownTexts_{};

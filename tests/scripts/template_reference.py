@@ -12,6 +12,9 @@ made with: a message whose length is 56 modulo 64 gets no extra block and its bi
 overwrites the 0x80 marker. For every other length it is checked against hashlib.
 
 Prints "<instrument id, 8 hex digits> <XML length> <standard|quirk>", or exits 1 with the reason.
+With a third argument "--items" it then parses the XML text (Windows-1252) inside a root element
+of its own, since the single-gas templates have two top-level lists, and prints one line
+"<list> <name>=<value>" per item.
 """
 import hashlib
 import struct
@@ -96,6 +99,18 @@ def main():
         fail("digest %s, stored %s" % (ours, stored))
     (instrument_id,) = struct.unpack(">I", header[36:40])
     print("%08X %d %s" % (instrument_id, len(digested) - 64, "standard" if ours == standard else "quirk"))
+    if sys.argv[3:] == ["--items"]:
+        print_items(digested[64:].decode("cp1252"))
+
+
+def print_items(text):
+    import xml.etree.ElementTree as ElementTree
+    if text.startswith("<?xml"):
+        text = text[text.index("?>") + 2:]
+    root = ElementTree.fromstring("<synthetic>" + text + "</synthetic>")
+    for item_list in root:
+        for item in item_list.findall("item"):
+            print("%s %s=%s" % (item_list.tag, item.findtext("name", ""), item.findtext("value", "")))
 
 
 main()

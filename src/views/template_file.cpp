@@ -1,0 +1,98 @@
+#include "views/template_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/legacy_code_page.h"
+#include "utils/kivrel/kvcommon.h"
+#include "utils/kivrel/settings_store.h"
+#include "views/view_host.h"
+#include "vornedlg/ui_text.h"
+
+namespace {
+
+constexpr int kSavedText = TemplateContainer::kTextSaved;
+constexpr int kSaveFailedText = TemplateContainer::kTextSaveFailed;
+constexpr char16_t kGreekMu = u'\u03BC';
+constexpr char16_t kMicroSign = u'\u00B5';
+
+const QString& Filters() {
+  static const QString filters = QStringLiteral("Configuration Files (*.kcd);;All Files (*.*)");
+  return filters;
+}
+
+}  // namespace
+
+TemplateFile::TemplateFile(ViewHost& host, QWidget* parent) : host_(host), parent_(parent) {}
+
+QString TemplateFile::StartFolder() const {
+  std::string folder;
+  if (!GetSettingsStore().GetTemplateFolder(folder) || folder.empty()) {
+    folder = GetCommonUtils().TemplateFolder().string();
+  }
+  return QString::fromStdString(folder);
+}
+
+void TemplateFile::ShowMessage(int textId, Prompt::Icon icon) {
+  host_.GetPrompt().ShowMessage(parent_, UiText(textId), icon, Prompt::Buttons::kOk);
+}
+
+void TemplateFile::Save(std::uint32_t instrumentId, const tinyxml2::XMLDocument& document) {
+  QString path = host_.GetPrompt().ChooseSaveFile(parent_, {}, QDir(StartFolder()).filePath(QStringLiteral("*.kcd")),
+                                                  Filters());
+  if (path.isEmpty()) return;
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".kcd");
+  (void)GetSettingsStore().SetTemplateFolder(path.toStdString());
+  const bool saved = TemplateContainer().Save(path.toStdString(), instrumentId, document);
+  ShowMessage(saved ? kSavedText : kSaveFailedText, Prompt::Icon::kInformation);
+}
+
+TemplateFile::Opened TemplateFile::Open(const TemplateContainer::HeaderTest& headerTest,
+                                        tinyxml2::XMLDocument& document) {
+  const QString path = host_.GetPrompt().ChooseOpenFile(parent_, {}, StartFolder(), Filters());
+  if (path.isEmpty()) return Opened::kCancelled;
+  (void)GetSettingsStore().SetTemplateFolder(path.toStdString());
+  const auto result = TemplateContainer().Load(path.toStdString(), headerTest, document);
+  if (result.status == TemplateContainer::LoadStatus::kLoaded) return Opened::kLoaded;
+  ShowMessage(TemplateContainer::TextIdOf(result), Prompt::Icon::kError);
+  return result.status == TemplateContainer::LoadStatus::kParseFailed ? Opened::kParseFailed : Opened::kRefused;
+}
+
+std::string TemplateFile::ToValue(const QString& text) {
+  QString mapped = text;
+  mapped.replace(QChar(kGreekMu), QChar(kMicroSign));
+  return LegacyCodePage::Configured().FromUtf8(mapped.toStdString());
+}
+
+QString TemplateFile::FromValue(std::string_view value) {
+  return QString::fromStdString(LegacyCodePage::Configured().ToUtf8(value));
+}
+
+QString TemplateFile::UnitFromValue(std::string_view value) {
+  return FromValue(value).replace(QChar(kMicroSign), QChar(kGreekMu));
+}
+
+int TemplateFile::ToInteger(std::string_view value) {
+  const long long number = std::strtoll(std::string(value).c_str(), nullptr, 10);
+  return static_cast<int>(std::clamp<long long>(number, INT_MIN, INT_MAX));
+}
+
+std::string TemplateFile::ChildText(const tinyxml2::XMLElement* parent, const char* child) {
+  const tinyxml2::XMLElement* element = parent != nullptr ? parent->FirstChildElement(child) : nullptr;
+  const char* text = element != nullptr ? element->GetText() : nullptr;
+  return text != nullptr ? std::string(text) : std::string();
+}
+
+void TemplateFile::AppendItem(tinyxml2::XMLElement* list, const char* key, const QString& value) {
+  tinyxml2::XMLDocument* document = list->GetDocument();
+  tinyxml2::XMLElement* item = document->NewElement("item");
+  item->InsertNewChildElement("name")->SetText(key);
+  item->InsertNewChildElement("value")->SetText(ToValue(value).c_str());
+  list->InsertEndChild(item);
+}
