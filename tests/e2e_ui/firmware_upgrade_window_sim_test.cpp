@@ -39,7 +39,10 @@ class FirmwareUpgradeWindowSim : public ::testing::Test {
 
   // A single-gas detector on its own line unless other options are given; item: the child
   // indexes of the tree item to select below the root.
-  void Open(std::vector<std::string> more = {"--family", "1"}, std::vector<int> item = {0}) {
+  // beforeSelect runs once the search has found the instrument (a gateway opens the upgrade
+  // when it is selected).
+  void Open(std::vector<std::string> more = {"--family", "1"}, std::vector<int> item = {0},
+            const std::function<void()>& beforeSelect = {}) {
     std::vector<std::string> options = {"--sn", "SGSIM0000042", "--access-code", kAccessCode, "--flash-layout",
                                         kObjcopyLayout, "--erase-wait", "0", "--write-wait", "0", "--flash-dump",
                                         dump_.string()};
@@ -59,11 +62,12 @@ class FirmwareUpgradeWindowSim : public ::testing::Test {
       ASSERT_LT(index, selected->childCount());
       selected = selected->child(index);
     }
-    rig_->Select(selected);
     const auto& records = rig_->Window().Search().Devices().Records();
     ASSERT_FALSE(records.empty());
     id_ = item.size() > 1 ? records.front().subDevices.at(static_cast<std::size_t>(item[1])).model->GetInstrumentId()
                           : records.front().model->GetInstrumentId();
+    if (beforeSelect) beforeSelect();
+    rig_->Select(selected);
   }
 
   void TearDown() override {
@@ -88,10 +92,15 @@ class FirmwareUpgradeWindowSim : public ::testing::Test {
     return QString::fromStdString(path.string());
   }
 
+  // act runs while the dialog is open.
+  void ExpectDialog(std::function<void(CDlgFirmwareUpgrade&)> act) {
+    rig_->Prompt().ExpectModal(
+        [act = std::move(act)](QDialog& dialog) { act(static_cast<CDlgFirmwareUpgrade&>(dialog)); });
+  }
   // Presses Firmware Upgrade; act runs while the dialog is open.
   void Upgrade(const std::function<void(CDlgFirmwareUpgrade&)>& act) {
     const int runs = rig_->Prompt().modalRuns;
-    rig_->Prompt().ExpectModal([&](QDialog& dialog) { act(static_cast<CDlgFirmwareUpgrade&>(dialog)); });
+    ExpectDialog(act);
     rig_->Button(VorneCtrl::kFirmwareUpgrade)->setEnabled(true);
     rig_->Button(VorneCtrl::kFirmwareUpgrade)->click();
     ASSERT_TRUE(WaitFor([&] { return rig_->Prompt().modalRuns > runs && rig_->Window().Workers().Running() == 0; },
@@ -143,6 +152,10 @@ TEST_F(FirmwareUpgradeWindowSim, ADamagedPackageSendsNothingAndAGoodOneIsWritten
     EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kInformation);
   });
   EXPECT_TRUE(rig_->Prompt().Done());
+  // On its own line the image travels at 9600 bit/s.
+  const auto writes = rig_->Sim().JournalLines("request FFFB07 ");
+  ASSERT_FALSE(writes.empty());
+  for (const std::string& line : writes) EXPECT_NE(line.find(" baud 9600"), std::string::npos) << line;
   CloseWindow();
   rig_->Sim().Stop();
   image_.ExpectIn(ObjcopyImage::ReadBytes(dump_));
@@ -184,6 +197,7 @@ struct TargetCase {
   std::vector<std::string> untouched;
   std::vector<std::string> journal = {};  // request lines the simulator must have received
   std::vector<int> message = {213};       // text ids of the result box, one a line
+  bool opensOnSelect = false;             // a gateway has no view: its selection opens the upgrade
 };
 
 class FirmwareUpgradeTargetsWindowSim : public FirmwareUpgradeWindowSim,
@@ -191,17 +205,26 @@ class FirmwareUpgradeTargetsWindowSim : public FirmwareUpgradeWindowSim,
 
 TEST_P(FirmwareUpgradeTargetsWindowSim, EveryFlashEqualsTheImage) {
   const TargetCase& c = GetParam();
-  Open(c.options, c.item);
-  const QString package = Package("good.kfw", false, c.moreIds);
   QStringList lines;
   for (int id : c.message) lines << UiText(id);
-  Upgrade([&](CDlgFirmwareUpgrade& d) {
+  QString package;
+  const auto act = [&](CDlgFirmwareUpgrade& d) {
     Browse(d, package);
     rig_->Prompt().ExpectMessage(Prompt::Answer::kOk, lines.join('\n'));
     Press(d);
     EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 180000));
     EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kInformation);
+  };
+  Open(c.options, c.item, [&] {
+    package = Package("good.kfw", false, c.moreIds);
+    if (c.opensOnSelect) ExpectDialog(act);
   });
+  if (c.opensOnSelect) {
+    ASSERT_TRUE(WaitFor([&] { return rig_->Prompt().modalRuns == 1 && rig_->Window().Workers().Running() == 0; },
+                        180000));
+  } else {
+    Upgrade(act);
+  }
   EXPECT_TRUE(rig_->Prompt().Done());
   for (const std::string& line : c.journal) EXPECT_FALSE(rig_->Sim().JournalLines(line).empty()) << line;
   CloseWindow();
@@ -238,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {""},
                    {".sub1", ".sub2"},
                    {},
-                   {224, 213}}),
+                   {224, 213}},
+        TargetCase{"Gateway", {"--family", "24"}, {0}, {}, {""}, {}, {}, {213}, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
