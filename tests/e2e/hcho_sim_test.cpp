@@ -92,7 +92,7 @@ TEST_F(HchoSimTest, SamplingRecordsThenClearEmptiesTheLog) {
   ASSERT_EQ(gas.GetLogSampleCount(), 2u);
   ASSERT_TRUE(gas.ReadLogRecords(nullptr));
   ASSERT_EQ(gas.GetSamplingRecords().size(), 2u);
-  EXPECT_EQ(gas.GetSamplingRecords()[1].data[0], 13);
+  EXPECT_EQ(gas.GetSamplingRecords()[1].data[0], 252) << "a framed sample block";
   EXPECT_FALSE(sim->JournalLines("request 001E 08").empty());  // run mode 8 for the logs
 
   ASSERT_TRUE(gas.ClearDatalog());

@@ -1,9 +1,12 @@
 #include "hcho_commands.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "command_dispatcher.h"
 #include "protocol/byte_reader.h"
+#include "protocol/crc.h"
 #include "reply_bytes.h"
 
 namespace {
@@ -15,7 +18,10 @@ constexpr std::uint8_t kRefused = 0;
 constexpr std::uint8_t kDatalog = 0x01;
 constexpr std::uint8_t kEvents = 0x02;
 constexpr std::uint8_t kSampling = 0x08;
-constexpr std::size_t kSamplingBytes = 96;
+constexpr std::uint8_t kSampleBlockKind = 252;
+constexpr std::size_t kSamplePayloadBytes = 1022;
+constexpr std::uint8_t kSampleU16Values = 2;
+constexpr std::uint16_t kSamplingRows = 10;
 
 SimReply Status(const SimRequest& r, std::uint8_t status) {
   const std::uint8_t data[] = {status};
@@ -168,12 +174,51 @@ void RegisterWireless(CommandDispatcher& d) {
 
 }  // namespace
 
-std::vector<std::vector<std::uint8_t>> MakeSamplingRecords(std::size_t count) {
-  std::vector<Bytes> records(count, Bytes(kSamplingBytes));
+SamplingRecordPlan PlanSamplingRecord(std::size_t index) {
+  const std::string n = std::to_string(index + 1);
+  return {"SIMUSER" + n, "SITE" + n, static_cast<int>(8 + index % 16), kSamplingRows,
+          static_cast<std::uint16_t>(100 * (index + 1))};
+}
+
+std::string DescribeSamplingRecord(std::size_t index) {
+  const SamplingRecordPlan plan = PlanSamplingRecord(index);
+  char time[32];
+  std::snprintf(time, sizeof time, "2024-03-05 %02d:00:00", plan.hour);
+  return "sampling-record " + std::to_string(index) + " user " + plan.user + " site " + plan.site + " time " + time +
+         " rows " + std::to_string(plan.rows) + " first " + std::to_string(plan.first);
+}
+
+// A framed sample block (kind, CRC of the payload, 1022 payload bytes): number, user and site
+// id, one channel's sensor, the start time, the value format, the row count, the channel's gas,
+// name and molecular weight, then the readings as 16-bit values.
+std::vector<std::vector<std::uint8_t>> MakeSamplingRecords(std::size_t count, std::uint16_t sensorId,
+                                                           std::uint16_t gasId) {
+  std::vector<Bytes> records;
   for (std::size_t i = 0; i < count; ++i) {
-    for (std::size_t b = 0; b < kSamplingBytes; ++b) {
-      records[i][b] = static_cast<std::uint8_t>(i * 13 + b);
-    }
+    const SamplingRecordPlan plan = PlanSamplingRecord(i);
+    Bytes p(kSamplePayloadBytes, 0);
+    std::copy(plan.user.begin(), plan.user.end(), p.begin() + 5);
+    std::copy(plan.site.begin(), plan.site.end(), p.begin() + 13);
+    p[21] = 1;  // channels
+    WriteU16Be(&p[22], sensorId);
+    std::size_t at = 26;  // after two unused bytes
+    WriteU16Be(&p[at], 2024);
+    p[at + 2] = 3;
+    p[at + 3] = 5;
+    p[at + 4] = static_cast<std::uint8_t>(plan.hour);
+    at += 7;  // minutes and seconds 0
+    p[at++] = kSampleU16Values;
+    WriteU16Be(&p[at], plan.rows);
+    at += 3;  // and an unused byte
+    WriteU16Be(&p[at], gasId);
+    at += 2;
+    constexpr char kName[] = "HCHO";
+    std::copy(kName, kName + 4, p.begin() + static_cast<std::ptrdiff_t>(at));
+    at += 24 + 4;  // name, molecular weight 0
+    for (std::uint16_t k = 0; k < plan.rows; ++k) WriteU16Be(&p[at + 2u * k], static_cast<std::uint16_t>(plan.first + k));
+    Bytes block{kSampleBlockKind, Crc8(p.data(), static_cast<std::uint16_t>(p.size()))};
+    block.insert(block.end(), p.begin(), p.end());
+    records.push_back(std::move(block));
   }
   return records;
 }

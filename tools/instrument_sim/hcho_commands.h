@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CommandDispatcher;
@@ -11,5 +12,21 @@ class CommandDispatcher;
 // records served in packets, sampling records, clear).
 void RegisterHchoCommands(CommandDispatcher& dispatcher);
 
-// Sampling records the simulated detector starts with: each a recognisable byte pattern.
-std::vector<std::vector<std::uint8_t>> MakeSamplingRecords(std::size_t count);
+// What sampling record n of the simulated detector holds: taken by user "SIMUSER<n+1>" at site
+// "SITE<n+1>" on 2024-03-05 at the hour given, its rows counting up from first.
+struct SamplingRecordPlan {
+  std::string user;
+  std::string site;
+  int hour = 0;
+  std::uint16_t rows = 0;
+  std::uint16_t first = 0;
+};
+SamplingRecordPlan PlanSamplingRecord(std::size_t index);
+// The journal line of a sampling record:
+// "sampling-record <n> user <u> site <s> time <yyyy-mm-dd hh:mm:ss> rows <r> first <v>".
+std::string DescribeSamplingRecord(std::size_t index);
+
+// Sampling records the simulated detector starts with: sample blocks of one channel, as the
+// instrument frames them.
+std::vector<std::vector<std::uint8_t>> MakeSamplingRecords(std::size_t count, std::uint16_t sensorId,
+                                                           std::uint16_t gasId);

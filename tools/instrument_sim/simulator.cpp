@@ -213,7 +213,8 @@ void Simulator::SetUpHcho() {
   RegisterHchoCommands(dispatcher_);
   state_.singleGas.sensorIds = {kHchoSensorId};
   state_.alarmEvents.events = MakeAlarmEvents(options_.alarmEvents);
-  state_.hcho.samplingRecords = MakeSamplingRecords(kHchoSamplingRecords);
+  state_.hcho.samplingRecords = MakeSamplingRecords(kHchoSamplingRecords, kHchoSensorId, kFormaldehydeGasId);
+  for (std::size_t i = 0; i < kHchoSamplingRecords; ++i) journal_.Write(DescribeSamplingRecord(i));
   state_.hcho.logPacketSize = static_cast<std::uint16_t>(options_.logPacketSize);
   LoadDatalog(kHchoSensorId, kFormaldehydeGasId);
 }

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -144,8 +145,16 @@ void CDlgDeviceEvents::ApplyColumnWidths() {
   std::vector<int> widths;
   if (columns == 3) widths = {w, w, width - 2 * w};
   if (columns == 6) widths = {w, w, w, 2 * w, w, width - 6 * w};
+  // A column is never narrower than its caption and texts (a gas name, a long event text); the
+  // last one takes what is left.
+  int used = 0;
   for (int i = 0; i < static_cast<int>(widths.size()); ++i) {
-    list_->SetColumnWidth(i, std::max(widths[static_cast<std::size_t>(i)], 20));
+    const bool last = i + 1 == static_cast<int>(widths.size());
+    const int content = std::max(list_->horizontalHeader()->sectionSizeHint(i),
+                                 static_cast<QAbstractItemView*>(list_)->sizeHintForColumn(i));
+    const int wanted = last ? std::max(width - used, content) : std::max(widths[static_cast<std::size_t>(i)], content);
+    list_->SetColumnWidth(i, std::max(wanted, 20));
+    used += wanted;
   }
 }
 
@@ -193,6 +202,7 @@ void CDlgDeviceEvents::LoadEvents(int unitId) {
     store.Free();
   }
   list_->SetRedraw(true);
+  ApplyColumnWidths();
   list_->viewport()->update();
   filterKind_ = kNoFilter;
   unitCode_ = static_cast<std::uint32_t>(unitId);
@@ -227,6 +237,7 @@ void CDlgDeviceEvents::RefillByFilter(int kind) {
     }
   }
   list_->SetRedraw(true);
+  ApplyColumnWidths();
   list_->viewport()->update();
 }
 
