@@ -158,6 +158,38 @@ TEST(DatalogPageDisk, DisksWithoutReports) {
   EXPECT_TRUE(host.prompt.Done());
 }
 
+// Between loads: a Last-days text that names no row keeps the days of the last load, and a disk
+// of neither kind leaves the tree, whose reports still open from their own disk.
+TEST(DatalogPageDisk, SettingsAndDisksBetweenLoads) {
+  TestApp();
+  GetSettingsStore().SetLogFilter("0");
+  FakeReportDisk disk(0x30002);
+  disk.Csv("AB12CD34", "202403", "09080000.CSV", "\r\nCP,yesterday\r\n");  // 1 day 4 hours ago
+  disk.Csv("AB12CD34", "202403", "01080000.CSV", "\r\nCP,nine days\r\n");
+  RecordingViewHost host;
+  CDlgDeviceDatalog page;
+  page.SetHost(&host);
+  page.SetClock([] { return kNow; });
+  GetSettingsStore().SetLogDays("7");
+  Load(page, host, disk);
+  ASSERT_TRUE(WaitForLoads(host, 1));
+  EXPECT_EQ(page.GetLastDays(), 7);
+  EXPECT_EQ(Data(page), (std::vector<int>{0}));
+
+  GetSettingsStore().SetLogDays("8");  // not a row of the table
+  Load(page, host, disk);
+  ASSERT_TRUE(WaitForLoads(host, 2));
+  EXPECT_EQ(page.GetLastDays(), 7);
+  EXPECT_EQ(Data(page), (std::vector<int>{0})) << "the nine-day-old report stays out";
+
+  FakeReportDisk other(0x12345);
+  Load(page, host, other);
+  ASSERT_TRUE(WaitForLoads(host, 3));
+  EXPECT_EQ(Data(page), (std::vector<int>{0}));
+  page.Tree()->setCurrentItem(page.Tree()->topLevelItem(0));
+  EXPECT_EQ(page.TextPane()->toPlainText().toStdString(), "CP,yesterday\n");
+}
+
 FakeReportDisk& ManyReports() {
   static FakeReportDisk disk(0x30002);
   static const bool made = [] {

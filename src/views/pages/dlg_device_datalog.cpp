@@ -532,8 +532,9 @@ void CDlgDeviceDatalog::StartDiskLoad() {
     self->loaderState_ = kLoaderListing;
     self->CenterBusyWindow();
   };
-  events.entriesFound = [self, current](ReportDiskKind kind, const std::vector<ReportFileEntry>& entries) {
-    if (current()) self->OnDiskEntries(kind, entries);
+  events.entriesFound = [self, current, folder = diskFolder_](ReportDiskKind kind,
+                                                               const std::vector<ReportFileEntry>& entries) {
+    if (current()) self->OnDiskEntries(kind, entries, folder);
   };
   events.itemsListed = [self, current](std::vector<DiskReportLoader::Item> items, int percent) {
     if (!current()) return;
@@ -567,8 +568,10 @@ void CDlgDeviceDatalog::StopDiskLoad() {
   if (loaderState_ == kLoaderListing) loaderState_ = kLoaderDone;
 }
 
-void CDlgDeviceDatalog::OnDiskEntries(ReportDiskKind kind, std::vector<ReportFileEntry> entries) {
+void CDlgDeviceDatalog::OnDiskEntries(ReportDiskKind kind, std::vector<ReportFileEntry> entries,
+                                      std::filesystem::path folder) {
   diskKind_ = kind;
+  entriesFolder_ = std::move(folder);
   diskEntries_ = std::move(entries);
   tree_->clearSelection();
   tree_->clear();
@@ -581,7 +584,7 @@ void CDlgDeviceDatalog::RefillTreeFromDisk() {
   tree_->clear();
   const LocalTime now = clock_();
   for (std::size_t n = 0; n < diskEntries_.size(); ++n) {
-    const std::string label = DiskReportLoader::EntryLabel(diskFolder_, diskKind_, diskEntries_[n], static_cast<int>(n),
+    const std::string label = DiskReportLoader::EntryLabel(entriesFolder_, diskKind_, diskEntries_[n], static_cast<int>(n),
                                                            lastDays_, filterId_, dateLocale_, now);
     if (label.empty()) continue;
     auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(label)});
@@ -595,7 +598,7 @@ void CDlgDeviceDatalog::RefillTreeFromDisk() {
 void CDlgDeviceDatalog::ShowDiskEntry(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= diskEntries_.size() || diskKind_ == ReportDiskKind::kNone) return;
   const ReportFileEntry& entry = diskEntries_[static_cast<std::size_t>(index)];
-  const std::filesystem::path path = ReportFilePath(diskFolder_, diskKind_, entry);
+  const std::filesystem::path path = ReportFilePath(entriesFolder_, diskKind_, entry);
   std::string text;
   errno = 0;
   if (!ReadReportFile(path, text)) {

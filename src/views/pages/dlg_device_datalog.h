@@ -151,7 +151,7 @@ class CDlgDeviceDatalog : public DatalogPage {
   void OnTreeSelectionChanged();
   void ShowDiskEntry(int index);
   void RefillTreeFromDisk();
-  void OnDiskEntries(ReportDiskKind kind, std::vector<ReportFileEntry> entries);
+  void OnDiskEntries(ReportDiskKind kind, std::vector<ReportFileEntry> entries, std::filesystem::path folder);
   void OnLastDaysChanged(int row);
   void OnFilterChanged(int row);
   void ApplyVisibility();
@@ -215,6 +215,9 @@ class CDlgDeviceDatalog : public DatalogPage {
 
   ViewHost* host_ = nullptr;
   std::filesystem::path diskFolder_;
+  // The disk the listed entries are on: a later load of a disk without reports leaves the tree,
+  // whose entries are still read from their own disk.
+  std::filesystem::path entriesFolder_;
   ReportDiskKind diskKind_ = ReportDiskKind::kNone;
   std::vector<ReportFileEntry> diskEntries_;
   int loaderState_ = kLoaderIdle;
