@@ -149,6 +149,10 @@ bool CGridListCtrlEx::SortColumn(int column, bool ascending) {
     const WaitCursor wait;
     CGridColumnTrait* trait = GetColumnTrait(column);
     ListModel()->SortRows([&](int a, int b) {
+      if (rowCompare_) {
+        const int order = rowCompare_(column, a, b);
+        return ascending ? order < 0 : order > 0;
+      }
       const QString x = SortText(column, GetItemText(a, column));
       const QString y = SortText(column, GetItemText(b, column));
       const int order = trait != nullptr ? trait->Compare(x, y) : QString::compare(x, y, Qt::CaseInsensitive);

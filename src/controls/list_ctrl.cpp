@@ -66,6 +66,10 @@ bool CListCtrl::SetItemText(int row, int column, const QString& text) { return m
 
 QString CListCtrl::GetItemText(int row, int column) const { return model_->Text(row, column); }
 
+bool CListCtrl::SetItemData(int row, qint64 value) { return model_->SetRowData(row, value); }
+
+qint64 CListCtrl::GetItemData(int row) const { return model_->RowData(row); }
+
 void CListCtrl::SetRowSelected(int row, bool selected) {
   if (row < 0 || row >= GetItemCount()) return;
   const QModelIndex cell = model_->index(row, 0);

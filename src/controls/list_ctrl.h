@@ -35,6 +35,9 @@ class CListCtrl : public QTableView {
   int GetItemCount() const;
   bool SetItemText(int row, int column, const QString& text);
   QString GetItemText(int row, int column) const;
+  // The row's item data, kept through sorting; 0 for a row that does not exist.
+  bool SetItemData(int row, qint64 value);
+  qint64 GetItemData(int row) const;
 
   // Adds the row to the selection (or takes it out) and makes it the current row.
   void SetRowSelected(int row, bool selected);

@@ -20,6 +20,8 @@ QVariant ListTextModel::data(const QModelIndex& index, int role) const {
       return Text(index.row(), index.column());
     case kImageRole:
       return Image(index.row(), index.column());
+    case kItemDataRole:
+      return RowData(index.row());
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(columns_[index.column()].alignment | Qt::AlignVCenter);
     default:
@@ -29,6 +31,7 @@ QVariant ListTextModel::data(const QModelIndex& index, int role) const {
 
 bool ListTextModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (role == kImageRole) return SetImage(index.row(), index.column(), value.toInt());
+  if (role == kItemDataRole) return HasCell(index.row(), index.column()) && SetRowData(index.row(), value.toLongLong());
   if (role != Qt::EditRole) return false;
   return SetText(index.row(), index.column(), value.toString());
 }
@@ -126,6 +129,14 @@ bool ListTextModel::SetImage(int row, int column, int image) {
   rows_[row].images[column] = image;
   const QModelIndex cell = index(row, column);
   emit dataChanged(cell, cell, {kImageRole});
+  return true;
+}
+
+qint64 ListTextModel::RowData(int row) const { return row >= 0 && row < rowCount() ? rows_[row].data : 0; }
+
+bool ListTextModel::SetRowData(int row, qint64 value) {
+  if (row < 0 || row >= rowCount()) return false;
+  rows_[row].data = value;
   return true;
 }
 

@@ -17,6 +17,8 @@ class ListTextModel : public QAbstractTableModel {
   // The cell's image index in the list's image list, −1 for none.
   static constexpr int kImageRole = Qt::UserRole + 1;
   static constexpr int kNoImage = -1;
+  // A number the owner keeps with the row (the list control's item data); it moves with the row.
+  static constexpr int kItemDataRole = Qt::UserRole + 2;
   // Whether row a sorts before row b.
   using RowLess = std::function<bool(int a, int b)>;
 
@@ -46,6 +48,9 @@ class ListTextModel : public QAbstractTableModel {
   bool SetText(int row, int column, const QString& text);
   int Image(int row, int column) const;
   bool SetImage(int row, int column, int image);
+  // 0 for a row that does not exist.
+  qint64 RowData(int row) const;
+  bool SetRowData(int row, qint64 value);
 
   // Reorders the rows (stable); selections and the current cell follow their rows.
   void SortRows(const RowLess& less);
@@ -56,6 +61,7 @@ class ListTextModel : public QAbstractTableModel {
   struct Row {
     QStringList texts;
     std::vector<int> images;
+    qint64 data = 0;
   };
 
   struct Column {
