@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "model/diffusion/mul_diffu_gas.h"
 #include "model/multi_gas/multi_gas.h"
@@ -49,6 +50,16 @@ struct MultiGasReadState {
     PutText(m.currentUserId_, id);
     return *this;
   }
+  // The event log a Download Log leaves: 32-byte records in the order they arrived.
+  MultiGasReadState& EventLog(const std::vector<std::vector<std::uint8_t>>& records) {
+    for (const auto& record : records) {
+      Product::ReceivedRecord received{};
+      std::copy_n(record.begin(), std::min<std::size_t>(record.size(), 32), received.begin() + 4);
+      m.AppendReceivedRecord(received);
+    }
+    m.logRecordCounts_[1] = static_cast<std::uint32_t>(records.size());
+    return *this;
+  }
   // Both firmware flags the wireless state answers 1 for.
   MultiGasReadState& WirelessState(bool on) {
     m.fwAbove0046_ = on ? 1 : 0;
@@ -84,6 +95,17 @@ struct MulDiffuGasReadState {
     PutText(m.instrumentUserName_, name);
     PutText(m.userIdText_, id);
     m.currentUserRead_ = 1;
+    return *this;
+  }
+  MulDiffuGasReadState& EventLog(const std::vector<std::vector<std::uint8_t>>& records) {
+    m.events_.clear();
+    for (const auto& record : records) {
+      MulDiffuGas::EventRecord event;
+      event.index = static_cast<std::uint32_t>(m.events_.size());
+      std::copy_n(record.begin(), std::min(record.size(), event.bytes.size()), event.bytes.begin());
+      m.events_.push_back(event);
+    }
+    m.logReader_.SetCount(DetectorLogReader::kEventCount, static_cast<std::uint32_t>(records.size()));
     return *this;
   }
   MulDiffuGasReadState& Languages(std::vector<std::uint8_t> ids, std::uint8_t current) {
@@ -139,6 +161,16 @@ struct PidGasReadState {
   PidGasReadState& Password(std::string_view text) {
     PutText(m.pidPassword_, text);
     m.pidPasswordLength_ = static_cast<std::uint8_t>(std::min(text.size(), m.pidPassword_.size() - 1));
+    return *this;
+  }
+  PidGasReadState& EventLog(const std::vector<std::vector<std::uint8_t>>& records) {
+    m.events_.clear();
+    for (const auto& record : records) {
+      PidGas::EventRecord event;
+      std::copy_n(record.begin(), std::min(record.size(), event.record.size()), event.record.begin());
+      m.events_.push_back(event);
+    }
+    m.log_.SetCount(DetectorLogReader::kEventCount, static_cast<std::uint32_t>(records.size()));
     return *this;
   }
   PidGasReadState& SiteId(std::string_view text) {

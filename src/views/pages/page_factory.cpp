@@ -7,6 +7,7 @@
 #include "views/pages/dlg_device_datalog.h"
 #include "views/pages/dlg_device_events.h"
 #include "views/pages/dlg_device_real_data.h"
+#include "views/pages/dlg_event_bump_cal.h"
 #include "views/pages/dlg_gx600_device_events.h"
 #include "views/pages/dlg_gx610_device_alarms.h"
 #include "views/pages/events_page.h"
@@ -32,6 +33,7 @@ PageFactory& Pages() {
     made.liveReadings = [](QWidget* parent) -> LiveReadingsPage* { return new CDlgDeviceRealData(parent); };
     made.sensor = [](QWidget* parent) -> SensorPage* { return new CDlgSensor(parent); };
     made.datalog = [](QWidget* parent) -> DatalogPage* { return new CDlgDeviceDatalog(parent); };
+    made.bumpCal = [](QWidget* parent) -> BumpCalPage* { return new CDlgEventBumpCal(parent); };
     return made;
   }();
   return factory;
