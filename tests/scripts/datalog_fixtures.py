@@ -303,5 +303,33 @@ add("kind 0 with a right CRC", record(0, alarm_payload()), 3)
 add("damaged CRC", record(1, alarm_payload(), crc=crc8(alarm_payload()) ^ 0x01), 3)
 add("kind 255 has no decoder", record(255, alarm_payload()), 255)
 
-for row in rows:
-    print("\t".join(row))
+
+
+def event_log():
+    """One record of every kind an instrument's event log holds, oldest first, each on its own
+    day of March 2024 (the day is the kind; the damaged one is day 18): alarms 1, 9, 10, 16;
+    status 2, battery 3, sensor removed 4 and added 5, parameter 6; bumps 7, 11, 13;
+    calibrations 8, 12, 14, 17; and a kind-16 alarm whose CRC is damaged."""
+    def alarm(kind, day, crc=None):
+        tail = bytes([0, 0, 0, 0x42, 0x17]) if kind in (9, 10) else struct.pack(">I", 99) + b"\0"
+        return record(kind, alarm_payload(start=dt(day=day), stop=dt(day=day, hour=9), tail=tail), crc)
+    out = [alarm(1, 1), record(2, status_payload(time=dt(day=2))),
+           record(3, pad(dt(day=3) + struct.pack(">fI", 3.7, 3725))),
+           record(4, sensor_payload(time=dt(day=4))), record(5, sensor_payload(time=dt(day=5))),
+           record(6, pad(dt(day=6) + bytes([0]) + struct.pack(">HIII", 0x01, 16, 100, 200)))]
+    out += [record(kind, bump_payload(time=dt(day=kind))) for kind in (7, 11, 13)]
+    out += [record(kind, cal_payload(head=dt(day=kind))) for kind in (8, 12, 14)]
+    out += [alarm(9, 9), alarm(10, 10), alarm(16, 16)]
+    out += [record(17, cal_payload(head=bytes([0x01, 24, 3, 17, 8, 9, 10])))]
+    bad = alarm(16, 18)
+    out += [alarm(16, 18, crc=bad[1] ^ 0x01)]
+    assert all(len(r) == 32 for r in out)
+    return sorted(out[:-1], key=lambda r: r[0]) + out[-1:]
+
+
+if __name__ == "__main__" and len(__import__("sys").argv) == 3 and __import__("sys").argv[1] == "--event-log":
+    with open(__import__("sys").argv[2], "wb") as f:
+        f.write(b"".join(event_log()))
+else:
+    for row in rows:
+        print("\t".join(row))

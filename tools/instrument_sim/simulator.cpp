@@ -172,7 +172,8 @@ void Simulator::SetUpDiffusion() {
     state_.diffusion.customGases.push_back(CustomGasImage(slot, "Gas " + std::to_string(slot + 1), 1.0f, 1.0f, 0));
   }
   state_.diffusion.logPacketSize = static_cast<std::uint16_t>(options_.logPacketSize);
-  state_.diffusion.events = MakeDiffusionEvents(options_.alarmEvents);
+  state_.diffusion.events =
+      options_.alarmEventRecords ? *options_.alarmEventRecords : MakeDiffusionEvents(options_.alarmEvents);
   LoadDatalog(kDiffusionDatalogSensor, state_.diffusion.measurementGasId);
 }
 
@@ -187,7 +188,8 @@ void Simulator::SetUpMultiGas() {
   }
   RegisterMultiGasLogCommands(dispatcher_);
   state_.multiGasLog.logPacketSize = static_cast<std::uint16_t>(options_.logPacketSize);
-  state_.alarmEvents.events = MakeAlarmEvents(options_.alarmEvents);
+  state_.alarmEvents.events =
+      options_.alarmEventRecords ? *options_.alarmEventRecords : MakeAlarmEvents(options_.alarmEvents);
   LoadDatalog(kMultiGasLogSensorId, kMultiGasLogGasId);
   // Sensors, modules, users, custom gases and radio; a selected module answers for itself.
   RegisterMultiGasModuleCommands(dispatcher_);
