@@ -145,6 +145,41 @@ TEST(DatalogPageWindowSim, DownloadLogShowsTheSessionsAndTheirRows) {
   EXPECT_EQ(BusyCounter().load(), 0);
 }
 
+// A user browsing while the parse worker still adds older sessions: each selection shows its own
+// session once computed, nothing is shown twice or from a stale list, and the operation ends once.
+TEST(DatalogPageWindowSim, SelectingWhileTheLogIsParsed) {
+  App();
+  const ZoneGuard zone("UTC");
+  WindowSimRig rig({"--family", "11", "--sn", kSerial, "--access-code", kAccessCode, "--datalog-records", "6000",
+                    "--datalog-sessions", "40", "--log-packet", "400"},
+                   kAccessCode);
+  ASSERT_TRUE(rig.Sim().Running());
+  const auto expected = ParseJournalSessions(rig.Sim().JournalLines("datalog-session"));
+  ASSERT_EQ(expected.size(), 40u);
+  CDlgDeviceDatalog* page = OpenPage(rig);
+  ASSERT_NE(page, nullptr);
+  QTreeWidget* tree = page->Tree();
+  rig.Button(VorneCtrl::kDownload)->click();
+  int selections = 0;
+  WaitFor([&] {
+    const bool running = rig.Window().Workers().Running() > 0;
+    if (running && tree->isEnabled() && tree->topLevelItemCount() > 0) {
+      tree->setCurrentItem(tree->topLevelItem(selections % tree->topLevelItemCount()));
+      ++selections;
+    }
+    return !running && BusyCounter().load() == 0;
+  }, 120000);
+  EXPECT_GT(selections, 0) << "the tree was browsable during the parse";
+  ASSERT_EQ(tree->topLevelItemCount(), 40);
+  ExpectJournalTree(*tree, expected);
+  tree->setCurrentItem(tree->topLevelItem(39));
+  ASSERT_TRUE(WaitFor([&] { return page->GetPendingSession() < 0; }, 30000));
+  ASSERT_NE(page->RecordGrid(), nullptr);
+  EXPECT_EQ(page->RecordGrid()->Model().rowCount(), static_cast<int>(expected.front().samples));
+  rig.CloseWindow();
+  EXPECT_EQ(BusyCounter().load(), 0);
+}
+
 // A photo-ionisation detector (family 10): Download Log fills the tree with the simulator's
 // sessions and a selected session shows its rows in the record list.
 TEST(DatalogPageWindowSim, DownloadLogListsThePhotoIonisationRows) {
