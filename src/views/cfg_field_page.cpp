@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimeEdit>
@@ -16,6 +18,7 @@
 #include "protocol/convert_helper.h"
 #include "protocol/value_codec.h"
 #include "views/form_widgets.h"
+#include "views/password_field.h"
 #include "views/view_host.h"
 #include "vornedlg/ui_text.h"
 
@@ -27,21 +30,51 @@ void SetTextOf(QLineEdit* edit, const QString& text) {
   if (edit != nullptr) edit->setText(text);
 }
 
-// A whole number typed without a decimal point; an empty text counts as 0.
-bool WholeNumber(const QString& text, std::int64_t& value) {
+QString Fixed(float value, int decimals) { return QString::fromStdString(GetConvertHelper().FormatFloat(value, decimals)); }
+
+}  // namespace
+
+bool CCfgFieldPage::ReadWholeNumber(const QString& text, std::int64_t& value) {
   const std::string trimmed = text.trimmed().toStdString();
   if (trimmed.find('.') != std::string::npos) return false;
   std::uint8_t decimals = 0;
   return check_concentration_valid(trimmed, value, decimals);
 }
 
-QString Fixed(float value, int decimals) { return QString::fromStdString(GetConvertHelper().FormatFloat(value, decimals)); }
-
-}  // namespace
-
 void CCfgFieldPage::SetFields(const Fields& fields) {
   fields_ = fields;
   clock_.SetEditors(fields.date, fields.time);
+}
+
+int CCfgFieldPage::AddIdentityRows(QGridLayout* grid, Fields& fields) {
+  fields.deviceName = ReadOnlyEdit(1043);
+  fields.deviceModel = ReadOnlyEdit(1038);
+  fields.serialNumber = ReadOnlyEdit(1012);
+  fields.firmware = ReadOnlyEdit(1015);
+  AddFieldRow(grid, 0, Label(1373, 398, fields.deviceName), fields.deviceName);
+  AddFieldRow(grid, 1, Label(1374, 399, fields.deviceModel), fields.deviceModel);
+  AddFieldRow(grid, 2, Label(1376, 400, fields.serialNumber), fields.serialNumber);
+  AddFieldRow(grid, 3, Label(1377, 401, fields.firmware), fields.firmware);
+
+  fields.date = Named(new QDateEdit, 1197);
+  fields.date->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
+  fields.date->setAlignment(Qt::AlignRight);
+  fields.time = Named(new QTimeEdit, 1213);
+  fields.time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+  fields.time->setAlignment(Qt::AlignRight);
+  grid->addWidget(Label(1378, 402, fields.date), 4, 0);
+  auto* clockRow = new QHBoxLayout;
+  clockRow->addWidget(fields.date, 1);
+  clockRow->addWidget(fields.time, 1);
+  grid->addLayout(clockRow, 4, 1);
+  fields.syncTime = Named(new QCheckBox(UiText(441)), 1019);
+  grid->addWidget(fields.syncTime, 5, 1);
+
+  const PasswordField password = MakePasswordField(1210);
+  fields.password = password.edit;
+  grid->addWidget(Label(1379, 403, password.edit), 6, 0);
+  grid->addLayout(password.row, 6, 1);
+  return 7;
 }
 
 // ---- identity and texts ----
@@ -91,17 +124,14 @@ void CCfgFieldPage::SetDiagnosticEnable(int value) {
 
 std::uint16_t CCfgFieldPage::GetDatalogInterval() const {
   std::int64_t value = 0;
-  return WholeNumber(GetDatalogIntervalText(), value) ? static_cast<std::uint16_t>(value) : 255;
+  return ReadWholeNumber(GetDatalogIntervalText(), value) ? static_cast<std::uint16_t>(value) : 255;
 }
 
 // ---- hardware and display ----
 
 void CCfgFieldPage::SetBacklight(std::uint8_t value) {
   if (fields_.backlight == nullptr || value > 2) return;
-  // An exclusive group cannot otherwise uncheck its radios.
-  fields_.backlight->setExclusive(false);
-  for (QAbstractButton* button : fields_.backlight->buttons()) button->setChecked(fields_.backlight->id(button) == value);
-  fields_.backlight->setExclusive(true);
+  CheckGroupRadio(fields_.backlight, value);
 }
 
 void CCfgFieldPage::SetBacklightFromTemplate(int value) {
@@ -135,15 +165,27 @@ void CCfgFieldPage::SetPpmValueText(int controlId, std::uint32_t raw) {
 }
 
 void CCfgFieldPage::SetConvertedValueText(int controlId, float molecularWeight, std::uint32_t raw) {
-  ValueCodec& codec = GetValueCodec();
+  ValueCodec& codec = Codec();
   codec.SetMolecularWeight(molecularWeight);
   SetFieldText(controlId, Fixed(codec.DecodeMgPerM3(static_cast<std::int32_t>(raw)), 5));
 }
 
 void CCfgFieldPage::SetUgPerM3ValueText(int controlId, float molecularWeight, std::uint32_t raw) {
-  ValueCodec& codec = GetValueCodec();
+  ValueCodec& codec = Codec();
   codec.SetMolecularWeight(molecularWeight);
   SetFieldText(controlId, Fixed(codec.DecodeUgPerM3(static_cast<std::int32_t>(raw)), 2));
+}
+
+void CCfgFieldPage::SetRawValueText(int controlId, std::uint32_t unit, float molecularWeight, std::uint32_t raw) {
+  switch (unit) {
+    case 1:
+    case 2:
+    case 6: SetPpmValueText(controlId, raw); break;
+    case 5: SetConvertedValueText(controlId, molecularWeight, raw); break;
+    case 7: SetFieldText(controlId, QString::number(static_cast<std::int32_t>(raw))); break;
+    case 8: SetUgPerM3ValueText(controlId, molecularWeight, raw); break;
+    default: break;
+  }
 }
 
 // ---- checks ----
@@ -161,7 +203,7 @@ bool CCfgFieldPage::CheckWholeNumber(CColorEdit* edit, bool quiet, const Bounds&
     return false;
   };
   std::int64_t value = 0;
-  if (!WholeNumber(text, value)) return fail(UiText(bounds.invalidText));
+  if (!ReadWholeNumber(text, value)) return fail(UiText(bounds.invalidText));
   if (value < bounds.lower || value > bounds.upper) {
     return fail(UiText(bounds.rangeText) + QStringLiteral(" [%1, %2].").arg(bounds.lower).arg(bounds.upper));
   }

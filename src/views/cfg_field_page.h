@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "protocol/value_codec.h"
 #include "views/device_clock.h"
 #include "vornedlg/prompt.h"
 
@@ -13,6 +14,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QLineEdit;
 class QTimeEdit;
 class ViewHost;
@@ -107,6 +109,12 @@ class CCfgFieldPage : public QWidget {
   void SetPpmValueText(int controlId, std::uint32_t raw);
   void SetConvertedValueText(int controlId, float molecularWeight, std::uint32_t raw);
   void SetUgPerM3ValueText(int controlId, float molecularWeight, std::uint32_t raw);
+  // The raw value by the unit's display rule: ppm-like units with 2 decimals, mg/m³ with 5,
+  // μg/m³ with 2, ppb whole; any other unit leaves the field.
+  void SetRawValueText(int controlId, std::uint32_t unit, float molecularWeight, std::uint32_t raw);
+
+  // A whole number typed without a decimal point; an empty text counts as 0.
+  static bool ReadWholeNumber(const QString& text, std::int64_t& value);
 
  protected:
   void SetFields(const Fields& fields);
@@ -115,6 +123,11 @@ class CCfgFieldPage : public QWidget {
     templateHeightDlu_ = heightDlu;
   }
   const Fields& GetFields() const { return fields_; }
+  // The identity texts, the device clock with "Sync. Time with PC" and the password with its
+  // reveal toggle as the first rows of grid; gives the next free row.
+  static int AddIdentityRows(QGridLayout* grid, Fields& fields);
+  // The codec the page's conversions use; a page that sets units of its own keeps its own.
+  virtual ValueCodec& Codec() { return GetValueCodec(); }
 
   // Quiet (while typing): an empty field passes, a bad one is only marked. Strict: every
   // failure shows its text and puts the focus into the field. A decimal point is refused, so

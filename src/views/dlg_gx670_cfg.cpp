@@ -34,7 +34,6 @@
 #include "views/pages/datalog_page.h"
 #include "views/pages/events_page.h"
 #include "views/pages/page_factory.h"
-#include "views/password_field.h"
 #include "vornedlg/ui_text.h"
 
 namespace {
@@ -48,12 +47,6 @@ constexpr std::uint8_t kStartLanguages = 3;
 constexpr std::uint8_t kNoneRow = 0;
 constexpr std::uint8_t kBleRow = 4;
 constexpr std::uint8_t kNoModule = 0;
-
-QLineEdit* ReadOnlyEdit(int id) {
-  auto* edit = Named(new QLineEdit, id);
-  edit->setReadOnly(true);
-  return edit;
-}
 
 QString LanguageName(std::uint8_t id) {
   const std::string* name = GetCommonUtils().LanguageName(id);
@@ -113,36 +106,10 @@ void CDlgGX670Cfg::SetViewHost(ViewHost* host) {
 QWidget* CDlgGX670Cfg::BuildGeneralGroup(Fields& fields) {
   auto* group = Named(new QGroupBox(UiText(397)), 1372);
   auto* grid = new QGridLayout(group);
-  fields.deviceName = ReadOnlyEdit(1043);
-  fields.deviceModel = ReadOnlyEdit(1038);
-  fields.serialNumber = ReadOnlyEdit(1012);
-  fields.firmware = ReadOnlyEdit(1015);
-  AddFieldRow(grid, 0, Label(1373, 398, fields.deviceName), fields.deviceName);
-  AddFieldRow(grid, 1, Label(1374, 399, fields.deviceModel), fields.deviceModel);
-  AddFieldRow(grid, 2, Label(1376, 400, fields.serialNumber), fields.serialNumber);
-  AddFieldRow(grid, 3, Label(1377, 401, fields.firmware), fields.firmware);
-
-  fields.date = Named(new QDateEdit, 1197);
-  fields.date->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
-  fields.date->setAlignment(Qt::AlignRight);
-  fields.time = Named(new QTimeEdit, 1213);
-  fields.time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-  fields.time->setAlignment(Qt::AlignRight);
-  grid->addWidget(Label(1378, 402, fields.date), 4, 0);
-  auto* clockRow = new QHBoxLayout;
-  clockRow->addWidget(fields.date, 1);
-  clockRow->addWidget(fields.time, 1);
-  grid->addLayout(clockRow, 4, 1);
-  syncTime_ = Named(new QCheckBox(UiText(441)), 1019);
-  fields.syncTime = syncTime_;
-  grid->addWidget(syncTime_, 5, 1);
-
-  const PasswordField password = MakePasswordField(1210);
-  fields.password = password.edit;
-  grid->addWidget(Label(1379, 403, password.edit), 6, 0);
-  grid->addLayout(password.row, 6, 1);
+  const int row = AddIdentityRows(grid, fields);
+  syncTime_ = fields.syncTime;
   fields.diagnostic = Named(new QCheckBox(UiText(443)), 1285);
-  grid->addWidget(fields.diagnostic, 7, 1);
+  grid->addWidget(fields.diagnostic, row, 1);
   grid->setColumnStretch(1, 1);
   return group;
 }
@@ -372,16 +339,7 @@ float CDlgGX670Cfg::GetGasMolecularWeight() const {
 // The range is always derived from the range the product reported, never from the text shown,
 // so that switching units back and forth loses nothing.
 void CDlgGX670Cfg::WriteRangeText(std::uint32_t unit) {
-  const std::uint32_t raw = record_.values[SensorParameterRecord::kRange];
-  switch (unit) {
-    case 1:
-    case 2:
-    case 6: SetPpmValueText(kRangeId, raw); break;
-    case 5: SetConvertedValueText(kRangeId, GetGasMolecularWeight(), raw); break;
-    case kUnitPpb: SetRangeText(QString::number(static_cast<std::int32_t>(raw))); break;
-    case 8: SetUgPerM3ValueText(kRangeId, GetGasMolecularWeight(), raw); break;
-    default: break;
-  }
+  SetRawValueText(kRangeId, unit, GetGasMolecularWeight(), record_.values[SensorParameterRecord::kRange]);
 }
 
 void CDlgGX670Cfg::OnUnitActivated(int position) {

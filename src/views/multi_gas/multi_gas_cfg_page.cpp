@@ -641,16 +641,9 @@ void CMultiGasCfgPage::SetInertO2Mode(int value) {
 }
 
 void CMultiGasCfgPage::RefillChannels(int type) {
-  channel_->clear();
-  const bool sixteen = type == 1 || type == 4 || type == 3 || type == 6;
-  const bool single = type == 2 || type == 5;
-  if (sixteen) {
-    for (int channel = 1; channel <= 16; ++channel) channel_->addItem(QStringLiteral("CH%1").arg(channel, 2, 10, QLatin1Char('0')));
-  } else if (single) {
-    channel_->addItem(QStringLiteral("CH1"));
-  }
-  channelLabel_->setVisible(sixteen || single);
-  channel_->setVisible(sixteen || single);
+  const bool shown = FillRadioChannels(channel_, type);
+  channelLabel_->setVisible(shown);
+  channel_->setVisible(shown);
   channel_->setCurrentIndex(-1);
 }
 
