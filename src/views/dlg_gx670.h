@@ -5,6 +5,7 @@
 
 #include "protocol/gas_lib.h"
 #include "views/device_view.h"
+#include "views/template_file.h"
 
 class CDlgGX670Cfg;
 class HchoGas;
@@ -40,6 +41,12 @@ class CDlgGX670 : public DeviceView {
   void ShowDatalogWhileParsing() override;
   void EndLogOperation() override;
   void SetDatalogBrowsingEnabled(bool enabled) override;
+  // The page as a configuration template of this very instrument, and such a template into the
+  // page (the next Write takes it to the instrument).
+  void SaveTemplate() override;
+  void LoadTemplate() override;
+  // One item of a template; names outside the page's settings change nothing. Always true.
+  bool ApplyTemplateItem(const char* name, const char* value);
 
   // The layout's least size, and at least the view's dialog template in the current font.
   QSize minimumSizeHint() const override;
@@ -56,6 +63,8 @@ class CDlgGX670 : public DeviceView {
   void RefreshSettings();
   void ApplyClock();
   void ApplySettings();
+  void BuildTemplate(tinyxml2::XMLDocument& document) const;
+  TemplateFile::Walk WalkTemplate(const tinyxml2::XMLDocument& document);
 
   GasLib gasLibrary_;
   HchoGas* product_ = nullptr;

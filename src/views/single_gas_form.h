@@ -15,6 +15,7 @@
 #include "protocol/gas_lib.h"
 #include "views/device_clock.h"
 #include "views/device_view.h"
+#include "views/template_file.h"
 
 class CColorEdit;
 class CListCtrl;
@@ -28,7 +29,6 @@ class QPoint;
 class QTabWidget;
 class QTimeEdit;
 class SingleGas;
-class TemplateFile;
 class ValueCodec;
 
 namespace tinyxml2 {
@@ -221,11 +221,8 @@ class CDlgSingleGasForm : public DeviceView {
                     int rangeText);
   QString RangeText(std::uint32_t raw) const;
 
-  enum class TemplateWalk { kStopped, kIncomplete, kComplete };
-  // The file side of a template save or load; none, with its message, without an instrument.
-  std::optional<TemplateFile> StartTemplate();
   void AppendPrivateItems(tinyxml2::XMLElement* list) const;
-  TemplateWalk WalkTemplate(const tinyxml2::XMLDocument& document);
+  TemplateFile::Walk WalkTemplate(const tinyxml2::XMLDocument& document);
   bool ApplySharedTemplateItem(const std::string& key, const std::string& value);
   void ApplyTemplateUnit(const std::string& value);
 

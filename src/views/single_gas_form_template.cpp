@@ -58,26 +58,9 @@ void CDlgSingleGasForm::AppendSensorItems(tinyxml2::XMLElement* list) const {
   }
 }
 
-std::optional<TemplateFile> CDlgSingleGasForm::StartTemplate() {
-  if (Host() == nullptr) return std::nullopt;
-  TemplateFile file(*Host(), this);
-  if (product_ == nullptr) {
-    file.ShowMessage(TemplateFile::kSelectDeviceText, Prompt::Icon::kError);
-    return std::nullopt;
-  }
-  Host()->ClearStatusText();
-  return file;
-}
-
 void CDlgSingleGasForm::SaveTemplate() {
-  std::optional<TemplateFile> file = StartTemplate();
-  if (!file) return;
-  for (const QString& text : TemplateRequiredTexts()) {
-    if (text.isEmpty()) {
-      file->ShowMessage(TemplateFile::kInvalidConfigurationText, Prompt::Icon::kError);
-      return;
-    }
-  }
+  std::optional<TemplateFile> file = TemplateFile::Start(Host(), this, product_ != nullptr);
+  if (!file || !file->AllFilled(TemplateRequiredTexts())) return;
   tinyxml2::XMLDocument document;
   document.InsertEndChild(document.NewDeclaration("xml version=\"1.0\""));
   AppendPrivateItems(document.InsertEndChild(document.NewElement("private"))->ToElement());
@@ -86,54 +69,46 @@ void CDlgSingleGasForm::SaveTemplate() {
 }
 
 void CDlgSingleGasForm::LoadTemplate() {
-  std::optional<TemplateFile> file = StartTemplate();
+  std::optional<TemplateFile> file = TemplateFile::Start(Host(), this, product_ != nullptr);
   if (!file) return;
-  tinyxml2::XMLDocument document;
-  const auto opened = file->Open([this](std::uint32_t id) { return TemplateHeaderText(id); }, document);
-  if (opened == TemplateFile::Opened::kCancelled || opened == TemplateFile::Opened::kRefused) return;
-  TemplateWalk walk = TemplateWalk::kIncomplete;
-  if (opened == TemplateFile::Opened::kLoaded) {
-    templateLoaded_ = true;
-    walk = WalkTemplate(document);
-    if (walk == TemplateWalk::kStopped) return;
-  }
-  ValidateAll(product_->GetSensorParameterMask());
-  if (walk == TemplateWalk::kComplete) {
-    file->ShowMessage(TemplateFile::kLoadedText, Prompt::Icon::kInformation);
-  } else {
-    file->ShowMessage(TemplateFile::kLoadedWithErrorsText, Prompt::Icon::kWarning);
-  }
+  file->Load([this](std::uint32_t id) { return TemplateHeaderText(id); },
+             [this](const tinyxml2::XMLDocument& document) {
+               // Set before any item: the next write forces every setter, whatever the walk found.
+               templateLoaded_ = true;
+               return WalkTemplate(document);
+             },
+             [this] { ValidateAll(product_->GetSensorParameterMask()); });
 }
 
 // An optional leading "userid", the id (a wrong-device id ends the walk), five more private
 // items, then every public item.
-CDlgSingleGasForm::TemplateWalk CDlgSingleGasForm::WalkTemplate(const tinyxml2::XMLDocument& document) {
+TemplateFile::Walk CDlgSingleGasForm::WalkTemplate(const tinyxml2::XMLDocument& document) {
   const tinyxml2::XMLElement* privateList = document.FirstChildElement("private");
   const tinyxml2::XMLElement* publicList = document.FirstChildElement("public");
   const tinyxml2::XMLElement* item = privateList != nullptr ? privateList->FirstChildElement("item") : nullptr;
-  if (publicList == nullptr || item == nullptr) return TemplateWalk::kStopped;
+  if (publicList == nullptr || item == nullptr) return TemplateFile::Walk::kStopped;
   const auto apply = [this](const tinyxml2::XMLElement* at) {
     ApplyTemplateItem(TemplateFile::ChildText(at, "name").c_str(), TemplateFile::ChildText(at, "value").c_str());
   };
   if (TemplateFile::ChildText(item, "name") == "userid") {
     apply(item);
     item = item->NextSiblingElement("item");
-    if (item == nullptr) return TemplateWalk::kIncomplete;
+    if (item == nullptr) return TemplateFile::Walk::kIncomplete;
   }
   apply(item);
   if (TemplateFile::ChildText(item, "value") == kWrongDeviceId) {
     Host()->GetPrompt().ShowMessage(this, UiText(kWrongDeviceText), Prompt::Icon::kError, Prompt::Buttons::kOk);
-    return TemplateWalk::kIncomplete;
+    return TemplateFile::Walk::kIncomplete;
   }
   for (int i = 0; i < kPrivateItemsAfterId; ++i) {
     item = item->NextSiblingElement("item");
-    if (item == nullptr) return TemplateWalk::kIncomplete;
+    if (item == nullptr) return TemplateFile::Walk::kIncomplete;
     apply(item);
   }
   item = publicList->FirstChildElement("item");
-  if (item == nullptr) return TemplateWalk::kIncomplete;
+  if (item == nullptr) return TemplateFile::Walk::kIncomplete;
   for (; item != nullptr; item = item->NextSiblingElement("item")) apply(item);
-  return TemplateWalk::kComplete;
+  return TemplateFile::Walk::kComplete;
 }
 
 void CDlgSingleGasForm::ApplyTemplateItem(const char* name, const char* value) {

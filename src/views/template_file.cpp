@@ -31,6 +31,45 @@ const QString& Filters() {
 
 TemplateFile::TemplateFile(ViewHost& host, QWidget* parent) : host_(host), parent_(parent) {}
 
+std::optional<TemplateFile> TemplateFile::Start(ViewHost* host, QWidget* parent, bool hasInstrument) {
+  if (host == nullptr) return std::nullopt;
+  TemplateFile file(*host, parent);
+  if (!hasInstrument) {
+    file.ShowMessage(kSelectDeviceText, Prompt::Icon::kError);
+    return std::nullopt;
+  }
+  host->ClearStatusText();
+  return file;
+}
+
+bool TemplateFile::AllFilled(const std::vector<QString>& texts) {
+  for (const QString& text : texts) {
+    if (text.isEmpty()) {
+      ShowMessage(kInvalidConfigurationText, Prompt::Icon::kError);
+      return false;
+    }
+  }
+  return true;
+}
+
+void TemplateFile::Load(const TemplateContainer::HeaderTest& headerTest, const Walker& walk,
+                        const std::function<void()>& validate) {
+  tinyxml2::XMLDocument document;
+  const Opened opened = Open(headerTest, document);
+  if (opened == Opened::kCancelled || opened == Opened::kRefused) return;
+  Walk walked = Walk::kIncomplete;
+  if (opened == Opened::kLoaded) {
+    walked = walk(document);
+    if (walked == Walk::kStopped) return;
+  }
+  validate();
+  if (walked == Walk::kComplete) {
+    ShowMessage(kLoadedText, Prompt::Icon::kInformation);
+  } else {
+    ShowMessage(kLoadedWithErrorsText, Prompt::Icon::kWarning);
+  }
+}
+
 QString TemplateFile::StartFolder() const {
   std::string folder;
   if (!GetSettingsStore().GetTemplateFolder(folder) || folder.empty()) {

@@ -3,8 +3,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "utils/kivrel/template_container.h"
 #include "vornedlg/prompt.h"
@@ -27,6 +30,10 @@ class TemplateFile {
   static constexpr int kLoadedText = 247;
   static constexpr int kLoadedWithErrorsText = 248;
 
+  // How far a view's walk of a parsed document came: stopped (no message), or with 248 or 247.
+  enum class Walk { kStopped, kIncomplete, kComplete };
+  using Walker = std::function<Walk(const tinyxml2::XMLDocument&)>;
+
   enum class Opened {
     kCancelled,    // nothing happened
     kRefused,      // the container's refusal was shown; nothing may change
@@ -35,6 +42,16 @@ class TemplateFile {
   };
 
   TemplateFile(ViewHost& host, QWidget* parent);
+
+  // A save or load of the view begins: none without a host, or with 130 shown without an
+  // instrument; else the main window's status text is cleared.
+  static std::optional<TemplateFile> Start(ViewHost* host, QWidget* parent, bool hasInstrument);
+  // False, with 238 shown, when one of the texts is empty.
+  bool AllFilled(const std::vector<QString>& texts);
+  // The load: the file, the view's header test, the container; a parsed document is walked; then
+  // the view's strict checks and 247 or 248. A refused file changes nothing, a stopped walk ends
+  // without a message, and a document that does not parse is validated and ends with 248.
+  void Load(const TemplateContainer::HeaderTest& headerTest, const Walker& walk, const std::function<void()>& validate);
 
   // Asks for a path and writes the document as a template of the instrument; 239 or 240.
   void Save(std::uint32_t instrumentId, const tinyxml2::XMLDocument& document);

@@ -14,7 +14,7 @@ overwrites the 0x80 marker. For every other length it is checked against hashlib
 Prints "<instrument id, 8 hex digits> <XML length> <standard|quirk>", or exits 1 with the reason.
 With a third argument "--items" it then parses the XML text (Windows-1252) inside a root element
 of its own, since the single-gas templates have two top-level lists, and prints one line
-"<list> <name>=<value>" per item.
+"<parent> <name>=<value>" per item, in document order.
 """
 import hashlib
 import struct
@@ -108,9 +108,9 @@ def print_items(text):
     if text.startswith("<?xml"):
         text = text[text.index("?>") + 2:]
     root = ElementTree.fromstring("<synthetic>" + text + "</synthetic>")
-    for item_list in root:
-        for item in item_list.findall("item"):
-            print("%s %s=%s" % (item_list.tag, item.findtext("name", ""), item.findtext("value", "")))
+    for parent in root.iter():
+        for item in parent.findall("item"):
+            print("%s %s=%s" % (parent.tag, item.findtext("name", ""), item.findtext("value", "")))
 
 
 main()

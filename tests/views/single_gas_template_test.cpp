@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 
+#include "controls/color_edit.h"
 #include "model/single_gas/single_gas.h"
 #include "support/glog_capture.h"
 #include "support/memory_user_table.h"
@@ -29,6 +30,10 @@
 #include "utils/kivrel/template_container.h"
 #include "views/dlg_gx600.h"
 #include "views/dlg_gx610.h"
+#include "views/dlg_gx670.h"
+#include "views/dlg_gx670_cfg.h"
+#include "views/form_state.h"
+#include "views/test_hcho.h"
 #include "views/test_single_gas.h"
 #include "vornedlg/ui_text.h"
 
@@ -40,27 +45,6 @@ using Items = std::vector<std::pair<std::string, std::string>>;
 constexpr char kPassword[] = "7E3A1A7E-ABCD-4EF0-9123-456789ABCDEF";
 constexpr std::uint32_t kGx610 = 0x00140001;
 constexpr std::uint16_t kH2sSensor = 0x02;
-
-// Every named control's text, check, selection and enabled state.
-std::map<std::string, std::string> FormState(QWidget* view) {
-  std::map<QString, QString> state;
-  const auto enabled = [](const QWidget* w) { return w->isEnabled() ? QString() : QStringLiteral(" (disabled)"); };
-  for (const QLineEdit* e : view->findChildren<QLineEdit*>()) {
-    if (!e->objectName().isEmpty()) state["edit " + e->objectName()] = e->text() + enabled(e);
-  }
-  for (const QCheckBox* b : view->findChildren<QCheckBox*>()) {
-    state["box " + b->objectName()] = QString::number(b->isChecked()) + enabled(b);
-  }
-  for (const QComboBox* c : view->findChildren<QComboBox*>()) {
-    state["combo " + c->objectName()] = QString::number(c->currentIndex()) + c->currentText() + enabled(c);
-  }
-  for (const QDateTimeEdit* d : view->findChildren<QDateTimeEdit*>()) {
-    state["time " + d->objectName()] = d->dateTime().toString(Qt::ISODate) + enabled(d);
-  }
-  std::map<std::string, std::string> readable;
-  for (const auto& [key, value] : state) readable[key.toStdString()] = value.toStdString();
-  return readable;
-}
 
 std::string ItemsXml(const Items& items) {
   std::string xml;
@@ -87,7 +71,8 @@ struct Fixture {
     host.userTables = [this] { return std::make_unique<MemoryUserTable>(users); };
     view.SetClock([] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); });
   }
-  void Show(TestGas& model) {
+  template <class Model>
+  void Show(Model& model) {
     view.AttachProduct(nullptr, &model);
     view.RefreshFromProduct();
   }
@@ -428,6 +413,167 @@ TEST(SingleGasTemplate, ALongUserIdIsRefusedAndNoPasswordIsLogged) {
   EXPECT_EQ(g.Text(1040), "45");
   EXPECT_TRUE(gxLog.Contains("configuration pair: password"));
   for (const std::string& line : gxLog.Messages()) EXPECT_EQ(line.find("5678"), std::string::npos) << line;
+}
+
+// ---- the formaldehyde view ----
+
+constexpr std::uint32_t kGx670 = 0x00110001;
+
+std::string Gx670Xml(const std::map<std::string, Items>& sections, const std::vector<std::string>& order) {
+  std::string xml = "<?xml version=\"1.0\"?>\n<template><private>" +
+                    ItemsXml({{"device", "X"}, {"product_id", "1114113"}, {"model", "M"}, {"colour", "blue"}}) +
+                    "</private><public>";
+  for (const std::string& name : order) xml += "<" + name + ">" + ItemsXml(sections.at(name)) + "</" + name + ">";
+  return xml + "</public></template>";
+}
+
+const std::map<std::string, Items> kGx670Sections = {
+    {"general", {{"sync_time", "0"}, {"password", "9876"}, {"diagnostic_enable", "0"}, {"datalog_interval", "120"}}},
+    {"hardware", {{"backlight", "2"}, {"lcd_contrast", "55"}, {"language", "2"}, {"temperature_unit", "1"}}},
+    {"alarm", {}},
+    {"measurement", {{"measurement_unit", "0"}}},
+    {"sensor", {{"range", "4.321"}}},
+    {"user_gas", {{"range", "7"}}}};
+const std::vector<std::string> kGx670Order = {"general", "hardware", "alarm", "measurement", "sensor", "user_gas"};
+
+// The simulated read brings no device name; the page shows one as a read of a named device does.
+template <class F>
+void ShowGx670(F& f, TestHcho& gas) {
+  f.Show(gas);
+  f.Field(1043)->setText("HCHO-1");
+}
+
+TEST(Gx670Template, SaveLoadsBackUnchangedAndReadsInTheScript) {
+  Fixture<CDlgGX670> f;
+  TestHcho gas;
+  ShowGx670(f, gas);
+  const auto before = FormState(&f.view);
+  EXPECT_EQ(f.Save(f.Path()), Texts({239}));
+  const std::string items = ScriptItems(f.Path());
+  EXPECT_TRUE(items.starts_with("00110001 ")) << items;
+  for (const char* line : {"private product_id=1114113\n", "private sn=HC0000000009\n", "general sync_time=1\n",
+                           "general password=1234\n", "general datalog_interval=60\n", "hardware backlight=1\n",
+                           "hardware lcd_contrast=40\n", "hardware language=0\n", "hardware temperature_unit=0\n",
+                           "measurement measurement_unit="}) {
+    EXPECT_NE(items.find(line), std::string::npos) << line << items;
+  }
+  EXPECT_EQ(f.Load(f.Path()), Texts({247}));
+  EXPECT_EQ(FormState(&f.view), before);
+
+  // A signed 32-bit decimal id.
+  TestHcho negative;
+  negative.SetInstrumentId(0xFFFF0001);
+  ShowGx670(f, negative);
+  EXPECT_EQ(f.Save(f.Path("negative.kcd")), Texts({239}));
+  EXPECT_NE(ScriptItems(f.Path("negative.kcd")).find("private product_id=-65535\n"), std::string::npos);
+
+  // The password must hold a character.
+  ShowGx670(f, gas);
+  f.Field(1210)->clear();
+  f.host.prompt.AllowMessages();
+  const auto shown = f.host.prompt.messages.size();
+  f.view.SaveTemplate();
+  EXPECT_EQ(QStringList(f.host.prompt.messages.begin() + static_cast<long>(shown), f.host.prompt.messages.end()),
+            Texts({238}));
+}
+
+TEST(Gx670Template, RefusalsLeaveThePageUnchanged) {
+  const std::string xml = Gx670Xml(kGx670Sections, kGx670Order);
+  struct Case {
+    const char* name;
+    std::uint32_t savedId;
+    bool damaged;
+    int text;  // 0 loads
+  };
+  const Case cases[] = {
+      {"another model of the family", 0x00110002, false, 297},
+      {"another family, the same low bits", 0x00120001, false, 297},
+      {"the same id", kGx670, false, 0},
+      {"a changed byte", kGx670, true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture<CDlgGX670> f;
+    TestHcho gas;
+    ShowGx670(f, gas);
+    const fs::path path = f.Write(c.savedId, xml);
+    if (c.damaged) {
+      std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(150);
+      file.put('\x5A');
+    }
+    const auto before = FormState(&f.view);
+    const QStringList shown = f.Load(path);
+    if (c.text == 0) {
+      EXPECT_EQ(shown, Texts({247}));
+      EXPECT_EQ(f.Text(1062), "120");
+      continue;
+    }
+    if (c.text < 0) {
+      EXPECT_TRUE(shown == Texts({243}) || shown == Texts({245})) << shown.join('|').toStdString();
+    } else {
+      EXPECT_EQ(shown, Texts({c.text}));
+    }
+    EXPECT_EQ(FormState(&f.view), before);
+  }
+}
+
+TEST(Gx670Template, WalkOfTheSections) {
+  auto sections = kGx670Sections;
+  auto backlight3 = kGx670Sections;
+  backlight3["hardware"][0].second = "3";
+  auto interval4000 = kGx670Sections;
+  interval4000["general"][3].second = "4000";
+  const std::vector<std::string> noAlarm = {"general", "hardware", "measurement", "sensor"};
+  const std::vector<std::string> shuffled = {"sensor", "user_gas", "measurement", "hardware", "alarm", "general"};
+  struct Case {
+    const char* name;
+    std::string xml;
+    QStringList shown;
+    QString interval;  // 1062 afterwards
+    QString range;     // 1074 afterwards
+  };
+  const Case cases[] = {
+      {"all sections", Gx670Xml(sections, kGx670Order), Texts({247}), "120", "4.321"},
+      {"sections in any order", Gx670Xml(sections, shuffled), Texts({247}), "120", "4.321"},
+      {"no alarm: general and hardware only", Gx670Xml(sections, noAlarm), Texts({248}), "120", ""},
+      {"no template root", "<private>" + ItemsXml({{"password", "1"}}) + "</private>", {}, "60", ""},
+      {"back light 3", Gx670Xml(backlight3, kGx670Order), Texts({305, 247}), "120", "4.321"},
+      {"unparsable", "<template><private>", Texts({246, 248}), "60", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture<CDlgGX670> f;
+    TestHcho gas;
+    ShowGx670(f, gas);
+    const QString rangeBefore = f.Text(1074);
+    EXPECT_EQ(f.Load(f.Write(kGx670, c.xml)), c.shown);
+    EXPECT_EQ(f.Text(1062), c.interval);
+    EXPECT_EQ(f.Text(1074), c.range.isEmpty() ? rangeBefore : c.range);
+    if (c.xml == Gx670Xml(sections, kGx670Order)) {
+      EXPECT_EQ(f.Text(1210), "9876");
+      EXPECT_FALSE(FindById<QCheckBox>(&f.view, 1019)->isChecked());
+      EXPECT_EQ(f.view.Page()->GetLcdContrast(), 55);
+      EXPECT_EQ(f.view.Page()->GetLanguageIndex(), 2);
+      EXPECT_EQ(f.view.Page()->GetBacklightMode(), 2);
+      EXPECT_EQ(f.view.Page()->GetTemperatureUnitText(), "1");
+      EXPECT_EQ(f.Text(1043), "HCHO-1") << "identity items are never applied";
+    }
+    if (c.xml == Gx670Xml(backlight3, kGx670Order)) {
+      EXPECT_EQ(f.view.Page()->GetBacklightMode(), 1);
+    }
+  }
+
+  // An interval of 4000 is marked at once; the strict check shows its range, the load still ends with 247.
+  Fixture<CDlgGX670> f;
+  TestHcho gas;
+  ShowGx670(f, gas);
+  const QStringList shown = f.Load(f.Write(kGx670, Gx670Xml(interval4000, kGx670Order)));
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_TRUE(shown[0].startsWith(UiText(315))) << shown[0].toStdString();
+  EXPECT_EQ(shown[1], UiText(247));
+  EXPECT_EQ(f.Text(1062), "4000");
+  EXPECT_EQ(FindById<CColorEdit>(&f.view, 1062)->BkColor(), QColor(255, 250, 205));
 }
 
 }  // namespace
