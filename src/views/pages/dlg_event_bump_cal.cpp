@@ -1,19 +1,18 @@
 #include "views/pages/dlg_event_bump_cal.h"
 
-#include <glog/logging.h>
-
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 #include "controls/edit_grid_list_ctrl.h"
 #include "datalog/datalog_parser.h"
+#include "datalog/event_file_image.h"
 #include "model/diffusion/mul_diffu_gas.h"
 #include "model/multi_gas/multi_gas.h"
 #include "model/pid/pid_gas.h"
-#include "protocol/byte_reader.h"
 #include "protocol/instrument_id.h"
 #include "utils/kivrel/settings_store.h"
 #include "views/pages/dlg_gx9xx_device_events.h"
@@ -29,7 +28,6 @@ constexpr int kTwoTabFamily = 22;
 constexpr int kDiffusionFamily = 14;
 constexpr int kMultiGasFamily = 11;
 constexpr int kParseMode = 255;
-constexpr std::size_t kSerialChars = 12;
 
 constexpr std::uint8_t kPpm = 2;
 constexpr std::uint8_t kPercent = 3;
@@ -378,37 +376,24 @@ void CDlgEventBumpCal::AddBumpCalTabs(bool withBumpCal) {
 }
 
 bool CDlgEventBumpCal::LoadEventFile(std::span<const std::uint8_t> image) {
-  if (image.size() < kEventFileHeader) {
-    LOG(WARNING) << "event file of " << image.size() << " bytes is shorter than its " << kEventFileHeader
-                 << "-byte header; nothing read";
-    return false;
-  }
+  const std::optional<EventFileImage> file = ReadEventFileImage(image);
+  if (!file) return false;
   eventFiles_ = true;
-  const std::uint32_t instrumentId = ReadU32Le(image.data());
-  std::string serial(reinterpret_cast<const char*>(image.data() + 4), kSerialChars);
-  serial.resize(std::min(serial.find('\0'), kSerialChars));
-  std::size_t count = ReadU16Le(image.data() + 16);
-  const std::size_t whole = (image.size() - kEventFileHeader) / kEventRecordSize;
-  if (count > whole) {
-    LOG(WARNING) << "event file of " << serial << " counts " << count << " records but holds " << whole
-                 << "; the first " << whole << " are read";
-    count = whole;
-  }
-  const int family = InstrumentIdToFamily(instrumentId);
+  const int family = InstrumentIdToFamily(file->instrumentId);
   const bool bumpCal = family == kMultiGasFamily || family == kDiffusionFamily;
   AddBumpCalTabs(bumpCal);
   DatalogParser parser(tables_);
   parser.SetGasLibrary(GasLibrary());
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t* record = image.data() + kEventFileHeader + i * kEventRecordSize;
-    if (parser.ParseRecord(record, kEventRecordSize, kParseMode) != DatalogParser::kEventDecoded) continue;
+  for (std::size_t i = 0; i < file->Count(); ++i) {
+    const std::span<const std::uint8_t> record = file->Record(i);
+    if (parser.ParseRecord(record.data(), record.size(), kParseMode) != DatalogParser::kEventDecoded) continue;
     const Format format = DetermineSensorFormat(parser.GetSensorId());
     parser.SetBumpCalFormat(format.unit, format.decimals);
     switch (parser.GetKind()) {
       case kAlarm1:
       case kAlarm9:
       case kAlarm10:
-        pages_[kAlarmPage]->AddGeneralEvent(parser.GetAlarmRecord(), serial);
+        pages_[kAlarmPage]->AddGeneralEvent(parser.GetAlarmRecord(), file->serial);
         break;
       case kBump13:
         if (bumpCal) AddBumpToPage(parser);

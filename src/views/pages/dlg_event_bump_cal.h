@@ -26,8 +26,6 @@ class CDlgEventBumpCal : public BumpCalPage {
   static constexpr int kAlarmPage = 0;
   static constexpr int kBumpPage = 1;
   static constexpr int kCalibrationPage = 2;
-  // Header of an event file: instrument id, 12 serial characters, record count.
-  static constexpr std::size_t kEventFileHeader = 18;
   static constexpr std::size_t kEventRecordSize = 32;
 
   explicit CDlgEventBumpCal(QWidget* parent = nullptr);
