@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSlider>
 #include <QTimeEdit>
 
 #include <algorithm>
@@ -75,6 +76,23 @@ int CCfgFieldPage::AddIdentityRows(QGridLayout* grid, Fields& fields) {
   grid->addWidget(Label(1379, 403, password.edit), 6, 0);
   grid->addLayout(password.row, 6, 1);
   return 7;
+}
+
+CCfgFieldPage::DisplayRows CCfgFieldPage::AddDisplayRows(QGridLayout* grid, int row, Fields& fields) {
+  DisplayRows rows{};
+  rows.contrast = Named(new QSlider(Qt::Horizontal), 1145);
+  rows.contrast->setRange(0, 100);
+  rows.contrast->setTickInterval(5);
+  rows.contrast->setTickPosition(QSlider::TicksBelow);
+  AddFieldRow(grid, row, Label(1386, 408, rows.contrast), rows.contrast);
+  rows.language = Named(new QComboBox, 1101);
+  AddFieldRow(grid, row + 1, Label(1387, 409, rows.language), rows.language);
+  fields.temperature = Named(new QComboBox, 1230);
+  fields.temperature->addItem(UiText(466), kCelsius);
+  fields.temperature->addItem(UiText(467), kFahrenheit);
+  rows.temperatureLabel = Label(1388, 410, fields.temperature);
+  AddFieldRow(grid, row + 2, rows.temperatureLabel, fields.temperature);
+  return rows;
 }
 
 // ---- identity and texts ----

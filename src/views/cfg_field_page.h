@@ -15,6 +15,8 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QGridLayout;
+class QLabel;
+class QSlider;
 class QLineEdit;
 class QTimeEdit;
 class ViewHost;
@@ -126,6 +128,13 @@ class CCfgFieldPage : public QWidget {
   // The identity texts, the device clock with "Sync. Time with PC" and the password with its
   // reveal toggle as the first rows of grid; gives the next free row.
   static int AddIdentityRows(QGridLayout* grid, Fields& fields);
+  // LCD contrast (a 0-100 slider), language and temperature unit as rows row to row + 2 of grid.
+  struct DisplayRows {
+    QSlider* contrast;
+    QComboBox* language;
+    QLabel* temperatureLabel;
+  };
+  static DisplayRows AddDisplayRows(QGridLayout* grid, int row, Fields& fields);
   // The codec the page's conversions use; a page that sets units of its own keeps its own.
   virtual ValueCodec& Codec() { return GetValueCodec(); }
 

@@ -126,18 +126,10 @@ QWidget* CDlgGX670Cfg::BuildHardwareGroup(Fields& fields) {
   fields.backlight = backlight_;
   grid->addWidget(lightGroup, 0, 0, 1, 2);
 
-  contrast_ = Named(new QSlider(Qt::Horizontal), 1145);
-  contrast_->setRange(0, 100);
-  contrast_->setTickInterval(5);
-  contrast_->setTickPosition(QSlider::TicksBelow);
-  AddFieldRow(grid, 1, Label(1386, 408, contrast_), contrast_);
-  language_ = Named(new QComboBox, 1101);
-  AddFieldRow(grid, 2, Label(1387, 409, language_), language_);
-  temperature_ = Named(new QComboBox, 1230);
-  temperature_->addItem(UiText(466), kCelsius);
-  temperature_->addItem(UiText(467), kFahrenheit);
-  fields.temperature = temperature_;
-  AddFieldRow(grid, 3, Label(1388, 410, temperature_), temperature_);
+  const DisplayRows display = AddDisplayRows(grid, 1, fields);
+  contrast_ = display.contrast;
+  language_ = display.language;
+  temperature_ = fields.temperature;
 
   wireless_ = Named(new QComboBox, 1321);
   const RadioModuleTable& modules = GetRadioModuleTable();

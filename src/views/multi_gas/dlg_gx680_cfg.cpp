@@ -109,7 +109,7 @@ CDlgGX680Cfg::CDlgGX680Cfg(QWidget* parent) : CCfgFieldPage(parent) {
   auto* columns = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
   left->addWidget(BuildGeneralGroup(fields));
-  left->addWidget(BuildHardwareGroup());
+  left->addWidget(BuildHardwareGroup(fields));
   left->addStretch(1);
   auto* middle = new QVBoxLayout;
   middle->addWidget(BuildAlarmGroup());
@@ -123,7 +123,6 @@ CDlgGX680Cfg::CDlgGX680Cfg(QWidget* parent) : CCfgFieldPage(parent) {
   columns->addLayout(middle, 1);
   columns->addLayout(right, 1);
   fields.backlight = backlight_;
-  fields.temperature = temperature_;
   fields.datalogInterval = findChild<CColorEdit*>(QStringLiteral("1062"));
   SetFields(fields);
   SetTemplateSize(kTemplateWidthDlu, kTemplateHeightDlu);
@@ -162,7 +161,7 @@ QWidget* CDlgGX680Cfg::BuildGeneralGroup(Fields& fields) {
   return group;
 }
 
-QWidget* CDlgGX680Cfg::BuildHardwareGroup() {
+QWidget* CDlgGX680Cfg::BuildHardwareGroup(Fields& fields) {
   auto* group = Named(new QGroupBox(UiText(404)), 1382);
   auto* grid = new QGridLayout(group);
   pumpSpeed_ = new QButtonGroup(this);
@@ -181,18 +180,11 @@ QWidget* CDlgGX680Cfg::BuildHardwareGroup() {
   comfortBeep_ = Named(new QCheckBox(UiText(452)), 1068);
   grid->addLayout(Row({fastStartup_, rollingGraph_, comfortBeep_}), 2, 0, 1, 2);
 
-  contrast_ = Named(new QSlider(Qt::Horizontal), 1145);
-  contrast_->setRange(0, 100);
-  contrast_->setTickInterval(5);
-  contrast_->setTickPosition(QSlider::TicksBelow);
-  AddFieldRow(grid, 3, Label(1386, 408, contrast_), contrast_);
-  language_ = Named(new QComboBox, 1101);
-  AddFieldRow(grid, 4, Label(1387, 409, language_), language_);
-  temperature_ = Named(new QComboBox, 1230);
-  temperature_->addItem(UiText(466), kCelsius);
-  temperature_->addItem(UiText(467), kFahrenheit);
-  temperatureLabel_ = Label(1388, 410, temperature_);
-  AddFieldRow(grid, 5, temperatureLabel_, temperature_);
+  const DisplayRows display = AddDisplayRows(grid, 3, fields);
+  contrast_ = display.contrast;
+  language_ = display.language;
+  temperature_ = fields.temperature;
+  temperatureLabel_ = display.temperatureLabel;
   userId_ = Named(new CColorEdit, 1509);
   userId_->setValidator(new UpperCaseInput(this));
   // These two captions have no text of the table: they keep the dialog's own.

@@ -241,7 +241,7 @@ class CDlgGX680Cfg : public CCfgFieldPage {
   };
 
   QWidget* BuildGeneralGroup(Fields& fields);
-  QWidget* BuildHardwareGroup();
+  QWidget* BuildHardwareGroup(Fields& fields);
   QWidget* BuildAlarmGroup();
   QWidget* BuildWirelessGroup();
   QWidget* BuildMeasurementGroup();
