@@ -574,6 +574,15 @@ TEST(Gx680CfgPage, RendersLayoutsZeroAndThree) {
     f.page.SetBumpInterval(1);
     const auto path = RenderPage(&f.page, "gx680_cfg_layout" + std::to_string(layout));
     EXPECT_TRUE(std::filesystem::exists(path));
+    if (layout != 0) continue;
+    // At 144 dpi the page grows with its font; the template stays a least size only.
+    const int normal = f.page.sizeHint().width();
+    QFont larger = f.page.font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    f.page.setFont(larger);
+    WaitForQueuedCalls();
+    RenderPage(&f.page, "gx680_cfg_layout0_144dpi");
+    EXPECT_GT(f.page.sizeHint().width(), normal);
   }
 }
 
