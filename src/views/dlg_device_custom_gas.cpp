@@ -15,6 +15,7 @@
 #include "protocol/convert_helper.h"
 #include "protocol/instrument_id.h"
 #include "utils/kivrel/gas_predicates.h"
+#include "views/queued_call.h"
 #include "views/view_host.h"
 #include "vornedlg/qt_prompt.h"
 #include "vornedlg/ui_text.h"
@@ -407,11 +408,9 @@ void CDlgDeviceCustomGas::StartWrite() {
   QPointer<CDlgDeviceCustomGas> page(this);
   worker_ = std::thread([page, model = model_] {
     const bool written = WriteUserGases(*model);
-    QMetaObject::invokeMethod(
-        qApp, [page, written] {
-          if (page) page->FinishWrite(written);
-        },
-        Qt::QueuedConnection);
+    PostQueuedCall(qApp, [page, written] {
+      if (page) page->FinishWrite(written);
+    });
   });
 }
 

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <string>
+
 #include "vornedlg/device_verification.h"
 #include "vornedlg/selected_device.h"
 #include "vornedlg/ui_text.h"
@@ -51,7 +53,9 @@ void CVorneDlg::VerifySelectedDeviceThen(std::function<void(std::uint8_t verdict
     return;
   }
   const ControlStates states = DisableOperationControls();
-  const QString statusBefore = panes_[3]->text();
+  // The worker holds the status as plain text: a QString it let go of would be counted down
+  // with atomics inside Qt, out of ThreadSanitizer's sight.
+  const std::string statusBefore = panes_[3]->text().toStdString();
   SetStatusText(UiText(kTextPleaseWait));
   ModelOperations* models = models_;
   const bool started = workers_.Start([this, models, device, states, statusBefore, then](std::stop_token stop) {
@@ -59,13 +63,13 @@ void CVorneDlg::VerifySelectedDeviceThen(std::function<void(std::uint8_t verdict
     if (stop.stop_requested()) return;
     bridge_.Call([&] {
       RestoreOperationControls(states);
-      SetStatusText(statusBefore);
+      SetStatusText(QString::fromStdString(statusBefore));
       then(verdict);
     });
   });
   if (!started) {
     RestoreOperationControls(states);
-    SetStatusText(statusBefore);
+    SetStatusText(QString::fromStdString(statusBefore));
   }
 }
 

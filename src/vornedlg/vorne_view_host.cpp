@@ -1,8 +1,7 @@
 #include "vornedlg/vorne_view_host.h"
 
-#include <QMetaObject>
-
 #include "utils/kivrel/busy_counter.h"
+#include "views/queued_call.h"
 #include "vornedlg/device_search.h"
 #include "vornedlg/vorne_dlg.h"
 #include "vornedlg/vorne_ids.h"
@@ -48,6 +47,4 @@ UserTableFactory VorneViewHost::UserTables() { return window_.Search().GetUserTa
 bool VorneViewHost::CallOnUi(const std::function<void()>& call) { return window_.CallOnUi(call); }
 
 // Dropped with the window when it goes first, as a posted message to a destroyed window is.
-void VorneViewHost::Post(std::function<void()> call) {
-  QMetaObject::invokeMethod(&window_, std::move(call), Qt::QueuedConnection);
-}
+void VorneViewHost::Post(std::function<void()> call) { PostQueuedCall(&window_, std::move(call)); }

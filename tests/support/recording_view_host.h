@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/fake_prompt.h"
+#include "views/queued_call.h"
 #include "views/view_host.h"
 
 class RecordingViewHost : public ViewHost {
@@ -67,7 +68,7 @@ class RecordingViewHost : public ViewHost {
   // Runs when the test next serves queued calls (WaitForQueuedCalls).
   void Post(std::function<void()> call) override {
     Record("Post");
-    QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection);
+    PostQueuedCall(qApp, std::move(call));
   }
 
   std::vector<std::string> Calls() const {

@@ -157,7 +157,10 @@ bool Product::IsStationFamily() const {
 }
 
 void Product::BindDeviceEntry() {
-  deviceEntry_ = deviceManager_ ? deviceManager_->GetDeviceEntry(deviceIndex_) : nullptr;
+  std::shared_ptr<DeviceEntry> entry = deviceManager_ ? deviceManager_->GetDeviceEntry(deviceIndex_) : nullptr;
+  // The window binds a product each time it looks it up, also while a worker uses the product:
+  // the entry it already holds is not written again under that worker.
+  if (entry != deviceEntry_) deviceEntry_ = std::move(entry);
 }
 
 void Product::ClearThreadHandle() {

@@ -32,6 +32,7 @@
 #include "protocol/sensor_type.h"
 #include "utils/kivrel/settings_store.h"
 #include "views/pages/disk_report_loader.h"
+#include "views/queued_call.h"
 #include "views/view_host.h"
 #include "vornedlg/prompt.h"
 #include "vornedlg/revolv_dlg.h"
@@ -740,7 +741,7 @@ void CDlgDeviceDatalog::ShowMultiGasSession() {
   // The worker's report comes on its thread; it is posted here and is never delivered once the
   // request was dropped (a new selection, a reset, the page's end).
   const int state = gx900_->RequestSessionComputed(session, [this, session](int answer) {
-    QMetaObject::invokeMethod(this, [this, session, answer] { OnSessionReport(session, answer); }, Qt::QueuedConnection);
+    PostQueuedCall(this, [this, session, answer] { OnSessionReport(session, answer); });
   });
   switch (state) {
     case StelTwaWorker::kNoWorker: ShowSessionWithPageStelTwa(session); break;
