@@ -27,7 +27,14 @@ const QString& Filters() {
   return filters;
 }
 
+TemplateFile::Reader& CurrentReader() {
+  static TemplateFile::Reader reader;
+  return reader;
+}
+
 }  // namespace
+
+void TemplateFile::SetReader(Reader reader) { CurrentReader() = std::move(reader); }
 
 TemplateFile::TemplateFile(ViewHost& host, QWidget* parent) : host_(host), parent_(parent) {}
 
@@ -97,7 +104,8 @@ TemplateFile::Opened TemplateFile::Open(const TemplateContainer::HeaderTest& hea
   const QString path = host_.GetPrompt().ChooseOpenFile(parent_, {}, StartFolder(), Filters());
   if (path.isEmpty()) return Opened::kCancelled;
   (void)GetSettingsStore().SetTemplateFolder(path.toStdString());
-  const auto result = TemplateContainer().Load(path.toStdString(), headerTest, document);
+  const TemplateContainer::LoadResult result = CurrentReader() ? CurrentReader()(path.toStdString(), headerTest, document)
+                                                               : TemplateContainer().Load(path.toStdString(), headerTest, document);
   if (result.status == TemplateContainer::LoadStatus::kLoaded) return Opened::kLoaded;
   ShowMessage(TemplateContainer::TextIdOf(result), Prompt::Icon::kError);
   return result.status == TemplateContainer::LoadStatus::kParseFailed ? Opened::kParseFailed : Opened::kRefused;

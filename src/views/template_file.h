@@ -60,6 +60,12 @@ class TemplateFile {
 
   void ShowMessage(int textId, Prompt::Icon icon);
 
+  // Where the document of a chosen template comes from: the container (cipher, header test,
+  // digest, XML) unless replaced; the fuzz target reads deciphered plaintexts in its place.
+  using Reader = std::function<TemplateContainer::LoadResult(
+      const std::string& path, const TemplateContainer::HeaderTest& headerTest, tinyxml2::XMLDocument& document)>;
+  static void SetReader(Reader reader);
+
   // Item values: the form's text in the legacy code page ("³" is one byte; "μ", which the code
   // page lacks, is written as its micro sign) and back.
   static std::string ToValue(const QString& text);
