@@ -160,6 +160,10 @@ void RegisterSettings(CommandDispatcher& d) {
   ByteSetting(d, 0x011B, 0x011C, &MultiGasState::warningTime, 0, 255);
   ByteSetting(d, 0x011D, 0x011E, &MultiGasState::policy, 0, 255);
   ByteSetting(d, 0x014F, 0x0150, &MultiGasState::rtdEnable, 0, 1);
+  d.Register(0x014F, std::nullopt, [](InstrumentState& s, const SimRequest& r) {
+    if (!s.multiGas.rtdAnswered) return One(CommandDispatcher::NotSupported());
+    return Status(r, s.multiGas.rtdEnable);
+  });
   ByteSetting(d, 0x015D, 0x015E, &MultiGasState::timeDisplayFormat, 0, 1);
   ByteSetting(d, 0x015B, 0x015C, &MultiGasState::passwordAuthMode, 0, 1);
   ByteSetting(d, 0x0161, 0x0162, &MultiGasState::confidenceLedInterval, 0, 255);

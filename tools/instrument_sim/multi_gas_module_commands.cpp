@@ -313,7 +313,16 @@ MultiGasModuleState DefaultMultiGasModules(const std::vector<std::uint16_t>& sen
   for (std::size_t i = 0; i < ids.size(); ++i) {
     SimMultiGasSensor sensor;
     sensor.id = ids[i];
-    sensor.parameters = {35, 200, 50, 25, 100, 500, 0, 0x00000001, 2, 0};
+    // Limits an instrument keeps: low below high, both within the range (thousandths of a
+    // ppm; an LEL sensor's in hundredths of a percent of volume).
+    if (ids[i] == 0x26) {
+      sensor.parameters = {200, 35, 50, 25, 100, 500, 0, 0x00000001, 2, 0};
+    } else if (ids[i] == 0x03) {
+      // Inert mode takes its limits from the STEL and TWA words.
+      sensor.parameters = {235000000, 195000000, 50000000, 10000000, 209000000, 300000000, 0, 0x00000001, 2, 0};
+    } else {
+      sensor.parameters = {200000, 35000, 200000, 25000, 100000, 500000, 0, 0x00000001, 2, 0};
+    }
     sensor.parameters[kUnitBit] = ids[i] == 0x03 ? 3 : ids[i] == 0x26 ? 4 : 2;
     if (sensorIds.empty()) sensor.displayName = names[i];
     m.sensors.push_back(sensor);

@@ -18,12 +18,13 @@ struct MultiGasState {
   std::uint8_t manDownAlarm = 0;
   std::uint8_t sensitivity = 1;
   std::uint8_t motionlessTime = 30;
-  std::uint8_t warningTime = 15;
+  std::uint8_t warningTime = 30;
   std::uint8_t policy = 0;
   std::uint8_t rtdEnable = 0;
+  bool rtdAnswered = true;  // false: the status request is not supported
   std::uint8_t timeDisplayFormat = 0;
   std::uint8_t passwordAuthMode = 0;
-  std::uint8_t confidenceLedInterval = 30;
+  std::uint8_t confidenceLedInterval = 5;
   std::uint8_t diagnosticUiState = 0;
   std::uint8_t gasLibraryVersion = 14;
   std::uint8_t language = 0;

@@ -22,19 +22,19 @@ bool ParseNumber(std::string_view text, std::uint32_t& value) {
   return !text.empty() && ec == std::errc{} && end == text.data() + text.size();
 }
 
-// "3,3B,06": each a sensor type in hex, at most six, none empty.
-bool ParseSensorList(std::string_view text, std::vector<std::uint16_t>& ids) {
-  constexpr std::size_t kMostSensors = 6;
-  ids.clear();
+// "3,3B,06": each a number in the base, at most `most`, none empty.
+template <class Number>
+bool ParseNumberList(std::string_view text, int base, std::size_t most, std::vector<Number>& numbers) {
+  numbers.clear();
   while (true) {
     const std::size_t comma = text.find(',');
     const std::string_view item = text.substr(0, comma);
-    std::uint16_t id = 0;
-    const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), id, 16);
-    if (item.empty() || ec != std::errc{} || end != item.data() + item.size() || ids.size() == kMostSensors) {
+    Number number = 0;
+    const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), number, base);
+    if (item.empty() || ec != std::errc{} || end != item.data() + item.size() || numbers.size() == most) {
       return false;
     }
-    ids.push_back(id);
+    numbers.push_back(number);
     if (comma == std::string_view::npos) return true;
     text.remove_prefix(comma + 1);
   }
@@ -105,6 +105,10 @@ std::string SimUsage() {
          "                          detector: 32-byte log records\n"
          "  --station-records N     test records a station keeps (default 3)\n"
          "  --sensors T,T,...       sensor types (hex) of a multi-gas or diffusion detector\n"
+         "  --firmware-version V    a multi-gas detector's firmware version text\n"
+         "  --languages I,I,...     its language ids (decimal), the first the current one\n"
+         "  --feature W             its feature word\n"
+         "  --rtd-enable 0|1|none   its RTD enable status; none: the request is not supported\n"
          "  --docked N              single-gas detectors docked in a family 5 or 7 station\n"
          "  --running-mode N        the running mode the instrument starts in (0 to 8)\n"
          "  --module-bootloaders    a multi-gas detector's sensor modules have boot loaders\n"
@@ -181,10 +185,36 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
       }
     } else if (arg == "--sensors") {
       const auto text = value();
-      if (!text || !ParseSensorList(*text, options.sensorIds)) {
+      if (!text || !ParseNumberList(*text, 16, 6, options.sensorIds)) {
         error = "--sensors: up to six hexadecimal sensor types separated by commas";
         return std::nullopt;
       }
+    } else if (arg == "--firmware-version") {
+      const auto text = value();
+      if (!text || text->empty() || text->size() > 15) {
+        error = "--firmware-version: 1 to 15 characters";
+        return std::nullopt;
+      }
+      options.firmwareVersion = std::string(*text);
+    } else if (arg == "--languages") {
+      const auto text = value();
+      std::vector<std::uint8_t> ids;
+      if (!text || !ParseNumberList(*text, 10, 20, ids)) {
+        error = "--languages: up to twenty decimal language ids separated by commas";
+        return std::nullopt;
+      }
+      options.languages = ids;
+    } else if (arg == "--feature") {
+      std::uint32_t word = 0;
+      if (!number(word)) return std::nullopt;
+      options.feature = word;
+    } else if (arg == "--rtd-enable") {
+      const auto text = value();
+      if (!text || (*text != "0" && *text != "1" && *text != "none")) {
+        error = "--rtd-enable: 0, 1 or none";
+        return std::nullopt;
+      }
+      options.rtdEnable = *text == "none" ? -1 : (*text == "1" ? 1 : 0);
     } else if (arg == "--baud-only") {
       if (!number(options.baudOnly)) return std::nullopt;
     } else if (arg == "--idle-sleep") {

@@ -179,7 +179,16 @@ void Simulator::SetUpDiffusion() {
 
 void Simulator::SetUpMultiGas() {
   RegisterMultiGasCommands(dispatcher_);
-  state_.versionNumber = "0.1.0.0";
+  state_.versionNumber = options_.firmwareVersion.value_or("0.1.0.0");
+  if (options_.languages) {
+    state_.multiGas.languages = *options_.languages;
+    state_.multiGas.language = options_.languages->front();
+  }
+  if (options_.feature) state_.multiGas.feature = *options_.feature;
+  if (options_.rtdEnable) {
+    state_.multiGas.rtdAnswered = *options_.rtdEnable >= 0;
+    state_.multiGas.rtdEnable = static_cast<std::uint8_t>(std::max(*options_.rtdEnable, 0));
+  }
   const auto modules = static_cast<std::uint16_t>(options_.sensorIds.empty() ? kMultiGasModules : options_.sensorIds.size());
   state_.multiGas.subDeviceCount = modules;
   for (std::uint16_t i = 0; i < modules; ++i) {

@@ -423,11 +423,12 @@ bool CMultiGasCfgPage::GetPumpTestOnStartup() const { return Checked(pumpTest_);
 bool CMultiGasCfgPage::GetInertO2Mode() const { return Checked(inertO2_); }
 bool CMultiGasCfgPage::GetIntegrationInterface() const { return Checked(integration_); }
 bool CMultiGasCfgPage::IsInertO2ModeEnabled() const { return inertO2_->isEnabled(); }
+bool CMultiGasCfgPage::IsInertO2ModeShown() const { return inertO2_->isEnabled() && !inertO2_->isHidden(); }
 
 std::uint32_t CMultiGasCfgPage::GetPolicyFlags() const {
   std::uint32_t flags = (GetFastStartup() ? 0x01u : 0) | (GetZeroCalOnStartup() ? 0x02u : 0) |
                         (GetPumpTestOnStartup() ? 0x80u : 0) | (threePointEnabled_ ? 0x10u : 0);
-  if (inertO2_->isEnabled() && !inertO2_->isHidden()) flags |= 0x200u | (GetInertO2Mode() ? 0x100u : 0);
+  if (IsInertO2ModeShown()) flags |= 0x200u | (GetInertO2Mode() ? 0x100u : 0);
   return flags;
 }
 

@@ -174,6 +174,8 @@ class CMultiGasCfgPage : public CCfgFieldPage, public SensorPageHost, public Sen
   bool GetInertO2Mode() const;
   bool GetIntegrationInterface() const;
   bool IsInertO2ModeEnabled() const;
+  // The Inert O2 box is shown and enabled: its bits come from the page.
+  bool IsInertO2ModeShown() const;
   std::uint32_t GetPolicyFlags() const;
   void GetPolicyChecks(bool& mustBump, bool& bumpLock, bool& mustCal, bool& calLock) const;
   bool GetTimeFormat12Hours() const;

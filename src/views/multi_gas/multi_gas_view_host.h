@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QWidget>
+
+#include <map>
+#include <vector>
+
+#include "protocol/gas_lib.h"
+#include "views/device_view.h"
+#include "views/multi_gas/multi_gas_cfg_page.h"
+
+class BumpCalPage;
+class DatalogPage;
+class EventsPage;
+class LiveReadingsPage;
+class QStackedWidget;
+class QTabBar;
+class UserGasPage;
+
+// The host view shared by the multi-gas and photo-ionisation families: a tab bar over a page
+// area, one page per page type. A family decides which tabs exist (InsertTabs, UpdateTabs);
+// the base translates tabs to pages only through the page-type list, routes what the pages tell
+// each other and runs the operations the main window asks of every host. A page the program
+// does not have (its kind is not registered) gets no tab, and nothing is called on it.
+class CMultiGasViewHost : public DeviceView, public MultiGasCfgHost {
+ public:
+  // Page types, independent of the tab positions.
+  static constexpr int kConfigPage = 0;
+  static constexpr int kUsersPage = 1;
+  static constexpr int kUserGasPage = 2;
+  static constexpr int kDatalogPage = 3;
+  static constexpr int kEventsPage = 4;
+  static constexpr int kBumpCalPage = 5;
+  static constexpr int kLiveReadingsPage = 7;
+  static constexpr int kTabBarId = 1141;
+
+  explicit CMultiGasViewHost(QWidget* parent = nullptr);
+  ~CMultiGasViewHost() override;
+
+  // ---- tabs and pages ----
+  // Rebuilds the tab list for the attached instrument.
+  virtual void InsertTabs() = 0;
+  // Adds or removes the live-readings tab after InsertTabs.
+  virtual void UpdateTabs() {}
+  // Index of the first tab of the type; the tab count when there is none.
+  int FindTabIndex(int type) const;
+  // Type of the tab at index; 0 without a product or outside the list.
+  int GetPageTypeAt(int index) const;
+  // Shows the page of the type (none for a type without a page) and selects its tab when there
+  // is one; a tab selected here tells the main window nothing.
+  void ShowPage(int type) override;
+  // The type of the page on show; -1 when none is.
+  int ShownPageType() const;
+  const std::vector<int>& PageTypes() const { return pageTypes_; }
+  QTabBar* TabBar() const { return tabBar_; }
+  QWidget* PageOf(int type) const;
+
+  // ---- data pages the main window drives ----
+  void SetDatalogOption(int state) override;
+  int GetDatalogOption() const override;
+  void FillDatalogTree(int filter) override;
+  void EnableRealtimeControls(bool enable) override;
+  void SetDatalogBrowsingEnabled(bool enabled) override;
+  void BeginDatalogDownload() override;
+  void BeginDatalogClear() override;
+  void ShowDatalogWhileParsing() override;
+  void EndLogOperation() override;
+  void BeginDeviceAccess() override;
+  bool EndDeviceAccess() override;
+
+  GasLib* GetGasLibrary() { return &gasLibrary_; }
+  bool IsUserGasEnabled() const { return userGasEnabled_; }
+  void SetUserGasEnabled(bool on) { userGasEnabled_ = on; }
+
+  // ---- what the configuration page passes on ----
+  void OnSensorGasChosen(int pageIndex, bool measurementGas, std::uint16_t gasId, std::uint32_t sensorId) override;
+  void OnSensorUnitChanged(int pageIndex, int unitCode) override;
+  // The user-gas page saved the user gases to the instrument.
+  virtual void OnUserGasListChanged() {}
+
+  UserGasPage* UserGas() const { return userGas_; }
+  DatalogPage* Datalog() const { return datalog_; }
+  EventsPage* Events() const { return events_; }
+  BumpCalPage* BumpCal() const { return bumpCal_; }
+  LiveReadingsPage* LiveReadings() const { return liveReadings_; }
+
+ protected:
+  // Enter and Escape in any page never reach a dialog around the view.
+  void keyPressEvent(QKeyEvent* event) override;
+  virtual bool HasProduct() const = 0;
+  // True when the instrument may have a live-readings tab: leaving it then stops a running
+  // reading and gives the main window its buttons back.
+  virtual bool HasLiveReadingsTab() const = 0;
+  // Pages of the family's own that talk to the instrument (brackets of every worker operation).
+  virtual void OnDeviceAccess(bool /*begin*/) {}
+
+  // The family's pages, in creation order; a null page is left out. A scrolled page shows in a
+  // scroll area when the window is smaller than the page.
+  void AddPage(int type, QWidget* page, bool scrolled = false);
+  // The shared data pages that this program has; events only for the families that show them.
+  void CreateDataPages(bool withEvents);
+
+  void ClearTabs();
+  // The tab of the type with the caption's text id, at the end or at index; nothing for a type
+  // without a page.
+  void AppendTab(int textId, int type);
+  void InsertTab(int index, int textId, int type);
+  void RemoveLastTab();
+
+ private:
+  void OnTabChanged(int index);
+  void TabsChanged();
+  bool DatalogIdle() const;
+
+  QTabBar* tabBar_ = nullptr;
+  QStackedWidget* pageArea_ = nullptr;
+  QWidget* noPage_ = nullptr;
+  std::map<int, QWidget*> pages_;
+  std::map<int, QWidget*> shown_;  // the page or the scroll area around it
+  std::vector<int> pageTypes_;
+  int shownTab_ = -1;
+  GasLib gasLibrary_;
+  bool userGasEnabled_ = false;
+
+  UserGasPage* userGas_ = nullptr;
+  DatalogPage* datalog_ = nullptr;
+  EventsPage* events_ = nullptr;
+  BumpCalPage* bumpCal_ = nullptr;
+  LiveReadingsPage* liveReadings_ = nullptr;
+};

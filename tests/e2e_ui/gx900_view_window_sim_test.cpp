@@ -1,0 +1,219 @@
+// The GX900 view in the real main window against dorod-instrument-sim as a family-11 detector:
+// Search and select read it and fill the controls; edited settings are written (the journal
+// holds their requests) and read back equal; a Write without edits changes nothing; an inert O2
+// instrument keeps its feature bits; the tabs follow the instrument; the user names page resets
+// and reads the instrument's list. Each tab after a Read is rendered for a person to look at.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabBar>
+
+#include <algorithm>
+
+#include "e2e_ui/window_sim_rig.h"
+#include "model/multi_gas/multi_gas.h"
+#include "support/render_page.h"
+#include "support/widget_driver.h"
+#include "views/multi_gas/dlg_gx900.h"
+#include "views/multi_gas/dlg_gx900_cfg.h"
+#include "views/multi_gas/dlg_gx900_h.h"
+#include "vornedlg/ui_text.h"
+
+namespace {
+
+constexpr char kAccessCode[] = "QWERTYUI";
+constexpr char kSerial[] = "MGSIM0000011";
+constexpr char kWritten[] = "Configuration was written successfully.";
+constexpr char kRead[] = "Get configurations completed.";
+
+std::vector<std::string> Args(std::vector<std::string> more) {
+  std::vector<std::string> args = {"--product-id", "0x00040084", "--sn",        kSerial,
+                                   "--access-code", kAccessCode, "--firmware-version", "0.0.10.0"};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+// The window with the program's own views, searched and the detector selected (which reads it).
+struct Gx900Rig {
+  explicit Gx900Rig(std::vector<std::string> more) : rig(Args(std::move(more)), kAccessCode) {}
+
+  bool Open() {
+    if (!rig.Open({}) || !rig.Search() || rig.Window().RootItem()->childCount() != 1) return false;
+    view = dynamic_cast<CDlgGX900*>(rig.Window().findChild<QWidget*>("CDlgGX900"));
+    if (view == nullptr) return false;
+    rig.Select(rig.Window().RootItem()->child(0));
+    return view->GetMultiGas() != nullptr;
+  }
+  template <class T = QWidget>
+  T* Id(int id) {
+    return FindById<T>(view->Config(), id);
+  }
+  void Type(int id, const QString& text) { Id<QLineEdit>(id)->setText(text); }
+  QStringList Tabs() const {
+    QStringList texts;
+    for (int i = 0; i < view->TabBar()->count(); ++i) texts << view->TabBar()->tabText(i);
+    return texts;
+  }
+  // The data of the requests of a command, in order.
+  std::vector<std::string> Requests(const std::string& command) {
+    std::vector<std::string> data;
+    for (const std::string& line : rig.Sim().JournalLines("request " + command + " ")) {
+      const std::size_t start = command.size() + 9;
+      data.push_back(line.substr(start, line.find(" baud") - start));
+    }
+    return data;
+  }
+  std::size_t JournalSize() { return rig.Sim().JournalLines("").size(); }
+
+  WindowSimRig rig;
+  CDlgGX900* view = nullptr;
+};
+
+// What a Read leaves in the model, the clock aside, as "name=value" items.
+std::string Snapshot(MultiGas& gas) {
+  const std::pair<const char*, int> values[] = {
+      {"alarm outputs", gas.GetAlarmDevice()},       {"alarm mode", gas.GetAlarmModel()},
+      {"backlight", gas.GetBacklightMode()},         {"language", gas.GetLanguage()},
+      {"contrast", gas.GetLcdContrast()},            {"rotate", gas.GetLcdRotateState()},
+      {"man down", gas.GetManDownAlarm()},           {"sensitivity", gas.GetSensitivityLevel()},
+      {"pump", gas.GetPumpSpeed()},                  {"temperature", gas.GetTemperatureUnit()},
+      {"time format", gas.GetTimeDisplayFormat()},   {"auth mode", gas.GetPasswordAuthenticateMode()},
+      {"confidence", gas.GetConfidenceLedInterval()}, {"rtd", gas.GetRealtimeDataEnable()},
+      {"diagnostic", gas.GetDiagnosticUiState()},    {"channel", gas.GetCommunicationChannel()},
+      {"feature", static_cast<int>(gas.GetFeature())}, {"datalog", gas.GetDatalogInterval()},
+      {"policy", gas.IsPolicyBit1Set() | gas.IsPolicyBit2Set() << 1 | gas.IsPolicyBit4Set() << 2 |
+                     gas.IsPolicyBit8Set() << 3},
+      {"motionless", gas.GetManDownMotionlessTime()}, {"warning", gas.GetManDownWarningTime()}};
+  std::string text;
+  for (const auto& [name, value] : values) text += std::string(name) + "=" + std::to_string(value) + " ";
+  text += "password=" + std::string(reinterpret_cast<const char*>(gas.GetPassword()), gas.GetPasswordLength());
+  text += " user=" + std::string(gas.GetCurrentUserName());
+  return text;
+}
+
+TEST(Gx900ViewWindowSim, ReadEditWriteReadBack) {
+  App();
+  Gx900Rig g({});
+  ASSERT_TRUE(g.Open());
+  EXPECT_EQ(g.rig.StatusText(), kRead);
+  EXPECT_EQ(g.Id<QLineEdit>(1012)->text(), kSerial);
+  EXPECT_EQ(g.Id<QLineEdit>(1015)->text(), "0.0.10.0");
+  EXPECT_EQ(g.Id<QLineEdit>(1049)->text(), "1234");
+  EXPECT_EQ(g.Id<QComboBox>(1101)->count(), 4);  // the instrument's own list
+  EXPECT_EQ(g.Tabs(), (QStringList{UiText(288), UiText(293), UiText(289), UiText(290), UiText(251)}));
+  // The window as a user sees it, each tab in turn.
+  const std::pair<int, const char*> shots[] = {{CMultiGasViewHost::kConfigPage, "gx900_window_config"},
+                                               {CMultiGasViewHost::kUsersPage, "gx900_window_users"},
+                                               {CMultiGasViewHost::kUserGasPage, "gx900_window_user_gas"},
+                                               {CMultiGasViewHost::kDatalogPage, "gx900_window_datalog"},
+                                               {CMultiGasViewHost::kLiveReadingsPage, "gx900_window_live"}};
+  for (const auto& [type, name] : shots) {
+    g.view->TabBar()->setCurrentIndex(g.view->FindTabIndex(type));
+    RenderPage(&g.rig.Window(), name, QSize(1600, 1000));
+    // Tabs made while the window was hidden still give the bar its height.
+    EXPECT_GT(g.view->TabBar()->height(), 10) << name;
+  }
+  g.view->ShowPage(CMultiGasViewHost::kConfigPage);
+
+  g.Type(1049, "4321");
+  g.Id<QRadioButton>(1243)->setChecked(true);  // backlight off
+  g.Id<QSlider>(1225)->setValue(70);
+  g.Id<QComboBox>(1101)->setCurrentIndex(2);  // Traditional Chinese, id 2
+  g.Id<QCheckBox>(1202)->setChecked(true);
+  g.Id<QCheckBox>(1222)->setChecked(false);
+  g.Id<QCheckBox>(1223)->setChecked(true);
+  g.Id<QCheckBox>(1229)->setChecked(true);  // must bump
+  g.Type(1070, "60");
+  EXPECT_EQ(g.rig.Press(VorneCtrl::kWrite), kWritten);
+  EXPECT_EQ(g.Requests("010C"), std::vector<std::string>{"02"});
+  EXPECT_EQ(g.Requests("010E"), std::vector<std::string>{"46"});
+  EXPECT_EQ(g.Requests("0110"), std::vector<std::string>{"02"});
+  EXPECT_EQ(g.Requests("0034"), std::vector<std::string>{"05"});
+  EXPECT_EQ(g.Requests("011E"), std::vector<std::string>{"01"});
+
+  g.Type(1049, "");
+  g.Id<QSlider>(1225)->setValue(0);
+  EXPECT_EQ(g.rig.Press(VorneCtrl::kRead), kRead);
+  EXPECT_EQ(g.Id<QLineEdit>(1049)->text(), "4321");
+  EXPECT_TRUE(g.Id<QRadioButton>(1243)->isChecked());
+  EXPECT_EQ(g.Id<QSlider>(1225)->value(), 70);
+  std::uint8_t language = 0;
+  EXPECT_TRUE(g.view->Config()->GetLanguage(language));
+  EXPECT_EQ(language, 2);
+  EXPECT_TRUE(g.Id<QCheckBox>(1202)->isChecked());
+  EXPECT_FALSE(g.Id<QCheckBox>(1222)->isChecked());
+  EXPECT_TRUE(g.Id<QCheckBox>(1223)->isChecked());
+  EXPECT_TRUE(g.Id<QCheckBox>(1229)->isChecked());
+  EXPECT_EQ(g.Id<QLineEdit>(1070)->text(), "60");
+  g.rig.CloseWindow();
+}
+
+TEST(Gx900ViewWindowSim, WriteWithoutEditsChangesNothing) {
+  App();
+  // Inert O2 offered and on; a PID sensor with custom gases; one language reported.
+  Gx900Rig g({"--feature", "0x300", "--sensors", "1,3,6", "--languages", "0"});
+  ASSERT_TRUE(g.Open());
+  MultiGas& gas = *g.view->GetMultiGas();
+  // The list of firmware 0.0.10.0 (at least 0.0.8.1 by components): 0, 1, 2, 8.
+  EXPECT_EQ(g.Id<QComboBox>(1101)->count(), 4);
+  EXPECT_TRUE(g.Tabs().contains(UiText(289)));
+  const std::string before = Snapshot(gas);
+  EXPECT_EQ(gas.GetFeature() & 0x300, 0x300u);
+  EXPECT_TRUE(g.Id<QCheckBox>(1231)->isChecked());
+  EXPECT_EQ(g.rig.Press(VorneCtrl::kWrite), kWritten);
+  // Neither user command went out.
+  EXPECT_TRUE(g.Requests("012C").empty());
+  EXPECT_TRUE(g.Requests("0166").empty());
+  EXPECT_EQ(g.rig.Press(VorneCtrl::kRead), kRead);
+  EXPECT_EQ(Snapshot(gas), before);
+  EXPECT_EQ(gas.GetFeature() & 0x300, 0x300u);
+  g.rig.CloseWindow();
+}
+
+TEST(Gx900ViewWindowSim, LiveReadingsTabFollowsTheRtdStatus) {
+  App();
+  const struct {
+    const char* rtd;
+    bool tab;
+  } cases[] = {{"none", true}, {"0", true}, {"1", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rtd);
+    Gx900Rig g({"--rtd-enable", c.rtd});
+    ASSERT_TRUE(g.Open());
+    EXPECT_EQ(g.Tabs().contains(UiText(251)), c.tab);
+    EXPECT_EQ(g.view->GetMultiGas()->IsRtdEnableSupported(), std::string(c.rtd) != "none");
+    g.rig.CloseWindow();
+  }
+}
+
+TEST(Gx900ViewWindowSim, UserNamesResetThenRead) {
+  App();
+  Gx900Rig g({});
+  ASSERT_TRUE(g.Open());
+  CDlgGX900H* users = g.view->Users();
+  auto* read = FindById<QPushButton>(users, CDlgGX900H::kReadId);
+  auto* reset = FindById<QPushButton>(users, CDlgGX900H::kResetId);
+  EXPECT_FALSE(reset->isEnabled());
+  read->click();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !users->IsExchanging(); }, 30000));
+  EXPECT_EQ(users->NameAt(0), "ALICE");
+  ASSERT_TRUE(reset->isEnabled());
+  g.rig.Prompt().ExpectMessage(Prompt::Answer::kOk, UiText(355));
+  reset->click();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !users->IsExchanging(); }, 30000));
+  EXPECT_TRUE(g.rig.Prompt().Done());
+  for (int row = 0; row < 16; ++row) users->SetNameAt(row, "");
+  read->click();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !users->IsExchanging(); }, 30000));
+  for (int row = 0; row < 16; ++row) {
+    EXPECT_EQ(users->NameAt(row), QString("USR%1").arg(row + 1, 2, 10, QChar('0')));
+  }
+  EXPECT_EQ(BusyCounter().load(), 0);
+  g.rig.CloseWindow();
+}
+
+}  // namespace
