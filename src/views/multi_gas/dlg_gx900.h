@@ -91,6 +91,9 @@ class CDlgGX900 : public CMultiGasViewHost {
 
   Settings settings_;
   MultiGas* product_ = nullptr;
+  // What the window attached, kept for its button and firmware checks even when it is no
+  // multi-gas model (the pages then stay empty).
+  Product* device_ = nullptr;
   // The station a docked instrument sits in; the user-gas page saves through it.
   Product* owner_ = nullptr;
   CDlgGX900Cfg* cfg_ = nullptr;

@@ -174,7 +174,7 @@ void CDlgGX900::ApplyGeneral() {
     product_->SetConfidenceLedIntervalValue(static_cast<std::uint8_t>(cfg_->GetConfidenceInterval() & 0xFF));
   }
   product_->SetDatalogIntervalValue(cfg_->GetDatalogInterval());
-  product_->SetDiagnosticUiStateValue(cfg_->GetDiagnosticEnabled() ? 1 : 0);
+  product_->SetDiagnosticUiStateValue(cfg_->GetDiagnosticEnable() != 0 ? 1 : 0);
 }
 
 void CDlgGX900::ApplyFeaturesAndNames() {

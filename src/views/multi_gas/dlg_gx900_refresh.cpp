@@ -159,7 +159,7 @@ void CDlgGX900::RefreshDisplayAndAlarm() {
   } else {
     cfg_->SetConfidenceIntervalText(QString());
   }
-  cfg_->SetDiagnosticEnabled(product_->GetDiagnosticUiState());
+  cfg_->SetDiagnosticEnable(product_->GetDiagnosticUiState());
   cfg_->SetWireless(product_->GetWirelessChannelEntry(0), product_->GetCommunicationChannel());
   cfg_->SetDatalogInterval(product_->GetDatalogInterval());
   cfg_->EnableGeneralControls(!settings_.factoryMode);
