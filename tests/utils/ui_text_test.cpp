@@ -56,8 +56,9 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // 616 texts of the program plus 880, the password field's "Show password", 32771, the
   // single-gas views' "Export datalog", and the event page's menu entries 32770 and 32776,
   // and the datalog page's 32774 and 32775; 881, the formaldehyde page's password refusal; 893,
-  // a unit change refused for want of a molecular weight; 896 to 899, the user dialog's import.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 628u);
+  // a unit change refused for want of a molecular weight; 896 to 899, the user dialog's import;
+  // 931, the instrument user names page's "Reset".
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 629u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {
