@@ -55,6 +55,7 @@ void CDlgGX900::ConnectPagesToHost() {
   users_->SetViewHost(Host());
   if (UserGas() != nullptr) UserGas()->SetViewHost(Host());
   if (LiveReadings() != nullptr) LiveReadings()->SetHost(Host());
+  if (Datalog() != nullptr) Datalog()->SetHost(Host());
 }
 
 void CDlgGX900::AttachProduct(Product* owner, Product* device) {
