@@ -104,14 +104,20 @@ TEST(Gx900ViewWindowSim, ReadEditWriteReadBack) {
   EXPECT_EQ(g.Id<QLineEdit>(1015)->text(), "0.0.10.0");
   EXPECT_EQ(g.Id<QLineEdit>(1049)->text(), "1234");
   EXPECT_EQ(g.Id<QComboBox>(1101)->count(), 4);  // the instrument's own list
-  EXPECT_EQ(g.Tabs(), (QStringList{UiText(288), UiText(293), UiText(289), UiText(290), UiText(251)}));
+  // Events (the bump and calibration page) as the settings' event flag asks.
+  const bool events = GetSettingsStore().GetReadEventFlag();
+  QStringList tabs{UiText(288), UiText(293), UiText(289), UiText(290)};
+  if (events) tabs << UiText(291);
+  EXPECT_EQ(g.Tabs(), tabs << UiText(251));
   // The window as a user sees it, each tab in turn.
   const std::pair<int, const char*> shots[] = {{CMultiGasViewHost::kConfigPage, "gx900_window_config"},
                                                {CMultiGasViewHost::kUsersPage, "gx900_window_users"},
                                                {CMultiGasViewHost::kUserGasPage, "gx900_window_user_gas"},
                                                {CMultiGasViewHost::kDatalogPage, "gx900_window_datalog"},
+                                               {CMultiGasViewHost::kBumpCalPage, "gx900_window_events"},
                                                {CMultiGasViewHost::kLiveReadingsPage, "gx900_window_live"}};
   for (const auto& [type, name] : shots) {
+    if (g.view->FindTabIndex(type) == g.view->TabBar()->count()) continue;
     g.view->TabBar()->setCurrentIndex(g.view->FindTabIndex(type));
     RenderPage(&g.rig.Window(), name, QSize(1600, 1000));
     // Tabs made while the window was hidden still give the bar its height.
