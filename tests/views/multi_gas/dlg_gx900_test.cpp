@@ -137,6 +137,11 @@ struct ReadModel {
     state.Sensors({Sensor(kCo), Sensor(kO2)});
     gas.SetVersion("0.0.10.0");
     gas.rtdEnableSupported_ = 0;
+    // Values the page's checks accept.
+    gas.motionlessTime_ = 30;
+    gas.warningTime_ = 30;
+    gas.datalogInterval_ = 60;
+    state.Password("1234");
   }
   TestMultiGas gas;
   MultiGasReadState state;
@@ -402,6 +407,89 @@ TEST(Gx900View, LelAsMethaneByVersionComponents) {
     auto* page = dynamic_cast<LelPage*>(view.Config()->SensorPageAt(0));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->lel, c.expected);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+bool Queued(const std::vector<CommandStep>& steps, std::uint32_t uid) {
+  return std::any_of(steps.begin(), steps.end(), [&](const CommandStep& s) { return s.uid == uid; });
+}
+
+TEST(Gx900View, ApplyRefusesWithoutProductOrWithBadInput) {
+  ViewFixture f;
+  std::string text;
+  EXPECT_FALSE(f.view.ApplyToProduct(text));
+  EXPECT_EQ(text, (T(235) + " #10000003. " + T(674)).toStdString());
+  ReadModel m;
+  m.state.Password("1234");
+  f.Refresh(m.gas);
+  f.host.prompt.AllowMessages();
+  f.Id<QLineEdit>(1049)->setText("12");
+  EXPECT_FALSE(f.view.ApplyToProduct(text));
+  EXPECT_EQ(text, T(172).toStdString());
+}
+
+TEST(Gx900View, ApplyGivesTheIntegrationInterfaceOnlyWhenAskedAndAnswered) {
+  const struct {
+    bool setting;
+    bool answered;
+    int expected;  // 7: left as it was
+  } cases[] = {{true, true, 1}, {true, false, 7}, {false, true, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.setting) + std::to_string(c.answered));
+    CDlgGX900::Settings settings;
+    settings.rtdEnable = c.setting;
+    ViewFixture f(settings);
+    ReadModel m;
+    m.state.Password("1234");
+    m.gas.rtdEnableSupported_ = c.answered ? 1 : 0;
+    m.gas.realtimeDataEnable_ = 1;
+    f.Refresh(m.gas);
+    m.gas.realtimeDataEnable_ = 7;
+    std::string text;
+    ASSERT_TRUE(f.view.ApplyToProduct(text)) << text;
+    EXPECT_EQ(m.gas.GetRealtimeDataEnable(), c.expected);
+  }
+}
+
+TEST(Gx900View, ApplyKeepsTheInstrumentsInertBitsWithoutTheBox) {
+  for (const std::uint32_t feature : {0x301u, 0x000u}) {
+    SCOPED_TRACE(feature);
+    ViewFixture f;
+    ReadModel m;
+    m.state.Password("1234");
+    m.gas.featureRead_ = 1;
+    m.gas.feature_ = feature;
+    m.gas.feature200_ = 0;  // the box is not offered
+    f.Refresh(m.gas);
+    std::string text;
+    ASSERT_TRUE(f.view.ApplyToProduct(text)) << text;
+    EXPECT_EQ(m.gas.GetFeature() & 0x300, feature & 0x300);
+  }
+}
+
+TEST(Gx900View, FactoryApplyChecksThePasswordAndQueuesOnlyChanges) {
+  const struct {
+    const char* password;
+    int textId;  // 0: accepted
+    bool queued;
+  } cases[] = {{"", 274, false}, {"12345", 272, false}, {"12a4", 338, false}, {"1234", 0, false}, {"4321", 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.password);
+    CDlgGX900::Settings settings;
+    settings.factoryMode = true;
+    ViewFixture f(settings);
+    ReadModel m;
+    m.state.Password("1234");
+    f.Refresh(m.gas);
+    f.Id<QLineEdit>(1049)->setText(c.password);
+    std::string text;
+    EXPECT_EQ(f.view.ApplyToProduct(text), c.textId == 0);
+    if (c.textId != 0) EXPECT_EQ(text, T(c.textId).toStdString());
+    EXPECT_EQ(Queued(m.gas.GetIdentityWriteSteps(), 0x10003600), c.queued);
   }
 }
 
