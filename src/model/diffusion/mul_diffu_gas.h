@@ -12,6 +12,7 @@
 #include "datalog/datalog_session_group.h"
 #include "model/product/boot_loader.h"
 #include "model/product/custom_gas_record.h"
+#include "model/product/custom_gas_wire.h"
 #include "model/product/detector_log_reader.h"
 #include "model/product/device_record.h"
 #include "model/product/display_reading_record.h"
@@ -120,6 +121,9 @@ class MulDiffuGas : public Product, private BootLoader::Host {
   virtual std::uint8_t WriteDiagnosticUiState();
   virtual std::uint8_t WriteSettings();
   virtual bool WriteCustomGas();
+  using CustomGasImage = std::array<std::uint8_t, custom_gas_wire::kImageSize>;
+  CustomGasImage CustomGasImageOf(std::uint8_t slot) const;
+  void NoteCustomGasesHeld();
   void ClearPendingList() { pendingSteps_.clear(); }
   void ClearSensorWriteList() { sensorWriteSteps_.clear(); }
   const std::vector<CommandStep>& GetPendingSteps() const { return pendingSteps_; }
@@ -461,6 +465,10 @@ class MulDiffuGas : public Product, private BootLoader::Host {
   std::uint8_t currentCustomGas_ = 0;
   std::uint8_t customGasCount_ = 0;
   std::array<CustomGasRecord, kCustomGasSlots> customGases_{};
+  // What the instrument holds in each slot as last read or written; a write sends only the
+  // slots whose image differs. Unknown before the first read.
+  std::array<CustomGasImage, kCustomGasSlots> customGasesHeld_{};
+  bool customGasesHeldKnown_ = false;
   // Flags.
   std::uint8_t currentUserWrite_ = 0;
   std::uint8_t capabilityFlag0_ = 1;

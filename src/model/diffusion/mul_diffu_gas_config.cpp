@@ -123,7 +123,19 @@ bool MulDiffuGas::ReadCustomGases() {
     if (!RunList(kCustomGasGet)) break;
     customGasesRead_ = 1;
   }
+  NoteCustomGasesHeld();
   return customGasesRead_ != 0;
+}
+
+MulDiffuGas::CustomGasImage MulDiffuGas::CustomGasImageOf(std::uint8_t slot) const {
+  CustomGasImage image{};
+  custom_gas_wire::Encode(slot, customGases_[slot], image);
+  return image;
+}
+
+void MulDiffuGas::NoteCustomGasesHeld() {
+  for (std::uint8_t slot = 0; slot < kCustomGasSlots; ++slot) customGasesHeld_[slot] = CustomGasImageOf(slot);
+  customGasesHeldKnown_ = true;
 }
 
 // The request mask carries over from one sensor to the next; only bits 2, 3 and 9 follow the
@@ -167,7 +179,13 @@ bool MulDiffuGas::WriteProductIdentity() {
     ClosePort();
     return false;
   }
-  if (diagnosticUiChanged_ != 0) result = WriteDiagnosticUiState();
+  // Written: the next write sends only what is changed after this one.
+  pendingSteps_.clear();
+  currentUserWrite_ = 0;
+  if (diagnosticUiChanged_ != 0) {
+    result = WriteDiagnosticUiState();
+    if (result == kProductOk) diagnosticUiChanged_ = 0;
+  }
   ClosePort();
   return result == kProductOk;
 }
@@ -194,13 +212,16 @@ void MulDiffuGas::CopySensorParameters(MultiGasSensorRecord& read, const MultiGa
 }
 
 // The send actions take the values from the records as read, so the edits are copied there
-// before the commands go out.
+// before the commands go out; when the sensor's commands fail, its record goes back to what was
+// read, so that the object never shows values the instrument may not hold and the next write
+// sends them again.
 std::uint8_t MulDiffuGas::WriteSettings() {
   std::uint8_t result = kProductOk;
   const std::size_t count = std::min<std::size_t>(sensorCount_, kSensorSlots);
   for (std::size_t i = 0; i < count; ++i) {
     currentSensor_ = static_cast<std::uint8_t>(i);
     MultiGasSensorRecord& read = sensors_[i];
+    const MultiGasSensorRecord asRead = read;
     const MultiGasSensorRecord& edited = editedSensors_[i];
     setParameterMask_ = static_cast<std::uint16_t>(read.parameterMask & kWriteMaskKeep);
     sensorWriteSteps_.clear();
@@ -221,17 +242,31 @@ std::uint8_t MulDiffuGas::WriteSettings() {
       read.calibrationGasId = edited.calibrationGasId;
       read.measurementGasId = edited.measurementGasId;
     }
-    if (!sensorWriteSteps_.empty()) result = ExecuteCommandSteps(sensorWriteSteps_);
+    if (sensorWriteSteps_.empty()) continue;
+    // A later sensor's success does not hide an earlier one's failure.
+    const std::uint8_t sent = ExecuteCommandSteps(sensorWriteSteps_);
+    if (sent != kProductOk) {
+      read = asRead;
+      result = sent;
+    }
   }
   return result;
 }
 
+// Sends the slots that differ from what the instrument holds (all of them before a read);
+// every such slot is tried even after a failure.
 bool MulDiffuGas::WriteCustomGas() {
   customGasCount_ = kCustomGasSlots;
   bool all = true;
   for (std::uint8_t slot = 0; slot < kCustomGasSlots; ++slot) {
+    const CustomGasImage image = CustomGasImageOf(slot);
+    if (customGasesHeldKnown_ && image == customGasesHeld_[slot]) continue;
     currentCustomGas_ = slot;
-    if (!RunList(kCustomGasSet)) all = false;
+    if (RunList(kCustomGasSet)) {
+      customGasesHeld_[slot] = image;
+    } else {
+      all = false;
+    }
   }
   return all;
 }

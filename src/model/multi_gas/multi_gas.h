@@ -619,6 +619,12 @@ class MultiGas : public Product {
   // Switches to the configuration mode unless the instrument is in it; true when it is now.
   bool EnterConfigurationMode(std::uint8_t& mode0);
   void LeaveConfigurationMode(bool switched, std::uint8_t mode0);
+  // Runs the body in the configuration mode and leaves that mode whatever the body gives.
+  bool InConfigurationMode(const std::function<bool()>& body);
+  bool ReadFullConfiguration(std::uint8_t& r);
+  bool ReadCompactConfiguration();
+  bool WriteConfiguration(std::uint8_t& r);
+  bool WriteModuleSerialNumbers(std::uint8_t count);
   void SetPumpSpeedReadStep();
   std::uint8_t ReadModuleTypeFallback();
   void ReadModuleFirmwareVersions();

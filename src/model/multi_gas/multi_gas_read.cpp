@@ -1,6 +1,8 @@
 // How a multi-gas instrument is recognised on a port and how its whole configuration is read.
 #include <glog/logging.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -357,14 +359,20 @@ void MultiGas::SetPumpSpeedReadStep() {
   }
 }
 
-bool MultiGas::ReadProductInfo() {
-  BeginConfigurationRead();
+bool MultiGas::InConfigurationMode(const std::function<bool()>& body) {
   std::uint8_t mode0 = 0;
   const bool switched = EnterConfigurationMode(mode0);
-  if (!ReadVersionAndFeatures()) return IsInfoRead();
+  const bool done = body();
+  // A failed read or write puts the running mode back too, or the instrument stays unusable.
+  LeaveConfigurationMode(switched, mode0);
+  return done;
+}
+
+bool MultiGas::ReadFullConfiguration(std::uint8_t& r) {
+  if (!ReadVersionAndFeatures()) return false;
   if (!RunOne(kUidGetProductId)) return false;
   SetPumpSpeedReadStep();
-  std::uint8_t r = RunSteps(readSteps_);
+  r = RunSteps(readSteps_);
   if (fwAbove0046_ != 0 && fwAbove0046B_ != 0) r = ExecuteCommandList(kDisplaySettingsList);
   if (!ReadCurrentUser()) ProbeInstrumentUserName();
   ReadConfidenceLedInterval();
@@ -392,7 +400,13 @@ bool MultiGas::ReadProductInfo() {
   ReadGasLibraryVersion();
   ReadCustomGases();
   if (fwAbove0055_ != 0) ReadCustomSensorDisplayNames();
-  LeaveConfigurationMode(switched, mode0);
+  return true;
+}
+
+bool MultiGas::ReadProductInfo() {
+  BeginConfigurationRead();
+  std::uint8_t r = kProductOk;
+  if (!InConfigurationMode([&] { return ReadFullConfiguration(r); })) return false;
   SetInfoRead(r == kProductOk);
   ReadModuleFirmwareVersions();
   if (IsFactoryMode()) {
@@ -430,8 +444,12 @@ void MultiGas::ReadModuleFirmwareVersions() {
 
 bool MultiGas::ReadCompactProductInfo() {
   BeginConfigurationRead();
-  std::uint8_t mode0 = 0;
-  const bool switched = EnterConfigurationMode(mode0);
+  if (!InConfigurationMode([this] { return ReadCompactConfiguration(); })) return false;
+  SetInfoRead(true);
+  return true;
+}
+
+bool MultiGas::ReadCompactConfiguration() {
   if (!RunList(kBusyAndIdList)) return false;
   for (const ListEdit& edit : kCompactReadEdits) {
     if (edit.add) {
@@ -459,8 +477,6 @@ bool MultiGas::ReadCompactProductInfo() {
   ReadGasLibraryVersion();
   const std::uint32_t id = GetInstrumentId() & ~0xF000u;
   if (id == 0x130001 || id == 0x130002) ReadCustomGases();
-  LeaveConfigurationMode(switched, mode0);
-  SetInfoRead(true);
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "model/multi_gas/multi_gas.h"
 #include "protocol/check_valid.h"
@@ -57,22 +58,22 @@ void MultiGas::AddStepIfMissing(std::vector<CommandStep>& list, const CommandSte
 }
 
 bool MultiGas::WriteProductIdentity() {
-  std::uint8_t mode0 = ReadRunningMode();
+  const std::uint8_t mode0 = ReadRunningMode();
   const bool switched = WriteRunningMode(kConfigurationMode);
-  const int family = InstrumentIdToFamily(GetInstrumentId());
   std::uint8_t r = kProductOk;
-  if (family == kCompactFamily) {
-    if (!WriteCompactConfiguration(r)) return false;
-  } else if (family == kFullFamily && IsFactoryMode()) {
-    if (!WriteFactoryIdentity(r)) return false;
-  } else if (family == kFullFamily) {
-    if (!WriteFullConfiguration(r)) return false;
-  } else {
-    LOG(INFO) << "no configuration write for model family " << family;
-    return false;
-  }
-  if (switched && mode0 == kRunningMode) WriteRunningMode(kRunningMode);
-  return r == kProductOk;
+  const bool written = WriteConfiguration(r);
+  // A failed write puts the running mode back too, or the instrument stays unusable.
+  LeaveConfigurationMode(switched, mode0);
+  return written && r == kProductOk;
+}
+
+bool MultiGas::WriteConfiguration(std::uint8_t& r) {
+  const int family = InstrumentIdToFamily(GetInstrumentId());
+  if (family == kCompactFamily) return WriteCompactConfiguration(r);
+  if (family == kFullFamily && IsFactoryMode()) return WriteFactoryIdentity(r);
+  if (family == kFullFamily) return WriteFullConfiguration(r);
+  LOG(INFO) << "no configuration write for model family " << family;
+  return false;
 }
 
 bool MultiGas::WriteCompactConfiguration(std::uint8_t& r) {
@@ -164,7 +165,20 @@ std::uint8_t MultiGas::WriteSensorConfiguration() {
   return r;
 }
 
+// Each module answers get product id and takes a serial number through the instrument's own
+// fields; the instrument's identity is given back to the object afterwards.
 bool MultiGas::WriteSensorModules(std::uint8_t count) {
+  const std::uint32_t id = GetInstrumentId();
+  const std::string serial(GetProductSn(), strnlen(GetProductSn(), kSerialNumberSize));
+  const std::uint16_t modules = subDeviceCount_;
+  const bool written = WriteModuleSerialNumbers(count);
+  SetInstrumentId(id);
+  SetProductSerial(serial.c_str());
+  subDeviceCount_ = modules;
+  return written;
+}
+
+bool MultiGas::WriteModuleSerialNumbers(std::uint8_t count) {
   const std::uint16_t modules = subDeviceCount_;
   std::uint8_t remaining = count;
   for (std::uint16_t i = 0; i < modules; ++i) {

@@ -296,6 +296,7 @@ void PidGas::LoadDefaultCustomGases() {
   for (std::size_t i = 0; i < kCustomGasSlots; ++i) {
     customGases_[i] = library.GetRecord(kFirstDefaultCustomGas + i);
     customGases_[i].gasId = static_cast<std::uint16_t>(i + 1);
+    customGasSlots_[i] = static_cast<std::uint8_t>(i);
   }
 }
 

@@ -79,7 +79,8 @@ class PidGas : public SingleGas {
   bool WriteSector(std::uint32_t address, std::uint16_t length, const std::uint8_t* data) override;
 
   // ---- configuration operations ----
-  void ReadTemperatureUnit();
+  // False only when the instrument kept the other unit because the unit could not be put back.
+  bool ReadTemperatureUnit();
   bool WriteTemperatureUnit();
   bool ReadWirelessModule();
   std::uint8_t ReadDiagnosticEnable();
@@ -399,6 +400,8 @@ class PidGas : public SingleGas {
   std::uint8_t customGasIndex_ = 0;
   std::uint8_t customGasCount_ = 0;
   std::vector<CustomGasRecord> customGases_;  // kCustomGasSlots records
+  // The instrument slot each list position was read from: slots that did not answer leave gaps.
+  std::array<std::uint8_t, kCustomGasSlots> customGasSlots_{};
 
   std::uint32_t optionFlags_ = 0;
   std::uint8_t liveReadingAvailable_ = 0;

@@ -67,7 +67,7 @@ bool PidGas::ReadProductInfo() {
   const bool read = listResult == kProductOk || listResult == kProductCommandUndefined;
   currentUserAnswered_ = RunOne(0x10012B00) ? 1 : 0;
   siteIdAnswered_ = RunOne(0x10018100) ? 1 : 0;
-  ReadTemperatureUnit();
+  const bool unitKept = ReadTemperatureUnit();
   (void)ReadDiagnosticEnable();
   if (ReadWirelessModule()) {
     moduleTypeFallback_ = 0;
@@ -87,11 +87,13 @@ bool PidGas::ReadProductInfo() {
     liveReadingAvailable_ = (mode == 2 || mode == 8) && ReadDisplayReading() ? 1 : 0;
   }
   (void)ReadCustomGasParameter();
-  SetInfoRead(read);
-  return read;
+  SetInfoRead(read && unitKept);
+  return read && unitKept;
 }
 
 bool PidGas::WriteProductIdentity() {
+  // The diagnostic setting is written behind the unlock: without the code nothing is sent.
+  if (!HasAccessCode("the configuration is not written")) return false;
   gasWriteFlags_ = 3;
   writeSteps_.clear();
   for (const CommandStep& step : kWriteSteps) {
@@ -112,27 +114,32 @@ bool PidGas::WriteProductIdentity() {
 }
 
 // Writes the other unit and reads it back to learn whether the instrument lets the unit be
-// written, then puts its own unit back.
-void PidGas::ReadTemperatureUnit() {
+// written, then puts its own unit back. False when that last write failed: the instrument then
+// holds the other unit, which the object keeps so that it shows what the instrument has.
+bool PidGas::ReadTemperatureUnit() {
   temperatureUnitRead_ = 0;
   temperatureUnitChanged_ = 0;
-  if (!RunList(kGetTemperatureUnit)) return;
+  if (!RunList(kGetTemperatureUnit)) return true;
   temperatureUnitRead_ = 1;
   const std::uint8_t unit = temperatureUnit_;
-  temperatureUnit_ = unit == kTemperatureC ? kTemperatureF : kTemperatureC;
+  const std::uint8_t other = unit == kTemperatureC ? kTemperatureF : kTemperatureC;
+  temperatureUnit_ = other;
   if (!WriteTemperatureUnit()) {
     temperatureUnit_ = unit;
-    return;
+    return true;
   }
   if (!RunList(kGetTemperatureUnit)) {
     temperatureUnit_ = unit;
-    return;
+    return true;
   }
-  if (temperatureUnit_ != unit) {
-    temperatureUnitChanged_ = 1;
-    temperatureUnit_ = unit;
-    (void)WriteTemperatureUnit();
-  }
+  if (temperatureUnit_ == unit) return true;
+  temperatureUnitChanged_ = 1;
+  temperatureUnit_ = unit;
+  if (WriteTemperatureUnit()) return true;
+  LOG(ERROR) << "the temperature unit " << int{unit} << " could not be written back; the instrument keeps "
+             << int{other};
+  temperatureUnit_ = other;
+  return false;
 }
 
 bool PidGas::WriteTemperatureUnit() { return RunList(kSetTemperatureUnit); }
@@ -154,6 +161,7 @@ bool PidGas::ReadWirelessModule() {
 }
 
 std::uint8_t PidGas::ReadDiagnosticEnable() {
+  if (!HasAccessCode("the diagnostic setting is not read")) return kProductPackFailed;
   if (ExecuteCommandList(kReadDiagnostic) == kProductOk) return kProductOk;
   const std::uint8_t locked = ExecuteCommandById(0x10FFF901);
   if (locked != kProductOk) return locked;
@@ -161,6 +169,7 @@ std::uint8_t PidGas::ReadDiagnosticEnable() {
 }
 
 std::uint8_t PidGas::WriteDiagnosticEnable() {
+  if (!HasAccessCode("the diagnostic setting is not written")) return kProductPackFailed;
   if (ExecuteCommandList(kWriteDiagnostic) == kProductOk) return kProductOk;
   const std::uint8_t locked = ExecuteCommandById(0x10FFF901);
   if (locked != kProductOk) return locked;

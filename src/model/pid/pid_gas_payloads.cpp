@@ -157,7 +157,7 @@ std::uint8_t PidGas::SendSensorParameters(int index) {
 std::uint8_t PidGas::SendCustomGasParameter(int index) {
   if (customGasIndex_ >= customGases_.size()) return kProductPackFailed;
   std::array<std::uint8_t, custom_gas_wire::kImageSize> data;
-  custom_gas_wire::Encode(customGasIndex_, customGases_[customGasIndex_], data);
+  custom_gas_wire::Encode(customGasSlots_[customGasIndex_], customGases_[customGasIndex_], data);
   return Transact(index, data.data(), static_cast<std::uint16_t>(data.size()));
 }
 
@@ -612,6 +612,7 @@ std::uint8_t PidGas::ParseCustomGasParameter(const std::uint8_t* p, std::uint16_
   }
   CustomGasRecord& gas = customGases_[customGasCount_];
   gas.gasId = static_cast<std::uint16_t>(customGasIndex_ + 1);
+  customGasSlots_[customGasCount_] = customGasIndex_;
   custom_gas_wire::Decode(std::span<const std::uint8_t, custom_gas_wire::kImageSize>(
                               p + custom_gas_wire::kReplyOffset, custom_gas_wire::kImageSize),
                           gas);

@@ -237,3 +237,89 @@ TEST_F(WriteSensorsTest, AGasChangeOnAnotherSensorTypeIsNotSent) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sensor whose commands fail keeps its record as read, so the object shows what the
+// instrument holds and the next write sends the edits again; one that is written keeps them.
+TEST_F(WriteSensorsTest, AFailedSensorWriteLeavesTheRecordAsRead) {
+  struct Case {
+    const char* name;
+    bool accepted;
+    std::uint32_t highAfter;
+  };
+  const Case cases[] = {{"refused", false, 10}, {"written", true, 20}};
+  OneSensor(0x01, 0x0003);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    edited.highAlarm = 20;
+    gas.SetEditedSensorRecords({&edited, 1});
+    const Bytes request = Join({{0x00, 0x1C, 0x00, 0x00, 0x03}, BeU32(20), BeU32(10)});
+    if (c.accepted) {
+      Exchange(request, {0x00, 0x1D, 0x01});
+    } else {
+      for (int i = 0; i < 2; ++i) Exchange(request, {0x00, 0x1D, 0x00});  // tried twice
+    }
+    EXPECT_EQ(gas.WriteSettings() == 0, c.accepted);
+    EXPECT_EQ(gas.GetSensorRecords()[0].highAlarm, c.highAfter);
+    EXPECT_TRUE(script->Done());
+  }
+}
+
+// A write that goes through empties the pending list, so the next one sends nothing again; a
+// failed one keeps it for the next try.
+TEST_F(MulDiffuGasTest, PendingStepsAreSentUntilTheyAreWritten) {
+  gas.SetBacklightMode(2);
+  ModeRead(8);
+  for (int i = 0; i < 2; ++i) Exchange({0x01, 0x0C, 0x02}, {0x01, 0x0D, 0x00});
+  EXPECT_FALSE(gas.WriteProductIdentity());
+  ASSERT_EQ(gas.GetPendingSteps().size(), 1u);
+
+  ASSERT_TRUE(gas.OpenPort());
+  ModeRead(8);
+  Exchange({0x01, 0x0C, 0x02}, {0x01, 0x0D, 0x01});
+  EXPECT_TRUE(gas.WriteProductIdentity());
+  EXPECT_TRUE(gas.GetPendingSteps().empty());
+
+  ASSERT_TRUE(gas.OpenPort());
+  ModeRead(8);
+  EXPECT_TRUE(gas.WriteProductIdentity());
+  EXPECT_TRUE(script->Done());
+}
+
+Bytes CustomGasReply(std::uint8_t slot) {
+  Bytes reply(69, 0);
+  reply[0] = 0x01;
+  reply[1] = 0x58;
+  reply[5] = static_cast<std::uint8_t>('A' + slot);
+  return reply;
+}
+
+Bytes CustomGasSet(std::uint8_t slot, const CustomGasRecord& gas) {
+  Bytes request(2 + custom_gas_wire::kImageSize, 0);
+  request[0] = 0x01;
+  request[1] = 0x58;
+  custom_gas_wire::Encode(slot, gas, std::span<std::uint8_t, custom_gas_wire::kImageSize>(request.data() + 2, 67));
+  return request;
+}
+
+// Only the slots that differ from what the instrument holds are sent; a refused slot is sent
+// again by the next write.
+TEST_F(MulDiffuGasTest, CustomGasWriteSendsOnlyTheChangedSlots) {
+  for (std::uint8_t slot = 0; slot < 15; ++slot) Exchange({0x01, 0x57, slot}, CustomGasReply(slot));
+  ASSERT_TRUE(gas.ReadCustomGases());
+  EXPECT_TRUE(gas.WriteCustomGas()) << "nothing changed";
+  EXPECT_TRUE(script->Done());
+
+  CustomGasRecord changed = gas.GetCustomGas(4);
+  changed.high = 5000;
+  gas.SetCustomGas(4, changed);
+  Exchange(CustomGasSet(4, changed), {0x01, 0x59, 0x00});
+  EXPECT_FALSE(gas.WriteCustomGas());
+  Exchange(CustomGasSet(4, changed), {0x01, 0x59, 0x01});
+  EXPECT_TRUE(gas.WriteCustomGas());
+  EXPECT_TRUE(gas.WriteCustomGas()) << "written: nothing left to send";
+  EXPECT_TRUE(script->Done());
+}
+
+}  // namespace

@@ -175,6 +175,44 @@ TEST_F(MultiGasReadTest, FullFamilyOnOldFirmwareFailsAtTheFeatureCheck) {
   EXPECT_TRUE(script->Done());
 }
 
+// A read or write that fails part way puts back running mode 7 as one that succeeds does; an
+// instrument found in mode 8 is left there.
+TEST_F(MultiGasReadTest, FailedReadAndWriteLeaveTheConfigurationMode) {
+  struct Case {
+    const char* name;
+    bool write;
+    std::uint8_t mode0;
+  };
+  const Case cases[] = {{"read from mode 7", false, 7},
+                        {"read from mode 8", false, 8},
+                        {"write from mode 7", true, 7},
+                        {"write from mode 8", true, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.write) {
+      gas.SetSettingsFlags(false, false);
+      ExpectVersion("0.0.5.0");
+      ASSERT_TRUE(gas.ReadVersionAndFeatures());
+    }
+    if (!c.write) Exchange({0x00, 0x14, 0x00, 0x02, 0xFF}, {0x00, 0x15, 0x01});  // encryption off
+    ExpectRunningModeRead(c.mode0);
+    if (c.write) {
+      ExpectRunningModeWrite(8);
+      gas.settingsWriteSteps_.clear();
+      gas.policySupported_ = 1;
+      gas.featureRead_ = 0;
+      // Set policy refused on every try, on firmware that does not tolerate it.
+      for (int i = 0; i < 4; ++i) Exchange({0x01, 0x1E, 0x00}, {0x01, 0x1F, 0x00});
+    } else {
+      if (c.mode0 != 8) ExpectRunningModeWrite(8);
+      Silence({0x00, 0x23});  // the version never comes
+    }
+    if (c.mode0 == 7) ExpectRunningModeWrite(7);
+    EXPECT_FALSE(c.write ? gas.WriteProductIdentity() : gas.ReadProductInfo());
+    EXPECT_TRUE(script->Done());
+  }
+}
+
 TEST_F(MultiGasReadTest, FactoryWriteSendsTheInstrumentSerialFirst) {
   gas.SetSettingsFlags(true, false);
   gas.SetProductSerial("ABCDEF123456");
@@ -230,7 +268,12 @@ TEST_F(MultiGasReadTest, SensorModuleSerialsGoToTheirModules) {
     Exchange({0x00, 0x15}, Concat({{0x00, 0x16}, MgBeU32(0xFFFE0001)}));
     Exchange(WithText({0x00, 0x18}, module == 0 ? "SNZERO" : "SNONE"), {0x00, 0x19, 0x01});
   }
+  gas.SetProductSerial("INSTRUMENT01");
   EXPECT_TRUE(gas.WriteSensorModules(2));
+  // The modules' identities went through the object's fields; the instrument's came back.
+  EXPECT_EQ(gas.GetInstrumentId(), kMultiGasId);
+  EXPECT_STREQ(gas.GetProductSn(), "INSTRUMENT01");
+  EXPECT_EQ(gas.GetSubDeviceCount(), 2);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // retries, the relay bounds, and the ranges the setters keep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "model/log_lines.h"
 #include "model/pid/pid_gas_fixture.h"
 
@@ -23,9 +26,39 @@ TEST_F(PidGasTest, TemperatureUnitThatChangesIsPutBack) {
   Exchange({0x00, 0x4A, 10}, {0x00, 0x4B, 0x01});
   Exchange({0x00, 0x49}, {0x00, 0x4A, 10});
   Exchange({0x00, 0x4A, 11}, {0x00, 0x4B, 0x01});
-  gas.ReadTemperatureUnit();
+  EXPECT_TRUE(gas.ReadTemperatureUnit());
   EXPECT_TRUE(gas.IsTemperatureUnitChanged());
   EXPECT_EQ(gas.GetTemperatureUnit(), 11);
+}
+
+// The unit is put back by the last write; when that write is refused or not answered the
+// instrument keeps the other unit, the object shows it and the check fails.
+TEST_F(PidGasTest, TemperatureUnitRestoreThatFailsIsReported) {
+  struct Case {
+    const char* name;
+    bool restoreAnswered;
+    std::uint8_t restoreResult;
+    bool kept;
+    std::uint8_t unitAfter;
+  };
+  const Case cases[] = {{"written back", true, 0x01, true, 11},
+                        {"refused", true, 0x00, false, 10},
+                        {"not answered", false, 0, false, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exchange({0x00, 0x49}, {0x00, 0x4A, 11});
+    Exchange({0x00, 0x4A, 10}, {0x00, 0x4B, 0x01});
+    Exchange({0x00, 0x49}, {0x00, 0x4A, 10});
+    if (c.restoreAnswered) {
+      Exchange({0x00, 0x4A, 11}, {0x00, 0x4B, c.restoreResult});
+    } else {
+      Silence({0x00, 0x4A, 11});
+    }
+    EXPECT_EQ(gas.ReadTemperatureUnit(), c.kept);
+    EXPECT_TRUE(gas.IsTemperatureUnitChanged());
+    EXPECT_EQ(gas.GetTemperatureUnit(), c.unitAfter);
+    EXPECT_TRUE(script->Done());
+  }
 }
 
 TEST_F(PidGasTest, CustomGasSlotsThatDoNotAnswerAreSkipped) {
@@ -45,6 +78,77 @@ TEST_F(PidGasTest, CustomGasSlotsThatDoNotAnswerAreSkipped) {
   ASSERT_EQ(gas.GetCustomGasCount(), 13);
   const std::uint16_t ids[] = {1, 2, 3, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15};
   for (std::size_t i = 0; i < 13; ++i) EXPECT_EQ(gas.GetCustomGas(i).gasId, ids[i]) << i;
+}
+
+// Each gas goes back to the slot it was read from, whichever slots stayed silent before it;
+// a refused slot fails the write after every gas was sent.
+TEST_F(PidGasTest, CustomGasesAreWrittenToTheSlotsTheyCameFrom) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> silent;
+    int refusedSlot;
+    bool written;
+  };
+  const Case cases[] = {{"every slot answered", {}, -1, true},
+                        {"slots 3 and 7 silent", {3, 7}, -1, true},
+                        {"slot 0 silent, slot 9 refuses", {0}, 9, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> answered;
+    for (std::uint8_t slot = 0; slot < 15; ++slot) {
+      const Bytes request = {0x01, 0x57, slot};
+      if (std::find(c.silent.begin(), c.silent.end(), slot) != c.silent.end()) {
+        Silence(request);
+        continue;
+      }
+      Bytes reply(69, 0);
+      reply[0] = 0x01;
+      reply[1] = 0x58;
+      reply[5] = static_cast<std::uint8_t>('A' + slot);
+      Exchange(request, reply);
+      answered.push_back(slot);
+    }
+    ASSERT_TRUE(gas.ReadCustomGasParameter());
+    ASSERT_EQ(gas.GetCustomGasCount(), answered.size());
+    for (std::uint8_t slot : answered) {
+      Bytes request(69, 0);
+      request[0] = 0x01;
+      request[1] = 0x58;
+      request[2] = slot;
+      request[5] = static_cast<std::uint8_t>('A' + slot);
+      Exchange(request, {0x01, 0x59, static_cast<std::uint8_t>(slot == c.refusedSlot ? 0x00 : 0x01)});
+    }
+    EXPECT_EQ(gas.WriteCustomGasParameter(), c.written);
+    EXPECT_TRUE(script->Done());
+  }
+}
+
+// Without the access code the diagnostic setting is neither read nor written and the
+// configuration write fails before its first command; with it the unlock goes out.
+TEST_F(PidGasTest, WithoutAnAccessCodeNothingBehindTheUnlockIsSent) {
+  struct Case {
+    const char* name;
+    bool code;
+  };
+  for (const Case c : {Case{"code set", true}, Case{"no code", false}}) {
+    SCOPED_TRACE(c.name);
+    LogLines logs;
+    const std::size_t sentBefore = script->writes.size();
+    gas.SetInstrumentCodes(c.code ? codes : InstrumentCodes{});
+    if (c.code) {
+      Exchange({0xFF, 0xF9, 0x00, 'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I'}, {0xFF, 0xFA, 0x00, 0x01});
+      Exchange({0xFF, 0xF9, 0x07}, {0xFF, 0xFA, 0x07, 0x01});
+      Exchange({0xFF, 0xF9, 0x01}, {0xFF, 0xFA, 0x01, 0x01});
+    }
+    EXPECT_EQ(gas.ReadDiagnosticEnable() == 0, c.code);
+    if (!c.code) {
+      EXPECT_FALSE(gas.WriteProductIdentity());
+      EXPECT_NE(gas.WriteDiagnosticEnable(), 0);
+      EXPECT_TRUE(logs.Contains("no instrument access code is configured (Instrument/AccessCode)"));
+      EXPECT_EQ(script->writes.size(), sentBefore);
+    }
+    EXPECT_TRUE(script->Done());
+  }
 }
 
 TEST_F(PidGasTest, RunModeRetriesFiveTimesThenAssumesTwo) {

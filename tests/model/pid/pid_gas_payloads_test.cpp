@@ -174,8 +174,8 @@ TEST_F(PidGasTest, CustomGasRecordBothWays) {
   EXPECT_EQ(Utf16FieldToUtf8(stored.name, GasRecord::kTextLength), name);
   EXPECT_EQ(stored.high, 100000u);
 
-  gas.SetCustomGasIndex(0);
-  Bytes request = {0x01, 0x58, 0x00, 0x00, 0x00};
+  gas.SetCustomGasIndex(0);  // the first gas of the list goes back to slot 4, where it was read
+  Bytes request = {0x01, 0x58, 0x04, 0x00, 0x00};
   request.insert(request.end(), name, name + 23);
   request.push_back(0);  // the terminator in the field's last byte
   for (int i = 0; i < 5; ++i) request.insert(request.end(), {0, 0, 0, 0});
