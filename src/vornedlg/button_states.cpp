@@ -63,7 +63,8 @@ void DeviceTableA(ButtonPlan& plan, const ButtonContext& ctx) {
   } else if (IsSingleGasCode(code)) {
     const bool docked = ctx.parentStationFamily == 5 || ctx.parentStationFamily == 7;
     plan[C::kFirmware].enabled = docked || ctx.gx600Serial;
-    EnableShow(plan, C::kDownload, false, false);
+    // A docked detector is switched off through its station: its Power Off stays.
+    EnableShow(plan, C::kDownload, docked, docked);
     EnableShow(plan, C::kClear, false, false);
   } else if (code == kMultiGas) {
     MultiGasFirmware(plan, ctx);

@@ -212,9 +212,14 @@ void CVorneDlg::OnTvnSelchangedDeviceTree() {
     return;
   }
   view->ClearConfigPages();
+  GetCommonUtils().SetCurrentOperation(1);
+  if (IsSingleGasCode(device.viewCode) || device.viewCode == ViewCode::kSingleGas17) {
+    // Shown as after its read, with the buttons of what was read (a docked detector's Power Off).
+    ReadOperation(*this).ShowReadResult(ReadOperation::StationReread::kDone);
+    return;
+  }
   view->RefreshFromProduct();
   ShowView(*slot);
-  GetCommonUtils().SetCurrentOperation(1);
   UpdateButtons(1, 1);
 }
 

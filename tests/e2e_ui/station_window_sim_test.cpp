@@ -168,4 +168,31 @@ TEST(StationWindowSim, DockedDetectorIsListedAndReadThroughTheRelay) {
   EXPECT_FALSE(rig.Sim().JournalLines("request FFF501 0000").empty());  // the relay switched to position 0
 }
 
+// The docked detector selected again after its read is shown as after the read: its Download
+// button stays Power Off, shown and enabled, also after the station was selected in between.
+TEST(StationWindowSim, DockedDetectorSelectedAgainKeepsItsPowerOffButton) {
+  App();
+  WindowSimRig rig({"--family", "7", "--sn", "STN000000007", "--docked", "1"});
+  ASSERT_TRUE(rig.Open([](ViewSlot, QWidget* parent) -> DeviceView* { return new StationView(parent); }));
+  ASSERT_TRUE(rig.Search());
+  QTreeWidgetItem* stationItem = rig.Window().RootItem()->child(0);
+  ASSERT_EQ(stationItem->childCount(), 1);
+  QTreeWidgetItem* docked = stationItem->child(0);
+  rig.Select(docked);
+  ASSERT_EQ(rig.Press(VorneCtrl::kRead), "Get configurations completed.");
+  QPushButton* download = rig.Button(VorneCtrl::kDownload);
+  const auto expectPowerOff = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(download->text(), UiText(144));
+    EXPECT_FALSE(download->isHidden());
+    EXPECT_TRUE(download->isEnabled());
+  };
+  expectPowerOff("after the read");
+  rig.Select(stationItem);
+  rig.Select(docked);
+  expectPowerOff("selected again");
+  rig.CloseWindow();
+  EXPECT_EQ(BusyCounter().load(), 0);
+}
+
 }  // namespace
