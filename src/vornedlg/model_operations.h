@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class Product;
@@ -40,6 +41,11 @@ class ModelOperations {
   virtual bool WriteRtcAndSensorParameters(Product& singleGas) = 0;
   virtual void ClearUnsupportedCommands(Product& singleGas) = 0;
   virtual bool ReadSerialNumber(Product& product) = 0;
+  // The number of alarm events read when the last read lost the rest of them; nothing when the
+  // events are complete or the object keeps none.
+  virtual std::optional<int> IncompleteAlarmEvents(const Product&) { return std::nullopt; }
+  // False when the object's configuration write needs the instrument access code and none is set.
+  virtual bool HasAccessCodeForWrite(const Product&) { return true; }
 
   // Multi-gas and diffusion multi-gas detectors.
   virtual bool ReadWirelessModuleType(Product& multiGas) = 0;

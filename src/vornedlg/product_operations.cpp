@@ -6,10 +6,13 @@
 #include "model/diffusion/mul_diffu_gas.h"
 #include "model/fixed/fixed_gas.h"
 #include "model/gateway/nexbo.h"
+#include "model/hcho/hcho_gas.h"
 #include "model/multi_gas/multi_gas.h"
+#include "model/pid/pid_gas.h"
 #include "model/product/product.h"
 #include "model/single_gas/single_gas.h"
 #include "platform/sleeper.h"
+#include "utils/kivrel/instrument_codes.h"
 
 namespace {
 
@@ -60,6 +63,18 @@ void ProductOperations::ResetGasChannels(Product& p) {
 bool ProductOperations::ReadSummary(Product& p) {
   auto* singleGas = dynamic_cast<SingleGas*>(&p);
   return singleGas != nullptr ? singleGas->ReadSummary() : Unavailable(p, "ReadSummary");
+}
+
+std::optional<int> ProductOperations::IncompleteAlarmEvents(const Product& p) {
+  const auto* singleGas = dynamic_cast<const SingleGas*>(&p);
+  if (singleGas == nullptr || !singleGas->AreAlarmEventsIncomplete()) return std::nullopt;
+  return singleGas->GetAlarmEventCount();
+}
+
+// These families write their diagnostic setting behind the unlock, which carries the code.
+bool ProductOperations::HasAccessCodeForWrite(const Product& p) {
+  if (dynamic_cast<const PidGas*>(&p) == nullptr && dynamic_cast<const HchoGas*>(&p) == nullptr) return true;
+  return InstrumentCodes::LoadDefault().accessCode.has_value();
 }
 
 bool ProductOperations::WriteRtcAndSensorParameters(Product& p) {

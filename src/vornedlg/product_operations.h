@@ -25,6 +25,8 @@ class ProductOperations final : public ModelOperations {
   bool CheckGasChannelInfo(Product& station) override;
   void ResetGasChannels(Product& station) override;
   bool ReadSummary(Product& singleGas) override;
+  std::optional<int> IncompleteAlarmEvents(const Product& product) override;
+  bool HasAccessCodeForWrite(const Product& product) override;
   bool WriteRtcAndSensorParameters(Product& singleGas) override;
   void ClearUnsupportedCommands(Product& singleGas) override;
   bool ReadSerialNumber(Product& product) override;

@@ -2,12 +2,14 @@
 
 #include <glog/logging.h>
 
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
 
 #include <array>
+#include <optional>
 
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/kvcommon.h"
@@ -38,6 +40,7 @@ constexpr int kPowerOffCaption = 144;
 constexpr int kPowerOffTip = 122;
 constexpr int kGetEventsCaption = 145;
 constexpr int kTipDownloadEvents = 859;
+constexpr int kIncompleteAlarmEventsText = 1900;
 
 }  // namespace
 
@@ -358,7 +361,22 @@ std::intptr_t ReadOperation::OnReadSucceeded() {
   dlg_.StopOperationTimer(VorneTimer::kRead);
   dlg_.EndOfOperationStatus(141);
   ShowReadResult();
+  TellIncompleteAlarmEvents();
   return 0;
+}
+
+// The event pages show only the alarm events that came; the user learns that others are missing.
+void ReadOperation::TellIncompleteAlarmEvents() {
+  SelectedDevice device;
+  if (dlg_.models_ == nullptr || !dlg_.GetSelectedDevice(device)) return;
+  Product* product = device.singleGas ? device.singleGas : device.pid ? device.pid : device.formaldehyde;
+  if (product == nullptr) return;
+  const std::optional<int> read = dlg_.models_->IncompleteAlarmEvents(*product);
+  if (!read) return;
+  LOG(WARNING) << "the alarm events of " << SerialOf(product) << " are incomplete: " << *read
+               << " read before the instrument stopped answering";
+  dlg_.SetStatusText(dlg_.panes_[3]->text() + QStringLiteral(" ") + UiText(kIncompleteAlarmEventsText) +
+                     QStringLiteral(" ") + QString::number(*read));
 }
 
 void ReadOperation::ShowFirmwareVersionMessage() { dlg_.ShowFirmwareVersionMessage(); }
@@ -501,6 +519,7 @@ std::intptr_t ReadOperation::OnReadFailed() {
   dlg_.EndOfOperationStatus(689);
   EndFailedFamily(false);
   dlg_.UpdateButtons(2, 1);
+  TellIncompleteAlarmEvents();
   return 0;
 }
 

@@ -35,6 +35,7 @@ class ReadOperation {
   std::intptr_t OnReadStarted();
   std::intptr_t OnReadSucceeded();
   std::intptr_t OnReadFailed();
+  void TellIncompleteAlarmEvents();
   // A family-16 station is read once more first (kPending), on a worker.
   enum class StationReread { kPending, kDone };
   void ShowReadResult(StationReread reread = StationReread::kPending);

@@ -32,6 +32,7 @@ constexpr int kCannotOpenStation = 659;
 constexpr int kNoSubDevice = 660;
 constexpr int kCannotOpenPort = 661;
 constexpr int kNotSupported = 109;
+constexpr int kNoAccessCode = 1901;
 }  // namespace Text
 
 bool IsWritableStationCode(std::uint32_t code) {
@@ -45,6 +46,13 @@ void CVorneDlg::OnBnClickedWrite() { WriteOperation(*this).OnBnClickedWrite(); }
 
 void WriteOperation::OnBnClickedWrite() {
   CVorneDlg* dlg = &dlg_;
+  SelectedDevice device;
+  const Product* product = dlg_.GetSelectedDevice(device) ? (device.pid ? device.pid : device.formaldehyde) : nullptr;
+  if (product != nullptr && dlg_.models_ != nullptr && !dlg_.models_->HasAccessCodeForWrite(*product)) {
+    LOG(WARNING) << "write not started: no instrument access code is configured";
+    dlg_.OnStatusTextId(1, Text::kNoAccessCode);
+    return;
+  }
   dlg_.VerifySelectedDeviceThen([dlg](std::uint8_t verdict) {
     if (verdict != Verification::kSameDevice) {
       dlg->OnStatusTextId(0, VerificationTextId(verdict));

@@ -259,6 +259,8 @@ bool HchoGas::ReadProductInfo() {
 }
 
 bool HchoGas::WriteProductIdentity() {
+  // The diagnostic setting is written behind the unlock: without the code nothing is sent.
+  if (!HasAccessCode("the configuration is not written")) return false;
   SetRequestedParameterMask(kWriteRequestMask);
   if (ExecuteCommandList(kWriteList) != kProductOk) return false;
   (void)WriteDiagnosticEnable();
@@ -300,6 +302,7 @@ bool HchoGas::Search(bool bootloader) {
 // ---- diagnostic switch, wireless module, run mode ----
 
 bool HchoGas::RunDiagnosticList(std::span<const CommandStep> list, std::uint32_t fallback) {
+  if (!HasAccessCode("the diagnostic setting is not read or written")) return false;
   if (ExecuteCommandList(list) == kProductOk) return true;
   if (RunById(kUidDiagnosticLock) != kProductOk) return false;
   return RunById(fallback) == kProductOk;

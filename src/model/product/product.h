@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "datalog/datalog_session_group.h"
@@ -179,6 +180,8 @@ class Product {
   Sleeper& GetSleeper() const { return *sleeper_; }
   // The codes the instruments recognise; loaded from the user's settings unless given.
   void SetInstrumentCodes(const InstrumentCodes& codes) { codes_ = codes; }
+  // False, with a log line naming the setting and what is not done, when no access code is set.
+  bool HasAccessCode(std::string_view notDone);
   void SetFlashWaitLimit(std::chrono::milliseconds limit) { flashWaitLimit_ = limit; }
 
   // ---- plain accessors ----

@@ -117,6 +117,13 @@ std::uint8_t Product::ParseText(const TextRule& rule, const std::uint8_t* payloa
 
 // ---- send actions ----
 
+bool Product::HasAccessCode(std::string_view notDone) {
+  if (Codes().accessCode) return true;
+  LOG(WARNING) << "no instrument access code is configured (" << InstrumentCodes::kGroup << "/"
+               << InstrumentCodes::kAccessCodeKey << "); " << notDone;
+  return false;
+}
+
 std::uint8_t Product::SendAccessCode(int index) {
   const auto& code = Codes().accessCode;
   if (!code) {

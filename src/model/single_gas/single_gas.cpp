@@ -164,6 +164,7 @@ void SingleGas::ResetState() {
   alarmEventIndex_ = 0;
   alarmEventCount_ = 0;
   alarmEventsComplete_ = 0;
+  alarmEventsIncomplete_ = 0;
   alarmEvents_.fill(0);
   setMask_ = kDefaultSetMask;
   timeInAlarm_.fill(0);
@@ -204,6 +205,7 @@ void SingleGas::CopySingleGasFields(const SingleGas& o) {
   alarmEventIndex_ = o.alarmEventIndex_;
   alarmEventCount_ = o.alarmEventCount_;
   alarmEventsComplete_ = o.alarmEventsComplete_;
+  alarmEventsIncomplete_ = o.alarmEventsIncomplete_;
   alarmEvents_ = o.alarmEvents_;
   setMask_ = o.setMask_;
   timeInAlarm_ = o.timeInAlarm_;

@@ -77,6 +77,9 @@ class SingleGas : public Product, private BootLoader::Host {
   // ---- alarm events and the event log ----
   virtual bool ClearDatalog();
   std::uint16_t GetAlarmEventCount() const { return alarmEventCount_; }
+  // True after a read whose alarm events stopped before the instrument said it had no more:
+  // the events held are the ones read, the others are missing.
+  bool AreAlarmEventsIncomplete() const { return alarmEventsIncomplete_ != 0; }
   // Copies the 32-byte record; an index at or beyond the count is logged and copies nothing.
   void GetAlarmEvent(std::uint16_t index, std::uint8_t* destination) const;
   // The instrument's answer to the last clear, per log type (1, 2); 1 is success.
@@ -336,6 +339,7 @@ class SingleGas : public Product, private BootLoader::Host {
   std::uint32_t alarmEventIndex_ = 0;
   std::uint16_t alarmEventCount_ = 0;
   std::uint8_t alarmEventsComplete_ = 0;
+  std::uint8_t alarmEventsIncomplete_ = 0;
   std::array<std::uint8_t, kAlarmEventCapacity * kAlarmEventSize> alarmEvents_{};
   std::uint8_t eventLogTypeMask_ = 0;
   std::array<std::uint8_t, 2> clearResults_{};

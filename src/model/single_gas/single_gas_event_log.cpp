@@ -33,6 +33,11 @@ constexpr CommandStep kClearList[] = {{0x10FFF302, "datalog command - clear data
 // ---- get log alarm event data ----
 
 std::uint8_t SingleGas::SendAlarmEventQuery(int index) {
+  if (alarmEventIndex_ == 0) {
+    // A new run: nothing is held until the instrument says it has no more events.
+    alarmEventCount_ = 0;
+    alarmEventsIncomplete_ = 1;
+  }
   std::uint8_t data[6];
   WriteU32Be(data, alarmEventIndex_);
   WriteU16Be(data + 4, 1);  // one event per request
@@ -81,6 +86,7 @@ std::uint8_t SingleGas::RunAlarmEventQuery(std::uint32_t uid, int index) {
     if (alarmEventsComplete_ != 0) {
       alarmEventCount_ = static_cast<std::uint16_t>(
           std::min<std::uint32_t>(alarmEventIndex_, kAlarmEventCapacity));
+      alarmEventsIncomplete_ = 0;
       return kProductOk;
     }
     if (requests >= kMaxAlarmEventRequests) {
@@ -92,7 +98,13 @@ std::uint8_t SingleGas::RunAlarmEventQuery(std::uint32_t uid, int index) {
     }
     ++alarmEventIndex_;
     const std::uint8_t result = (this->*send)(index);
-    if (result != kProductOk) return result;
+    if (result != kProductOk) {
+      // Only the events that came are kept; the pages must not show the rest as alarms.
+      alarmEventCount_ = static_cast<std::uint16_t>(std::min<std::uint32_t>(alarmEventIndex_, kAlarmEventCapacity));
+      LOG(WARNING) << "alarm events incomplete: " << alarmEventIndex_
+                   << " read, then the instrument stopped answering get alarm event";
+      return result;
+    }
   }
 }
 

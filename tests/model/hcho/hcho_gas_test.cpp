@@ -46,6 +46,33 @@ TEST_F(HchoGasTest, DiagnosticReadFallsBackToACommandThisFamilyLacks) {
   EXPECT_TRUE(logs.Contains("not be assigned in the table"));
 }
 
+// The diagnostic switch sits behind the unlock: with the code it is asked for, without it
+// nothing goes out, the write fails before its first command and the log names the setting.
+TEST_F(HchoGasTest, WithoutAnAccessCodeTheSwitchIsLeftAndTheWriteSendsNothing) {
+  struct Case {
+    const char* name;
+    bool code;
+  };
+  for (const Case c : {Case{"code set", true}, Case{"no code", false}}) {
+    SCOPED_TRACE(c.name);
+    LogLines logs;
+    const std::size_t sentBefore = script->writes.size();
+    gas.SetInstrumentCodes(c.code ? codes : InstrumentCodes{});
+    if (c.code) {
+      Exchange(kUnlockDiagnostic, kUnlocked);
+      Exchange({0xFF, 0xF9, 0x07}, {0xFF, 0xFA, 0x07, 0x01});
+      Exchange(kLockDiagnostic, kLocked);
+    }
+    EXPECT_EQ(gas.ReadDiagnosticEnable(), c.code);
+    if (!c.code) {
+      EXPECT_FALSE(gas.WriteProductIdentity());
+      EXPECT_TRUE(logs.Contains("no instrument access code is configured (Instrument/AccessCode)"));
+      EXPECT_EQ(script->writes.size(), sentBefore);
+    }
+    EXPECT_TRUE(script->Done());
+  }
+}
+
 TEST_F(HchoGasTest, WirelessWriteSendsTheTypeAloneWhenNoModuleIsChosen) {
   gas.SetWirelessModule(0, 0);
   Exchange({0x01, 0x2E, 0x00}, {0x01, 0x2F, 0x01});

@@ -87,6 +87,38 @@ TEST_F(EventLogTest, AlarmEventLoopAsksUntilTheInstrumentHasNoMore) {
   }
 }
 
+// An instrument that stops answering part way: the events that came are kept and counted, the
+// rest are not shown as alarms, and the model says that the events are incomplete.
+TEST_F(EventLogTest, AlarmEventsThatStopComingAreCountedAsReadAndMarkedIncomplete) {
+  struct Case {
+    const char* name;
+    std::uint16_t answered;
+    bool complete;
+  };
+  for (const Case c : {Case{"first query silent", 0, false}, Case{"two of five", 2, false},
+                       Case{"all five", 5, true}}) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    LogLines log;
+    for (std::uint16_t i = 0; i < c.answered; ++i) {
+      Exchange(EventQuery(i), EventAnswer(1, static_cast<std::uint8_t>(10 + i)));
+    }
+    if (c.complete) {
+      Exchange(EventQuery(c.answered), kNoEvent);
+    } else {
+      Silence(EventQuery(c.answered));
+    }
+    EXPECT_EQ(gas.ExecuteCommandById(kAlarmEvents) == kProductOk, c.complete);
+    EXPECT_EQ(gas.GetAlarmEventCount(), c.answered);
+    EXPECT_EQ(gas.AreAlarmEventsIncomplete(), !c.complete);
+    for (std::uint16_t i = 0; i < c.answered; ++i) EXPECT_EQ(Event(i), Record(10 + i));
+    if (!c.complete && c.answered > 0) {
+      EXPECT_TRUE(log.Contains("alarm events incomplete: 2 read, then the instrument stopped answering"));
+    }
+    EXPECT_TRUE(script->Done());
+  }
+}
+
 TEST_F(EventLogTest, AnswerLargerThanTheRoomLeftIsCutAtTheTable) {
   LogLines log;
   for (std::uint16_t i = 0; i < 49; ++i) Exchange(EventQuery(i), EventAnswer(1));
