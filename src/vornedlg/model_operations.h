@@ -45,7 +45,7 @@ class ModelOperations {
   // events are complete or the object keeps none.
   virtual std::optional<int> IncompleteAlarmEvents(const Product&) { return std::nullopt; }
   // False when the object's configuration write needs the instrument access code and none is set.
-  virtual bool HasAccessCodeForWrite(const Product&) { return true; }
+  virtual bool HasAccessCodeForWrite(Product&) { return true; }
 
   // Multi-gas and diffusion multi-gas detectors.
   virtual bool ReadWirelessModuleType(Product& multiGas) = 0;

@@ -12,7 +12,6 @@
 #include "model/product/product.h"
 #include "model/single_gas/single_gas.h"
 #include "platform/sleeper.h"
-#include "utils/kivrel/instrument_codes.h"
 
 namespace {
 
@@ -72,9 +71,9 @@ std::optional<int> ProductOperations::IncompleteAlarmEvents(const Product& p) {
 }
 
 // These families write their diagnostic setting behind the unlock, which carries the code.
-bool ProductOperations::HasAccessCodeForWrite(const Product& p) {
-  if (dynamic_cast<const PidGas*>(&p) == nullptr && dynamic_cast<const HchoGas*>(&p) == nullptr) return true;
-  return InstrumentCodes::LoadDefault().accessCode.has_value();
+bool ProductOperations::HasAccessCodeForWrite(Product& p) {
+  if (dynamic_cast<PidGas*>(&p) == nullptr && dynamic_cast<HchoGas*>(&p) == nullptr) return true;
+  return p.HasAccessCode("the configuration write is not started");
 }
 
 bool ProductOperations::WriteRtcAndSensorParameters(Product& p) {

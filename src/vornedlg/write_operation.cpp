@@ -47,9 +47,8 @@ void CVorneDlg::OnBnClickedWrite() { WriteOperation(*this).OnBnClickedWrite(); }
 void WriteOperation::OnBnClickedWrite() {
   CVorneDlg* dlg = &dlg_;
   SelectedDevice device;
-  const Product* product = dlg_.GetSelectedDevice(device) ? (device.pid ? device.pid : device.formaldehyde) : nullptr;
+  Product* product = dlg_.GetSelectedDevice(device) ? (device.pid ? device.pid : device.formaldehyde) : nullptr;
   if (product != nullptr && dlg_.models_ != nullptr && !dlg_.models_->HasAccessCodeForWrite(*product)) {
-    LOG(WARNING) << "write not started: no instrument access code is configured";
     dlg_.OnStatusTextId(1, Text::kNoAccessCode);
     return;
   }

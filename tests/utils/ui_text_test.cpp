@@ -57,8 +57,9 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // single-gas views' "Export datalog", and the event page's menu entries 32770 and 32776,
   // and the datalog page's 32774 and 32775; 881, the formaldehyde page's password refusal; 893,
   // a unit change refused for want of a molecular weight; 896 to 899, the user dialog's import;
-  // 931, the instrument user names page's "Reset".
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 629u);
+  // 931, the instrument user names page's "Reset"; 1900, a read's incomplete alarm events;
+  // 1901, a write without the access code.
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 631u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {

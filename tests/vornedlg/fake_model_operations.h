@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -52,6 +53,8 @@ class FakeModelOperations : public ModelOperations {
   // Called on the calling thread after each recorded call, outside the lock.
   std::function<void(const std::string&)> hook;
   int wirelessState = 1;
+  std::optional<int> incompleteAlarmEvents;
+  bool accessCodeForWrite = true;
 
   bool OpenPort(Product& p) override { return Record("OpenPort", p) && !openFails.contains(&p); }
   bool ClosePort(Product& p) override { return Record("ClosePort", p); }
@@ -94,6 +97,8 @@ class FakeModelOperations : public ModelOperations {
     return Answer("ReadConfiguration");
   }
   int GetWirelessState(const Product&) override { return wirelessState; }
+  std::optional<int> IncompleteAlarmEvents(const Product&) override { return incompleteAlarmEvents; }
+  bool HasAccessCodeForWrite(Product& p) override { return Record("HasAccessCodeForWrite", p) && accessCodeForWrite; }
   bool SwitchRunningMode(Product& p) override { return Result("SwitchRunningMode", p); }
   bool CheckLink(Product& p) override { return IdentityRead("CheckLink", p); }
   void Wait(std::chrono::milliseconds duration) override {

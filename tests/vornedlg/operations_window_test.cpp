@@ -324,6 +324,47 @@ TEST_F(OperationsWindowTest, CorruptedGasBottleDataIsResetOnOkAndReadOnce) {
   }
 }
 
+// A read that lost alarm events says so after its own status, whether the read completed or
+// failed; a read with all of them says nothing more.
+TEST_F(OperationsWindowTest, IncompleteAlarmEventsFollowTheReadStatus) {
+  struct Case {
+    const char* name;
+    bool succeeds;
+    std::optional<int> eventsRead;
+    std::string status;
+  };
+  const std::string incomplete = " " + UiText(1900).toStdString() + " 2";
+  const Case cases[] = {{"completed, events lost", true, 2, "Get configurations completed." + incomplete},
+                        {"failed, events lost", false, 2, "Failed to get configurations." + incomplete},
+                        {"completed, events whole", true, std::nullopt, "Get configurations completed."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SelectItem(0x10004);
+    models.results["ReadProductInfo"] = c.succeeds;
+    models.incompleteAlarmEvents = c.eventsRead;
+    Press(VorneCtrl::kRead);
+    EXPECT_EQ(Status(), c.status);
+  }
+}
+
+// Photo-ionisation and formaldehyde writes need the access code: without it nothing starts and
+// the status names the setting; other families do not ask.
+TEST_F(OperationsWindowTest, WriteWithoutTheAccessCodeStartsNothing) {
+  models.accessCodeForWrite = false;
+  for (const std::uint32_t data : {0xA0004u, 0x110004u}) {
+    SCOPED_TRACE(data);
+    SelectItem(data);
+    Press(VorneCtrl::kWrite);
+    EXPECT_EQ(Status(), UiText(1901).toStdString());
+    EXPECT_EQ(models.Texts(), (Texts{"HasAccessCodeForWrite instrument"}));
+  }
+  SelectItem(0x10004);
+  Press(VorneCtrl::kWrite);
+  const Texts calls = models.Texts();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HasAccessCodeForWrite instrument"), 0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "WriteProductIdentity instrument"), 1);
+}
+
 TEST_F(OperationsWindowTest, WriteToAnotherInstrumentDoesNotStart) {
   SelectItem(0x110004);
   models.serialsAfterRead[Instrument()] = "SG-999";
