@@ -162,8 +162,12 @@ TEST_F(TemplateContainerTest, TheViewsHeaderTestDecides) {
         EXPECT_EQ(result.status, damagedBody ? Status::kDecryptFailed : Status::kLoaded);
         continue;
       }
-      EXPECT_EQ(result.status, Status::kNotForThisInstrument);
-      EXPECT_EQ(TemplateContainer::TextIdOf(result), c.refusal);
+      // A body that does not decipher says so: a header read with another password would
+      // otherwise name any template as another model's.
+      EXPECT_EQ(result.status, damagedBody ? Status::kDecryptFailed : Status::kNotForThisInstrument);
+      if (!damagedBody) {
+        EXPECT_EQ(TemplateContainer::TextIdOf(result), c.refusal);
+      }
       EXPECT_EQ(result.xmlText, "");
       EXPECT_EQ(document.FirstChild(), nullptr);
     }
@@ -251,6 +255,11 @@ TEST_F(TemplateContainerTest, AnotherPasswordIsNotAnotherModel) {
     const auto result = Load(Path());
     EXPECT_EQ(result.status, Status::kDecryptFailed);
     EXPECT_EQ(TemplateContainer::TextIdOf(result.status), 243);
+    // Also where the view refuses the id the header deciphers to, as a view's test does.
+    tinyxml2::XMLDocument document;
+    const auto refused = container_.Load(Path(), [](std::uint32_t) { return 242; }, document);
+    EXPECT_EQ(refused.status, Status::kDecryptFailed);
+    EXPECT_EQ(document.FirstChild(), nullptr);
   }
 }
 

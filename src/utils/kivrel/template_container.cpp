@@ -148,16 +148,29 @@ TemplateContainer::LoadResult TemplateContainer::Load(const std::filesystem::pat
     return result;
   }
   result.instrumentId = ReadBigEndian32(header->data() + kInstrumentIdOffset);
-  // The view decides from the header alone, so that a template of another model is named as
-  // such whatever its body holds.
+  // The view decides on the header's instrument id, so that a template of another model is named
+  // as such with the view's own text.
   const int refusal = headerTest ? headerTest(result.instrumentId) : 0;
   if (refusal != 0) {
+    // Read with another password the header is noise: a file is named as another model's only
+    // when its body deciphers and verifies, and otherwise as what it is.
+    tinyxml2::XMLDocument scratch;
+    const LoadResult whole = ReadBody(path, result.instrumentId, scratch);
+    if (whole.status == LoadStatus::kDecryptFailed || whole.status == LoadStatus::kVerifyFailed) return whole;
     LOG(WARNING) << "template: " << path << " was saved for instrument id 0x" << std::hex
                  << result.instrumentId << ", which this view does not take";
     result.status = LoadStatus::kNotForThisInstrument;
     result.refusalText = refusal;
     return result;
   }
+  return ReadBody(path, result.instrumentId, document);
+}
+
+TemplateContainer::LoadResult TemplateContainer::ReadBody(const std::filesystem::path& path,
+                                                          std::uint32_t headerId,
+                                                          tinyxml2::XMLDocument& document) const {
+  LoadResult result;
+  result.instrumentId = headerId;
   try {
     std::vector<std::uint8_t> plain;
     if (!cipher_.DecryptFile(plain, path) || plain.size() < kHeaderSize) {

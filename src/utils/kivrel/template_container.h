@@ -91,12 +91,15 @@ class TemplateContainer {
   [[nodiscard]] bool Save(const std::filesystem::path& path, std::uint32_t instrumentId,
                           const tinyxml2::XMLDocument& document) const;
 
-  // Reads the header, asks the view's test about its instrument id (before the body is
-  // deciphered), deciphers, verifies and parses. Nothing reaches `document` unless the file
-  // verified.
+  // Reads the header, asks the view's test about its instrument id, deciphers, verifies and
+  // parses. A refused id gives kNotForThisInstrument only when the body deciphers and verifies:
+  // otherwise the header was read with another password or is damaged, and the body's own
+  // failure is given. Nothing reaches `document` unless the file verified and was not refused.
   LoadResult Load(const std::filesystem::path& path, const HeaderTest& headerTest,
                   tinyxml2::XMLDocument& document) const;
 
  private:
+  LoadResult ReadBody(const std::filesystem::path& path, std::uint32_t headerId,
+                      tinyxml2::XMLDocument& document) const;
   FileCipher& cipher_;
 };
