@@ -93,7 +93,7 @@ class CalStation : public SingleGas {
 
   // ---- runners ----
   virtual bool ReadSubDevices();
-  virtual bool ReadDatalog();
+  bool ReadDatalog() override;
   virtual bool ReadLogFileNames();
   virtual bool ReadLogFile(std::uint32_t index);
   virtual bool SetRelayOn(std::uint16_t position);
