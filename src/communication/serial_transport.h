@@ -28,6 +28,8 @@ class SerialTransport {
   virtual int Write(const std::uint8_t* data, std::uint32_t length) = 0;
   // Drops input held or queued from before: a new exchange starts.
   virtual void DiscardInput() {}
+  // The far end hung up or the port failed since it was opened: no reply can come any more.
+  virtual bool HungUp() const { return false; }
 
   // The event is the caller's; the transport only waits on it.
   virtual void SetExitEvent(ExitEvent* exitEvent) = 0;

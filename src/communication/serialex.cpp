@@ -139,6 +139,7 @@ int CSerialEx::Open(const std::string& devicePath, std::uint32_t baudRate) {
   Close();
   devicePath_ = devicePath;
   baudRate_ = baudRate;
+  hungUp_ = false;
   const auto start = sleeper_.Now();
 
   fd_ = OpenExclusive(devicePath);
@@ -237,6 +238,7 @@ ByteSource::Arrival CSerialEx::Receive(std::vector<std::uint8_t>& into, millisec
     case PortWait::kExit:
       return Arrival::kExit;
     case PortWait::kFailed:
+      hungUp_ = true;
       return Arrival::kFailed;
   }
   std::uint8_t chunk[kReceiveChunk];
@@ -246,7 +248,8 @@ ByteSource::Arrival CSerialEx::Receive(std::vector<std::uint8_t>& into, millisec
     return Arrival::kBytes;
   }
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return Arrival::kBytes;  // look again
-  return Arrival::kFailed;  // the far end hung up or the port failed
+  hungUp_ = true;  // the far end hung up or the port failed
+  return Arrival::kFailed;
 }
 
 ByteSource::Clock::time_point CSerialEx::Now() { return sleeper_.Now(); }
@@ -305,9 +308,14 @@ int CSerialEx::Write(const std::uint8_t* data, std::uint32_t length) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return 0;
+    if (n < 0 && errno != EAGAIN) {
+      hungUp_ = true;
+      return 0;
+    }
     auto left = std::chrono::ceil<milliseconds>(deadline - sleeper_.Now());
-    if (left.count() <= 0 || WaitPort(POLLOUT, left) != PortWait::kReady) return 0;
+    const PortWait wait = left.count() > 0 ? WaitPort(POLLOUT, left) : PortWait::kTimeout;
+    if (wait == PortWait::kFailed) hungUp_ = true;
+    if (wait != PortWait::kReady) return 0;
   }
   return ExitSignalled() ? 0 : static_cast<int>(length);
 }

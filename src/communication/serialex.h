@@ -49,6 +49,7 @@ class CSerialEx final : public SerialTransport, private ByteSource {
   int Write(const std::uint8_t* data, std::uint32_t length) override;
   // Drops held and queued input: what came before a request is not its reply.
   void DiscardInput() override;
+  bool HungUp() const override { return hungUp_; }
 
   void SetExitEvent(ExitEvent* exitEvent) override { exitEvent_ = exitEvent; }
   void SetIdlePoll(std::uint32_t ms) override { idlePollMs_ = ms; }
@@ -87,6 +88,7 @@ class CSerialEx final : public SerialTransport, private ByteSource {
 
   Sleeper& sleeper_;
   int fd_ = -1;
+  bool hungUp_ = false;  // a wait or a transfer failed since the port was opened
   ExitEvent* exitEvent_ = nullptr;
   std::string devicePath_;
   std::uint32_t baudRate_ = 115200;

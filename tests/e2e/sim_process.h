@@ -83,6 +83,14 @@ class SimProcess {
     }
     return true;
   }
+  // Reply packets so far: sent, faulted or withheld (--fault drop@N counts these).
+  std::uint32_t ReplyCount() const {
+    std::uint32_t count = 0;
+    for (const auto& line : Journal()) {
+      if (line.rfind("reply ", 0) == 0 || line.rfind("fault ", 0) == 0 || line.rfind("withheld ", 0) == 0) ++count;
+    }
+    return count;
+  }
   // Journal lines that start with the prefix.
   std::vector<std::string> JournalLines(const std::string& prefix) const {
     std::vector<std::string> found;

@@ -364,6 +364,8 @@ class MulDiffuGas : public Product, private BootLoader::Host {
   virtual std::uint8_t ParseSetCommunicationChannel(Reply p, std::uint16_t n);
 
  private:
+  // The running-mode switch on a serial link, where it may have to change the rate.
+  bool SwitchRunningModeOnSerial();
   template <typename Send, typename Response>
   void Bind(std::uint32_t uid, Send send, Response response) {
     RegisterHandler(uid, static_cast<CommandHandlers::SendAction>(send),

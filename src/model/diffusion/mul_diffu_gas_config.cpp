@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "model/diffusion/mul_diffu_gas.h"
+#include "model/product/link_operation.h"
 #include "protocol/instrument_id.h"
 
 namespace {
@@ -59,8 +60,13 @@ bool IsBitSet(std::uint16_t mask, int bit) { return (mask >> bit & 1) != 0; }
 // ---- read ----
 
 bool MulDiffuGas::ReadConfiguration(bool docked) {
+  const LinkOperation operation(*this);
   if (docked) {
-    if (!RunList(kReadMode)) LOG(INFO) << "running mode of the docked instrument not read";
+    // The docked instrument may miss this first request through the station.
+    ProbeLink([this] {
+      if (!RunList(kReadMode)) LOG(INFO) << "running mode of the docked instrument not read";
+      return true;
+    });
     if (runningMode_ == kLockedMode) return false;
     runningMode_ = kConfigurationMode;
     (void)RunList(kWriteMode);
@@ -79,8 +85,8 @@ bool MulDiffuGas::ReadConfiguration(bool docked) {
   if (!ReadInstalledSensors()) return false;
   if (ReadSensorConfiguration() != kProductOk) return false;
   (void)ReadGasLibraryVersion();
-  SetInfoRead(true);
-  return true;
+  SetInfoRead(operation.Result(true));
+  return IsInfoRead();
 }
 
 bool MulDiffuGas::ReadInstalledSensors() { return RunList(kInstalledSensors); }
@@ -108,7 +114,7 @@ bool MulDiffuGas::ReadRtc() {
 
 std::uint8_t MulDiffuGas::ReadDiagnosticUiState() {
   std::uint8_t result = kProductOk;
-  for (int attempt = 0; attempt < kDiagnosticTries; ++attempt) {
+  for (int attempt = 0; attempt < kDiagnosticTries && !LinkLost(); ++attempt) {
     result = ExecuteCommandList(kDiagnosticRead);
     if (result == kProductOk) break;
   }
@@ -169,6 +175,7 @@ std::uint8_t MulDiffuGas::ReadSensorConfiguration() {
 // ---- write ----
 
 bool MulDiffuGas::WriteProductIdentity() {
+  const LinkOperation operation(*this);
   if (!SwitchRunningMode()) return false;
   if (WriteSettings() != kProductOk) {
     ClosePort();
@@ -187,7 +194,7 @@ bool MulDiffuGas::WriteProductIdentity() {
     if (result == kProductOk) diagnosticUiChanged_ = 0;
   }
   ClosePort();
-  return result == kProductOk;
+  return operation.Result(result == kProductOk);
 }
 
 std::uint8_t MulDiffuGas::WriteDiagnosticUiState() { return ExecuteCommandList(kDiagnosticWrite); }

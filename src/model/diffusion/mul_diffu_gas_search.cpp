@@ -70,6 +70,11 @@ bool MulDiffuGas::SwitchRunningMode() {
     if (!IsLinkOpen()) (void)OpenPort();
     return true;
   }
+  // Asked at the wrong rate the instrument stays silent: only the end result counts.
+  return ProbeLink([this] { return SwitchRunningModeOnSerial(); });
+}
+
+bool MulDiffuGas::SwitchRunningModeOnSerial() {
   if (!OpenPort()) {
     ClosePort();
     return false;
@@ -114,7 +119,7 @@ bool MulDiffuGas::SwitchRunningMode() {
 }
 
 std::uint8_t MulDiffuGas::ReadRunningMode() {
-  for (int attempt = 0; attempt < GetCommandRetries(); ++attempt) {
+  for (int attempt = 0; attempt < GetCommandRetries() && !LinkLost(); ++attempt) {
     if (RunList(kReadMode)) return runningMode_;
     (void)Sleep(kRetryPause);
   }
@@ -122,7 +127,7 @@ std::uint8_t MulDiffuGas::ReadRunningMode() {
 }
 
 bool MulDiffuGas::WriteRunningMode(std::uint8_t mode) {
-  for (int attempt = 0; attempt < GetCommandRetries(); ++attempt) {
+  for (int attempt = 0; attempt < GetCommandRetries() && !LinkLost(); ++attempt) {
     runningMode_ = mode;
     if (RunList(kWriteMode)) return true;
     (void)Sleep(kRetryPause);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/product/identity_search.h"
+#include "model/product/link_operation.h"
 #include "utils/tool/common_com.h"
 
 namespace {
@@ -210,7 +211,7 @@ std::uint8_t FixedGas::Transact(int index, const std::uint8_t* data, std::uint16
     }
   }
   if (received.empty()) {
-    if (uid == kUidRelayOff) {
+    if (uid == kUidRelayOff && !CommonCom::IsHungUp(entry)) {
       LOG(INFO) << "command " << CommandUidText(uid) << " has no response, continue next command";
       return kProductOk;
     }
@@ -250,25 +251,33 @@ bool FixedGas::Search(bool bootloader) {
 
 // ---- configuration read and relay ----
 
+// Replies lost on the bus are asked for again: only when every try failed has the link failed.
 bool FixedGas::RunWithTries(std::span<const CommandStep> list, int tries) {
-  for (int attempt = 0; attempt < tries; ++attempt) {
-    if (ExecuteCommandList(list) == kProductOk) return true;
-  }
-  return false;
+  return ProbeLink([&] {
+    for (int attempt = 0; attempt < tries; ++attempt) {
+      if (ExecuteCommandList(list) == kProductOk) return true;
+    }
+    return false;
+  });
 }
 
 bool FixedGas::ReadConfiguration() {
+  const LinkOperation operation(*this);
   configurationRead_ = 0;
   (void)SetRelayOff();
   if (!RunWithTries(kFixedReadList, kRetryTries)) return false;
   SetSelectedSensorIndex(0);
-  bool relayOn = false;
-  for (int attempt = 0; attempt < kRetryTries && !relayOn; ++attempt) relayOn = SetRelayOn(0);
+  const bool relayOn = ProbeLink([this] {
+    for (int attempt = 0; attempt < kRetryTries; ++attempt) {
+      if (SetRelayOn(0)) return true;
+    }
+    return false;
+  });
   if (!relayOn) return false;
   const bool unitRead = RunWithTries(kUnitSnList, kRetryTries);
   (void)SetRelayOff();
-  configurationRead_ = unitRead ? 1 : 0;
-  return unitRead;
+  configurationRead_ = operation.Result(unitRead) ? 1 : 0;
+  return configurationRead_ != 0;
 }
 
 bool FixedGas::SetRelayOn(std::uint16_t /*index*/) {

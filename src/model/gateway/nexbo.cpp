@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "model/product/identity_search.h"
+#include "model/product/link_operation.h"
 #include "model/product/serial_number_reply.h"
 #include "utils/tool/common_com.h"
 
@@ -112,7 +113,10 @@ bool Nexbo::ReadBusyAndProductId() {
   return ExecuteCommandList(kBusyAndProductIdList) == kProductOk;
 }
 
-bool Nexbo::CheckLink() { return CheckConnection(); }
+bool Nexbo::CheckLink() {
+  const LinkOperation operation(*this);
+  return operation.Result(CheckConnection());
+}
 
 bool Nexbo::ReadProductId() { return ExecuteCommandList(kProductIdList) == kProductOk; }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "model/product/detector_unit_table.h"
+#include "model/product/link_operation.h"
 #include "platform/legacy_code_page.h"
 #include "protocol/instrument_id.h"
 #include "utils/kivrel/kvcommon.h"
@@ -245,6 +246,7 @@ std::uint8_t HchoGas::ExecuteCommand(std::uint32_t uid, int index) {
 bool HchoGas::Identify() { return ExecuteCommandList(kHchoIdentifyList) == kProductOk; }
 
 bool HchoGas::ReadProductInfo() {
+  const LinkOperation operation(*this);
   SetInfoRead(false);
   alarmEventIndex_ = 0;
   alarmEventsComplete_ = 0;
@@ -255,17 +257,19 @@ bool HchoGas::ReadProductInfo() {
   SetInfoRead(result == kProductOk || result == kProductCommandUndefined);
   (void)ReadDiagnosticEnable();
   (void)ReadWirelessModuleList();
+  SetInfoRead(operation.Result(IsInfoRead()));
   return IsInfoRead();
 }
 
 bool HchoGas::WriteProductIdentity() {
   // The diagnostic setting is written behind the unlock: without the code nothing is sent.
   if (!HasAccessCode("the configuration is not written")) return false;
+  const LinkOperation operation(*this);
   SetRequestedParameterMask(kWriteRequestMask);
   if (ExecuteCommandList(kWriteList) != kProductOk) return false;
   (void)WriteDiagnosticEnable();
   (void)WriteWirelessModule();
-  return true;
+  return operation.Result(true);
 }
 
 bool HchoGas::QueryProductId() { return ExecuteCommandList(kQueryProductIdList) == kProductOk; }

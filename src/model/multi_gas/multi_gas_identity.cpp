@@ -197,16 +197,19 @@ bool MultiGas::ReadSensorModuleCount() { return RunList(kModuleCountList); }
 bool MultiGas::SelectSensorModule(std::uint16_t index) {
   if (index >= subDeviceCount_ || index > kMaxSelectableModule) return false;
   currentSubDevice_ = index;
-  for (int attempt = 0; attempt < LinkRetryCount(); ++attempt) {
-    if (RunList(kRelayOnList)) return true;
-    Sleep(kRelayPause);
-  }
-  return false;
+  // The relay may take a few tries to switch.
+  return ProbeLink([this] {
+    for (int attempt = 0; attempt < LinkRetryCount(); ++attempt) {
+      if (RunList(kRelayOnList)) return true;
+      Sleep(kRelayPause);
+    }
+    return false;
+  });
 }
 
 std::uint8_t MultiGas::SetRelayOff() {
   std::uint8_t result = kProductOk;
-  for (int attempt = 0; attempt < LinkRetryCount(); ++attempt) {
+  for (int attempt = 0; attempt < LinkRetryCount() && !LinkLost(); ++attempt) {
     result = ExecuteCommandList(kRelayOffSteps);
     Sleep(kRelayPause);
     if (result == kProductOk) return kProductOk;

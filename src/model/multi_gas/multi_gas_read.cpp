@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "model/multi_gas/multi_gas.h"
+#include "model/product/link_operation.h"
 #include "platform/legacy_code_page.h"
 #include "protocol/check_valid.h"
 #include "protocol/instrument_id.h"
@@ -197,7 +198,7 @@ bool MultiGas::ReadBusyAndProductId() { return RunList(kBusyAndIdList); }
 bool MultiGas::ReadProductId() { return RunList(kProductIdList); }
 
 std::uint8_t MultiGas::ReadRunningMode() {
-  for (int attempt = 0; attempt < LinkRetryCount(); ++attempt) {
+  for (int attempt = 0; attempt < LinkRetryCount() && !LinkLost(); ++attempt) {
     if (RunOne(kUidGetUnitRunningMode)) return runningMode_;
     Sleep(kRunningModePause);
   }
@@ -404,6 +405,7 @@ bool MultiGas::ReadFullConfiguration(std::uint8_t& r) {
 }
 
 bool MultiGas::ReadProductInfo() {
+  const LinkOperation operation(*this);
   BeginConfigurationRead();
   std::uint8_t r = kProductOk;
   if (!InConfigurationMode([&] { return ReadFullConfiguration(r); })) return false;
@@ -415,6 +417,7 @@ bool MultiGas::ReadProductInfo() {
     SetRelayOff();
     RunOne(kUidGetProductId);
   }
+  SetInfoRead(operation.Result(IsInfoRead()));
   return IsInfoRead();
 }
 
@@ -443,10 +446,11 @@ void MultiGas::ReadModuleFirmwareVersions() {
 }
 
 bool MultiGas::ReadCompactProductInfo() {
+  const LinkOperation operation(*this);
   BeginConfigurationRead();
   if (!InConfigurationMode([this] { return ReadCompactConfiguration(); })) return false;
-  SetInfoRead(true);
-  return true;
+  SetInfoRead(operation.Result(true));
+  return IsInfoRead();
 }
 
 bool MultiGas::ReadCompactConfiguration() {

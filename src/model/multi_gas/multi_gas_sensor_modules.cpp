@@ -98,11 +98,13 @@ void MultiGas::RestoreInstrumentIdentity(const InstrumentIdentity& kept) {
 
 bool MultiGas::ReadModuleIdentity() {
   // The module may still be starting behind the relay: a few quick repeats.
-  for (int attempt = 0; attempt <= LinkRetryCount(); ++attempt) {
-    if (attempt > 0) (void)Sleep(kIdentityRetryPause);
-    if (RunList(kModuleIdentitySteps)) return true;
-  }
-  return false;
+  return ProbeLink([this] {
+    for (int attempt = 0; attempt <= LinkRetryCount(); ++attempt) {
+      if (attempt > 0) (void)Sleep(kIdentityRetryPause);
+      if (RunList(kModuleIdentitySteps)) return true;
+    }
+    return false;
+  });
 }
 
 void MultiGas::StoreModulePosition(std::size_t position, std::uint32_t moduleId) {

@@ -486,7 +486,7 @@ bool MultiGas::WriteTimeDisplayFormat() { return RunOne(kUidSetTimeDisplayFormat
 bool MultiGas::WriteConfidenceLedInterval() { return RunOne(kUidSetConfidenceLed); }
 
 bool MultiGas::WriteRunningMode(std::uint8_t mode) {
-  for (int attempt = 0; attempt < LinkRetryCount(); ++attempt) {
+  for (int attempt = 0; attempt < LinkRetryCount() && !LinkLost(); ++attempt) {
     runningMode_ = mode;
     if (RunList(kSetRunningModeList)) return true;
     Sleep(kRunningModePause);

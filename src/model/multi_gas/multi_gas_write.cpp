@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/multi_gas/multi_gas.h"
+#include "model/product/link_operation.h"
 #include "protocol/check_valid.h"
 #include "protocol/instrument_id.h"
 
@@ -58,13 +59,14 @@ void MultiGas::AddStepIfMissing(std::vector<CommandStep>& list, const CommandSte
 }
 
 bool MultiGas::WriteProductIdentity() {
+  const LinkOperation operation(*this);
   const std::uint8_t mode0 = ReadRunningMode();
   const bool switched = WriteRunningMode(kConfigurationMode);
   std::uint8_t r = kProductOk;
   const bool written = WriteConfiguration(r);
   // A failed write puts the running mode back too, or the instrument stays unusable.
   LeaveConfigurationMode(switched, mode0);
-  return written && r == kProductOk;
+  return operation.Result(written && r == kProductOk);
 }
 
 bool MultiGas::WriteConfiguration(std::uint8_t& r) {

@@ -8,6 +8,7 @@
 
 #include "model/pid/pid_gas.h"
 #include "model/product/detector_unit_table.h"
+#include "model/product/link_operation.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ bool Checked(std::uint8_t& field, std::uint8_t value, std::uint8_t highest, cons
 // ---- read and write ----
 
 bool PidGas::ReadProductInfo() {
+  const LinkOperation operation(*this);
   LoadDefaultCustomGases();
   SetInfoRead(false);
   alarmEventIndex_ = 0;
@@ -87,13 +89,14 @@ bool PidGas::ReadProductInfo() {
     liveReadingAvailable_ = (mode == 2 || mode == 8) && ReadDisplayReading() ? 1 : 0;
   }
   (void)ReadCustomGasParameter();
-  SetInfoRead(read && unitKept);
-  return read && unitKept;
+  SetInfoRead(operation.Result(read && unitKept));
+  return IsInfoRead();
 }
 
 bool PidGas::WriteProductIdentity() {
   // The diagnostic setting is written behind the unlock: without the code nothing is sent.
   if (!HasAccessCode("the configuration is not written")) return false;
+  const LinkOperation operation(*this);
   gasWriteFlags_ = 3;
   writeSteps_.clear();
   for (const CommandStep& step : kWriteSteps) {
@@ -110,7 +113,7 @@ bool PidGas::WriteProductIdentity() {
   const std::uint8_t module = moduleTypes_[0];
   if (module != 0 && module != 5 && module != 7 && !RunList(kSetChannel)) return false;
   if (HasWideIntervals() && !RunOne(0x10012400)) return false;
-  return true;
+  return operation.Result(true);
 }
 
 // Writes the other unit and reads it back to learn whether the instrument lets the unit be

@@ -25,6 +25,7 @@
 
 class CommonCom;
 struct DeviceEntry;
+class LinkOperation;
 class Sleeper;
 
 // The instrument model: identity, link and the command machinery that every model class
@@ -136,6 +137,9 @@ class Product {
 
   // The rules the command runner follows for this model family.
   const CommandRules& GetCommandRules() const { return commandRules_; }
+  // The first failure of the link (9 not sent, 10 no reply, 11 reply damaged after it was
+  // asked again, 15 link not opened) in the current or last LinkOperation, 0 when the link held.
+  std::uint8_t GetLinkFault() const { return linkFault_; }
 
   // ---- connection and identification ----
   bool OpenPort();
@@ -255,6 +259,18 @@ class Product {
   void RegisterHandler(std::uint32_t uid, CommandHandlers::SendAction send,
                        CommandHandlers::ResponseAction response);
 
+  // Runs an exchange whose silences are expected, such as waking a sleeping instrument: they
+  // count against the running LinkOperation only as one "no reply" when the exchange fails.
+  template <typename Exchange>
+  bool ProbeLink(Exchange&& exchange) {
+    ++probeDepth_;
+    const bool answered = exchange();
+    --probeDepth_;
+    if (!answered) NoteLinkFault(kProductRespTimeout);
+    return answered;
+  }
+  // The link failed in the running LinkOperation: a family's own repeats of a command stop.
+  bool LinkLost() const { return LinkFailedInOperation(); }
   // Sleeps on the injected sleeper; the link's exit event ends it early (false then).
   bool Sleep(std::chrono::milliseconds duration);
   // Code, sub-command and data into the request buffer; the payload length, or nothing when
@@ -291,7 +307,19 @@ class Product {
                          std::uint16_t length, char* field, std::size_t fieldSize);
 
  private:
+  friend class LinkOperation;
+
   bool EnsureLinkOpen();
+  // A transport failure of the command just run: the list it belongs to ends, and so does the
+  // operation around it.
+  void NoteLinkFault(std::uint8_t result);
+  // A LinkOperation is running and the link already failed in it: nothing more is sent.
+  bool LinkFailedInOperation() const {
+    return operationDepth_ > 0 && probeDepth_ == 0 && linkFault_ != 0;
+  }
+  // One more try of a failed command where the rules give one (never after a request that could
+  // not be sent); faultBefore is the operation's link failure before the first try.
+  std::uint8_t RetryCommand(std::uint32_t uid, int index, std::uint8_t faultBefore);
   bool OpenLinkForList();
   std::uint8_t NotSupportedResult(std::uint32_t uid, int index);
   void WaitForRestart();
@@ -341,6 +369,13 @@ class Product {
   Sleeper* sleeper_;
   std::optional<InstrumentCodes> codes_;
   std::optional<std::chrono::milliseconds> flashWaitLimit_;
+  // The link failures of the running LinkOperation (see GetLinkFault), the nesting depths of
+  // the operations and of the probes in them, and the failure of the last command run (0 when
+  // it was not the link's).
+  std::uint8_t linkFault_ = 0;
+  int operationDepth_ = 0;
+  int probeDepth_ = 0;
+  std::uint8_t commandLinkFault_ = 0;
   // A request in its fixed buffer: a transaction allocates nothing.
   std::array<std::uint8_t, Packet::kMaxPayload> request_{};
 };

@@ -34,6 +34,13 @@ constexpr std::uint32_t kUidRunAtStartAddress = 0x10FFFB0A;
 constexpr int kFamilyWithGasResponseLength = 10;
 constexpr int kFamilyWithShortRunWait = 11;
 
+// Results of a transaction that say the link failed rather than the instrument: not sent, no
+// reply, a reply still damaged after it was asked again, a link that did not open.
+bool IsLinkFailure(std::uint8_t result) {
+  return result == kProductSendFailed || result == kProductRespTimeout ||
+         result == kProductParseFailed || result == kProductNoAccess;
+}
+
 // Parse results of a reply damaged on the line: cut short, noise only, or a bad checksum.
 bool IsDamagedReply(int parsed) {
   return parsed == Parser::kPacketTooShort || parsed == Parser::kHeaderWrong ||
@@ -54,7 +61,19 @@ int Product::FindRowOrLog(std::uint32_t uid, const char* tableName) {
   return index;
 }
 
+void Product::NoteLinkFault(std::uint8_t result) {
+  if (!IsLinkFailure(result)) return;
+  commandLinkFault_ = result;
+  if (operationDepth_ > 0 && probeDepth_ == 0 && linkFault_ == 0) linkFault_ = result;
+}
+
 std::uint8_t Product::ExecuteCommand(std::uint32_t uid, int index) {
+  commandLinkFault_ = 0;
+  if (LinkFailedInOperation()) {
+    LOG(INFO) << "command " << CommandUidText(uid) << " not sent: the link failed before it";
+    commandLinkFault_ = kProductSendFailed;
+    return kProductSendOrRespFailed;
+  }
   if (commandRules_.emptyMapResult != kProductOk && handlerMap_.empty()) {
     LOG(INFO) << "uid of command list " << uid << " the table is empty";
     return commandRules_.emptyMapResult;
@@ -71,6 +90,7 @@ std::uint8_t Product::ExecuteCommand(std::uint32_t uid, int index) {
   std::uint8_t result = (this->*found->second.send)(index);
   if (result == kProductOk) result = FinishCommand(uid, index);
   if (result == kProductOk) return kProductOk;
+  NoteLinkFault(result);
   if (result == kProductNotSupported) return NotSupportedResult(uid, index);
   return kProductSendOrRespFailed;
 }
@@ -159,7 +179,10 @@ bool Product::IsOptionalCommand(std::uint32_t) const { return false; }
 
 std::uint8_t Product::ExecuteCommandList(std::span<const CommandStep> list) {
   const CommandRules& rules = commandRules_;
-  if (!OpenLinkForList()) return kProductNoAccess;
+  if (!OpenLinkForList()) {
+    NoteLinkFault(kProductNoAccess);
+    return kProductNoAccess;
+  }
   std::uint8_t last = kProductOk;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::uint32_t uid = list[i].uid;
@@ -169,6 +192,12 @@ std::uint8_t Product::ExecuteCommandList(std::span<const CommandStep> list) {
     const std::uint8_t result = rules.listRunsById ? ExecuteCommandById(uid)
                                                    : ExecuteCommand(uid, index);
     if (result == kProductOk) continue;
+    if (commandLinkFault_ != 0) {
+      // Whatever the family does with a failed step, nothing after it can be trusted.
+      LOG(WARNING) << "command list ended at " << CommandUidText(uid) << " (" << i << " of "
+                   << list.size() << "): " << ProductResultText(commandLinkFault_);
+      return kProductSendOrRespFailed;
+    }
     switch (rules.listStop) {
       case CommandRules::ListStop::kFirstFailure:
         return result;
@@ -192,24 +221,39 @@ std::uint8_t Product::ExecuteCommandList(std::span<const CommandStep> list) {
 }
 
 std::uint8_t Product::ExecuteCommandListAll(std::span<const CommandStep> list) {
-  if (!EnsureLinkOpen()) return kProductNoAccess;
+  if (!EnsureLinkOpen()) {
+    NoteLinkFault(kProductNoAccess);
+    return kProductNoAccess;
+  }
   for (const CommandStep& step : list) {
     const int index = FindRowOrLog(step.uid);
     if (index < 0) return kProductRespWrong;
     (void)ExecuteCommand(step.uid, index);
+    if (commandLinkFault_ != 0) return kProductSendOrRespFailed;
   }
   return kProductOk;
 }
 
+std::uint8_t Product::RetryCommand(std::uint32_t uid, int index, std::uint8_t faultBefore) {
+  // An answer to the retry makes up for the silence or the damage before it.
+  linkFault_ = faultBefore;
+  return ExecuteCommand(uid, index);
+}
+
 std::uint8_t Product::ExecuteCommandById(std::uint32_t uid) {
   const CommandRules& rules = commandRules_;
-  if (rules.byIdOpensLink && !EnsureLinkOpen()) return kProductNoAccess;
+  if (rules.byIdOpensLink && !EnsureLinkOpen()) {
+    NoteLinkFault(kProductNoAccess);
+    return kProductNoAccess;
+  }
   const int index = FindRowOrLog(uid);
   if (index < 0) return kProductCommandUndefined;
+  const std::uint8_t faultBefore = linkFault_;
   std::uint8_t result = ExecuteCommand(uid, index);
   if (rules.byIdPause.count() > 0) Sleep(rules.byIdPause);
   for (int retry = 0; result != kProductOk && retry < rules.byIdRetries; ++retry) {
-    result = ExecuteCommand(uid, index);
+    if (commandLinkFault_ == kProductSendFailed) break;  // the link is gone: no retry helps
+    result = RetryCommand(uid, index, faultBefore);
     if (rules.byIdPause.count() > 0) Sleep(rules.byIdPause);
   }
   return result;
@@ -221,11 +265,14 @@ std::uint8_t Product::ExecuteCommandSteps(std::vector<CommandStep> steps) {
   for (const CommandStep& step : steps) {
     const int index = FindRowOrLog(step.uid);
     if (index < 0) return kProductCommandUndefined;
+    const std::uint8_t faultBefore = linkFault_;
     std::uint8_t result = ExecuteCommand(step.uid, index);
-    if (result != kProductOk && rules.stepRetryPause.count() > 0) {
+    if (result != kProductOk && rules.stepRetryPause.count() > 0 &&
+        commandLinkFault_ != kProductSendFailed) {
       (void)Sleep(rules.stepRetryPause);
-      result = ExecuteCommand(step.uid, index);
+      result = RetryCommand(step.uid, index, faultBefore);
     }
+    if (commandLinkFault_ != 0) return kProductSendOrRespFailed;  // the later steps cannot go out
     if (result != kProductOk) {
       last = result;
     } else if (rules.stepsRecordWritten) {
@@ -246,9 +293,11 @@ bool Product::OpenPort() {
     }
   } catch (...) {
     LOG(WARNING) << "Error when open port";
+    NoteLinkFault(kProductNoAccess);
     return false;
   }
   LOG(INFO) << "Open port " << name << " failed";
+  NoteLinkFault(kProductNoAccess);
   return false;
 }
 
@@ -410,7 +459,7 @@ std::uint8_t Product::Transact(int index, const std::uint8_t* data, std::uint16_
     WaitBeforeFlashReply(index);
     const int received = deviceManager_->Read(entry, ReplyTimeout(index));
     if (received <= 0) {
-      if (uid == kUidRelayOff) {
+      if (uid == kUidRelayOff && !CommonCom::IsHungUp(entry)) {
         // A station whose relay is already off may not answer at all.
         LOG(INFO) << "command " << CommandUidText(uid)
                   << " has no response, continue next command";

@@ -71,21 +71,23 @@ bool Product::Identify() {
 }
 
 bool Product::TestConnect(std::uint8_t tries) {
-  for (std::uint8_t attempt = 0; attempt < tries; ++attempt) {
-    const int written =
-        deviceManager_ && deviceEntry_
-            ? deviceManager_->ActiveWrite(*deviceEntry_, kWakeUpPattern, sizeof kWakeUpPattern,
-                                          kWakeUpRepeat)
-            : 0;
-    if (written < static_cast<int>(sizeof kWakeUpPattern * kWakeUpRepeat)) {
-      LOG(INFO) << "command test connect fail to send";
-      return false;
+  return ProbeLink([&] {
+    for (std::uint8_t attempt = 0; attempt < tries; ++attempt) {
+      const int written =
+          deviceManager_ && deviceEntry_
+              ? deviceManager_->ActiveWrite(*deviceEntry_, kWakeUpPattern, sizeof kWakeUpPattern,
+                                            kWakeUpRepeat)
+              : 0;
+      if (written < static_cast<int>(sizeof kWakeUpPattern * kWakeUpRepeat)) {
+        LOG(INFO) << "command test connect fail to send";
+        return false;
+      }
+      Sleep(kAfterWakeUp);
+      if (IsReady()) return true;
+      Sleep(kBetweenWakeUps);
     }
-    Sleep(kAfterWakeUp);
-    if (IsReady()) return true;
-    Sleep(kBetweenWakeUps);
-  }
-  return false;
+    return false;
+  });
 }
 
 bool Product::CheckConnection() { return ExecuteCommandList(kCheckConnectionList) == kProductOk; }

@@ -243,15 +243,18 @@ std::uint8_t SingleGas::WakeUpTries() const {
 
 bool SingleGas::EnsureConnection() {
   if (!IsSerialSingleGasLink()) return true;
-  if (IsReady()) {
+  // A sleeping instrument is silent until woken.
+  return ProbeLink([this] {
+    if (IsReady()) {
+      SetLastActivityTick(CurrentTick());
+      return true;
+    }
+    // Within the idle window the instrument is awake; the caller's commands report the failure.
+    if (!IsIdleTimeoutElapsed()) return true;
+    if (!TestConnect(WakeUpTries())) return false;
     SetLastActivityTick(CurrentTick());
     return true;
-  }
-  // Within the idle window the instrument is awake; the caller's commands report the failure.
-  if (!IsIdleTimeoutElapsed()) return true;
-  if (!TestConnect(WakeUpTries())) return false;
-  SetLastActivityTick(CurrentTick());
-  return true;
+  });
 }
 
 // Wakes the instrument with the burst when it has been idle; false when that failed.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model/product/link_operation.h"
 #include "model/single_gas/single_gas.h"
 #include "protocol/check_valid.h"
 
@@ -78,6 +79,7 @@ constexpr CommandStep kDefaultConfiguration[] = {{0x10005A00, "set default confi
 // ---- reads ----
 
 bool SingleGas::ReadProductInfo() {
+  const LinkOperation operation(*this);
   alarmEventIndex_ = 0;
   alarmEventsComplete_ = 0;
   idleBase_ = kIdleBaseRead;
@@ -88,19 +90,24 @@ bool SingleGas::ReadProductInfo() {
   unsupported_.clear();
   excluded_.clear();
   SetCommandResult(0);  // the configuration travels uncompressed
-  const bool ok = ExecuteCommandList(kConfigurationRead) == kProductOk;
+  const bool ok = operation.Result(ExecuteCommandList(kConfigurationRead) == kProductOk);
   if (ok) SetLastActivityTick(CurrentTick());
   SetInfoRead(ok);
   return ok;
 }
 
 bool SingleGas::ReadSummary() {
+  const LinkOperation operation(*this);
   SetInfoRead(false);
   alarmEventIndex_ = 0;
   alarmEventsComplete_ = 0;
   idleBase_ = kIdleBaseSummary;
   if (IsIdleTimeoutElapsed()) {
-    (void)TestConnect(kSummaryTries);
+    // Whether the wake-up was answered, the summary's own commands tell.
+    ProbeLink([this] {
+      (void)TestConnect(kSummaryTries);
+      return true;
+    });
     SetLastActivityTick(CurrentTick());
   }
   if (ExecuteCommandList(kSummaryDiagnostic) != kProductOk) return false;
@@ -112,7 +119,7 @@ bool SingleGas::ReadSummary() {
     result = ExecuteCommandList(kSummaryLong);
     if (result == kProductOk) (void)ReadDatalog();
   }
-  const bool ok = result == kProductOk;
+  const bool ok = operation.Result(result == kProductOk);
   SetInfoRead(ok);
   if (ok) SetLastActivityTick(CurrentTick());
   return ok;
@@ -157,9 +164,10 @@ bool SingleGas::CheckFirmwareVersion() {
 // ---- writes ----
 
 bool SingleGas::WriteProductIdentity() {
+  const LinkOperation operation(*this);
   if (!EnsureConnection()) return false;
   written_.clear();
-  if (ExecuteCommandSteps(pending_) != kProductOk) {
+  if (!operation.Result(ExecuteCommandSteps(pending_) == kProductOk)) {
     RestoreUnwrittenSettings();
     return false;
   }
@@ -223,8 +231,9 @@ void SingleGas::RestoreSetting(std::size_t settingIndex) {
 }
 
 bool SingleGas::WriteRtcAndSensorParameters() {
+  const LinkOperation operation(*this);
   if (!WakeUpIfIdle(kSummaryTries)) return false;
-  if (ExecuteCommandList(kClockAndParameters) != kProductOk) return false;
+  if (!operation.Result(ExecuteCommandList(kClockAndParameters) == kProductOk)) return false;
   SetLastActivityTick(CurrentTick());
   return true;
 }

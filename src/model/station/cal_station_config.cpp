@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "model/product/link_operation.h"
 #include "model/station/cal_station.h"
 #include "platform/local_time.h"
 #include "protocol/byte_reader.h"
@@ -75,6 +76,7 @@ void LogBeyondChannels(std::size_t channel) {
 // ---- read and write ----
 
 bool CalStation::ReadProductInfo() {
+  const LinkOperation operation(*this);
   SetCommandResult(0);
   // A failure is kept: a channel read that succeeds afterwards must not turn a failed
   // identity read into a complete one.
@@ -104,11 +106,12 @@ bool CalStation::ReadProductInfo() {
     return false;
   }
   if (ExecuteCommandById(kUidGetGasLibraryVersion) == kProductOk) gasLibraryAnswered_ = 1;
-  SetInfoRead(true);
-  return true;
+  SetInfoRead(operation.Result(true));
+  return IsInfoRead();
 }
 
 bool CalStation::WriteProductIdentity() {
+  const LinkOperation operation(*this);
   if (!OpenPort()) return false;
   std::uint8_t result = ExecuteCommandList(kWriteList);
   if (GetModelFamily() != kFourInletFamily) {
@@ -119,7 +122,7 @@ bool CalStation::WriteProductIdentity() {
     }
   }
   ClosePort();
-  return result == kProductOk;
+  return operation.Result(result == kProductOk);
 }
 
 bool CalStation::ResetGasChannels() {

@@ -104,6 +104,9 @@ class CommonCom {
   // measure silence on their own clock. A USB link still waits one short report read.
   int PeekQueued(DeviceEntry& entry) { return Peek(entry, PeekWait::kNone); }
 
+  // The far end of the entry's serial link hung up since it was opened.
+  static bool IsHungUp(const DeviceEntry& entry) { return entry.serial && entry.serial->HungUp(); }
+
   // Ends every link: sets the exit events, waits for the search workers, then drops the list.
   // Transports close when the last user of their entry lets it go.
   void StopAll();

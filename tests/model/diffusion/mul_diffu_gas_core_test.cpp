@@ -26,9 +26,13 @@ TEST_F(MulDiffuGasTest, MapHoldsTheDiffusionCommandsAndTheReadListIsNotDoubled) 
 TEST_F(MulDiffuGasTest, ListsRunEveryStepAndReportTheLastFailure) {
   const std::vector<CommandStep> busyThenId = {{0x10000000, "busy"}, {0x10001500, "id"}};
   // The first step fails, the second is still sent; the result is the first's code.
-  Silence({0x00, 0x00});
+  Exchange({0x00, 0x00}, {0x00, 0x99});
   Exchange({0x00, 0x15}, Join({{0x00, 0x16}, BeU32(kDiffusionId)}));
   EXPECT_EQ(gas.ExecuteCommandList(busyThenId), 3);
+  // An unanswered step ends the list: nothing after it can be trusted.
+  Silence({0x00, 0x00});
+  EXPECT_EQ(gas.ExecuteCommandList(busyThenId), 3);
+  EXPECT_TRUE(script->Done());
 
   LogLines log;
   const std::vector<CommandStep> missing = {{0x10ABCD00, "missing"}, {0x10000000, "busy"}};
@@ -187,10 +191,7 @@ TEST_F(MulDiffuGasTest, AFailedSearchSaysSoOnce) {
   FoundSink sink;
   gas.SetSearchSink(&sink);
   LogLines log;
-  Silence({0x00, 0x00});
-  Silence({0x00, 0x15});
-  Silence({0x00, 0x21});
-  Silence({0x00, 0x17});
+  Silence({0x00, 0x00});  // the identity list ends at the first unanswered step
   EXPECT_FALSE(gas.Search(false));
   EXPECT_EQ(sink.noAnswers, 1);
   EXPECT_TRUE(sink.records.empty());

@@ -32,29 +32,44 @@ TEST_F(MultiGasTest, RetryStopsAtTheFirstAnswer) {
   EXPECT_EQ(script->writes.size(), 3u);
 }
 
+// A step the instrument answers wrongly lets the list go on; a step it does not answer at all
+// ends the list there, since nothing after it can be trusted.
 TEST_F(MultiGasTest, ListRunsEveryStepAndReportsTheLastFailure) {
   const Bytes idReply = Concat({{0x00, 0x16}, MgBeU32(kMultiGasId)});
+  const Bytes refused = {0x00, 0x99};  // no reply code of either request
   const CommandStep list[] = {{0x10000000, "a"}, {0x10001500, "b"}, {0x10000000, "c"}};
+  enum class Answer { kAnswers, kRefused, kSilent };
   struct Case {
     const char* name;
-    int firstSilent;  // 0 answers, 4 never answers
+    Answer first;
+    bool secondRefused;
     bool thirdNotSupported;
-    bool secondFails;
     std::uint8_t result;
   };
   const Case cases[] = {
-      {"all succeed", 0, false, false, 0},
-      {"only the middle one fails", 0, false, true, 3},
-      {"first fails with 3, third with 2", 4, true, false, 2},
+      {"all succeed", Answer::kAnswers, false, false, 0},
+      {"only the middle one fails", Answer::kAnswers, true, false, 3},
+      {"first fails with 3, third with 2", Answer::kRefused, false, true, 2},
+      {"first unanswered ends the list", Answer::kSilent, false, false, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.firstSilent > 0) Silence(kBusy); else Exchange(kBusy, kIdle);
-    if (c.secondFails) Silence(kGetProductId); else Exchange(kGetProductId, idReply);
-    if (c.thirdNotSupported) {
-      for (int i = 0; i < 4; ++i) Exchange(kBusy, {0xFF, 0xFF});
-    } else {
-      Exchange(kBusy, kIdle);
+    switch (c.first) {
+      case Answer::kAnswers: Exchange(kBusy, kIdle); break;
+      case Answer::kRefused: for (int i = 0; i < 4; ++i) Exchange(kBusy, refused); break;
+      case Answer::kSilent: Silence(kBusy); break;
+    }
+    if (c.first != Answer::kSilent) {
+      if (c.secondRefused) {
+        for (int i = 0; i < 4; ++i) Exchange(kGetProductId, refused);
+      } else {
+        Exchange(kGetProductId, idReply);
+      }
+      if (c.thirdNotSupported) {
+        for (int i = 0; i < 4; ++i) Exchange(kBusy, {0xFF, 0xFF});
+      } else {
+        Exchange(kBusy, kIdle);
+      }
     }
     EXPECT_EQ(gas.ExecuteCommandList(list), c.result);
     EXPECT_TRUE(script->Done());

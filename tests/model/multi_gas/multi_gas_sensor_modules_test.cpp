@@ -102,10 +102,7 @@ TEST_F(MultiGasModulesTest, Scan_UnreadableModuleEndsScanKeepingEarlierPositions
   ModuleIdentity(0xFFFE0001, "SENSOR000001");
   RelayOff();
   RelayOn(1);
-  for (int i = 0; i < 6; ++i) {  // every identity try goes unanswered
-    Silence({0x00, 0x15});
-    Silence({0x00, 0x17});
-  }
+  for (int i = 0; i < 6; ++i) Silence({0x00, 0x15});  // every identity try goes unanswered
   RelayOff();
   RelayOff();
   EXPECT_TRUE(gas.ScanSensorModules());

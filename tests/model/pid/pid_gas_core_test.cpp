@@ -46,22 +46,35 @@ TEST_F(PidGasTest, StepsRunToTheEndAndReportTheLastFailure) {
   const Bytes idle = {0x00, 0x01, 0x00};
   const Bytes productId = {0x00, 0x15};
   const Bytes idReply = Join({{0x00, 0x16}, BeU32(kPidId)});
+  const Bytes refused = {0x00, 0x99};  // no reply code of either request
+  enum class Answer { kAnswers, kRefused, kSilent };
   struct Case {
     const char* name;
     std::vector<CommandStep> steps;
-    bool firstAnswers, secondAnswers;
+    Answer first, second;
     std::uint8_t result;
   };
   const Case cases[] = {
-      {"first fails", {{0x10000000, "a"}, {0x10001500, "b"}}, false, true, 3},
-      {"second fails", {{0x10000000, "a"}, {0x10001500, "b"}}, true, false, 3},
-      {"missing uid ends the run", {{0x10000000, "a"}, {0x10ABCD00, "missing"}}, true, true, 5},
+      {"first fails", {{0x10000000, "a"}, {0x10001500, "b"}}, Answer::kRefused, Answer::kAnswers, 3},
+      {"second fails", {{0x10000000, "a"}, {0x10001500, "b"}}, Answer::kAnswers, Answer::kSilent, 3},
+      {"missing uid ends the run", {{0x10000000, "a"}, {0x10ABCD00, "missing"}}, Answer::kAnswers,
+       Answer::kAnswers, 5},
+      // Nothing after an unanswered step can be trusted: the run ends there.
+      {"first unanswered ends the run", {{0x10000000, "a"}, {0x10001500, "b"}}, Answer::kSilent,
+       Answer::kAnswers, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    c.firstAnswers ? Exchange(busy, idle) : Silence(busy);
-    if (c.steps[1].uid == 0x10001500) c.secondAnswers ? Exchange(productId, idReply) : Silence(productId);
+    switch (c.first) {
+      case Answer::kAnswers: Exchange(busy, idle); break;
+      case Answer::kRefused: Exchange(busy, refused); break;
+      case Answer::kSilent: Silence(busy); break;
+    }
+    if (c.first != Answer::kSilent && c.steps[1].uid == 0x10001500) {
+      c.second == Answer::kAnswers ? Exchange(productId, idReply) : Silence(productId);
+    }
     EXPECT_EQ(gas.ExecuteCommandSteps(c.steps), c.result);
+    EXPECT_TRUE(script->Done());
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "model/diffusion/mul_diffu_gas.h"
@@ -13,6 +14,7 @@
 #include "model/log_lines.h"
 #include "model/multi_gas/multi_gas.h"
 #include "model/pid/pid_gas.h"
+#include "model/product/link_operation.h"
 #include "model/scripted_link.h"
 #include "model/single_gas/single_gas.h"
 #include "model/station/cal_station.h"
@@ -27,6 +29,8 @@ constexpr std::uint32_t kOptional = 0x10012D00;   // "not supported" is no error
 constexpr std::uint32_t kUnbound = 0x10FFFE00;    // in the table, not in the map
 constexpr std::uint32_t kNotInTable = 0x10000200;
 constexpr std::uint8_t kSendFailed = kProductSendFailed;
+// A reply the response action refused: the instrument answered, the link held.
+constexpr std::uint8_t kRefused = kProductRespWrong;
 
 // A product whose send actions give scripted results, so that the runner is seen alone under
 // the rules of the family it is given.
@@ -46,6 +50,7 @@ class RuleProduct : public Product {
     }
   }
   void ClearMap() { HandlerMap().clear(); }
+  using Product::ProbeLink;
 
   std::uint8_t Scripted(int index) {
     const std::uint32_t uid = CommandRow(index).uid;
@@ -141,7 +146,7 @@ TEST_F(CommandRulesTest, ListStopRules) {
     {
       RuleProduct p(row.rules);
       Prepare(p);
-      p.results[kProductId] = {kSendFailed, kSendFailed, kSendFailed, kSendFailed};
+      p.results[kProductId] = {kRefused, kRefused, kRefused, kRefused};
       const CommandStep list[] = {{kProductId, "get product id"}, {kBusy, "query busy status"}};
       EXPECT_EQ(p.ExecuteCommandList(list), row.listAfterFailure);
       EXPECT_EQ(p.sends[kBusy], row.listGoesOnAfterFailure ? 1 : 0);
@@ -163,7 +168,7 @@ TEST_F(CommandRulesTest, RetriesOfSingleCommandsAndWriteSteps) {
     {
       RuleProduct p(row.rules);
       Prepare(p);
-      p.results[kBusy] = std::deque<std::uint8_t>(8, kSendFailed);
+      p.results[kBusy] = std::deque<std::uint8_t>(8, kRefused);
       const std::size_t sleepsBefore = sleeper.Sleeps().size();
       EXPECT_EQ(p.ExecuteCommandById(kBusy), kProductSendOrRespFailed);
       EXPECT_EQ(p.sends[kBusy], row.sendsOfFailingCommand);
@@ -179,10 +184,131 @@ TEST_F(CommandRulesTest, RetriesOfSingleCommandsAndWriteSteps) {
     {
       RuleProduct p(row.rules);
       Prepare(p);
-      p.results[kBusy] = std::deque<std::uint8_t>(8, kSendFailed);
+      p.results[kBusy] = std::deque<std::uint8_t>(8, kRefused);
       const std::vector<CommandStep> steps = {{kBusy, "query busy status"}};
       EXPECT_EQ(p.ExecuteCommandSteps(steps), kProductSendOrRespFailed);
       EXPECT_EQ(p.sends[kBusy], row.sendsOfFailingWriteStep);
+    }
+  }
+}
+
+// A request not sent, no reply and a reply still damaged after it was asked again end every
+// family's lists and write lists at once, whatever the family does with other failures.
+TEST_F(CommandRulesTest, LinkFailuresEndEveryList) {
+  for (const FamilyRow& row : Rows()) {
+    for (const std::uint8_t failure : {kSendFailed, std::uint8_t{kProductRespTimeout},
+                                       std::uint8_t{kProductParseFailed}}) {
+      SCOPED_TRACE(std::string(row.family) + ", result " + std::to_string(failure));
+      {
+        RuleProduct p(row.rules);
+        Prepare(p);
+        p.results[kProductId] = std::deque<std::uint8_t>(8, failure);
+        const CommandStep list[] = {{kProductId, "get product id"}, {kBusy, "query busy status"}};
+        EXPECT_EQ(p.ExecuteCommandList(list), kProductSendOrRespFailed);
+        EXPECT_EQ(p.sends[kBusy], 0);
+      }
+      {
+        RuleProduct p(row.rules);
+        Prepare(p);
+        p.results[kProductId] = std::deque<std::uint8_t>(8, failure);
+        const std::vector<CommandStep> steps = {{kProductId, "get product id"},
+                                                {kBusy, "query busy status"}};
+        EXPECT_EQ(p.ExecuteCommandSteps(steps), kProductSendOrRespFailed);
+        EXPECT_EQ(p.sends[kBusy], 0);
+      }
+    }
+  }
+}
+
+// The families that try a command again do so after silence or damage, not after a request
+// that could not be sent; an answered retry makes up for the failure before it.
+TEST_F(CommandRulesTest, RetriesAfterLinkFailures) {
+  for (const FamilyRow& row : Rows()) {
+    SCOPED_TRACE(row.family);
+    const bool retries = row.sendsOfFailingCommand > 1;
+    {
+      RuleProduct p(row.rules);
+      Prepare(p);
+      const LinkOperation operation(p);
+      p.results[kBusy] = {kProductRespTimeout, kProductOk};
+      EXPECT_EQ(p.ExecuteCommandById(kBusy), retries ? kProductOk : kProductSendOrRespFailed);
+      EXPECT_EQ(p.sends[kBusy], retries ? 2 : 1);
+      EXPECT_EQ(operation.Fault(), retries ? 0 : kProductRespTimeout);
+    }
+    {
+      RuleProduct p(row.rules);
+      Prepare(p);
+      p.results[kBusy] = std::deque<std::uint8_t>(8, kSendFailed);
+      EXPECT_EQ(p.ExecuteCommandById(kBusy), kProductSendOrRespFailed);
+      EXPECT_EQ(p.sends[kBusy], 1);
+      p.results[kProductId] = {kProductParseFailed, kProductOk};
+      const std::vector<CommandStep> steps = {{kProductId, "get product id"}};
+      const bool stepRetry = row.sendsOfFailingWriteStep > 1;
+      EXPECT_EQ(p.ExecuteCommandSteps(steps), stepRetry ? kProductOk : kProductSendOrRespFailed);
+    }
+  }
+}
+
+// Inside an operation the first link failure is kept: nothing more is sent, and the operation
+// fails whatever its steps made of their results. "Not supported" answers are no link failure.
+TEST_F(CommandRulesTest, OperationEndsAtTheFirstLinkFailure) {
+  for (const FamilyRow& row : Rows()) {
+    SCOPED_TRACE(row.family);
+    {
+      RuleProduct p(row.rules);
+      Prepare(p);
+      auto operation = std::make_unique<LinkOperation>(p);
+      p.results[kOptional] = {kProductNotSupported};
+      (void)p.ExecuteCommandById(kOptional);
+      EXPECT_EQ(operation->Fault(), 0);
+      EXPECT_TRUE(operation->Result(true));
+      p.results[kBusy] = std::deque<std::uint8_t>(8, kProductRespTimeout);
+      (void)p.ExecuteCommandById(kBusy);
+      EXPECT_EQ(operation->Fault(), kProductRespTimeout);
+      const int busySends = p.sends[kBusy];
+      {
+        // A nested operation keeps the outer one's failure and sends nothing either.
+        const LinkOperation inner(p);
+        EXPECT_EQ(inner.Fault(), kProductRespTimeout);
+        const CommandStep list[] = {{kProductId, "get product id"}};
+        EXPECT_NE(p.ExecuteCommandList(list), kProductOk);
+        EXPECT_NE(p.ExecuteCommandById(kBusy), kProductOk);
+        EXPECT_NE(p.ExecuteCommandSteps({{kOptional, "wireless type"}}), kProductOk);
+      }
+      EXPECT_EQ(p.sends[kProductId], 0);
+      EXPECT_EQ(p.sends[kOptional], 1);
+      EXPECT_EQ(p.sends[kBusy], busySends);
+      EXPECT_FALSE(operation->Result(true));
+      operation.reset();
+      EXPECT_EQ(p.GetLinkFault(), kProductRespTimeout);  // still there for the status
+      // The next operation starts afresh.
+      const LinkOperation next(p);
+      EXPECT_EQ(next.Fault(), 0);
+    }
+    {
+      // Outside an operation every command is sent: a search tries rate after rate.
+      RuleProduct p(row.rules);
+      Prepare(p);
+      p.results[kBusy] = {kProductRespTimeout};
+      (void)p.ExecuteCommand(kBusy, Index(kBusy));
+      EXPECT_EQ(p.ExecuteCommand(kProductId, Index(kProductId)), kProductOk);
+      EXPECT_EQ(p.sends[kProductId], 1);
+    }
+    {
+      // The silences of a probe count only when the probe fails.
+      RuleProduct p(row.rules);
+      Prepare(p);
+      const LinkOperation operation(p);
+      p.results[kBusy] = {kProductRespTimeout, kProductRespTimeout};
+      EXPECT_TRUE(p.ProbeLink([&] {
+        (void)p.ExecuteCommand(kBusy, Index(kBusy));
+        (void)p.ExecuteCommand(kBusy, Index(kBusy));
+        return p.ExecuteCommand(kBusy, Index(kBusy)) == kProductOk;
+      }));
+      EXPECT_EQ(operation.Fault(), 0);
+      p.results[kBusy] = {kProductRespTimeout};
+      EXPECT_FALSE(p.ProbeLink([&] { return p.ExecuteCommand(kBusy, Index(kBusy)) == kProductOk; }));
+      EXPECT_EQ(operation.Fault(), kProductRespTimeout);
     }
   }
 }

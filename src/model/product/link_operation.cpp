@@ -1,0 +1,15 @@
+#include "model/product/link_operation.h"
+
+#include "model/product/product.h"
+
+LinkOperation::LinkOperation(Product& product) : product_(product) {
+  if (product_.operationDepth_++ == 0) product_.linkFault_ = 0;
+}
+
+LinkOperation::~LinkOperation() { --product_.operationDepth_; }
+
+bool LinkOperation::Result(bool stepsSucceeded) const {
+  return stepsSucceeded && product_.linkFault_ == 0;
+}
+
+std::uint8_t LinkOperation::Fault() const { return product_.linkFault_; }

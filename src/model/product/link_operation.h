@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+class Product;
+
+// One instrument operation of several commands, such as reading or writing a configuration.
+// The first failure of the link in it (a request not sent, no reply, a reply still damaged
+// after it was asked again, a link that would not open) ends the operation: every later
+// command fails at once without being sent, and the operation fails whatever its steps made
+// of their own results. A "not supported" answer is no failure of the link and leaves the
+// operation to its steps. Operations nest; only the outermost one starts afresh.
+class LinkOperation {
+ public:
+  explicit LinkOperation(Product& product);
+  ~LinkOperation();
+  LinkOperation(const LinkOperation&) = delete;
+  LinkOperation& operator=(const LinkOperation&) = delete;
+
+  // The steps' verdict, unless the link failed during the operation.
+  bool Result(bool stepsSucceeded) const;
+  // The first failure of the link (9, 10, 11 or 15), 0 while the link holds.
+  std::uint8_t Fault() const;
+
+ private:
+  Product& product_;
+};
