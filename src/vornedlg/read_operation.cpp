@@ -15,6 +15,7 @@
 #include "utils/kivrel/kvcommon.h"
 #include "views/device_view.h"
 #include "vornedlg/device_directory.h"
+#include "vornedlg/device_link_watch.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/model_operations.h"
 #include "vornedlg/operation_start.h"
@@ -36,6 +37,8 @@ bool IsOperationStationCode(std::uint32_t code) {
   return code == kStation5 || code == kStation7 || code == kStation16 || code == kStation12 || code == kStation15;
 }
 
+constexpr int kTextReadFailed = 689;
+constexpr int kTextLinkLostRead = 1201;
 constexpr int kPowerOffCaption = 144;
 constexpr int kPowerOffTip = 122;
 constexpr int kGetEventsCaption = 145;
@@ -122,13 +125,21 @@ void ReadOperation::ReadSelectedDevice() {
   dlg_.Send(VorneMsg::kReadStarted);
   GetCommonUtils().SetCurrentOperation(1);
   bool result = false;
+  bool linkFailed = false;
   {
     BusyScope busy;
+    const DeviceLinkWatch links(device);
     Product* linkUsed = nullptr;
     result = RunReadProcedure(device, linkUsed);
+    linkFailed = links.LinkFailed();
+    result = result && !linkFailed;
     if (linkUsed != nullptr) dlg_.models_->ClearThreadHandle(*linkUsed);
   }
-  dlg_.Send(result ? VorneMsg::kReadSucceeded : VorneMsg::kReadFailed);
+  if (result) {
+    dlg_.Send(VorneMsg::kReadSucceeded);
+  } else {
+    dlg_.Send(VorneMsg::kReadFailed, linkFailed ? kLinkFailed : 0);
+  }
 }
 
 bool ReadOperation::OpenReadClose(Product& product, const std::function<bool()>& read) {
@@ -514,9 +525,9 @@ void ReadOperation::ShowReadResult(StationReread reread) {
   dlg_.UpdateButtons(GetCommonUtils().CurrentOperation(), 1);
 }
 
-std::intptr_t ReadOperation::OnReadFailed() {
+std::intptr_t ReadOperation::OnReadFailed(std::uintptr_t cause) {
   dlg_.StopOperationTimer(VorneTimer::kRead);
-  dlg_.EndOfOperationStatus(689);
+  dlg_.EndOfOperationStatus(cause == kLinkFailed ? kTextLinkLostRead : kTextReadFailed);
   EndFailedFamily(false);
   dlg_.UpdateButtons(2, 1);
   TellIncompleteAlarmEvents();

@@ -34,7 +34,9 @@ class ReadOperation {
 
   std::intptr_t OnReadStarted();
   std::intptr_t OnReadSucceeded();
-  std::intptr_t OnReadFailed();
+  // cause: kLinkFailed when a link failed during the read, else 0.
+  static constexpr std::uintptr_t kLinkFailed = 1;
+  std::intptr_t OnReadFailed(std::uintptr_t cause = 0);
   void TellIncompleteAlarmEvents();
   // A family-16 station is read once more first (kPending), on a worker.
   enum class StationReread { kPending, kDone };

@@ -341,7 +341,7 @@ std::intptr_t CVorneDlg::OnOperationMessage(unsigned message, std::uintptr_t wPa
   switch (message) {
     case M::kReadStarted: return ReadOperation(*this).OnReadStarted();
     case M::kReadSucceeded: return ReadOperation(*this).OnReadSucceeded();
-    case M::kReadFailed: return ReadOperation(*this).OnReadFailed();
+    case M::kReadFailed: return ReadOperation(*this).OnReadFailed(wParam);
     case M::kWriteSucceeded: return WriteOperation(*this).OnWriteSucceeded(wParam, lParam);
     case M::kWriteFailed: return WriteOperation(*this).OnWriteFailed(lParam);
     case M::kDeviceFound: return OnDeviceFound(wParam, lParam);

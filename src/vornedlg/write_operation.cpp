@@ -5,6 +5,7 @@
 #include "utils/kivrel/kvcommon.h"
 #include "views/device_view.h"
 #include "vornedlg/device_directory.h"
+#include "vornedlg/device_link_watch.h"
 #include "vornedlg/device_verification.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/model_operations.h"
@@ -27,6 +28,7 @@ namespace Text {
 constexpr int kWriting = 649;
 constexpr int kWritten = 579;
 constexpr int kWriteFailed = 657;
+constexpr int kLinkLostWrite = 1202;
 constexpr int kCannotOpenSerial = 658;
 constexpr int kCannotOpenStation = 659;
 constexpr int kNoSubDevice = 660;
@@ -93,7 +95,10 @@ void WriteOperation::WriteSelectedDevice() {
   {
     BusyScope busy;
     GetCommonUtils().SetCurrentOperation(3);
-    if (result) result = RunWrite(device, text);
+    if (result) {
+      const DeviceLinkWatch links(device);
+      result = RunWrite(device, text, links);
+    }
   }
   if (result) {
     dlg_.Send(VorneMsg::kWriteSucceeded, 1, reinterpret_cast<std::intptr_t>(&text));
@@ -102,13 +107,16 @@ void WriteOperation::WriteSelectedDevice() {
   }
 }
 
-bool WriteOperation::RunWrite(const SelectedDevice& device, std::string& text) {
+bool WriteOperation::RunWrite(const SelectedDevice& device, std::string& text, const DeviceLinkWatch& links) {
   const auto fail = [&](int textId) {
     text = UiText(textId).toStdString();
     return false;
   };
+  // A write during which a link failed is a failed write, and says so.
   const auto written = [&](bool ok) {
-    text = UiText(ok ? Text::kWritten : Text::kWriteFailed).toStdString();
+    const bool linkFailed = links.LinkFailed();
+    ok = ok && !linkFailed;
+    text = UiText(ok ? Text::kWritten : linkFailed ? Text::kLinkLostWrite : Text::kWriteFailed).toStdString();
     return ok;
   };
   if (dlg_.models_ == nullptr) {
@@ -183,9 +191,8 @@ bool WriteOperation::RunWrite(const SelectedDevice& device, std::string& text) {
       if (!Apply(ViewSlot::kRQ130, text)) return false;
       if (device.multiGas == nullptr || !models.OpenPort(*device.multiGas)) return fail(Text::kCannotOpenSerial);
       Access(ViewSlot::kRQ130, true);
-      const bool ok = models.WriteProductIdentity(*device.multiGas);
+      const bool ok = written(models.WriteProductIdentity(*device.multiGas));
       models.ClosePort(*device.multiGas);
-      written(ok);
       Access(ViewSlot::kRQ130, false);
       return ok;
     }
@@ -213,9 +220,8 @@ bool WriteOperation::RunWrite(const SelectedDevice& device, std::string& text) {
       Product* instrument = device.family22;
       if (instrument == nullptr || !models.SwitchRunningMode(*instrument)) return fail(Text::kCannotOpenPort);
       Access(ViewSlot::kGX920Second, true);
-      const bool ok = models.WriteProductIdentity(*instrument);
+      const bool ok = written(models.WriteProductIdentity(*instrument));
       models.ClosePort(*instrument);
-      written(ok);
       Access(ViewSlot::kGX920Second, false);
       return ok;
     }

@@ -7,6 +7,7 @@
 #include "views/view_factory.h"
 
 class CVorneDlg;
+class DeviceLinkWatch;
 class Product;
 struct SelectedDevice;
 
@@ -27,7 +28,7 @@ class WriteOperation {
   std::intptr_t OnWriteFailed(std::intptr_t lParam);
 
  private:
-  bool RunWrite(const SelectedDevice& device, std::string& text);
+  bool RunWrite(const SelectedDevice& device, std::string& text, const DeviceLinkWatch& links);
   bool Apply(ViewSlot slot, std::string& text);
   void OnUi(const std::function<void()>& call);
   void Access(ViewSlot slot, bool begin);

@@ -57,9 +57,10 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // single-gas views' "Export datalog", and the event page's menu entries 32770 and 32776,
   // and the datalog page's 32774 and 32775; 881, the formaldehyde page's password refusal; 893,
   // a unit change refused for want of a molecular weight; 896 to 899, the user dialog's import;
-  // 931, the instrument user names page's "Reset"; 1900, a read's incomplete alarm events;
-  // 1901, a write without the access code.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 631u);
+  // 931, the instrument user names page's "Reset"; 1201 and 1202, the Read and Write statuses of
+  // a lost link; 1203 and 1204, the notice of an unreadable settings file; 1900, a read's
+  // incomplete alarm events; 1901, a write without the access code.
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 635u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {
