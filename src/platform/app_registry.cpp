@@ -99,20 +99,33 @@ std::optional<std::vector<AppRegistry::Group>> AppRegistry::Load() const {
   return groups;
 }
 
+std::filesystem::path AppRegistry::KeepUnreadableAside() const {
+  // Once a process: every later change would otherwise add a copy.
+  static std::mutex keptMutex;
+  static std::vector<std::pair<std::filesystem::path, std::filesystem::path>> kept;
+  std::lock_guard lock(keptMutex);
+  const auto found = std::find_if(kept.begin(), kept.end(), [&](const auto& k) { return k.first == file_; });
+  if (found != kept.end()) return found->second;
+  const auto aside = KeepFileAside(file_, false);
+  if (aside.empty()) return {};
+  kept.emplace_back(file_, aside);
+  LOG(ERROR) << "registry: " << file_ << " cannot be read; a copy is kept as " << aside;
+  return aside;
+}
+
+std::optional<std::filesystem::path> AppRegistry::CheckReadable() const {
+  {
+    std::lock_guard lock(RegistryMutex());
+    if (Load()) return std::nullopt;
+  }
+  return KeepUnreadableAside();
+}
+
 std::optional<std::vector<AppRegistry::Group>> AppRegistry::LoadForChange() const {
   auto groups = Load();
   if (!groups) {
     // Replacing it would lose the file password and every enciphered file with it.
-    static std::mutex keptMutex;
-    static std::vector<std::filesystem::path> kept;
-    std::lock_guard lock(keptMutex);
-    if (std::find(kept.begin(), kept.end(), file_) == kept.end()) {
-      const auto aside = KeepFileAside(file_, false);
-      if (!aside.empty()) {
-        kept.push_back(file_);
-        LOG(ERROR) << "registry: " << file_ << " cannot be read; a copy is kept as " << aside;
-      }
-    }
+    (void)KeepUnreadableAside();
     LOG(ERROR) << "registry: " << file_
                << " cannot be read, so no setting is changed until it is repaired or removed";
   }

@@ -32,6 +32,9 @@ class AppRegistry {
   // cycle under the cross-process lock, so that processes starting at once agree on one value.
   std::optional<std::string> GetOrSet(std::string_view group, std::string_view key,
                                       std::string_view value);
+  // Nothing while the file reads (or does not exist yet). When it cannot be read: where a copy
+  // of it was kept aside, empty when none could be kept.
+  std::optional<std::filesystem::path> CheckReadable() const;
   // Removes what interrupted writes left beside the file; returns how many.
   int RemoveStaleTemporaries();
   [[nodiscard]] bool Remove(std::string_view group, std::string_view key);
@@ -49,6 +52,8 @@ class AppRegistry {
   // nullopt when the file exists but cannot be read; no groups when it does not exist.
   std::optional<std::vector<Group>> Load() const;
   std::optional<std::vector<Group>> LoadForChange() const;
+  // Keeps a copy of the unreadable file aside, once a process; where, or empty.
+  std::filesystem::path KeepUnreadableAside() const;
   bool Save(const std::vector<Group>& groups) const;
   bool Change(const std::function<bool(std::vector<Group>&)>& edit);
 

@@ -21,6 +21,7 @@
 #include "vornedlg/product_operations.h"
 #include "vornedlg/qt_prompt.h"
 #include "vornedlg/quit_signals.h"
+#include "vornedlg/registry_notice.h"
 #include "vornedlg/vorne_dlg.h"
 
 std::string GetProductVersion() {
@@ -77,6 +78,7 @@ int CVorneApp::InitInstance() {
     dialog.SetFirmwareUpgradeLauncher(&firmware);
     QuitSignals quit([&firmware] { firmware.RequestQuit(); });
     dialog.show();
+    TellIfRegistryUnreadable(dialog.GetPrompt(), &dialog, AppRegistry());
     result = exec();
     UserDialogs() = {};
     dialog.SetFirmwareUpgradeLauncher(nullptr);
