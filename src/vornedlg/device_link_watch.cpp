@@ -1,18 +1,24 @@
 #include "vornedlg/device_link_watch.h"
 
-#include "model/product/product.h"
+#include "vornedlg/model_operations.h"
 #include "vornedlg/selected_device.h"
 
-DeviceLinkWatch::DeviceLinkWatch(const SelectedDevice& device) {
+DeviceLinkWatch::DeviceLinkWatch(ModelOperations& models, const SelectedDevice& device) : models_(models) {
   for (Product* product : {device.station, device.singleGas, device.multiGas, device.diffusionMultiGas,
                            device.family22, device.pid, device.formaldehyde, device.fixed, device.gateway}) {
-    if (product != nullptr) operations_.push_back(std::make_unique<LinkOperation>(*product));
+    if (product == nullptr) continue;
+    models_.BeginLinkOperation(*product);
+    products_.push_back(product);
   }
 }
 
+DeviceLinkWatch::~DeviceLinkWatch() {
+  for (auto it = products_.rbegin(); it != products_.rend(); ++it) models_.EndLinkOperation(**it);
+}
+
 bool DeviceLinkWatch::LinkFailed() const {
-  for (const auto& operation : operations_) {
-    if (operation->Fault() != 0) return true;
+  for (const Product* product : products_) {
+    if (models_.LinkFailed(*product)) return true;
   }
   return false;
 }

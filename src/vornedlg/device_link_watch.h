@@ -1,10 +1,9 @@
 #pragma once
 
-#include <memory>
 #include <vector>
 
-#include "model/product/link_operation.h"
-
+class ModelOperations;
+class Product;
 struct SelectedDevice;
 
 // One Read or Write of the selected device as a single operation on each link it uses: the
@@ -12,11 +11,15 @@ struct SelectedDevice;
 // ends the operation, and the status can tell a lost link from a refused command.
 class DeviceLinkWatch {
  public:
-  explicit DeviceLinkWatch(const SelectedDevice& device);
+  DeviceLinkWatch(ModelOperations& models, const SelectedDevice& device);
+  ~DeviceLinkWatch();
+  DeviceLinkWatch(const DeviceLinkWatch&) = delete;
+  DeviceLinkWatch& operator=(const DeviceLinkWatch&) = delete;
 
   // Whether a link failed (no reply, a damaged reply, a dropped or unopened link).
   bool LinkFailed() const;
 
  private:
-  std::vector<std::unique_ptr<LinkOperation>> operations_;
+  ModelOperations& models_;
+  std::vector<Product*> products_;
 };

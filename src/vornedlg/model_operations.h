@@ -22,6 +22,13 @@ class ModelOperations {
   virtual void ClearThreadHandle(Product& product) = 0;
   virtual std::string GetProductSn(const Product& product) = 0;
 
+  // A Read or Write as one operation on the object's link: the first failure of the link in it
+  // ends it (see LinkOperation). Begun and ended in nested pairs around the operation; whether
+  // the link failed in the last one.
+  virtual void BeginLinkOperation(Product& product) = 0;
+  virtual void EndLinkOperation(Product& product) = 0;
+  virtual bool LinkFailed(const Product& product) = 0;
+
   // Read and write of the object's own model class (station, single-gas, multi-gas,
   // formaldehyde and PID models each have theirs).
   virtual bool ReadProductInfo(Product& product) = 0;

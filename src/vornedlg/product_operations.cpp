@@ -27,6 +27,24 @@ bool Unavailable(const Product& product, const char* operation) {
 ProductOperations::ProductOperations(Sleeper* sleeper)
     : sleeper_(sleeper != nullptr ? *sleeper : SystemSleeper()) {}
 
+void ProductOperations::BeginLinkOperation(Product& product) {
+  auto operation = std::make_unique<LinkOperation>(product);
+  std::lock_guard lock(operationsMutex_);
+  operations_[&product].push_back(std::move(operation));
+}
+
+void ProductOperations::EndLinkOperation(Product& product) {
+  std::unique_ptr<LinkOperation> ended;
+  std::lock_guard lock(operationsMutex_);
+  const auto found = operations_.find(&product);
+  if (found == operations_.end() || found->second.empty()) return;
+  ended = std::move(found->second.back());
+  found->second.pop_back();
+  if (found->second.empty()) operations_.erase(found);
+}
+
+bool ProductOperations::LinkFailed(const Product& product) { return product.GetLinkFault() != 0; }
+
 bool ProductOperations::OpenPort(Product& product) { return product.OpenPort(); }
 bool ProductOperations::ClosePort(Product& product) { return product.ClosePort(); }
 void ProductOperations::SetBaudRate(Product& product, std::uint32_t baudRate) { product.SetBaudRate(baudRate); }

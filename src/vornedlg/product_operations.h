@@ -1,5 +1,11 @@
 #pragma once
 
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "model/product/link_operation.h"
 #include "vornedlg/model_operations.h"
 
 class Sleeper;
@@ -17,6 +23,9 @@ class ProductOperations final : public ModelOperations {
   void SetBaudRate(Product& product, std::uint32_t baudRate) override;
   void ClearThreadHandle(Product& product) override;
   std::string GetProductSn(const Product& product) override;
+  void BeginLinkOperation(Product& product) override;
+  void EndLinkOperation(Product& product) override;
+  bool LinkFailed(const Product& product) override;
   bool ReadProductInfo(Product& product) override;
   bool WriteProductIdentity(Product& product) override;
   void FreeRecordList(Product& station) override;
@@ -42,4 +51,8 @@ class ProductOperations final : public ModelOperations {
 
  private:
   Sleeper& sleeper_;
+  // The running link operations of each object, innermost last; workers of several objects
+  // may begin and end theirs at once.
+  std::mutex operationsMutex_;
+  std::map<const Product*, std::vector<std::unique_ptr<LinkOperation>>> operations_;
 };

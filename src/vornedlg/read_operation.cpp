@@ -128,10 +128,11 @@ void ReadOperation::ReadSelectedDevice() {
   bool linkFailed = false;
   {
     BusyScope busy;
-    const DeviceLinkWatch links(device);
+    std::optional<DeviceLinkWatch> links;
+    if (dlg_.models_ != nullptr) links.emplace(*dlg_.models_, device);
     Product* linkUsed = nullptr;
     result = RunReadProcedure(device, linkUsed);
-    linkFailed = links.LinkFailed();
+    linkFailed = links && links->LinkFailed();
     result = result && !linkFailed;
     if (linkUsed != nullptr) dlg_.models_->ClearThreadHandle(*linkUsed);
   }

@@ -96,7 +96,8 @@ void WriteOperation::WriteSelectedDevice() {
     BusyScope busy;
     GetCommonUtils().SetCurrentOperation(3);
     if (result) {
-      const DeviceLinkWatch links(device);
+      std::optional<DeviceLinkWatch> links;
+      if (dlg_.models_ != nullptr) links.emplace(*dlg_.models_, device);
       result = RunWrite(device, text, links);
     }
   }
@@ -107,14 +108,15 @@ void WriteOperation::WriteSelectedDevice() {
   }
 }
 
-bool WriteOperation::RunWrite(const SelectedDevice& device, std::string& text, const DeviceLinkWatch& links) {
+bool WriteOperation::RunWrite(const SelectedDevice& device, std::string& text,
+                              const std::optional<DeviceLinkWatch>& links) {
   const auto fail = [&](int textId) {
     text = UiText(textId).toStdString();
     return false;
   };
   // A write during which a link failed is a failed write, and says so.
   const auto written = [&](bool ok) {
-    const bool linkFailed = links.LinkFailed();
+    const bool linkFailed = links && links->LinkFailed();
     ok = ok && !linkFailed;
     text = UiText(ok ? Text::kWritten : linkFailed ? Text::kLinkLostWrite : Text::kWriteFailed).toStdString();
     return ok;

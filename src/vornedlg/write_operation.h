@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "views/view_factory.h"
 
+#include "vornedlg/device_link_watch.h"
+
 class CVorneDlg;
-class DeviceLinkWatch;
 class Product;
 struct SelectedDevice;
 
@@ -28,7 +30,7 @@ class WriteOperation {
   std::intptr_t OnWriteFailed(std::intptr_t lParam);
 
  private:
-  bool RunWrite(const SelectedDevice& device, std::string& text, const DeviceLinkWatch& links);
+  bool RunWrite(const SelectedDevice& device, std::string& text, const std::optional<DeviceLinkWatch>& links);
   bool Apply(ViewSlot slot, std::string& text);
   void OnUi(const std::function<void()>& call);
   void Access(ViewSlot slot, bool begin);

@@ -116,7 +116,8 @@ TEST(DroppedLinkWindowSim, ReadAndWriteSayTheLinkFailed) {
       EXPECT_LT(failed.ms, read.ms + kDropAllowanceMs);
     }
     {
-      Session cut(With(family.simArgs, afterRead + (afterWrite - afterRead + 1) / 2));
+      // The last reply: the check that the same instrument is still there comes first.
+      Session cut(With(family.simArgs, afterWrite));
       ASSERT_TRUE(cut.Ready());
       ASSERT_EQ(cut.Press(VorneCtrl::kRead).status, "Get configurations completed.");
       const Timed failed = cut.Press(VorneCtrl::kWrite);

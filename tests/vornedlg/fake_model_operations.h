@@ -42,6 +42,7 @@ class FakeModelOperations : public ModelOperations {
 
   // The script.
   std::set<const Product*> openFails;
+  std::set<const Product*> linkFails;  // objects whose link failed during the operation
   std::map<std::string, bool> results;  // by operation name; true when missing
   std::uint8_t relayOnAnswer = 1;
   // Answers for the next switches to a channel, before relayOnAnswer.
@@ -58,6 +59,13 @@ class FakeModelOperations : public ModelOperations {
 
   bool OpenPort(Product& p) override { return Record("OpenPort", p) && !openFails.contains(&p); }
   bool ClosePort(Product& p) override { return Record("ClosePort", p); }
+  // Link operations are not recorded as calls: they only frame the others.
+  void BeginLinkOperation(Product&) override {}
+  void EndLinkOperation(Product&) override {}
+  bool LinkFailed(const Product& p) override {
+    std::lock_guard lock(mutex_);
+    return linkFails.contains(&p);
+  }
   void SetBaudRate(Product& p, std::uint32_t rate) override { Record("SetBaudRate", p, std::to_string(rate)); }
   void ClearThreadHandle(Product& p) override { Record("ClearThreadHandle", p); }
   std::string GetProductSn(const Product& p) override {

@@ -390,6 +390,47 @@ TEST_F(OperationsWindowTest, WriteAppliesOnTheUiThreadAndReportsSuccess) {
   ExpectViewsOnUiThread();
 }
 
+// A Read or Write during which the device's or the station's link failed fails with its own
+// status, even where the model's steps reported success; a refused command keeps the plain one.
+TEST_F(OperationsWindowTest, ALinkThatFailedSaysSo) {
+  const std::string readLost =
+      "Failed to get configurations: the instrument did not answer, or the connection was lost. Check the cable "
+      "and the instrument, then read again.";
+  const std::string writeLost =
+      "Failed to write configurations: the instrument did not answer, or the connection was lost. Part of the "
+      "configuration may have been written: check the cable and the instrument, then read the configuration "
+      "and write it again.";
+  struct Case {
+    const char* name;
+    int failedObject;  // -1: no link failed
+    bool modelResult;
+    const char* wantRead;
+    const char* wantWrite;
+  };
+  const Case cases[] = {
+      {"refused command", -1, false, "Failed to get configurations.", "Failed to write configurations."},
+      {"instrument's link lost", 1, false, readLost.c_str(), writeLost.c_str()},
+      {"station's link lost after the instrument's steps", 0, true, readLost.c_str(), writeLost.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    models.linkFails.clear();
+    if (c.failedObject >= 0) models.linkFails.insert(directory.Object(c.failedObject));
+    models.results["ReadProductInfo"] = c.modelResult;
+    models.results["WriteProductIdentity"] = c.modelResult;
+    SelectDockedSingleGas();
+    Press(VorneCtrl::kRead);
+    EXPECT_EQ(Status(), c.wantRead);
+    prompt.messages.clear();
+    prompt.ExpectMessage(Prompt::Answer::kOk, QString::fromStdString(c.wantWrite));
+    models.nextRelayOnAnswers = {1, 1};
+    Press(VorneCtrl::kWrite);
+    EXPECT_EQ(Status(), c.wantWrite);
+    EXPECT_EQ(BusyCounter().load(), 0);
+  }
+  models.linkFails.clear();
+}
+
 TEST_F(OperationsWindowTest, WriteFailuresAreReportedWithTheirTexts) {
   struct Case {
     const char* name;
