@@ -365,7 +365,12 @@ bool MultiGas::InConfigurationMode(const std::function<bool()>& body) {
   const bool switched = EnterConfigurationMode(mode0);
   const bool done = body();
   // A failed read or write puts the running mode back too, or the instrument stays unusable.
-  LeaveConfigurationMode(switched, mode0);
+  // Sent even after the link failed: an instrument that only missed a reply must not stay in
+  // configuration mode.
+  ProbeLink([&] {
+    LeaveConfigurationMode(switched, mode0);
+    return true;
+  });
   return done;
 }
 

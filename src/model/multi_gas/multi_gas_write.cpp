@@ -65,7 +65,12 @@ bool MultiGas::WriteProductIdentity() {
   std::uint8_t r = kProductOk;
   const bool written = WriteConfiguration(r);
   // A failed write puts the running mode back too, or the instrument stays unusable.
-  LeaveConfigurationMode(switched, mode0);
+  // Sent even after the link failed: an instrument that only missed a reply must not stay in
+  // configuration mode.
+  ProbeLink([&] {
+    LeaveConfigurationMode(switched, mode0);
+    return true;
+  });
   return operation.Result(written && r == kProductOk);
 }
 
