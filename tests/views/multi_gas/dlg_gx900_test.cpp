@@ -488,7 +488,9 @@ TEST(Gx900View, FactoryApplyChecksThePasswordAndQueuesOnlyChanges) {
     f.Id<QLineEdit>(1049)->setText(c.password);
     std::string text;
     EXPECT_EQ(f.view.ApplyToProduct(text), c.textId == 0);
-    if (c.textId != 0) EXPECT_EQ(text, T(c.textId).toStdString());
+    if (c.textId != 0) {
+      EXPECT_EQ(text, T(c.textId).toStdString());
+    }
     EXPECT_EQ(Queued(m.gas.GetIdentityWriteSteps(), 0x10003600), c.queued);
   }
 }
