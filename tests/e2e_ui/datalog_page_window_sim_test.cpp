@@ -100,13 +100,18 @@ CDlgDeviceDatalog* OpenPage(WindowSimRig& rig) {
   return nullptr;
 }
 
+// A multi-gas detector with 40 sessions: more than one download decodes, so the parse worker
+// adds the older ones.
+std::vector<std::string> FortySessionsArgs() {
+  return {"--family", "11", "--sn", kSerial, "--access-code", kAccessCode, "--datalog-records", "6000",
+          "--datalog-sessions", "40", "--log-packet", "400"};
+}
+
 TEST(DatalogPageWindowSim, DownloadLogShowsTheSessionsAndTheirRows) {
   App();
   const ZoneGuard zone("UTC");
   // 40 sessions: the download decodes the newest 30, the parse worker adds the rest one by one.
-  WindowSimRig rig({"--family", "11", "--sn", kSerial, "--access-code", kAccessCode, "--datalog-records", "6000",
-                    "--datalog-sessions", "40", "--log-packet", "400"},
-                   kAccessCode);
+  WindowSimRig rig(FortySessionsArgs(), kAccessCode);
   ASSERT_TRUE(rig.Sim().Running());
   const auto expected = ParseJournalSessions(rig.Sim().JournalLines("datalog-session"));
   ASSERT_EQ(expected.size(), 40u);
@@ -150,9 +155,7 @@ TEST(DatalogPageWindowSim, DownloadLogShowsTheSessionsAndTheirRows) {
 TEST(DatalogPageWindowSim, SelectingWhileTheLogIsParsed) {
   App();
   const ZoneGuard zone("UTC");
-  WindowSimRig rig({"--family", "11", "--sn", kSerial, "--access-code", kAccessCode, "--datalog-records", "6000",
-                    "--datalog-sessions", "40", "--log-packet", "400"},
-                   kAccessCode);
+  WindowSimRig rig(FortySessionsArgs(), kAccessCode);
   ASSERT_TRUE(rig.Sim().Running());
   const auto expected = ParseJournalSessions(rig.Sim().JournalLines("datalog-session"));
   ASSERT_EQ(expected.size(), 40u);
