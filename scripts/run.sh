@@ -22,7 +22,8 @@ codes="--access-code $demo_access_code --baud-reset-code $demo_baud_reset_code"
 
 # One simulated instrument per line: a single-gas detector, a photo-ionisation, a formaldehyde,
 # a multi-gas and a diffusion multi-gas detector with datalogs to download, a docking station with
-# test records, a station with a docked single-gas detector and a wireless gateway.
+# test records, stations with a docked single-gas, multi-gas and two diffusion detectors and a
+# wireless gateway.
 instruments=(
   "--sn SIM000000001"
   "--family 10 --sn SIMPID000001 --datalog-records 3000"
@@ -31,6 +32,8 @@ instruments=(
   "--family 14 --sn SIMDIFFU0001 --datalog-records 2000"
   "--family 5 --sn SIMSTATION01 --station-records 20"
   "--family 7 --sn SIMSTATION07 --docked 1"
+  "--family 12 --sn SIMSTATION12 --docked 1"
+  "--family 16 --sn SIMSTATION16 --docked 2"
   "--family 24 --sn SIMGATEWAY01"
 )
 

@@ -115,4 +115,39 @@ TEST_F(StationSimTest, SearchListsTheDockedDetectorsAndLeavesTheRelayOff) {
   EXPECT_EQ(requests.back().rfind("request FFF502", 0), 0u) << requests.back();
 }
 
+// Stations of the families that dock multi-gas and diffusion instruments probe each position
+// with that family's model: the label carries the position where the family's rule says so.
+TEST_F(StationSimTest, StationsListTheirDockedMultiGasAndDiffusionInstruments) {
+  struct Case {
+    const char* family;
+    const char* firstLabel;
+    int dockedFamily;
+    const char* serial;
+  };
+  const Case cases[] = {
+      {"12", "DOCKED MULTI - DOCKMG000001 @1", 11, "DOCKMG000002"},
+      {"15", "DOCKED DIFFUSION - DOCKDF000001", 14, "DOCKDF000002"},
+      {"16", "DOCKED DIFFUSION - DOCKDF000001 @1", 14, "DOCKDF000002"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.family);
+    station.ClosePort();
+    Start({"--family", c.family, "--docked", "2", "--sn", "STN000000012"});
+    Sink sink;
+    station.SetSearchSink(&sink);
+    ASSERT_TRUE(station.Search(false));
+    ASSERT_EQ(sink.records.size(), 1u);
+    const DeviceRecord& record = sink.records[0];
+    ASSERT_EQ(record.subDevices.size(), 2u);
+    EXPECT_EQ(record.subDevices[0].label, c.firstLabel);
+    EXPECT_EQ(record.subDevices[1].modelFamily, c.dockedFamily);
+    EXPECT_EQ(record.subDevices[1].bootloader, 0);
+    EXPECT_STREQ(record.subDevices[1].serialNumber.data(), c.serial);
+    EXPECT_EQ(sim->JournalLines("request FFF502").size(), 4u);
+    const auto requests = sim->JournalLines("request ");
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().rfind("request FFF502", 0), 0u) << requests.back();
+  }
+}
+
 }  // namespace

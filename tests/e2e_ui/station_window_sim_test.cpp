@@ -195,4 +195,28 @@ TEST(StationWindowSim, DockedDetectorSelectedAgainKeepsItsPowerOffButton) {
   EXPECT_EQ(BusyCounter().load(), 0);
 }
 
+// Stations that dock multi-gas (family 12) and diffusion (families 15, 16) instruments list them
+// under the station, and a Read of the docked instrument goes through the station's relay.
+TEST(StationWindowSim, DockedMultiGasAndDiffusionInstrumentsAreListedAndReadThroughTheRelay) {
+  App();
+  for (const char* family : {"12", "15", "16"}) {
+    SCOPED_TRACE(family);
+    // The docked instruments' configuration reads unlock them with the instrument access code.
+    WindowSimRig rig({"--family", family, "--sn", "STN000000012", "--docked", "1", "--access-code", "KDOCKING"}, "KDOCKING");
+    ASSERT_TRUE(rig.Open([](ViewSlot, QWidget* parent) -> DeviceView* { return new StationView(parent); }));
+    ASSERT_TRUE(rig.Search());
+    ASSERT_EQ(rig.Window().RootItem()->childCount(), 1);
+    QTreeWidgetItem* stationItem = rig.Window().RootItem()->child(0);
+    ASSERT_EQ(stationItem->childCount(), 1);
+    QTreeWidgetItem* docked = stationItem->child(0);
+    EXPECT_NE(docked->text(0).toStdString().find("000001"), std::string::npos) << docked->text(0).toStdString();
+    rig.Select(docked);
+    EXPECT_EQ(rig.Press(VorneCtrl::kRead), "Get configurations completed.");
+    rig.CloseWindow();
+    EXPECT_EQ(BusyCounter().load(), 0);
+    EXPECT_FALSE(rig.Sim().JournalLines("request FFF501 0000").empty());
+  }
+}
+
 }  // namespace
+

@@ -32,7 +32,7 @@ struct SimOptions {
   std::uint32_t stationRecords = 3;  // --station-records: test records a station keeps
   bool unrelatedPacket = false;   // --unrelated-packet: a foreign packet before every reply
   bool silentRelayOff = false;    // --silent-relay-off: a fixed detector does not answer relay off
-  std::uint32_t docked = 0;  // --docked: single-gas detectors docked in a family 5 or 7 station
+  std::uint32_t docked = 0;  // --docked: instruments docked in a station, of the kind its family docks
   std::string journalPath;        // --journal: one line per event, for tests
   std::uint32_t datalogRecords = 0;    // --datalog-records: samples in the datalog's session blocks
   std::uint32_t datalogSessions = 40;  // --datalog-sessions: sessions they are spread over

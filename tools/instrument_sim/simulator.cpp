@@ -90,15 +90,7 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
   state_.serialNumber = options.serialNumber;
   state_.accessCode = options.accessCode;
   state_.baudResetCode = options.baudResetCode;
-  if (options.family) {
-    for (const auto& known : InstrumentIdTable()) {
-      if (InstrumentIdToFamily(known.id) == *options.family) {
-        state_.productId = known.id;
-        state_.productModel = known.model;
-        break;
-      }
-    }
-  }
+  if (options.family) SetFirstIdOfFamily(state_, *options.family);
   if (options.productId) state_.productId = *options.productId;
   if (IsSingleGasFamily(InstrumentIdToFamily(state_.productId))) {
     RegisterSingleGasCommands(dispatcher_);
@@ -164,46 +156,66 @@ void Simulator::SetUpFixed() {
 }
 
 void Simulator::SetUpDiffusion() {
-  RegisterSingleGasCommands(dispatcher_);
-  RegisterDiffusionCommands(dispatcher_);
-  state_.singleGas.sensorIds = {kDiffusionDatalogSensor, 0x0003};
-  if (!options_.sensorIds.empty()) state_.singleGas.sensorIds = options_.sensorIds;
+  RegisterDiffusionCommandSet(dispatcher_);
+  FillDiffusionState(state_, true);
+}
+
+void Simulator::RegisterDiffusionCommandSet(CommandDispatcher& d) {
+  RegisterSingleGasCommands(d);
+  RegisterDiffusionCommands(d);
+}
+
+void Simulator::FillDiffusionState(InstrumentState& s, bool journalSessions) {
+  s.singleGas.sensorIds = {kDiffusionDatalogSensor, 0x0003};
+  if (!options_.sensorIds.empty()) s.singleGas.sensorIds = options_.sensorIds;
   for (std::uint8_t slot = 0; slot < kCustomGasSlots; ++slot) {
-    state_.diffusion.customGases.push_back(CustomGasImage(slot, "Gas " + std::to_string(slot + 1), 1.0f, 1.0f, 0));
+    s.diffusion.customGases.push_back(CustomGasImage(slot, "Gas " + std::to_string(slot + 1), 1.0f, 1.0f, 0));
   }
-  state_.diffusion.logPacketSize = static_cast<std::uint16_t>(options_.logPacketSize);
-  state_.diffusion.events =
+  s.diffusion.logPacketSize = static_cast<std::uint16_t>(options_.logPacketSize);
+  s.diffusion.events =
       options_.alarmEventRecords ? *options_.alarmEventRecords : MakeDiffusionEvents(options_.alarmEvents);
-  LoadDatalog(kDiffusionDatalogSensor, state_.diffusion.measurementGasId);
+  LoadDatalog(s, kDiffusionDatalogSensor, s.diffusion.measurementGasId, journalSessions);
 }
 
 void Simulator::SetUpMultiGas() {
-  RegisterMultiGasCommands(dispatcher_);
-  state_.versionNumber = options_.firmwareVersion.value_or("0.1.0.0");
-  if (options_.languages) {
-    state_.multiGas.languages = *options_.languages;
-    state_.multiGas.language = options_.languages->front();
-  }
-  if (options_.feature) state_.multiGas.feature = *options_.feature;
-  if (options_.rtdEnable) {
-    state_.multiGas.rtdAnswered = *options_.rtdEnable >= 0;
-    state_.multiGas.rtdEnable = static_cast<std::uint8_t>(std::max(*options_.rtdEnable, 0));
-  }
-  const auto modules = static_cast<std::uint16_t>(options_.sensorIds.empty() ? kMultiGasModules : options_.sensorIds.size());
-  state_.multiGas.subDeviceCount = modules;
-  for (std::uint16_t i = 0; i < modules; ++i) {
-    state_.multiGas.moduleVersions.push_back("1.0." + std::to_string(i));
-    state_.multiGas.sensorSerials.push_back("SNS" + std::to_string(1000 + i));
-  }
-  RegisterMultiGasLogCommands(dispatcher_);
-  state_.multiGasLog.logPacketSize = static_cast<std::uint16_t>(options_.logPacketSize);
-  state_.alarmEvents.events =
-      options_.alarmEventRecords ? *options_.alarmEventRecords : MakeAlarmEvents(options_.alarmEvents);
-  LoadDatalog(kMultiGasLogSensorId, kMultiGasLogGasId);
+  RegisterMultiGasCommandSet(dispatcher_);
+  FillMultiGasState(state_, true);
+}
+
+std::uint16_t Simulator::MultiGasModuleCount() const {
+  return static_cast<std::uint16_t>(options_.sensorIds.empty() ? kMultiGasModules : options_.sensorIds.size());
+}
+
+void Simulator::RegisterMultiGasCommandSet(CommandDispatcher& d) const {
+  RegisterMultiGasCommands(d);
+  RegisterMultiGasLogCommands(d);
   // Sensors, modules, users, custom gases and radio; a selected module answers for itself.
-  RegisterMultiGasModuleCommands(dispatcher_);
-  state_.multiGasModules = DefaultMultiGasModules(options_.sensorIds);
-  RegisterDisplayReadingCommands(dispatcher_, static_cast<std::uint8_t>(std::min<std::uint16_t>(modules, 6)));
+  RegisterMultiGasModuleCommands(d);
+  RegisterDisplayReadingCommands(d, static_cast<std::uint8_t>(std::min<std::uint16_t>(MultiGasModuleCount(), 6)));
+}
+
+void Simulator::FillMultiGasState(InstrumentState& s, bool journalSessions) {
+  s.versionNumber = options_.firmwareVersion.value_or("0.1.0.0");
+  if (options_.languages) {
+    s.multiGas.languages = *options_.languages;
+    s.multiGas.language = options_.languages->front();
+  }
+  if (options_.feature) s.multiGas.feature = *options_.feature;
+  if (options_.rtdEnable) {
+    s.multiGas.rtdAnswered = *options_.rtdEnable >= 0;
+    s.multiGas.rtdEnable = static_cast<std::uint8_t>(std::max(*options_.rtdEnable, 0));
+  }
+  const std::uint16_t modules = MultiGasModuleCount();
+  s.multiGas.subDeviceCount = modules;
+  for (std::uint16_t i = 0; i < modules; ++i) {
+    s.multiGas.moduleVersions.push_back("1.0." + std::to_string(i));
+    s.multiGas.sensorSerials.push_back("SNS" + std::to_string(1000 + i));
+  }
+  s.multiGasLog.logPacketSize = static_cast<std::uint16_t>(options_.logPacketSize);
+  s.alarmEvents.events =
+      options_.alarmEventRecords ? *options_.alarmEventRecords : MakeAlarmEvents(options_.alarmEvents);
+  LoadDatalog(s, kMultiGasLogSensorId, kMultiGasLogGasId, journalSessions);
+  s.multiGasModules = DefaultMultiGasModules(options_.sensorIds);
 }
 
 void Simulator::SetUpPid() {
@@ -215,7 +227,7 @@ void Simulator::SetUpPid() {
     state_.pid.customGases.push_back(CustomGasImage(slot, "User gas " + std::to_string(slot + 1), 0.0f, 0.0f, 0));
   }
   state_.pid.logPacketSize = static_cast<std::uint16_t>(options_.logPacketSize);
-  LoadDatalog(kPidSensorId, state_.pid.measurementGasId);
+  LoadDatalog(state_, kPidSensorId, state_.pid.measurementGasId, true);
 }
 
 void Simulator::SetUpHcho() {
@@ -227,40 +239,96 @@ void Simulator::SetUpHcho() {
   state_.hcho.samplingRecords = MakeSamplingRecords(kHchoSamplingRecords, kHchoSensorId, kFormaldehydeGasId);
   for (std::size_t i = 0; i < kHchoSamplingRecords; ++i) journal_.Write(DescribeSamplingRecord(i));
   state_.hcho.logPacketSize = static_cast<std::uint16_t>(options_.logPacketSize);
-  LoadDatalog(kHchoSensorId, kFormaldehydeGasId);
+  LoadDatalog(state_, kHchoSensorId, kFormaldehydeGasId, true);
 }
 
-void Simulator::LoadDatalog(std::uint16_t sensorId, std::uint16_t gasId) {
+void Simulator::LoadDatalog(InstrumentState& s, std::uint16_t sensorId, std::uint16_t gasId, bool journalSessions) {
   GeneratedDatalog datalog = MakeDatalog(options_.datalogRecords, options_.datalogSessions, sensorId, gasId);
-  for (std::size_t i = 0; i < datalog.sessions.size(); ++i) journal_.Write(DescribeSession(i, datalog.sessions[i]));
-  state_.datalogRecords = std::move(datalog.blocks);
+  if (journalSessions) {
+    for (std::size_t i = 0; i < datalog.sessions.size(); ++i) journal_.Write(DescribeSession(i, datalog.sessions[i]));
+  }
+  s.datalogRecords = std::move(datalog.blocks);
 }
 
 void Simulator::SetUpDocked() {
-  constexpr std::uint32_t kDockedId = 0x00010001;  // a family-1 single-gas detector
   const int family = InstrumentIdToFamily(state_.productId);
-  if (options_.docked == 0 || (family != 5 && family != 7)) return;
+  const DockedKind kind = DockedKindOf(family);
+  if (options_.docked == 0 || kind == DockedKind::kNone) return;
   RegisterBaseCommands(dockedDispatcher_);
-  RegisterSingleGasCommands(dockedDispatcher_);
-  RegisterAlarmEventCommands(dockedDispatcher_);
+  RegisterCompressedWrapper(dockedDispatcher_);
+  switch (kind) {
+    case DockedKind::kMultiGas: RegisterMultiGasCommandSet(dockedDispatcher_); break;
+    case DockedKind::kDiffusion: RegisterDiffusionCommandSet(dockedDispatcher_); break;
+    default:
+      RegisterSingleGasCommands(dockedDispatcher_);
+      RegisterAlarmEventCommands(dockedDispatcher_);
+      break;
+  }
   for (std::uint32_t i = 0; i < options_.docked; ++i) {
-    InstrumentState detector;
-    detector.productId = kDockedId;
-    detector.productName = "Docked gas";
-    std::string sn = "DOCKED" + std::to_string(i + 1);
-    sn.insert(6, 12 - sn.size(), '0');
-    detector.serialNumber = sn;
-    detector.clock = LocalClockNow();
-    detector.alarmEvents.events = MakeAlarmEvents(options_.alarmEvents);
-    docked_.push_back(std::move(detector));
+    docked_.push_back(MakeDockedInstrument(kind, i));
     state_.station.subDeviceIds.push_back(static_cast<std::uint8_t>(i + 1));
   }
 }
 
-// Relay commands always reach the station or controller itself.
-InstrumentState* Simulator::RelayTarget(std::uint16_t code) {
+Simulator::DockedKind Simulator::DockedKindOf(int stationFamily) {
+  if (stationFamily == 5 || stationFamily == 7) return DockedKind::kSingleGas;
+  if (stationFamily == 12) return DockedKind::kMultiGas;
+  if (stationFamily == 15 || stationFamily == 16) return DockedKind::kDiffusion;
+  return DockedKind::kNone;
+}
+
+InstrumentState Simulator::MakeDockedInstrument(DockedKind kind, std::uint32_t index) {
+  InstrumentState detector;
+  std::string prefix = "DOCKED";
+  switch (kind) {
+    case DockedKind::kMultiGas:
+      SetFirstIdOfFamily(detector, kMultiGasFamily);
+      detector.productName = "Docked multi";
+      prefix = "DOCKMG";
+      FillMultiGasState(detector, false);
+      break;
+    case DockedKind::kDiffusion:
+      SetFirstIdOfFamily(detector, kDiffusionFamily);
+      detector.productName = "Docked diffusion";
+      prefix = "DOCKDF";
+      FillDiffusionState(detector, false);
+      break;
+    default:
+      detector.productId = 0x00010001;  // a family-1 single-gas detector
+      detector.productName = "Docked gas";
+      detector.alarmEvents.events = MakeAlarmEvents(options_.alarmEvents);
+      break;
+  }
+  std::string sn = prefix + std::to_string(index + 1);
+  sn.insert(prefix.size(), 12 - sn.size(), '0');
+  detector.serialNumber = sn;
+  detector.accessCode = options_.accessCode;
+  detector.clock = LocalClockNow();
+  return detector;
+}
+
+void Simulator::SetFirstIdOfFamily(InstrumentState& s, int family) {
+  for (const auto& known : InstrumentIdTable()) {
+    if (InstrumentIdToFamily(known.id) == family) {
+      s.productId = known.id;
+      s.productModel = known.model;
+      return;
+    }
+  }
+}
+
+// Relay commands reach the station or controller itself, except that a docked multi-gas or
+// diffusion instrument answers its own relay queries (its sub-device count) once connected.
+InstrumentState* Simulator::RelayTarget(std::uint16_t code, std::optional<std::uint8_t> sub) {
   constexpr std::uint16_t kRelayCommand = 0xFFF5;
-  if (docked_.empty() || code == kRelayCommand) return nullptr;
+  constexpr std::uint8_t kRelayOn = 0x01;
+  constexpr std::uint8_t kRelayOff = 0x02;
+  if (docked_.empty()) return nullptr;
+  if (code == kRelayCommand) {
+    const bool switching = !sub || *sub == kRelayOn || *sub == kRelayOff;
+    const DockedKind kind = DockedKindOf(InstrumentIdToFamily(state_.productId));
+    if (switching || (kind != DockedKind::kMultiGas && kind != DockedKind::kDiffusion)) return nullptr;
+  }
   // A fixed detector's controller has one relay to its one sensor unit.
   if (InstrumentIdToFamily(state_.productId) == kFixedFamily) {
     return state_.fixed.relayOn ? &docked_.front() : nullptr;
@@ -361,7 +429,7 @@ void Simulator::HandleRequest(std::span<const std::uint8_t> payload) {
                                : Hex(payload.subspan(dataStart));
   journal_.Write("request " + command + " " + data + baud);
   state_.diffusion.requestBaud = baudRate;
-  InstrumentState* docked = RelayTarget(code);
+  InstrumentState* docked = RelayTarget(code, sub);
   InstrumentState& target = docked != nullptr ? *docked : state_;
   if (target.flash.silentLeft != 0) {
     if (target.flash.silentLeft > 0) --target.flash.silentLeft;

@@ -43,22 +43,35 @@ class Simulator {
   void SetUpUpgradeTargets();
   void ApplyFlashOptions(FlashImage& flash) const;
   bool Withholding() const { return withhold_ != nullptr && withhold_->load() != 0; }
-  // The photo-ionisation personality and its generated datalog.
+  // The pumped multi-gas personality: its commands, modules, logs and generated datalog.
   void SetUpMultiGas();
+  std::uint16_t MultiGasModuleCount() const;
+  void RegisterMultiGasCommandSet(CommandDispatcher& d) const;
+  void FillMultiGasState(InstrumentState& s, bool journalSessions);
+  // The photo-ionisation personality and its generated datalog.
   void SetUpPid();
-  // Single-gas detectors behind a station's relays.
+  // The instruments behind a station's relays: single-gas detectors in families 5 and 7,
+  // multi-gas ones in family 12, diffusion ones in families 15 and 16.
+  enum class DockedKind { kNone, kSingleGas, kMultiGas, kDiffusion };
+  static DockedKind DockedKindOf(int stationFamily);
   void SetUpDocked();
+  InstrumentState MakeDockedInstrument(DockedKind kind, std::uint32_t index);
+  // The first instrument id (and its model name) of the family in the id table.
+  static void SetFirstIdOfFamily(InstrumentState& s, int family);
   // The docked detector the station's relay connects to the link, or none.
-  InstrumentState* RelayTarget(std::uint16_t code);
+  InstrumentState* RelayTarget(std::uint16_t code, std::optional<std::uint8_t> sub);
   void SetUpHcho();
   // The fixed detector's controller with its sensor unit behind the relay.
   void SetUpFixed();
   // The single-gas sensor, user and life options over the defaults.
   void ApplySingleGasOptions();
-  // The generated datalog of --datalog-records for a one-sensor detector, its sessions journalled.
-  void LoadDatalog(std::uint16_t sensorId, std::uint16_t gasId);
+  // The generated datalog of --datalog-records for a one-sensor detector; the sessions of the
+  // instrument on the link itself are journalled.
+  void LoadDatalog(InstrumentState& s, std::uint16_t sensorId, std::uint16_t gasId, bool journalSessions);
   // The diffusion multi-gas personality: its datalog, events and link speed.
   void SetUpDiffusion();
+  static void RegisterDiffusionCommandSet(CommandDispatcher& d);
+  void FillDiffusionState(InstrumentState& s, bool journalSessions);
 
   const SimOptions& options_;
   PtyPort& port_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <functional>
 #include <cstdint>
 #include <optional>
@@ -299,6 +300,14 @@ class CalStation : public SingleGas {
   void CopyStationFields(const CalStation& other);
   std::string StationLabel(bool bootloader) const;
   bool ProbeDockedPositions(DeviceRecord& record);
+  // The model class of the instruments a station family docks.
+  enum class DockedKind { kNone, kSingleGas, kMultiGas, kDiffusion };
+  static DockedKind DockedKindOf(int family);
+  static const char* DockedLogName(DockedKind kind);
+  std::unique_ptr<Product> MakeDockedProbe(DockedKind kind) const;
+  static bool TryDockedBootloader(DockedKind kind, Product& probe);
+  void FillDockedRecord(DockedKind kind, Product& probe, const std::string& positionName,
+                        SubDeviceRecord& docked) const;
   // A result byte at the offset: 1 accepts, 0 rejects, anything else is logged as out of range
   // with "the result data of " + what.
   static std::uint8_t ResultAt(Payload payload, std::uint16_t length, std::size_t offset, const char* what);

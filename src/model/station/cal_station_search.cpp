@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "model/diffusion/mul_diffu_gas.h"
+#include "model/multi_gas/multi_gas.h"
 #include "model/station/cal_station.h"
 #include "platform/legacy_code_page.h"
 #include "protocol/instrument_id.h"
@@ -17,6 +19,8 @@ constexpr unsigned kTextInBootloader = 179;
 constexpr std::uint32_t kPumpStationId = 0x41F00;
 constexpr std::uint32_t kDiffusionStationId = 0x42F00;
 constexpr int kPositionLabelFamily = 7;
+constexpr int kDiffusionPositionLabelFamily = 16;
+constexpr std::size_t kDockedMultiGasUserChars = 12;
 
 std::string UpperCase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](char c) {
@@ -35,8 +39,6 @@ void CopyCut(std::array<char, N>& field, const char* text) {
   field.fill(0);
   std::memcpy(field.data(), text, strnlen(text, N - 1));
 }
-
-bool DocksSingleGas(int family) { return family == 5 || family == 7; }
 
 }  // namespace
 
@@ -92,41 +94,31 @@ bool CalStation::Search(bool bootloader) {
   return true;
 }
 
-// Switches each docked position onto the link in turn and identifies the instrument there.
+// Switches each docked position onto the link in turn and identifies the instrument there with
+// a model object of the class this station family docks.
 bool CalStation::ProbeDockedPositions(DeviceRecord& record) {
   record.subDevices.clear();
   const int family = GetModelFamily();
-  if (!DocksSingleGas(family)) {
+  const DockedKind kind = DockedKindOf(family);
+  if (kind == DockedKind::kNone) {
     LOG(INFO) << "docked instruments of station family " << family << " are not probed: no model for them";
     return false;
   }
   for (std::uint16_t position = 0; position < subDeviceCount_; ++position) {
     (void)SetRelayOff();
     if (!SetRelayOn(position)) continue;
-    auto probe = std::make_unique<SingleGas>();
+    std::unique_ptr<Product> probe = MakeDockedProbe(kind);
     probe->SetDeviceManager(GetDeviceManager());
     probe->SetDeviceEntry(GetDeviceEntry());
     probe->SetSleeper(&GetSleeper());
-    probe->SetUserTableFactory(GetUserTableFactory());
     SubDeviceRecord docked;
     docked.deviceIndex = GetDeviceIndex();
-    const std::string positionName = GetSubDeviceName(position);
     if (probe->Identify()) {
-      const std::string name = Widen(probe->GetProductName(), kProductNameSize);
-      std::string second = Widen(probe->GetProductSn(), kSerialNumberSize);
-      if (probe->IsCurrentUserSupported()) {
-        (void)probe->FormatUserId();  // stores the ten-digit id
-        CopyCut(docked.userId, probe->GetEditedUserId());
-        if (const auto user = probe->FindCurrentUserName()) second = *user;
-      }
-      docked.label = name + " - " + second;
-      if (family == kPositionLabelFamily) docked.label += " @" + positionName;
-      docked.label = UpperCase(docked.label);
-      CopyCut(docked.serialNumber, probe->GetProductSn());
+      FillDockedRecord(kind, *probe, GetSubDeviceName(position), docked);
     } else {
-      LOG(INFO) << "failed to search GX600 at " << position;
-      if (!probe->TryBootloader()) {
-        LOG(INFO) << "failed to search GX600 at " << position;
+      LOG(INFO) << "failed to search " << DockedLogName(kind) << " at " << position;
+      if (!TryDockedBootloader(kind, *probe)) {
+        LOG(INFO) << "failed to search " << DockedLogName(kind) << " at " << position;
         if (SetRelayOff() == 0) LOG(INFO) << "stop relay failed";
         continue;
       }
@@ -140,4 +132,85 @@ bool CalStation::ProbeDockedPositions(DeviceRecord& record) {
     if (SetRelayOff() == 0) LOG(INFO) << "stop relay failed";
   }
   return true;
+}
+
+CalStation::DockedKind CalStation::DockedKindOf(int family) {
+  if (family == 5 || family == 7) return DockedKind::kSingleGas;
+  if (family == 12) return DockedKind::kMultiGas;
+  if (family == 15 || family == 16) return DockedKind::kDiffusion;
+  return DockedKind::kNone;
+}
+
+const char* CalStation::DockedLogName(DockedKind kind) {
+  switch (kind) {
+    case DockedKind::kMultiGas: return "GX900";
+    case DockedKind::kDiffusion: return "GX920";
+    default: return "GX600";
+  }
+}
+
+std::unique_ptr<Product> CalStation::MakeDockedProbe(DockedKind kind) const {
+  switch (kind) {
+    case DockedKind::kMultiGas: {
+      auto multiGas = std::make_unique<MultiGas>();
+      multiGas->SetUserTableFactory(GetUserTableFactory());
+      return multiGas;
+    }
+    case DockedKind::kDiffusion: return std::make_unique<MulDiffuGas>();
+    default: {
+      auto singleGas = std::make_unique<SingleGas>();
+      singleGas->SetUserTableFactory(GetUserTableFactory());
+      return singleGas;
+    }
+  }
+}
+
+bool CalStation::TryDockedBootloader(DockedKind kind, Product& probe) {
+  if (kind == DockedKind::kSingleGas) return static_cast<SingleGas&>(probe).TryBootloader();
+  return probe.TryBootloader();
+}
+
+// The docked instrument's label, serial number and current user, by the class that found it.
+void CalStation::FillDockedRecord(DockedKind kind, Product& probe, const std::string& positionName,
+                                  SubDeviceRecord& docked) const {
+  const int family = GetModelFamily();
+  const std::string name = Widen(probe.GetProductName(), kProductNameSize);
+  const std::string serial = Widen(probe.GetProductSn(), kSerialNumberSize);
+  CopyCut(docked.serialNumber, probe.GetProductSn());
+  switch (kind) {
+    case DockedKind::kSingleGas: {
+      auto& singleGas = static_cast<SingleGas&>(probe);
+      std::string second = serial;
+      if (singleGas.IsCurrentUserSupported()) {
+        (void)singleGas.FormatUserId();  // stores the ten-digit id
+        CopyCut(docked.userId, singleGas.GetEditedUserId());
+        if (const auto user = singleGas.FindCurrentUserName()) second = *user;
+      }
+      docked.label = name + " - " + second;
+      if (family == kPositionLabelFamily) docked.label += " @" + positionName;
+      break;
+    }
+    case DockedKind::kMultiGas: {
+      auto& multiGas = static_cast<MultiGas&>(probe);
+      docked.label = name + " - " + serial + " @" + positionName;
+      (void)multiGas.ProbeInstrumentUserName();
+      if (multiGas.IsInstrumentUserNameSupported()) {
+        const std::string user(multiGas.GetCurrentUserName());
+        CopyCut(docked.userName, user.substr(0, kDockedMultiGasUserChars).c_str());
+      }
+      break;
+    }
+    case DockedKind::kDiffusion: {
+      auto& diffusion = static_cast<MulDiffuGas&>(probe);
+      docked.label = name + " - " + serial;
+      if (family == kDiffusionPositionLabelFamily) docked.label += " @" + positionName;
+      if (diffusion.ReadCurrentUser()) {
+        CopyCut(docked.userId, diffusion.GetNumericId().c_str());
+        CopyCut(docked.userName, diffusion.GetCurrentUserName().c_str());
+      }
+      break;
+    }
+    case DockedKind::kNone: break;
+  }
+  docked.label = UpperCase(docked.label);
 }
