@@ -11,6 +11,7 @@
 
 #include "communication/udisk_dat_file.h"
 #include "protocol/check_valid.h"
+#include "report/station_report_text.h"
 #include "utils/kivrel/kvcommon.h"
 
 namespace {
@@ -236,10 +237,7 @@ bool IsBumpResultLine(std::string_view line) {
   return FullMatch(line, pattern);
 }
 
-bool IsSensorLine(std::string_view line) {
-  static const std::regex pattern("Sensor [0-9][#]");
-  return FullMatch(line, pattern);
-}
+bool IsSensorLine(std::string_view line) { return station_report::IsSensorHeaderLine(line); }
 
 bool IsBumpReport(std::string_view text) {
   bool bump = false;

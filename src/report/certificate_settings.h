@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+class SettingsStore;
+
+// The settings values a certificate shows besides its report.
+class CertificateSettings {
+ public:
+  virtual ~CertificateSettings() = default;
+  // The manufacturer of gas bottle index (0 or 1); empty when never stored.
+  virtual std::string Manufacturer(int index) const = 0;
+  // 0 "Yes", 1 "No", anything else an empty cell.
+  virtual int MonitorKitComplete() const = 0;
+  virtual std::string NoMissingParts() const = 0;
+};
+
+// The values kept in the settings store.
+class StoreCertificateSettings final : public CertificateSettings {
+ public:
+  explicit StoreCertificateSettings(const SettingsStore& store) : store_(store) {}
+  std::string Manufacturer(int index) const override;
+  int MonitorKitComplete() const override;
+  std::string NoMissingParts() const override;
+
+ private:
+  const SettingsStore& store_;
+};
