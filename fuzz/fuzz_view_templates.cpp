@@ -1,5 +1,5 @@
-// Deciphered template plaintexts into the template loads of the GX600, GX610 and formaldehyde
-// views, with every prompt answered: the input as it stands (header test, digest, XML) and its
+// Deciphered template plaintexts into the template loads of the GX600, GX610, formaldehyde and
+// GX900 views (a GX900 with CO and O2 sensors, one with a PID sensor and user gases), with every prompt answered: the input as it stands (header test, digest, XML) and its
 // text wrapped in a verified container of each view's own instrument (so that the walks of the
 // items are reached). Any message, any form, never a crash.
 #include <QApplication>
@@ -13,11 +13,13 @@
 
 #include "fuzz_files.h"
 #include "model/hcho/hcho_gas.h"
+#include "model/multi_gas/multi_gas.h"
 #include "model/single_gas/single_gas.h"
 #include "utils/kivrel/template_container.h"
 #include "views/dlg_gx600.h"
 #include "views/dlg_gx610.h"
 #include "views/dlg_gx670.h"
+#include "views/multi_gas/dlg_gx900.h"
 #include "views/template_file.h"
 #include "views/view_host.h"
 #include "vornedlg/prompt.h"
@@ -63,6 +65,31 @@ class FuzzHost : public ViewHost {
   AnsweringPrompt prompt_;
 };
 
+MultiGasSensorRecord Sensor(std::uint32_t id) {
+  MultiGasSensorRecord record;
+  record.enabled = 1;
+  record.moduleId = record.sensorId = id;
+  record.parameterMask = 0x1C;
+  record.unit = 2;
+  return record;
+}
+
+// A pumped multi-gas detector as a Read leaves it, with user gases when a PID sensor is in.
+void ReadMultiGas(MultiGas& gas, std::uint32_t second) {
+  gas.SetInstrumentId(0x00040002);
+  gas.sensors_[0] = Sensor(0xFFFE0001);
+  gas.sensors_[1] = Sensor(second);
+  gas.sensorCount_ = gas.sensorModuleCount_ = 2;
+  gas.featureRead_ = 1;
+  gas.feature200_ = 1;
+  gas.policySupported_ = 1;
+  if (second != 0xFFFE0006) return;
+  gas.customGases_[0].gasId = 1;
+  gas.customGases_[0].name[0] = u'A';
+  gas.customGasCount_ = 1;
+  gas.customGasesRead_ = 1;
+}
+
 struct Views {
   Views() {
     gx600Model.SetInstrumentId(0x00010001);
@@ -78,13 +105,24 @@ struct Views {
     gx600.RefreshFromProduct();
     gx610.RefreshFromProduct();
     gx670.RefreshFromProduct();
+    ReadMultiGas(gx900Model, 0xFFFE0003);
+    ReadMultiGas(gx900PidModel, 0xFFFE0006);
+    for (CDlgGX900* view : {&gx900, &gx900Pid}) view->SetHost(&host);
+    gx900.AttachProduct(nullptr, &gx900Model);
+    gx900Pid.AttachProduct(nullptr, &gx900PidModel);
+    gx900.RefreshFromProduct();
+    gx900Pid.RefreshFromProduct();
   }
+  std::vector<DeviceView*> All() { return {&gx600, &gx610, &gx670, &gx900, &gx900Pid}; }
   FuzzHost host;
   SingleGas gx600Model, gx610Model;
   HchoGas gx670Model;
+  MultiGas gx900Model, gx900PidModel;
   CDlgGX600 gx600;
   CDlgGX610 gx610;
   CDlgGX670 gx670;
+  CDlgGX900 gx900{nullptr, CDlgGX900::Settings{}};
+  CDlgGX900 gx900Pid{nullptr, CDlgGX900::Settings{}};
 };
 
 std::span<const std::uint8_t> plaintext;
@@ -121,12 +159,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Views views;
   plaintext = {data, size};
-  views.gx600.LoadTemplate();
-  views.gx610.LoadTemplate();
-  views.gx670.LoadTemplate();
+  for (DeviceView* view : views.All()) view->LoadTemplate();
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  for (DeviceView* view : {static_cast<DeviceView*>(&views.gx600), static_cast<DeviceView*>(&views.gx610),
-                           static_cast<DeviceView*>(&views.gx670)}) {
+  for (DeviceView* view : views.All()) {
     const auto wrapped = TemplateContainer::BuildPlaintext(view->GetProduct()->GetInstrumentId(), text);
     plaintext = wrapped;
     view->LoadTemplate();

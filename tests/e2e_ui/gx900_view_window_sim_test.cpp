@@ -2,7 +2,9 @@
 // Search and select read it and fill the controls; edited settings are written (the journal
 // holds their requests) and read back equal; a Write without edits changes nothing; an inert O2
 // instrument keeps its feature bits; the tabs follow the instrument; the user names page resets
-// and reads the instrument's list. Each tab after a Read is rendered for a person to look at.
+// and reads the instrument's list; a template saved after a Read loads back into the same
+// instrument and a Write then leaves it as it was. Each tab after a Read is rendered for a
+// person to look at.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -17,6 +19,7 @@
 #include "e2e_ui/window_sim_rig.h"
 #include "model/multi_gas/multi_gas.h"
 #include "support/render_page.h"
+#include "support/temp_dir.h"
 #include "support/widget_driver.h"
 #include "views/multi_gas/dlg_gx900.h"
 #include "views/multi_gas/dlg_gx900_cfg.h"
@@ -219,6 +222,67 @@ TEST(Gx900ViewWindowSim, UserNamesResetThenRead) {
     EXPECT_EQ(users->NameAt(row), QString("USR%1").arg(row + 1, 2, 10, QChar('0')));
   }
   EXPECT_EQ(BusyCounter().load(), 0);
+  g.rig.CloseWindow();
+}
+
+// The sensors' settings a template carries, as the instrument holds them.
+std::string SensorSnapshot(MultiGas& gas) {
+  std::string text;
+  for (std::uint16_t i = 0; i < gas.GetSensorModuleCount(); ++i) {
+    const MultiGasSensorRecord& r = gas.GetSensorRecords()[i];
+    for (const long value : {long{r.highAlarm}, long{r.lowAlarm}, long{r.stelAlarm}, long{r.twaAlarm}, long{r.span},
+                             long{r.unit}, long{r.bumpInterval}, long{r.calibrationInterval}, long{r.measurementGasId},
+                             long{r.calibrationGasId}}) {
+      text += std::to_string(value) + " ";
+    }
+    text += "| ";
+  }
+  return text;
+}
+
+TEST(Gx900ViewWindowSim, TemplateSavedAfterAReadLoadsBackAndWritesNothingNew) {
+  App();
+  Gx900Rig g({"--feature", "0x300", "--sensors", "1,3"});
+  ASSERT_TRUE(g.Open());
+  MultiGas& gas = *g.view->GetMultiGas();
+  // The simulator's radio is a single-channel module (type 5) that reports channel 11; its page
+  // and so its template give such a module channel 1, which the Write then sends.
+  const auto withoutChannel = [](std::string text) {
+    const std::size_t at = text.find(" channel=");
+    return text.erase(at, text.find(' ', at + 1) - at);
+  };
+  const std::string before = withoutChannel(Snapshot(gas));
+  const std::string sensorsBefore = SensorSnapshot(gas);
+  TempDir dir;
+  const QString path = QString::fromStdString((dir.path() / "gx900.kcd").string());
+  FakePrompt& prompt = g.rig.Prompt();
+  prompt.AllowMessages();
+  prompt.ExpectSaveFile(path);
+  g.rig.Press(VorneCtrl::kSave);
+  ASSERT_TRUE(prompt.Done());
+  EXPECT_EQ(prompt.messages.back(), UiText(239));
+
+  // What the user changed since is what the template gives back.
+  g.Type(1049, "4321");
+  g.Id<QSlider>(1225)->setValue(5);
+  g.Id<QCheckBox>(1222)->setChecked(!g.Id<QCheckBox>(1222)->isChecked());
+  auto* bump = FindById<QLineEdit>(g.view->Config()->SensorPageAt(0), 1218);
+  ASSERT_NE(bump, nullptr);
+  const QString bumpDays = bump->text();
+  bump->setText("99");
+  prompt.ExpectOpenFile(path);
+  const auto shown = prompt.messages.size();
+  g.rig.Press(VorneCtrl::kLoad);
+  ASSERT_TRUE(prompt.Done());
+  EXPECT_EQ(QStringList(prompt.messages.begin() + static_cast<qsizetype>(shown), prompt.messages.end()),
+            QStringList{UiText(247)});
+  EXPECT_EQ(g.Id<QLineEdit>(1049)->text(), "1234");
+  EXPECT_EQ(bump->text(), bumpDays);
+
+  EXPECT_EQ(g.rig.Press(VorneCtrl::kWrite), kWritten);
+  EXPECT_EQ(g.rig.Press(VorneCtrl::kRead), kRead);
+  EXPECT_EQ(withoutChannel(Snapshot(gas)), before);
+  EXPECT_EQ(SensorSnapshot(gas), sensorsBefore);
   g.rig.CloseWindow();
 }
 

@@ -18,6 +18,7 @@
 
 #include "controls/color_edit.h"
 #include "protocol/gas_lib.h"
+#include "support/sensor_page_record.h"
 #include "support/fake_prompt.h"
 #include "support/render_page.h"
 #include "support/widget_driver.h"
@@ -36,33 +37,7 @@ constexpr std::uint32_t kCh43B = 0xFFFE003B;
 constexpr std::uint32_t kPid = 0xFFFE0006;
 constexpr std::uint32_t kLel26 = 0xFFFE0026;
 
-MultiGasSensorRecord Record(std::uint32_t id, std::int64_t high, std::int64_t range, std::uint16_t unit,
-                            std::uint16_t decimals, std::uint16_t mask) {
-  MultiGasSensorRecord r;
-  r.enabled = 1;
-  r.moduleId = r.sensorId = id;
-  r.highAlarm = static_cast<std::int32_t>(high);
-  r.lowAlarm = static_cast<std::int32_t>(high / 2);
-  r.stelAlarm = static_cast<std::int32_t>(high / 4);
-  r.twaAlarm = static_cast<std::int32_t>(high / 8);
-  r.span = static_cast<std::int32_t>(high);
-  r.param9 = static_cast<std::int32_t>(high * 2);
-  r.range = static_cast<std::int32_t>(range);
-  r.unit = unit;
-  r.decimals = decimals;
-  r.parameterMask = mask;
-  r.bumpInterval = 30;
-  r.calibrationInterval = 180;
-  r.calibrationYear = 2026;
-  r.calibrationMonth = 3;
-  r.calibrationDay = 1;
-  r.bumpYear = 2026;
-  r.bumpMonth = 6;
-  r.bumpDay = 2;
-  std::copy_n("SN-0001", 7, r.serialNumber.begin());
-  r.measurementGasId = r.calibrationGasId = 0xFFFF;
-  return r;
-}
+constexpr auto Record = SensorPageRecord;
 
 class RecordingHost : public SensorPageHost {
  public:

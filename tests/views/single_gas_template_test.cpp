@@ -22,6 +22,7 @@
 #include "support/recording_view_host.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
+#include "support/template_prompts.h"
 #include "support/test_paths.h"
 #include "support/widget_driver.h"
 #include "support/widget_test_app.h"
@@ -90,21 +91,9 @@ struct Fixture {
     emit combo->activated(index);
   }
   // Loads the file, answering the open prompt; the messages shown.
-  QStringList Load(const fs::path& path) {
-    host.prompt.ExpectOpenFile(QString::fromStdString(path.string()));
-    return Run([this] { view.LoadTemplate(); });
-  }
-  QStringList Save(const fs::path& path) {
-    host.prompt.ExpectSaveFile(QString::fromStdString(path.string()));
-    return Run([this] { view.SaveTemplate(); });
-  }
-  QStringList Run(const std::function<void()>& action) {
-    host.prompt.AllowMessages();
-    const int before = static_cast<int>(host.prompt.messages.size());
-    action();
-    EXPECT_TRUE(host.prompt.Done());
-    return QStringList(host.prompt.messages.begin() + before, host.prompt.messages.end());
-  }
+  QStringList Load(const fs::path& path) { return LoadTemplateFrom(host.prompt, path, [this] { view.LoadTemplate(); }); }
+  QStringList Save(const fs::path& path) { return SaveTemplateAs(host.prompt, path, [this] { view.SaveTemplate(); }); }
+  QStringList Run(const std::function<void()>& action) { return RunShowingMessages(host.prompt, action); }
   QLineEdit* Field(int id) { return FindById<QLineEdit>(&view, id); }
   QString Text(int id) { return Field(id)->text(); }
 
@@ -130,13 +119,7 @@ QStringList Texts(std::initializer_list<int> ids) {
   return texts;
 }
 
-std::string ScriptItems(const fs::path& file) {
-  const std::string script = (TestSourceDir() / "scripts" / "template_reference.py").string();
-  int rc = -1;
-  const std::string out = RunCommand("/usr/bin/python3 " + script + " " + file.string() + " " + kPassword + " --items", &rc);
-  EXPECT_EQ(rc, 0) << out;
-  return out;
-}
+std::string ScriptItems(const fs::path& file) { return TemplateScriptItems(file, kPassword); }
 
 TEST(SingleGasTemplate, Gx600SaveLoadsBackUnchangedAndReadsInTheScript) {
   Fixture<CDlgGX600> f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // One sensor of a configuration template as the sensor pages write and read it: texts of the
@@ -18,8 +19,9 @@ struct TemplateSensorRecord {
   std::uint16_t unit = 0;
   std::uint16_t measurementGasId = 0;
   std::uint16_t calibrationGasId = 0;
-  std::uint8_t bumpInterval = 0;
-  std::uint8_t calibrationInterval = 0;
+  // Days; intervals reach 365, past what 8 bits hold.
+  std::uint16_t bumpInterval = 0;
+  std::uint16_t calibrationInterval = 0;
   std::uint32_t lastCalDate = 0;
   std::uint32_t lastBumpDate = 0;
   // Set: the gas combos keep their lists.

@@ -2,8 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "model/multi_gas/template_sensor_record.h"
+#include "model/product/custom_gas_record.h"
+#include "utils/kivrel/sensor_summary_record.h"
 
 #include "views/multi_gas/multi_gas_view_host.h"
 
@@ -11,6 +16,11 @@ class CDlgGX900Cfg;
 class CDlgGX900H;
 class MultiGas;
 struct MultiGasSensorRecord;
+class TemplateFile;
+
+namespace tinyxml2 {
+class XMLDocument;
+}  // namespace tinyxml2
 
 // The view of the pumped multi-gas detectors of family 11: the configuration page, the
 // instrument user names (four-gas models), the user gases (a PID or LEL sensor with custom gases
@@ -46,6 +56,10 @@ class CDlgGX900 : public CMultiGasViewHost {
   void ClearRealtimePage();
   void RefreshFromProduct() override;
   bool ApplyToProduct(std::string& statusText) override;
+  // The configuration template: the pages saved to a file, and a file of this instrument id
+  // loaded into the pages (the instrument is written by the next Write).
+  void SaveTemplate() override;
+  void LoadTemplate() override;
   void RefreshDatalogPage() override;
   void RefreshBumpCalPage() override;
   // The wireless state of the instrument; true without one.
@@ -88,6 +102,22 @@ class CDlgGX900 : public CMultiGasViewHost {
   void ApplyClock();
   void ApplyGeneral();
   void ApplyFeaturesAndNames();
+  // The template's repeated elements, decoded before any page changes.
+  struct TemplateRecords {
+    std::optional<SensorSummaryRecord> summary;
+    std::optional<std::vector<TemplateSensorRecord>> sensors;
+    std::optional<std::vector<CustomGasRecord>> userGases;
+  };
+  void BuildTemplate(tinyxml2::XMLDocument& document);
+  void ApplyTemplate(const tinyxml2::XMLDocument& document, TemplateFile& file);
+  // The load's sections in order; false stops the load with the section's text.
+  bool ApplyTemplateSections(const tinyxml2::XMLDocument& document, const TemplateRecords& records, TemplateFile& file);
+  bool CheckTemplateSensors(const tinyxml2::XMLDocument& document) const;
+  bool ApplyTemplatePrivate(const tinyxml2::XMLDocument& document);
+  bool ApplyTemplatePublic(const tinyxml2::XMLDocument& document, const char* section);
+  bool ApplyTemplateSensorSummary(const TemplateRecords& records);
+  bool ApplyTemplateSensors(const TemplateRecords& records);
+  bool ApplyTemplateUserGas(const TemplateRecords& records);
 
   Settings settings_;
   MultiGas* product_ = nullptr;

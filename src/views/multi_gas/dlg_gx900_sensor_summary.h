@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/multi_gas/multi_gas_record.h"
-#include "views/multi_gas/sensor_summary_record.h"
+#include "utils/kivrel/sensor_summary_record.h"
 
 class CColorEdit;
 class Prompt;

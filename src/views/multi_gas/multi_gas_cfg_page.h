@@ -14,7 +14,7 @@
 #include "views/cfg_field_page.h"
 #include "views/device_clock.h"
 #include "views/multi_gas/sensor_summary_host.h"
-#include "views/multi_gas/sensor_summary_record.h"
+#include "utils/kivrel/sensor_summary_record.h"
 #include "views/pages/sensor_page.h"
 
 class CColorEdit;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // The summary page's state as a configuration template keeps it; the template reader builds
@@ -17,7 +18,7 @@ struct SensorSummaryRecord {
 
   std::int32_t rowCount = 0;
   std::array<Row, kRows> rows{};
-  std::uint8_t applyToAll = 0;
+  std::uint16_t applyToAll = 0;           // 0 or 1
   std::uint16_t bumpInterval = 0;         // days
   std::uint16_t calibrationInterval = 0;  // days
 };

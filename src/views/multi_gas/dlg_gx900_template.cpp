@@ -1,0 +1,180 @@
+// The GX900 view's configuration template: the pages written through the family's item tables,
+// and a template of the same instrument id loaded back section by section. The repeated
+// elements are decoded into records before any page changes; a section that fails stops the
+// load with its text, and what came before it stays applied.
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "model/multi_gas/multi_gas.h"
+#include "utils/kivrel/template_record_decoder.h"
+#include "views/multi_gas/dlg_gx900.h"
+#include "views/multi_gas/dlg_gx900_cfg.h"
+#include "views/multi_gas/gx900_template_table.h"
+#include "views/pages/user_gas_page.h"
+#include "views/template_file.h"
+
+namespace {
+
+constexpr int kNotForThisModelText = 296;
+constexpr int kSensorsDifferText = 339;
+constexpr int kUserGasEnableText = 340;
+constexpr int kDeviceSettingText = 341;
+constexpr int kSummaryText = 342;
+constexpr int kSensorSettingsText = 343;
+constexpr int kUserGasSettingsText = 344;
+
+// The public sections of device settings in load order. A template without `policy` loads as
+// one without `threepoint` does: instruments without the policy function never write it.
+constexpr TemplateSectionRule kPublicRules[] = {
+    {"public/general", kDeviceSettingText, false},
+    {"public/hardware", kDeviceSettingText, false},
+    {"public/alarm", kDeviceSettingText, false},
+    {"public/policy", kDeviceSettingText, true},
+    {"public/threepoint", kDeviceSettingText, true},
+};
+
+}  // namespace
+
+void CDlgGX900::SaveTemplate() {
+  std::optional<TemplateFile> file = TemplateFile::Start(Host(), this, product_ != nullptr);
+  if (!file) return;
+  const auto text = [this](int id) {
+    const auto* edit = cfg_->findChild<QWidget*>(QString::number(id));
+    return edit != nullptr ? edit->property("text").toString() : QString();
+  };
+  // Only the identity, clock and password must be there; the rest is checked on load.
+  if (!file->AllFilled({text(1043), text(1226), text(1038), text(1012), text(1015), text(1197), text(1213),
+                        text(1049)})) {
+    return;
+  }
+  tinyxml2::XMLDocument document;
+  BuildTemplate(document);
+  file->Save(product_->GetInstrumentId(), document);
+}
+
+void CDlgGX900::BuildTemplate(tinyxml2::XMLDocument& document) {
+  Gx900TemplateContext context{*this, *cfg_, *product_};
+  tinyxml2::XMLElement* root = TemplateItems::NewDocument(document);
+  Gx900TemplateTable::Settings().Write(root, context);
+  tinyxml2::XMLElement* summary = TemplateItems::Section(root, "public/sensor_summary");
+  tinyxml2::XMLElement* sensors = TemplateItems::Section(root, "public/sensors");
+  for (context.index = 0; context.index < cfg_->GetSensorCount(); ++context.index) {
+    Gx900TemplateTable::SummaryRow().Write(summary->InsertNewChildElement("sensor"), context);
+    Gx900TemplateTable::Sensor().Write(sensors->InsertNewChildElement("sensor"), context);
+  }
+  if (!Gx900TemplateTable::HasUserGases(*product_) || UserGas() == nullptr) return;
+  tinyxml2::XMLElement* gases = root->InsertNewChildElement("user_gas");
+  for (int i = 0; i < UserGas()->GetUserGasCount(); ++i) {
+    CustomGasRecord gas{};
+    if (!UserGas()->GetUserGas(i, gas)) continue;
+    gas.gasId = static_cast<std::uint16_t>(i + 1);
+    TemplateRecordDecoder::UserGasTable().Write(gases->InsertNewChildElement("user_gas_item"), gas);
+  }
+}
+
+void CDlgGX900::LoadTemplate() {
+  SetUserGasEnabled(false);
+  std::optional<TemplateFile> file = TemplateFile::Start(Host(), this, product_ != nullptr);
+  if (!file) return;
+  tinyxml2::XMLDocument document;
+  // Parse failures and refusals have shown their text; nothing of the pages changed.
+  const auto opened =
+      file->Open(TemplateItems::SameInstrumentId(product_->GetInstrumentId(), kNotForThisModelText), document);
+  if (opened == TemplateFile::Opened::kLoaded) ApplyTemplate(document, *file);
+}
+
+void CDlgGX900::ApplyTemplate(const tinyxml2::XMLDocument& document, TemplateFile& file) {
+  if (!CheckTemplateSensors(document)) {
+    file.ShowMessage(kSensorsDifferText, Prompt::Icon::kError);
+    return;
+  }
+  TemplateRecords records;
+  records.summary = TemplateRecordDecoder::DecodeSensorSummary(document);
+  records.sensors = TemplateRecordDecoder::DecodeSensors(document, product_->IsFeatureBit200Set());
+  records.userGases = TemplateRecordDecoder::DecodeUserGases(document);
+  cfg_->SetSensorChangeNotify(false);
+  // Only a template that carries them enables these again.
+  cfg_->EnableTimeFormat(false);
+  cfg_->EnablePasswordAuthMode(false);
+  const bool applied = ApplyTemplateSections(document, records, file);
+  cfg_->SetSensorChangeNotify(true);
+  cfg_->ValidateAll();
+  if (applied) file.ShowMessage(TemplateFile::kLoadedText, Prompt::Icon::kInformation);
+}
+
+bool CDlgGX900::ApplyTemplateSections(const tinyxml2::XMLDocument& document, const TemplateRecords& records,
+                                      TemplateFile& file) {
+  const auto fail = [&file](int textId) {
+    file.ShowMessage(textId, Prompt::Icon::kError);
+    return false;
+  };
+  if (!ApplyTemplatePrivate(document)) return fail(kUserGasEnableText);
+  for (const TemplateSectionRule& rule : kPublicRules) {
+    if (!ApplyTemplatePublic(document, rule.section)) return fail(rule.failText);
+  }
+  if (!ApplyTemplateSensorSummary(records)) return fail(kSummaryText);
+  if (!ApplyTemplateSensors(records)) return fail(kSensorSettingsText);
+  if (!ApplyTemplateUserGas(records)) return fail(kUserGasSettingsText);
+  return true;
+}
+
+bool CDlgGX900::CheckTemplateSensors(const tinyxml2::XMLDocument& document) const {
+  const auto identities = TemplateRecordDecoder::ReadSensorIdentities(document);
+  if (!identities || static_cast<int>(identities->size()) != cfg_->GetSensorCount()) return false;
+  return std::all_of(identities->begin(), identities->end(), [this](const auto& sensor) {
+    return cfg_->HasSensor(sensor.sensorId, sensor.sensorType, sensor.channel);
+  });
+}
+
+// Only the user and the user-gas flag apply; the identity items describe the source instrument.
+bool CDlgGX900::ApplyTemplatePrivate(const tinyxml2::XMLDocument& document) {
+  Gx900TemplateContext context{*this, *cfg_, *product_};
+  return Gx900TemplateTable::Settings().ApplySection(document, {"private", kUserGasEnableText}, context,
+                                                     TemplateUnknownKey::kIgnore);
+}
+
+bool CDlgGX900::ApplyTemplatePublic(const tinyxml2::XMLDocument& document, const char* section) {
+  // The Inert O2 box shows again only through an inert item of this template.
+  if (std::string_view(section) == "public/general") cfg_->ShowInertO2ModeBox(false);
+  Gx900TemplateContext context{*this, *cfg_, *product_};
+  const auto* rule = std::find_if(std::begin(kPublicRules), std::end(kPublicRules),
+                                  [section](const TemplateSectionRule& r) { return std::string_view(r.section) == section; });
+  return rule != std::end(kPublicRules) && Gx900TemplateTable::Settings().ApplySection(document, *rule, context);
+}
+
+bool CDlgGX900::ApplyTemplateSensorSummary(const TemplateRecords& records) {
+  if (!records.summary || records.summary->rowCount != cfg_->GetSensorCount()) return false;
+  cfg_->ApplyTemplateSummary(*records.summary);
+  return true;
+}
+
+bool CDlgGX900::ApplyTemplateSensors(const TemplateRecords& records) {
+  if (!records.sensors) return false;
+  for (const TemplateSensorRecord& sensor : *records.sensors) cfg_->ApplyTemplateSensor(sensor, IsUserGasEnabled());
+  std::vector<std::string> captions;
+  if (records.summary) {
+    for (int row = 0; row < records.summary->rowCount; ++row) {
+      captions.emplace_back(records.summary->rows[static_cast<std::size_t>(row)].name.data());
+    }
+  }
+  cfg_->SetSensorTabCaptions(captions);
+  return true;
+}
+
+// Without the user-gas flag the lists stay as they are; with it they become the template's,
+// even when it holds none.
+bool CDlgGX900::ApplyTemplateUserGas(const TemplateRecords& records) {
+  if (!IsUserGasEnabled()) return true;
+  if (!records.userGases) return false;
+  if (UserGas() != nullptr) UserGas()->Clear();
+  cfg_->ClearUserGases();
+  for (std::size_t n = 0; n < records.userGases->size(); ++n) {
+    const CustomGasRecord& gas = (*records.userGases)[n];
+    cfg_->AddUserGas(gas);
+    if (UserGas() != nullptr) UserGas()->SetUserGasAt(static_cast<int>(n), gas);
+  }
+  cfg_->RefreshSensorGasLists(true);
+  return true;
+}
