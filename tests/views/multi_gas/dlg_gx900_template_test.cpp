@@ -235,7 +235,10 @@ TEST(Gx900Template, SaveLoadSaveGivesTheSameFileInTheTablesOrder) {
   const std::string xml = f.Xml(f.Path("a.kcd"));
   EXPECT_TRUE(xml.starts_with("<?xml version=\"1.0\"?>\n<template>\n    <private>\n")) << xml;
   EXPECT_NE(xml.find("Ac\xE9tone"), std::string::npos);
-  RenderPage(f.view.Config(), "gx900_template_loaded");
+  // The pages after the load, the summary and a sensor tab as the template named them.
+  RenderPage(&f.view, "gx900_template_loaded", QSize(1400, 1150));
+  f.view.Config()->SensorTabs()->setCurrentIndex(2);
+  RenderPage(&f.view, "gx900_template_loaded_sensor", QSize(1400, 1150));
 }
 
 // Each outcome from the file the view saved, changed in one place.
