@@ -338,13 +338,20 @@ TEST(Gx900Template, ItemValuesOnLoad) {
   const fs::path file = f.Variant(f.Xml(f.Path()), [](tinyxml2::XMLDocument& d) {
     Value(Path(d, {"public", "sensors", "sensor"}), "bump_interval")->SetText("300");
     Value(Path(d, {"public", "alarm"}), "mandown_alarm")->SetText("7");
+    Value(Path(d, {"public", "alarm"}), "alarm_mode")->SetText("5");
+    Value(Path(d, {"public", "alarm"}), "buzzer")->SetText("2");
     Value(Path(d, {"public", "general"}), "password")->SetText("9876");
     TemplateItems::Add(Path(d, {"public", "hardware"}), "colour", "blue");
     TemplateItems::Add(Path(d, {"public", "general"}), "password_hint", "secret");
   });
+  // Values the template refuses leave these as the user set them; man-down goes off.
   FindById<QCheckBox>(f.view.Config(), 1143)->setChecked(true);
-  EXPECT_EQ(f.Load(file), Texts({309, 247}));
+  FindById<QCheckBox>(f.view.Config(), 1222)->setChecked(true);
+  f.view.Config()->SetAlarmLatched(1);
+  EXPECT_EQ(f.Load(file), Texts({308, 349, 309, 247}));
   EXPECT_EQ(f.host.prompt.prompts[f.host.prompt.prompts.size() - 2].icon, Prompt::Icon::kWarning);
+  EXPECT_TRUE(f.view.Config()->IsAlarmLatched());
+  EXPECT_TRUE(FindById<QCheckBox>(f.view.Config(), 1222)->isChecked());
   // 300 days stay 300 (8 bits would give 44).
   EXPECT_EQ(FindById<QLineEdit>(f.view.Config()->SensorPageAt(0), 1218)->text(), "300");
   EXPECT_FALSE(FindById<QCheckBox>(f.view.Config(), 1143)->isChecked());
