@@ -62,6 +62,7 @@ class CCfgFieldPage : public QWidget {
   virtual void SetViewHost(ViewHost* host) { viewHost_ = host; }
   ViewHost* GetViewHost() const { return viewHost_; }
   DeviceClock& Clock() { return clock_; }
+  const DeviceClock& Clock() const { return clock_; }
 
   // ---- identity and texts ----
   // The four identity texts, upper case.

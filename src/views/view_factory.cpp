@@ -4,6 +4,7 @@
 #include "views/dlg_gx610.h"
 #include "views/dlg_gx670.h"
 #include "views/multi_gas/dlg_gx900.h"
+#include "views/multi_gas/dlg_rq130.h"
 #include "views/placeholder_view.h"
 
 const std::array<const char*, kViewCount> kViewNames = {
@@ -28,5 +29,6 @@ DeviceView* CreateDeviceView(ViewSlot slot, QWidget* parent) {
   if (slot == ViewSlot::kGX610) return new CDlgGX610(parent);
   if (slot == ViewSlot::kGX670) return new CDlgGX670(parent);
   if (slot == ViewSlot::kGX900) return new CDlgGX900(parent);
+  if (slot == ViewSlot::kRQ130) return new CDlgRQ130(parent);
   return new PlaceholderView(QString::fromLatin1(kViewNames[static_cast<int>(slot)]), parent);
 }

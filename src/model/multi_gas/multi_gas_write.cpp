@@ -29,6 +29,9 @@ constexpr int kFullFamily = 11;
 constexpr CommandStep kGasIdStep = {0x10011200, "set gas id"};
 constexpr CommandStep kBumpCalStep = {0x10012400, "set bump/cal interval"};
 constexpr CommandStep kPumpSpeedStep = {0x10010600, "set pump speed"};
+constexpr CommandStep kDatalogIntervalStep = {0x10FFF305, "set datalog interval time"};
+// Family 8 ids with this bit keep no datalog interval: it is neither read nor written.
+constexpr std::uint32_t kNoDatalogIntervalBit = 0x100;
 
 // Settings family 8 instruments do not have.
 constexpr CommandStep kCompactRemovedSettings[] = {
@@ -88,6 +91,9 @@ bool MultiGas::WriteCompactConfiguration(std::uint8_t& r) {
     PairListRemove(settingsWriteSteps_, step.uid, step.name);
   }
   for (const CommandStep& step : kCompactAddedSettings) AddStepIfMissing(settingsWriteSteps_, step);
+  if ((GetInstrumentId() & kNoDatalogIntervalBit) != 0) {
+    PairListRemove(settingsWriteSteps_, kDatalogIntervalStep.uid, kDatalogIntervalStep.name);
+  }
   // Family 8 does not check its settings list; the later steps decide.
   r = RunSteps(settingsWriteSteps_);
   if (HasChannelToWrite(wirelessChannels_[0])) {

@@ -17,7 +17,6 @@ constexpr int kUserGasText = 289;
 constexpr int kDatalogText = 290;
 constexpr int kEventsText = 291;
 constexpr int kUsersText = 293;
-constexpr int kLiveReadingsText = 251;
 // The bump and calibration page lays its event pages out for the multi-gas detectors.
 constexpr int kBumpCalKind = 11;
 
@@ -190,13 +189,5 @@ void CDlgGX900::InsertTabs() {
 // say has it. Never two.
 void CDlgGX900::UpdateTabs() {
   if (product_ == nullptr) return;
-  const int tabs = static_cast<int>(PageTypes().size());
-  const int wanted = GetTabCount();
-  const bool off = product_->IsRtdEnableSupported() && product_->GetRealtimeDataEnable() == 1;
-  const bool present = FindTabIndex(kLiveReadingsPage) < tabs;
-  if (off) {
-    if (present) RemoveLastTab();
-  } else if (!present && tabs <= wanted) {
-    InsertTab(wanted, kLiveReadingsText, kLiveReadingsPage);
-  }
+  UpdateLiveReadingsTab(GetTabCount(), product_->IsRtdEnableSupported() && product_->GetRealtimeDataEnable() == 1);
 }

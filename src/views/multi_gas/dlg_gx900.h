@@ -99,7 +99,6 @@ class CDlgGX900 : public CMultiGasViewHost {
   // ApplyToProduct in its groups, in order.
   void ApplyUser();
   bool ApplyFactoryIdentity(std::string& statusText);
-  void ApplyClock();
   void ApplyGeneral();
   void ApplyFeaturesAndNames();
   // The template's repeated elements, decoded before any page changes.

@@ -28,7 +28,6 @@ constexpr int kPasswordDigitsText = 338;
 constexpr int kPasswordBlankText = 274;
 constexpr int kPasswordInvalidText = 273;
 constexpr int kUserComboId = 1091;
-constexpr int kChannelComboId = 1323;
 constexpr std::uint32_t kInertO2Bits = 0x100 | 0x200;
 // The password check's result for an empty text.
 constexpr std::uint8_t kBlankPassword = 4;
@@ -37,10 +36,7 @@ std::string Text(int id) { return UiText(id).toStdString(); }
 
 std::string Legacy(const QString& text) { return LegacyCodePage::Configured().FromUtf8(text.toStdString()); }
 
-// The password as the instrument keeps it: its characters, without a terminator (a zero byte
-// would become part of the instrument's password).
-bool PutPassword(MultiGas& gas, const QString& text) {
-  const std::string bytes = Legacy(text);
+bool PutPassword(MultiGas& gas, const std::string& bytes) {
   return gas.SetPassword(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
@@ -58,7 +54,7 @@ bool CDlgGX900::ApplyToProduct(std::string& statusText) {
     statusText = Text(kCheckInputText);
     return false;
   }
-  ApplyClock();
+  cfg_->CopyClockTo(*product_);
   ApplyGeneral();
   ApplyFeaturesAndNames();
   const MultiGasSensorRecord* records = cfg_->CollectSensorRecords(statusText);
@@ -115,7 +111,7 @@ bool CDlgGX900::ApplyFactoryIdentity(std::string& statusText) {
                     std::memcmp(bytes.data(), product_->GetPassword(), bytes.size()) == 0;
   if (!same) {
     product_->QueueSetPassword();
-    PutPassword(*product_, password);
+    PutPassword(*product_, bytes);
   }
   if (product_->IsTimeDisplayFormatRead()) product_->SetTimeDisplayFormatValue(cfg_->GetTimeFormat12Hours() ? 1 : 0);
   if (product_->IsPasswordAuthenticateModeRead()) product_->SetPasswordAuthenticateModeValue(cfg_->GetPasswordAuthMode());
@@ -139,21 +135,10 @@ bool CDlgGX900::ApplyFactoryIdentity(std::string& statusText) {
   return true;
 }
 
-void CDlgGX900::ApplyClock() {
-  if (cfg_->GetSyncTime()) {
-    product_->SetUsePcTime(true);
-    cfg_->Clock().SetDeviceTimeToNow();
-    return;
-  }
-  const DeviceClock::Record record = cfg_->Clock().ToRecord();
-  product_->SetUsePcTime(false);
-  product_->SetRtcValue(record);
-}
-
 void CDlgGX900::ApplyGeneral() {
   if (product_->IsTimeDisplayFormatRead()) product_->SetTimeDisplayFormatValue(cfg_->GetTimeFormat12Hours() ? 1 : 0);
   // Written even when it equals the instrument's.
-  PutPassword(*product_, cfg_->GetPassword());
+  PutPassword(*product_, cfg_->GetPasswordBytes());
   if (product_->IsPasswordAuthenticateModeRead()) product_->SetPasswordAuthenticateModeValue(cfg_->GetPasswordAuthMode());
   if (!InstrumentId::IsFourGasPumpModel(product_->GetInstrumentId())) product_->SetPumpSpeed(cfg_->GetPumpSpeed());
   // None checked counts as Automatic.
@@ -196,12 +181,8 @@ void CDlgGX900::ApplyFeaturesAndNames() {
   }
   // Only a channel the page shows chosen is written; without one (no radio module, or a
   // channel the module's list does not hold) the instrument keeps its own.
-  const auto* channels = cfg_->findChild<QComboBox*>(QString::number(kChannelComboId));
   std::uint8_t channel = 0;
-  if (channels != nullptr && channels->currentIndex() >= 0 && cfg_->IsWirelessChannelValid() &&
-      cfg_->GetWirelessChannel(channel)) {
-    product_->SetCommunicationChannelValue(channel);
-  }
+  if (cfg_->GetChosenWirelessChannel(channel)) product_->SetCommunicationChannelValue(channel);
   if (product_->IsDisplayNameSupported()) {
     for (const MultiGasDisplayName& entry : cfg_->GetSensorDisplayNames()) {
       if (entry.channel != MultiGasDisplayName::kUnused) product_->SetCustomSensorDisplayName(entry.channel, entry.name.data());

@@ -25,11 +25,6 @@ void PutText(std::array<char, N>& field, const char* text) {
   if (text != nullptr) std::strncpy(field.data(), text, N - 1);
 }
 
-template <class Widget>
-Widget* Control(QWidget* page, int id) {
-  return page->findChild<Widget*>(QString::number(id));
-}
-
 QString Text(const char* text) { return QString::fromLatin1(text != nullptr ? text : ""); }
 
 }  // namespace
@@ -97,13 +92,7 @@ void CDlgGX900::RefreshIdentity(bool factoryMode) {
   cfg_->SetIdentity(Text(product_->GetProductName()), Text(product_->GetProductModel()), Text(product_->GetProductSn()),
                     Text(version.c_str()));
   cfg_->SetProductIdText(QString::asprintf("%08x", product_->GetInstrumentId()).toUpper());
-  for (const int id : {1172, 1226}) {
-    if (QWidget* control = Control<QWidget>(cfg_, id)) control->setVisible(factoryMode);
-  }
-  if (auto* productId = Control<QLineEdit>(cfg_, 1226)) productId->setEnabled(factoryMode);
-  for (const int id : {1308, 1038}) {
-    if (QWidget* control = Control<QWidget>(cfg_, id)) control->setVisible(!factoryMode);
-  }
+  cfg_->ShowFactoryIdentity(factoryMode);
   cfg_->Clock().SetDeviceTimeFromRecord(product_->GetRtcValue());
   cfg_->SetSyncTimeMode(1);
   if (product_->IsTimeDisplayFormatRead()) cfg_->SetTimeFormat12Hours(product_->GetTimeDisplayFormat());

@@ -121,6 +121,7 @@ void CMultiGasCfgPage::Build() {
   auto* right = new QVBoxLayout;
   right->addWidget(BuildAlarmGroup());
   right->addWidget(BuildDatalogGroup());
+  right->addWidget(BuildStartupRows());
   right->addWidget(BuildPolicyGroup());
   right->addWidget(BuildFormatRow());
   right->addStretch(1);
@@ -140,6 +141,19 @@ void CMultiGasCfgPage::Build() {
   columns->setRowStretch(1, 1);
   for (int column = 0; column < 3; ++column) columns->setColumnStretch(column, 1);
   ShowFactoryExtras(traits_.factoryMode);
+  HideAbsentControls();
+}
+
+void CMultiGasCfgPage::HideAbsentControls() {
+  std::vector<int> absent;
+  if (!traits_.hasManDown) absent.insert(absent.end(), {1143, 1397, 1211, 1212, 1214, 1398, 1360, 1438, 1399, 1361, 1443});
+  if (!traits_.hasVibrator) absent.push_back(1223);
+  if (!traits_.hasAutoFlip) absent.push_back(1224);
+  if (!traits_.hasPolicy) absent.push_back(1297);
+  for (const int id : absent) {
+    if (QWidget* control = findChild<QWidget*>(QString::number(id))) control->hide();
+  }
+  if (!traits_.hasUsers) ShowUserRow(false);
 }
 
 QGroupBox* CMultiGasCfgPage::BuildGeneralGroup() {
@@ -314,23 +328,32 @@ QGroupBox* CMultiGasCfgPage::BuildAlarmGroup() {
 }
 
 QGroupBox* CMultiGasCfgPage::BuildDatalogGroup() {
-  auto* group = Named(new QGroupBox(UiText(290)), 1432);
-  auto* grid = new QGridLayout(group);
+  datalogGroup_ = Named(new QGroupBox(UiText(290)), 1432);
+  auto* grid = new QGridLayout(datalogGroup_);
   datalog_ = Named(new CColorEdit, 1070);
   grid->addWidget(Label(1400, 417, datalog_), 0, 0);
   grid->addWidget(datalog_, 0, 1);
   grid->addWidget(Named(new QLabel(UiText(460)), 1072), 0, 2);
+  grid->setColumnStretch(1, 1);
+  return datalogGroup_;
+}
+
+// The startup options sit under the datalog group but outside it: an instrument without a
+// datalog interval still has them.
+QWidget* CMultiGasCfgPage::BuildStartupRows() {
+  auto* box = new QWidget;
+  auto* grid = new QVBoxLayout(box);
+  grid->setContentsMargins(0, 0, 0, 0);
   zeroCal_ = Named(new QCheckBox(UiText(529)), 1065);
   pumpTest_ = Named(new QCheckBox(UiText(632)), 1067);
   fastStartup_ = Named(new QCheckBox(UiText(450)), 1291);
   inertO2_ = Named(new QCheckBox(UiText(877)), 1231);
   inertO2_->hide();
-  grid->addWidget(zeroCal_, 1, 0, 1, 3);
-  grid->addWidget(pumpTest_, 2, 0, 1, 3);
-  grid->addWidget(fastStartup_, 3, 0, 1, 3);
-  grid->addWidget(inertO2_, 4, 0, 1, 3);
-  grid->setColumnStretch(1, 1);
-  return group;
+  for (QWidget* check : {static_cast<QWidget*>(zeroCal_), static_cast<QWidget*>(pumpTest_),
+                         static_cast<QWidget*>(fastStartup_), static_cast<QWidget*>(inertO2_)}) {
+    grid->addWidget(check);
+  }
+  return box;
 }
 
 QGroupBox* CMultiGasCfgPage::BuildPolicyGroup() {
@@ -344,7 +367,7 @@ QGroupBox* CMultiGasCfgPage::BuildPolicyGroup() {
   grid->addWidget(bumpLock_, 0, 1);
   grid->addWidget(mustCal_, 1, 0);
   grid->addWidget(calLock_, 1, 1);
-  SetToolTips();
+  if (traits_.hasPolicy) SetToolTips();
   return policyGroup_;
 }
 
@@ -392,7 +415,8 @@ void CMultiGasCfgPage::BuildSensorTabs() {
 // ---- value getters ----
 
 std::uint8_t CMultiGasCfgPage::GetAlarmOutputs() const {
-  return static_cast<std::uint8_t>((Checked(led_) ? 1 : 0) | (Checked(buzzer_) ? 2 : 0) | (Checked(vibrator_) ? 4 : 0));
+  const bool vibrator = traits_.hasVibrator && Checked(vibrator_);
+  return static_cast<std::uint8_t>((Checked(led_) ? 1 : 0) | (Checked(buzzer_) ? 2 : 0) | (vibrator ? 4 : 0));
 }
 
 bool CMultiGasCfgPage::IsAlarmLatched() const { return !Checked(alarmMode_->button(0)) && Checked(alarmMode_->button(1)); }
@@ -473,6 +497,10 @@ bool CMultiGasCfgPage::IsWirelessChannelValid() const {
   return GetWirelessChannel(channel) && channel >= 1 && channel <= 16;
 }
 
+bool CMultiGasCfgPage::GetChosenWirelessChannel(std::uint8_t& channel) const {
+  return channel_->currentIndex() >= 0 && IsWirelessChannelValid() && GetWirelessChannel(channel);
+}
+
 bool CMultiGasCfgPage::GetManDownEnabled() const { return Checked(manDown_); }
 
 std::uint8_t CMultiGasCfgPage::GetManDownSensitivity() const {
@@ -487,7 +515,7 @@ bool CMultiGasCfgPage::GetSyncTime() const { return Checked(syncTime_); }
 void CMultiGasCfgPage::SetAlarmOutputs(std::uint8_t bits) {
   led_->setChecked((bits & 1) != 0);
   buzzer_->setChecked((bits & 2) != 0);
-  vibrator_->setChecked((bits & 4) != 0);
+  if (traits_.hasVibrator) vibrator_->setChecked((bits & 4) != 0);
 }
 
 void CMultiGasCfgPage::SetAlarmLatched(std::uint8_t value) { CheckOnly(alarmMode_, value == 0 ? 0 : 1); }
@@ -594,6 +622,20 @@ void CMultiGasCfgPage::EnableConfidenceInterval(bool on) {
   heartbeatLabel_->setEnabled(on);
   heartbeat_->setEnabled(on);
   heartbeatUnit_->setEnabled(on);
+}
+
+bool CMultiGasCfgPage::IsConfidenceIntervalEnabled() const { return heartbeat_->isEnabled(); }
+
+void CMultiGasCfgPage::ShowDatalogGroup(bool show) { datalogGroup_->setVisible(show); }
+bool CMultiGasCfgPage::IsDatalogGroupShown() const { return !datalogGroup_->isHidden(); }
+
+void CMultiGasCfgPage::ShowFactoryIdentity(bool factoryMode) {
+  productIdLabel_->setVisible(factoryMode);
+  productId_->setVisible(factoryMode);
+  productId_->setEnabled(factoryMode);
+  for (const int id : {1308, 1038}) {
+    if (QWidget* control = findChild<QWidget*>(QString::number(id))) control->setVisible(!factoryMode);
+  }
 }
 
 void CMultiGasCfgPage::SetConfidenceInterval(int value) { heartbeat_->setText(Number(static_cast<std::int8_t>(value & 0xFF))); }

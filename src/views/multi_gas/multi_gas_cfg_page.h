@@ -18,6 +18,7 @@
 #include "views/pages/sensor_page.h"
 
 class CColorEdit;
+class Product;
 class CDlgGX900Factory;
 class CDlgGX900SensorSummary;
 class GasLib;
@@ -70,6 +71,16 @@ class CMultiGasCfgPage : public CCfgFieldPage, public SensorPageHost, public Sen
     std::vector<int> generalControls;
     // Factory mode: a factory data page leads the sensor tab.
     bool factoryMode = false;
+    // Controls a model's page does not have are hidden: the user row, man-down, the vibrator,
+    // LCD auto flip and the policy group with its tool tips.
+    bool hasUsers = true;
+    bool hasManDown = true;
+    bool hasVibrator = true;
+    bool hasAutoFlip = true;
+    bool hasPolicy = true;
+    // The sensor pages get the O2 alarm mode, the 3-point offer for PID sensors and the
+    // firmware version.
+    bool pumpedSensorExtras = true;
   };
 
   static constexpr int kSensorTabId = 1235;
@@ -87,6 +98,8 @@ class CMultiGasCfgPage : public CCfgFieldPage, public SensorPageHost, public Sen
   void SetFirmwareVersion(const std::string& version);
   void SetThreePointCalSupported(bool on) { threePointSupported_ = on; }
   void SetThreePointCalEnabled(bool on) { threePointEnabled_ = on; }
+  // The layout options the sensor pages get with the layout model.
+  void SetSensorLayoutVariant(std::uint16_t variant) { sensorLayoutVariant_ = variant; }
   bool IsThreePointCalEnabled() const { return threePointEnabled_; }
   // Factory mode: the factory page is tab 0 and the summary tab 1.
   void SetFactoryTabPresent(bool present);
@@ -187,6 +200,9 @@ class CMultiGasCfgPage : public CCfgFieldPage, public SensorPageHost, public Sen
   // False when no channel is selected (the setting then stays as read).
   bool GetWirelessChannel(std::uint8_t& channel) const;
   bool IsWirelessChannelValid() const;
+  // The channel of the row chosen in the channel list; false without a chosen row, or with one
+  // the module's list does not hold (the instrument then keeps its own).
+  bool GetChosenWirelessChannel(std::uint8_t& channel) const;
   int GetModuleType() const { return moduleType_; }
   bool GetManDownEnabled() const;
   std::uint8_t GetManDownSensitivity() const;
@@ -217,6 +233,12 @@ class CMultiGasCfgPage : public CCfgFieldPage, public SensorPageHost, public Sen
   void EnableTimeFormat(bool on);
   void EnablePasswordAuthMode(bool on);
   void EnableConfidenceInterval(bool on);
+  bool IsConfidenceIntervalEnabled() const;
+  // The datalog group (its interval row); the startup options stay.
+  void ShowDatalogGroup(bool show);
+  bool IsDatalogGroupShown() const;
+  // Factory mode shows the product id row (open for edits) in place of the device model row.
+  void ShowFactoryIdentity(bool factoryMode);
   void SetConfidenceInterval(int value);
   void SetConfidenceIntervalText(const QString& text);
   void SetDatalogInterval(std::uint16_t value);
@@ -269,13 +291,21 @@ class CMultiGasCfgPage : public CCfgFieldPage, public SensorPageHost, public Sen
   QString GetMotionlessTimeText() const;
   QString GetWarningTimeText() const;
 
+  // ---- into the model ----
+  // The clock: the PC's time (the pickers follow it) while "Sync. Time with PC" is checked,
+  // else the pickers' moment.
+  void CopyClockTo(Product& product) const;
+  // The password as the instrument keeps it: its characters in the legacy code page, no
+  // terminator (a zero byte would become part of the password).
+  std::string GetPasswordBytes() const;
+
   // ---- checks: quiet ones only mark, strict ones also show their text and focus the field ----
   bool ValidatePassword(bool quiet);
   bool ValidateDatalogInterval(bool quiet) { return CCfgFieldPage::ValidateDatalogInterval(quiet); }
   bool ValidateConfidenceInterval(bool quiet);
   bool ValidateMotionlessTime(bool quiet);
   bool ValidateWarningTime(bool quiet);
-  bool ValidateAll();
+  virtual bool ValidateAll();
 
   // ---- what the sensor pages tell the page ----
   void OnSensorGasChosen(int pageIndex, bool measurementGas, std::uint16_t gasId, std::uint32_t sensorId) override;
@@ -300,13 +330,15 @@ class CMultiGasCfgPage : public CCfgFieldPage, public SensorPageHost, public Sen
   QGroupBox* BuildWirelessGroup();
   QGroupBox* BuildAlarmGroup();
   QGroupBox* BuildDatalogGroup();
+  QWidget* BuildStartupRows();
+  void HideAbsentControls();
   QGroupBox* BuildPolicyGroup();
   QWidget* BuildFormatRow();
   void BuildSensorTabs();
   void ConnectHandlers();
   void SetToolTips();
 
-  int SensorTabOffset() const { return factoryTab_ ? 2 : 1; }
+  int SensorTabOffset() const { return factoryTab_ ? 2 : traits_.hasSummary ? 1 : 0; }
   void InsertSensorTab(int index, const QString& caption);
   void RefillChannels(int type);
   void OnDeviceUserClicked();
@@ -323,6 +355,7 @@ class CMultiGasCfgPage : public CCfgFieldPage, public SensorPageHost, public Sen
   std::string firmwareVersion_;
   bool threePointSupported_ = false;
   bool threePointEnabled_ = false;
+  std::uint16_t sensorLayoutVariant_ = 0xFFFF;
   bool factoryTab_ = false;
   int sensorCount_ = 0;
   int moduleType_ = kNoModule;
@@ -375,6 +408,7 @@ class CMultiGasCfgPage : public CCfgFieldPage, public SensorPageHost, public Sen
   QButtonGroup* sensitivity_ = nullptr;
   CColorEdit* motionless_ = nullptr;
   CColorEdit* warning_ = nullptr;
+  QGroupBox* datalogGroup_ = nullptr;
   CColorEdit* datalog_ = nullptr;
   QCheckBox* zeroCal_ = nullptr;
   QCheckBox* pumpTest_ = nullptr;

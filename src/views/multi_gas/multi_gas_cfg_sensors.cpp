@@ -109,8 +109,9 @@ void CMultiGasCfgPage::SetSensors(const MultiGasSensorRecord* records, const Mul
     page->SetHost(this);
     page->SetGasLibrary(gasLibrary_);
     page->SetLelAsMethane(lelAsMethane_);
-    if (InstrumentId::IsO2Sensor(record.sensorId)) page->SetO2AlarmMode(o2ModeSupported, o2Mode);
-    if (InstrumentId::IsCh4Sensor3B4B(record.sensorId) || InstrumentId::IsPidSensor(record.sensorId)) {
+    const bool extras = traits_.pumpedSensorExtras;
+    if (extras && InstrumentId::IsO2Sensor(record.sensorId)) page->SetO2AlarmMode(o2ModeSupported, o2Mode);
+    if (InstrumentId::IsCh4Sensor3B4B(record.sensorId) || (extras && InstrumentId::IsPidSensor(record.sensorId))) {
       page->SetThreePointCalSupported(threePointSupported_);
       page->SetThreePointCalEnabled(threePointEnabled_);
     }
@@ -118,8 +119,8 @@ void CMultiGasCfgPage::SetSensors(const MultiGasSensorRecord* records, const Mul
     page->ClearUserGases();
     if (InstrumentId::IsPidSensor(record.sensorId)) AddUserGasesTo(page, kPidFactor);
     if (InstrumentId::IsLelSensor(record.sensorId)) AddUserGasesTo(page, kLelFactor);
-    page->SetLayoutModel(traits_.sensorLayoutModel, 0xFFFF);
-    page->SetSensorVersion(firmwareVersion_);
+    page->SetLayoutModel(traits_.sensorLayoutModel, sensorLayoutVariant_);
+    if (extras) page->SetSensorVersion(firmwareVersion_);
     page->SetSensor(record);
     tabs_->insertTab(p + offset, page, caption.left(static_cast<int>(kCaptionChars)));
     ++p;

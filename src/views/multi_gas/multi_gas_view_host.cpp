@@ -21,6 +21,7 @@
 namespace {
 
 constexpr QSize kMinimumSize(560, 420);
+constexpr int kLiveReadingsText = 251;
 
 }  // namespace
 
@@ -71,7 +72,7 @@ void CMultiGasViewHost::AddPage(int type, QWidget* page, bool scrolled) {
   pageArea_->addWidget(shown);
 }
 
-void CMultiGasViewHost::CreateDataPages(bool withEvents) {
+void CMultiGasViewHost::CreateDataPages(bool withEvents, bool withBumpCal) {
   if (HasUserGasPage()) {
     userGas_ = CreateUserGasPage(pageArea_);
     userGas_->SetOnUserGasesSaved([this] { OnUserGasListChanged(); });
@@ -86,7 +87,7 @@ void CMultiGasViewHost::CreateDataPages(bool withEvents) {
     events_ = CreateEventsPage(pageArea_);
     AddPage(kEventsPage, events_);
   }
-  if (HasBumpCalPage()) {
+  if (withBumpCal && HasBumpCalPage()) {
     bumpCal_ = CreateBumpCalPage(pageArea_);
     AddPage(kBumpCalPage, bumpCal_);
   }
@@ -137,6 +138,16 @@ void CMultiGasViewHost::RemoveLastTab() {
   tabBar_->removeTab(tabBar_->count() - 1);
   pageTypes_.pop_back();
   TabsChanged();
+}
+
+void CMultiGasViewHost::UpdateLiveReadingsTab(int wanted, bool liveDataOff) {
+  const int tabs = static_cast<int>(pageTypes_.size());
+  const bool present = FindTabIndex(kLiveReadingsPage) < tabs;
+  if (liveDataOff) {
+    if (present) RemoveLastTab();
+  } else if (!present && tabs <= wanted) {
+    InsertTab(wanted, kLiveReadingsText, kLiveReadingsPage);
+  }
 }
 
 // The bar's height follows its tabs even while the view has never been shown (the layout keeps

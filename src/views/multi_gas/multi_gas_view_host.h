@@ -97,8 +97,9 @@ class CMultiGasViewHost : public DeviceView, public MultiGasCfgHost {
   // The family's pages, in creation order; a null page is left out. A scrolled page shows in a
   // scroll area when the window is smaller than the page.
   void AddPage(int type, QWidget* page, bool scrolled = false);
-  // The shared data pages that this program has; events only for the families that show them.
-  void CreateDataPages(bool withEvents);
+  // The shared data pages that this program has; events and the bump and calibration page only
+  // for the families that have them.
+  void CreateDataPages(bool withEvents, bool withBumpCal = true);
 
   void ClearTabs();
   // The tab of the type with the caption's text id, at the end or at index; nothing for a type
@@ -106,6 +107,10 @@ class CMultiGasViewHost : public DeviceView, public MultiGasCfgHost {
   void AppendTab(int textId, int type);
   void InsertTab(int index, int textId, int type);
   void RemoveLastTab();
+  // The live-readings tab after InsertTabs: removed while the instrument has switched its live
+  // data off, else inserted at index wanted when missing and the tabs do not pass that count.
+  // Never two.
+  void UpdateLiveReadingsTab(int wanted, bool liveDataOff);
 
  private:
   void OnTabChanged(int index);

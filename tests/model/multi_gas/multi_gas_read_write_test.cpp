@@ -161,6 +161,29 @@ TEST_F(MultiGasReadTest, CompactFamilyDropsItsMissingSettingsAndAddsItsOwn) {
   EXPECT_TRUE(HasStep(steps, 0x10003C00));
 }
 
+// An id with bit 0x100 reads no datalog interval, so it must not write the one it never read.
+TEST_F(MultiGasReadTest, CompactFamilyWritesTheDatalogIntervalOnlyWhenItHasOne) {
+  for (const std::uint32_t id : {0x00130100u, 0x00130001u}) {
+    SCOPED_TRACE(id);
+    gas.SetInstrumentId(id);
+    gas.settingsWriteSteps_ = {{0x10FFF305, "set datalog interval time"}};
+    gas.datalogInterval_ = 0x012C;
+    gas.featureRead_ = 0;
+    ExpectRunningModeRead(7);
+    ExpectRunningModeWrite(8);
+    if (id == 0x00130001u) Exchange({0xFF, 0xF3, 0x05, 0x01, 0x2C}, {0xFF, 0xF4, 0x05, 0x01});
+    Exchange({0x01, 0x5E, 0x00}, {0x01, 0x5F, 0x01});
+    Exchange({0x01, 0x5C, 0x00}, {0x01, 0x5D, 0x01});
+    Exchange(Concat({{0x00, 0x3C}, MgBeU32(0)}), {0x00, 0x3D, 0x01});
+    gas.wirelessChannels_[0] = 7;
+    ExpectDiagnosticWrite(0);
+    ExpectRunningModeWrite(7);
+    EXPECT_TRUE(gas.WriteProductIdentity());
+    EXPECT_EQ(HasStep(gas.GetSettingsWriteSteps(), 0x10FFF305), id == 0x00130001u);
+    EXPECT_TRUE(script->Done());
+  }
+}
+
 TEST_F(MultiGasReadTest, FullFamilyOnOldFirmwareFailsAtTheFeatureCheck) {
   gas.SetSettingsFlags(false, false);
   ExpectVersion("0.0.5.0");

@@ -23,6 +23,7 @@
 #include "views/multi_gas/dlg_gx900.h"
 #include "views/multi_gas/dlg_gx900_cfg.h"
 #include "views/multi_gas/dlg_gx900_h.h"
+#include "views/multi_gas/multi_gas_view_fakes.h"
 #include "views/pages/bump_cal_page.h"
 #include "views/pages/datalog_page.h"
 #include "views/pages/live_readings_page.h"
@@ -32,103 +33,13 @@
 
 namespace {
 
-using Texts = std::vector<std::string>;
+using namespace multi_gas_view_fakes;
 
 constexpr std::uint32_t kCo = 0xFFFE0001;
 constexpr std::uint32_t kO2 = 0xFFFE0003;
 constexpr std::uint32_t kPid = 0xFFFE0006;
 constexpr std::uint32_t kFourGasModel = 0x00040004;
 constexpr std::uint32_t kPumpedModel = 0x00040002;
-
-struct CallLog {
-  Texts calls;
-  void Log(const std::string& what) { calls.push_back(what); }
-};
-
-class FakeUserGasPage : public UserGasPage {
- public:
-  FakeUserGasPage(QWidget* parent, CallLog& log) : UserGasPage(parent), log_(log) {}
-  void MergeSensorGasSelection(SensorGasSelection s) override {
-    selection = s;
-    log_.Log("merge");
-  }
-  void DisableButtons() override { log_.Log("user gas off"); }
-  void EnableButtons() override { log_.Log("user gas on"); }
-  SensorGasSelection selection;
-
- private:
-  CallLog& log_;
-};
-
-class FakeLivePage : public LiveReadingsPage {
- public:
-  FakeLivePage(QWidget* parent, CallLog& log) : LiveReadingsPage(parent), log_(log) {}
-  bool IsReading() const override { return reading; }
-  void ClickStartButton() override {
-    log_.Log("stop reading");
-    reading = false;
-  }
-  void SetActiveFlag() override { log_.Log("live busy"); }
-  void ClearActiveFlag() override { log_.Log("live free"); }
-  bool reading = false;
-
- private:
-  CallLog& log_;
-};
-
-class FakeBumpCalPage : public BumpCalPage {
- public:
-  FakeBumpCalPage(QWidget* parent, CallLog& log) : BumpCalPage(parent), log_(log) {}
-  void SetSensorSetting(int sensor, int unit) override { log_.Log("unit " + std::to_string(sensor) + " " + std::to_string(unit)); }
-
- private:
-  CallLog& log_;
-};
-
-// Installs fake data pages for the view's lifetime; kinds in `missing` have none.
-struct FakePages {
-  explicit FakePages(CallLog& log, std::vector<std::string> missing = {}) : kept(Pages()) {
-    TestApp();
-    const auto has = [&](const char* kind) { return std::find(missing.begin(), missing.end(), kind) == missing.end(); };
-    PageFactory& pages = Pages();
-    pages.userGas = has("userGas") ? std::function<UserGasPage*(QWidget*)>([&log](QWidget* p) -> UserGasPage* {
-      return new FakeUserGasPage(p, log);
-    })
-                                   : nullptr;
-    pages.liveReadings = has("live") ? std::function<LiveReadingsPage*(QWidget*)>([&log](QWidget* p) -> LiveReadingsPage* {
-      return new FakeLivePage(p, log);
-    })
-                                     : nullptr;
-    pages.bumpCal = has("bumpCal") ? std::function<BumpCalPage*(QWidget*)>([&log](QWidget* p) -> BumpCalPage* {
-      return new FakeBumpCalPage(p, log);
-    })
-                                   : nullptr;
-    pages.datalog = [](QWidget* p) { return new DatalogPage(p); };
-    pages.sensor = nullptr;
-  }
-  ~FakePages() { Pages() = kept; }
-  PageFactory kept;
-};
-
-MultiGasSensorRecord Sensor(std::uint32_t id) {
-  MultiGasSensorRecord record;
-  record.enabled = 1;
-  record.moduleId = record.sensorId = id;
-  return record;
-}
-
-GasRecord Gas(std::uint16_t id, std::uint16_t name) {
-  GasRecord gas{};
-  gas.gasId = id;
-  gas.name[0] = name;
-  return gas;
-}
-
-// The identity texts a Read fills.
-struct TestMultiGas : MultiGas {
-  void SetVersion(const char* text) { std::strcpy(MutableVersionNumber(), text); }
-  void SetSerial(const char* text) { std::strcpy(MutableProductSn(), text); }
-};
 
 // A model object as a Read leaves it: a pumped detector with CO and O2 unless a test says else.
 struct ReadModel {

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "views/multi_gas/multi_gas_view_host.h"
+
+class CDlgRQ130Cfg;
+class MultiGas;
+struct MultiGasSensorRecord;
+
+// The view of the compact multi-gas detectors of family 8: the configuration page, the user
+// gases (ids 0x130001 and 0x130002 with a PID or LEL sensor), the datalog and the live readings.
+// After a Read it fills the pages from the model; before a Write it checks them and copies them
+// into the model.
+class CDlgRQ130 : public CMultiGasViewHost {
+ public:
+  // What the view takes from the settings files; tests give their own.
+  struct Settings {
+    bool readEventFlag = false;
+    bool factoryMode = false;
+    static Settings FromStore();
+  };
+  static constexpr std::uint32_t kErrorCode = 10000003;
+  // The feature bits the page edits; the others stay as the instrument has them.
+  static constexpr std::uint32_t kPageFeatureBits = 0x01 | 0x02 | 0x80;
+
+  explicit CDlgRQ130(QWidget* parent = nullptr);
+  CDlgRQ130(QWidget* parent, Settings settings);
+  ~CDlgRQ130() override;
+
+  // ---- what the main window asks ----
+  void AttachProduct(Product* owner, Product* device) override;
+  void DetachProduct() override;
+  Product* GetProduct() const override;
+  MultiGas* GetMultiGas() const { return product_; }
+  void ClearView() override;
+  void ClearConfigPages() override;
+  void ClearLogPages();
+  void ClearRealtimePage();
+  void RefreshFromProduct() override;
+  bool ApplyToProduct(std::string& statusText) override;
+  void RefreshDatalogPage() override;
+
+  // ---- tabs ----
+  int GetTabCount() const;
+  void InsertTabs() override;
+  void UpdateTabs() override;
+  bool IsFourGasProduct() const;
+  // The instrument has a PID or LEL sensor and is one of the two ids (bits 12-15 aside) that
+  // keep user gases.
+  bool HasUserGasTest() const;
+  static bool IsUserGasInstrument(std::uint32_t instrumentId);
+
+  // The configuration page asks to set (non-zero) or clear the 3-point calibration feature bit.
+  void OnSetProductFlag(int flag);
+  void OnUserGasListChanged() override;
+
+  CDlgRQ130Cfg* Config() const { return cfg_; }
+  const Settings& GetSettings() const { return settings_; }
+
+ protected:
+  bool HasProduct() const override { return product_ != nullptr; }
+  bool HasLiveReadingsTab() const override;
+
+ private:
+  void ConnectPagesToHost();
+  // The custom gases were read and a PID or LEL sensor is installed.
+  bool UsesUserGasPage() const;
+  // RefreshFromProduct in its groups, in order.
+  void RefreshIdentity();
+  void RefreshGeneral();
+  void RefreshDisplayAndAlarm();
+  void RefreshUserGases();
+  void RefreshSensors();
+  // ApplyToProduct after the clock: every setting but the sensors.
+  void ApplyGeneral();
+
+  Settings settings_;
+  MultiGas* product_ = nullptr;
+  // What the window attached, kept even when it is no multi-gas model (the pages then stay
+  // empty).
+  Product* device_ = nullptr;
+  CDlgRQ130Cfg* cfg_ = nullptr;
+};
