@@ -67,10 +67,23 @@ class RecordPage : public SensorPage {
   bool failCollect = false;  // its collection refuses
 };
 
+// A user-gas page that also logs what binds it to the instrument.
+class BindingUserGasPage : public FakeUserGasPage {
+ public:
+  BindingUserGasPage(QWidget* parent, CallLog& log) : FakeUserGasPage(parent, log), log_(log) {}
+  void AttachMultiGasWithLink(Product*, MultiGas*) override { log_.Log("attach with link"); }
+  void DetachProduct() override { log_.Log("detach"); }
+  void ClearList() override { log_.Log("clear list"); }
+
+ private:
+  CallLog& log_;
+};
+
 // Fake data pages and the recording sensor page for the test's lifetime.
 struct Rq130Pages : FakePages {
   explicit Rq130Pages(CallLog& log) : FakePages(log) {
     Pages().sensor = [](QWidget* p) -> SensorPage* { return new RecordPage(p); };
+    Pages().userGas = [&log](QWidget* p) -> UserGasPage* { return new BindingUserGasPage(p, log); };
   }
 };
 
@@ -316,6 +329,27 @@ TEST(Rq130View, TabListsByInstrument) {
   ViewFixture f;
   f.view.InsertTabs();
   EXPECT_EQ(f.Tabs(), (QStringList{config, datalog}));
+}
+
+// The tab does not ask whether custom gases were read; binding the user-gas page does.
+TEST(Rq130View, UserGasPageBoundOnlyWhenCustomGasesWereRead) {
+  for (const bool read : {true, false}) {
+    SCOPED_TRACE(read);
+    ViewFixture f;
+    ReadModel m;
+    m.state.Sensors({Sensor(kCo), Sensor(kPid)});
+    m.gas.customGasesRead_ = read ? 1 : 0;
+    f.Refresh(m.gas);
+    EXPECT_TRUE(f.Tabs().contains(T(289)));
+    f.view.ClearConfigPages();
+    f.view.DetachProduct();
+    const Texts bound = {"attach with link", "clear list", "detach"};
+    Texts seen;
+    for (const std::string& call : f.log.calls) {
+      if (std::find(bound.begin(), bound.end(), call) != bound.end()) seen.push_back(call);
+    }
+    EXPECT_EQ(seen, read ? bound : Texts{});
+  }
 }
 
 TEST(Rq130View, FeatureBitRequestNeedsAProduct) {
