@@ -47,6 +47,7 @@ bool MultiGasLogDevice::OpenLink() {
 }
 
 bool MultiGasLogDevice::ReadLogCount() {
+  (void)gas_.EnterDownloadMode();
   if (route_ != Route::kFamily130000) {
     gas_.SetDatalogType(gas_.GetCapabilityFlagB() != 0 ? kBothLogsType : kDatalogType);
     gas_.SetDatalogStartAddress(0);
@@ -88,8 +89,11 @@ int MultiGasLogDevice::PrepareDatalog() {
 }
 
 // A directly linked detector: the link closes here and a parse worker opens it again. A docked
-// one leaves the station's relay off between the two workers.
+// one leaves the station's relay off between the two workers. Either way the detector gets its
+// running mode back meanwhile, and the parse worker puts it into the log mode again.
 void MultiGasLogDevice::FinishDownload() {
+  const Product* link = route_ == Route::kDocked ? station_ : &gas_;
+  if (link != nullptr && link->IsLinkOpen()) gas_.LeaveDownloadMode();
   if (route_ != Route::kDocked) {
     models_.ClosePort(gas_);
     return;
@@ -100,10 +104,15 @@ void MultiGasLogDevice::FinishDownload() {
 
 void MultiGasLogDevice::ResumeLink() {
   if (route_ != Route::kDocked) {
-    (void)models_.OpenPort(gas_);
+    if (models_.OpenPort(gas_)) (void)gas_.EnterDownloadMode();
     return;
   }
-  if (models_.OpenPort(*station_) && !SwitchRelayToInstrument()) LOG(INFO) << "Can't communicate with sub device.";
+  if (!models_.OpenPort(*station_)) return;
+  if (!SwitchRelayToInstrument()) {
+    LOG(INFO) << "Can't communicate with sub device.";
+    return;
+  }
+  (void)gas_.EnterDownloadMode();
 }
 
 void MultiGasLogDevice::CloseLink() { FinishDownload(); }

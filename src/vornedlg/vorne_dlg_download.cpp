@@ -107,9 +107,12 @@ void CVorneDlg::StartDownload(const SelectedDevice& device) {
   // Running from the press on, so that a second press before the worker's start message
   // cannot start a second download.
   SetViewOperationState(device.viewCode, 1);
-  Button(VorneCtrl::kDownload)->setEnabled(false);
+  // Every operation control stays off until the worker's start message plans them: a Clear or
+  // Read pressed in between would talk over the link the download holds.
+  UpdateButtons(-1, 1);
   if (!workers_.Start([this, device, control](std::stop_token stop) { DownloadLogThread(stop, device, control); })) {
     SetViewOperationState(device.viewCode, 4);
+    UpdateButtons(6, 4);
   }
 }
 

@@ -149,4 +149,51 @@ TEST_F(DiffusionSimTest, EventsAndADatalogOfThousandsOfSamplesArriveWholeAndInOr
   EXPECT_EQ(gas.GetDatalogRecordCount(), 0u);
 }
 
+// A Write of edited settings and a sensor's alarm levels reaches the detector: another object
+// reading it afterwards sees them, and a second Write without edits sends no set command.
+TEST_F(DiffusionSimTest, AWriteIsReadBackByAFreshRead) {
+  Start({});
+  ASSERT_TRUE(gas.ReadConfiguration(false));
+  const std::uint8_t backlight = gas.GetBacklightMode() == 2 ? 1 : 2;
+  const std::uint16_t interval = gas.GetDatalogInterval() == 30 ? 31 : 30;
+  const std::uint8_t unit = gas.GetTemperatureUnit() == 10 ? 11 : 10;
+  gas.SetBacklightMode(backlight);
+  gas.SetDatalogIntervalValue(interval);
+  gas.SetTemperatureUnit(unit);
+  std::vector<MultiGasSensorRecord> edited(gas.GetSensorRecords().begin(), gas.GetSensorRecords().end());
+  const std::int32_t highAlarm = edited[0].highAlarm + 5;
+  edited[0].highAlarm = highAlarm;
+  gas.SetEditedSensorRecords(edited);
+  ASSERT_TRUE(gas.WriteProductIdentity());
+  EXPECT_TRUE(gas.GetPendingSteps().empty());
+  for (const char* set : {"request 010C", "request 004A", "request FFF305", "request 001C"}) {
+    EXPECT_FALSE(sim->JournalLines(set).empty()) << set;
+  }
+
+  MulDiffuGas fresh;
+  fresh.SetDeviceManager(com.get());
+  fresh.SetDeviceIndex(0);
+  fresh.BindDeviceEntry();
+  fresh.Product::SetBaudRate(115200);
+  fresh.SetInstrumentCodes(InstrumentCodes{kAccessCode, std::nullopt});
+  fresh.SetInstrumentId(0x00120001);
+  ASSERT_TRUE(fresh.ReadConfiguration(false));
+  EXPECT_EQ(fresh.GetBacklightMode(), backlight);
+  EXPECT_EQ(fresh.GetDatalogInterval(), interval);
+  EXPECT_EQ(fresh.GetTemperatureUnit(), unit);
+  EXPECT_EQ(fresh.GetSensorRecords()[0].highAlarm, highAlarm);
+  EXPECT_EQ(fresh.GetSensorRecords()[1].highAlarm, gas.GetSensorRecords()[1].highAlarm);
+  fresh.ClosePort();
+
+  const std::size_t requestsBefore = sim->JournalLines("request ").size();
+  ASSERT_TRUE(gas.WriteProductIdentity());
+  const auto requests = sim->JournalLines("request ");
+  for (std::size_t i = requestsBefore; i < requests.size(); ++i) {
+    for (const char* set : {"request 010C", "request 004A", "request FFF305", "request 001C"}) {
+      EXPECT_NE(requests[i].rfind(set, 0), 0u) << requests[i];
+    }
+  }
+}
+
 }  // namespace
+

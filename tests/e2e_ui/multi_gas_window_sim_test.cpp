@@ -152,4 +152,43 @@ TEST(MultiGasWindowSim, StopEndsADownloadWaitingOnASilentInstrumentWithinASecond
   EXPECT_EQ(BusyCounter().load(), 0);
 }
 
+// A family-8 detector's download stopped in the middle: the detector is left in its running
+// mode (7), which the download had left for the log mode (8).
+TEST(MultiGasWindowSim, Family8DownloadStoppedInTheMiddleLeavesTheRunningMode) {
+  if (!HasInstrumentUserName()) GTEST_SKIP() << "the multi-gas search needs the instrument user name command";
+  App();
+  WindowSimRig rig({"--family", "8", "--sn", kSerial, "--access-code", kAccessCode, "--datalog-records", "6000",
+                    "--datalog-sessions", "40", "--log-packet", "256", "--pace", "38400", "--running-mode", "7"},
+                   kAccessCode);
+  ASSERT_TRUE(rig.Sim().Running());
+  MultiGas* gas = OpenAndSelect(rig);
+  ASSERT_NE(gas, nullptr);
+  ASSERT_EQ(gas->GetModelFamily(), 8);
+  CVorneDlg& window = rig.Window();
+
+  const std::size_t before = rig.Sim().JournalLines("request").size();
+  rig.Button(VorneCtrl::kDownload)->click();
+  // Stop is offered once the newest sessions are shown and the rest still comes.
+  QPushButton* stop = rig.Button(VorneCtrl::kClear);
+  ASSERT_TRUE(WaitFor([&] { return stop->isEnabled() || window.Workers().Running() == 0; }, 60000));
+  ASSERT_GE(window.Workers().Running(), 1u) << "the download ended before Stop";
+  ASSERT_FALSE(rig.Sim().JournalLines("request 001E 08").empty()) << "the download did not enter its log mode";
+  const std::size_t beforeStop = rig.Sim().JournalLines("request").size();
+  stop->click();
+  ASSERT_TRUE(WaitFor([&] { return window.Workers().Running() == 0; }, 30000));
+  EXPECT_EQ(BusyCounter().load(), 0);
+  EXPECT_GT(rig.Sim().JournalLines("request").size(), before + 30) << "stopped before the datalog was under way";
+  EXPECT_LT(beforeStop, rig.Sim().JournalLines("request").size());
+  // The running-mode requests, plain or compressed (the datalog goes encrypted).
+  std::vector<std::string> modes;
+  for (const std::string& line : rig.Sim().Journal()) {
+    if (line.rfind("request 001E", 0) == 0 || line.rfind("compressed 001E", 0) == 0) modes.push_back(line);
+  }
+  ASSERT_FALSE(modes.empty());
+  EXPECT_NE(modes.back().find("001E 07"), std::string::npos) << modes.back();
+  rig.CloseWindow();
+  EXPECT_EQ(BusyCounter().load(), 0);
+}
+
 }  // namespace
+

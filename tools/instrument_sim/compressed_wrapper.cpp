@@ -13,15 +13,16 @@ constexpr std::size_t kCompressedReplyCapacity = Packet::kMaxPayload - 2;
 
 }  // namespace
 
-void RegisterCompressedWrapper(CommandDispatcher& dispatcher) {
+void RegisterCompressedWrapper(CommandDispatcher& dispatcher, CompressedRequestObserver observe) {
   dispatcher.Register(0xFFF2, std::nullopt,
-                      [&dispatcher](InstrumentState& state, const SimRequest& request) -> SimReply {
+                      [&dispatcher, observe](InstrumentState& state, const SimRequest& request) -> SimReply {
     std::array<std::uint8_t, kInnerRequestCapacity> inner{};
     LzssBufferDesc unpack{request.data.data(), static_cast<std::uint16_t>(request.data.size()),
                           inner.data(), static_cast<std::uint16_t>(inner.size()), 0};
     if (!DecompressBuffer(unpack) || unpack.outputLength < 2) {
       return {CommandDispatcher::NotSupported()};
     }
+    if (observe) observe(std::span<const std::uint8_t>(inner.data(), unpack.outputLength));
     const SimReply innerReply =
         dispatcher.Dispatch(state, std::span<const std::uint8_t>(inner.data(), unpack.outputLength));
     if (innerReply.empty()) return {};

@@ -83,7 +83,7 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
       awake_(!options.asleep),
       answerBaud_(options.baudOnly) {
   RegisterBaseCommands(dispatcher_);
-  RegisterCompressedWrapper(dispatcher_);
+  RegisterCompressedWrapper(dispatcher_, [this](std::span<const std::uint8_t> inner) { JournalCompressed(inner); });
   RegisterFlashCommands(dispatcher_);
   state_.clock = LocalClockNow();
   state_.inBootloader = options.bootloader;
@@ -111,6 +111,7 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
   if (family == kFixedFamily) SetUpFixed();
   if (family == kGatewayFamily) RegisterGatewayCommands(dispatcher_);
   ApplySingleGasOptions();
+  state_.singleGas.GiveEachSensorItsParameters();
   ApplyFlashOptions(state_.flash);
   SetUpUpgradeTargets();
 }
@@ -255,7 +256,7 @@ void Simulator::SetUpDocked() {
   const DockedKind kind = DockedKindOf(family);
   if (options_.docked == 0 || kind == DockedKind::kNone) return;
   RegisterBaseCommands(dockedDispatcher_);
-  RegisterCompressedWrapper(dockedDispatcher_);
+  RegisterCompressedWrapper(dockedDispatcher_, [this](std::span<const std::uint8_t> inner) { JournalCompressed(inner); });
   switch (kind) {
     case DockedKind::kMultiGas: RegisterMultiGasCommandSet(dockedDispatcher_); break;
     case DockedKind::kDiffusion: RegisterDiffusionCommandSet(dockedDispatcher_); break;
@@ -304,6 +305,7 @@ InstrumentState Simulator::MakeDockedInstrument(DockedKind kind, std::uint32_t i
   detector.serialNumber = sn;
   detector.accessCode = options_.accessCode;
   detector.clock = LocalClockNow();
+  detector.singleGas.GiveEachSensorItsParameters();
   return detector;
 }
 
@@ -405,6 +407,20 @@ void Simulator::HandleBaudReset(std::span<const std::uint8_t> code) {
                      std::equal(code.begin(), code.end(), expected->begin());
   journal_.Write(std::string("baud-reset ") + (!expected ? "no-code" : match ? "accepted" : "wrong-code") +
                  baud);
+}
+
+// What a compressed request carried, journalled as "compressed <command> <data>" beside the
+// request line of the wrapper itself.
+void Simulator::JournalCompressed(std::span<const std::uint8_t> inner) {
+  if (inner.size() < 2) return;
+  const std::uint16_t code = ReadU16Be(inner.data());
+  std::optional<std::uint8_t> sub;
+  if (CommandDispatcher::HasSubCommand(code) && inner.size() > 2) sub = inner[2];
+  const std::size_t dataStart = sub ? 3 : 2;
+  const std::string data = CarriesSecret(code, inner)
+                               ? std::string("(") + std::to_string(inner.size() - dataStart) + " secret bytes)"
+                               : Hex(inner.subspan(dataStart));
+  journal_.Write("compressed " + CommandDispatcher::CommandText(code, sub) + " " + data);
 }
 
 void Simulator::HandleRequest(std::span<const std::uint8_t> payload) {

@@ -30,6 +30,7 @@ class Simulator {
  private:
   void Handle(const RequestReader::Event& event);
   void HandleRequest(std::span<const std::uint8_t> payload);
+  void JournalCompressed(std::span<const std::uint8_t> inner);
   void HandleBaudReset(std::span<const std::uint8_t> code);
   void SendReply(const SimReply& reply);
   void SendPacket(const std::vector<std::uint8_t>& payload);

@@ -53,11 +53,12 @@ SimReply SensorIds(const SimRequest& r, const SingleGasState& g, bool withCount)
 SimReply GetSensorParameters(InstrumentState& s, const SimRequest& r) {
   if (r.data.size() != 3) return One(CommandDispatcher::NotSupported());
   const std::uint16_t mask = ReadU16Be(r.data.data() + 1) & s.singleGas.returnedMask;
+  const auto& parameters = s.singleGas.ParametersOf(r.data[0]);
   Bytes data;
   AppendU16(data, mask);
   for (int bit = 0; bit < 16; ++bit) {
     if ((mask >> bit & 1) == 0) continue;
-    AppendU32(data, bit < 9 ? s.singleGas.parameters[static_cast<std::size_t>(bit)] : 0);
+    AppendU32(data, bit < 9 ? parameters[static_cast<std::size_t>(bit)] : 0);
   }
   return One(CommandDispatcher::Reply(r, data));
 }
@@ -71,9 +72,10 @@ SimReply SetSensorParameters(InstrumentState& s, const SimRequest& r) {
     return Status(r, kRefused);
   }
   const std::uint8_t* value = r.data.data() + 3;
+  auto& parameters = s.singleGas.WritableParametersOf(r.data[0]);
   for (int bit = 0; bit < 9; ++bit) {
     if ((mask >> bit & 1) == 0) continue;
-    s.singleGas.parameters[static_cast<std::size_t>(bit)] = ReadU32Be(value);
+    parameters[static_cast<std::size_t>(bit)] = ReadU32Be(value);
     value += 4;
   }
   return Status(r, kAccepted);

@@ -414,6 +414,10 @@ class MultiGas : public Product {
   std::uint8_t GetEventLogClearResult() const { return eventLogClearResult_; }
   const std::array<std::uint32_t, kTimeInAlarmCount>& GetTimeInAlarm() const { return timeInAlarm_; }
   bool ReadDatalogInfo(const LogProgress& progress);
+  // A download's own bracket around its log reads: the running mode found before is put back
+  // at its end, also after a Stop or a failure, so the detector goes on measuring.
+  bool EnterDownloadMode();
+  void LeaveDownloadMode();
   bool ReadLogData(const LogProgress& progress, std::uint32_t block);
   bool BurstReadDatalog(const LogProgress& progress);
   bool ReadEventRecords(const LogProgress& progress);
@@ -623,6 +627,8 @@ class MultiGas : public Product {
   bool InConfigurationMode(const std::function<bool()>& body);
   bool ReadFullConfiguration(std::uint8_t& r);
   bool ReadCompactConfiguration();
+  std::uint8_t downloadMode0_ = 0;  // the running mode a download found
+  bool downloadSwitched_ = false;
   bool WriteConfiguration(std::uint8_t& r);
   bool WriteModuleSerialNumbers(std::uint8_t count);
   void SetPumpSpeedReadStep();

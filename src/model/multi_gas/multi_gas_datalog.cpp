@@ -50,6 +50,16 @@ bool MultiGas::ReadDatalogInfo(const LogProgress& progress) {
   return SetEncryption(true);
 }
 
+bool MultiGas::EnterDownloadMode() {
+  downloadSwitched_ = EnterConfigurationMode(downloadMode0_);
+  return downloadSwitched_;
+}
+
+void MultiGas::LeaveDownloadMode() {
+  LeaveConfigurationMode(downloadSwitched_, downloadMode0_);
+  downloadSwitched_ = false;
+}
+
 bool MultiGas::ReadLogData(const LogProgress& progress, std::uint32_t block) {
   logBlockLength_ = 0;
   datalogStartAddress_ = block;
