@@ -13,10 +13,13 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "communication/serialex.h"
 #include "e2e/sim_process.h"
+#include "e2e_ui/window_sim_rig.h"
 #include "e2e_ui/window_sim_support.h"
 #include "utils/kivrel/instrument_codes.h"
 #include "model/product/model_factory.h"
@@ -181,4 +184,42 @@ TEST(PidWindowSim, SearchReadWriteDownloadLogAndClearLog) {
   fresh.ResetState();
 }
 
+// Two photo-ionisation detectors on two ports: one search finds both, and each Read fills its
+// own model object from its own instrument.
+TEST(PidWindowSim, TwoDetectorsAreSearchedTogetherAndEachReadsItsOwn) {
+  App();
+  WindowSimRig rig({"--family", "10", "--sn", "PID00000000A", "--access-code", kAccessCode}, kAccessCode);
+  SimProcess& second = rig.AddSim({"--family", "10", "--sn", "PID00000000B", "--access-code", kAccessCode});
+  ASSERT_TRUE(rig.Open([](ViewSlot, QWidget* parent) -> DeviceView* { return new PidView(parent); }));
+  ASSERT_TRUE(rig.Search());
+  QTreeWidgetItem* root = rig.Window().RootItem();
+  ASSERT_EQ(root->childCount(), 2);
+  std::set<std::string> serials;
+  for (int i = 0; i < root->childCount(); ++i) {
+    QTreeWidgetItem* item = root->child(i);
+    rig.Select(item);
+    EXPECT_EQ(rig.Press(VorneCtrl::kRead), "Get configurations completed.") << item->text(0).toStdString();
+    const std::string label = item->text(0).toStdString();
+    const std::string serial = label.find("PID00000000A") != std::string::npos   ? "PID00000000A"
+                               : label.find("PID00000000B") != std::string::npos ? "PID00000000B"
+                                                                                 : label;
+    serials.insert(serial);
+    const auto& records = rig.Window().Search().Devices().Records();
+    const auto found = std::find_if(records.begin(), records.end(), [&](const DeviceRecord& record) {
+      return record.model != nullptr && record.model->GetProductSn() == serial;
+    });
+    ASSERT_NE(found, records.end()) << serial;
+    auto* pid = dynamic_cast<PidGas*>(found->model);
+    ASSERT_NE(pid, nullptr);
+    EXPECT_TRUE(pid->IsInfoRead()) << serial;
+  }
+  EXPECT_EQ(serials, (std::set<std::string>{"PID00000000A", "PID00000000B"}));
+  // Each Read asked its own instrument for its configuration.
+  EXPECT_FALSE(rig.Sim().JournalLines("request 0049").empty());
+  EXPECT_FALSE(second.JournalLines("request 0049").empty());
+  rig.CloseWindow();
+  EXPECT_EQ(BusyCounter().load(), 0);
+}
+
 }  // namespace
+

@@ -43,6 +43,10 @@ class WindowSimRig {
       : sim_((PrepareHome(home_, accessCode), std::move(simArgs))) {}
 
   SimProcess& Sim() { return sim_; }
+  // Another simulated instrument on its own listed port (ttySIM1, ...); before Open.
+  SimProcess& AddSim(std::vector<std::string> simArgs) {
+    return *moreSims_.emplace_back(std::make_unique<SimProcess>(std::move(simArgs)));
+  }
   FakePrompt& Prompt() { return prompt_; }
   CVorneDlg& Window() { return *window_; }
   // The download and clear devices, for their settings flags.
@@ -54,6 +58,12 @@ class WindowSimRig {
     const auto port = home_.path() / "ttySIM0";
     std::filesystem::create_symlink(sim_.Link(), port);
     links_->ports.push_back(port.string());
+    for (std::size_t i = 0; i < moreSims_.size(); ++i) {
+      if (!moreSims_[i]->Running()) return false;
+      const auto morePort = home_.path() / ("ttySIM" + std::to_string(i + 1));
+      std::filesystem::create_symlink(moreSims_[i]->Link(), morePort);
+      links_->ports.push_back(morePort.string());
+    }
     SetDeviceViewFactory(makeView);
     window_.emplace(nullptr, &prompt_);
     SetDeviceViewFactory({});
@@ -123,6 +133,7 @@ class WindowSimRig {
 
   TempDir home_;
   SimProcess sim_;
+  std::vector<std::unique_ptr<SimProcess>> moreSims_;
   std::shared_ptr<Links> links_ = std::make_shared<Links>();
   SettingsStore portCache_{home_.path() / "settings"};
   ProductOperations models_;
