@@ -150,4 +150,60 @@ TEST_F(StationSimTest, StationsListTheirDockedMultiGasAndDiffusionInstruments) {
   }
 }
 
+// The diagnostic mode against the simulated station: refused while locked and with a wrong
+// code; once unlocked the switches, LEDs, key switch, TF test, ADC channels and memory blocks
+// answer what the station holds.
+TEST_F(StationSimTest, DiagnosticCommandsDriveAndReadTheStation) {
+  Start({"--family", "5", "--access-code", "DIAGNOSE"});
+  station.SetSwitches(1, 0, 0);
+  EXPECT_NE(station.SetValve(), 0) << "switched while locked";
+  station.SetInstrumentCodes(InstrumentCodes{"WRONGONE", std::nullopt});
+  EXPECT_FALSE(station.UnlockDiagnostic());
+  station.SetInstrumentCodes(InstrumentCodes{"DIAGNOSE", std::nullopt});
+  ASSERT_TRUE(station.UnlockDiagnostic());
+
+  station.SetSwitches(1, 1, 0);
+  EXPECT_EQ(station.SetValve(), 0);
+  EXPECT_EQ(station.SetPump(), 0);
+  station.SetSwitches(0, 0, 1);
+  EXPECT_EQ(station.ExecuteCommandById(0x10FFF984), 0);
+  EXPECT_EQ(station.ExecuteCommandById(0x10FFF986), 0);
+  EXPECT_EQ(station.ExecuteCommandById(0x10FFF988), 0);
+  EXPECT_EQ(station.GetValveState(), 1);
+  EXPECT_EQ(station.GetPumpState(), 1);
+  EXPECT_EQ(station.GetBuzzerState(), 0);
+
+  station.SetLeds(2, 1, 3, 1);
+  EXPECT_EQ(station.SetRedLed(), 0);
+  station.SetLeds(2, 0, 3, 0);
+  EXPECT_EQ(station.ExecuteCommandById(0x10FFF980), 0);
+  EXPECT_EQ(station.ExecuteCommandById(0x10FFF982), 0);
+  EXPECT_EQ(station.GetRedLedState(), 1);
+  EXPECT_EQ(station.GetGreenLedState(), 0) << "the green LED was never switched";
+
+  station.SetKeySwitchSelector(2);
+  EXPECT_EQ(station.ReadKeySwitchStatus(), 0);
+  EXPECT_EQ(station.GetKeySwitchState(), 1);
+  EXPECT_EQ(station.ReadTfTestResult(), 0);
+
+  station.SetAdcChannelMask(0x8001);
+  EXPECT_EQ(station.ReadAdc(), 0);
+  EXPECT_EQ(station.GetAdcValue(0), 7);
+  EXPECT_EQ(station.GetAdcValue(15), 1507);
+
+  EXPECT_EQ(station.ExecuteCommandById(0x10FFF902), 0);
+  EXPECT_EQ(station.GetMemoryBlockCount(), 2);
+  station.SetMemoryBlockIndex(1);
+  EXPECT_EQ(station.ExecuteCommandById(0x10FFF903), 0);
+  station.SetMemoryRange(0x1100, 8);
+  EXPECT_EQ(station.ExecuteCommandById(0x10FFF904), 0);
+  EXPECT_EQ(station.ExecuteCommandById(0x10FFF905), 0);
+  EXPECT_EQ(station.GetWriteDataResult(), 8u);
+
+  ASSERT_TRUE(station.LockDiagnostic());
+  station.SetSwitches(0, 0, 0);
+  EXPECT_NE(station.SetValve(), 0) << "switched after the lock";
+}
+
 }  // namespace
+

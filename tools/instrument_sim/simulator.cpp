@@ -17,6 +17,7 @@
 #include "sim_journal.h"
 #include "single_gas_commands.h"
 #include "station_commands.h"
+#include "station_diagnostic_commands.h"
 #include "alarm_event_commands.h"
 #include "flash_commands.h"
 #include "hcho_commands.h"
@@ -101,6 +102,7 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
   if (InstrumentIdToFamily(state_.productId) == kHchoFamily) SetUpHcho();
   if (IsStationFamily(InstrumentIdToFamily(state_.productId))) {
     RegisterStationCommands(dispatcher_);
+    RegisterStationDiagnosticCommands(dispatcher_);
     FillStationDefaults(state_.station, options.stationRecords, InstrumentIdToFamily(state_.productId));
     SetUpDocked();
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "station_diagnostic_state.h"
+
 // What a simulated docking or calibration station keeps: its settings, gas bottle channels,
 // docked positions and its test log (or, family 16, log files). Values are raw wire numbers.
 struct StationState {
@@ -36,4 +38,5 @@ struct StationState {
   // Test records as the station stores them: kind, CRC-8 and a zero-terminated text.
   std::vector<std::vector<std::uint8_t>> testRecords;
   std::vector<LogFile> logFiles;  // family 16
+  StationDiagnosticState diagnostic;
 };
