@@ -153,10 +153,11 @@ bool CDlgGX900::HasUserGasSensor(const MultiGasSensorRecord* records, int count)
   return false;
 }
 
-bool CDlgGX900::HasUserGasTab() const {
-  return product_ != nullptr && product_->IsCustomGasRead() &&
-         HasUserGasSensor(product_->GetSensorRecords(), product_->GetSensorModuleCount());
+bool CDlgGX900::HasUserGases(const MultiGas& product) {
+  return product.IsCustomGasRead() && HasUserGasSensor(product.GetSensorRecords(), product.GetSensorModuleCount());
 }
+
+bool CDlgGX900::HasUserGasTab() const { return product_ != nullptr && HasUserGases(*product_); }
 
 bool CDlgGX900::HasLiveReadingsTab() const { return product_ != nullptr && product_->GetCapabilityFlag0() != 0; }
 

@@ -72,6 +72,8 @@ class CDlgGX900 : public CMultiGasViewHost {
   bool IsTandrelUserModel() const;
   // One of the first count records is an installed PID or LEL sensor.
   static bool HasUserGasSensor(const MultiGasSensorRecord* records, int count);
+  // The instrument keeps user gases: they were read and a PID or LEL sensor is installed.
+  static bool HasUserGases(const MultiGas& product);
   // The language ids the instrument offers: its own list of two or more, else by firmware.
   static std::vector<std::uint8_t> LanguagesFor(const std::vector<std::uint8_t>& reported, const std::string& version);
 

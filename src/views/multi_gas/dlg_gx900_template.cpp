@@ -64,7 +64,7 @@ void CDlgGX900::BuildTemplate(tinyxml2::XMLDocument& document) {
     Gx900TemplateTable::SummaryRow().Write(summary->InsertNewChildElement("sensor"), context);
     Gx900TemplateTable::Sensor().Write(sensors->InsertNewChildElement("sensor"), context);
   }
-  if (!Gx900TemplateTable::HasUserGases(*product_) || UserGas() == nullptr) return;
+  if (!HasUserGases(*product_) || UserGas() == nullptr) return;
   tinyxml2::XMLElement* gases = root->InsertNewChildElement("user_gas");
   for (int i = 0; i < UserGas()->GetUserGasCount(); ++i) {
     CustomGasRecord gas{};

@@ -1,7 +1,5 @@
 #include "views/multi_gas/gx900_template_table.h"
 
-#include <algorithm>
-
 #include "model/multi_gas/multi_gas.h"
 #include "protocol/instrument_id.h"
 #include "views/multi_gas/dlg_gx900.h"
@@ -36,7 +34,7 @@ bool PolicyCheck(const C& c, int which) {
 // fill an instrument without them, nor the other way round.
 bool LoadUserGasEnable(C& c, const std::string& value) {
   const bool flag = value != "false";
-  if (flag != Gx900TemplateTable::HasUserGases(c.product)) {
+  if (flag != CDlgGX900::HasUserGases(c.product)) {
     if (ViewHost* host = c.view.Host()) {
       host->GetPrompt().ShowMessage(&c.view, UiText(kNotForThisDeviceText), Prompt::Icon::kNone, Prompt::Buttons::kOk);
     }
@@ -56,11 +54,6 @@ const SensorPage& Page(const C& c) { return *c.cfg.SensorPageAt(c.index); }
 
 }  // namespace
 
-bool Gx900TemplateTable::HasUserGases(const MultiGas& product) {
-  const int count = std::min<int>(product.GetSensorModuleCount(), MultiGas::kMaxSensors);
-  return product.IsCustomGasRead() && CDlgGX900::HasUserGasSensor(product.GetSensorRecords(), count);
-}
-
 const TemplateItemTable<C>& Gx900TemplateTable::Settings() {
   static const TemplateItemTable<C> table({
       // The user id leads the private items whatever the instrument; with current users it
@@ -79,7 +72,7 @@ const TemplateItemTable<C>& Gx900TemplateTable::Settings() {
       {"private", "sn", nullptr, [](const C& c) { return V(c.cfg.GetSerialNumberText()); }, nullptr},
       {"private", "version", nullptr, [](const C& c) { return V(c.cfg.GetFirmwareVersionText()); }, nullptr},
       {"private", "user_gas_enable", nullptr,
-       [](const C& c) { return std::string(HasUserGases(c.product) ? "true" : "false"); }, LoadUserGasEnable},
+       [](const C& c) { return std::string(CDlgGX900::HasUserGases(c.product) ? "true" : "false"); }, LoadUserGasEnable},
 
       {"public/general", "device_time", nullptr, [](const C& c) { return V(c.cfg.GetDeviceTimeText()); }, nullptr},
       {"public/general", "sync_time", nullptr, [](const C& c) { return V(c.cfg.GetSyncTimeText()); },

@@ -24,6 +24,4 @@ class Gx900TemplateTable {
   static const TemplateItemTable<Gx900TemplateContext>& Settings();
   static const TemplateItemTable<Gx900TemplateContext>& SummaryRow();
   static const TemplateItemTable<Gx900TemplateContext>& Sensor();
-  // The instrument keeps user gases: they were read and a PID or LEL sensor is installed.
-  static bool HasUserGases(const MultiGas& product);
 };
