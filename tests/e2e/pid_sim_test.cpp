@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+
+#include <array>
 #include <time.h>
 
 #include "datalog/datalog_parser.h"
 #include "datalog/default_datalog_tables.h"
 #include "model/pid/pid_gas.h"
+#include "protocol/byte_reader.h"
 #include "sim_process.h"
 #include "support/datalog_journal.h"
 #include "support/fake_sleeper.h"
@@ -146,4 +149,36 @@ TEST_F(PidSimTest, DatalogOfThousandsOfSamplesArrivesWholeAndInOrderThenClears) 
   EXPECT_EQ(gas.GetLogRecordCount(), 0u);
 }
 
+// The event and sampling records come one by one in the download's order; each sampling record
+// is a sample block that decodes with its user, site and readings.
+TEST_F(PidSimTest, EventAndSamplingRecordsArriveAndDecode) {
+  Start({"--events", "4"});
+  gas.SetLogStartIndex(0);
+  gas.SetLogReadOption(0);
+  gas.SetLogType(11);
+  ASSERT_TRUE(gas.ReadLogRecordCount(nullptr));
+  ASSERT_EQ(gas.GetLogEventCount(), 4u);
+  ASSERT_EQ(gas.GetLogSampleCount(), 2u);
+  ASSERT_TRUE(gas.ReadLogRecordRange(nullptr));
+  ASSERT_TRUE(gas.ReadLogRecords(nullptr));
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    std::array<std::uint8_t, 32> event{};
+    ASSERT_TRUE(gas.GetLogEvent(i, event.data())) << i;
+    EXPECT_EQ(ReadU32Be(event.data()), i) << "events in the instrument's order";
+  }
+  const auto described = sim->JournalLines("sampling-record ");
+  ASSERT_EQ(described.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    std::array<std::uint8_t, 1024> sample{};
+    ASSERT_TRUE(gas.GetLogSample(i, sample.data())) << i;
+    DatalogParser parser(tables);
+    ASSERT_EQ(parser.ParseRecord(sample.data(), sample.size(), 255), 252) << "sample " << i << " decodes";
+    const std::string user = "SIMUSER" + std::to_string(i + 1);
+    EXPECT_NE(described[i].find(user), std::string::npos) << described[i];
+    EXPECT_NE(parser.GetSampleStore().GetHeaderTextA1().find(user), std::string::npos) << i;
+    parser.GetSampleStore().Free();
+  }
+}
+
 }  // namespace
+

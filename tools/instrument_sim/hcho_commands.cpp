@@ -192,7 +192,7 @@ std::string DescribeSamplingRecord(std::size_t index) {
 // id, one channel's sensor, the start time, the value format, the row count, the channel's gas,
 // name and molecular weight, then the readings as 16-bit values.
 std::vector<std::vector<std::uint8_t>> MakeSamplingRecords(std::size_t count, std::uint16_t sensorId,
-                                                           std::uint16_t gasId) {
+                                                           std::uint16_t gasId, std::string_view gasName) {
   std::vector<Bytes> records;
   for (std::size_t i = 0; i < count; ++i) {
     const SamplingRecordPlan plan = PlanSamplingRecord(i);
@@ -212,8 +212,8 @@ std::vector<std::vector<std::uint8_t>> MakeSamplingRecords(std::size_t count, st
     at += 3;  // and an unused byte
     WriteU16Be(&p[at], gasId);
     at += 2;
-    constexpr char kName[] = "HCHO";
-    std::copy(kName, kName + 4, p.begin() + static_cast<std::ptrdiff_t>(at));
+    constexpr std::size_t kNameBytes = 24;
+    std::copy_n(gasName.begin(), std::min(gasName.size(), kNameBytes), p.begin() + static_cast<std::ptrdiff_t>(at));
     at += 24 + 4;  // name, molecular weight 0
     for (std::uint16_t k = 0; k < plan.rows; ++k) WriteU16Be(&p[at + 2u * k], static_cast<std::uint16_t>(plan.first + k));
     Bytes block{kSampleBlockKind, Crc8(p.data(), static_cast<std::uint16_t>(p.size()))};

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CommandDispatcher;
@@ -27,6 +28,6 @@ SamplingRecordPlan PlanSamplingRecord(std::size_t index);
 std::string DescribeSamplingRecord(std::size_t index);
 
 // Sampling records the simulated detector starts with: sample blocks of one channel, as the
-// instrument frames them.
+// instrument frames them, with the channel's gas name (at most 24 characters).
 std::vector<std::vector<std::uint8_t>> MakeSamplingRecords(std::size_t count, std::uint16_t sensorId,
-                                                           std::uint16_t gasId);
+                                                           std::uint16_t gasId, std::string_view gasName = "HCHO");

@@ -1,6 +1,7 @@
 #include "pid_commands.h"
 
 #include <algorithm>
+#include <span>
 
 #include "command_dispatcher.h"
 #include "custom_gas_commands.h"
@@ -62,8 +63,17 @@ SimReply RecordCount(InstrumentState& s, const SimRequest& r) {
   const std::uint8_t mask = r.data[0] & (kDatalogBit | kEventBit | kSamplingBit);
   Bytes data = {mask};
   if ((mask & kDatalogBit) != 0) AppendU32(data, static_cast<std::uint32_t>(s.datalogRecords.size()));
-  if ((mask & kEventBit) != 0) AppendU32(data, 0);
-  if ((mask & kSamplingBit) != 0 && (s.productId & ~0xF000u) != kIdWithoutSamplingCount) AppendU32(data, 0);
+  if ((mask & kEventBit) != 0) AppendU32(data, static_cast<std::uint32_t>(s.pid.events.size()));
+  if ((mask & kSamplingBit) != 0 && (s.productId & ~0xF000u) != kIdWithoutSamplingCount) {
+    AppendU32(data, static_cast<std::uint32_t>(s.pid.samplingRecords.size()));
+  }
+  return One(CommandDispatcher::Reply(r, data));
+}
+
+// An event or sampling record travels whole in one packet.
+SimReply OnePacketRecord(const SimRequest& r, std::span<const std::uint8_t> record) {
+  Bytes data = {1, 1, 0};
+  data.insert(data.end(), record.begin(), record.end());
   return One(CommandDispatcher::Reply(r, data));
 }
 
@@ -73,6 +83,10 @@ SimReply LogData(InstrumentState& s, const SimRequest& r) {
   if (r.data.size() != 7) return One(CommandDispatcher::NotSupported());
   const std::uint32_t index = ReadU32Be(r.data.data() + 1);
   const std::uint8_t packet = r.data[6];
+  if (r.data[0] == kEventBit && index < s.pid.events.size()) return OnePacketRecord(r, s.pid.events[index]);
+  if (r.data[0] == kSamplingBit && index < s.pid.samplingRecords.size()) {
+    return OnePacketRecord(r, s.pid.samplingRecords[index]);
+  }
   if (r.data[0] != kDatalogBit || index >= s.datalogRecords.size()) {
     const std::uint8_t none[] = {0, 0, 0};
     return One(CommandDispatcher::Reply(r, none));
@@ -97,7 +111,10 @@ SimReply ClearLog(InstrumentState& s, const SimRequest& r) {
     s.datalogRecords.clear();
     data.push_back(kAccepted);
   }
-  if ((types & kEventBit) != 0) data.push_back(kAccepted);
+  if ((types & kEventBit) != 0) {
+    s.pid.events.clear();
+    data.push_back(kAccepted);
+  }
   return One(CommandDispatcher::Reply(r, data));
 }
 

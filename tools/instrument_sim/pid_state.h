@@ -30,4 +30,7 @@ struct PidState {
   std::uint16_t logPacketSize = 1024;
   // Fifteen custom gases as 67-byte wire images ("User gas 1" ...), kept as written.
   std::vector<std::vector<std::uint8_t>> customGases;
+  // Event records (log type 2) and sampling records (log type 8, framed sample blocks).
+  std::vector<std::array<std::uint8_t, 32>> events;
+  std::vector<std::vector<std::uint8_t>> samplingRecords;
 };

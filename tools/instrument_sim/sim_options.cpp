@@ -100,7 +100,7 @@ std::string SimUsage() {
          "  --access-code CODE      instrument access code (8 upper-case letters)\n"
          "  --baud-reset-code CODE  code of the baud-reset frame (8 characters)\n"
          "  --events N              alarm events of a single-gas detector, event records of a\n"
-         "                          diffusion detector (default 3)\n"
+         "                          diffusion or photo-ionisation detector (default 3)\n"
          "  --events-file PATH      the event log of a single-gas, multi-gas or diffusion\n"
          "                          detector: 32-byte log records\n"
          "  --station-records N     test records a station keeps (default 3)\n"

@@ -43,6 +43,7 @@ constexpr std::uint16_t kHchoSensorId = 0x002A;
 constexpr std::uint16_t kFormaldehydeGasId = 0x0700;
 constexpr int kPidFamily = 10;
 constexpr std::uint16_t kPidSensorId = 0x0006;
+constexpr std::size_t kPidSamplingRecords = 2;
 constexpr int kMultiGasFamily = 11;
 constexpr int kCompactMultiGasFamily = 8;
 constexpr std::uint16_t kMultiGasModules = 4;
@@ -230,6 +231,9 @@ void Simulator::SetUpPid() {
     state_.pid.customGases.push_back(CustomGasImage(slot, "User gas " + std::to_string(slot + 1), 0.0f, 0.0f, 0));
   }
   state_.pid.logPacketSize = static_cast<std::uint16_t>(options_.logPacketSize);
+  state_.pid.events = MakeDiffusionEvents(options_.alarmEvents);
+  state_.pid.samplingRecords = MakeSamplingRecords(kPidSamplingRecords, kPidSensorId, state_.pid.measurementGasId, "VOC");
+  for (std::size_t i = 0; i < kPidSamplingRecords; ++i) journal_.Write(DescribeSamplingRecord(i));
   LoadDatalog(state_, kPidSensorId, state_.pid.measurementGasId, true);
 }
 
