@@ -366,6 +366,33 @@ TEST(Gx900Template, ItemValuesOnLoad) {
   }
 }
 
+// An inert-mode instrument's O2 limits: saved even when its page offers no STEL and TWA, and
+// kept out of those fields on load.
+TEST(Gx900Template, InertO2StelAndTwaAreSavedButNotApplied) {
+  Fixture f;
+  f.gas.feature200_ = 1;
+  f.gas.feature_ |= 0x100;
+  f.state.Sensors({Record(kCo, 35000, 500000, 2, 0, 0x1C), Record(kO2, 235000000, 300000000, 3, 1, 0x10)});
+  f.Show();
+  ASSERT_TRUE(f.view.Config()->IsInertO2ModeEnabled());
+  ASSERT_FALSE(f.view.Config()->IsSensorStelEnabled(1));
+  ASSERT_EQ(f.Save(f.Path()), Texts({239}));
+  const std::string xml = f.Xml(f.Path());
+  tinyxml2::XMLDocument document;
+  ASSERT_EQ(document.Parse(xml.c_str()), tinyxml2::XML_SUCCESS);
+  tinyxml2::XMLElement* o2 = Path(document, {"public", "sensors", "sensor"})->NextSiblingElement("sensor");
+  ASSERT_NE(o2, nullptr);
+  Value(o2, "stel_alarm")->SetText("9.9");
+  Value(o2, "twa_alarm")->SetText("8.8");
+  const fs::path file = f.Variant(xml, [&document](tinyxml2::XMLDocument& d) { document.DeepCopy(&d); });
+  SensorPage* page = f.view.Config()->SensorPageAt(1);
+  const QString stel = FindById<QLineEdit>(page, 1046)->text();
+  const QString twa = FindById<QLineEdit>(page, 1047)->text();
+  EXPECT_EQ(f.Load(file), Texts({247}));
+  EXPECT_EQ(FindById<QLineEdit>(page, 1046)->text(), stel);
+  EXPECT_EQ(FindById<QLineEdit>(page, 1047)->text(), twa);
+}
+
 TEST(Gx900Template, AChangedByteIsRefusedBeforeAnyPageChanges) {
   Fixture f;
   f.Show();
