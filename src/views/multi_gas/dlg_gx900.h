@@ -17,6 +17,7 @@ class CDlgGX900H;
 class MultiGas;
 struct MultiGasSensorRecord;
 class TemplateFile;
+struct TemplateSectionRule;
 
 namespace tinyxml2 {
 class XMLDocument;
@@ -115,7 +116,7 @@ class CDlgGX900 : public CMultiGasViewHost {
   bool ApplyTemplateSections(const tinyxml2::XMLDocument& document, const TemplateRecords& records, TemplateFile& file);
   bool CheckTemplateSensors(const tinyxml2::XMLDocument& document) const;
   bool ApplyTemplatePrivate(const tinyxml2::XMLDocument& document);
-  bool ApplyTemplatePublic(const tinyxml2::XMLDocument& document, const char* section);
+  bool ApplyTemplatePublic(const tinyxml2::XMLDocument& document, const TemplateSectionRule& rule);
   bool ApplyTemplateSensorSummary(const TemplateRecords& records);
   bool ApplyTemplateSensors(const TemplateRecords& records);
   bool ApplyTemplateUserGas(const TemplateRecords& records);

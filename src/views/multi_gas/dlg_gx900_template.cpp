@@ -112,7 +112,7 @@ bool CDlgGX900::ApplyTemplateSections(const tinyxml2::XMLDocument& document, con
   };
   if (!ApplyTemplatePrivate(document)) return fail(kUserGasEnableText);
   for (const TemplateSectionRule& rule : kPublicRules) {
-    if (!ApplyTemplatePublic(document, rule.section)) return fail(rule.failText);
+    if (!ApplyTemplatePublic(document, rule)) return fail(rule.failText);
   }
   if (!ApplyTemplateSensorSummary(records)) return fail(kSummaryText);
   if (!ApplyTemplateSensors(records)) return fail(kSensorSettingsText);
@@ -135,13 +135,11 @@ bool CDlgGX900::ApplyTemplatePrivate(const tinyxml2::XMLDocument& document) {
                                                      TemplateUnknownKey::kIgnore);
 }
 
-bool CDlgGX900::ApplyTemplatePublic(const tinyxml2::XMLDocument& document, const char* section) {
+bool CDlgGX900::ApplyTemplatePublic(const tinyxml2::XMLDocument& document, const TemplateSectionRule& rule) {
   // The Inert O2 box shows again only through an inert item of this template.
-  if (std::string_view(section) == "public/general") cfg_->ShowInertO2ModeBox(false);
+  if (std::string_view(rule.section) == "public/general") cfg_->ShowInertO2ModeBox(false);
   Gx900TemplateContext context{*this, *cfg_, *product_};
-  const auto* rule = std::find_if(std::begin(kPublicRules), std::end(kPublicRules),
-                                  [section](const TemplateSectionRule& r) { return std::string_view(r.section) == section; });
-  return rule != std::end(kPublicRules) && Gx900TemplateTable::Settings().ApplySection(document, *rule, context);
+  return Gx900TemplateTable::Settings().ApplySection(document, rule, context);
 }
 
 bool CDlgGX900::ApplyTemplateSensorSummary(const TemplateRecords& records) {
