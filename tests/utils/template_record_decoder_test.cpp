@@ -80,6 +80,21 @@ TEST(TemplateRecordDecoder, ReadsSensorIdentitiesUntilIdTypeAndChannelAreSeen) {
   }
 }
 
+// A family whose sensors also take another key decodes with the shared rows and its own.
+TEST(TemplateRecordDecoder, AFamilyTableAddsAKeyToTheSharedRows) {
+  using Decoding = TemplateRecordDecoder::SensorDecoding;
+  std::vector<TemplateItemRow<Decoding>> rows = TemplateRecordDecoder::SensorTable().Rows();
+  rows.push_back({"", "stel alarm", nullptr, nullptr, TemplateRecordDecoder::SensorTable().Find("", "stel_alarm")->loader});
+  const TemplateItemTable<Decoding> family(rows);
+  const Parsed parsed(Document("<sensors>" + Sensor("0x1", "0xFFFE0001", "1", Item("stel alarm", "50")) + "</sensors>"));
+  const auto shared = TemplateRecordDecoder::DecodeSensors(parsed.document, false);
+  const auto own = TemplateRecordDecoder::DecodeSensors(parsed.document, false, family);
+  ASSERT_TRUE(shared && own);
+  EXPECT_EQ((*shared)[0].presentMask, 0);
+  EXPECT_EQ((*own)[0].presentMask, 0x4);
+  EXPECT_EQ(Text((*own)[0].stel), "50");
+}
+
 std::string SummaryRow(const std::string& name) {
   return "<sensor>" + Item("display_name", name) + Item("bump_enable", "1") + Item("calibration_enable", "0") +
          "</sensor>";

@@ -164,8 +164,9 @@ const TemplateItemTable<CustomGasRecord>& TemplateRecordDecoder::UserGasTable() 
   return table;
 }
 
-bool TemplateRecordDecoder::DecodeSensor(const TemplateItemList& items, SensorDecoding& decoding) {
-  if (!SensorTable().Apply("", items, decoding)) return false;
+bool TemplateRecordDecoder::DecodeSensor(const TemplateItemList& items, SensorDecoding& decoding,
+                                         const TemplateItemTable<SensorDecoding>& table) {
+  if (!table.Apply("", items, decoding)) return false;
   if (decoding.inertO2Instrument && InstrumentId::IsO2Sensor(decoding.record.sensorId)) {
     decoding.record.presentMask &= static_cast<std::uint16_t>(~(kStelBit | kTwaBit));
   }
@@ -204,7 +205,7 @@ std::optional<std::vector<Decoder::SensorIdentity>> TemplateRecordDecoder::ReadS
 }
 
 std::optional<std::vector<TemplateSensorRecord>> TemplateRecordDecoder::DecodeSensors(
-    const tinyxml2::XMLDocument& document, bool inertO2Instrument) {
+    const tinyxml2::XMLDocument& document, bool inertO2Instrument, const TemplateItemTable<SensorDecoding>& table) {
   const tinyxml2::XMLElement* sensors = TemplateItems::FindInRoot(document, "public/sensors");
   if (sensors == nullptr) return std::nullopt;
   std::vector<TemplateSensorRecord> records;
@@ -212,7 +213,7 @@ std::optional<std::vector<TemplateSensorRecord>> TemplateRecordDecoder::DecodeSe
        sensor = sensor->NextSiblingElement("sensor")) {
     SensorDecoding decoding;
     decoding.inertO2Instrument = inertO2Instrument;
-    if (!DecodeSensor(TemplateItems::Read(sensor), decoding)) return std::nullopt;
+    if (!DecodeSensor(TemplateItems::Read(sensor), decoding, table)) return std::nullopt;
     records.push_back(decoding.record);
   }
   return records;

@@ -39,9 +39,11 @@ class TemplateRecordDecoder {
   // were seen; nullopt without the section or a sensor.
   static std::optional<std::vector<SensorIdentity>> ReadSensorIdentities(const tinyxml2::XMLDocument& document);
   // Every `sensor` of template/public/sensors; nullopt without the section or when a sensor
-  // does not fit its record.
-  static std::optional<std::vector<TemplateSensorRecord>> DecodeSensors(const tinyxml2::XMLDocument& document,
-                                                                        bool inertO2Instrument);
+  // does not fit its record. A family whose sensors take another key as well passes its own
+  // table (SensorTable's rows and its own).
+  static std::optional<std::vector<TemplateSensorRecord>> DecodeSensors(
+      const tinyxml2::XMLDocument& document, bool inertO2Instrument,
+      const TemplateItemTable<SensorDecoding>& table = SensorTable());
   // template/public/sensor_summary: its `sensor_apply` (which must hold an item) and its
   // `sensor` rows; nullopt when missing or malformed.
   static std::optional<SensorSummaryRecord> DecodeSensorSummary(const tinyxml2::XMLDocument& document);
@@ -52,7 +54,8 @@ class TemplateRecordDecoder {
   // The loaders of one element's items, for a family that walks them itself. Unknown keys of a
   // sensor are logged, those of a user gas ignored. The user-gas rows also write a gas's items
   // (its id as the caller set it, numbers in the C conventions, the name in the code page).
-  static bool DecodeSensor(const TemplateItemList& items, SensorDecoding& decoding);
+  static bool DecodeSensor(const TemplateItemList& items, SensorDecoding& decoding,
+                           const TemplateItemTable<SensorDecoding>& table = SensorTable());
   static bool DecodeUserGas(const TemplateItemList& items, CustomGasRecord& gas);
   static const TemplateItemTable<SensorDecoding>& SensorTable();
   static const TemplateItemTable<SummaryDecoding>& SummaryTable();
