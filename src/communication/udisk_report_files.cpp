@@ -63,8 +63,10 @@ bool HasExtension(const fs::path& file, std::string_view extension) {
          });
 }
 
+}  // namespace
+
 // Names of the folder's entries of one kind, in ordinal order; none when it cannot be read.
-std::vector<std::string> Entries(const fs::path& folder, bool directories, std::string_view extension = {}) {
+std::vector<std::string> ReportFolderEntries(const fs::path& folder, bool directories, std::string_view extension) {
   std::vector<std::string> names;
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -76,6 +78,8 @@ std::vector<std::string> Entries(const fs::path& folder, bool directories, std::
   std::sort(names.begin(), names.end());
   return names;
 }
+
+namespace {
 
 // A station report's name: serial at 6..17, YYYYMM at 19..24, DDhhmmss at 25..26 and 28..33.
 std::optional<ReportFileEntry> StationEntry(const std::string& folder, const std::string& name) {
@@ -93,9 +97,9 @@ void WalkReports(const fs::path& diskRoot, ReportDiskKind kind, const std::atomi
   if (root.empty()) return;
   const auto stopped = [&] { return stop != nullptr && stop->load(); };
   if (kind == ReportDiskKind::kReports) {
-    for (const std::string& first : Entries(root, true)) {
-      for (const std::string& second : Entries(root / first, true)) {
-        for (const std::string& name : Entries(root / first / second, false, ".CSV")) {
+    for (const std::string& first : ReportFolderEntries(root, true)) {
+      for (const std::string& second : ReportFolderEntries(root / first, true)) {
+        for (const std::string& name : ReportFolderEntries(root / first / second, false, ".CSV")) {
           if (stopped()) return;
           if (!GetCommonUtils().IsValidDatalogFileParts(first, second, name)) continue;
           if (!found(ReportFileEntry{{first, second, name, "", ""}})) return;
@@ -104,9 +108,9 @@ void WalkReports(const fs::path& diskRoot, ReportDiskKind kind, const std::atomi
     }
     return;
   }
-  for (const std::string& folder : Entries(root, true)) {
+  for (const std::string& folder : ReportFolderEntries(root, true)) {
     if (!GetCommonUtils().IsGx800T1FolderName(folder)) continue;
-    for (const std::string& name : Entries(root / folder, false, ".TXT")) {
+    for (const std::string& name : ReportFolderEntries(root / folder, false, ".TXT")) {
       if (stopped()) return;
       if (const auto entry = StationEntry(folder, name)) {
         if (!found(*entry)) return;

@@ -49,6 +49,11 @@ ReportDiskKind ReadReportDiskKind(const std::filesystem::path& diskRoot, std::st
 // The folder the reports lie in ("REPORTS" or the root), made when missing; empty for kNone.
 std::filesystem::path ReportRoot(const std::filesystem::path& diskRoot, ReportDiskKind kind);
 
+// Names of a folder's subfolders (directories) or of its files whose extension (".TXT") matches
+// without regard to case, in ordinal order; none when the folder cannot be read.
+std::vector<std::string> ReportFolderEntries(const std::filesystem::path& folder, bool directories,
+                                             std::string_view extension = {});
+
 // The first pass: whether the disk has one valid report file at all (stops at the first).
 bool HasValidReportFile(const std::filesystem::path& diskRoot, ReportDiskKind kind);
 // The second pass: every valid report file, newest first (equal times in walk order). Folders

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "model/product/user_table.h"
+#include "views/report_dialog_opener.h"
 
 class Prompt;
 class QWidget;
@@ -58,6 +59,12 @@ class ViewHost {
   virtual Prompt& GetPrompt() = 0;
   // The parent for a view's dialogs.
   virtual QWidget* DialogParent() = 0;
+
+  // The certificate and summary dialogs; by default none (see UnavailableReportDialogs).
+  virtual ReportDialogOpener& DialogOpener() {
+    static UnavailableReportDialogs none;
+    return none;
+  }
 
   // ---- the user database ----
   // Makes accessors of the user table; empty without a database.

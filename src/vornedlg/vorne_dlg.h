@@ -14,6 +14,7 @@
 #include "datalog/datalog_session_group.h"
 #include "utils/kivrel/error_sink.h"
 #include "utils/kivrel/log_setup.h"
+#include "views/report_dialog_opener.h"
 #include "views/view_factory.h"
 #include "vornedlg/button_states.h"
 #include "vornedlg/selected_device.h"
@@ -100,6 +101,9 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   void SetFirmwareUpgradeLauncher(FirmwareUpgradeLauncher* launcher) { firmware_ = launcher; }
   WorkerPool& Workers() { return workers_; }
   Prompt& GetPrompt() { return *prompt_; }
+  // The certificate and summary dialogs the views open; none until they are given.
+  void SetReportDialogs(ReportDialogOpener* opener) { dialogOpener_ = opener != nullptr ? opener : &noDialogs_; }
+  ReportDialogOpener& GetReportDialogs() { return *dialogOpener_; }
   // What the views are given to reach this window.
   ViewHost& Host();
   // Runs call on the user-interface thread and waits for it; false once the window is closing.
@@ -259,6 +263,8 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
 
   std::unique_ptr<Prompt> ownPrompt_;
   Prompt* prompt_ = nullptr;
+  UnavailableReportDialogs noDialogs_;
+  ReportDialogOpener* dialogOpener_ = &noDialogs_;
   std::unique_ptr<VorneViewHost> viewHost_;
   std::unique_ptr<LogSetup> logSetup_;
   // Outlives the workers (declared before workers_); released, not destroyed, when a worker

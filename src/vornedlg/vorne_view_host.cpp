@@ -42,6 +42,8 @@ Prompt& VorneViewHost::GetPrompt() { return window_.GetPrompt(); }
 
 QWidget* VorneViewHost::DialogParent() { return &window_; }
 
+ReportDialogOpener& VorneViewHost::DialogOpener() { return window_.GetReportDialogs(); }
+
 UserTableFactory VorneViewHost::UserTables() { return window_.Search().GetUserTableFactory(); }
 
 bool VorneViewHost::CallOnUi(const std::function<void()>& call) { return window_.CallOnUi(call); }

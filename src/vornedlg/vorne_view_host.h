@@ -24,6 +24,7 @@ class VorneViewHost final : public ViewHost {
   void ExportCompleted() override;
   Prompt& GetPrompt() override;
   QWidget* DialogParent() override;
+  ReportDialogOpener& DialogOpener() override;
   UserTableFactory UserTables() override;
   bool CallOnUi(const std::function<void()>& call) override;
   void Post(std::function<void()> call) override;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/fake_prompt.h"
+#include "support/recording_report_dialogs.h"
 #include "views/queued_call.h"
 #include "views/view_host.h"
 
@@ -55,6 +56,7 @@ class RecordingViewHost : public ViewHost {
   void ExportCompleted() override { Record("ExportCompleted"); }
   Prompt& GetPrompt() override { return prompt; }
   QWidget* DialogParent() override { return nullptr; }
+  ReportDialogOpener& DialogOpener() override { return dialogs; }
 
   // From a worker the call waits for the test's event loop (ProcessEventsUntil or
   // WaitForQueuedCalls on the test thread); on the test thread it runs at once.
@@ -87,6 +89,8 @@ class RecordingViewHost : public ViewHost {
   }
 
   FakePrompt prompt;
+  // The certificate and summary dialogs the view asked for.
+  RecordingReportDialogs dialogs;
   // What UserTables() gives the views (none unless a test sets one).
   UserTableFactory userTables;
 

@@ -1,6 +1,8 @@
 #include "sim_options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string_view>
@@ -104,6 +106,8 @@ std::string SimUsage() {
          "  --events-file PATH      the event log of a single-gas, multi-gas or diffusion\n"
          "                          detector: 32-byte log records\n"
          "  --station-records N     test records a station keeps (default 3)\n"
+         "  --station-reports DIR   the files of DIR as the station's reports: family 16 its\n"
+         "                          log files, others test records named by their first line\n"
          "  --sensors T,T,...       sensor types (hex) of a multi-gas or diffusion detector\n"
          "  --firmware-version V    a multi-gas detector's firmware version text\n"
          "  --languages I,I,...     its language ids (decimal), the first the current one\n"
@@ -250,6 +254,23 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
         error = "--station-records: at most " + std::to_string(kMostStationRecords);
         return std::nullopt;
       }
+    } else if (arg == "--station-reports") {
+      const auto folder = value();
+      if (!folder) return std::nullopt;
+      std::error_code failed;
+      auto& reports = options.stationReports.emplace();
+      for (std::filesystem::directory_iterator it(std::filesystem::path(*folder), failed), end; !failed && it != end;
+           it.increment(failed)) {
+        if (!it->is_regular_file()) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        reports.emplace_back(it->path().filename().string(),
+                             std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+      }
+      if (failed) {
+        error = "--station-reports: cannot read " + std::string(*folder);
+        return std::nullopt;
+      }
+      std::sort(reports.begin(), reports.end());
     } else if (arg == "--datalog-records") {
       if (!number(options.datalogRecords)) return std::nullopt;
       if (options.datalogRecords > kMostDatalogRecords) {

@@ -30,6 +30,9 @@ struct SimOptions {
   // --events-file: a single-gas detector's alarm events as 32-byte records (replaces --events).
   std::optional<std::vector<std::array<std::uint8_t, 32>>> alarmEventRecords;
   std::uint32_t stationRecords = 3;  // --station-records: test records a station keeps
+  // --station-reports DIR: the files of DIR, in name order, as the station's reports (see
+  // FillStationReports): {file name, contents}.
+  std::optional<std::vector<std::pair<std::string, std::string>>> stationReports;
   bool unrelatedPacket = false;   // --unrelated-packet: a foreign packet before every reply
   bool silentRelayOff = false;    // --silent-relay-off: a fixed detector does not answer relay off
   std::uint32_t docked = 0;  // --docked: instruments docked in a station, of the kind its family docks

@@ -222,13 +222,10 @@ void RegisterStationCommands(CommandDispatcher& dispatcher) {
   RegisterLogsAndRelays(dispatcher);
 }
 
-std::vector<std::uint8_t> MakeStationTestRecord(std::size_t index) {
-  char header[64];
-  std::snprintf(header, sizeof header, "Bump test %06zu 2024-03-05 08:09:10", index);
-  std::string text = std::string(header) + "\r\n--";
-  char body[64];
-  std::snprintf(body, sizeof body, "Station test %zu: CO pass, H2S pass, O2 pass. ", index);
-  while (text.size() < kMinTextLength) text += body;
+std::vector<std::uint8_t> MakeStationTestRecord(const std::string& header, const std::string& body) {
+  std::string text = header + "\r\n--" + body;
+  // Shorter texts are not kept by the program: blank lines make up the length.
+  while (text.size() < kMinTextLength) text += "\r\n";
   Bytes record;
   record.reserve(text.size() + 3);
   record.push_back(kTextBlockKind);
@@ -236,6 +233,16 @@ std::vector<std::uint8_t> MakeStationTestRecord(std::size_t index) {
   record.insert(record.end(), text.begin(), text.end());
   record.push_back(0);
   return record;
+}
+
+std::vector<std::uint8_t> MakeStationTestRecord(std::size_t index) {
+  char header[64];
+  std::snprintf(header, sizeof header, "Bump test %06zu 2024-03-05 08:09:10", index);
+  char body[64];
+  std::snprintf(body, sizeof body, "Station test %zu: CO pass, H2S pass, O2 pass. ", index);
+  std::string text = "--";
+  while (text.size() < kMinTextLength) text += body;
+  return MakeStationTestRecord(header, text.substr(2));
 }
 
 void FillStationDefaults(StationState& station, std::size_t testRecords, int family) {
@@ -252,5 +259,23 @@ void FillStationDefaults(StationState& station, std::size_t testRecords, int fam
     } else {
       station.testRecords.push_back(MakeStationTestRecord(i));
     }
+  }
+}
+
+void FillStationReports(StationState& station, const std::vector<std::pair<std::string, std::string>>& reports,
+                        int family) {
+  station.testRecords.clear();
+  station.logFiles.clear();
+  constexpr int kLogFileFamily = 16;
+  for (const auto& [name, text] : reports) {
+    if (family == kLogFileFamily) {
+      station.logFiles.push_back({name, text});
+      continue;
+    }
+    // The first line names the record, the rest is its text.
+    const std::size_t end = text.find('\n');
+    std::string header = text.substr(0, end);
+    if (!header.empty() && header.back() == '\r') header.pop_back();
+    station.testRecords.push_back(MakeStationTestRecord(header, end == std::string::npos ? std::string{} : text.substr(end + 1)));
   }
 }

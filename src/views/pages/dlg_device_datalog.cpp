@@ -161,9 +161,9 @@ CDlgDeviceDatalog::CDlgDeviceDatalog(QWidget* parent)
   filterLabel_->setBuddy(filterCombo_);
   connect(lastDaysCombo_, &QComboBox::activated, this, &CDlgDeviceDatalog::OnLastDaysChanged);
   connect(filterCombo_, &QComboBox::activated, this, &CDlgDeviceDatalog::OnFilterChanged);
-  connect(certificate_, &QPushButton::clicked, this, [this] { OnGenerateCertificate(); });
+  connect(certificate_, &QPushButton::clicked, this, &CDlgDeviceDatalog::OnBnClickedCertificate);
   connect(export_, &QPushButton::clicked, this, [this] { OnExportSingleDatalog(); });
-  connect(summary_, &QPushButton::clicked, this, [this] { OnSummary(); });
+  connect(summary_, &QPushButton::clicked, this, &CDlgDeviceDatalog::OnBnClickedSummary);
   summary_->setEnabled(false);
   certificate_->setEnabled(false);
   export_->setEnabled(false);
@@ -212,6 +212,11 @@ CDlgDeviceDatalog::CDlgDeviceDatalog(QWidget* parent)
 }
 
 CDlgDeviceDatalog::~CDlgDeviceDatalog() {
+  // A log-file read ends within the link's timeouts; its result is dropped with the page.
+  if (logFileRead_.joinable()) {
+    logFileRead_.join();
+    if (host_ != nullptr) host_->LowerBusy();
+  }
   DropPendingSession();
   loader_->Stop();  // before the lists it fills go
   for (const std::shared_ptr<bool>& owing : loadsOwingBusy_) {
@@ -236,6 +241,8 @@ void CDlgDeviceDatalog::ResetProducts() {
   ClearProducts();
   gasLibrary_ = nullptr;
   reportList_.clear();
+  logFileIndex_ = -1;
+  logFileText_.clear();
   lookup_ = DatalogSensorLookup{};
   sensorRecords_.clear();
   valueColumnWidth_ = 0;
@@ -463,7 +470,9 @@ void CDlgDeviceDatalog::OnLastDaysChanged(int row) {
   const auto& table = LastDaysTable();
   if (row < 0 || static_cast<std::size_t>(row) >= table.size()) return;
   GetSettingsStore().SetLogDays(table[static_cast<std::size_t>(row)].text);
-  if (driveLetter_ != '\xFF' && diskListingReady_) {
+  if (driveLetter_ == '\xFF') {
+    RefillStationList();
+  } else if (diskListingReady_) {
     lastDays_ = table[static_cast<std::size_t>(row)].days;
     RefillTreeFromDisk();
   }
@@ -473,7 +482,9 @@ void CDlgDeviceDatalog::OnLastDaysChanged(int row) {
 void CDlgDeviceDatalog::OnFilterChanged(int row) {
   if (row < 0) return;
   GetSettingsStore().SetLogFilter(std::to_string(filterCombo_->itemData(row).toInt()));
-  if (driveLetter_ != '\xFF' && diskListingReady_) {
+  if (driveLetter_ == '\xFF') {
+    RefillStationList();
+  } else if (diskListingReady_) {
     filterId_ = filterCombo_->itemData(row).toInt();
     RefillTreeFromDisk();
   }
@@ -492,6 +503,12 @@ void CDlgDeviceDatalog::OnTreeSelectionChanged() {
   DropPendingSession();
   if (driveLetter_ != '\xFF') {
     ShowDiskEntry(selectedIndex_);
+  } else if (!reportList_.empty()) {
+    ShowReportEntry(selectedIndex_);
+  } else if (LogFileStation() != nullptr) {
+    StartLogFileRead(selectedIndex_);
+  } else if (station_ != nullptr) {
+    ShowStationRecord(selectedIndex_);
   } else if (driveLetter_ == '\xFF' && gx900_ != nullptr) {
     // The list was made for another download when the index is no longer in it.
     if (selectedIndex_ < static_cast<int>(gx900_->GetDatalogSessions().size())) ShowMultiGasSession();
@@ -838,7 +855,7 @@ void CDlgDeviceDatalog::ShowTextMenu(const QPoint&) {
   if (!reportsReady_) return;
   const bool selected = !tree_->selectedItems().isEmpty();
   if (!reportList_.empty() && selected) {
-    OnGenerateCertificate();
+    OnBnClickedCertificate();
     return;
   }
   if (tree_->topLevelItemCount() == 0) return;

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
+#include "communication/station_report_list.h"
 #include "communication/udisk_report_files.h"
 #include "datalog/datalog_sensor_lookup.h"
 #include "platform/local_time.h"
@@ -18,6 +20,8 @@
 #include "views/pages/datalog_record_list_model.h"
 
 class CMultiLineHeaderGridCtrl;
+class CalStation;
+struct DatalogTextLine;
 class DiskReportLoader;
 class ViewHost;
 class CRevolvCDlg;
@@ -59,7 +63,6 @@ class CDlgDeviceDatalog : public DatalogPage {
   static constexpr int kExportSingleCommand = 32774;
   static constexpr int kExportWholeCommand = 32775;
   static constexpr int kCertificateCommand = 32776;
-  static constexpr int kLogFileStationFamily = 16;
 
   struct LastDaysRow {
     std::int16_t days;
@@ -93,6 +96,21 @@ class CDlgDeviceDatalog : public DatalogPage {
   bool GetReportsReady() const { return reportsReady_; }
   void SetDriveLetter(char drive);
   void SetHost(ViewHost* host) override { host_ = host; }
+
+  // ---- station reports ----
+  // Lists the attached station's log files (family 16) or text records through the two filters.
+  void FillTreeFromStation();
+  // Lists the report files of a folder through the two filters (stations of other families).
+  void ListStationReports(const std::filesystem::path& folder);
+  const std::vector<ReportListEntry>& ReportList() const { return reportList_; }
+  const std::filesystem::path& ReportFolder() const { return reportFolder_; }
+  // A family-16 log file being read from the station for the selection.
+  bool IsLogFileReadRunning() const { return logFileRead_.joinable(); }
+
+  // ---- certificates and the summary ----
+  void OnBnClickedCertificate();
+  void OnGenerateCertificate();
+  void OnBnClickedSummary();
 
   // ---- USB-disk reports ----
   enum LoaderState : int { kLoaderIdle = 0xFF, kLoaderListing = 1, kLoaderDone = 2 };
@@ -136,8 +154,6 @@ class CDlgDeviceDatalog : public DatalogPage {
   // Commands of the buttons and the context menu; the exports and certificates fill them in.
   virtual void OnExportSingleDatalog() {}
   virtual void OnExportWholeDatalog() {}
-  virtual void OnGenerateCertificate() {}
-  virtual void OnSummary() {}
 
  private:
   // The first attached instrument product's sessions, null when none is attached.
@@ -149,6 +165,22 @@ class CDlgDeviceDatalog : public DatalogPage {
   void ReadFilterSettings();
 
   void OnTreeSelectionChanged();
+  // The item data of the selected tree item; -1 without one.
+  int SelectedItemIndex() const;
+  int StationFamily() const;
+  CalStation* LogFileStation() const;
+  std::vector<DatalogTextLine>* StationRecords() const;
+  void RefillStationList();
+  void AddStationItem(int index, const std::string& label);
+  void ShowStationText(const std::string& text);
+  void ShowStationRecord(int index);
+  std::string ShapedRecordText(int index) const;
+  void StartLogFileRead(int index);
+  void OnLogFileRead(int index, bool read, std::string text);
+  void ShowReportEntry(int index);
+  bool ReadListedReport(int index, std::string& text);
+  void OpenCertificate(int kind, const std::string& text);
+  void OpenDiskCertificate(bool command);
   void ShowDiskEntry(int index);
   void RefillTreeFromDisk();
   void OnDiskEntries(ReportDiskKind kind, std::vector<ReportFileEntry> entries, std::filesystem::path folder);
@@ -183,7 +215,12 @@ class CDlgDeviceDatalog : public DatalogPage {
   DatalogSensorLookup lookup_;
   std::vector<MultiGasSensorRecord> sensorRecords_;  // the grid's copy
   std::vector<DatalogSessionGroup> sessionMarkers_;
-  std::vector<std::string> reportList_;
+  std::vector<ReportListEntry> reportList_;
+  std::filesystem::path reportFolder_;
+  // The last family-16 log file read for a selection, as shown (-1: none).
+  int logFileIndex_ = -1;
+  std::string logFileText_;
+  std::thread logFileRead_;
   std::string dateLocale_;
 
   std::int16_t lastDays_ = 0;

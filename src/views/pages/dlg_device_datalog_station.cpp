@@ -1,0 +1,255 @@
+// The datalog page's station sources: a station's log files or text records, or the report
+// files of a folder, each listed through the page's two filters, and the text a selection shows.
+#include <glog/logging.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include <cerrno>
+#include <cstring>
+
+#include "model/station/cal_station.h"
+#include "platform/legacy_code_page.h"
+#include "views/pages/dlg_device_datalog.h"
+#include "views/queued_call.h"
+#include "views/view_host.h"
+#include "vornedlg/prompt.h"
+#include "vornedlg/revolv_dlg.h"
+#include "vornedlg/ui_text.h"
+
+namespace {
+
+constexpr int kBusyText = 196;
+// A family-16 station keeps its log files for 30 days: the Last-days combo ends there.
+constexpr int kLogFileDaysRows = 10;
+
+bool IsRecordFamily(int family) { return family == 5 || family == 12 || family == 15; }
+
+bool ListsFromStation(int family) { return IsRecordFamily(family) || family == kLogFileStationFamily; }
+
+QString FromLegacy(const std::string& text) { return QString::fromStdString(LegacyCodePage::Configured().ToUtf8(text)); }
+
+}  // namespace
+
+int CDlgDeviceDatalog::StationFamily() const { return station_ != nullptr ? station_->GetModelFamily() : -1; }
+
+CalStation* CDlgDeviceDatalog::LogFileStation() const {
+  return StationFamily() == kLogFileStationFamily ? dynamic_cast<CalStation*>(station_) : nullptr;
+}
+
+std::vector<DatalogTextLine>* CDlgDeviceDatalog::StationRecords() const {
+  auto* station = dynamic_cast<CalStation*>(station_);
+  return station != nullptr ? &station->StationLogRecords() : nullptr;
+}
+
+int CDlgDeviceDatalog::SelectedItemIndex() const {
+  const QList<QTreeWidgetItem*> selected = tree_->selectedItems();
+  return selected.isEmpty() ? -1 : selected.front()->data(0, Qt::UserRole).toInt();
+}
+
+void CDlgDeviceDatalog::AddStationItem(int index, const std::string& label) {
+  auto* item = new QTreeWidgetItem(QStringList{QString::number(index + 1) + QLatin1Char(' ') + FromLegacy(label)});
+  item->setData(0, Qt::UserRole, index);
+  tree_->addTopLevelItem(item);
+}
+
+// The filter handlers: the station's own lists, or the folder listed last.
+void CDlgDeviceDatalog::RefillStationList() {
+  if (station_ == nullptr) return;
+  if (ListsFromStation(StationFamily())) {
+    FillTreeFromStation();
+  } else {
+    ListStationReports(reportFolder_);
+  }
+}
+
+void CDlgDeviceDatalog::FillTreeFromStation() {
+  tree_->setUpdatesEnabled(false);
+  tree_->clearSelection();
+  tree_->clear();
+  selectedIndex_ = -1;
+  text_->clear();
+  summary_->setEnabled(false);
+  if (station_ == nullptr) {
+    tree_->setUpdatesEnabled(true);
+    ApplyVisibility();
+    return;
+  }
+  const int family = StationFamily();
+  CalStation* logFiles = LogFileStation();
+  std::vector<DatalogTextLine>* records = StationRecords();
+  std::size_t count = 0;
+  // Refilled at every fill, so that a station shown after a family-16 one has every row.
+  const int rows = family == kLogFileStationFamily ? kLogFileDaysRows : static_cast<int>(LastDaysTable().size());
+  lastDaysCombo_->clear();
+  for (int row = 0; row < rows; ++row) lastDaysCombo_->addItem(QString::fromLatin1(LastDaysTable()[static_cast<std::size_t>(row)].text));
+  if (logFiles != nullptr) {
+    count = logFiles->GetLogRecordCount();
+  } else if (records != nullptr) {
+    count = records->size();
+  }
+  const bool combos = !ListsFromStation(family) || count > 0;
+  lastDaysCombo_->setEnabled(combos);
+  filterCombo_->setEnabled(combos);
+  certificate_->setEnabled(false);
+  export_->setEnabled(false);
+  ReadFilterSettings();
+  const LocalTime now = clock_();
+  for (std::size_t k = 0; k < count; ++k) {
+    const int index = static_cast<int>(k);
+    if (logFiles != nullptr) {
+      // A count above the names the station gave leaves the missing ones out.
+      const char* found = k < logFiles->GetLogFileNameCount() ? logFiles->GetLogFileName(k) : nullptr;
+      if (found == nullptr) continue;
+      const std::string name(found, strnlen(found, CalStation::kLogFileNameSize));
+      if (!StationLogPassesFilter(name, lastDays_, filterId_, now)) continue;
+      const std::string shown = name.size() > 4 ? name.substr(0, name.size() - 4) : std::string{};
+      AddStationItem(index, FormatSessionTime(shown, dateLocale_));
+    } else if (records != nullptr) {
+      const DatalogTextLine& record = (*records)[k];
+      if (!StationRecordPassesFilter(record.header, record.body, family, lastDays_, filterId_, now)) continue;
+      AddStationItem(index, FormatSessionTime(record.header, dateLocale_));
+    }
+  }
+  summary_->setEnabled(count > 0);
+  tree_->setUpdatesEnabled(true);
+  ApplyVisibility();
+}
+
+void CDlgDeviceDatalog::ListStationReports(const std::filesystem::path& folder) {
+  reportFolder_ = folder;
+  reportList_ = ListStationReportFiles(folder, dateLocale_);
+  const int family = StationFamily();
+  if (!ListsFromStation(family)) {
+    certificate_->setEnabled(false);
+    export_->setEnabled(false);
+    lastDaysCombo_->setEnabled(true);
+    filterCombo_->setEnabled(true);
+  }
+  ClearView();
+  ReadFilterSettings();
+  const LocalTime now = clock_();
+  int listed = 0;
+  tree_->setUpdatesEnabled(false);
+  for (std::size_t n = 0; n < reportList_.size(); ++n) {
+    std::string text;
+    if (!ReadReportFile(reportList_[n].path, text) || !TextReportPassesFilter(text, lastDays_, filterId_, now)) continue;
+    auto* item = new QTreeWidgetItem(QStringList{FromLegacy(reportList_[n].label)});
+    item->setData(0, Qt::UserRole, static_cast<int>(n));
+    tree_->addTopLevelItem(item);
+    ++listed;
+  }
+  tree_->setUpdatesEnabled(true);
+  summary_->setEnabled(listed > 0);
+  ApplyVisibility();
+}
+
+// ---- the text a selection shows ----
+
+void CDlgDeviceDatalog::ShowStationText(const std::string& text) {
+  list_->setEnabled(false);
+  list_->hide();
+  text_->setEnabled(true);
+  text_->show();
+  text_->setPlainText(FromLegacy(text));
+}
+
+bool CDlgDeviceDatalog::ReadListedReport(int index, std::string& text) {
+  if (index < 0 || static_cast<std::size_t>(index) >= reportList_.size()) return false;
+  errno = 0;
+  if (!ReadReportFile(reportList_[static_cast<std::size_t>(index)].path, text)) {
+    if (host_ != nullptr) host_->ShowErrorCode(12, static_cast<std::uint32_t>(errno));
+    return false;
+  }
+  return true;
+}
+
+void CDlgDeviceDatalog::ShowReportEntry(int index) {
+  std::string text;
+  if (!ReadListedReport(index, text)) return;
+  // The files begin with two bytes the page does not show.
+  ShowStationText(reportList_[static_cast<std::size_t>(index)].label + (text.size() > 2 ? text.substr(2) : std::string{}));
+  summary_->setEnabled(true);
+  summary_->show();
+  certificate_->setEnabled(true);
+}
+
+// The record's text as the page shows it; empty for a family whose records are not shaped.
+std::string CDlgDeviceDatalog::ShapedRecordText(int index) const {
+  const std::vector<DatalogTextLine>* records = StationRecords();
+  if (records == nullptr || index < 0 || static_cast<std::size_t>(index) >= records->size()) return {};
+  const std::string& text = (*records)[static_cast<std::size_t>(index)].body;
+  switch (StationFamily()) {
+    case 5:
+    case 7: return StripRawCountLines(text, IsBumpReport(text));
+    case 12:
+    case 15: return BumpResultBeforeSensors(text) ? StripBumpCountLines(text) : StripRawCountLines(text, false);
+    default: return {};
+  }
+}
+
+void CDlgDeviceDatalog::ShowStationRecord(int index) {
+  const std::vector<DatalogTextLine>* records = StationRecords();
+  if (records == nullptr || index < 0 || static_cast<std::size_t>(index) >= records->size()) return;
+  const int family = StationFamily();
+  if (family == 5 || family == 7 || family == 12 || family == 15) {
+    ShowStationText(ShapedRecordText(index));
+  } else {
+    list_->setEnabled(false);
+    list_->hide();
+    text_->setEnabled(true);
+    text_->show();
+  }
+  summary_->setEnabled(true);
+  summary_->show();
+  certificate_->setEnabled(true);
+}
+
+// The station's link may be held by a worker of the main window: the file is read on a thread
+// of this page, only while nothing else runs, with the busy window over the main window.
+void CDlgDeviceDatalog::StartLogFileRead(int index) {
+  CalStation* station = LogFileStation();
+  if (station == nullptr) return;
+  if (logFileRead_.joinable() || (host_ != nullptr && host_->BusyCount() > 0)) {
+    if (host_ != nullptr) {
+      host_->GetPrompt().ShowMessage(this, UiText(kBusyText), Prompt::Icon::kInformation, Prompt::Buttons::kOk);
+    }
+    return;
+  }
+  certificate_->setEnabled(false);
+  if (host_ != nullptr) host_->RaiseBusy();
+  CenterBusyWindow();
+  QPointer<CDlgDeviceDatalog> self(this);
+  logFileRead_ = std::thread([self, station, index] {
+    const bool read = station->ReadLogFile(static_cast<std::uint32_t>(index));
+    const char* buffer = station->GetLogFileBuffer();
+    std::string text = read ? std::string(buffer, strnlen(buffer, CalStation::kLogFileTextSize)) : std::string{};
+    PostQueuedCall(qApp, [self, index, read, text = std::move(text)]() mutable {
+      if (self) self->OnLogFileRead(index, read, std::move(text));
+    });
+  });
+}
+
+void CDlgDeviceDatalog::OnLogFileRead(int index, bool read, std::string text) {
+  if (logFileRead_.joinable()) logFileRead_.join();
+  busy_->hide();
+  if (host_ != nullptr) host_->LowerBusy();
+  if (!read) {
+    LOG(INFO) << "log file " << index << " could not be read from the station";
+    ApplyVisibility();
+    return;
+  }
+  logFileIndex_ = index;
+  logFileText_ = CsvReportToText(text);
+  // The selection may have moved on while the file was read; the text is kept for its own item.
+  if (SelectedItemIndex() == index) {
+    ShowStationText(logFileText_);
+    certificate_->setEnabled(true);
+  }
+  ApplyVisibility();
+}
