@@ -6,6 +6,7 @@
 #include "views/multi_gas/dlg_gx900.h"
 #include "views/multi_gas/dlg_rq130.h"
 #include "views/placeholder_view.h"
+#include "views/station/dlg_gx800.h"
 
 const std::array<const char*, kViewCount> kViewNames = {
     "CDlgGX800", "CDlgGX600", "CDlgGX610",      "CDlgGX680",      "CDlgGX900",      "CDlgGX920",
@@ -25,6 +26,7 @@ void SetDeviceViewFactory(DeviceViewFactory factory) { Factory() = std::move(fac
 
 DeviceView* CreateDeviceView(ViewSlot slot, QWidget* parent) {
   if (Factory()) return Factory()(slot, parent);
+  if (slot == ViewSlot::kGX800) return new CDlgGX800(parent);
   if (slot == ViewSlot::kGX600) return new CDlgGX600(parent);
   if (slot == ViewSlot::kGX610) return new CDlgGX610(parent);
   if (slot == ViewSlot::kGX670) return new CDlgGX670(parent);

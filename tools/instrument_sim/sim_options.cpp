@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -108,6 +109,8 @@ std::string SimUsage() {
          "  --station-records N     test records a station keeps (default 3)\n"
          "  --station-reports DIR   the files of DIR as the station's reports: family 16 its\n"
          "                          log files, others test records named by their first line\n"
+         "  --bottle-expiry Y-M-D   the expiry date of the station's gas bottles (default\n"
+         "                          2025-12-31)\n"
          "  --sensors T,T,...       sensor types (hex) of a multi-gas or diffusion detector\n"
          "  --firmware-version V    a multi-gas detector's firmware version text\n"
          "  --languages I,I,...     its language ids (decimal), the first the current one\n"
@@ -254,6 +257,16 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
         error = "--station-records: at most " + std::to_string(kMostStationRecords);
         return std::nullopt;
       }
+    } else if (arg == "--bottle-expiry") {
+      const auto text = value();
+      unsigned year = 0, month = 0, day = 0;
+      if (!text || std::sscanf(std::string(*text).c_str(), "%u-%u-%u", &year, &month, &day) != 3 || year > 0xFFFF ||
+          month < 1 || month > 12 || day < 1 || day > 31) {
+        error = "--bottle-expiry: a date YYYY-MM-DD";
+        return std::nullopt;
+      }
+      options.bottleExpiry = {static_cast<std::uint8_t>(year >> 8), static_cast<std::uint8_t>(year & 0xFF),
+                              static_cast<std::uint8_t>(month), static_cast<std::uint8_t>(day), 0, 0, 0};
     } else if (arg == "--station-reports") {
       const auto folder = value();
       if (!folder) return std::nullopt;

@@ -33,6 +33,8 @@ struct SimOptions {
   // --station-reports DIR: the files of DIR, in name order, as the station's reports (see
   // FillStationReports): {file name, contents}.
   std::optional<std::vector<std::pair<std::string, std::string>>> stationReports;
+  // --bottle-expiry YYYY-MM-DD: the expiry of every bottle channel (the 7-byte wire form).
+  std::optional<std::array<std::uint8_t, 7>> bottleExpiry;
   bool unrelatedPacket = false;   // --unrelated-packet: a foreign packet before every reply
   bool silentRelayOff = false;    // --silent-relay-off: a fixed detector does not answer relay off
   std::uint32_t docked = 0;  // --docked: instruments docked in a station, of the kind its family docks

@@ -105,6 +105,9 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
     RegisterStationCommands(dispatcher_);
     RegisterStationDiagnosticCommands(dispatcher_);
     FillStationDefaults(state_.station, options.stationRecords, InstrumentIdToFamily(state_.productId));
+    if (options.bottleExpiry) {
+      for (auto& channel : state_.station.channels) channel.expiration = *options.bottleExpiry;
+    }
     if (options.stationReports) {
       FillStationReports(state_.station, *options.stationReports, InstrumentIdToFamily(state_.productId));
     }
