@@ -109,6 +109,7 @@ std::string SimUsage() {
          "  --station-records N     test records a station keeps (default 3)\n"
          "  --station-reports DIR   the files of DIR as the station's reports: family 16 its\n"
          "                          log files, others test records named by their first line\n"
+         "  --channel-bitmap N      the station's fitted gas channels, bit n channel n (default 6)\n"
          "  --bottle-expiry Y-M-D   the expiry date of the station's gas bottles (default\n"
          "                          2025-12-31)\n"
          "  --sensors T,T,...       sensor types (hex) of a multi-gas or diffusion detector\n"
@@ -257,6 +258,14 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
         error = "--station-records: at most " + std::to_string(kMostStationRecords);
         return std::nullopt;
       }
+    } else if (arg == "--channel-bitmap") {
+      std::uint32_t bitmap = 0;
+      if (!number(bitmap)) return std::nullopt;
+      if (bitmap > 0xFFFF) {
+        error = "--channel-bitmap: at most 0xFFFF";
+        return std::nullopt;
+      }
+      options.channelBitmap = static_cast<std::uint16_t>(bitmap);
     } else if (arg == "--bottle-expiry") {
       const auto text = value();
       unsigned year = 0, month = 0, day = 0;

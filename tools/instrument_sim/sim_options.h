@@ -35,6 +35,7 @@ struct SimOptions {
   std::optional<std::vector<std::pair<std::string, std::string>>> stationReports;
   // --bottle-expiry YYYY-MM-DD: the expiry of every bottle channel (the 7-byte wire form).
   std::optional<std::array<std::uint8_t, 7>> bottleExpiry;
+  std::optional<std::uint16_t> channelBitmap;  // --channel-bitmap: the station's fitted channels
   bool unrelatedPacket = false;   // --unrelated-packet: a foreign packet before every reply
   bool silentRelayOff = false;    // --silent-relay-off: a fixed detector does not answer relay off
   std::uint32_t docked = 0;  // --docked: instruments docked in a station, of the kind its family docks

@@ -105,6 +105,7 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
     RegisterStationCommands(dispatcher_);
     RegisterStationDiagnosticCommands(dispatcher_);
     FillStationDefaults(state_.station, options.stationRecords, InstrumentIdToFamily(state_.productId));
+    if (options.channelBitmap) state_.station.channelBitmap = *options.channelBitmap;
     if (options.bottleExpiry) {
       for (auto& channel : state_.station.channels) channel.expiration = *options.bottleExpiry;
     }

@@ -1,0 +1,128 @@
+// The station view in the real main window against dorod-instrument-sim: Search, select and
+// Read fill its page; edited settings are written (the simulator's journal holds the bytes) and
+// read back; a refused Write sends nothing; Download Log fills its datalog page; a family-16
+// station writes its purge and bump times.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <string>
+#include <vector>
+
+#include "e2e_ui/window_sim_rig.h"
+#include "model/station/cal_station.h"
+#include "support/test_paths.h"
+#include "support/widget_driver.h"
+#include "views/pages/dlg_device_datalog.h"
+#include "views/station/dlg_gx800.h"
+#include "views/station/dlg_gx800_cfg.h"
+#include "views/station/dlg_gx920_t4_cfg.h"
+#include "vornedlg/ui_text.h"
+
+namespace {
+
+constexpr int kHibernateId = 1023;
+constexpr int kLocationId = 1025;
+constexpr int kPurgeId = 1535;
+constexpr int kBumpId = 1523;
+const char kWritten[] = "Configuration was written successfully.";
+const char kRead[] = "Get configurations completed.";
+
+struct StationRig {
+  explicit StationRig(const std::string& family, std::vector<std::string> more = {})
+      : rig(Args(family, std::move(more))) {}
+  static std::vector<std::string> Args(const std::string& family, std::vector<std::string> more) {
+    std::vector<std::string> args = {"--family", family, "--sn", "STN00000000" + family.substr(0, 1),
+                                     "--bottle-expiry", "2027-06-30"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+  bool Open() {
+    App();
+    if (!rig.Open({}) || !rig.Search() || rig.Window().RootItem()->childCount() != 1) return false;
+    view = dynamic_cast<CDlgGX800*>(rig.Window().findChild<QWidget*>("CDlgGX800"));
+    if (view == nullptr) return false;
+    rig.Select(rig.Window().RootItem()->child(0));
+    return WaitFor([this] { return rig.Window().Workers().Running() == 0 && rig.Button(VorneCtrl::kSearch)->isEnabled(); },
+                   20000);
+  }
+  QLineEdit* Edit(QWidget* page, int id) { return FindById<QLineEdit>(page, id); }
+  std::vector<std::string> Requests(const std::string& command) { return rig.Sim().JournalLines("request " + command + " "); }
+
+  WindowSimRig rig;
+  CDlgGX800* view = nullptr;
+};
+
+TEST(Gx800ViewWindowSim, ReadWriteAndReadBackOfAFamily7Station) {
+  StationRig s("7", {"--channel-bitmap", "2"});  // one channel, as the page has one inlet
+  ASSERT_TRUE(s.Open());
+  ASSERT_EQ(s.rig.Press(VorneCtrl::kRead), kRead);
+  QWidget* page = s.view->StationPage();
+  EXPECT_TRUE(page->isVisibleTo(s.view));
+  EXPECT_EQ(s.Edit(page, kHibernateId)->text(), "600");
+  EXPECT_EQ(s.Edit(page, kLocationId)->text(), "Bench");
+  EXPECT_EQ(s.view->Tabs()->count(), 2);
+
+  // A refused Write sends nothing to the station.
+  s.Edit(page, kLocationId)->setText(QString(32, 'Y'));
+  s.rig.Prompt().AllowMessages();
+  const std::size_t hibernateWrites = s.Requests("003E").size();
+  EXPECT_NE(s.rig.Press(VorneCtrl::kWrite), kWritten);
+  EXPECT_EQ(s.Requests("003E").size(), hibernateWrites);
+  EXPECT_TRUE(s.Requests("0044").empty());
+
+  s.Edit(page, kLocationId)->setText("Yard 7");
+  s.Edit(page, kHibernateId)->setText("900");
+  ASSERT_EQ(s.rig.Press(VorneCtrl::kWrite), kWritten);
+  ASSERT_FALSE(s.Requests("003E").empty());
+  EXPECT_NE(s.Requests("003E").back().find("0384"), std::string::npos) << s.Requests("003E").back();
+  ASSERT_FALSE(s.Requests("0044").empty());
+
+  s.Edit(page, kLocationId)->setText("");
+  s.Edit(page, kHibernateId)->setText("");
+  ASSERT_EQ(s.rig.Press(VorneCtrl::kRead), kRead);
+  EXPECT_EQ(s.Edit(page, kHibernateId)->text(), "900");
+  EXPECT_EQ(s.Edit(page, kLocationId)->text(), "Yard 7");
+  s.rig.CloseWindow();
+}
+
+TEST(Gx800ViewWindowSim, DownloadLogFillsTheDatalogPage) {
+  StationRig s("5", {"--channel-bitmap", "2", "--station-reports", (TestSourceDir() / "fixtures" / "station_reports" / "records").string()});
+  ASSERT_TRUE(s.Open());
+  ASSERT_EQ(s.rig.Press(VorneCtrl::kRead), kRead);
+  EXPECT_EQ(s.rig.Press(VorneCtrl::kDownload), UiText(153).toStdString());
+  s.view->Tabs()->setCurrentIndex(CDlgGX800::kDatalogTab);
+  EXPECT_EQ(s.view->DatalogPage()->Tree()->topLevelItemCount(), 3);
+  EXPECT_TRUE(s.view->DatalogPage()->isVisibleTo(s.view));
+  s.rig.CloseWindow();
+}
+
+TEST(Gx800ViewWindowSim, Family16CopiesPurgeAndBumpTimes) {
+  StationRig s("16");
+  ASSERT_TRUE(s.Open());
+  ASSERT_EQ(s.rig.Press(VorneCtrl::kRead), kRead);
+  EXPECT_EQ(s.view->Tabs()->count(), 1);
+  QWidget* page = s.view->T4Page();
+  EXPECT_TRUE(page->isVisibleTo(s.view));
+  s.Edit(page, kPurgeId)->setText("45");
+  s.Edit(page, kBumpId)->setText("75");
+  s.Edit(page, kLocationId)->setText("Dock 4");
+  auto* station = dynamic_cast<CalStation*>(s.view->GetProduct());
+  ASSERT_NE(station, nullptr);
+  std::string status;
+  ASSERT_TRUE(s.view->ApplyToProduct(status)) << status;
+  EXPECT_EQ(station->GetPurgeTime(), 45);
+  EXPECT_EQ(station->GetBumpTime(), 75);
+  EXPECT_STREQ(station->GetLocationText(), "Dock 4");
+  ASSERT_EQ(s.rig.Press(VorneCtrl::kWrite), kWritten);
+  ASSERT_FALSE(s.Requests("0044").empty());
+  // The station's write sends the clock, timeout, location and channels only: the times reach
+  // the model but not the station.
+  EXPECT_TRUE(s.Requests("016A").empty());
+  EXPECT_TRUE(s.Requests("016C").empty());
+  s.rig.CloseWindow();
+}
+
+}  // namespace
