@@ -126,7 +126,11 @@ bool MultiGas::WriteFullConfiguration(std::uint8_t& r) {
     AddStepIfMissing(settingsWriteSteps_, kPumpSpeedStep);
   }
   r = RunSteps(settingsWriteSteps_);
-  if (policySupported_ != 0) r = ExecuteCommandById(kUidSetPolicy);
+  // The policy's result must not hide a setting the list could not write.
+  if (policySupported_ != 0) {
+    const std::uint8_t policy = ExecuteCommandById(kUidSetPolicy);
+    if (r == kProductOk) r = policy;
+  }
   // Firmware up to 0.0.5.5 refuses some settings it does not have; that is tolerated there.
   if (r != kProductOk && !CompareDottedVersions(GetVersionNumber(), firmwareVersions_[2])) {
     return false;

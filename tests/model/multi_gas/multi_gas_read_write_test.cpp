@@ -198,6 +198,23 @@ TEST_F(MultiGasReadTest, FullFamilyOnOldFirmwareFailsAtTheFeatureCheck) {
   EXPECT_TRUE(script->Done());
 }
 
+// A setting the instrument refuses fails the write even when the policy after it is taken.
+TEST_F(MultiGasReadTest, ARefusedSettingIsNotHiddenByTheAcceptedPolicy) {
+  gas.SetSettingsFlags(false, false);
+  ExpectVersion("0.0.5.0");
+  ASSERT_TRUE(gas.ReadVersionAndFeatures());
+  ExpectRunningModeRead(8);
+  ExpectRunningModeWrite(8);
+  gas.settingsWriteSteps_ = {{0x10011000, "set language"}};
+  gas.language_ = 3;
+  gas.policySupported_ = 1;
+  gas.featureRead_ = 0;
+  for (int i = 0; i < 4; ++i) Exchange({0x01, 0x10, 0x03}, {0x01, 0x11, 0x00});
+  Exchange({0x01, 0x1E, 0x00}, {0x01, 0x1F, 0x01});
+  EXPECT_FALSE(gas.WriteProductIdentity());
+  EXPECT_TRUE(script->Done());
+}
+
 // A read or write that fails part way puts back running mode 7 as one that succeeds does; an
 // instrument found in mode 8 is left there.
 TEST_F(MultiGasReadTest, FailedReadAndWriteLeaveTheConfigurationMode) {
