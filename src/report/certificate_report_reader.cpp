@@ -49,15 +49,15 @@ enum TextId : int {
 };
 
 constexpr int kCsvForm = 6;
-constexpr int kTextForm = 4;
+constexpr int kPlainTextForm = 4;
 
 // Kind 0 reads the capitalised overall results of the single-sensor reports, kinds 1 and 2 the
 // first result of the multi-sensor ones.
 constexpr CertificateReportKeys kKind0Keys{
-    kTextForm, "Time:", "Bump Result:", "Calibration Result:", "Model:", "SN:", KeyStyle::kPlain, "Buzzer:", "Led:",
+    kPlainTextForm, "Time:", "Bump Result:", "Calibration Result:", "Model:", "SN:", KeyStyle::kPlain, "Buzzer:", "Led:",
     "Sensor type:", "Span gas:", "Sensor reading:", "Gas info:", "Gas bottle lot:", "Gas expiry date:"};
 constexpr CertificateReportKeys kTextKeys{
-    kTextForm, "Time:", "Bump result:", "Calibration result:", "Model:", "SN:", KeyStyle::kPlain, "Buzzer:", "Led:",
+    kPlainTextForm, "Time:", "Bump result:", "Calibration result:", "Model:", "SN:", KeyStyle::kPlain, "Buzzer:", "Led:",
     "Sensor type:", "Span gas:", "Sensor reading:", "Gas info:", "Gas bottle lot:", "Gas expiry date:"};
 constexpr CertificateReportKeys kCsvKeys{
     kCsvForm, "Time,=\"", "Bump result,", "Calibration result,", "Model,", "SN,=\"", KeyStyle::kQuoted, "Buzzer,",
