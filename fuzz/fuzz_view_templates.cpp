@@ -1,5 +1,6 @@
-// Deciphered template plaintexts into the template loads of the GX600, GX610, formaldehyde and
-// GX900 views (a GX900 with CO and O2 sensors, one with a PID sensor and user gases), with every prompt answered: the input as it stands (header test, digest, XML) and its
+// Deciphered template plaintexts into the template loads of the GX600, GX610, formaldehyde,
+// GX900 and RQ130 views (each multi-gas one with CO and O2 sensors, and with a PID sensor and
+// user gases), with every prompt answered: the input as it stands (header test, digest, XML) and its
 // text wrapped in a verified container of each view's own instrument (so that the walks of the
 // items are reached). Any message, any form, never a crash.
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include "views/dlg_gx610.h"
 #include "views/dlg_gx670.h"
 #include "views/multi_gas/dlg_gx900.h"
+#include "views/multi_gas/dlg_rq130.h"
 #include "views/template_file.h"
 #include "views/view_host.h"
 #include "vornedlg/prompt.h"
@@ -74,9 +76,9 @@ MultiGasSensorRecord Sensor(std::uint32_t id) {
   return record;
 }
 
-// A pumped multi-gas detector as a Read leaves it, with user gases when a PID sensor is in.
-void ReadMultiGas(MultiGas& gas, std::uint32_t second) {
-  gas.SetInstrumentId(0x00040002);
+// A multi-gas detector as a Read leaves it, with user gases when a PID sensor is in.
+void ReadMultiGas(MultiGas& gas, std::uint32_t second, std::uint32_t instrumentId = 0x00040002) {
+  gas.SetInstrumentId(instrumentId);
   gas.sensors_[0] = Sensor(0xFFFE0001);
   gas.sensors_[1] = Sensor(second);
   gas.sensorCount_ = gas.sensorModuleCount_ = 2;
@@ -112,17 +114,26 @@ struct Views {
     gx900Pid.AttachProduct(nullptr, &gx900PidModel);
     gx900.RefreshFromProduct();
     gx900Pid.RefreshFromProduct();
+    ReadMultiGas(rq130Model, 0xFFFE0003, 0x00130001);
+    ReadMultiGas(rq130PidModel, 0xFFFE0006, 0x00130001);
+    for (CDlgRQ130* view : {&rq130, &rq130Pid}) view->SetHost(&host);
+    rq130.AttachProduct(nullptr, &rq130Model);
+    rq130Pid.AttachProduct(nullptr, &rq130PidModel);
+    rq130.RefreshFromProduct();
+    rq130Pid.RefreshFromProduct();
   }
-  std::vector<DeviceView*> All() { return {&gx600, &gx610, &gx670, &gx900, &gx900Pid}; }
+  std::vector<DeviceView*> All() { return {&gx600, &gx610, &gx670, &gx900, &gx900Pid, &rq130, &rq130Pid}; }
   FuzzHost host;
   SingleGas gx600Model, gx610Model;
   HchoGas gx670Model;
-  MultiGas gx900Model, gx900PidModel;
+  MultiGas gx900Model, gx900PidModel, rq130Model, rq130PidModel;
   CDlgGX600 gx600;
   CDlgGX610 gx610;
   CDlgGX670 gx670;
   CDlgGX900 gx900{nullptr, CDlgGX900::Settings{}};
   CDlgGX900 gx900Pid{nullptr, CDlgGX900::Settings{}};
+  CDlgRQ130 rq130{nullptr, CDlgRQ130::Settings{}};
+  CDlgRQ130 rq130Pid{nullptr, CDlgRQ130::Settings{}};
 };
 
 std::span<const std::uint8_t> plaintext;

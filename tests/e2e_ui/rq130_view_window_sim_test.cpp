@@ -3,7 +3,8 @@
 // holds their requests) and read back equal; a Write without edits changes nothing and keeps
 // the feature bits the page does not edit; a fourth sensor keeps its settings; an id without a
 // datalog interval never gets one written. The pages after a Read are rendered for a person to
-// look at.
+// look at; a template saved after a Read loads back and a Write then leaves the instrument as
+// it was.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include "e2e_ui/window_sim_rig.h"
 #include "model/multi_gas/multi_gas.h"
 #include "support/render_page.h"
+#include "support/temp_dir.h"
 #include "support/widget_driver.h"
 #include "views/multi_gas/dlg_rq130.h"
 #include "views/multi_gas/dlg_rq130_cfg.h"
@@ -165,6 +167,50 @@ TEST(Rq130ViewWindowSim, AnIdWithoutDatalogIntervalNeverWritesOne) {
   EXPECT_EQ(g.rig.Press(VorneCtrl::kWrite), kWritten);
   EXPECT_EQ(g.Requests("010E"), std::vector<std::string>{"1E"});
   EXPECT_TRUE(g.Requests(kDatalogIntervalSet).empty());
+  g.rig.CloseWindow();
+}
+
+TEST(Rq130ViewWindowSim, TemplateSavedAfterAReadLoadsBackAndWritesNothingNew) {
+  App();
+  Rq130Rig g({"--feature", "0x313", "--sensors", "1,6", "--languages", "0,1,2"});
+  ASSERT_TRUE(g.Open());
+  MultiGas& gas = *g.view->GetMultiGas();
+  // The simulator's single-channel radio reports channel 11; its template gives such a module
+  // channel 1, which the Write then sends.
+  const auto withoutChannel = [](std::string text) {
+    const std::size_t at = text.find(" channel=");
+    return text.erase(at, text.find(' ', at + 1) - at);
+  };
+  const std::string before = withoutChannel(Snapshot(gas));
+  TempDir dir;
+  const QString path = QString::fromStdString((dir.path() / "rq130.kcd").string());
+  FakePrompt& prompt = g.rig.Prompt();
+  prompt.AllowMessages();
+  prompt.ExpectSaveFile(path);
+  g.rig.Press(VorneCtrl::kSave);
+  ASSERT_TRUE(prompt.Done());
+  EXPECT_EQ(prompt.messages.back(), UiText(239));
+
+  // What the user changed since is what the template gives back.
+  g.Id<QLineEdit>(1049)->setText("4321");
+  g.Id<QSlider>(1225)->setValue(5);
+  g.Id<QCheckBox>(1222)->setChecked(!g.Id<QCheckBox>(1222)->isChecked());
+  auto* high = FindById<QLineEdit>(g.view->Config()->SensorPageAt(0), 1040);
+  ASSERT_NE(high, nullptr);
+  const QString highText = high->text();
+  high->setText("99");
+  prompt.ExpectOpenFile(path);
+  const auto shown = prompt.messages.size();
+  g.rig.Press(VorneCtrl::kLoad);
+  ASSERT_TRUE(prompt.Done());
+  EXPECT_EQ(QStringList(prompt.messages.begin() + static_cast<qsizetype>(shown), prompt.messages.end()),
+            QStringList{UiText(247)});
+  EXPECT_EQ(g.Id<QLineEdit>(1049)->text(), "1234");
+  EXPECT_EQ(high->text(), highText);
+
+  EXPECT_EQ(g.rig.Press(VorneCtrl::kWrite), kWritten);
+  EXPECT_EQ(g.rig.Press(VorneCtrl::kRead), kRead);
+  EXPECT_EQ(withoutChannel(Snapshot(gas)), before);
   g.rig.CloseWindow();
 }
 

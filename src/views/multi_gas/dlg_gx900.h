@@ -114,12 +114,10 @@ class CDlgGX900 : public CMultiGasViewHost {
   void ApplyTemplate(const tinyxml2::XMLDocument& document, TemplateFile& file);
   // The load's sections in order; false stops the load with the section's text.
   bool ApplyTemplateSections(const tinyxml2::XMLDocument& document, const TemplateRecords& records, TemplateFile& file);
-  bool CheckTemplateSensors(const tinyxml2::XMLDocument& document) const;
   bool ApplyTemplatePrivate(const tinyxml2::XMLDocument& document);
   bool ApplyTemplatePublic(const tinyxml2::XMLDocument& document, const TemplateSectionRule& rule);
   bool ApplyTemplateSensorSummary(const TemplateRecords& records);
   bool ApplyTemplateSensors(const TemplateRecords& records);
-  bool ApplyTemplateUserGas(const TemplateRecords& records);
 
   Settings settings_;
   MultiGas* product_ = nullptr;

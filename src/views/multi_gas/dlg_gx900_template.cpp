@@ -65,13 +65,7 @@ void CDlgGX900::BuildTemplate(tinyxml2::XMLDocument& document) {
     Gx900TemplateTable::Sensor().Write(sensors->InsertNewChildElement("sensor"), context);
   }
   if (!HasUserGases(*product_) || UserGas() == nullptr) return;
-  tinyxml2::XMLElement* gases = root->InsertNewChildElement("user_gas");
-  for (int i = 0; i < UserGas()->GetUserGasCount(); ++i) {
-    CustomGasRecord gas{};
-    if (!UserGas()->GetUserGas(i, gas)) continue;
-    gas.gasId = static_cast<std::uint16_t>(i + 1);
-    TemplateRecordDecoder::UserGasTable().Write(gases->InsertNewChildElement("user_gas_item"), gas);
-  }
+  WriteTemplateUserGases(root);
 }
 
 void CDlgGX900::LoadTemplate() {
@@ -86,7 +80,7 @@ void CDlgGX900::LoadTemplate() {
 }
 
 void CDlgGX900::ApplyTemplate(const tinyxml2::XMLDocument& document, TemplateFile& file) {
-  if (!CheckTemplateSensors(document)) {
+  if (!TemplateHasSensorsOf(document, *cfg_)) {
     file.ShowMessage(kSensorsDifferText, Prompt::Icon::kError);
     return;
   }
@@ -116,16 +110,8 @@ bool CDlgGX900::ApplyTemplateSections(const tinyxml2::XMLDocument& document, con
   }
   if (!ApplyTemplateSensorSummary(records)) return fail(kSummaryText);
   if (!ApplyTemplateSensors(records)) return fail(kSensorSettingsText);
-  if (!ApplyTemplateUserGas(records)) return fail(kUserGasSettingsText);
+  if (!ApplyTemplateUserGases(*cfg_, records.userGases)) return fail(kUserGasSettingsText);
   return true;
-}
-
-bool CDlgGX900::CheckTemplateSensors(const tinyxml2::XMLDocument& document) const {
-  const auto identities = TemplateRecordDecoder::ReadSensorIdentities(document);
-  if (!identities || static_cast<int>(identities->size()) != cfg_->GetSensorCount()) return false;
-  return std::all_of(identities->begin(), identities->end(), [this](const auto& sensor) {
-    return cfg_->HasSensor(sensor.sensorId, sensor.sensorType, sensor.channel);
-  });
 }
 
 // Only the user and the user-gas flag apply; the identity items describe the source instrument.
@@ -158,21 +144,5 @@ bool CDlgGX900::ApplyTemplateSensors(const TemplateRecords& records) {
     }
   }
   cfg_->SetSensorTabCaptions(captions);
-  return true;
-}
-
-// Without the user-gas flag the lists stay as they are; with it they become the template's,
-// even when it holds none.
-bool CDlgGX900::ApplyTemplateUserGas(const TemplateRecords& records) {
-  if (!IsUserGasEnabled()) return true;
-  if (!records.userGases) return false;
-  if (UserGas() != nullptr) UserGas()->Clear();
-  cfg_->ClearUserGases();
-  for (std::size_t n = 0; n < records.userGases->size(); ++n) {
-    const CustomGasRecord& gas = (*records.userGases)[n];
-    cfg_->AddUserGas(gas);
-    if (UserGas() != nullptr) UserGas()->SetUserGasAt(static_cast<int>(n), gas);
-  }
-  cfg_->RefreshSensorGasLists(true);
   return true;
 }

@@ -1,13 +1,23 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "model/multi_gas/template_sensor_record.h"
+#include "model/product/custom_gas_record.h"
 
 #include "views/multi_gas/multi_gas_view_host.h"
 
 class CDlgRQ130Cfg;
 class MultiGas;
+class TemplateFile;
 struct MultiGasSensorRecord;
+
+namespace tinyxml2 {
+class XMLDocument;
+}  // namespace tinyxml2
 
 // The view of the compact multi-gas detectors of family 8: the configuration page, the user
 // gases (ids 0x130001 and 0x130002 with a PID or LEL sensor), the datalog and the live readings.
@@ -41,6 +51,13 @@ class CDlgRQ130 : public CMultiGasViewHost {
   void RefreshFromProduct() override;
   bool ApplyToProduct(std::string& statusText) override;
   void RefreshDatalogPage() override;
+  // The configuration template: the pages saved to a file, and a file of this instrument id
+  // loaded into the pages (the instrument is written by the next Write).
+  void SaveTemplate() override;
+  void LoadTemplate() override;
+  // The instrument keeps user gases in its templates: they were read and it passes the
+  // user-gas test.
+  bool HasTemplateUserGases() const;
 
   // ---- tabs ----
   int GetTabCount() const;
@@ -75,6 +92,19 @@ class CDlgRQ130 : public CMultiGasViewHost {
   void RefreshSensors();
   // ApplyToProduct after the clock: every setting but the sensors.
   void ApplyGeneral();
+
+  // The template's repeated elements, decoded before any page changes.
+  struct TemplateRecords {
+    std::optional<std::vector<TemplateSensorRecord>> sensors;
+    std::optional<std::vector<CustomGasRecord>> userGases;
+  };
+  void BuildTemplate(tinyxml2::XMLDocument& document);
+  void ApplyTemplate(const tinyxml2::XMLDocument& document, TemplateFile& file);
+  // The load's sections in order; false stops the load with the section's text.
+  bool ApplyTemplateSections(const tinyxml2::XMLDocument& document, const TemplateRecords& records, TemplateFile& file);
+  bool ApplyTemplatePrivate(const tinyxml2::XMLDocument& document);
+  bool ApplyTemplatePublic(const tinyxml2::XMLDocument& document, const char* section);
+  bool ApplyTemplateSensors(const TemplateRecords& records);
 
   Settings settings_;
   MultiGas* product_ = nullptr;

@@ -1,6 +1,7 @@
 #include "views/multi_gas/dlg_rq130_cfg.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 
 #include <algorithm>
 
@@ -53,6 +54,15 @@ CDlgRQ130Cfg::CDlgRQ130Cfg(QWidget* parent) : CMultiGasCfgPage(RQ130Traits(), pa
   // Until a Read says otherwise the languages are English and Simplified Chinese.
   SetLanguages(0, {0, 1});
 }
+
+void CDlgRQ130Cfg::SetEditText(int id, const QString& text) {
+  if (auto* edit = findChild<QLineEdit*>(QString::number(id))) edit->setText(text);
+}
+
+void CDlgRQ130Cfg::SetDeviceNameText(const QString& text) { SetEditText(1043, text); }
+void CDlgRQ130Cfg::SetDeviceModelText(const QString& text) { SetEditText(1038, text); }
+void CDlgRQ130Cfg::SetSerialNumberText(const QString& text) { SetEditText(1012, text); }
+void CDlgRQ130Cfg::SetFirmwareVersionText(const QString& text) { SetEditText(1015, text); }
 
 void CDlgRQ130Cfg::SetDeviceTimeText(const std::string& text) {
   const int year = Field(text, 0, 4);

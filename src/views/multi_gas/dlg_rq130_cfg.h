@@ -16,6 +16,12 @@ class CDlgRQ130Cfg : public CMultiGasCfgPage {
 
   explicit CDlgRQ130Cfg(QWidget* parent = nullptr);
 
+  // The identity edits one by one (a template's texts): 1043, 1038, 1012, 1015.
+  void SetDeviceNameText(const QString& text);
+  void SetDeviceModelText(const QString& text);
+  void SetSerialNumberText(const QString& text);
+  void SetFirmwareVersionText(const QString& text);
+
   // Both device-time pickers from a template's "yyyy-mm-dd hh:mm:ss"; a text too short for a
   // field, or one that gives no valid moment, leaves them.
   void SetDeviceTimeText(const std::string& text);
@@ -23,4 +29,7 @@ class CDlgRQ130Cfg : public CMultiGasCfgPage {
   // Password, the heartbeat interval while it is offered, the datalog interval while its group
   // shows, the wireless channel and every sensor page in use, each whatever the others gave.
   bool ValidateAll() override;
+
+ private:
+  void SetEditText(int id, const QString& text);
 };

@@ -5,6 +5,7 @@
 #include "views/multi_gas/dlg_gx900.h"
 #include "views/multi_gas/dlg_gx900_cfg.h"
 #include "views/multi_gas/dlg_gx900_sensor_summary.h"
+#include "views/multi_gas/multi_gas_template_rows.h"
 #include "views/template_file.h"
 #include "views/view_host.h"
 #include "vornedlg/ui_text.h"
@@ -13,14 +14,14 @@ namespace {
 
 using C = Gx900TemplateContext;
 using Row = TemplateItemRow<C>;
+using multi_gas_template_rows::N;
+using multi_gas_template_rows::Q;
+using multi_gas_template_rows::V;
+
+Row Shared(const char* section, std::string_view key) { return multi_gas_template_rows::Row<C>(section, key); }
 
 constexpr int kNotForThisDeviceText = 297;
 
-std::string V(const QString& text) { return TemplateFile::ToValue(text); }
-std::string V(const std::string& utf8) { return TemplateFile::ToValue(QString::fromStdString(utf8)); }
-std::string V(bool on) { return on ? "1" : "0"; }
-QString Q(const std::string& value) { return TemplateFile::FromValue(value); }
-int N(const std::string& value) { return TemplateItems::ToInt(value); }
 // The policy and 3-point items count only their low byte.
 bool LowByte(const std::string& value) { return (N(value) & 0xFF) != 0; }
 
@@ -75,31 +76,13 @@ const TemplateItemTable<C>& Gx900TemplateTable::Settings() {
        [](const C& c) { return std::string(CDlgGX900::HasUserGases(c.product) ? "true" : "false"); }, LoadUserGasEnable},
 
       {"public/general", "device_time", nullptr, [](const C& c) { return V(c.cfg.GetDeviceTimeText()); }, nullptr},
-      {"public/general", "sync_time", nullptr, [](const C& c) { return V(c.cfg.GetSyncTimeText()); },
-       [](C& c, const std::string& v) { return c.cfg.SetSyncTime(N(v)), true; }},
-      {"public/general", "time_format", [](const C& c) { return c.product.IsTimeDisplayFormatRead(); },
-       [](const C& c) { return V(c.cfg.GetTimeFormat12Hours()); },
-       [](C& c, const std::string& v) {
-         c.cfg.EnableTimeFormat(true);
-         return c.cfg.SetTimeFormat12Hours(N(v)), true;
-       }},
-      {"public/general", "password", nullptr, [](const C& c) { return V(c.cfg.GetPasswordText()); },
-       [](C& c, const std::string& v) { return c.cfg.SetPasswordText(Q(v)), true; }},
-      {"public/general", "password_auth", [](const C& c) { return c.product.IsPasswordAuthenticateModeRead(); },
-       [](const C& c) { return TemplateItems::Int(c.cfg.GetPasswordAuthMode()); },
-       [](C& c, const std::string& v) {
-         c.cfg.EnablePasswordAuthMode(true);
-         return c.cfg.SetPasswordAuthMode(N(v)), true;
-       }},
-      {"public/general", "fast_startup", [](const C& c) { return c.product.IsFeatureRead(); },
-       [](const C& c) { return V(c.cfg.GetFastStartup()); },
-       [](C& c, const std::string& v) { return c.cfg.SetFastStartup(N(v)), true; }},
-      {"public/general", "zero_startup", [](const C& c) { return c.product.IsFeatureRead(); },
-       [](const C& c) { return V(c.cfg.GetZeroCalOnStartup()); },
-       [](C& c, const std::string& v) { return c.cfg.SetZeroCalOnStartup(N(v)), true; }},
-      {"public/general", "stall_pump_startup", [](const C& c) { return c.product.IsFeatureRead(); },
-       [](const C& c) { return V(c.cfg.GetPumpTestOnStartup()); },
-       [](C& c, const std::string& v) { return c.cfg.SetPumpTestOnStartup(N(v)), true; }},
+      Shared("public/general", "sync_time"),
+      Shared("public/general", "time_format"),
+      Shared("public/general", "password"),
+      Shared("public/general", "password_auth"),
+      Shared("public/general", "fast_startup"),
+      Shared("public/general", "zero_startup"),
+      Shared("public/general", "stall_pump_startup"),
       {"public/general", "inert",
        [](const C& c) {
          return c.product.IsFeatureRead() && c.product.IsFeatureBit200Set() && c.cfg.IsInertO2ModeEnabled();
@@ -110,40 +93,23 @@ const TemplateItemTable<C>& Gx900TemplateTable::Settings() {
          c.cfg.ShowInertO2ModeBox(true);
          return c.cfg.SetInertO2Mode(N(v)), true;
        }},
-      {"public/general", "diagnostic_enable", nullptr,
-       [](const C& c) { return TemplateItems::Int(c.cfg.GetDiagnosticEnable()); },
-       [](C& c, const std::string& v) { return c.cfg.SetDiagnosticEnable(N(v)), true; }},
-      {"public/general", "rtd_enable", [](const C& c) { return c.product.IsRtdEnableSupported(); },
-       [](const C& c) { return V(c.cfg.GetIntegrationInterface()); },
-       [](C& c, const std::string& v) { return c.cfg.SetIntegrationInterface(N(v)), true; }},
-      {"public/general", "datalog_interval", nullptr, [](const C& c) { return V(c.cfg.GetDatalogIntervalText()); },
-       [](C& c, const std::string& v) { return c.cfg.SetDatalogIntervalText(Q(v)), true; }},
+      Shared("public/general", "diagnostic_enable"),
+      Shared("public/general", "rtd_enable"),
+      Shared("public/general", "datalog_interval"),
 
-      {"public/hardware", "temperature_unit", nullptr, [](const C& c) { return V(c.cfg.GetTemperatureUnitText()); },
-       [](C& c, const std::string& v) { return c.cfg.SetTemperatureUnitIndex(N(v)), true; }},
-      {"public/hardware", "pump_speed",
-       [](const C& c) { return !InstrumentId::IsFourGasPumpModel(c.product.GetInstrumentId()); },
-       [](const C& c) { return V(c.cfg.GetPumpSpeedText()); },
-       [](C& c, const std::string& v) { return c.cfg.ApplyPumpSpeedValue(N(v)), true; }},
-      {"public/hardware", "backlight", nullptr, [](const C& c) { return V(c.cfg.GetBacklightText()); },
-       [](C& c, const std::string& v) { return c.cfg.ApplyBacklightValue(N(v)), true; }},
+      Shared("public/hardware", "temperature_unit"),
+      Shared("public/hardware", "pump_speed"),
+      Shared("public/hardware", "backlight"),
       {"public/hardware", "lcd_auto_rotate", nullptr, [](const C& c) { return V(c.cfg.GetLcdAutoFlipText()); },
        [](C& c, const std::string& v) { return c.cfg.ApplyLcdAutoFlipValue(N(v)), true; }},
-      {"public/hardware", "lcd_contrast", nullptr, [](const C& c) { return V(c.cfg.GetLcdContrastText()); },
-       [](C& c, const std::string& v) { return c.cfg.SetLcdContrast(N(v)), true; }},
-      {"public/hardware", "language", nullptr, [](const C& c) { return V(c.cfg.GetLanguageText()); },
-       [](C& c, const std::string& v) { return c.cfg.SelectLanguage(static_cast<std::uint8_t>(N(v))), true; }},
-      {"public/hardware", "wireless_type", nullptr, [](const C& c) { return V(c.cfg.GetWirelessModuleText()); },
-       [](C& c, const std::string& v) { return c.cfg.SetWirelessModule(static_cast<std::uint8_t>(N(v))), true; }},
-      {"public/hardware", "wireless_channel", nullptr, [](const C& c) { return V(c.cfg.GetWirelessChannelText()); },
-       [](C& c, const std::string& v) { return c.cfg.SetWirelessChannel(static_cast<std::uint8_t>(N(v))), true; }},
+      Shared("public/hardware", "lcd_contrast"),
+      Shared("public/hardware", "language"),
+      Shared("public/hardware", "wireless_type"),
+      Shared("public/hardware", "wireless_channel"),
 
-      {"public/alarm", "alarm_mode", nullptr, [](const C& c) { return V(c.cfg.GetAlarmModeText()); },
-       [](C& c, const std::string& v) { return c.cfg.ApplyAlarmModeValue(N(v)), true; }},
-      {"public/alarm", "buzzer", nullptr, [](const C& c) { return V(c.cfg.GetBuzzerText()); },
-       [](C& c, const std::string& v) { return c.cfg.ApplyBuzzerValue(N(v)), true; }},
-      {"public/alarm", "led", nullptr, [](const C& c) { return V(c.cfg.GetLedText()); },
-       [](C& c, const std::string& v) { return c.cfg.ApplyLedValue(N(v)), true; }},
+      Shared("public/alarm", "alarm_mode"),
+      Shared("public/alarm", "buzzer"),
+      Shared("public/alarm", "led"),
       {"public/alarm", "vibrator", nullptr, [](const C& c) { return V(c.cfg.GetVibratorText()); },
        [](C& c, const std::string& v) { return c.cfg.ApplyVibratorValue(N(v)), true; }},
       {"public/alarm", "mandown_alarm", nullptr, [](const C& c) { return V(c.cfg.GetManDownText()); },
@@ -152,12 +118,7 @@ const TemplateItemTable<C>& Gx900TemplateTable::Settings() {
        [](C& c, const std::string& v) { return c.cfg.SetMotionlessTimeText(Q(v)), true; }},
       {"public/alarm", "warning_time", nullptr, [](const C& c) { return V(c.cfg.GetWarningTimeText()); },
        [](C& c, const std::string& v) { return c.cfg.SetWarningTimeText(Q(v)), true; }},
-      {"public/alarm", "confidence_interval", [](const C& c) { return c.product.IsConfidenceLedRead(); },
-       [](const C& c) { return V(c.cfg.GetConfidenceIntervalText()); },
-       [](C& c, const std::string& v) {
-         if (c.product.IsConfidenceLedRead()) c.cfg.SetConfidenceIntervalText(Q(v));
-         return true;
-       }},
+      Shared("public/alarm", "confidence_interval"),
       {"public/alarm", "sensitivity", nullptr, [](const C& c) { return V(c.cfg.GetManDownSensitivityText()); },
        [](C& c, const std::string& v) { return c.cfg.ApplyManDownSensitivityValue(N(v)), true; }},
 
@@ -200,30 +161,30 @@ const TemplateItemTable<C>& Gx900TemplateTable::SummaryRow() {
 }
 
 const TemplateItemTable<C>& Gx900TemplateTable::Sensor() {
+  using multi_gas_template_rows::SensorRow;
   static const TemplateItemTable<C> table({
-      Row{"", "install_index", nullptr, [](const C& c) { return TemplateItems::Int(c.index); }, nullptr},
-      {"", "parent_sensor_id", nullptr, [](const C& c) { return V(Page(c).GetSensorIdText()); }, nullptr},
-      {"", "sensor_id", nullptr, [](const C& c) { return V(Page(c).GetSensorTypeText()); }, nullptr},
+      SensorRow<C>("install_index"),
+      SensorRow<C>("parent_sensor_id"),
+      SensorRow<C>("sensor_id"),
       {"", "sensor_sn", nullptr, [](const C& c) { return V(Page(c).GetSensorSnText()); }, nullptr},
-      {"", "bump_interval", nullptr, [](const C& c) { return V(c.cfg.GetSensorBumpIntervalText(c.index)); }, nullptr},
-      {"", "cal_interval", nullptr, [](const C& c) { return V(c.cfg.GetSensorCalIntervalText(c.index)); }, nullptr},
-      {"", "real_range", nullptr, [](const C& c) { return V(Page(c).GetSensorIndexText()); }, nullptr},
-      {"", "range", nullptr, [](const C& c) { return V(c.cfg.GetSensorRangeText(c.index)); }, nullptr},
-      {"", "measurement_unit", nullptr, [](const C& c) { return V(Page(c).GetDisplayUnitText()); }, nullptr},
-      {"", "high_alarm", nullptr, [](const C& c) { return V(Page(c).GetHighText()); }, nullptr},
-      {"", "low_alarm", nullptr, [](const C& c) { return V(Page(c).GetLowText()); }, nullptr},
+      SensorRow<C>("bump_interval"),
+      SensorRow<C>("cal_interval"),
+      SensorRow<C>("real_range"),
+      SensorRow<C>("range"),
+      SensorRow<C>("measurement_unit"),
+      SensorRow<C>("high_alarm"),
+      SensorRow<C>("low_alarm"),
       {"", "stel_alarm", [](const C& c) { return InertO2Limits(c) || c.cfg.IsSensorStelEnabled(c.index); },
        [](const C& c) { return V(Page(c).GetStelText()); }, nullptr},
       {"", "twa_alarm", [](const C& c) { return InertO2Limits(c) || c.cfg.IsSensorTwaEnabled(c.index); },
        [](const C& c) { return V(Page(c).GetTwaText()); }, nullptr},
-      {"", "span", [](const C& c) { return c.cfg.IsSensorSpanEnabled(c.index); },
-       [](const C& c) { return V(c.cfg.GetSensorSpanText(c.index)); }, nullptr},
+      SensorRow<C>("span"),
       {"", "span2", [](const C& c) { return c.cfg.SensorHasGasSelection(c.index); },
        [](const C& c) { return V(c.cfg.GetSensorSpan2Text(c.index)); }, nullptr},
-      {"", "measurement_gas", nullptr, [](const C& c) { return V(Page(c).GetMeasurementGasText()); }, nullptr},
-      {"", "calibration_gas", nullptr, [](const C& c) { return V(Page(c).GetCalGasText()); }, nullptr},
-      {"", "last_cal", nullptr, [](const C& c) { return V(Page(c).GetLastCalDateText()); }, nullptr},
-      {"", "last_bump", nullptr, [](const C& c) { return V(Page(c).GetLastBumpDateText()); }, nullptr},
+      SensorRow<C>("measurement_gas"),
+      SensorRow<C>("calibration_gas"),
+      SensorRow<C>("last_cal"),
+      SensorRow<C>("last_bump"),
   });
   return table;
 }

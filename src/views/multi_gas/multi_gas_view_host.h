@@ -3,7 +3,10 @@
 #include <QWidget>
 
 #include <map>
+#include <optional>
 #include <vector>
+
+#include "model/product/custom_gas_record.h"
 
 #include "protocol/gas_lib.h"
 #include "views/device_view.h"
@@ -16,6 +19,11 @@ class LiveReadingsPage;
 class QStackedWidget;
 class QTabBar;
 class UserGasPage;
+
+namespace tinyxml2 {
+class XMLDocument;
+class XMLElement;
+}  // namespace tinyxml2
 
 // The host view shared by the multi-gas and photo-ionisation families: a tab bar over a page
 // area, one page per page type. A family decides which tabs exist (InsertTabs, UpdateTabs);
@@ -77,6 +85,17 @@ class CMultiGasViewHost : public DeviceView, public MultiGasCfgHost {
   void OnSensorUnitChanged(int pageIndex, int unitCode) override;
   // The user-gas page saved the user gases to the instrument.
   virtual void OnUserGasListChanged() {}
+
+  // ---- configuration templates ----
+  // The template lists exactly the sensors of the page's sensor pages (id, type and channel).
+  static bool TemplateHasSensorsOf(const tinyxml2::XMLDocument& document, const CMultiGasCfgPage& cfg);
+  // The user-gas page's gases, numbered 1 to n, as `user_gas_item`s of a new `user_gas` below
+  // root.
+  void WriteTemplateUserGases(tinyxml2::XMLElement* root) const;
+  // A template's user gases become the lists of the configuration page and the user-gas page,
+  // even when it holds none; without the user-gas flag the lists stay. False when the flag is
+  // set and the template's gases could not be read.
+  bool ApplyTemplateUserGases(CMultiGasCfgPage& cfg, const std::optional<std::vector<CustomGasRecord>>& gases);
 
   UserGasPage* UserGas() const { return userGas_; }
   DatalogPage* Datalog() const { return datalog_; }

@@ -34,12 +34,14 @@
 #include "views/form_state.h"
 #include "views/multi_gas/dlg_gx900.h"
 #include "views/multi_gas/dlg_gx900_cfg.h"
+#include "views/multi_gas/template_xml_edits.h"
 #include "views/pages/user_gas_page.h"
 #include "vornedlg/ui_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace template_xml_edits;
 
 constexpr char kPassword[] = "7E3A1A7E-ABCD-4EF0-9123-456789ABCDEF";
 constexpr std::uint32_t kInstrument = 0x00040002;
@@ -135,38 +137,6 @@ struct Fixture {
   MultiGasReadState state;
   CDlgGX900 view{nullptr, CDlgGX900::Settings{}};
 };
-
-QStringList Texts(std::initializer_list<int> ids) {
-  QStringList texts;
-  for (const int id : ids) texts << UiText(id);
-  return texts;
-}
-
-using Names = std::vector<const char*>;
-
-tinyxml2::XMLElement* Path(tinyxml2::XMLDocument& document, const Names& names) {
-  tinyxml2::XMLElement* at = document.FirstChildElement("template");
-  for (const char* name : names) at = at != nullptr ? at->FirstChildElement(name) : nullptr;
-  return at;
-}
-
-// The value element of the item with the key below the element.
-tinyxml2::XMLElement* Value(tinyxml2::XMLElement* parent, const char* key) {
-  for (tinyxml2::XMLElement* item = parent->FirstChildElement("item"); item != nullptr;
-       item = item->NextSiblingElement("item")) {
-    const char* name = item->FirstChildElement("name")->GetText();
-    if (name != nullptr && std::strcmp(name, key) == 0) return item->FirstChildElement("value");
-  }
-  ADD_FAILURE() << "no item " << key;
-  static tinyxml2::XMLDocument scratch;
-  return scratch.NewElement("value");
-}
-
-void Remove(tinyxml2::XMLDocument& document, const Names& names) {
-  tinyxml2::XMLElement* element = Path(document, names);
-  ASSERT_NE(element, nullptr);
-  element->Parent()->DeleteChild(element);
-}
 
 std::string ScriptItems(const fs::path& file) { return TemplateScriptItems(file, kPassword); }
 

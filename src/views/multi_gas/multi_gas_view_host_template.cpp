@@ -1,0 +1,43 @@
+// What the multi-gas views' configuration templates do alike: the sensor check and the user
+// gases written and loaded.
+#include <tinyxml2.h>
+
+#include <algorithm>
+
+#include "utils/kivrel/template_record_decoder.h"
+#include "views/multi_gas/multi_gas_view_host.h"
+#include "views/pages/user_gas_page.h"
+
+bool CMultiGasViewHost::TemplateHasSensorsOf(const tinyxml2::XMLDocument& document, const CMultiGasCfgPage& cfg) {
+  const auto identities = TemplateRecordDecoder::ReadSensorIdentities(document);
+  if (!identities || static_cast<int>(identities->size()) != cfg.GetSensorCount()) return false;
+  return std::all_of(identities->begin(), identities->end(), [&cfg](const auto& sensor) {
+    return cfg.HasSensor(sensor.sensorId, sensor.sensorType, sensor.channel);
+  });
+}
+
+void CMultiGasViewHost::WriteTemplateUserGases(tinyxml2::XMLElement* root) const {
+  if (userGas_ == nullptr) return;
+  tinyxml2::XMLElement* gases = root->InsertNewChildElement("user_gas");
+  for (int i = 0; i < userGas_->GetUserGasCount(); ++i) {
+    CustomGasRecord gas{};
+    if (!userGas_->GetUserGas(i, gas)) continue;
+    gas.gasId = static_cast<std::uint16_t>(i + 1);
+    TemplateRecordDecoder::UserGasTable().Write(gases->InsertNewChildElement("user_gas_item"), gas);
+  }
+}
+
+bool CMultiGasViewHost::ApplyTemplateUserGases(CMultiGasCfgPage& cfg,
+                                               const std::optional<std::vector<CustomGasRecord>>& gases) {
+  if (!userGasEnabled_) return true;
+  if (!gases) return false;
+  if (userGas_ != nullptr) userGas_->Clear();
+  cfg.ClearUserGases();
+  for (std::size_t n = 0; n < gases->size(); ++n) {
+    const CustomGasRecord& gas = (*gases)[n];
+    cfg.AddUserGas(gas);
+    if (userGas_ != nullptr) userGas_->SetUserGasAt(static_cast<int>(n), gas);
+  }
+  cfg.RefreshSensorGasLists(true);
+  return true;
+}
