@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "e2e_ui/window_sim_rig.h"
+#include "platform/app_registry.h"
+#include "support/temp_dir.h"
+#include "utils/kivrel/file_password.h"
 #include "model/station/cal_station.h"
 #include "support/test_paths.h"
 #include "support/widget_driver.h"
@@ -31,10 +34,10 @@ const char kWritten[] = "Configuration was written successfully.";
 const char kRead[] = "Get configurations completed.";
 
 struct StationRig {
-  explicit StationRig(const std::string& family, std::vector<std::string> more = {})
-      : rig(Args(family, std::move(more))) {}
-  static std::vector<std::string> Args(const std::string& family, std::vector<std::string> more) {
-    std::vector<std::string> args = {"--family", family, "--sn", "STN00000000" + family.substr(0, 1),
+  explicit StationRig(const std::string& family, std::vector<std::string> more = {}, const std::string& sn = "")
+      : rig(Args(family, std::move(more), sn)) {}
+  static std::vector<std::string> Args(const std::string& family, std::vector<std::string> more, const std::string& sn) {
+    std::vector<std::string> args = {"--family", family, "--sn", sn.empty() ? "STN00000000" + family.substr(0, 1) : sn,
                                      "--bottle-expiry", "2027-06-30"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
@@ -123,6 +126,45 @@ TEST(Gx800ViewWindowSim, Family16CopiesPurgeAndBumpTimes) {
   EXPECT_TRUE(s.Requests("016A").empty());
   EXPECT_TRUE(s.Requests("016C").empty());
   s.rig.CloseWindow();
+}
+
+TEST(Gx800ViewWindowSim, TemplateOfOneStationWrittenToAnother) {
+  TempDir files;
+  const QString path = QString::fromStdString((files.path() / "station.kcd").string());
+  std::string filePassword;
+  {
+    StationRig first("12", {}, "STN000000121");
+    ASSERT_TRUE(first.Open());
+    ASSERT_EQ(first.rig.Press(VorneCtrl::kRead), kRead);
+    QWidget* page = first.view->StationPage();
+    first.Edit(page, kLocationId)->setText("Yard 12");
+    first.Edit(page, kHibernateId)->setText("1200");
+    first.rig.Prompt().ExpectSaveFile(path).ExpectMessage(Prompt::Answer::kOk, UiText(239));
+    first.rig.Press(VorneCtrl::kSave);
+    EXPECT_TRUE(first.rig.Prompt().Done());
+    filePassword = AppRegistry().Get(FilePassword::kGroup, FilePassword::kKey).value_or("");
+    ASSERT_FALSE(filePassword.empty());
+    first.rig.CloseWindow();
+  }
+  StationRig second("12", {}, "STN000000122");
+  // One installation serves both stations: one file password.
+  ASSERT_TRUE(AppRegistry().Set(FilePassword::kGroup, FilePassword::kKey, filePassword));
+  ASSERT_TRUE(second.Open());
+  ASSERT_EQ(second.rig.Press(VorneCtrl::kRead), kRead);
+  QWidget* page = second.view->StationPage();
+  EXPECT_EQ(second.Edit(page, kLocationId)->text(), "Bench");
+  second.rig.Prompt().ExpectOpenFile(path).ExpectMessage(Prompt::Answer::kOk, UiText(247));
+  second.rig.Press(VorneCtrl::kLoad);
+  EXPECT_TRUE(second.rig.Prompt().Done());
+  EXPECT_EQ(second.Edit(page, kLocationId)->text(), "Yard 12");
+  ASSERT_EQ(second.rig.Press(VorneCtrl::kWrite), kWritten);
+  ASSERT_FALSE(second.Requests("003E").empty());
+  EXPECT_NE(second.Requests("003E").back().find("04B0"), std::string::npos) << second.Requests("003E").back();
+  second.Edit(page, kLocationId)->setText("");
+  ASSERT_EQ(second.rig.Press(VorneCtrl::kRead), kRead);
+  EXPECT_EQ(second.Edit(page, kLocationId)->text(), "Yard 12");
+  EXPECT_EQ(second.Edit(page, kHibernateId)->text(), "1200");
+  second.rig.CloseWindow();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "protocol/gas_lib.h"
 #include "utils/kivrel/kvcommon.h"
 #include "views/device_view.h"
+#include "views/template_file.h"
 
 class CDlgDeviceDatalog;
 class CDlgGX800Cfg;
@@ -15,6 +16,11 @@ class CDlgGX920T4Cfg;
 class CalStation;
 class QStackedWidget;
 class QTabWidget;
+class StationCfgForm;
+namespace tinyxml2 {
+class XMLDocument;
+class XMLElement;
+}  // namespace tinyxml2
 
 // The view of a docking or calibration station: tab 0 "Configurations" shows the station
 // configuration page (families 5, 7, 12, 15) or the T4 station page (family 16), tab 1
@@ -46,6 +52,14 @@ class CDlgGX800 : public DeviceView {
   void ShowStationDatalog() override;
   void ShowStationReports(const std::string& folder) override;
   void SetReportsReady(bool ready) override;
+  void SaveTemplate() override;
+  void LoadTemplate() override;
+
+  // ---- the template's items (index is always 0) ----
+  void ApplyTemplateItem(const std::string& name, const std::string& value, int index);
+  void ReadTemplateSections(const tinyxml2::XMLElement* publicList);
+  void ReadChannelGroup(const std::string& name, const std::string& value, int inlet);
+  void ReadGasGroup(const std::string& name, const std::string& value, int inlet);
 
   // "Now" of the pages' clocks and of the bottle expiry check; the system clock by default.
   void SetClock(CommonUtils::Clock clock);
@@ -62,6 +76,14 @@ class CDlgGX800 : public DeviceView {
  private:
   bool IsLogFileStation() const;
   void ConnectPagesToHost();
+  // The four-inlet page for family 16, else the station page.
+  StationCfgForm& ShownPage() const;
+  void AppendPrivateItems(tinyxml2::XMLElement* list) const;
+  // False when the grid refused an inlet (it said why).
+  bool AppendPublicItems(tinyxml2::XMLElement* list);
+  void AppendT4Channel(tinyxml2::XMLElement* list, int inlet) const;
+  void AppendStationChannel(tinyxml2::XMLElement* list, int inlet) const;
+  TemplateFile::Walk WalkTemplate(const tinyxml2::XMLDocument& document);
   // Checks the station page's values and its inlets against the station's channels before
   // anything is copied; false with the reason in statusText (empty when a box said it).
   bool ApplyStationPage(std::string& statusText);
