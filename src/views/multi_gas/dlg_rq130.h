@@ -72,6 +72,10 @@ class CDlgRQ130 : public CMultiGasViewHost {
   // The configuration page asks to set (non-zero) or clear the 3-point calibration feature bit.
   void OnSetProductFlag(int flag);
   void OnUserGasListChanged() override;
+  // The sensor pages' gas choices stay on this page: the user-gas page keeps no sensor
+  // selections for this family.
+  void OnSensorGasChosen(int /*pageIndex*/, bool /*measurementGas*/, std::uint16_t /*gasId*/,
+                         std::uint32_t /*sensorId*/) override {}
 
   CDlgRQ130Cfg* Config() const { return cfg_; }
   const Settings& GetSettings() const { return settings_; }

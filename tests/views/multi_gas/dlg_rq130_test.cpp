@@ -352,6 +352,17 @@ TEST(Rq130View, UserGasPageBoundOnlyWhenCustomGasesWereRead) {
   }
 }
 
+TEST(Rq130View, SensorGasChoicesDoNotReachTheUserGasPage) {
+  ViewFixture f;
+  ReadModel m;
+  m.state.Sensors({Sensor(kCo), Sensor(kPid)});
+  m.gas.customGasesRead_ = 1;
+  f.Refresh(m.gas);
+  f.log.calls.clear();
+  f.view.Config()->OnSensorGasChosen(1, true, 7, kPid);
+  EXPECT_TRUE(f.log.calls.empty());
+}
+
 TEST(Rq130View, FeatureBitRequestNeedsAProduct) {
   ViewFixture f;
   f.view.OnSetProductFlag(5);  // nothing attached: nothing happens
@@ -546,6 +557,16 @@ TEST(Rq130View, RendersAfterRefreshWithOneAndThreeSensors) {
     RenderPage(&f.view, c.name, QSize(1500, 950));
     EXPECT_EQ(f.view.Config()->SensorTabs()->count(), static_cast<int>(c.sensors.size()));
   }
+  // At 144 dpi the page grows with its font.
+  ViewFixture f;
+  ReadModel m;
+  f.Refresh(m.gas);
+  const int normal = f.view.Config()->sizeHint().width();
+  QFont larger = f.view.font();
+  larger.setPointSizeF(larger.pointSizeF() * 1.5);
+  f.view.setFont(larger);
+  RenderPage(&f.view, "rq130_view_144dpi", QSize(2100, 1300));
+  EXPECT_GT(f.view.Config()->sizeHint().width(), normal);
 }
 
 }  // namespace
