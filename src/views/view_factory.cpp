@@ -3,6 +3,7 @@
 #include "views/dlg_gx600.h"
 #include "views/dlg_gx610.h"
 #include "views/dlg_gx670.h"
+#include "views/multi_gas/dlg_gx680.h"
 #include "views/multi_gas/dlg_gx900.h"
 #include "views/multi_gas/dlg_rq130.h"
 #include "views/placeholder_view.h"
@@ -30,6 +31,7 @@ DeviceView* CreateDeviceView(ViewSlot slot, QWidget* parent) {
   if (slot == ViewSlot::kGX600) return new CDlgGX600(parent);
   if (slot == ViewSlot::kGX610) return new CDlgGX610(parent);
   if (slot == ViewSlot::kGX670) return new CDlgGX670(parent);
+  if (slot == ViewSlot::kGX680) return new CDlgGX680(parent);
   if (slot == ViewSlot::kGX900) return new CDlgGX900(parent);
   if (slot == ViewSlot::kRQ130) return new CDlgRQ130(parent);
   return new PlaceholderView(QString::fromLatin1(kViewNames[static_cast<int>(slot)]), parent);

@@ -67,7 +67,7 @@ void FillPage(CDlgGX680Cfg& page, const PidGas& gas) {
 
 TEST(Gx680CfgSim, PageFilledFromTheDetectorWritesItsSensorRecordBack) {
   TestApp();
-  SimProcess sim({"--family", "10", "--sn", "PID000000001", "--access-code", kAccessCode});
+  SimProcess sim({"--family", "10", "--sn", "PID000000001", "--access-code", kAccessCode, "--user-name", "TECH0001"});
   ASSERT_TRUE(sim.Running());
   ASSERT_TRUE(sim.WaitForJournal("start"));
   CommonCom com(std::make_shared<SimLinkFactory>(sim.Link()));
@@ -104,9 +104,10 @@ TEST(Gx680CfgSim, PageFilledFromTheDetectorWritesItsSensorRecordBack) {
   auto* warning = page.findChild<CColorEdit*>(QStringLiteral("1361"));
   warning->clear();
   QTest::keyClicks(warning, "30");
-  // The detector has no user name yet: a shown user id must be typed in whole.
+  // The detector's current user shows as the user id; the user types another one.
   auto* user = page.findChild<CColorEdit*>(QStringLiteral("1509"));
-  ASSERT_TRUE(user->text().isEmpty());
+  ASSERT_EQ(user->text(), "TECH0001");
+  user->clear();
   QTest::keyClicks(user, "operator");
   EXPECT_EQ(user->text(), "OPERATOR");
 
@@ -132,6 +133,7 @@ TEST(Gx680CfgSim, PageFilledFromTheDetectorWritesItsSensorRecordBack) {
   EXPECT_EQ(fresh.GetSpanConcentration(), span);
   EXPECT_EQ(fresh.GetLowAlarm(), gas.GetLowAlarm());
   EXPECT_EQ(fresh.GetMeasurementUnit(), gas.GetMeasurementUnit());
+  EXPECT_STREQ(fresh.GetUserNameText(), "TECH0001") << "the write gives the detector its user back";
   fresh.ResetState();
   gas.ClosePort();
   gas.ResetState();

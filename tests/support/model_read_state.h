@@ -182,7 +182,20 @@ struct PidGasReadState {
     return *this;
   }
 
+  // The sensor range as its parameters' get leaves it (the reply of a get of bit 5 only).
+  PidGasReadState& Range(std::uint32_t range) {
+    const std::uint8_t reply[] = {0x00, 0x1C, 0x00, 0x20, static_cast<std::uint8_t>(range >> 24),
+                                  static_cast<std::uint8_t>(range >> 16), static_cast<std::uint8_t>(range >> 8),
+                                  static_cast<std::uint8_t>(range)};
+    m.SetRequestedParameterMask(0x20);
+    m.ParseSensorParameters(reply, sizeof reply);
+    return *this;
+  }
+
   std::uint8_t& GasOption() { return m.gasOption_; }
+  std::uint8_t& LiveReadingAvailable() { return m.liveReadingAvailable_; }
+  std::uint8_t& TemperatureUnitChanged() { return m.temperatureUnitChanged_; }
+  std::uint8_t& CustomGasesRead() { return m.customGasesRead_; }
   std::uint8_t& PumpSpeed() { return m.pumpSpeed_; }
   std::uint8_t& Backlight() { return m.backlight_; }
   std::uint8_t& LcdContrast() { return m.lcdContrast_; }

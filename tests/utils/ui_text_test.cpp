@@ -59,9 +59,9 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // a unit change refused for want of a molecular weight; 896 to 899, the user dialog's import;
   // 931, the instrument user names page's "Reset"; 1201 and 1202, the Read and Write statuses of
   // a lost link; 1203 and 1204, the notice of an unreadable settings file; 1900, a read's
-  // incomplete alarm events; 1901, a write without the access code; 5300, the datalog page's
-  // summary that ended unexpectedly.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 636u);
+  // incomplete alarm events; 1901, a write without the access code; 4800, the photo-ionisation
+  // page's password refusal; 5300, the datalog page's summary that ended unexpectedly.
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 637u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {

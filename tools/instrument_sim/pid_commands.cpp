@@ -43,17 +43,39 @@ SimReply SerialNumber(InstrumentState& s, const SimRequest& r) {
   return One(CommandDispatcher::Reply(r, Bytes(text.begin(), text.end())));
 }
 
-// The first form: one selector byte (0 measurement, 1 calibration), the id as a uint16.
+constexpr std::uint8_t kGasFlagWithOption = 0x04;
+constexpr std::uint8_t kSecondFormMeasurement = 5;
+
+// The first form: one selector byte (0 measurement, 1 calibration), the id as a uint16. The
+// second form (a detector with a gas option): 0 and 5 (measurement) or 6 (calibration); the
+// reply is a flag byte, the id, a reserved byte and the gas option.
 SimReply GetGas(InstrumentState& s, const SimRequest& r) {
-  if (r.data.size() != 1 || r.data[0] > 1) return One(CommandDispatcher::NotSupported());
   Bytes data;
-  AppendU16(data, r.data[0] == 0 ? s.pid.measurementGasId : s.pid.calibrationGasId);
+  if (!s.pid.gasMode) {
+    if (r.data.size() != 1 || r.data[0] > 1) return One(CommandDispatcher::NotSupported());
+    AppendU16(data, r.data[0] == 0 ? s.pid.measurementGasId : s.pid.calibrationGasId);
+    return One(CommandDispatcher::Reply(r, data));
+  }
+  if (r.data.size() != 2 || r.data[0] != 0 || r.data[1] < kSecondFormMeasurement || r.data[1] > kSecondFormMeasurement + 1) {
+    return One(CommandDispatcher::NotSupported());
+  }
+  data.push_back(kGasFlagWithOption);
+  AppendU16(data, r.data[1] == kSecondFormMeasurement ? s.pid.measurementGasId : s.pid.calibrationGasId);
+  data.push_back(0);
+  data.push_back(*s.pid.gasMode);
   return One(CommandDispatcher::Reply(r, data));
 }
 
+// First form: selector (0 measurement, 1 calibration) and id; second form: 0, 1 (measurement)
+// or 2 (calibration), id.
 SimReply SetGas(InstrumentState& s, const SimRequest& r) {
-  if (r.data.size() != 3 || r.data[0] > 1) return Status(r, kRefused);
-  (r.data[0] == 0 ? s.pid.measurementGasId : s.pid.calibrationGasId) = ReadU16Be(r.data.data() + 1);
+  if (!s.pid.gasMode) {
+    if (r.data.size() != 3 || r.data[0] > 1) return Status(r, kRefused);
+    (r.data[0] == 0 ? s.pid.measurementGasId : s.pid.calibrationGasId) = ReadU16Be(r.data.data() + 1);
+    return Status(r, kAccepted);
+  }
+  if (r.data.size() != 4 || r.data[0] != 0 || r.data[1] < 1 || r.data[1] > 2) return Status(r, kRefused);
+  (r.data[1] == 1 ? s.pid.measurementGasId : s.pid.calibrationGasId) = ReadU16Be(r.data.data() + 2);
   return Status(r, kAccepted);
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct PidState {
   std::uint16_t measurementGasId = 3;  // user gases need no library entry
   std::uint16_t calibrationGasId = 4;
   std::uint16_t datalogInterval = 10;
+  // Gas option of the second form of the gas requests (0 VOC, 1 benzene, 2 butadiene); none:
+  // the detector answers the first form only.
+  std::optional<std::uint8_t> gasMode;
   std::array<char, 8> siteId = {'S', 'I', 'T', 'E', '0', '0', '0', '1'};
   // Packet size of the datalog records in "get log data" replies.
   std::uint16_t logPacketSize = 1024;

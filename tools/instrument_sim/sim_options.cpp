@@ -133,6 +133,12 @@ std::string SimUsage() {
          "  --parameter BIT=VALUE   a raw sensor parameter by mask bit (0 high .. 5 range,\n"
          "                          7 decimals in the low half, 8 unit); repeatable\n"
          "  --user-name TEXT        its current user's name (at most 8 characters)\n"
+         "  --gas-mode N            a photo-ionisation detector's gas option: 0 VOC, 1 benzene,\n"
+         "                          2 butadiene (its gas requests in the second form)\n"
+         "  --gases M,C             its measurement and calibration gas ids\n"
+         "  --lamp-user-gases       user gas 1 with every lamp factor, user gas 2 without 9.8 eV\n"
+         "  --narrow-intervals      8-bit bump and calibration intervals\n"
+         "  --clock-month N         the clock's month at start (13: a clock nobody accepts)\n"
          "  --remaining-life S      seconds of sensor life left\n"
          "SIGUSR1 withholds every reply until the next SIGUSR1.\n";
 }
@@ -371,6 +377,39 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
         return std::nullopt;
       }
       options.userName = std::string(*text);
+    } else if (arg == "--gas-mode") {
+      std::uint32_t mode = 0;
+      if (!number(mode)) return std::nullopt;
+      if (mode > 2) {
+        error = "--gas-mode: 0 (VOC), 1 (benzene) or 2 (butadiene)";
+        return std::nullopt;
+      }
+      options.gasMode = static_cast<std::uint8_t>(mode);
+    } else if (arg == "--gases") {
+      const auto text = value();
+      if (!text) return std::nullopt;
+      const std::string_view both = *text;
+      const std::size_t comma = both.find(',');
+      std::uint32_t measurement = 0;
+      std::uint32_t calibration = 0;
+      if (comma == std::string_view::npos || !ParseNumber(both.substr(0, comma), measurement) ||
+          !ParseNumber(both.substr(comma + 1), calibration) || measurement > 0xFFFF || calibration > 0xFFFF) {
+        error = "--gases: MEASUREMENT,CALIBRATION gas ids";
+        return std::nullopt;
+      }
+      options.gases = std::pair{static_cast<std::uint16_t>(measurement), static_cast<std::uint16_t>(calibration)};
+    } else if (arg == "--lamp-user-gases") {
+      options.lampUserGases = true;
+    } else if (arg == "--narrow-intervals") {
+      options.narrowIntervals = true;
+    } else if (arg == "--clock-month") {
+      std::uint32_t month = 0;
+      if (!number(month)) return std::nullopt;
+      if (month > 0xFF) {
+        error = "--clock-month: one byte";
+        return std::nullopt;
+      }
+      options.clockMonth = static_cast<std::uint8_t>(month);
     } else if (arg == "--remaining-life") {
       std::uint32_t seconds = 0;
       if (!number(seconds)) return std::nullopt;

@@ -83,6 +83,17 @@ struct SimOptions {
   // detectors always answer them. Each sub device's flash goes to the --flash-dump path with
   // ".sub" and its number from 1 appended.
   std::optional<std::uint8_t> runningMode;
+  // A photo-ionisation detector: --gas-mode N (it answers its gas requests in the second form
+  // with gas option N: 0 VOC, 1 benzene, 2 butadiene; the first form is then not supported),
+  // --gases MEASUREMENT,CALIBRATION (its two gas ids), --lamp-user-gases (user gas 1 has a
+  // molecular weight and every lamp factor, user gas 2 only the 10.6 eV one), --narrow-intervals
+  // (8-bit bump and calibration intervals), --clock-month N (its clock's month at start; 13 is
+  // a clock no program accepts).
+  std::optional<std::uint8_t> gasMode;
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> gases;
+  bool lampUserGases = false;
+  bool narrowIntervals = false;
+  std::optional<std::uint8_t> clockMonth;
   bool moduleBootloaders = false;
   std::vector<std::uint32_t> modulesInBootloader;
   bool help = false;

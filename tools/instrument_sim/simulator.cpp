@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "base_commands.h"
 #include "compressed_wrapper.h"
@@ -237,6 +238,16 @@ void Simulator::SetUpPid() {
   for (std::uint8_t slot = 0; slot < kCustomGasSlots; ++slot) {
     state_.pid.customGases.push_back(CustomGasImage(slot, "User gas " + std::to_string(slot + 1), 0.0f, 0.0f, 0));
   }
+  if (options_.lampUserGases) {
+    constexpr std::size_t kCf98At = 27 + 4;  // the 9.8 eV factor follows the molecular weight
+    state_.pid.customGases[0] = CustomGasImage(0, "User gas 1", 78.11f, 1.5f, 50000);
+    state_.pid.customGases[1] = CustomGasImage(1, "User gas 2", 56.1f, 2.0f, 25000);
+    std::fill_n(state_.pid.customGases[1].begin() + kCf98At, 4, std::uint8_t{0});
+  }
+  state_.pid.gasMode = options_.gasMode;
+  if (options_.gases) std::tie(state_.pid.measurementGasId, state_.pid.calibrationGasId) = *options_.gases;
+  state_.singleGas.wideIntervals = !options_.narrowIntervals;
+  if (options_.clockMonth) state_.clock[2] = *options_.clockMonth;
   state_.pid.logPacketSize = static_cast<std::uint16_t>(options_.logPacketSize);
   state_.pid.events = MakeDiffusionEvents(options_.alarmEvents);
   state_.pid.samplingRecords = MakeSamplingRecords(kPidSamplingRecords, kPidSensorId, state_.pid.measurementGasId, "VOC");

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "datalog/datalog_session_group.h"
@@ -192,6 +193,8 @@ class PidGas : public SingleGas {
   std::uint8_t GetGasLibraryVersion() const { return gasLibraryVersion_; }
   bool HasGasLibraryVersion() const { return gasLibraryAnswered_ != 0; }
   bool IsCurrentUserSupported() const { return currentUserAnswered_ != 0; }
+  // This family keeps its own password (up to nine characters), not the single-gas one.
+  std::string GetPasswordText() const { return std::string(pidPassword_.data(), pidPasswordLength_); }
   // What the current-user query found (its answer), for a detector whose settings came from elsewhere.
   void SetCurrentUserSupported(bool supported) { currentUserAnswered_ = supported ? 1 : 0; }
   bool IsSiteIdSupported() const { return siteIdAnswered_ != 0; }

@@ -68,6 +68,11 @@ bool PidGas::ReadProductInfo() {
   const std::uint8_t listResult = ExecuteCommandSteps(readSteps_);
   const bool read = listResult == kProductOk || listResult == kProductCommandUndefined;
   currentUserAnswered_ = RunOne(0x10012B00) ? 1 : 0;
+  if (currentUserAnswered_ != 0) {
+    // The write sends the user back: its name as the user text, its id as read.
+    SetUserNameText(GetCurrentUserName().c_str());
+    (void)FormatUserId();
+  }
   siteIdAnswered_ = RunOne(0x10018100) ? 1 : 0;
   const bool unitKept = ReadTemperatureUnit();
   (void)ReadDiagnosticEnable();
@@ -309,9 +314,11 @@ void PidGas::SetSiteIdText(const char* text) {
   if (text != nullptr) std::memcpy(siteId_.data(), text, strnlen(text, kSiteIdChars));
 }
 
+// The user text is the name that set current user sends.
 void PidGas::SetUserNameText(const char* text) {
   userText_.fill('\0');
   if (text != nullptr) std::memcpy(userText_.data(), text, strnlen(text, kSiteIdChars));
+  SetUserName(userText_.data(), true);
 }
 
 void PidGas::SetMeasurementUnit(std::uint32_t unitId) {
@@ -326,7 +333,12 @@ void PidGas::SetMeasurementGas(std::uint32_t gases) {
   sensorInfo_.calibrationGasId = calibrationGasId_;
 }
 
-void PidGas::SetFeature() { optionFlags_ = GetFeature(); }
+// The four option bits go into the feature word that set feature sends; its other bits stay
+// as the instrument reported them.
+void PidGas::SetFeature() {
+  constexpr std::uint32_t kOptionBits = 0x01 | 0x04 | 0x08 | 0x10;
+  SetFeatureBits((GetFeature() & ~kOptionBits) | (optionFlags_ & kOptionBits));
+}
 
 void PidGas::SetWirelessModuleEntry(std::uint8_t index, std::uint8_t type) {
   if (index >= kWirelessModules) return;

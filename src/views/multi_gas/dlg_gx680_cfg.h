@@ -45,6 +45,8 @@ class CDlgGX680Cfg : public CCfgFieldPage {
   static constexpr std::uint32_t kNarrowFirst = 0xA0006;
   static constexpr std::uint32_t kNarrowLast = 0xA0009;
   static constexpr int kNoMolecularWeightText = 893;
+  static constexpr int kPasswordText = 4800;
+  static constexpr std::size_t kMostPasswordBytes = 9;
 
   // One row of a row layout: the control sits in the row of the reference control.
   struct LayoutRow {
@@ -136,6 +138,8 @@ class CDlgGX680Cfg : public CCfgFieldPage {
   void AppendUserGasNames();
   void FillGasCombos(std::uint32_t instrumentId);
   void SelectGasesFromIds(std::uint32_t instrumentId);
+  // Benzene and butadiene modes: each combo holds its one library gas, selected, factor 1.
+  void ShowFixedGases(std::uint16_t calibrationId, std::uint16_t measurementId);
   void SelectCalibrationGas(std::uint16_t id, bool withUserGases);
   void SelectMeasurementGas(std::uint16_t id, bool withUserGases);
   void SetCalibrationGasId(std::uint16_t id) { calibrationGasId_ = id; }
@@ -187,6 +191,9 @@ class CDlgGX680Cfg : public CCfgFieldPage {
   bool ValidateSpan2(bool quiet);
   bool ValidateSiteId(bool quiet);
   bool ValidateUserId(bool quiet);
+  // The instrument keeps at most kMostPasswordBytes bytes of its code page; a longer password,
+  // or one with a character the code page lacks, would be dropped or changed by the write.
+  bool ValidatePassword(bool quiet);
   bool ValidateAll();
   void RefreshSpanMark();
   void RefreshSpan2Mark();

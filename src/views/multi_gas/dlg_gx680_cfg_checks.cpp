@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "controls/color_edit.h"
+#include "platform/legacy_code_page.h"
 #include "protocol/check_valid.h"
 #include "protocol/convert_helper.h"
 #include "views/multi_gas/dlg_gx680_cfg.h"
@@ -278,11 +279,22 @@ bool CDlgGX680Cfg::ValidateUserId(bool quiet) {
   return false;
 }
 
+bool CDlgGX680Cfg::ValidatePassword(bool quiet) {
+  auto* edit = qobject_cast<CColorEdit*>(GetFields().password);
+  if (edit == nullptr) return true;
+  const std::string typed = edit->text().toStdString();
+  const LegacyCodePage& codePage = LegacyCodePage::Configured();
+  const std::string bytes = codePage.FromUtf8(typed);
+  if (bytes.size() <= kMostPasswordBytes && codePage.ToUtf8(bytes) == typed) return Accept(edit);
+  return Fail(edit, quiet, UiText(kPasswordText));
+}
+
 bool CDlgGX680Cfg::ValidateAll() {
   bool result = ValidateMotionlessTime(false) && ValidateWarningTime(false) && ValidateDatalogInterval(false) &&
                 ValidateHighAlarm(false) && ValidateLowAlarm(false) && ValidateStelAlarm(false) &&
                 ValidateTwaAlarm(false) && ValidateSpan(false) && ValidateSpan2(false);
-  // The identity and interval checks run even after a failure, each with its own box.
+  // The password, identity and interval checks run even after a failure, each with its own box.
+  result = ValidatePassword(false) && result;
   if (userId_->isVisibleTo(this)) result = ValidateUserId(false) && result;
   if (siteId_->isVisibleTo(this)) result = ValidateSiteId(false) && result;
   if (Edit(1218)->isEnabled()) result = ValidateBumpInterval(false) && result;

@@ -167,6 +167,20 @@ void CDlgGX680Cfg::SelectGasesFromIds(std::uint32_t instrumentId) {
   SelectGasById(measurementGasId_, true, measurementGas_, measurementFactor_);
 }
 
+void CDlgGX680Cfg::ShowFixedGases(std::uint16_t calibrationId, std::uint16_t measurementId) {
+  ClearGasCombos();
+  calibrationGasId_ = calibrationId;
+  measurementGasId_ = measurementId;
+  const auto show = [this](QComboBox* combo, QLabel* factor, std::uint16_t id) {
+    const std::string_view name = gasLibrary_ != nullptr ? gasLibrary_->GetNameById(id) : std::string_view();
+    combo->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    combo->setCurrentIndex(0);
+    factor->setText(FactorText(1.0f));
+  };
+  show(calibrationGas_, calibrationFactor_, calibrationId);
+  show(measurementGas_, measurementFactor_, measurementId);
+}
+
 void CDlgGX680Cfg::SelectCalibrationGas(std::uint16_t id, bool withUserGases) {
   SelectGasById(id, withUserGases, calibrationGas_, calibrationFactor_);
   GasChoice choice;

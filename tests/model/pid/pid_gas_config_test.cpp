@@ -196,6 +196,10 @@ TEST_F(PidGasTest, LocalSettersKeepTheirRanges) {
   EXPECT_TRUE(gas.SetComfortBeep(1));
   EXPECT_FALSE(gas.SetComfortBeep(2));
   EXPECT_EQ(gas.GetOptionFlags(), 0x08u);
+  // The option bits become the feature word's; its other bits stay as read.
+  gas.SetFeatureBits(0x100 | 0x01 | 0x10);
+  gas.SetFeature();
+  EXPECT_EQ(gas.GetFeature(), 0x100u | 0x08u);
   EXPECT_FALSE(gas.SetPassword("0123456789", 10));
   EXPECT_TRUE(gas.SetPassword("012345678", 9));
   EXPECT_EQ(PidGas::GetAlarmSettingIndex(0x02), 2);
