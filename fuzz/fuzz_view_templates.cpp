@@ -1,5 +1,5 @@
 // Deciphered template plaintexts into the template loads of the GX600, GX610, formaldehyde,
-// GX900 and RQ130 views (each multi-gas one with CO and O2 sensors, and with a PID sensor and
+// GX900, RQ130 and station views (stations of families 12 and 16) (each multi-gas one with CO and O2 sensors, and with a PID sensor and
 // user gases), with every prompt answered: the input as it stands (header test, digest, XML) and its
 // text wrapped in a verified container of each view's own instrument (so that the walks of the
 // items are reached). Any message, any form, never a crash.
@@ -16,12 +16,14 @@
 #include "model/hcho/hcho_gas.h"
 #include "model/multi_gas/multi_gas.h"
 #include "model/single_gas/single_gas.h"
+#include "model/station/cal_station.h"
 #include "utils/kivrel/template_container.h"
 #include "views/dlg_gx600.h"
 #include "views/dlg_gx610.h"
 #include "views/dlg_gx670.h"
 #include "views/multi_gas/dlg_gx900.h"
 #include "views/multi_gas/dlg_rq130.h"
+#include "views/station/dlg_gx800.h"
 #include "views/template_file.h"
 #include "views/view_host.h"
 #include "vornedlg/prompt.h"
@@ -121,8 +123,18 @@ struct Views {
     rq130Pid.AttachProduct(nullptr, &rq130PidModel);
     rq130.RefreshFromProduct();
     rq130Pid.RefreshFromProduct();
+    station12Model.SetInstrumentId(0x00040F01);
+    station12Model.SetGasChannelBitmap(0x0006);
+    station16Model.SetInstrumentId(0x00030003);
+    for (CDlgGX800* view : {&station12, &station16}) view->SetHost(&host);
+    station12.AttachProduct(&station12Model, nullptr);
+    station16.AttachProduct(&station16Model, nullptr);
+    station12.RefreshPages();
+    station16.RefreshPages();
   }
-  std::vector<DeviceView*> All() { return {&gx600, &gx610, &gx670, &gx900, &gx900Pid, &rq130, &rq130Pid}; }
+  std::vector<DeviceView*> All() {
+    return {&gx600, &gx610, &gx670, &gx900, &gx900Pid, &rq130, &rq130Pid, &station12, &station16};
+  }
   FuzzHost host;
   SingleGas gx600Model, gx610Model;
   HchoGas gx670Model;
@@ -134,6 +146,8 @@ struct Views {
   CDlgGX900 gx900Pid{nullptr, CDlgGX900::Settings{}};
   CDlgRQ130 rq130{nullptr, CDlgRQ130::Settings{}};
   CDlgRQ130 rq130Pid{nullptr, CDlgRQ130::Settings{}};
+  CalStation station12Model, station16Model;
+  CDlgGX800 station12, station16;
 };
 
 std::span<const std::uint8_t> plaintext;

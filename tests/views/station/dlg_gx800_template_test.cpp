@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -100,6 +101,15 @@ TEST(Gx800Template, SaveLoadsBackForFamilies5And12) {
     EXPECT_EQ(plain.substr(36, 4), std::string({static_cast<char>(id >> 24), static_cast<char>(id >> 16),
                                                static_cast<char>(id >> 8), static_cast<char>(id)}));
     EXPECT_EQ(plain.substr(plain.size() - 2), std::string("\x00\x40", 2));
+    // Deciphered by openssl and read by Python's xml.etree inside a root of its own.
+    const std::string items = TemplateScriptItems(f.Path(), kPassword);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08X ", static_cast<unsigned>(id));
+    EXPECT_TRUE(items.starts_with(hex)) << items;
+    for (const char* line : {"public location name=Bay 3\n", "public sync time=1\n", "channel_group Bottle Lot=LOT-A1\n",
+                             "channel_group Expiration=2027- 1- 5\n", "gas_group Name=Carbon monoxide\n", "gas_group Unit=ppm\n"}) {
+      EXPECT_NE(items.find(line), std::string::npos) << line << items;
+    }
 
     TestStation second(id);
     second.Channel(1, "OTHER", 2028, 2, 2, {{kGasO2, 209000000, 1, 3}});
@@ -119,6 +129,12 @@ TEST(Gx800Template, RefusalsChangeNothing) {
   const std::string xml = "<?xml version=\"1.0\"?>\n<private><item><name>sn</name><value>X</value></item></private>\n"
                           "<public><item><name>location name</name><value>Elsewhere</value></item></public>\n";
   EXPECT_EQ(f.Load(f.Write(kStation5Id, xml)), Texts({295})) << "another station's id";
+  EXPECT_EQ(StationPageState(f), before);
+  // A changed byte fails the digest.
+  std::vector<std::uint8_t> plain = TemplateContainer::BuildPlaintext(kStation12Id, xml);
+  plain[TemplateContainer::kHeaderSize + 30] ^= 0x01;
+  ASSERT_TRUE(f.cipher.EncryptFile(plain, f.Path("changed.kcd")));
+  EXPECT_EQ(f.Load(f.Path("changed.kcd")), Texts({245}));
   EXPECT_EQ(StationPageState(f), before);
   // "public" without items loads with errors.
   EXPECT_EQ(f.Load(f.Write(kStation12Id, "<?xml version=\"1.0\"?>\n<private><item><name>sn</name><value>X</value>"
