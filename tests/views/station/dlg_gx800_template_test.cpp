@@ -175,6 +175,30 @@ TEST(Gx800Template, OddTemplatesLoadWithoutAFault) {
   EXPECT_EQ(first.gases[0].unitId, 7);
 }
 
+TEST(Gx800Template, Family16SaveLoadsBack) {
+  Fixture f;
+  TestStation station(kStation16Id);
+  station.SetPurgeTime(35);
+  station.SetBumpTime(65);
+  f.Show(station);
+  CDlgGX920T4Cfg* page = f.view.T4Page();
+  const auto state = [&] {
+    std::string text;
+    for (const int id : {1023, 1025, 1523, 1535}) text += f.Text(page, id).toStdString() + "|";
+    for (int inlet = 0; inlet < CDlgGX920T4Cfg::kInletPages; ++inlet) {
+      text += page->GetInletBottleLot(inlet) + " " + page->GetInletExpirationText(inlet) + " " +
+              std::to_string(page->GetInletGasCount(inlet)) + "|";
+    }
+    return text;
+  };
+  const std::string before = state();
+  EXPECT_EQ(f.Save(), Texts({239}));
+  TestStation second(kStation16Id);
+  f.Show(second);
+  EXPECT_EQ(f.Load(f.Path()), Texts({247}));
+  EXPECT_EQ(state(), before);
+}
+
 TEST(Gx800Template, Family16KeepsItsSyncBox) {
   Fixture f;
   TestStation station(kStation16Id);
