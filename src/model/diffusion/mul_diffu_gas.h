@@ -16,32 +16,26 @@
 #include "model/product/detector_log_reader.h"
 #include "model/product/device_record.h"
 #include "model/product/display_reading_record.h"
+#include "model/multi_gas/multi_gas_protocol.h"
 #include "model/multi_gas/multi_gas_record.h"
 #include "model/product/product.h"
 
 // Model class of the diffusion multi-gas detectors (model families 14 and 22). A sibling of
-// the pumped multi-gas model: it derives from Product, speaks a subset of the same commands
-// with the same payloads, and keeps four sensors. Configuration traffic needs running mode 8
-// and, on a serial link, 115200 bit/s; the write sends only what the views changed.
-class MulDiffuGas : public Product, private BootLoader::Host {
+// the pumped multi-gas model: it speaks the protocol they share (MultiGasProtocol) and keeps
+// four sensors. Configuration traffic needs running mode 8 and, on a serial link, 115200
+// bit/s; the write sends only what the views changed.
+class MulDiffuGas : public MultiGasProtocol, private BootLoader::Host {
  public:
   static constexpr std::size_t kSensorSlots = 4;
-  static constexpr std::size_t kCustomGasSlots = 15;
-  static constexpr std::size_t kPasswordSize = 10;
   static constexpr std::size_t kUserNameChars = 8;
   static constexpr std::size_t kUserIdDigits = 10;
   static constexpr std::size_t kCurrentUserSize = 13;  // 8 name bytes, 5 BCD bytes
-  static constexpr std::size_t kTimeInAlarmCount = 7;
-  static constexpr std::size_t kDisplayNameSlots = 3;
-  static constexpr std::size_t kWirelessModules = 3;
   static constexpr std::size_t kEventRecordSize = 32;
   static constexpr std::uint8_t kConfigurationMode = 8;
   static constexpr std::uint8_t kLockedMode = 7;
   static constexpr std::uint8_t kModeReadFailed = 2;
   static constexpr std::uint32_t kSlowBaud = 19200;
   static constexpr std::uint32_t kFastBaud = 115200;
-  static constexpr std::uint16_t kDefaultRequestMask = 0x3BF;
-  static constexpr std::uint16_t kDefaultSetMask = 0x19F;
   static constexpr std::uint32_t kSensorIdPrefix = 0xFFFE0000;
   static constexpr std::uint8_t kDatalogType = 1;
   static constexpr std::uint8_t kEventType = 2;
@@ -115,7 +109,6 @@ class MulDiffuGas : public Product, private BootLoader::Host {
   virtual bool ReadConfiguration(bool docked);
   virtual std::uint8_t ReadDiagnosticUiState();
   virtual bool ReadConfidenceLedInterval();
-  void InitCustomGasDefaults();
 
   // ---- configuration write ----
   virtual std::uint8_t WriteDiagnosticUiState();
@@ -206,7 +199,9 @@ class MulDiffuGas : public Product, private BootLoader::Host {
   // ---- getters ----
   std::uint8_t GetRunningMode() const { return runningMode_; }
   std::uint16_t GetSensorCount() const { return sensorCount_; }
-  std::span<const MultiGasSensorRecord, kSensorSlots> GetSensorRecords() const { return sensors_; }
+  std::span<const MultiGasSensorRecord, kSensorSlots> GetSensorRecords() const {
+    return std::span<const MultiGasSensorRecord, kSensorSlots>(sensors_.data(), kSensorSlots);
+  }
   std::span<const MultiGasSensorRecord, kSensorSlots> GetEditedSensorRecords() const { return editedSensors_; }
   std::uint32_t GetInstalledSensorId(std::size_t index) const;
   std::uint8_t GetCurrentSensor() const { return currentSensor_; }
@@ -254,123 +249,38 @@ class MulDiffuGas : public Product, private BootLoader::Host {
   std::uint16_t GetMeasurementGasIdBySensorId(std::uint16_t id) const;
   bool IsO2SpanAtLeastTen(std::uint16_t id, std::uint32_t level) const;
 
-  // ---- send actions ----
-  virtual std::uint8_t BuildSensorIndexRequest(int index);
-  virtual std::uint8_t BuildCalibrationPointRequest(int index);
-  virtual std::uint8_t BuildGetCustomGasParameterRequest(int index);
-  virtual std::uint8_t BuildGetSensorParametersRequest(int index);
-  virtual std::uint8_t BuildGetCalibrationMeasurementGasRequest(int index);
-  virtual std::uint8_t BuildDatalogGetRecordCountRequest(int index);
-  virtual std::uint8_t BuildDatalogGetLogDataRequest(int index);
-  virtual std::uint8_t BuildGetCommunicationChannelRequest(int index);
-  virtual std::uint8_t BuildGetWirelessModuleListRequest(int index);
-  virtual std::uint8_t BuildGetCustomSensorDisplayNameRequest(int index);
-  virtual std::uint8_t BuildDatalogBurstGetLogDataRequest(int index);
-  virtual std::uint8_t BuildBootloaderGetDataRequest(int index);
-  virtual std::uint8_t BuildSetSnRequest(int index);
-  virtual std::uint8_t BuildSetLanguageRequest(int index);
-  virtual std::uint8_t BuildSetSensorParametersRequest(int index);
-  virtual std::uint8_t BuildSetAlarmDeviceRequest(int index);
-  virtual std::uint8_t BuildSetUnitRunningModeRequest(int index);
-  virtual std::uint8_t BuildSetPasswordRequest(int index);
-  virtual std::uint8_t BuildSetFeatureRequest(int index);
-  virtual std::uint8_t BuildSetTemperatureUnitRequest(int index);
-  virtual std::uint8_t BuildEncryptionCommandRequest(int index);
-  virtual std::uint8_t BuildBootloaderWriteDataRequest(int index);
-  virtual std::uint8_t BuildSetBumpCalIntervalRequest(int index);
-  virtual std::uint8_t BuildSetCommunicationChannelRequest(int index);
-  virtual std::uint8_t BuildSetCustomSensorDisplayNameRequest(int index);
-  virtual std::uint8_t BuildSetSensorCalibrationDateRequest(int index);
-  virtual std::uint8_t BuildDiagnosticSetDiagnosticModeUserInterfaceStatRequest(int index);
-  virtual std::uint8_t BuildSetSensorBumpDateRequest(int index);
-  virtual std::uint8_t BuildSetPasswordAuthenticateModeRequest(int index);
-  virtual std::uint8_t BuildSetTimeDisplayFormatRequest(int index);
-  virtual std::uint8_t BuildSetConfidenceLedIntervalRequest(int index);
-  virtual std::uint8_t BuildSetCurrentUserNameAndIdRequest(int index);
-  virtual std::uint8_t BuildSetCustomGasParameterRequest(int index);
-  virtual std::uint8_t BuildDatalogSetDatalogIntervalTimeRequest(int index);
-  virtual std::uint8_t BuildSetBacklightModeRequest(int index);
-  virtual std::uint8_t BuildSetLcdContrastRequest(int index);
-  virtual std::uint8_t BuildRelaySetRelayOnRequest(int index);
-  virtual std::uint8_t SendDiagnosticAccessCode(int index);
-  virtual std::uint8_t BuildSetCalibrationMeasurementGasRequest(int index);
-  virtual std::uint8_t BuildSetAlarmModelRequest(int index);
-  virtual std::uint8_t BuildSetPolicyRequest(int index);
-
-  // ---- response actions: 0 accepts, 7 rejects ----
+  // ---- this model's answers to commands of the shared map ----
+  std::uint8_t BuildDatalogGetRecordCountRequest(int index) override;
+  std::uint8_t BuildDatalogGetLogDataRequest(int index) override;
+  std::uint8_t BuildDatalogBurstGetLogDataRequest(int index) override;
+  std::uint8_t BuildBootloaderGetDataRequest(int index) override;
+  std::uint8_t BuildEncryptionCommandRequest(int index) override;
+  std::uint8_t BuildBootloaderWriteDataRequest(int index) override;
+  std::uint8_t BuildSetCustomSensorDisplayNameRequest(int index) override;
+  std::uint8_t BuildSetCurrentUserNameAndIdRequest(int index) override;
   using Reply = const std::uint8_t*;
-  virtual std::uint8_t ParseInstalledSensorList(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseSn(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseSetSnResult(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseSensorRange(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseCalibrationPoint(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseSensorEnableStatus(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseSensorParameters(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseSetLanguage(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseUnitRunningMode(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseSensorSn(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseAlarmDevice(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseLanguage(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParsePassword(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseFeature(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseSetSensorParameters(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseSetAlarmDevice(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseSetPasswordResult(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseSetFeature(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseTimeInAlarm(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseTemperatureUnit(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseSensorCalibrationDate(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseDiagnosticGetDiagnosticModeUserInterfaceStat(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseSensorBumpDate(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseCustomGasParameter(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParsePasswordAuthenticateMode(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseTimeDisplayFormat(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseConfidenceLedInterval(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseCurrentUserNameAndId(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseInstrumentUserName(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseBootloaderLock(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseBootloaderGetFlashInformation(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseBootloaderGetData(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseBootloaderEraseData(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseBootloaderWriteData(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseBootloaderGetDeviceInformation(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseBootloaderGetBootloaderDescription(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseSetTemperatureUnit(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseSetDefaultConfiguration(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseBacklightMode(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseLcdContrast(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseCalibrationMeasurementGas(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseAlarmModel(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParsePolicy(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseBumpCalInterval(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseCommunicationChannel(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseWirelessModuleList(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseCustomSensorDisplayName(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseGasLibraryVersion(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseSetBacklightResult(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseDatalogSetDatalogIntervalTime(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseSetLcdContrast(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseSetBumpCalIntervalResult(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseWirelessModuleType(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseDisplayReading(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseDatalogGetRecordCount(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseLogData(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseDatalogClearDatalog(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseDatalogGetDatalogIntervalTime(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseRelayGetSubDeviceCount(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseSetAlarmModelResult(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseDatalogBurstGetLogData(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseRelaySetRelayOn(Reply p, std::uint16_t n);
-  virtual std::uint8_t ParseSetCommunicationChannel(Reply p, std::uint16_t n);
+  std::uint8_t ParseSetLanguage(Reply p, std::uint16_t n) override;
+  std::uint8_t ParseLanguage(Reply p, std::uint16_t n) override;
+  std::uint8_t ParseCurrentUserNameAndId(Reply p, std::uint16_t n) override;
+  std::uint8_t ParseInstrumentUserName(Reply p, std::uint16_t n) override;
+  std::uint8_t ParseBootloaderLock(Reply p, std::uint16_t n) override;
+  std::uint8_t ParseBootloaderGetFlashInformation(Reply p, std::uint16_t n) override;
+  std::uint8_t ParseBootloaderGetData(Reply p, std::uint16_t n) override;
+  std::uint8_t ParseBootloaderEraseData(Reply p, std::uint16_t n) override;
+  std::uint8_t ParseBootloaderWriteData(Reply p, std::uint16_t n) override;
+  std::uint8_t ParseBootloaderGetDeviceInformation(Reply p, std::uint16_t n) override;
+  std::uint8_t ParseBootloaderGetBootloaderDescription(Reply p, std::uint16_t n) override;
+  std::uint8_t ParseCustomSensorDisplayName(Reply p, std::uint16_t n) override;
+  std::uint8_t ParseGasLibraryVersion(Reply p, std::uint16_t n) override;
+  std::uint8_t ParseDatalogGetRecordCount(Reply p, std::uint16_t n) override;
+  std::uint8_t ParseLogData(Reply p, std::uint16_t n) override;
+  std::uint8_t ParseDatalogClearDatalog(Reply p, std::uint16_t n) override;
+  std::uint8_t ParseRelayGetSubDeviceCount(Reply p, std::uint16_t n) override;
+  std::uint8_t ParseDatalogBurstGetLogData(Reply p, std::uint16_t n) override;
 
  private:
   // The running-mode switch on a serial link, where it may have to change the rate.
   bool SwitchRunningModeOnSerial();
-  template <typename Send, typename Response>
-  void Bind(std::uint32_t uid, Send send, Response response) {
-    RegisterHandler(uid, static_cast<CommandHandlers::SendAction>(send),
-                    static_cast<CommandHandlers::ResponseAction>(response));
-  }
   bool RunList(std::span<const CommandStep> list) { return ExecuteCommandList(list) == kProductOk; }
   bool RunOne(std::uint32_t uid) { return ExecuteCommandById(uid) == kProductOk; }
   void QueueStep(const CommandStep& step);
@@ -382,8 +292,6 @@ class MulDiffuGas : public Product, private BootLoader::Host {
   // Compare and copy of one sensor's edits into the record as read, by what the write sends.
   bool CompareSensorParameters(const MultiGasSensorRecord& read, const MultiGasSensorRecord& edited) const;
   void CopySensorParameters(MultiGasSensorRecord& read, const MultiGasSensorRecord& edited) const;
-  MultiGasSensorRecord* CurrentSensorRecord();
-  std::uint8_t SendOneByte(int index, std::uint8_t value);
 
   // BootLoader::Host.
   std::uint8_t RunBootCommands(std::span<const CommandStep> list) override {
@@ -401,31 +309,9 @@ class MulDiffuGas : public Product, private BootLoader::Host {
   std::array<char, kUserIdDigits + 1> userIdText_{};
   std::array<char, kUserIdDigits + 1> prevUserIdText_{};
   // Sensors.
-  std::uint8_t runningMode_ = 0;
-  std::uint16_t sensorCount_ = 0;
-  std::array<std::uint32_t, kSensorSlots> installedSensorIds_{};
-  std::uint32_t sensorRange_ = 0;
-  std::uint16_t parameterRequestMask_ = kDefaultRequestMask;
-  std::uint16_t parameterReplyMask_ = 0;
-  std::uint8_t currentSensor_ = 0;
-  std::uint8_t calibrationPointIndex_ = 0;
-  std::array<MultiGasSensorRecord, kSensorSlots> sensors_{};
   std::array<MultiGasSensorRecord, kSensorSlots> editedSensors_{};
   // General settings.
-  std::uint8_t temperatureUnit_ = 0;
-  std::uint8_t diagnosticUiState_ = 0;
-  std::uint8_t backlightMode_ = 0;
-  std::uint8_t lcdContrast_ = 0;
-  std::uint8_t language_ = 0;
   std::uint8_t languageRead_ = 0;
-  std::vector<std::uint8_t> languages_;
-  std::uint8_t alarmModel_ = 0;
-  std::uint8_t alarmDevice_ = 0;
-  std::uint8_t passwordLength_ = 0;
-  std::array<std::uint8_t, kPasswordSize> password_{};
-  std::uint32_t feature_ = 0;
-  std::uint16_t setParameterMask_ = kDefaultSetMask;
-  std::array<std::uint32_t, kTimeInAlarmCount> timeInAlarm_{};
   // Boot loader texts, flash layout and sector buffer.
   BootLoader bootLoader_;
   std::uint32_t bootloaderWaitMs_ = 0;
@@ -443,41 +329,14 @@ class MulDiffuGas : public Product, private BootLoader::Host {
   bool hasLogFlags_ = false;
   // Relay, display and other settings.
   std::uint8_t subDeviceCount_ = 0;
-  std::uint16_t currentSubDevice_ = 0;
-  std::uint16_t datalogInterval_ = 0;
-  std::uint32_t calibrationPointLow_ = 0;
-  std::uint32_t calibrationPointHigh_ = 0;
-  std::array<MultiGasDisplayName, kDisplayNameSlots> displayNames_{};
-  std::uint8_t timeDisplayFormat_ = 0;
-  std::uint8_t confidenceLedInterval_ = 0;
-  std::uint8_t passwordAuthMode_ = 0;
-  DisplayReadingRecord displayReading_{};
-  std::uint8_t policy_ = 0;
-  std::uint8_t wideIntervals_ = 0;
-  std::uint8_t policySupported_ = 0;
-  std::uint8_t featureRead_ = 0;
   std::uint8_t rtcRead_ = 0;
-  std::uint8_t channelKind_ = 0;
-  std::uint32_t wirelessModuleType_ = 0;
-  std::uint8_t wirelessModuleCount_ = 0;
-  std::array<std::uint8_t, kWirelessModules> wirelessChannels_{};
-  std::uint8_t wirelessChannelIndex_ = 0;
-  std::uint8_t communicationChannel_ = 0;
   // Custom gases.
-  std::uint8_t currentCustomGas_ = 0;
-  std::uint8_t customGasCount_ = 0;
-  std::array<CustomGasRecord, kCustomGasSlots> customGases_{};
   // What the instrument holds in each slot as last read or written; a write sends only the
   // slots whose image differs. Unknown before the first read.
   std::array<CustomGasImage, kCustomGasSlots> customGasesHeld_{};
   bool customGasesHeldKnown_ = false;
   // Flags.
   std::uint8_t currentUserWrite_ = 0;
-  std::uint8_t capabilityFlag0_ = 1;
-  std::uint8_t customGasesRead_ = 0;
-  std::uint8_t gasLibraryVersion_ = 14;
-  std::uint8_t gasLibraryVersionRead_ = 0;
-  std::uint8_t confidenceLedRead_ = 0;
   std::uint8_t diagnosticUiChanged_ = 0;
   std::uint8_t currentUserRead_ = 0;
   // Command lists.

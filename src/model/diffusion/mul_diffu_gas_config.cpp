@@ -75,7 +75,7 @@ bool MulDiffuGas::ReadConfiguration(bool docked) {
     return false;
   }
   SetInfoRead(false);
-  InitCustomGasDefaults();
+  InitCustomGases();
   if (!RunList(kConfigReadSteps)) return false;
   (void)ReadCurrentUser();
   (void)ReadLanguage();

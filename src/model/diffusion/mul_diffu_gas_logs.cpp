@@ -56,12 +56,6 @@ std::uint8_t MulDiffuGas::BuildDatalogBurstGetLogDataRequest(int index) {
   return TransactMultiPacket(index, data, sizeof data);
 }
 
-std::uint8_t MulDiffuGas::BuildDatalogSetDatalogIntervalTimeRequest(int index) {
-  std::uint8_t data[2];
-  WriteU16Be(data, datalogInterval_);
-  return Transact(index, data, sizeof data);
-}
-
 // ---- replies ----
 
 std::uint8_t MulDiffuGas::ParseDatalogGetRecordCount(Reply p, std::uint16_t n) {
@@ -180,24 +174,6 @@ std::uint8_t MulDiffuGas::ParseDatalogBurstGetLogData(Reply p, std::uint16_t n) 
   }
   StoreDatalogBlock(block, p + 9, n - 9u);
   return kAccept;
-}
-
-std::uint8_t MulDiffuGas::ParseDatalogGetDatalogIntervalTime(Reply p, std::uint16_t n) {
-  if (n < 5) return kReject;
-  datalogInterval_ = ReadU16Be(p + 3);
-  return kAccept;
-}
-
-// A refused write is told apart from a bad reply by its result 3.
-std::uint8_t MulDiffuGas::ParseDatalogSetDatalogIntervalTime(Reply p, std::uint16_t n) {
-  if (n < 4) return kReject;
-  if (p[3] == 1) return kAccept;
-  if (p[3] == 0) {
-    LOG(INFO) << "the result data of set datalog interval time is " << static_cast<int>(p[3]) << " failed";
-    return kProductSendOrRespFailed;
-  }
-  LOG(INFO) << "the result data of set datalog interval time is " << static_cast<int>(p[3]) << " out of range";
-  return kReject;
 }
 
 // ---- operations ----

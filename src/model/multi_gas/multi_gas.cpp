@@ -4,11 +4,8 @@
 
 #include <glog/logging.h>
 
-#include "protocol/gas_lib.h"
 
 namespace {
-
-constexpr std::size_t kFirstDefaultCustomGas = 16;
 
 constexpr CommandStep kReadSteps[] = {
     {0x10000000, "query busy status"},
@@ -62,7 +59,7 @@ const std::array<const char*, MultiGas::kFirmwareVersionCount> MultiGas::kFirmwa
     "0.0.4.6", "0.0.5.0", "0.0.5.5", "0.0.7.5", "0.0.7.8",
     "0.0.7.9", "0.0.9.0", "0.0.9.9", "0.1.0.0", "0.2.0.0"};
 
-MultiGas::MultiGas() {
+MultiGas::MultiGas() : MultiGasProtocol(kMaxSensors, kDisplayReadingMultiGas) {
   CommandRules& rules = Rules();
   rules.uidInHex = false;  // the multi-gas lines name the uid in decimal
   rules.listTableName = "Product::CommandDataSet[]";
@@ -99,34 +96,16 @@ void MultiGas::CopyConfiguration(const MultiGas& other) {
 }
 
 void MultiGas::CopyConfigurationMembers(const MultiGas& other) {
-  sensorRange_ = other.sensorRange_;
-  parameterRequestMask_ = other.parameterRequestMask_;
-  parameterReplyMask_ = other.parameterReplyMask_;
-  currentSensor_ = other.currentSensor_;
-  alarmDevice_ = other.alarmDevice_;
-  passwordLength_ = other.passwordLength_;
-  password_ = other.password_;
-  feature_ = other.feature_;
+  CopyProtocolRecord(other);
   alarmEventCount_ = other.alarmEventCount_;
   alarmEventTotal_ = other.alarmEventTotal_;
   alarmEventsComplete_ = other.alarmEventsComplete_;
   alarmEvents_ = other.alarmEvents_;
-  setParameterMask_ = other.setParameterMask_;
-  timeInAlarm_ = other.timeInAlarm_;
   loader_ = other.loader_;  // an own copy of every flash block
   realtimeDataEnable_ = other.realtimeDataEnable_;
-  policy_ = other.policy_;
   rtdEnableSupported_ = other.rtdEnableSupported_;
-  policySupported_ = other.policySupported_;
-  featureRead_ = other.featureRead_;
   instrumentUserNameSupported_ = other.instrumentUserNameSupported_;
   currentUserSupported_ = other.currentUserSupported_;
-  wirelessModuleType_ = other.wirelessModuleType_;
-  wirelessModuleCount_ = other.wirelessModuleCount_;
-  wirelessChannels_ = other.wirelessChannels_;
-  wirelessChannelIndex_ = other.wirelessChannelIndex_;
-  communicationChannel_ = other.communicationChannel_;
-  customGasesRead_ = other.customGasesRead_;
   logBlocks_ = other.logBlocks_;  // an own copy of every node
   currentUser_.fill(0);
   instrumentUserName_.fill(0);
@@ -135,34 +114,13 @@ void MultiGas::CopyConfigurationMembers(const MultiGas& other) {
 
 void MultiGas::RegisterCommands() {
   HandlerMap().clear();
-  RegisterCoreCommands();
+  RegisterProtocolCommands();
+  // This model's own commands, by group.
   RegisterSettingsCommands();
   RegisterIdentityCommands();
-  RegisterDatalogCommands();
-  // Command groups of their own files register here, one call each.
-  RegisterSensorCommands();
-  RegisterCustomGasCommands();
   RegisterUserCommands();
-  RegisterWirelessCommands();
-  RegisterBootLoaderCommands();
 
   MultiGas::ResetState();
-}
-
-void MultiGas::RegisterCoreCommands() {
-  using P = Product;
-  Bind(0x10000000, &P::SendEmptyRequest, &P::ParseBusyStatus);
-  Bind(0x10000F00, &P::SendEmptyRequest, &P::ParseRtc);
-  Bind(0x10001000, &P::SendRtc, &P::ParseSetRtc);
-  Bind(0x10001300, &P::SendEmptyRequest, &P::ParseEncryptType);
-  Bind(0x10001500, &P::SendEmptyRequest, &P::ParseInstrumentId);
-  Bind(0x10001600, &P::SendProductId, &P::ParseSetResult);
-  Bind(0x10001F00, &P::SendEmptyRequest, &P::ParseProductModel);
-  Bind(0x10002000, &P::SendProductModel, &P::ParseSetResult2);
-  Bind(0x10002100, &P::SendEmptyRequest, &P::ParseProductName);
-  Bind(0x10002300, &P::SendEmptyRequest, &P::ParseVersionNumber);
-  Bind(0x10002500, &P::SendEmptyRequest, &P::ParseFirmwareDate);
-  Bind(0x10002700, &P::SendEmptyRequest, &P::ParseFirmwareTime);
 }
 
 void MultiGas::ResetDefaultLists() {
@@ -178,43 +136,28 @@ void MultiGas::ResetDefaultLists() {
 }
 
 void MultiGas::ResetState() {
-  Product::ResetState();
+  MultiGasProtocol::ResetState();
+  // This model also forgets the settings the diffusion model keeps over a reset.
+  temperatureUnit_ = 0;
+  languages_.clear();
+  alarmModel_ = 0;
+  timeDisplayFormat_ = 0;
+  passwordAuthMode_ = 0;
   currentUser_.fill(0);
   instrumentUserName_.fill(0);
   currentUserId_.fill(0);
-  runningMode_ = 0;
-  sensorCount_ = 0;
-  installedSensorIds_.fill(0);
   hasO2Sensor_ = 0;
-  sensorRange_ = 0;
-  parameterRequestMask_ = kDefaultParameterRequestMask;
-  parameterReplyMask_ = 0;
-  currentSensor_ = 0;
-  sensors_.fill(MultiGasSensorRecord{});
   for (auto& version : moduleVersions_) version.fill(0);
-  temperatureUnit_ = 0;
   pumpSpeed_ = 0;
-  diagnosticUiState_ = 0;
-  backlightMode_ = 0;
   lcdRotateState_ = 0;
-  lcdContrast_ = 0;
-  language_ = 0;
-  languages_.clear();
-  alarmModel_ = 0;
   manDownAlarm_ = 0;
   sensitivityLevel_ = 0;
   motionlessTime_ = 0;
   warningTime_ = 0;
-  alarmDevice_ = 0;
-  passwordLength_ = 0;
-  password_.fill(0);
-  feature_ = 0;
   alarmEventCount_ = 0;
   alarmEventTotal_ = 0;
   alarmEventsComplete_ = 0;
   alarmEvents_.fill(0);
-  setParameterMask_ = kDefaultSetParameterMask;
-  timeInAlarm_.fill(0);
   loader_.Reset();
   datalogType_ = 0;
   logRecordCounts_.fill(0);
@@ -228,38 +171,18 @@ void MultiGas::ResetState() {
   logBlock_.fill(0);
   subDeviceCount_ = 0;
   sensorModuleCount_ = 0;
-  currentSubDevice_ = 0;
   subDeviceInfo_.fill(0);
-  datalogInterval_ = 0;
-  timeDisplayFormat_ = 0;
-  passwordAuthMode_ = 0;
-  displayReading_ = DisplayReadingRecord{};
   realtimeDataEnable_ = 0;
-  policy_ = 0;
-  wideIntervals_ = 0;
   rtdEnableSupported_ = 0;
-  policySupported_ = 0;
-  featureRead_ = 0;
   timeFormatRead_ = 0;
   passwordAuthModeRead_ = 0;
   instrumentUserNameSupported_ = 0;
   currentUserSupported_ = 0;
-  channelKind_ = GetWirelessLeadByte();
-  wirelessModuleType_ = 0;
-  wirelessModuleCount_ = 0;
-  wirelessChannels_.fill(0);
-  wirelessChannelIndex_ = 0;
-  communicationChannel_ = 0;
   usesWirelessModuleType_ = 0;
-  customGasCount_ = 0;
   logBlocks_.clear();
   datalogClearResult_ = kClearResultNone;
   eventLogClearResult_ = kClearResultNone;
   teamUsers_.clear();
-  capabilityFlag0_ = 1;
-  customGasesRead_ = 0;
-  gasLibraryVersion_ = kDefaultGasLibraryVersion;
-  gasLibraryVersionRead_ = 0;
   fwAbove0046_ = 0;
   fwAbove0046B_ = 0;
   fwAbove0046C_ = 0;
@@ -269,18 +192,8 @@ void MultiGas::ResetState() {
   fwAbove0055_ = 0;
   logReadTotal_ = 0;
   ResetDefaultLists();
-  InitCustomGases();
   MultiGas::Cleanup();
   capabilityFlag2_ = 1;
-}
-
-void MultiGas::InitCustomGases() {
-  GasLib library;
-  library.SetDefaultType();
-  for (std::size_t i = 0; i < kCustomGasSlots; ++i) {
-    customGases_[i] = library.GetRecord(kFirstDefaultCustomGas + i);
-    customGases_[i].gasId = static_cast<std::uint16_t>(i + 1);
-  }
 }
 
 // Ends a running STEL/TWA worker and forgets what it computed.

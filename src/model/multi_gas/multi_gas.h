@@ -18,31 +18,31 @@
 #include "model/product/device_record.h"
 #include "model/product/flash_block_node.h"
 #include "model/product/model_factory.h"
+#include "model/multi_gas/multi_gas_protocol.h"
 #include "model/multi_gas/multi_gas_record.h"
 #include "model/multi_gas/multi_gas_stel_twa.h"
 #include "model/product/product.h"
 #include "model/product/user_table.h"
 
-// Model class of the pumped multi-gas detectors (model families 8 and 11). It keeps the
-// instrument's whole configuration in plain members that the response actions fill, the
-// request builders and the configuration write read, and the views reach through accessors.
-// Every command is retried up to three more times, 20 ms apart.
+// Model class of the pumped multi-gas detectors (model families 8 and 11). It speaks the
+// protocol it shares with the diffusion model (MultiGasProtocol) and adds the pump, man-down,
+// display rotation, team users, sensor modules behind a relay and encrypted log transfer. It
+// keeps six sensor positions and the instrument's whole configuration in plain members that
+// the response actions fill, the request builders and the configuration write read, and the
+// views reach through accessors. Every command is retried up to three more times, 20 ms apart.
 //
 // The class is split over several files by command group: multi_gas.cpp (construction, the
-// command map, list runners, reset), multi_gas_settings.cpp (one-byte settings, feature,
-// encryption, diagnostic state), multi_gas_identity.cpp (serial numbers, relay and module
+// command map, list runners, reset), multi_gas_settings.cpp (its own one-byte settings,
+// encryption, running mode), multi_gas_identity.cpp (serial numbers, relay and module
 // selection), multi_gas_read.cpp (search and configuration read), multi_gas_write.cpp
-// (configuration write), multi_gas_accessors.cpp (checked setters and request builders);
-// the sensor, custom gas, user, wireless, boot loader and datalog groups have their own
-// files and register their commands through their own Register...Commands function.
-class MultiGas : public Product {
+// (configuration write), multi_gas_accessors.cpp (checked setters); the sensor, user,
+// boot loader and datalog groups have their own files.
+class MultiGas : public MultiGasProtocol {
  public:
   static constexpr std::size_t kMaxSensors = 6;
   static constexpr std::size_t kModuleVersionSize = 16;
-  static constexpr std::size_t kPasswordSize = 10;
   static constexpr std::size_t kMaxAlarmEvents = 50;
   static constexpr std::size_t kAlarmEventSize = 32;
-  static constexpr std::size_t kTimeInAlarmCount = 7;
   static constexpr std::size_t kBootloaderDescriptionSize = 64;
   static constexpr std::size_t kBootloaderDataSize = 4096;
   static constexpr std::size_t kLogPacketSize = 1024;
@@ -51,7 +51,6 @@ class MultiGas : public Product {
   static constexpr std::size_t kCalibrationPointsPerSensor = 3;
   static constexpr std::size_t kDisplayNameChannels = 3;
   static constexpr std::size_t kWirelessEntries = 3;
-  static constexpr std::size_t kCustomGasSlots = 15;
   static constexpr std::size_t kFirmwareVersionCount = 10;
   static constexpr std::size_t kMaxTeamUsers = 16;
   static constexpr std::size_t kCurrentUserSize = 14;
@@ -59,9 +58,8 @@ class MultiGas : public Product {
   static constexpr std::size_t kUserIdSize = 11;
   static constexpr std::uint8_t kModuleSlotFree = 254;
   static constexpr std::uint8_t kModuleSlotInstrument = 255;
-  static constexpr std::uint16_t kDefaultParameterRequestMask = 0x3BF;
-  static constexpr std::uint16_t kDefaultSetParameterMask = 0x19F;
-  static constexpr std::uint8_t kDefaultGasLibraryVersion = 14;
+  static constexpr std::uint16_t kDefaultParameterRequestMask = kDefaultRequestMask;
+  static constexpr std::uint16_t kDefaultSetParameterMask = kDefaultSetMask;
   static constexpr std::uint8_t kClearResultNone = 0xFF;
   static constexpr int kDefaultCommandRetryCount = 3;
   static constexpr std::uint8_t kConfigurationMode = 8;
@@ -139,7 +137,7 @@ class MultiGas : public Product {
   virtual bool ReadCustomSensorDisplayNames();
   virtual bool ReadTeamUsers();
   void ClearModuleVersions();
-  void InitCustomGases();
+  using MultiGasProtocol::InitCustomGases;
   void ResetDisplayNames();
 
   // ---- sensor-module and wireless operations the read and write use (their groups' files) ----
@@ -303,56 +301,25 @@ class MultiGas : public Product {
   bool SetTeamUsers(const std::vector<std::string>& users);
 
   // ---- send actions of the core groups ----
-  virtual std::uint8_t BuildSensorIndexRequest(int index);
-  virtual std::uint8_t BuildCalibrationPointRequest(int index);
-  virtual std::uint8_t BuildGetCalibrationMeasurementGasRequest(int index);
-  virtual std::uint8_t BuildGetSensorParametersRequest(int index);
-  virtual std::uint8_t BuildGetCustomSensorDisplayNameRequest(int index);
-  virtual std::uint8_t BuildGetCustomGasParameterRequest(int index);
   virtual std::uint8_t BuildGetSensorFirmwareVersionRequest(int index);
   virtual std::uint8_t BuildGetTeamUsersRequest(int index);
-  virtual std::uint8_t BuildSetSnRequest(int index);
-  virtual std::uint8_t BuildRelaySetRelayOnRequest(int index);
-  virtual std::uint8_t BuildSetAlarmDeviceRequest(int index);
-  virtual std::uint8_t BuildSetAlarmModelRequest(int index);
-  virtual std::uint8_t BuildSetBacklightModeRequest(int index);
-  virtual std::uint8_t BuildSetLcdContrastRequest(int index);
   virtual std::uint8_t BuildSetLcdRotateStateRequest(int index);
-  virtual std::uint8_t BuildSetLanguageRequest(int index);
-  virtual std::uint8_t BuildSetTemperatureUnitRequest(int index);
   virtual std::uint8_t BuildSetPumpSpeedRequest(int index);
   virtual std::uint8_t BuildSetManDownAlarmRequest(int index);
   virtual std::uint8_t BuildSetSensitivityLevelRequest(int index);
   virtual std::uint8_t BuildSetManDownAlarmMotionlessTimeRequest(int index);
   virtual std::uint8_t BuildSetManDownAlarmWarningTimeRequest(int index);
-  virtual std::uint8_t BuildSetPolicyRequest(int index);
   virtual std::uint8_t BuildSetRTDEnableStatusRequest(int index);
-  virtual std::uint8_t BuildSetTimeDisplayFormatRequest(int index);
-  virtual std::uint8_t BuildSetPasswordAuthenticateModeRequest(int index);
-  virtual std::uint8_t BuildSetConfidenceLedIntervalRequest(int index);
-  virtual std::uint8_t BuildSetUnitRunningModeRequest(int index);
-  virtual std::uint8_t BuildSetFeatureRequest(int index);
-  virtual std::uint8_t BuildDiagnosticSetDiagnosticModeUserInterfaceStatRequest(int index);
-  virtual std::uint8_t SendDiagnosticAccessCode(int index);
 
   // ---- response actions of the core groups: 0 accepts, nonzero rejects ----
-  virtual std::uint8_t ParseSn(const std::uint8_t* payload, std::uint16_t length);
-  virtual std::uint8_t ParseSetSnResult(const std::uint8_t* payload, std::uint16_t length);
-  virtual std::uint8_t ParseSensorSn(const std::uint8_t* payload, std::uint16_t length);
   virtual std::uint8_t ParseSensorFirmwareVersion(const std::uint8_t* payload,
                                                   std::uint16_t length);
-  virtual std::uint8_t ParseGasLibraryVersion(const std::uint8_t* payload, std::uint16_t length);
-  virtual std::uint8_t ParseRelayGetSubDeviceCount(const std::uint8_t* payload,
-                                                   std::uint16_t length);
+  std::uint8_t ParseGasLibraryVersion(const std::uint8_t* payload, std::uint16_t length) override;
+  std::uint8_t ParseRelayGetSubDeviceCount(const std::uint8_t* payload,
+                                                   std::uint16_t length) override;
   virtual std::uint8_t ParseRelayGetSubDeviceInfo(const std::uint8_t* payload,
                                                   std::uint16_t length);
-  virtual std::uint8_t ParseRelaySetRelayOn(const std::uint8_t* payload, std::uint16_t length);
-  virtual std::uint8_t ParseAlarmDevice(const std::uint8_t* payload, std::uint16_t length);
-  virtual std::uint8_t ParseAlarmModel(const std::uint8_t* payload, std::uint16_t length);
-  virtual std::uint8_t ParseBacklightMode(const std::uint8_t* payload, std::uint16_t length);
-  virtual std::uint8_t ParseLcdContrast(const std::uint8_t* payload, std::uint16_t length);
   virtual std::uint8_t ParseLcdRotateState(const std::uint8_t* payload, std::uint16_t length);
-  virtual std::uint8_t ParseTemperatureUnit(const std::uint8_t* payload, std::uint16_t length);
   virtual std::uint8_t ParsePumpSpeed(const std::uint8_t* payload, std::uint16_t length);
   virtual std::uint8_t ParseManDownAlarm(const std::uint8_t* payload, std::uint16_t length);
   virtual std::uint8_t ParseSensitivityLevel(const std::uint8_t* payload, std::uint16_t length);
@@ -360,52 +327,26 @@ class MultiGas : public Product {
                                                        std::uint16_t length);
   virtual std::uint8_t ParseManDownAlarmWarningTime(const std::uint8_t* payload,
                                                     std::uint16_t length);
-  virtual std::uint8_t ParsePolicy(const std::uint8_t* payload, std::uint16_t length);
   virtual std::uint8_t ParseRTDEnableStatus(const std::uint8_t* payload, std::uint16_t length);
-  virtual std::uint8_t ParseTimeDisplayFormat(const std::uint8_t* payload, std::uint16_t length);
-  virtual std::uint8_t ParsePasswordAuthenticateMode(const std::uint8_t* payload,
-                                                     std::uint16_t length);
-  virtual std::uint8_t ParseConfidenceLedInterval(const std::uint8_t* payload,
-                                                  std::uint16_t length);
-  virtual std::uint8_t ParseUnitRunningMode(const std::uint8_t* payload, std::uint16_t length);
-  virtual std::uint8_t ParseLanguage(const std::uint8_t* payload, std::uint16_t length);
-  virtual std::uint8_t ParseFeature(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseLanguage(const std::uint8_t* payload, std::uint16_t length) override;
   virtual std::uint8_t ParsePumpSTTThreshold(const std::uint8_t* payload, std::uint16_t length);
-  virtual std::uint8_t ParseDiagnosticGetDiagnosticModeUserInterfaceStat(
-      const std::uint8_t* payload, std::uint16_t length);
   // Set commands: one result byte, 1 accepted (see SetResultRule in multi_gas_settings.cpp).
-  virtual std::uint8_t ParseSetAlarmDevice(const std::uint8_t* payload, std::uint16_t length);
-  virtual std::uint8_t ParseSetAlarmModelResult(const std::uint8_t* payload,
-                                                std::uint16_t length);
-  virtual std::uint8_t ParseSetBacklightResult(const std::uint8_t* payload,
-                                               std::uint16_t length);
-  virtual std::uint8_t ParseSetBumpCalIntervalResult(const std::uint8_t* payload,
-                                                     std::uint16_t length);
-  virtual std::uint8_t ParseSetDefaultConfiguration(const std::uint8_t* payload,
-                                                    std::uint16_t length);
   virtual std::uint8_t ParseSetEncryptType(const std::uint8_t* payload, std::uint16_t length);
-  virtual std::uint8_t ParseSetFeature(const std::uint8_t* payload, std::uint16_t length);
-  virtual std::uint8_t ParseSetLanguage(const std::uint8_t* payload, std::uint16_t length);
-  virtual std::uint8_t ParseSetLcdContrast(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseSetLanguage(const std::uint8_t* payload, std::uint16_t length) override;
   virtual std::uint8_t ParseSetLcdRotateState(const std::uint8_t* payload, std::uint16_t length);
   virtual std::uint8_t ParseSetManDownAlarm(const std::uint8_t* payload, std::uint16_t length);
   virtual std::uint8_t ParseSetManDownAlarmMotionlessTime(const std::uint8_t* payload,
                                                           std::uint16_t length);
   virtual std::uint8_t ParseSetManDownAlarmWarningTime(const std::uint8_t* payload,
                                                        std::uint16_t length);
-  virtual std::uint8_t ParseSetPasswordResult(const std::uint8_t* payload, std::uint16_t length);
   virtual std::uint8_t ParseSetPumpSpeed(const std::uint8_t* payload, std::uint16_t length);
   virtual std::uint8_t ParseSetSensitivityLevel(const std::uint8_t* payload,
                                                 std::uint16_t length);
-  virtual std::uint8_t ParseSetSensorParameters(const std::uint8_t* payload,
-                                                std::uint16_t length);
   virtual std::uint8_t ParseSetTeamUsers(const std::uint8_t* payload, std::uint16_t length);
-  virtual std::uint8_t ParseSetTemperatureUnit(const std::uint8_t* payload, std::uint16_t length);
 
   // ==== command groups of their own files: each adds its declarations in its own block ====
 
   // ---- datalog group (multi_gas_datalog.cpp, multi_gas_log_payloads.cpp) ----
-  void RegisterDatalogCommands();
   void SetLogReadMode(std::uint8_t packet) { logPacketIndex_ = packet; }
   // Datalog blocks and event records the last record count reported.
   std::uint32_t GetFlashBlockAddress0() const { return logRecordCounts_[0]; }
@@ -436,19 +377,14 @@ class MultiGas : public Product {
   // The first unread block at or after `from`, and in count how many unread follow it.
   std::uint32_t FindEmptyLogBlocks(std::uint32_t from, std::uint32_t& count) const;
   std::uint8_t BuildAlarmEventRequest(int index);
-  std::uint8_t BuildDatalogGetRecordCountRequest(int index);
-  std::uint8_t BuildDatalogGetLogDataRequest(int index);
-  std::uint8_t BuildDatalogBurstGetLogDataRequest(int index);
-  std::uint8_t BuildEncryptionCommandRequest(int index);
-  std::uint8_t BuildDatalogSetDatalogIntervalTimeRequest(int index);
-  std::uint8_t ParseDatalogGetRecordCount(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseLogData(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseDatalogClearDatalog(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseDatalogBurstGetLogData(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseDatalogGetDatalogIntervalTime(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseDatalogSetDatalogIntervalTime(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseTimeInAlarm(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseDisplayReading(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t BuildDatalogGetRecordCountRequest(int index) override;
+  std::uint8_t BuildDatalogGetLogDataRequest(int index) override;
+  std::uint8_t BuildDatalogBurstGetLogDataRequest(int index) override;
+  std::uint8_t BuildEncryptionCommandRequest(int index) override;
+  std::uint8_t ParseDatalogGetRecordCount(const std::uint8_t* payload, std::uint16_t length) override;
+  std::uint8_t ParseLogData(const std::uint8_t* payload, std::uint16_t length) override;
+  std::uint8_t ParseDatalogClearDatalog(const std::uint8_t* payload, std::uint16_t length) override;
+  std::uint8_t ParseDatalogBurstGetLogData(const std::uint8_t* payload, std::uint16_t length) override;
 
   // ---- STEL/TWA group (multi_gas_datalog.cpp over StelTwaWorker): the downloaded sessions ----
   void StartStelTwaThread();
@@ -495,48 +431,27 @@ class MultiGas : public Product {
   void CopyEnabledSensorRecords(std::span<const MultiGasSensorRecord> records);
   void CopyEnabledModuleRecords(std::span<const MultiGasSensorRecord> records);
 
-  // sensor commands
-  std::uint8_t BuildSetSensorParametersRequest(int index);
-  std::uint8_t BuildSetSensorCalibrationDateRequest(int index);
-  std::uint8_t BuildSetSensorBumpDateRequest(int index);
-  std::uint8_t BuildSetBumpCalIntervalRequest(int index);
-  std::uint8_t BuildSetCalibrationMeasurementGasRequest(int index);
-  std::uint8_t BuildSetCustomSensorDisplayNameRequest(int index);
-  std::uint8_t ParseInstalledSensorList(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseSensorRange(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseCalibrationPoint(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseSensorEnableStatus(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseSensorParameters(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseSensorCalibrationDate(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseSensorBumpDate(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseBumpCalInterval(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseCalibrationMeasurementGas(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseCustomSensorDisplayName(const std::uint8_t* payload, std::uint16_t length);
+  // sensor commands: this model's part of the shared ones
+  std::uint8_t ParseInstalledSensorList(const std::uint8_t* payload,
+                                        std::uint16_t length) override;
+  std::uint8_t ParseSensorParameters(const std::uint8_t* payload, std::uint16_t length) override;
+  std::uint8_t BuildSetCustomSensorDisplayNameRequest(int index) override;
+  std::uint8_t ParseCustomSensorDisplayName(const std::uint8_t* payload,
+                                            std::uint16_t length) override;
 
   // custom gases
   bool WriteCustomGas();
-  std::uint8_t BuildSetCustomGasParameterRequest(int index);
-  std::uint8_t ParseCustomGasParameter(const std::uint8_t* payload, std::uint16_t length);
 
   // users and password
   bool WriteTeamUsers();
-  std::uint8_t BuildSetPasswordRequest(int index);
   std::uint8_t BuildSetTeamUsersRequest(int index);
-  std::uint8_t BuildSetCurrentUserNameAndIdRequest(int index);
+  std::uint8_t BuildSetCurrentUserNameAndIdRequest(int index) override;
   std::uint8_t BuildSetInstrumentUserNameRequest(int index);
-  std::uint8_t ParsePassword(const std::uint8_t* payload, std::uint16_t length);
   std::uint8_t ParseTeamUsers(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseCurrentUserNameAndId(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseInstrumentUserName(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseCurrentUserNameAndId(const std::uint8_t* payload, std::uint16_t length) override;
+  std::uint8_t ParseInstrumentUserName(const std::uint8_t* payload, std::uint16_t length) override;
 
   // wireless
-  std::uint8_t BuildGetWirelessModuleListRequest(int index);
-  std::uint8_t BuildGetCommunicationChannelRequest(int index);
-  std::uint8_t BuildSetCommunicationChannelRequest(int index);
-  std::uint8_t ParseWirelessModuleType(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseWirelessModuleList(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseCommunicationChannel(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseSetCommunicationChannel(const std::uint8_t* payload, std::uint16_t length);
 
   // boot loader
   virtual bool EnterBootloader();
@@ -556,27 +471,23 @@ class MultiGas : public Product {
   std::uint16_t GetBootloaderDataLength() const { return loader_.GetLength(); }
   std::uint32_t GetBootloaderWaitMs() const { return loader_.GetDelayMs(); }
   const BootLoader& GetBootLoader() const { return loader_; }
-  std::uint8_t BuildBootloaderGetDataRequest(int index);
-  std::uint8_t BuildBootloaderWriteDataRequest(int index);
+  std::uint8_t BuildBootloaderGetDataRequest(int index) override;
+  std::uint8_t BuildBootloaderWriteDataRequest(int index) override;
   std::uint8_t ParseUnlockBootloader(const std::uint8_t* payload, std::uint16_t length) override;
   std::uint8_t ParseRunBootloader(const std::uint8_t* payload, std::uint16_t length) override;
   std::uint8_t ParseBootloaderVersion(const std::uint8_t* payload, std::uint16_t length) override;
   std::uint8_t ParseRunApp(const std::uint8_t* payload, std::uint16_t length) override;
-  std::uint8_t ParseBootloaderLock(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseBootloaderGetFlashInformation(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseBootloaderGetData(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseBootloaderEraseData(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseBootloaderWriteData(const std::uint8_t* payload, std::uint16_t length);
-  std::uint8_t ParseBootloaderGetDeviceInformation(const std::uint8_t* payload, std::uint16_t length);
+  std::uint8_t ParseBootloaderLock(const std::uint8_t* payload, std::uint16_t length) override;
+  std::uint8_t ParseBootloaderGetFlashInformation(const std::uint8_t* payload, std::uint16_t length) override;
+  std::uint8_t ParseBootloaderGetData(const std::uint8_t* payload, std::uint16_t length) override;
+  std::uint8_t ParseBootloaderEraseData(const std::uint8_t* payload, std::uint16_t length) override;
+  std::uint8_t ParseBootloaderWriteData(const std::uint8_t* payload, std::uint16_t length) override;
+  std::uint8_t ParseBootloaderGetDeviceInformation(const std::uint8_t* payload, std::uint16_t length) override;
   std::uint8_t ParseBootloaderGetBootloaderDescription(const std::uint8_t* payload,
-                                                       std::uint16_t length);
+                                                       std::uint16_t length) override;
 
  private:
-  void RegisterSensorCommands();
-  void RegisterCustomGasCommands();
   void RegisterUserCommands();
-  void RegisterWirelessCommands();
-  void RegisterBootLoaderCommands();
   struct InstrumentIdentity {
     std::uint32_t id = 0;
     std::array<char, Product::kSerialNumberSize> serialNumber{};
@@ -589,19 +500,11 @@ class MultiGas : public Product {
   void StoreModulePosition(std::size_t position, std::uint32_t moduleId);
   void ScanDualSensorModule(std::uint16_t module, std::uint32_t moduleId, std::size_t& position);
   void CopyEnabledRecords(std::span<const MultiGasSensorRecord> records, std::uint16_t positions);
-  // The record the current sensor index addresses; null (logged) outside the six.
-  MultiGasSensorRecord* CurrentSensorRecord(const char* command);
-  std::uint8_t ParseSensorDate(const std::uint8_t* payload, std::uint16_t length, bool bump);
   // The shared boot loader's view of this model.
   class BootHost;
 
 
  protected:
-  template <typename Send, typename Response>
-  void Bind(std::uint32_t uid, Send send, Response response) {
-    RegisterHandler(uid, static_cast<CommandHandlers::SendAction>(send),
-                    static_cast<CommandHandlers::ResponseAction>(response));
-  }
   // Sends the data bytes with the command's transaction.
   std::uint8_t SendBytes(int index, std::initializer_list<std::uint8_t> bytes);
   // Runs one command by uid; true on 0.
@@ -611,7 +514,6 @@ class MultiGas : public Product {
   int LinkRetryCount() const { return GetCommandRetries(); }
 
  private:
-  void RegisterCoreCommands();
   void RegisterSettingsCommands();
   void RegisterIdentityCommands();
   void ResetDefaultLists();
@@ -651,44 +553,73 @@ class MultiGas : public Product {
  public:
   // ---- the record: plain members that the response actions fill; the command groups of
   // the other files read and write them directly ----
+  // The record members of the shared protocol, public here as the views and tests of this
+  // model reach them directly.
+  using MultiGasProtocol::runningMode_;
+  using MultiGasProtocol::sensorCount_;
+  using MultiGasProtocol::installedSensorIds_;
+  using MultiGasProtocol::sensorRange_;
+  using MultiGasProtocol::parameterRequestMask_;
+  using MultiGasProtocol::parameterReplyMask_;
+  using MultiGasProtocol::currentSensor_;
+  using MultiGasProtocol::calibrationPointIndex_;
+  using MultiGasProtocol::sensors_;
+  using MultiGasProtocol::calibrationPointLow_;
+  using MultiGasProtocol::calibrationPointHigh_;
+  using MultiGasProtocol::displayNames_;
+  using MultiGasProtocol::setParameterMask_;
+  using MultiGasProtocol::wideIntervals_;
+  using MultiGasProtocol::temperatureUnit_;
+  using MultiGasProtocol::diagnosticUiState_;
+  using MultiGasProtocol::backlightMode_;
+  using MultiGasProtocol::lcdContrast_;
+  using MultiGasProtocol::language_;
+  using MultiGasProtocol::languages_;
+  using MultiGasProtocol::alarmModel_;
+  using MultiGasProtocol::alarmDevice_;
+  using MultiGasProtocol::passwordLength_;
+  using MultiGasProtocol::password_;
+  using MultiGasProtocol::feature_;
+  using MultiGasProtocol::featureRead_;
+  using MultiGasProtocol::policy_;
+  using MultiGasProtocol::policySupported_;
+  using MultiGasProtocol::timeDisplayFormat_;
+  using MultiGasProtocol::passwordAuthMode_;
+  using MultiGasProtocol::confidenceLedInterval_;
+  using MultiGasProtocol::confidenceLedRead_;
+  using MultiGasProtocol::timeInAlarm_;
+  using MultiGasProtocol::displayReading_;
+  using MultiGasProtocol::currentSubDevice_;
+  using MultiGasProtocol::datalogInterval_;
+  using MultiGasProtocol::channelKind_;
+  using MultiGasProtocol::wirelessModuleType_;
+  using MultiGasProtocol::wirelessModuleCount_;
+  using MultiGasProtocol::wirelessChannels_;
+  using MultiGasProtocol::wirelessChannelIndex_;
+  using MultiGasProtocol::communicationChannel_;
+  using MultiGasProtocol::currentCustomGas_;
+  using MultiGasProtocol::customGasCount_;
+  using MultiGasProtocol::customGases_;
+  using MultiGasProtocol::customGasesRead_;
+  using MultiGasProtocol::capabilityFlag0_;
+  using MultiGasProtocol::gasLibraryVersion_;
+  using MultiGasProtocol::gasLibraryVersionRead_;
 
   std::array<char, kCurrentUserSize> currentUser_{};  // 8-byte name, 5 BCD id bytes, 0
   std::array<char, kInstrumentUserNameSize> instrumentUserName_{};
   std::array<char, kUserIdSize> currentUserId_{};
-  std::uint8_t runningMode_ = 0;
-  std::uint16_t sensorCount_ = 0;
-  std::array<std::uint32_t, kMaxSensors> installedSensorIds_{};
   std::uint8_t hasO2Sensor_ = 0;
-  std::uint32_t sensorRange_ = 0;
-  std::uint16_t parameterRequestMask_ = kDefaultParameterRequestMask;
-  std::uint16_t parameterReplyMask_ = 0;
-  std::uint8_t currentSensor_ = 0;
-  std::uint8_t calibrationPointIndex_ = 0;
-  std::array<MultiGasSensorRecord, kMaxSensors> sensors_{};
   std::array<std::array<char, kModuleVersionSize>, kMaxSensors> moduleVersions_{};
-  std::uint8_t temperatureUnit_ = 0;
   std::uint8_t pumpSpeed_ = 0;
-  std::uint8_t diagnosticUiState_ = 0;
-  std::uint8_t backlightMode_ = 0;
   std::uint8_t lcdRotateState_ = 0;
-  std::uint8_t lcdContrast_ = 0;
-  std::uint8_t language_ = 0;
-  std::vector<std::uint8_t> languages_;
-  std::uint8_t alarmModel_ = 0;
   std::uint8_t manDownAlarm_ = 0;
   std::uint8_t sensitivityLevel_ = 0;
   std::uint8_t motionlessTime_ = 0;
   std::uint8_t warningTime_ = 0;
-  std::uint8_t alarmDevice_ = 0;
-  std::uint8_t passwordLength_ = 0;
-  std::array<std::uint8_t, kPasswordSize> password_{};
-  std::uint32_t feature_ = 0;
   std::uint32_t alarmEventCount_ = 0;
   std::uint16_t alarmEventTotal_ = 0;
   std::uint8_t alarmEventsComplete_ = 0;
   std::array<std::uint8_t, kMaxAlarmEvents * kAlarmEventSize> alarmEvents_{};
-  std::uint16_t setParameterMask_ = kDefaultSetParameterMask;
-  std::array<std::uint32_t, kTimeInAlarmCount> timeInAlarm_{};
   // Boot loader texts, flash layout, transfer address, length, data buffer and wait.
   BootLoader loader_;
   std::uint8_t datalogType_ = 0;  // bit 0 datalog, bit 1 event log
@@ -703,27 +634,14 @@ class MultiGas : public Product {
   std::array<std::uint8_t, kLogBlockSize> logBlock_{};
   std::uint16_t subDeviceCount_ = 0;
   std::uint16_t sensorModuleCount_ = 0;
-  std::uint16_t currentSubDevice_ = 0;
   std::array<std::uint8_t, kSubDeviceInfoSize> subDeviceInfo_{};
-  std::uint16_t datalogInterval_ = 0;  // seconds
-  std::uint32_t calibrationPointLow_ = 0;
-  std::uint32_t calibrationPointHigh_ = 0;
   std::array<std::array<MultiGasCalibrationPoint, kCalibrationPointsPerSensor>, kMaxSensors>
       calibrationPoints_{};
   // Positions whose serial numbers the module write sends; 255 the instrument's own, 254 free.
   std::array<std::uint8_t, kMaxSensors> moduleSlots_{};
-  std::array<MultiGasDisplayName, kDisplayNameChannels> displayNames_{};
-  std::uint8_t timeDisplayFormat_ = 0;
-  std::uint8_t passwordAuthMode_ = 0;
-  DisplayReadingRecord displayReading_{};
   std::array<std::uint32_t, 2> pumpSttThreshold_{};
-  std::uint8_t confidenceLedInterval_ = 0;
   std::uint8_t realtimeDataEnable_ = 0;
-  std::uint8_t policy_ = 0;
-  std::uint8_t wideIntervals_ = 0;
   std::uint8_t rtdEnableSupported_ = 0;
-  std::uint8_t policySupported_ = 0;
-  std::uint8_t featureRead_ = 0;
   std::uint8_t feature200_ = 0;
   std::uint8_t sensorVersionsRead_ = 0;
   std::uint8_t displayNamesSupported_ = 0;
@@ -732,27 +650,13 @@ class MultiGas : public Product {
   std::uint8_t pumpSttThresholdRead_ = 0;
   std::uint8_t instrumentUserNameSupported_ = 0;
   std::uint8_t currentUserSupported_ = 0;
-  std::uint8_t channelKind_ = 2;
-  std::uint32_t wirelessModuleType_ = 0;
-  std::uint8_t wirelessModuleCount_ = 0;
-  std::array<std::uint8_t, kWirelessEntries> wirelessChannels_{};
-  std::uint8_t wirelessChannelIndex_ = 0;
-  std::uint8_t communicationChannel_ = 0;
   std::uint8_t usesWirelessModuleType_ = 0;
-  std::uint8_t currentCustomGas_ = 0;
-  std::uint8_t customGasCount_ = 0;
-  std::array<CustomGasRecord, kCustomGasSlots> customGases_{};
   // Downloaded log data, one entry per block index; its size is the log block count.
   std::vector<MultiGasLogBlock> logBlocks_;
   std::uint8_t datalogClearResult_ = kClearResultNone;
   std::uint8_t eventLogClearResult_ = kClearResultNone;
   std::vector<std::string> teamUsers_;
-  std::uint8_t capabilityFlag0_ = 1;
-  std::uint8_t customGasesRead_ = 0;
   std::uint8_t capabilityFlag2_ = 1;
-  std::uint8_t confidenceLedRead_ = 0;
-  std::uint8_t gasLibraryVersion_ = kDefaultGasLibraryVersion;
-  std::uint8_t gasLibraryVersionRead_ = 0;
   std::uint8_t fwAbove0046_ = 0;
   std::uint8_t fwAbove0046B_ = 0;
   std::uint8_t fwAbove0046C_ = 0;

@@ -18,7 +18,6 @@ constexpr std::uint32_t kUidSetInstrumentUserName = 0x10016600;
 constexpr std::size_t kUserNameBytes = 8;   // of the current-user reply
 constexpr std::size_t kUserIdBcdBytes = 5;  // after the name
 constexpr std::size_t kUserIdDigits = 10;
-constexpr std::uint8_t kMeasurementGasSelector = 0x03;
 constexpr std::uint32_t kFeatureBit10 = 0x10;
 constexpr std::uint32_t kSettableFeatureBits[] = {0x01, 0x02, 0x80, 0x10, 0x100, 0x200};
 
@@ -224,31 +223,6 @@ bool MultiGas::SetTeamUsers(const std::vector<std::string>& users) {
 }
 
 // ---- per-sensor request builders ----
-
-std::uint8_t MultiGas::BuildSensorIndexRequest(int index) {
-  return SendBytes(index, {currentSensor_});
-}
-
-std::uint8_t MultiGas::BuildCalibrationPointRequest(int index) {
-  return SendBytes(index, {0x00, calibrationPointIndex_});
-}
-
-std::uint8_t MultiGas::BuildGetCalibrationMeasurementGasRequest(int index) {
-  return SendBytes(index, {currentSensor_, kMeasurementGasSelector});
-}
-
-std::uint8_t MultiGas::BuildGetSensorParametersRequest(int index) {
-  return SendBytes(index, {currentSensor_, static_cast<std::uint8_t>(parameterRequestMask_ >> 8),
-                           static_cast<std::uint8_t>(parameterRequestMask_)});
-}
-
-std::uint8_t MultiGas::BuildGetCustomSensorDisplayNameRequest(int index) {
-  return SendBytes(index, {currentSensor_});
-}
-
-std::uint8_t MultiGas::BuildGetCustomGasParameterRequest(int index) {
-  return SendBytes(index, {currentCustomGas_});
-}
 
 std::uint8_t MultiGas::BuildGetSensorFirmwareVersionRequest(int index) {
   return SendBytes(index, {static_cast<std::uint8_t>(currentSubDevice_)});

@@ -17,23 +17,6 @@ constexpr auto kAfterRunBootloader = std::chrono::milliseconds(1000);
 
 }  // namespace
 
-void MultiGas::RegisterBootLoaderCommands() {
-  using P = Product;
-  using M = MultiGas;
-  Bind(0x10FFFB00, &P::SendAccessCode, &M::ParseUnlockBootloader);
-  Bind(0x10FFFB01, &P::SendEmptyRequest, &M::ParseRunBootloader);
-  Bind(0x10FFFB02, &P::SendEmptyRequest, &M::ParseBootloaderLock);
-  Bind(0x10FFFB03, &P::SendEmptyRequest, &M::ParseBootloaderVersion);
-  Bind(0x10FFFB04, &P::SendEmptyRequest, &M::ParseBootloaderGetFlashInformation);
-  Bind(0x10FFFB05, &M::BuildBootloaderGetDataRequest, &M::ParseBootloaderGetData);
-  Bind(0x10FFFB06, &M::BuildBootloaderGetDataRequest, &M::ParseBootloaderEraseData);
-  Bind(0x10FFFB07, &M::BuildBootloaderWriteDataRequest, &M::ParseBootloaderWriteData);
-  Bind(0x10FFFB08, &P::SendEmptyRequest, &M::ParseRunApp);
-  Bind(0x10FFFB09, &P::SendEmptyRequest, &M::ParseBootloaderGetBootloaderDescription);
-  Bind(0x10FFFB0A, &P::SendStartAddress, &M::ParseRunApp);
-  Bind(0x10FFFB0B, &P::SendEmptyRequest, &M::ParseBootloaderGetDeviceInformation);
-}
-
 // What the boot loader borrows from this model: its command runner (so every command is
 // retried) and the waits of its link.
 class MultiGas::BootHost final : public BootLoader::Host {

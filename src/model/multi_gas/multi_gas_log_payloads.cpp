@@ -14,7 +14,6 @@
 namespace {
 
 constexpr std::uint8_t kAccept = 0;
-constexpr std::uint8_t kRefused = 3;
 constexpr std::uint8_t kReject = 7;
 constexpr std::uint8_t kDatalogBit = 0x01;
 constexpr std::uint8_t kEventBit = 0x02;
@@ -23,19 +22,6 @@ constexpr std::size_t kLogDataHeader = 6;    // code, echo, count, total, packet
 constexpr std::size_t kBurstDataHeader = 9;  // code, echo, count, uint32 block, packet index
 
 }  // namespace
-
-void MultiGas::RegisterDatalogCommands() {
-  Bind(0x10FFF200, &MultiGas::BuildEncryptionCommandRequest, &MultiGas::ParseLogData);
-  Bind(0x10FFF300, &MultiGas::BuildDatalogGetRecordCountRequest, &MultiGas::ParseDatalogGetRecordCount);
-  Bind(0x10FFF301, &MultiGas::BuildDatalogGetLogDataRequest, &MultiGas::ParseLogData);
-  Bind(0x10FFF302, &MultiGas::BuildDatalogGetRecordCountRequest, &MultiGas::ParseDatalogClearDatalog);
-  Bind(0x10FFF303, &MultiGas::BuildDatalogBurstGetLogDataRequest, &MultiGas::ParseDatalogBurstGetLogData);
-  Bind(0x10FFF304, &Product::SendEmptyRequest, &MultiGas::ParseDatalogGetDatalogIntervalTime);
-  Bind(0x10FFF305, &MultiGas::BuildDatalogSetDatalogIntervalTimeRequest,
-       &MultiGas::ParseDatalogSetDatalogIntervalTime);
-  Bind(0x10003900, &Product::SendEmptyRequest, &MultiGas::ParseTimeInAlarm);
-  Bind(0x10013E00, &Product::SendEmptyRequest, &MultiGas::ParseDisplayReading);
-}
 
 // ---- requests ----
 
@@ -71,12 +57,6 @@ std::uint8_t MultiGas::BuildEncryptionCommandRequest(int index) {
   std::array<std::uint8_t, 3 + inner.size()> data{0xFF, 0xF3, 0x01};
   std::copy(inner.begin(), inner.end(), data.begin() + 3);
   return Transact(index, data.data(), static_cast<std::uint16_t>(data.size()));
-}
-
-std::uint8_t MultiGas::BuildDatalogSetDatalogIntervalTimeRequest(int index) {
-  std::uint8_t data[2];
-  WriteU16Be(data, datalogInterval_);
-  return Transact(index, data, sizeof data);
 }
 
 std::uint8_t MultiGas::BuildAlarmEventRequest(int index) {
@@ -221,47 +201,3 @@ std::uint8_t MultiGas::ParseDatalogBurstGetLogData(const std::uint8_t* p, std::u
   return kAccept;
 }
 
-std::uint8_t MultiGas::ParseDatalogGetDatalogIntervalTime(const std::uint8_t* p, std::uint16_t n) {
-  if (n < 5) {
-    LOG(INFO) << "the length of payload is " << n << " should be 5 for command get datalog interval time";
-    return kReject;
-  }
-  datalogInterval_ = ReadU16Be(p + 3);
-  return kAccept;
-}
-
-std::uint8_t MultiGas::ParseDatalogSetDatalogIntervalTime(const std::uint8_t* p, std::uint16_t n) {
-  if (n < 4) {
-    LOG(INFO) << "the length of payload is " << n << " should be 4 for command set datalog interval time";
-    return kReject;
-  }
-  if (p[3] == 1) return kAccept;
-  if (p[3] == 0) {
-    LOG(INFO) << "the result data of set datalog interval time is " << int{p[3]} << " failed";
-    return kRefused;
-  }
-  LOG(INFO) << "the result data of set datalog interval time is " << int{p[3]} << " out of range";
-  return kReject;
-}
-
-std::uint8_t MultiGas::ParseTimeInAlarm(const std::uint8_t* p, std::uint16_t n) {
-  if (n < 7) {
-    LOG(INFO) << "the length of payload is " << n << " should be more than 6 for command get alarm time";
-    return kReject;
-  }
-  const std::size_t count = p[2];
-  if (n != 4 * count + 3) {
-    LOG(INFO) << "the length of payload is " << n << " but time field number is " << count
-              << " for command get alarm time";
-    return kReject;
-  }
-  for (std::size_t i = 0; i < timeInAlarm_.size(); ++i) {
-    timeInAlarm_[i] = i < count ? ReadU32Be(p + 3 + 4 * i) : 0;
-  }
-  return kAccept;
-}
-
-std::uint8_t MultiGas::ParseDisplayReading(const std::uint8_t* p, std::uint16_t n) {
-  return ParseDisplayReadingReply(p, n, displayReading_, kDisplayReadingMultiGas) ? kAccept
-                                                                                      : kReject;
-}

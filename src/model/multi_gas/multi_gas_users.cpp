@@ -28,20 +28,13 @@ constexpr std::uint16_t kInstrumentUserNameReply = 22;
 
 constexpr CommandStep kSetTeamUsersStep[] = {{0x10014200, "set tandrel user list"}};
 
-bool IsLetterOrDigit(std::uint8_t c) { return c < 0x80 && std::isalnum(c) != 0; }
-
 }  // namespace
 
 void MultiGas::RegisterUserCommands() {
-  using P = Product;
   using M = MultiGas;
-  Bind(0x10003500, &P::SendEmptyRequest, &M::ParsePassword);
-  Bind(0x10003600, &M::BuildSetPasswordRequest, &M::ParseSetPasswordResult);
   Bind(0x10014100, &M::BuildGetTeamUsersRequest, &M::ParseTeamUsers);
   Bind(0x10014200, &M::BuildSetTeamUsersRequest, &M::ParseSetTeamUsers);
-  Bind(0x10012B00, &P::SendEmptyRequest, &M::ParseCurrentUserNameAndId);
-  Bind(0x10012C00, &M::BuildSetCurrentUserNameAndIdRequest, &M::ParseSetBumpCalIntervalResult);
-  Bind(0x10016500, &P::SendEmptyRequest, &M::ParseInstrumentUserName);
+  // This model writes the instrument user name alone, not the current-user record.
   Bind(0x10016600, &M::BuildSetInstrumentUserNameRequest, &M::ParseSetBumpCalIntervalResult);
 }
 
@@ -53,48 +46,6 @@ bool MultiGas::WriteTeamUsers() {
 }
 
 // ---- password ----
-
-std::uint8_t MultiGas::ParsePassword(const std::uint8_t* payload, std::uint16_t length) {
-  if (length < 4) {
-    LOG(INFO) << "the length of payload is " << length
-              << " should be more than 3 for command get password";
-    return kReject;
-  }
-  const std::uint8_t count = payload[2];
-  if (length != count + 3) {
-    LOG(INFO) << "the length of payload is " << length << " but expect " << count + 3
-              << " for command get password";
-    return kReject;
-  }
-  if (count > kPasswordSize) {
-    LOG(INFO) << "the password length " << int{count} << " is more than " << kPasswordSize;
-    return kReject;
-  }
-  // Checked whole before anything is stored: a half-read password would be written back.
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!IsLetterOrDigit(payload[3 + i])) {
-      LOG(INFO) << "the byte at " << i << " is invalid to password";
-      return kReject;
-    }
-  }
-  std::fill(password_.begin(), password_.end(), std::uint8_t{0});
-  std::memcpy(password_.data(), payload + 3, count);
-  passwordLength_ = count;
-  return kAccept;
-}
-
-std::uint8_t MultiGas::BuildSetPasswordRequest(int index) {
-  if (passwordLength_ > kPasswordSize) {
-    LOG(INFO) << "password buffer size " << kPasswordSize << " less than password length "
-              << int{passwordLength_} << " in set password";
-    return kProductPackFailed;
-  }
-  std::uint8_t data[1 + kPasswordSize] = {passwordLength_};
-  std::memcpy(data + 1, password_.data(), passwordLength_);
-  const std::uint8_t result = Transact(index, data, static_cast<std::uint16_t>(1 + passwordLength_));
-  std::fill(std::begin(data), std::end(data), std::uint8_t{0});
-  return result;
-}
 
 // ---- team users ----
 

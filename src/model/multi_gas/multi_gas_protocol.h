@@ -1,0 +1,266 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "model/multi_gas/multi_gas_record.h"
+#include "model/product/custom_gas_record.h"
+#include "model/product/display_reading_record.h"
+#include "model/product/product.h"
+
+// The command protocol that the pumped (MultiGas) and the diffusion (MulDiffuGas) multi-gas
+// detectors share: the record their replies fill, the request builders and reply parsers of
+// the common commands, and the command-map rows that bind them. A family registers the shared
+// rows with RegisterProtocolCommands and adds its own; what a family does differently is an
+// override or a setting in its own class.
+//
+// Numbers on the wire are big-endian; replies count from the code bytes (data from byte 2, or
+// byte 3 after a sub-command echo). Every length and count from the instrument is checked
+// against the reply before a byte is read; a rejected reply gives 7.
+class MultiGasProtocol : public Product {
+ public:
+  // The most sensor positions a family keeps (the pumped model's six).
+  static constexpr std::size_t kMaxSensorSlots = 6;
+  static constexpr std::size_t kCustomGasSlots = 15;
+  static constexpr std::size_t kPasswordSize = 10;
+  static constexpr std::size_t kTimeInAlarmCount = 7;
+  static constexpr std::size_t kDisplayNameSlots = 3;
+  static constexpr std::size_t kWirelessModules = 3;
+  static constexpr std::uint16_t kDefaultRequestMask = 0x3BF;
+  static constexpr std::uint16_t kDefaultSetMask = 0x19F;
+  static constexpr std::uint8_t kDefaultGasLibraryVersion = 14;
+
+  // Resets what both families reset; each family resets its own members after this.
+  void ResetState() override;
+
+  // ---- request builders of the shared commands ----
+  virtual std::uint8_t BuildSensorIndexRequest(int index);
+  virtual std::uint8_t BuildCalibrationPointRequest(int index);
+  virtual std::uint8_t BuildGetSensorParametersRequest(int index);
+  virtual std::uint8_t BuildGetCalibrationMeasurementGasRequest(int index);
+  virtual std::uint8_t BuildGetCustomSensorDisplayNameRequest(int index);
+  virtual std::uint8_t BuildGetCustomGasParameterRequest(int index);
+  virtual std::uint8_t BuildGetWirelessModuleListRequest(int index);
+  virtual std::uint8_t BuildGetCommunicationChannelRequest(int index);
+  virtual std::uint8_t BuildSetCommunicationChannelRequest(int index);
+  virtual std::uint8_t BuildSetSnRequest(int index);
+  virtual std::uint8_t BuildRelaySetRelayOnRequest(int index);
+  virtual std::uint8_t BuildSetAlarmDeviceRequest(int index);
+  virtual std::uint8_t BuildSetAlarmModelRequest(int index);
+  virtual std::uint8_t BuildSetBacklightModeRequest(int index);
+  virtual std::uint8_t BuildSetLcdContrastRequest(int index);
+  virtual std::uint8_t BuildSetLanguageRequest(int index);
+  virtual std::uint8_t BuildSetTemperatureUnitRequest(int index);
+  virtual std::uint8_t BuildSetPolicyRequest(int index);
+  virtual std::uint8_t BuildSetTimeDisplayFormatRequest(int index);
+  virtual std::uint8_t BuildSetPasswordAuthenticateModeRequest(int index);
+  virtual std::uint8_t BuildSetConfidenceLedIntervalRequest(int index);
+  virtual std::uint8_t BuildSetUnitRunningModeRequest(int index);
+  virtual std::uint8_t BuildSetFeatureRequest(int index);
+  virtual std::uint8_t BuildSetPasswordRequest(int index);
+  virtual std::uint8_t BuildSetSensorParametersRequest(int index);
+  virtual std::uint8_t BuildSetSensorCalibrationDateRequest(int index);
+  virtual std::uint8_t BuildSetSensorBumpDateRequest(int index);
+  virtual std::uint8_t BuildSetBumpCalIntervalRequest(int index);
+  virtual std::uint8_t BuildSetCalibrationMeasurementGasRequest(int index);
+  virtual std::uint8_t BuildSetCustomGasParameterRequest(int index);
+  virtual std::uint8_t BuildDiagnosticSetDiagnosticModeUserInterfaceStatRequest(int index);
+  // The diagnostic unlock takes the same instrument access code as the boot loader's.
+  virtual std::uint8_t SendDiagnosticAccessCode(int index);
+
+  // ---- reply parsers of the shared commands: 0 accepts, 7 rejects ----
+  // identity and relay
+  virtual std::uint8_t ParseSn(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseSensorSn(const std::uint8_t* payload, std::uint16_t length);
+  // one-byte settings
+  virtual std::uint8_t ParseUnitRunningMode(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseAlarmDevice(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseAlarmModel(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseBacklightMode(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseLcdContrast(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseTemperatureUnit(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParsePolicy(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseTimeDisplayFormat(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParsePasswordAuthenticateMode(const std::uint8_t* payload,
+                                                     std::uint16_t length);
+  virtual std::uint8_t ParseConfidenceLedInterval(const std::uint8_t* payload,
+                                                  std::uint16_t length);
+  virtual std::uint8_t ParseFeature(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseDiagnosticGetDiagnosticModeUserInterfaceStat(
+      const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParsePassword(const std::uint8_t* payload, std::uint16_t length);
+  // sensors
+  virtual std::uint8_t ParseInstalledSensorList(const std::uint8_t* payload,
+                                                std::uint16_t length);
+  virtual std::uint8_t ParseSensorRange(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseCalibrationPoint(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseSensorEnableStatus(const std::uint8_t* payload,
+                                               std::uint16_t length);
+  virtual std::uint8_t ParseSensorParameters(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseSensorCalibrationDate(const std::uint8_t* payload,
+                                                  std::uint16_t length);
+  virtual std::uint8_t ParseSensorBumpDate(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseBumpCalInterval(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseCalibrationMeasurementGas(const std::uint8_t* payload,
+                                                      std::uint16_t length);
+  virtual std::uint8_t ParseCustomGasParameter(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseTimeInAlarm(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseDisplayReading(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseDatalogGetDatalogIntervalTime(const std::uint8_t* payload,
+                                                          std::uint16_t length);
+  virtual std::uint8_t BuildDatalogSetDatalogIntervalTimeRequest(int index);
+  // 3 when the instrument refused the interval, 7 for a bad reply.
+  virtual std::uint8_t ParseDatalogSetDatalogIntervalTime(const std::uint8_t* payload,
+                                                          std::uint16_t length);
+  // wireless
+  virtual std::uint8_t ParseWirelessModuleType(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseWirelessModuleList(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseCommunicationChannel(const std::uint8_t* payload,
+                                                 std::uint16_t length);
+  virtual std::uint8_t ParseSetCommunicationChannel(const std::uint8_t* payload,
+                                                    std::uint16_t length);
+  // Set commands: one result byte, 1 accepted (see SetResultRule). Each logs its own command.
+  virtual std::uint8_t ParseRelaySetRelayOn(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseSetSnResult(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseSetAlarmDevice(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseSetAlarmModelResult(const std::uint8_t* payload,
+                                                std::uint16_t length);
+  virtual std::uint8_t ParseSetBacklightResult(const std::uint8_t* payload,
+                                               std::uint16_t length);
+  virtual std::uint8_t ParseSetBumpCalIntervalResult(const std::uint8_t* payload,
+                                                     std::uint16_t length);
+  virtual std::uint8_t ParseSetDefaultConfiguration(const std::uint8_t* payload,
+                                                    std::uint16_t length);
+  virtual std::uint8_t ParseSetFeature(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseSetLcdContrast(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseSetPasswordResult(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseSetSensorParameters(const std::uint8_t* payload,
+                                                std::uint16_t length);
+  virtual std::uint8_t ParseSetTemperatureUnit(const std::uint8_t* payload, std::uint16_t length);
+
+  // ---- commands of the shared map that each family answers its own way ----
+  virtual std::uint8_t ParseLanguage(const std::uint8_t* payload, std::uint16_t length) = 0;
+  virtual std::uint8_t ParseSetLanguage(const std::uint8_t* payload, std::uint16_t length) = 0;
+  virtual std::uint8_t ParseGasLibraryVersion(const std::uint8_t* payload,
+                                              std::uint16_t length) = 0;
+  virtual std::uint8_t ParseRelayGetSubDeviceCount(const std::uint8_t* payload,
+                                                   std::uint16_t length) = 0;
+  virtual std::uint8_t ParseCustomSensorDisplayName(const std::uint8_t* payload,
+                                                    std::uint16_t length) = 0;
+  virtual std::uint8_t BuildSetCustomSensorDisplayNameRequest(int index) = 0;
+  virtual std::uint8_t ParseCurrentUserNameAndId(const std::uint8_t* payload,
+                                                 std::uint16_t length) = 0;
+  virtual std::uint8_t BuildSetCurrentUserNameAndIdRequest(int index) = 0;
+  virtual std::uint8_t ParseInstrumentUserName(const std::uint8_t* payload,
+                                               std::uint16_t length) = 0;
+  // logs: each family keeps its downloaded blocks its own way
+  virtual std::uint8_t BuildEncryptionCommandRequest(int index) = 0;
+  virtual std::uint8_t BuildDatalogGetRecordCountRequest(int index) = 0;
+  virtual std::uint8_t BuildDatalogGetLogDataRequest(int index) = 0;
+  virtual std::uint8_t BuildDatalogBurstGetLogDataRequest(int index) = 0;
+  virtual std::uint8_t ParseDatalogGetRecordCount(const std::uint8_t* payload,
+                                                  std::uint16_t length) = 0;
+  virtual std::uint8_t ParseLogData(const std::uint8_t* payload, std::uint16_t length) = 0;
+  virtual std::uint8_t ParseDatalogClearDatalog(const std::uint8_t* payload,
+                                                std::uint16_t length) = 0;
+  virtual std::uint8_t ParseDatalogBurstGetLogData(const std::uint8_t* payload,
+                                                   std::uint16_t length) = 0;
+  // boot loader
+  virtual std::uint8_t BuildBootloaderGetDataRequest(int index) = 0;
+  virtual std::uint8_t BuildBootloaderWriteDataRequest(int index) = 0;
+  virtual std::uint8_t ParseBootloaderLock(const std::uint8_t* payload, std::uint16_t length) = 0;
+  virtual std::uint8_t ParseBootloaderGetFlashInformation(const std::uint8_t* payload,
+                                                          std::uint16_t length) = 0;
+  virtual std::uint8_t ParseBootloaderGetData(const std::uint8_t* payload,
+                                              std::uint16_t length) = 0;
+  virtual std::uint8_t ParseBootloaderEraseData(const std::uint8_t* payload,
+                                                std::uint16_t length) = 0;
+  virtual std::uint8_t ParseBootloaderWriteData(const std::uint8_t* payload,
+                                                std::uint16_t length) = 0;
+  virtual std::uint8_t ParseBootloaderGetDeviceInformation(const std::uint8_t* payload,
+                                                           std::uint16_t length) = 0;
+  virtual std::uint8_t ParseBootloaderGetBootloaderDescription(const std::uint8_t* payload,
+                                                               std::uint16_t length) = 0;
+
+ protected:
+  // sensorSlots: the sensor positions this family keeps, at most kMaxSensorSlots;
+  // displayRule: how its display-reading reply is laid out.
+  MultiGasProtocol(std::size_t sensorSlots, const DisplayReadingRule& displayRule);
+
+  template <typename Send, typename Response>
+  void Bind(std::uint32_t uid, Send send, Response response) {
+    RegisterHandler(uid, static_cast<CommandHandlers::SendAction>(send),
+                    static_cast<CommandHandlers::ResponseAction>(response));
+  }
+  // The rows both families bind the same way; a family adds its own after these.
+  void RegisterProtocolCommands();
+  void InitCustomGases();
+  // Copies the members both families take over from a searched object.
+  void CopyProtocolRecord(const MultiGasProtocol& other);
+  std::uint8_t SendOneByte(int index, std::uint8_t value);
+  // The record the current sensor index addresses; null (logged) outside the family's slots.
+  MultiGasSensorRecord* CurrentSensorRecord(const char* command);
+  std::size_t SensorSlots() const { return sensorSlots_; }
+  // The pause after "set sensor parameters" before the next command; none unless a family
+  // sets one.
+  void SetSensorWriteSettle(std::chrono::milliseconds settle) { sensorWriteSettle_ = settle; }
+
+  // ---- the record: plain members that the response actions fill ----
+  std::uint8_t runningMode_ = 0;
+  std::uint16_t sensorCount_ = 0;
+  std::array<std::uint32_t, kMaxSensorSlots> installedSensorIds_{};
+  std::uint32_t sensorRange_ = 0;
+  std::uint16_t parameterRequestMask_ = kDefaultRequestMask;
+  std::uint16_t parameterReplyMask_ = 0;
+  std::uint8_t currentSensor_ = 0;
+  std::uint8_t calibrationPointIndex_ = 0;
+  std::array<MultiGasSensorRecord, kMaxSensorSlots> sensors_{};
+  std::uint32_t calibrationPointLow_ = 0;
+  std::uint32_t calibrationPointHigh_ = 0;
+  std::array<MultiGasDisplayName, kDisplayNameSlots> displayNames_{};
+  std::uint16_t setParameterMask_ = kDefaultSetMask;
+  std::uint8_t wideIntervals_ = 0;
+  std::uint8_t temperatureUnit_ = 0;
+  std::uint8_t diagnosticUiState_ = 0;
+  std::uint8_t backlightMode_ = 0;
+  std::uint8_t lcdContrast_ = 0;
+  std::uint8_t language_ = 0;
+  std::vector<std::uint8_t> languages_;
+  std::uint8_t alarmModel_ = 0;
+  std::uint8_t alarmDevice_ = 0;
+  std::uint8_t passwordLength_ = 0;
+  std::array<std::uint8_t, kPasswordSize> password_{};
+  std::uint32_t feature_ = 0;
+  std::uint8_t featureRead_ = 0;
+  std::uint8_t policy_ = 0;
+  std::uint8_t policySupported_ = 0;
+  std::uint8_t timeDisplayFormat_ = 0;
+  std::uint8_t passwordAuthMode_ = 0;
+  std::uint8_t confidenceLedInterval_ = 0;
+  std::uint8_t confidenceLedRead_ = 0;
+  std::array<std::uint32_t, kTimeInAlarmCount> timeInAlarm_{};
+  DisplayReadingRecord displayReading_{};
+  std::uint16_t currentSubDevice_ = 0;
+  std::uint16_t datalogInterval_ = 0;  // seconds
+  std::uint8_t channelKind_ = 0;
+  std::uint32_t wirelessModuleType_ = 0;
+  std::uint8_t wirelessModuleCount_ = 0;
+  std::array<std::uint8_t, kWirelessModules> wirelessChannels_{};
+  std::uint8_t wirelessChannelIndex_ = 0;
+  std::uint8_t communicationChannel_ = 0;
+  std::uint8_t currentCustomGas_ = 0;
+  std::uint8_t customGasCount_ = 0;
+  std::array<CustomGasRecord, kCustomGasSlots> customGases_{};
+  std::uint8_t customGasesRead_ = 0;
+  std::uint8_t capabilityFlag0_ = 1;
+  std::uint8_t gasLibraryVersion_ = kDefaultGasLibraryVersion;
+  std::uint8_t gasLibraryVersionRead_ = 0;
+
+ private:
+  std::size_t sensorSlots_;
+  DisplayReadingRule displayRule_;
+  std::chrono::milliseconds sensorWriteSettle_{0};
+};
