@@ -206,6 +206,7 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
 
   void OnTvnSelchangedDeviceTree();
   void SelectFixedDetector(Product& fixed);
+  void RefreshReadLogPages(std::uint32_t viewCode, DeviceView& view);
   void OnBnClickedSearch();
   void OnBnClickedRead();
   void OnBnClickedWrite();

@@ -221,6 +221,23 @@ void CVorneDlg::OnTvnSelchangedDeviceTree() {
   view->RefreshFromProduct();
   ShowView(*slot);
   UpdateButtons(1, 1);
+  RefreshReadLogPages(device.viewCode, *view);
+}
+
+// A device selected again after its read shows its downloaded logs and its first page, as
+// after the read.
+void CVorneDlg::RefreshReadLogPages(std::uint32_t viewCode, DeviceView& view) {
+  using namespace ViewCode;
+  if (viewCode == kMultiGas || viewCode == kMultiGas8 || viewCode == kDiffusionMultiGas || viewCode == kFamily22) {
+    view.RefreshDatalogPage();
+    view.ShowPage(0);
+  } else if (viewCode == kFormaldehyde) {
+    view.RefreshDatalogPage();
+  } else if (viewCode == kPid) {
+    view.RefreshDatalogPage();
+    view.RefreshEventsPage();
+    view.ShowPage(0);
+  }
 }
 
 
