@@ -10,6 +10,9 @@
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "communication/serialex.h"
 #include "e2e/sim_process.h"
@@ -148,26 +151,6 @@ TEST(StationWindowSim, Family16StationIsReadAgainOnAWorkerBeforeItsPagesShow) {
   EXPECT_EQ(BusyCounter().load(), 0);
 }
 
-// A family-7 station with a docked single-gas detector: Search lists the detector under the
-// station, and its Read goes through the station's relay.
-TEST(StationWindowSim, DockedDetectorIsListedAndReadThroughTheRelay) {
-  App();
-  WindowSimRig rig({"--family", "7", "--sn", "STN000000007", "--docked", "1"});
-  ASSERT_TRUE(rig.Open([](ViewSlot, QWidget* parent) -> DeviceView* { return new StationView(parent); }));
-  ASSERT_TRUE(rig.Search());
-  ASSERT_EQ(rig.Window().RootItem()->childCount(), 1);
-  QTreeWidgetItem* stationItem = rig.Window().RootItem()->child(0);
-  ASSERT_EQ(stationItem->childCount(), 1);
-  QTreeWidgetItem* docked = stationItem->child(0);
-  EXPECT_NE(docked->text(0).toStdString().find("DOCKED000001"), std::string::npos) << docked->text(0).toStdString();
-  rig.Select(docked);
-
-  EXPECT_EQ(rig.Press(VorneCtrl::kRead), "Get configurations completed.");
-  rig.CloseWindow();
-  EXPECT_EQ(BusyCounter().load(), 0);
-  EXPECT_FALSE(rig.Sim().JournalLines("request FFF501 0000").empty());  // the relay switched to position 0
-}
-
 // The docked detector selected again after its read is shown as after the read: its Download
 // button stays Power Off, shown and enabled, also after the station was selected in between.
 TEST(StationWindowSim, DockedDetectorSelectedAgainKeepsItsPowerOffButton) {
@@ -195,26 +178,37 @@ TEST(StationWindowSim, DockedDetectorSelectedAgainKeepsItsPowerOffButton) {
   EXPECT_EQ(BusyCounter().load(), 0);
 }
 
-// Stations that dock multi-gas (family 12) and diffusion (families 15, 16) instruments list them
-// under the station, and a Read of the docked instrument goes through the station's relay.
-TEST(StationWindowSim, DockedMultiGasAndDiffusionInstrumentsAreListedAndReadThroughTheRelay) {
+// A station lists the instrument docked in it under its own item, and a Read of the docked
+// instrument goes through the station's relay: a single-gas detector in a family-7 station, a
+// multi-gas one in family 12, diffusion ones in families 15 and 16.
+TEST(StationWindowSim, DockedInstrumentsAreListedAndReadThroughTheRelay) {
   App();
-  for (const char* family : {"12", "15", "16"}) {
-    SCOPED_TRACE(family);
-    // The docked instruments' configuration reads unlock them with the instrument access code.
-    WindowSimRig rig({"--family", family, "--sn", "STN000000012", "--docked", "1", "--access-code", "KDOCKING"}, "KDOCKING");
+  struct Case {
+    const char* family;
+    const char* serial;
+    std::optional<std::string> accessCode;  // the multi-gas and diffusion reads unlock with it
+  };
+  const Case cases[] = {{"7", "DOCKED000001", std::nullopt},
+                        {"12", "DOCKMG000001", "KDOCKING"},
+                        {"15", "DOCKDF000001", "KDOCKING"},
+                        {"16", "DOCKDF000001", "KDOCKING"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.family);
+    std::vector<std::string> args = {"--family", c.family, "--sn", "STN000000012", "--docked", "1"};
+    if (c.accessCode) args.insert(args.end(), {"--access-code", *c.accessCode});
+    WindowSimRig rig(args, c.accessCode);
     ASSERT_TRUE(rig.Open([](ViewSlot, QWidget* parent) -> DeviceView* { return new StationView(parent); }));
     ASSERT_TRUE(rig.Search());
     ASSERT_EQ(rig.Window().RootItem()->childCount(), 1);
     QTreeWidgetItem* stationItem = rig.Window().RootItem()->child(0);
     ASSERT_EQ(stationItem->childCount(), 1);
     QTreeWidgetItem* docked = stationItem->child(0);
-    EXPECT_NE(docked->text(0).toStdString().find("000001"), std::string::npos) << docked->text(0).toStdString();
+    EXPECT_NE(docked->text(0).toStdString().find(c.serial), std::string::npos) << docked->text(0).toStdString();
     rig.Select(docked);
     EXPECT_EQ(rig.Press(VorneCtrl::kRead), "Get configurations completed.");
     rig.CloseWindow();
     EXPECT_EQ(BusyCounter().load(), 0);
-    EXPECT_FALSE(rig.Sim().JournalLines("request FFF501 0000").empty());
+    EXPECT_FALSE(rig.Sim().JournalLines("request FFF501 0000").empty());  // the relay switched to position 0
   }
 }
 
