@@ -4,7 +4,9 @@
 // A package the worker refuses leaves the simulator without a single request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,8 +14,12 @@
 #include "model/firmware/upgrade_result.h"
 #include "model/firmware/upgrade_run_sink.h"
 #include "model/firmware/upgrade_thread.h"
+#include "model/diffusion/mul_diffu_gas.h"
+#include "model/fixed/fixed_gas.h"
 #include "model/gateway/nexbo.h"
+#include "model/hcho/hcho_gas.h"
 #include "model/multi_gas/multi_gas.h"
+#include "model/pid/pid_gas.h"
 #include "model/station/cal_station.h"
 #include "objcopy_image.h"
 #include "platform/sleeper.h"
@@ -21,8 +27,10 @@
 #include "protocol/instrument_id.h"
 #include "sim_process.h"
 #include "support/firmware_package_writer.h"
+#include "support/intel_hex_text.h"
 #include "support/scoped_file_password.h"
 #include "support/temp_dir.h"
+#include "utils/kivrel/kvcommon.h"
 
 namespace {
 
@@ -57,7 +65,12 @@ struct Case {
 std::unique_ptr<Product> ModelFor(int family) {
   switch (family) {
     case 7: return std::make_unique<CalStation>();
+    case 8:
     case 11: return std::make_unique<MultiGas>();
+    case 9: return std::make_unique<HchoGas>();
+    case 10: return std::make_unique<PidGas>();
+    case 14: return std::make_unique<MulDiffuGas>();
+    case 26: return std::make_unique<FixedGas>();
     case 24: return std::make_unique<Nexbo>();
     default: return std::make_unique<SingleGas>();
   }
@@ -94,27 +107,43 @@ class FirmwareUpgradeSimTest : public ::testing::TestWithParam<Case> {
     model_->ClosePort();
   }
 
-  std::string Package(std::uint32_t id) {
+  // The objcopy image for the id; with mcu, the entry names that Mcu_id.
+  static package_writer::Package Entry(std::uint32_t id, std::optional<std::string> mcu = std::nullopt,
+                                       const std::string& hexText = "") {
     package_writer::Package p;
     p.ids = {ObjcopyImage::Hex8(id)};
     p.version = "9.0.0";
     p.latest = "0.0.1~8.9.9";
-    p.content = package_writer::Base64(image_.hexText);
-    const fs::path path = dir_.path() / "image.kfw";
-    EXPECT_TRUE(package_writer::WritePackage(path, cipher_, package_writer::Manifest(package_writer::Multi({p}))));
-    return path.string();
+    p.mcuId = std::move(mcu);
+    p.content = package_writer::Base64(hexText);
+    return p;
   }
 
-  EndSink Upgrade(const Case& c, const std::string& path) {
+  std::string Package(std::vector<package_writer::Package> entries) {
+    for (auto& e : entries) {
+      if (e.content.empty()) e.content = package_writer::Base64(image_.hexText);
+    }
+    const fs::path path = dir_.path() / ("image" + std::to_string(++packageFiles_) + ".kfw");
+    EXPECT_TRUE(package_writer::WritePackage(path, cipher_, package_writer::Manifest(package_writer::Multi(entries))));
+    return path.string();
+  }
+  std::string Package(std::uint32_t id) { return Package({Entry(id)}); }
+
+  EndSink Upgrade(const Case& c, const std::string& path, bool compare = true) {
     UpgradeProducts products{};
     products[static_cast<std::size_t>(c.position)] = model_.get();
     UpgradeDevices devices = MakeUpgradeDevices(InstrumentIdToFamily(c.productId), products);
     EndSink sink;
     UpgradeThread worker(c.productId, devices.attached.get(), devices.station.get(), packages_,
                          SystemSleeper(), sink);
-    worker.SetSettings({true, false});
+    worker.SetSettings({compare, false});
     worker.Run(path);
     return sink;
+  }
+
+  // The flash of sub device n (from 1) as the simulator left it.
+  std::vector<std::uint8_t> SubFlash(int n) const {
+    return ObjcopyImage::ReadBytes(dump_.string() + ".sub" + std::to_string(n));
   }
 
   TempDir dir_;
@@ -126,6 +155,7 @@ class FirmwareUpgradeSimTest : public ::testing::TestWithParam<Case> {
   std::unique_ptr<SimProcess> sim_;
   std::unique_ptr<CommonCom> com_;
   std::unique_ptr<Product> model_;
+  int packageFiles_ = 0;
 };
 
 TEST_P(FirmwareUpgradeSimTest, FlashEqualsTheObjcopyImage) {
@@ -151,7 +181,98 @@ TEST_P(FirmwareUpgradeSimTest, APackageForAnotherProductSendsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Families, FirmwareUpgradeSimTest,
     ::testing::Values(Case{1, 0x00010000, 1, {}}, Case{7, 0x00030001, 0, {}},
-                      Case{11, 0x00040000, 4, {}}, Case{24, 0x00020000, 7, {}}),
+                      Case{11, 0x00040000, 4, {}}, Case{24, 0x00020000, 7, {}},
+                      Case{8, 0x00130000, 4, {}}, Case{9, 0x00110000, 2, {}},
+                      Case{10, 0x000A0000, 3, {}}, Case{14, 0x00120000, 5, {}},
+                      Case{26, 0x00080000, 6, {}}),
     [](const auto& p) { return "Family" + std::to_string(p.param.family); });
+
+// ---- families whose sensor modules and boot loaders need more of the simulator ----
+
+using FamilyUpgradeSimTest = FirmwareUpgradeSimTest;
+
+TEST_F(FamilyUpgradeSimTest, PidModuleChosenByItsMcuId) {
+  const Case c{10, 0x000A0000, 3, {"--sub-devices", "1", "--module-mcu-id", "0x1234", "--running-mode", "3"}};
+  Start(c);
+  // Only the module entry with its MCU's id fits: another MCU's image would be refused.
+  const EndSink end = Upgrade(c, Package({Entry(model_->GetInstrumentId()), Entry(0xFFFE0006, "5678", "x"),
+                                          Entry(0xFFFE0006, "1234")}));
+  EXPECT_EQ(end.ends, 1);
+  EXPECT_EQ(end.code, ur::kSuccess) << std::hex << end.code << " " << end.text;
+  EXPECT_FALSE(sim_->JournalLines("request 001E 08 ").empty());
+  model_->ClosePort();
+  sim_->Stop();
+  image_.ExpectIn(ObjcopyImage::ReadBytes(dump_));
+  image_.ExpectIn(SubFlash(1));
+}
+
+struct FixedSettings {
+  std::string sn;
+  std::string unitSn;
+  std::uint32_t high, low, span, range;
+  bool operator==(const FixedSettings&) const = default;
+};
+
+FixedSettings ReadFixedSettings(FixedGas& fixed) {
+  EXPECT_TRUE(fixed.ReadConfiguration());
+  return {fixed.GetProductSn(), fixed.GetDockedSn(), fixed.GetHighAlarm(), fixed.GetLowAlarm(),
+          fixed.GetSpanConcentration(), fixed.GetSensorRange()};
+}
+
+TEST_F(FamilyUpgradeSimTest, FixedDetectorWithOneSensorUnitKeepsItsSettings) {
+  // A photo-ionisation variant, whose sensor unit's id the controller's id tells.
+  const Case c{26, 0x00080000, 6, {"--product-id", "0x00080002", "--sub-devices", "1", "--sn", "FIXED0000042"}};
+  Start(c);
+  auto& fixed = static_cast<FixedGas&>(*model_);
+  const FixedSettings before = ReadFixedSettings(fixed);
+  ASSERT_NE(fixed.GetDockedInstrumentId(), 0u);
+  const EndSink end = Upgrade(c, Package({Entry(fixed.GetInstrumentId()), Entry(fixed.GetDockedInstrumentId())}));
+  EXPECT_EQ(end.code, ur::kSuccess) << std::hex << end.code << " " << end.text;
+  EXPECT_EQ(end.text, "");
+  // The rewritten flash lost them; what the detector holds now was written back.
+  EXPECT_FALSE(sim_->JournalLines("factory settings").empty());
+  EXPECT_TRUE(ReadFixedSettings(fixed) == before);
+  model_->ClosePort();
+  sim_->Stop();
+  image_.ExpectIn(ObjcopyImage::ReadBytes(dump_));
+  image_.ExpectIn(SubFlash(1));
+}
+
+TEST_F(FamilyUpgradeSimTest, DiffusionBootloaderThenApplicationAt19200) {
+  const Case c{14, 0x00120000, 5, {}};
+  Start(c);
+  constexpr std::uint32_t kBootloaderAt = 0x08030000;
+  package_writer::Package special =
+      Entry(model_->GetInstrumentId(), std::nullopt,
+            IntelHexText({{kBootloaderAt, std::vector<std::uint8_t>(256, 0xA5)}}));
+  special.specialFlag = "Special";
+  special.address = "08030000";
+  special.bootloader = "9.0.0.0";
+  const EndSink end = Upgrade(c, Package({special, Entry(model_->GetInstrumentId())}));
+  EXPECT_EQ(end.code, ur::kSuccess) << std::hex << end.code << " " << end.text;
+  EXPECT_EQ(end.text, GetCommonUtils().LoadUiText(213) + "\n");
+  // From the new boot loader's start on, its boot loader is entered once, for the application
+  // image, and never polled; the application then answers at 19200 bit/s.
+  const std::vector<std::string> lines = sim_->JournalLines("");
+  const auto start = std::find_if(lines.begin(), lines.end(),
+                                  [](const std::string& l) { return l.rfind("request FFFB0A ", 0) == 0; });
+  ASSERT_NE(start, lines.end());
+  const auto versions = std::count_if(start, lines.end(), [](const std::string& l) {
+    return l.rfind("request FFFB03 ", 0) == 0;
+  });
+  EXPECT_EQ(versions, 1);
+  EXPECT_FALSE(sim_->JournalLines("baud-switch 19200").empty());
+  auto& diffusion = static_cast<MulDiffuGas&>(*model_);
+  ASSERT_TRUE(diffusion.SetBaudRate(19200));
+  EXPECT_EQ(model_->ExecuteCommandById(0x10001500), kProductOk);
+  EXPECT_NE(sim_->JournalLines("request 0015 ").back().find("baud 19200"), std::string::npos);
+  model_->ClosePort();
+  sim_->Stop();
+  const std::vector<std::uint8_t> flash = ObjcopyImage::ReadBytes(dump_);
+  image_.ExpectIn(flash);
+  ASSERT_GE(flash.size(), kBootloaderAt - kObjcopyFlashBase + 256);
+  EXPECT_EQ(flash[kBootloaderAt - kObjcopyFlashBase], 0xA5);
+  EXPECT_EQ(flash[kBootloaderAt - kObjcopyFlashBase + 255], 0xA5);
+}
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "model/single_gas/single_gas.h"
 #include "platform/app_registry.h"
 #include "support/firmware_package_writer.h"
+#include "support/intel_hex_text.h"
 #include "support/render_page.h"
 #include "support/test_device_view.h"
 #include "utils/kivrel/file_password.h"
@@ -31,6 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr char kAccessCode[] = "QWERTYUI";
+constexpr std::uint32_t kBootloaderAt = 0x08030000;
 constexpr char kPassword[] = "window-upgrade";
 
 class FirmwareUpgradeWindowSim : public ::testing::Test {
@@ -78,14 +80,31 @@ class FirmwareUpgradeWindowSim : public ::testing::Test {
     rig_->CloseWindow();
   }
 
-  QString Package(const std::string& name, bool damaged = false, std::vector<std::uint32_t> more = {}) {
+  // moduleMcu: the sensor modules' ids get an entry of their own naming that Mcu_id. special: a
+  // boot loader image for the instrument too, at kBootloaderAt.
+  QString Package(const std::string& name, bool damaged = false, std::vector<std::uint32_t> more = {},
+                  const std::optional<std::string>& moduleMcu = std::nullopt, bool special = false) {
     package_writer::Package p;
     p.ids = {ObjcopyImage::Hex8(id_)};
-    for (std::uint32_t id : more) p.ids.push_back(ObjcopyImage::Hex8(id));
     p.version = "9.0.0";
     p.latest = "0.0.1~8.9.9";
     p.content = package_writer::Base64(image_.hexText);
-    std::string manifest = package_writer::Manifest(package_writer::Multi({p}));
+    std::vector<package_writer::Package> entries = {p};
+    if (moduleMcu && !more.empty()) {
+      entries.push_back(p);
+      entries.back().ids.clear();
+      entries.back().mcuId = moduleMcu;
+    }
+    for (std::uint32_t id : more) entries.back().ids.push_back(ObjcopyImage::Hex8(id));
+    if (special) {
+      package_writer::Package b = p;
+      b.specialFlag = "Special";
+      b.address = "08030000";
+      b.bootloader = "9.0.0.0";
+      b.content = package_writer::Base64(IntelHexText({{kBootloaderAt, std::vector<std::uint8_t>(256, 0xA5)}}));
+      entries.insert(entries.begin(), b);
+    }
+    std::string manifest = package_writer::Manifest(package_writer::Multi(entries));
     if (damaged) manifest[manifest.find("9.0.0")] = '8';
     const fs::path path = dir_.path() / name;
     EXPECT_TRUE(package_writer::WritePackage(path, GetFileCipher(), manifest));
@@ -198,6 +217,9 @@ struct TargetCase {
   std::vector<std::string> journal = {};  // request lines the simulator must have received
   std::vector<int> message = {213};       // text ids of the result box, one a line
   bool opensOnSelect = false;             // a gateway has no view: its selection opens the upgrade
+  std::optional<std::string> moduleMcu = std::nullopt;  // the modules' entry names this Mcu_id
+  bool special = false;                   // a boot loader image before the application
+  bool textLines = false;                 // the worker's text: every line ends with a line break
 };
 
 class FirmwareUpgradeTargetsWindowSim : public FirmwareUpgradeWindowSim,
@@ -207,6 +229,7 @@ TEST_P(FirmwareUpgradeTargetsWindowSim, EveryFlashEqualsTheImage) {
   const TargetCase& c = GetParam();
   QStringList lines;
   for (int id : c.message) lines << UiText(id);
+  if (c.textLines) lines << QString();
   QString package;
   const auto act = [&](CDlgFirmwareUpgrade& d) {
     Browse(d, package);
@@ -216,7 +239,7 @@ TEST_P(FirmwareUpgradeTargetsWindowSim, EveryFlashEqualsTheImage) {
     EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kInformation);
   };
   Open(c.options, c.item, [&] {
-    package = Package("good.kfw", false, c.moreIds);
+    package = Package("good.kfw", false, c.moreIds, c.moduleMcu, c.special);
     if (c.opensOnSelect) ExpectDialog(act);
   });
   if (c.opensOnSelect) {
@@ -232,6 +255,11 @@ TEST_P(FirmwareUpgradeTargetsWindowSim, EveryFlashEqualsTheImage) {
   for (const std::string& suffix : c.written) {
     SCOPED_TRACE(suffix);
     image_.ExpectIn(ObjcopyImage::ReadBytes(dump_.string() + suffix));
+  }
+  if (c.special) {
+    const auto flash = ObjcopyImage::ReadBytes(dump_);
+    ASSERT_GT(flash.size(), kBootloaderAt - kObjcopyFlashBase);
+    EXPECT_EQ(flash[kBootloaderAt - kObjcopyFlashBase], 0xA5);
   }
   for (const std::string& suffix : c.untouched) {
     const auto flash = ObjcopyImage::ReadBytes(dump_.string() + suffix);
@@ -262,7 +290,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {".sub1", ".sub2"},
                    {},
                    {224, 213}},
-        TargetCase{"Gateway", {"--family", "24"}, {0}, {}, {""}, {}, {}, {213}, true}),
+        TargetCase{"Gateway", {"--family", "24"}, {0}, {}, {""}, {}, {}, {213}, true},
+        TargetCase{"MultiGas8", {"--family", "8"}, {0}, {}, {""}, {}},
+        TargetCase{"Formaldehyde", {"--family", "9"}, {0}, {}, {""}, {}},
+        // The module's entry is chosen by the MCU id its boot loader reports.
+        TargetCase{"PhotoIonisationWithModule",
+                   {"--family", "10", "--sub-devices", "1", "--module-mcu-id", "0x1234", "--running-mode", "3"},
+                   {0}, {0xFFFE0006}, {"", ".sub1"}, {}, {"request 001E 08"}, {213}, false, "1234"},
+        // Selected, it is read and its upgrade opens; its settings and its sensor unit's identity
+        // go back after the rewrite.
+        TargetCase{"FixedWithOneUnit", {"--family", "26", "--product-id", "0x00080002", "--sub-devices", "1"},
+                   {0}, {0xFFFE002B}, {"", ".sub1"}, {}, {"factory settings", "request 0018 "}, {213}, true},
+        // The new boot loader talks at 19200 bit/s, and so does everything after it.
+        TargetCase{"DiffusionBootloaderAndApplication", {"--family", "14"}, {0}, {}, {""}, {},
+                   {"baud-switch 19200"}, {213}, false, std::nullopt, true, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

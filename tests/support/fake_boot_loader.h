@@ -38,6 +38,7 @@ class FakeBootLoader final : public UpgradeTarget {
   bool runAppFails = false;
   bool runAtStartFails = false;
   bool ready = true;
+  bool idReadable = true;
   std::uint8_t initialByte = 0xFF;
 
   // ---- what happened ----
@@ -135,7 +136,7 @@ class FakeBootLoader final : public UpgradeTarget {
     ++polls;
     return pollsBeforeAnswer >= 0 && polls > pollsBeforeAnswer;
   }
-  bool QueryAttachedProductId() override { return true; }
+  bool QueryAttachedProductId() override { return idReadable; }
   const char* ReadAttachedVersion() override {
     return versionReadable ? version.c_str() : nullptr;
   }

@@ -16,6 +16,7 @@ class FakeUpgradeDevice final : public UpgradeDevice {
   struct Slot {
     std::vector<std::uint32_t> ids;  // what successive id reads give; 0 reads no id
     bool inBootloader = false;
+    int mcuId = -1;  // what a MCU id read gives; -1 reads none
   };
 
   FakeBootLoader loader;
@@ -28,6 +29,13 @@ class FakeUpgradeDevice final : public UpgradeDevice {
   std::optional<std::uint16_t> sensorCount;
   std::set<std::uint16_t> failingSelections;
   std::vector<Slot> slots;
+  bool identifyWorks = true;
+  bool runModeReadable = true;
+  bool runModeWritable = true;
+  bool runningModeSwitches = true;  // a diffusion detector's
+  int instrumentMcuId = -1;         // what a MCU id read gives while no module is selected
+  bool restoreSettingsWorks = true;
+  bool restoreIdentityWorks = true;
 
   std::vector<std::string> calls;
   std::vector<std::uint16_t> relayChannels;
@@ -49,6 +57,7 @@ class FakeUpgradeDevice final : public UpgradeDevice {
   void ClearCommandResult() override { Note("ClearCommandResult"); }
   bool Identify() override {
     Note("Identify");
+    if (!identifyWorks) return false;
     if (identifiedId) loader.productId = *identifiedId;
     return true;
   }
@@ -92,6 +101,41 @@ class FakeUpgradeDevice final : public UpgradeDevice {
     Note("ReadSensorModuleCount");
     return sensorCount;
   }
+  std::uint16_t GetSubDeviceCount() const override { return sensorCount.value_or(0); }
+  bool ReadRunMode(std::uint8_t& mode) override {
+    Note("ReadRunMode");
+    if (!runModeReadable) return false;
+    mode = runningMode;
+    return true;
+  }
+  bool WriteRunMode(std::uint8_t mode) override {
+    Note("WriteRunMode");
+    writtenModes.push_back(mode);
+    if (runModeWritable) runningMode = mode;
+    return runModeWritable;
+  }
+  int GetMcuId() const override { return mcuId_; }
+  void SetMcuId(int mcuId) override { mcuId_ = mcuId; }
+  bool ReadMcuId(bool direct) override {
+    Note(direct ? "ReadMcuId 1" : "ReadMcuId 0");
+    const int value = slot_ ? slots[*slot_].mcuId : instrumentMcuId;
+    if (value == -1) return false;
+    mcuId_ = value;
+    return true;
+  }
+  bool SwitchRunningMode() override {
+    Note("SwitchRunningMode");
+    return runningModeSwitches;
+  }
+  bool ResetInstrumentBaudRate() override { return Note("ResetInstrumentBaudRate"); }
+  bool RestoreSettings() override {
+    Note("RestoreSettings");
+    return restoreSettingsWorks;
+  }
+  bool RestoreIdentity() override {
+    Note("RestoreIdentity");
+    return restoreIdentityWorks;
+  }
   bool SelectSensorModule(std::uint16_t slot) override {
     Note("SelectSensorModule " + std::to_string(slot));
     if (failingSelections.count(slot) != 0 || slot >= slots.size()) return false;
@@ -113,4 +157,5 @@ class FakeUpgradeDevice final : public UpgradeDevice {
 
   std::optional<std::size_t> slot_;
   std::uint32_t ownId_ = 0;
+  int mcuId_ = -1;
 };

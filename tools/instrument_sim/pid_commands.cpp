@@ -207,11 +207,22 @@ void RegisterLogsAndRelay(CommandDispatcher& d) {
     s.pid.datalogInterval = ReadU16Be(r.data.data());
     return Status(r, kAccepted);
   });
-  d.Register(0xFFF5, 0x00, [](InstrumentState&, const SimRequest& r) {
-    const std::uint8_t none[] = {0, 0};
-    return One(CommandDispatcher::Reply(r, none));
+  d.Register(0xFFF5, 0x00, [](InstrumentState& s, const SimRequest& r) {
+    Bytes data;
+    AppendU16(data, s.pid.subDevices);
+    return One(CommandDispatcher::Reply(r, data));
   });
-  d.Register(0xFFF5, 0x03, [](InstrumentState&, const SimRequest& r) { return One(CommandDispatcher::Reply(r)); });
+  // Request: the module's index from 0 as uint16.
+  d.Register(0xFFF5, 0x01, [](InstrumentState& s, const SimRequest& r) {
+    if (r.data.size() != 2 || ReadU16Be(r.data.data()) >= s.pid.subDevices) return Status(r, kRefused);
+    s.relayChannel = static_cast<std::uint8_t>(ReadU16Be(r.data.data()) + 1);
+    return Status(r, kAccepted);
+  });
+  d.Register(0xFFF5, 0x03, [](InstrumentState& s, const SimRequest& r) {
+    Bytes positions;
+    for (std::uint16_t i = 1; i <= s.pid.subDevices; ++i) positions.push_back(static_cast<std::uint8_t>(i));
+    return One(CommandDispatcher::Reply(r, positions));
+  });
 }
 
 }  // namespace

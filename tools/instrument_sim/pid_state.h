@@ -32,6 +32,8 @@ struct PidState {
   std::array<char, 8> siteId = {'S', 'I', 'T', 'E', '0', '0', '0', '1'};
   // Packet size of the datalog records in "get log data" replies.
   std::uint16_t logPacketSize = 1024;
+  // Sensor modules behind the relay (--sub-devices); the relay channel selects one from 1.
+  std::uint16_t subDevices = 0;
   // Fifteen custom gases as 67-byte wire images ("User gas 1" ...), kept as written.
   std::vector<std::vector<std::uint8_t>> customGases;
   // Event records (log type 2) and sampling records (log type 8, framed sample blocks).

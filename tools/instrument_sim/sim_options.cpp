@@ -122,6 +122,10 @@ std::string SimUsage() {
          "  --running-mode N        the running mode the instrument starts in (0 to 8)\n"
          "  --module-bootloaders    a multi-gas detector's sensor modules have boot loaders\n"
          "  --module-in-bootloader N  sensor module N (from 1) starts in its boot loader\n"
+         "  --mcu-id ID             the MCU id the boot loader's device information reports\n"
+         "  --module-mcu-id ID      the same for the next sensor module; repeatable\n"
+         "  --sub-devices N         sensor modules behind a photo-ionisation detector, or\n"
+         "                          sensor units of a fixed detector (1 to 4)\n"
          "  --unrelated-packet      send an unrelated packet before every reply\n"
          "  --silent-relay-off      a fixed detector leaves relay off unanswered\n"
          "  --journal PATH          append one line per event to PATH\n"
@@ -337,6 +341,22 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
         return std::nullopt;
       }
       options.modulesInBootloader.push_back(module);
+    } else if (arg == "--mcu-id") {
+      std::uint32_t id = 0;
+      if (!number(id)) return std::nullopt;
+      options.mcuId = id;
+    } else if (arg == "--module-mcu-id") {
+      std::uint32_t id = 0;
+      if (!number(id)) return std::nullopt;
+      options.moduleMcuIds.push_back(id);
+    } else if (arg == "--sub-devices") {
+      std::uint32_t count = 0;
+      if (!number(count)) return std::nullopt;
+      if (count == 0 || count > 4) {
+        error = "--sub-devices: 1 to 4";
+        return std::nullopt;
+      }
+      options.subDevices = count;
     } else if (arg == "--pace") {
       if (!number(options.paceBitsPerSecond)) return std::nullopt;
     } else if (arg == "--burst-gap") {

@@ -96,6 +96,13 @@ struct SimOptions {
   std::optional<std::uint8_t> clockMonth;
   bool moduleBootloaders = false;
   std::vector<std::uint32_t> modulesInBootloader;
+  // --mcu-id ID (0x or decimal): what the instrument's boot loader reports as its device
+  // information; --module-mcu-id ID, repeatable: the same for each sensor module in order.
+  // --sub-devices N: sensor modules behind a photo-ionisation detector's relay (each with its
+  // boot loader and flash), or sensor units a fixed detector's controller reports (1 to 4).
+  std::optional<std::uint32_t> mcuId;
+  std::vector<std::uint32_t> moduleMcuIds;
+  std::optional<std::uint32_t> subDevices;
   bool help = false;
 };
 

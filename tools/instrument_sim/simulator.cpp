@@ -156,6 +156,12 @@ void Simulator::ApplySingleGasOptions() {
 void Simulator::SetUpFixed() {
   RegisterFixedCommands(dispatcher_);
   state_.fixed.silentRelayOff = options_.silentRelayOff;
+  if (options_.subDevices) {
+    state_.fixed.subDevicePositions.clear();
+    for (std::uint32_t i = 1; i <= *options_.subDevices; ++i) {
+      state_.fixed.subDevicePositions.push_back(static_cast<std::uint8_t>(i));
+    }
+  }
   RegisterBaseCommands(dockedDispatcher_);
   RegisterFixedUnitCommands(dockedDispatcher_);
   InstrumentState unit;
@@ -253,6 +259,7 @@ void Simulator::SetUpPid() {
   state_.pid.samplingRecords = MakeSamplingRecords(kPidSamplingRecords, kPidSensorId, state_.pid.measurementGasId, "VOC");
   for (std::size_t i = 0; i < kPidSamplingRecords; ++i) journal_.Write(DescribeSamplingRecord(i));
   LoadDatalog(state_, kPidSensorId, state_.pid.measurementGasId, true);
+  SetUpPidModules();
 }
 
 void Simulator::SetUpHcho() {
@@ -477,11 +484,13 @@ void Simulator::HandleRequest(std::span<const std::uint8_t> payload) {
     return;
   }
   const std::uint32_t unerased = target.flash.unerasedWrites;
+  const std::uint32_t erases = target.flash.erases;
   const SimReply reply = docked != nullptr ? dockedDispatcher_.Dispatch(*docked, payload)
                                            : dispatcher_.Dispatch(state_, payload);
   if (target.flash.unerasedWrites != unerased) {
     journal_.Write("flash write over unerased bytes " + data.substr(0, 8));
   }
+  if (docked == nullptr && target.flash.erases != erases) FlashRewritten();
   if (code == 0xFFFB && (sub == 0x08 || sub == 0x0A)) DumpFlash();
   if (reply.empty()) {
     journal_.Write("unanswered " + command);
@@ -489,12 +498,35 @@ void Simulator::HandleRequest(std::span<const std::uint8_t> payload) {
   }
   if (options_.unrelatedPacket) SendPacket(kUnrelatedPacket);
   SendReply(reply);
+  if (docked == nullptr && code == 0xFFFB && sub) FollowBootloaderSpeed(*sub);
   if (state_.diffusion.moveToFastBaud) {
     state_.diffusion.moveToFastBaud = false;
     answerBaud_ = DiffusionState::kFastBaud;
     journal_.Write("baud-switch " + std::to_string(answerBaud_));
   }
   if (state_.singleGas.sleepRequested) FallAsleep("power-off");
+}
+
+// A diffusion detector whose boot loader was updated talks at the slow rate, but for its boot
+// loader itself, which answers at the fast rate once it runs.
+void Simulator::FollowBootloaderSpeed(std::uint8_t sub) {
+  const int family = InstrumentIdToFamily(state_.productId);
+  if (family != kDiffusionFamily && family != kFamily22) return;
+  constexpr std::uint8_t kRunBootloader = 0x01;
+  constexpr std::uint8_t kRunApp = 0x08;
+  constexpr std::uint8_t kRunAtStart = 0x0A;
+  std::uint32_t baud = answerBaud_;
+  if (sub == kRunAtStart) {
+    bootloaderUpdated_ = true;
+    baud = DiffusionState::kSlowBaud;
+  } else if (bootloaderUpdated_ && sub == kRunBootloader) {
+    baud = DiffusionState::kFastBaud;
+  } else if (bootloaderUpdated_ && sub == kRunApp) {
+    baud = DiffusionState::kSlowBaud;
+  }
+  if (baud == answerBaud_) return;
+  answerBaud_ = baud;
+  journal_.Write("baud-switch " + std::to_string(answerBaud_));
 }
 
 void Simulator::SendReply(const SimReply& reply) {

@@ -42,6 +42,11 @@ class Simulator {
   // Firmware upgrade targets: the starting running mode, boot loaders of docked detectors and
   // of a multi-gas detector's sensor modules.
   void SetUpUpgradeTargets();
+  // A photo-ionisation detector's sensor modules behind its relay.
+  void SetUpPidModules();
+  // What a rewritten flash does to the instrument whose flash it is.
+  void FlashRewritten();
+  void FollowBootloaderSpeed(std::uint8_t sub);
   void ApplyFlashOptions(FlashImage& flash) const;
   bool Withholding() const { return withhold_ != nullptr && withhold_->load() != 0; }
   // The pumped multi-gas personality: its commands, modules, logs and generated datalog.
@@ -88,5 +93,6 @@ class Simulator {
   bool dropped_ = false;
   const std::atomic<int>* withhold_ = nullptr;
   std::uint32_t answerBaud_ = 0;  // 0: any rate
+  bool bootloaderUpdated_ = false;
   std::uint32_t packetSequence_ = 0;
 };

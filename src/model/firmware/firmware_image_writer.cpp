@@ -11,6 +11,7 @@
 #include "model/firmware/upgrade_progress_sink.h"
 #include "model/firmware/upgrade_result.h"
 #include "model/firmware/upgrade_target.h"
+#include "model/firmware/upgrade_text.h"
 #include "platform/sleeper.h"
 #include "protocol/check_valid.h"
 #include "protocol/hex_image.h"
@@ -19,6 +20,8 @@
 #include "utils/kivrel/settings_store.h"
 
 namespace ur = upgrade_result;
+using upgrade_text::Hex32;
+using upgrade_text::SkipLeadingV;
 
 namespace {
 
@@ -32,19 +35,6 @@ constexpr std::uint32_t kRangeCheckWaitMs = 30;
 constexpr std::uint32_t kStartAddressWaitMs = 4000;
 constexpr std::uint32_t kBeforeTestWaitMs = 1500;
 constexpr std::uint32_t kPollWaitMs = 1000;
-
-std::string Hex32(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08" PRIx32, value);
-  return text;
-}
-
-std::string_view SkipLeadingV(std::string_view version) {
-  if (!version.empty() && (version.front() == 'V' || version.front() == 'v')) {
-    version.remove_prefix(1);
-  }
-  return version;
-}
 
 std::string_view SkipNonDigits(std::string_view version) {
   while (!version.empty() && (version.front() < '0' || version.front() > '9')) {
@@ -78,6 +68,16 @@ bool ListsMatchingId(const FirmwarePackageRecord& entry, std::uint32_t id) {
 bool McuMatches(const FirmwarePackageRecord& entry, int mcuId) {
   if (mcuId == -1) return entry.mcuId.empty();
   return !entry.mcuId.empty() && IdOf(entry.mcuId) == static_cast<std::uint32_t>(mcuId);
+}
+
+// An entry whose first id is of a family that is no instrument of its own (sensor modules are
+// family 23).
+bool IsModuleEntry(const FirmwarePackageRecord& entry) {
+  if (entry.supportedIds.empty() || entry.supportedIds.front().empty()) return false;
+  switch (FamilyOf(IdOf(entry.supportedIds.front()))) {
+    case 6: case 13: case 21: case 23: case 25: return true;
+    default: return false;
+  }
 }
 
 }  // namespace
@@ -120,6 +120,32 @@ FirmwarePackageRecord FirmwareImageWriter::FindPackageEntry(std::uint32_t id, bo
   return {};
 }
 
+bool FirmwareImageWriter::EntryListsId(const FirmwarePackageRecord& entry, std::uint32_t id) {
+  for (const std::string& text : entry.supportedIds) {
+    if (text.empty()) break;
+    if (IdOf(text) == id) return true;
+  }
+  return false;
+}
+
+bool FirmwareImageWriter::HasMcuEntry(std::uint32_t id) const {
+  return std::any_of(entries_.begin(), entries_.end(), [&](const FirmwarePackageRecord& e) {
+    return !IsModuleEntry(e) && EntryListsId(e, id) && !e.mcuId.empty();
+  });
+}
+
+bool FirmwareImageWriter::HasSensorMcuEntry(std::uint32_t id) const {
+  return std::any_of(entries_.begin(), entries_.end(), [&](const FirmwarePackageRecord& e) {
+    return IsModuleEntry(e) && EntryListsId(e, id) && !e.mcuId.empty();
+  });
+}
+
+bool FirmwareImageWriter::HasEntryForMcu(std::uint32_t id, int mcuId) const {
+  return std::any_of(entries_.begin(), entries_.end(), [&](const FirmwarePackageRecord& e) {
+    return ListsMatchingId(e, id) && McuMatches(e, mcuId);
+  });
+}
+
 // ---- the standard procedure ----
 
 std::uint16_t FirmwareImageWriter::UpgradeProduct(bool special, int mcuId) {
@@ -148,8 +174,12 @@ std::uint16_t FirmwareImageWriter::UpgradeProduct(bool special, int mcuId) {
     if (r == ur::kNewBootloaderSilent) return r;
   }
   if (!hasContent) return ur::kNoImage;
-  if (sink_ != nullptr) sink_->ShowProductName(target_.GetAttachedProductId());
+  ShowProductName(target_.GetAttachedProductId());
   return WriteFirmwareImage(entry, special);
+}
+
+void FirmwareImageWriter::ShowProductName(std::uint32_t id) {
+  if (sink_ != nullptr) sink_->ShowProductName(id);
 }
 
 // ---- the image writer ----

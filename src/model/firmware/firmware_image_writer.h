@@ -64,6 +64,8 @@ class FirmwareImageWriter {
   int GetProgressPosition() const { return progress_; }
 
   // ---- procedures ----
+  // Tells the dialog which product's image is written next.
+  void ShowProductName(std::uint32_t id);
   // The standard procedure for the attached product (mcuId -1 for any).
   std::uint16_t UpgradeProduct(bool special, int mcuId);
   // Writes one entry's image.
@@ -83,6 +85,14 @@ class FirmwareImageWriter {
   // The first entry that lists the id with that special flag and Mcu_id; an entry without
   // content when none does.
   FirmwarePackageRecord FindPackageEntry(std::uint32_t id, bool special, int mcuId) const;
+  // Whether one of the entry's ids is exactly this one (no bits ignored).
+  static bool EntryListsId(const FirmwarePackageRecord& entry, std::uint32_t id);
+  // An entry of an instrument (of a sensor module) that lists exactly this id and names an
+  // Mcu_id: the MCU id is then to be read before an entry is chosen.
+  bool HasMcuEntry(std::uint32_t id) const;
+  bool HasSensorMcuEntry(std::uint32_t id) const;
+  // An entry, special or not, for this id and MCU id (-1: one without an Mcu_id).
+  bool HasEntryForMcu(std::uint32_t id, int mcuId) const;
 
  private:
   bool CompareVersions() const;

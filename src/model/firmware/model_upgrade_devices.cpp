@@ -1,13 +1,17 @@
 #include "model/firmware/model_upgrade_devices.h"
 
+#include "model/diffusion/mul_diffu_gas.h"
+#include "model/firmware/mul_diffu_gas_upgrade_target.h"
 #include "model/firmware/multi_gas_upgrade_target.h"
+#include "model/fixed/fixed_gas.h"
+#include "model/hcho/hcho_gas.h"
+#include "model/pid/pid_gas.h"
 #include "model/firmware/nexbo_upgrade_target.h"
 #include "model/firmware/single_gas_upgrade_target.h"
 #include "model/product/product_result.h"
 #include "model/station/cal_station.h"
 
 namespace {
-
 
 // The operations every model class offers under the same names.
 template <class Model, class ModelTarget>
@@ -56,6 +60,48 @@ class MultiGasDevice final : public ModelUpgradeDevice<MultiGas, MultiGasUpgrade
   bool SelectSensorModule(std::uint16_t slot) override { return model_.SelectSensorModule(slot); }
 };
 
+// The photo-ionisation and fixed detectors: sensor modules behind their relay, matched by MCU id.
+template <class Model>
+class ModuleHostDevice : public ModelUpgradeDevice<Model, SingleGasUpgradeTarget> {
+ public:
+  using ModelUpgradeDevice<Model, SingleGasUpgradeTarget>::ModelUpgradeDevice;
+  std::uint16_t GetSubDeviceCount() const override { return this->model_.GetSubDeviceCount(); }
+  bool SelectSensorModule(std::uint16_t slot) override { return this->model_.SetRelayOn(slot); }
+  int GetMcuId() const override { return this->model_.GetTransferIndex(); }
+  void SetMcuId(int mcuId) override { this->model_.SetTransferIndex(mcuId); }
+  bool ReadMcuId(bool inBootloader) override { return this->model_.ReadMcuId(inBootloader); }
+};
+
+class PidDevice final : public ModuleHostDevice<PidGas> {
+ public:
+  using ModuleHostDevice::ModuleHostDevice;
+  bool ReadRunMode(std::uint8_t& mode) override {
+    if (!model_.ReadRunMode()) return false;
+    mode = model_.GetRunMode();
+    return true;
+  }
+  bool WriteRunMode(std::uint8_t mode) override {
+    model_.SetRunModeValue(mode);
+    return model_.WriteRunMode();
+  }
+};
+
+class FixedDevice final : public ModuleHostDevice<FixedGas> {
+ public:
+  using ModuleHostDevice::ModuleHostDevice;
+  // The controller reports its relay-off result as 1 for done.
+  bool SetRelayOff() override { return model_.SetRelayOff() == 1; }
+  bool ResetInstrumentBaudRate() override { return model_.ResetInstrumentBaudRate(); }
+  bool RestoreSettings() override { return model_.WriteFactorySettings(); }
+  bool RestoreIdentity() override { return model_.WriteFactoryIdentity(); }
+};
+
+class DiffusionDevice final : public ModelUpgradeDevice<MulDiffuGas, MulDiffuGasUpgradeTarget> {
+ public:
+  using ModelUpgradeDevice::ModelUpgradeDevice;
+  bool SwitchRunningMode() override { return model_.SwitchRunningMode(); }
+};
+
 template <class Device, class Model>
 std::unique_ptr<UpgradeDevice> Make(Product* product) {
   auto* model = dynamic_cast<Model*>(product);
@@ -91,8 +137,18 @@ UpgradeDevices MakeUpgradeDevices(int family, const UpgradeProducts& products) {
     devices.station = Make<StationDevice, CalStation>(products[UpgradePosition::kStation]);
   } else if (IsStationFamily(family)) {
     devices.attached = Make<StationDevice, CalStation>(AttachedProduct(family, products));
-  } else if (family == 11) {
+  } else if (family == 8 || family == 11) {
     devices.attached = Make<MultiGasDevice, MultiGas>(AttachedProduct(family, products));
+  } else if (family == 9) {
+    devices.attached = Make<SingleGasDevice, HchoGas>(AttachedProduct(family, products));
+  } else if (family == 10) {
+    devices.attached = Make<PidDevice, PidGas>(AttachedProduct(family, products));
+  } else if (family == 14 || family == 22) {
+    devices.attached = Make<DiffusionDevice, MulDiffuGas>(AttachedProduct(family, products));
+    // Set only while the instrument sits in a station.
+    devices.station = Make<StationDevice, CalStation>(products[UpgradePosition::kStation]);
+  } else if (family == 26) {
+    devices.attached = Make<FixedDevice, FixedGas>(AttachedProduct(family, products));
   } else if (family == 24) {
     devices.attached = Make<GatewayDevice, Nexbo>(AttachedProduct(family, products));
   }

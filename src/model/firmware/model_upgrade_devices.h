@@ -26,6 +26,7 @@ struct UpgradeDevices {
 // window passed none); the station for 5, 7, 12, 15 and 16.
 Product* AttachedProduct(int family, const UpgradeProducts& products);
 
-// The adapters for the families the worker upgrades itself (1-4, 17-20 single-gas; 5, 7, 12,
-// 15, 16 station; 11 multi-gas; 24 gateway). A missing or mistyped object gives no device.
+// The adapters for the families the worker upgrades (1-4, 17-20 single-gas; 5, 7, 12, 15, 16
+// station; 8, 11 multi-gas; 9 formaldehyde; 10 photo-ionisation; 14, 22 diffusion multi-gas;
+// 24 gateway; 26 fixed). A missing or mistyped object gives no device.
 UpgradeDevices MakeUpgradeDevices(int family, const UpgradeProducts& products);

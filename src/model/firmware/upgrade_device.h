@@ -48,4 +48,34 @@ class UpgradeDevice {
     (void)slot;
     return false;
   }
+  // The number of sub devices the last identity read reported.
+  virtual std::uint16_t GetSubDeviceCount() const { return 0; }
+
+  // A photo-ionisation detector's running mode: read (false when it failed) and written.
+  virtual bool ReadRunMode(std::uint8_t& mode) {
+    (void)mode;
+    return false;
+  }
+  virtual bool WriteRunMode(std::uint8_t mode) {
+    (void)mode;
+    return false;
+  }
+
+  // The MCU id of the instrument or sensor module answering now: -1 until read. Without
+  // inBootloader the boot loader is entered for it when the application does not answer.
+  virtual int GetMcuId() const { return -1; }
+  virtual void SetMcuId(int mcuId) { (void)mcuId; }
+  virtual bool ReadMcuId(bool inBootloader) {
+    (void)inBootloader;
+    return false;
+  }
+
+  // A diffusion multi-gas detector on its own line: the running mode that answers upgrades.
+  virtual bool SwitchRunningMode() { return false; }
+
+  // A fixed detector after its firmware was rewritten: its link speed, then the settings and
+  // the sensor unit's identity its last configuration read gave.
+  virtual bool ResetInstrumentBaudRate() { return false; }
+  virtual bool RestoreSettings() { return false; }
+  virtual bool RestoreIdentity() { return false; }
 };

@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <exception>
 
+#include "model/firmware/family_upgrade.h"
 #include "model/firmware/firmware_image_writer.h"
 #include "model/firmware/upgrade_device.h"
 #include "model/firmware/upgrade_result.h"
 #include "model/firmware/upgrade_run_sink.h"
 #include "model/firmware/upgrade_target.h"
+#include "model/firmware/upgrade_text.h"
 #include "platform/sleeper.h"
 #include "protocol/check_valid.h"
 #include "protocol/fmunpackager.h"
@@ -25,15 +27,11 @@ namespace ur = upgrade_result;
 
 namespace {
 
-constexpr unsigned kTextNotForDevice = 200;
+using namespace upgrade_text;
 constexpr unsigned kTextCannotOpen = 202;
 constexpr unsigned kTextSelectFile = 210;
-constexpr unsigned kTextUpgraded = 213;
-constexpr unsigned kTextNoVersion = 214;
-constexpr unsigned kTextUpToDate = 215;
 constexpr unsigned kTextPowerOn = 224;
 constexpr unsigned kTextNotSupported = 231;
-constexpr unsigned kTextNewBootloaderSilent = 656;
 constexpr unsigned kTextCannotUpgrade = 683;
 
 constexpr std::uint32_t kOwnLineBaudRate = 9600;
@@ -49,14 +47,6 @@ constexpr std::uint8_t kModeCharging = 2;
 constexpr std::uint8_t kModeUpgrade = 8;
 constexpr char kLastLockedVersion[] = "0.0.7.5";
 
-std::string Text(unsigned id) { return GetCommonUtils().LoadUiText(id); }
-
-std::string Hex32(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08" PRIx32, value);
-  return text;
-}
-
 bool Has(std::uint16_t result, std::uint16_t bits) { return (result & bits) != 0; }
 
 // The two whole values are not sets of bits.
@@ -66,6 +56,7 @@ bool IsWholeFailure(std::uint16_t result) {
 
 bool IsSingleGasFamily(int f) { return (f >= 1 && f <= 4) || (f >= 17 && f <= 20); }
 bool IsStationFamily(int f) { return f == 5 || f == 7 || f == 12 || f == 15 || f == 16; }
+bool HasFamilyProcedure(int f) { return f == 8 || f == 9 || f == 10 || f == 14 || f == 22 || f == 26; }
 
 }  // namespace
 
@@ -111,7 +102,7 @@ UpgradeThread::Outcome UpgradeThread::Dispatch(const std::string& packagePath) {
   if (packagePath.empty()) return {ur::kFailed, Text(kTextSelectFile)};
   const int family = Family();
   const bool hasPath = IsSingleGasFamily(family) || IsStationFamily(family) ||
-                       family == kMultiGasFamily || family == 24;
+                       family == kMultiGasFamily || family == 24 || HasFamilyProcedure(family);
   if (!hasPath) {
     LOG(WARNING) << "no firmware upgrade for model family " << family;
     return {ur::kFailed, Text(kTextNotSupported)};
@@ -139,6 +130,8 @@ UpgradeThread::Outcome UpgradeThread::Dispatch(const std::string& packagePath) {
     outcome = UpgradeStation();
   } else if (family == kMultiGasFamily) {
     outcome = UpgradeMultiGas();
+  } else if (HasFamilyProcedure(family)) {
+    outcome = UpgradeFamily(family, writer);
   } else {
     outcome = UpgradeGateway();
   }
@@ -214,6 +207,21 @@ std::optional<std::uint16_t> UpgradeThread::WriteIfInBootloader() {
   const std::uint16_t result = WriteFromBootloader(attached_->Target().GetAttachedProductId());
   attached_->ClosePort();
   return result;
+}
+
+// ---- families with procedures of their own ----
+
+UpgradeThread::Outcome UpgradeThread::UpgradeFamily(int family, FirmwareImageWriter& writer) {
+  FamilyUpgrade upgrade(productId_, *attached_, station_, writer, sleeper_, settings_.compareVersions);
+  FamilyUpgrade::Outcome outcome{ur::kFailed, {}};
+  switch (family) {
+    case 8: outcome = upgrade.UpgradeMultiGas8(); break;
+    case 9: outcome = upgrade.UpgradeHchoGas(); break;
+    case 10: outcome = upgrade.UpgradePidGas(); break;
+    case 26: outcome = upgrade.UpgradeFixedGas(); break;
+    default: outcome = upgrade.UpgradeMulDiffuGas(); break;
+  }
+  return {outcome.code, std::move(outcome.text)};
 }
 
 // ---- B: single-gas instrument ----

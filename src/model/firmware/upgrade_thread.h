@@ -62,6 +62,8 @@ class UpgradeThread {
   bool UpgradeSensorModules(std::uint16_t& result, std::string& text);
   void UpgradeSensorSlot(std::uint16_t slot, std::uint16_t& result, bool& failed);
   Outcome UpgradeGateway();             // procedure E
+  // Families 8, 9, 10, 14, 22 and 26.
+  Outcome UpgradeFamily(int family, FirmwareImageWriter& writer);
   // The compare texts and the success line of procedures D and E.
   static void ClearUnreadSensorIds(std::uint16_t& result);
   void AppendResultTexts(std::uint16_t result, bool ok, std::string& text) const;

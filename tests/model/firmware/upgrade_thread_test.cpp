@@ -13,13 +13,9 @@
 #include "model/firmware/upgrade_result.h"
 #include "model/firmware/upgrade_run_sink.h"
 #include "protocol/fmunpackager.h"
-#include "support/fake_sleeper.h"
-#include "support/fake_upgrade_device.h"
 #include "support/firmware_package_writer.h"
-#include "support/glog_capture.h"
 #include "support/intel_hex_text.h"
-#include "support/scoped_file_password.h"
-#include "support/temp_dir.h"
+#include "support/upgrade_worker_fixture.h"
 #include "utils/kivrel/kvcommon.h"
 
 namespace {
@@ -36,32 +32,7 @@ constexpr std::uint32_t kGatewayId = 0x00020001;
 constexpr std::uint32_t kSensorA = 0xFFFE0101;
 constexpr std::uint32_t kSensorB = 0xFFFE0202;
 
-std::string Text(unsigned id) { return GetCommonUtils().LoadUiText(id); }
-
-std::string Hex(std::uint32_t id) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", id);
-  return text;
-}
-
-class RecordingRunSink final : public UpgradeRunSink {
- public:
-  void ProgressChanged(int) override {}
-  void ShowProductName(std::uint32_t id) override { names.push_back(id); }
-  void ShowVersionStep(const char*, const char*) override {}
-  void ShowSensorSlot(int slot) override { slots.push_back(slot); }
-  void UpgradeEnded(std::uint16_t code, std::string text) override { ends.push_back({code, text}); }
-
-  struct End {
-    std::uint16_t code;
-    std::string text;
-  };
-  std::vector<std::uint32_t> names;
-  std::vector<int> slots;
-  std::vector<End> ends;
-};
-
-class UpgradeThreadTest : public ::testing::Test {
+class UpgradeThreadTest : public UpgradeWorkerFixture {
  protected:
   // A package whose one normal image lists the ids; with sensor ids, a second package for them.
   std::string Package(std::vector<std::uint32_t> ids, std::string version = "2.0.0",
@@ -81,10 +52,7 @@ class UpgradeThreadTest : public ::testing::Test {
       p.content = package_writer::Base64(IntelHexText({{0x1000, std::vector<std::uint8_t>(0x40, 0x11)}}));
       packages.push_back(p);
     }
-    const auto path = dir_.path() / ("p" + std::to_string(++files_) + ".kfw");
-    EXPECT_TRUE(package_writer::WritePackage(path, cipher_,
-                                             package_writer::Manifest(package_writer::Multi(packages))));
-    return path.string();
+    return WritePackage(packages);
   }
 
   RecordingRunSink::End Run(std::uint32_t productId, FakeUpgradeDevice* attached,
@@ -97,27 +65,8 @@ class UpgradeThreadTest : public ::testing::Test {
     return sink_.ends.empty() ? RecordingRunSink::End{0x1234, "no end"} : sink_.ends.back();
   }
 
-  std::size_t SleepsOf(milliseconds ms) {
-    const auto sleeps = sleeper_.Sleeps();
-    return static_cast<std::size_t>(std::count(sleeps.begin(), sleeps.end(), ms));
-  }
-
-  TempDir dir_;
-  FileCipher cipher_;
-  ScopedFilePassword password_{dir_.path(), "worker-test", cipher_};
-  FmUnpackager packages_{cipher_};
-  FakeSleeper sleeper_;
   RecordingRunSink sink_;
-  GlogCapture log_;
-  int files_ = 0;
 };
-
-FakeUpgradeDevice Device(std::uint32_t id, std::string version = "1.0.0") {
-  FakeUpgradeDevice d;
-  d.loader.productId = id;
-  d.loader.version = std::move(version);
-  return d;
-}
 
 // ---- before any link ----
 

@@ -1,0 +1,415 @@
+#include "model/firmware/family_upgrade.h"
+
+#include <glog/logging.h>
+
+#include <chrono>
+
+#include "model/firmware/firmware_image_writer.h"
+#include "model/firmware/upgrade_device.h"
+#include "model/firmware/upgrade_result.h"
+#include "model/firmware/upgrade_target.h"
+#include "model/firmware/upgrade_text.h"
+#include "platform/sleeper.h"
+#include "protocol/check_valid.h"
+#include "protocol/instrument_id.h"
+#include "protocol/value_codec.h"
+
+namespace ur = upgrade_result;
+using namespace upgrade_text;
+
+namespace {
+
+constexpr unsigned kTextSettingsNotRestored = 229;
+constexpr unsigned kTextSensorNotRestored = 230;
+
+constexpr std::uint32_t kRelayOffWaitMs = 30;
+constexpr std::uint32_t kModuleSwitchWaitMs = 50;
+constexpr std::uint32_t kModuleUpgradedWaitMs = 3000;
+constexpr std::uint32_t kRestartWaitMs = 3000;
+constexpr std::uint8_t kVersionLower = 2;
+constexpr std::uint8_t kModePoweredOff = 7;
+constexpr std::uint8_t kModeUpgrade = 8;
+
+std::string Line(unsigned id) { return Text(id) + "\n"; }
+
+}  // namespace
+
+FamilyUpgrade::FamilyUpgrade(std::uint32_t productId, UpgradeDevice& attached,
+                             UpgradeDevice* station, FirmwareImageWriter& writer,
+                             Sleeper& sleeper, bool compareVersions)
+    : productId_(productId),
+      attached_(attached),
+      station_(station),
+      writer_(writer),
+      sleeper_(sleeper),
+      compare_(compareVersions) {}
+
+FamilyUpgrade::Outcome FamilyUpgrade::UpgradeMultiGas8() { return Upgrade(Kind::kPlain); }
+FamilyUpgrade::Outcome FamilyUpgrade::UpgradeHchoGas() { return Upgrade(Kind::kPlain); }
+FamilyUpgrade::Outcome FamilyUpgrade::UpgradeMulDiffuGas() { return Upgrade(Kind::kDiffusion); }
+FamilyUpgrade::Outcome FamilyUpgrade::UpgradePidGas() { return Upgrade(Kind::kPid); }
+FamilyUpgrade::Outcome FamilyUpgrade::UpgradeFixedGas() { return Upgrade(Kind::kFixed); }
+
+void FamilyUpgrade::Sleep(std::uint32_t ms) {
+  sleeper_.SleepFor(std::chrono::milliseconds(ms), nullptr);
+}
+
+// ---- the shared shape ----
+
+FamilyUpgrade::Outcome FamilyUpgrade::Upgrade(Kind kind) {
+  Run run;
+  if (kind == Kind::kDiffusion) run.result = ur::kFailed;
+  if (!Reach(kind, run)) return End(kind, run);
+  if (attached_.Target().IsInBootloader()) {
+    LOG(INFO) << "Device in bootloader. perform upgrade.";
+    run.result = WriteFromBootloader(kind);
+    attached_.ClosePort();
+  } else {
+    UpgradeRunning(kind, run);
+  }
+  if (run.restore) {
+    RestoreFixedSettings(run);
+    attached_.ClosePort();
+  }
+  return End(kind, run);
+}
+
+// A docked diffusion detector is switched onto the station's line first; a relay that does not
+// switch would leave the station itself answering in its place.
+bool FamilyUpgrade::Reach(Kind kind, Run& run) {
+  if (kind != Kind::kDiffusion) {
+    attached_.OpenPort();
+    return true;
+  }
+  if (station_ == nullptr) return true;  // its boot loader probe opens the link itself
+  station_->OpenPort();
+  station_->SetRelayOff();
+  if (!station_->SetRelayOn(static_cast<std::uint16_t>(productId_ & 0xFFFF))) {
+    LOG(ERROR) << "can't relay to " << productId_;
+    station_->ClosePort();
+    run.result = ur::kRelayFailed;
+    return false;
+  }
+  return true;
+}
+
+// An instrument waiting in its boot loader is written without version checks.
+std::uint16_t FamilyUpgrade::WriteFromBootloader(Kind kind) {
+  UpgradeTarget& target = attached_.Target();
+  if (kind == Kind::kPid || kind == Kind::kFixed) {
+    attached_.ReadProductId();
+    const std::uint32_t id = target.GetAttachedProductId();
+    const bool hasMcu = writer_.HasMcuEntry(id);
+    const int mcuId = McuIdFor(hasMcu, false);
+    const int specialMcu = hasMcu ? mcuId : -1;
+    if (writer_.HasSpecialEntry(id, specialMcu)) {
+      if (!compare_ || BootloaderOlderThan(id, specialMcu)) WriteSpecialImage(mcuId);
+    } else {
+      target.RunApp();
+    }
+    return WriteNormalImage(mcuId);
+  }
+  if (kind == Kind::kDiffusion) {
+    target.QueryAttachedProductId();
+  } else {
+    attached_.ReadProductId();
+  }
+  target.ReadAttachedVersion();
+  return writer_.WriteFirmwareImage(writer_.FindPackageEntry(target.GetAttachedProductId(), false, -1),
+                                    false);
+}
+
+void FamilyUpgrade::UpgradeRunning(Kind kind, Run& run) {
+  switch (kind) {
+    case Kind::kPlain: UpgradePlain(run); break;
+    case Kind::kDiffusion: UpgradeDiffusion(run); break;
+    case Kind::kPid:
+    case Kind::kFixed: UpgradeWithModules(kind, run); break;
+  }
+}
+
+std::uint16_t FamilyUpgrade::MapEnd(Kind kind, std::uint16_t result) {
+  const std::uint16_t failed =
+      kind == Kind::kPlain ? ur::kWrongVersion : ur::kWrongVersion | ur::kSensorWrongVersion;
+  return (result & failed) != 0 ? ur::kFailed : result;
+}
+
+FamilyUpgrade::Outcome FamilyUpgrade::End(Kind kind, Run& run) {
+  if (run.result != ur::kSuccess) {
+    if (kind == Kind::kFixed) {
+      LOG(ERROR) << "There are some issues with upgrade: " << run.text;
+    } else {
+      LOG(ERROR) << "There are some issues with upgrade.";
+    }
+  }
+  return {MapEnd(kind, run.result), std::move(run.text)};
+}
+
+// ---- families 8 and 9 ----
+
+void FamilyUpgrade::UpgradePlain(Run& run) {
+  UpgradeTarget& target = attached_.Target();
+  attached_.SetRelayOff();
+  attached_.Identify();
+  const std::uint32_t id = target.GetAttachedProductId();
+  if (!writer_.IsProductSupported(id, false)) {
+    LOG(ERROR) << "firmware is not for product " << Hex32(id);
+    attached_.ClosePort();
+    run.result = ur::kNotListed;
+    run.text = Text(kTextNotForDevice);
+    return;
+  }
+  attached_.SetRelayOff();
+  Sleep(kRelayOffWaitMs);
+  target.ReadAttachedVersion();
+  const std::uint16_t r = writer_.UpgradeProduct(false, -1);
+  if (r == ur::kNewBootloaderSilent) run.text = Text(kTextNewBootloaderSilent);
+  run.result = r;
+  attached_.ClosePort();
+}
+
+// ---- families 14 and 22 ----
+
+void FamilyUpgrade::UpgradeDiffusion(Run& run) {
+  UpgradeTarget& target = attached_.Target();
+  attached_.ClosePort();
+  if (station_ == nullptr && !attached_.SwitchRunningMode()) return;  // 0xFFFF, no text
+  if (!target.QueryAttachedProductId()) {
+    LOG(ERROR) << "failed to read id of " << Hex32(productId_);
+    attached_.ClosePort();
+    run.result = ur::kNoProductId;
+    return;
+  }
+  attached_.ClearCommandResult();
+  attached_.Identify();
+  if (!writer_.IsProductSupported(target.GetAttachedProductId(), false)) {
+    attached_.ClosePort();
+    run.result |= ur::kNotListed;
+    run.text = Text(kTextNotForDevice);
+    return;
+  }
+  target.ReadAttachedVersion();
+  const std::uint16_t r = writer_.UpgradeProduct(false, -1);
+  attached_.ClosePort();
+  run.result = r;
+  switch (r) {
+    case ur::kNewBootloaderSilent: run.text = Text(kTextNewBootloaderSilent); break;
+    case ur::kSuccess: run.text = Line(kTextUpgraded); break;
+    case ur::kNoVersion: run.text = Line(kTextNoVersion); break;
+    case ur::kUpToDate: run.text = Line(kTextUpToDate); break;
+    case ur::kWrongVersion: run.text = Line(kTextNotForDevice); break;
+    default: break;
+  }
+}
+
+// ---- families 10 and 26 ----
+
+void FamilyUpgrade::UpgradeWithModules(Kind kind, Run& run) {
+  attached_.SetRelayOff();
+  if (!attached_.Target().QueryAttachedProductId()) {
+    LOG(ERROR) << (kind == Kind::kPid ? "failed to read id of " : "failed to read configurations of ")
+               << Hex32(productId_);
+    attached_.ClosePort();
+    run.result = ur::kNoProductId;
+    return;
+  }
+  std::uint16_t slots = 0;
+  if (kind == Kind::kPid) {
+    const std::optional<std::uint8_t> mode = PrepareRunMode(run);
+    if (!mode) return;
+    // Powered off, the modules do not answer: only the detector itself is written.
+    if (*mode != kModePoweredOff) {
+      attached_.Identify();
+      slots = attached_.GetSubDeviceCount();
+    }
+  } else if (attached_.GetSubDeviceCount() == 1) {
+    // Two or more sensor units share the relay: none is upgraded.
+    slots = 1;
+  }
+  if (slots != 0) attached_.ClearCommandResult();
+  for (std::uint16_t slot = 0; slot < slots; ++slot) UpgradeModule(slot, run);
+  // A detector its package does not list, or whose new boot loader is silent, is left alone.
+  run.restore = UpgradeInstrument(run) && kind == Kind::kFixed;
+}
+
+std::optional<std::uint8_t> FamilyUpgrade::PrepareRunMode(Run& run) {
+  std::uint8_t mode = 0;
+  if (!attached_.ReadRunMode(mode)) {
+    LOG(ERROR) << "Read run mode error of " << Hex32(productId_);
+    attached_.ClosePort();
+    run.result = ur::kFailed;
+    return std::nullopt;
+  }
+  if (mode != kModePoweredOff && mode != kModeUpgrade) {
+    if (!attached_.WriteRunMode(kModeUpgrade)) {
+      LOG(ERROR) << "Failed to set run mode of " << Hex32(productId_);
+      attached_.ClosePort();
+      run.result = ur::kFailed;
+      return std::nullopt;
+    }
+  }
+  return mode;
+}
+
+void FamilyUpgrade::UpgradeModule(std::uint16_t slot, Run& run) {
+  UpgradeTarget& target = attached_.Target();
+  LOG(INFO) << "Check sensor at slot " << slot + 1;
+  if (!attached_.SelectSensorModule(slot)) return;
+  Sleep(kModuleSwitchWaitMs);
+  // Each module has its own MCU; one read for the module before must not choose this one's image.
+  attached_.SetMcuId(-1);
+  // Without its own id the module could only be matched by the id of whatever answered before.
+  const bool identified = attached_.ReadProductId();
+  std::optional<std::uint16_t> r;
+  if (identified && target.IsInBootloader()) {
+    LOG(INFO) << "Sensor in bootloader. perform upgrade.";
+    const int mcuId = McuIdFor(writer_.HasSensorMcuEntry(target.GetAttachedProductId()), true);
+    r = UpgradeSensorInBootloader(mcuId);
+  } else if (identified && target.QueryAttachedProductId()) {
+    const std::uint32_t id = target.GetAttachedProductId();
+    const int mcuId = McuIdFor(writer_.HasSensorMcuEntry(id), false);
+    if (writer_.HasEntryForMcu(id, mcuId)) {
+      CanReadAttachedVersion();
+      r = writer_.UpgradeProduct(false, mcuId);
+    } else {
+      LOG(ERROR) << "firmware is not for product " << Hex32(id);
+      run.result |= ur::kNotListed;
+    }
+  } else {
+    LOG(ERROR) << "failed to get sensor id of " << Hex32(productId_);
+    run.result |= ur::kNoProductId;
+  }
+  if (r) AddModuleResult(*r, run);
+  attached_.SetRelayOff();
+}
+
+void FamilyUpgrade::AddModuleResult(std::uint16_t r, Run& run) {
+  switch (r) {
+    case ur::kNoVersion: run.result |= ur::kNoSensorVersion; return;
+    case ur::kUpToDate: run.result |= ur::kSensorUpToDate; return;
+    case ur::kWrongVersion: run.result |= ur::kSensorWrongVersion; return;
+    default: break;
+  }
+  run.result |= r;
+  Sleep(kModuleUpgradedWaitMs);
+}
+
+bool FamilyUpgrade::UpgradeInstrument(Run& run) {
+  UpgradeTarget& target = attached_.Target();
+  attached_.ClearCommandResult();
+  attached_.Identify();
+  const std::uint32_t id = target.GetAttachedProductId();
+  // An id left from the last module would choose the module's image for the detector.
+  if (InstrumentIdToFamily(id) != InstrumentIdToFamily(productId_)) {
+    LOG(ERROR) << "failed to read id of " << Hex32(productId_);
+    run.result |= ur::kNoProductId;
+    attached_.ClosePort();
+    return true;
+  }
+  const bool hasMcu = writer_.HasMcuEntry(id);
+  attached_.SetMcuId(-1);
+  const int mcuId = McuIdFor(hasMcu, false);
+  if (!writer_.HasEntryForMcu(id, mcuId)) {
+    LOG(ERROR) << "firmware is not for product " << Hex32(id);
+    attached_.ClosePort();
+    run.result |= ur::kNotListed;
+    run.text = Text(kTextNotForDevice);
+    return false;
+  }
+  target.ReadAttachedVersion();
+  const std::uint16_t r = writer_.UpgradeProduct(false, mcuId);
+  attached_.ClosePort();
+  if (r == ur::kNewBootloaderSilent) {
+    run.result = r;
+    return false;
+  }
+  run.result |= r;
+  run.upgraded = true;
+  return true;
+}
+
+// The controller's settings and the sensor unit's identity go back to their factory values
+// when its flash is rewritten; they are written back whether the upgrade succeeded or not.
+void FamilyUpgrade::RestoreFixedSettings(Run& run) {
+  if (run.upgraded) Sleep(kRestartWaitMs);
+  attached_.ResetInstrumentBaudRate();
+  if (!attached_.RestoreSettings()) {
+    LOG(WARNING) << "Failed to restore device settings";
+    run.text += Line(kTextSettingsNotRestored);
+  }
+  if (attached_.SelectSensorModule(0) && !attached_.RestoreIdentity()) {
+    LOG(WARNING) << "Failed to restore sensor settings";
+    run.text += Line(kTextSensorNotRestored);
+  }
+  attached_.SetRelayOff();
+}
+
+int FamilyUpgrade::McuIdFor(bool needed, bool inBootloader) {
+  if (needed && attached_.GetMcuId() == -1) attached_.ReadMcuId(inBootloader);
+  return attached_.GetMcuId();
+}
+
+// The boot loader image is written only over an older boot loader.
+bool FamilyUpgrade::BootloaderOlderThan(std::uint32_t id, int mcuId) {
+  const char* stored = attached_.Target().GetBootloaderVersionText();
+  const FirmwarePackageRecord entry = writer_.FindPackageEntry(id, true, mcuId);
+  return CompareVersionText(SkipLeadingV(stored != nullptr ? stored : ""), entry.firmwareVersion) ==
+         kVersionLower;
+}
+
+// ---- images ----
+
+std::uint16_t FamilyUpgrade::WriteSpecialImage(int mcuId) {
+  UpgradeTarget& target = attached_.Target();
+  const FirmwarePackageRecord entry = writer_.FindPackageEntry(target.GetAttachedProductId(), true, mcuId);
+  target.SetAttachedStartAddress(static_cast<std::uint32_t>(ValueCodec::HexTextToInt(entry.address)));
+  writer_.ShowProductName(target.GetAttachedProductId());
+  return writer_.WriteFirmwareImage(entry, true);
+}
+
+std::uint16_t FamilyUpgrade::WriteNormalImage(int mcuId) {
+  UpgradeTarget& target = attached_.Target();
+  const FirmwarePackageRecord entry = writer_.FindPackageEntry(target.GetAttachedProductId(), false, mcuId);
+  writer_.ShowProductName(target.GetAttachedProductId());
+  return writer_.WriteFirmwareImage(entry, false);
+}
+
+bool FamilyUpgrade::CanReadAttachedVersion() { return attached_.Target().ReadAttachedVersion() != nullptr; }
+
+std::uint16_t FamilyUpgrade::UpgradeSensorInBootloader(int mcuId) {
+  UpgradeTarget& target = attached_.Target();
+  bool written = false;
+  if (mcuId != 0) {
+    target.ReadBootloaderInfo();
+    const char* stored = target.GetBootloaderVersionText();
+    const FirmwarePackageRecord special = writer_.FindPackageEntry(target.GetAttachedProductId(), true, mcuId);
+    target.SetAttachedStartAddress(static_cast<std::uint32_t>(ValueCodec::HexTextToInt(special.address)));
+    // Only an image that is there can be written over the boot loader.
+    if (compare_ && !special.content.empty()) {
+      if (stored == nullptr || *stored == '\0') return ur::kNoVersion;
+      const std::string blv(SkipLeadingV(stored));
+      const char* accepted = special.latestVersions.empty() ? nullptr : special.latestVersions.c_str();
+      if (!IsVersionInList(blv.c_str(), accepted) &&
+          CompareVersionText(blv, special.firmwareVersion) == kVersionLower) {
+        writer_.WriteFirmwareImage(special, true);
+        written = true;
+      }
+    }
+  }
+  if (written) target.QueryAttachedProductId();
+  const FirmwarePackageRecord entry = writer_.FindPackageEntry(target.GetAttachedProductId(), false, mcuId);
+  if (written && compare_) {
+    const char* version = target.ReadAttachedVersion();
+    if (version == nullptr) return ur::kNoVersion;
+    const std::string current(SkipLeadingV(version));
+    const char* accepted = entry.latestVersions.empty() ? nullptr : entry.latestVersions.c_str();
+    // A version the package does not accept is written over; an accepted one only when older.
+    if (!IsVersionInList(current.c_str(), accepted) &&
+        CompareVersionText(current, entry.firmwareVersion) != kVersionLower) {
+      return ur::kUpToDate;
+    }
+  }
+  if (entry.content.empty()) return ur::kNoImage;
+  writer_.ShowProductName(target.GetAttachedProductId());
+  return writer_.WriteFirmwareImage(entry, false);
+}

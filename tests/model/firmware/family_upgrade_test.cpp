@@ -1,0 +1,417 @@
+// The upgrade procedures of families 8, 9, 10, 14, 22 and 26 through the worker's dispatch,
+// against scripted model objects: the shared shape and its end codes, the diffusion detector's
+// result lines and station relay, the photo-ionisation detector's running mode, sensor modules
+// chosen by MCU id, the boot loader image before the application, and the fixed detector's
+// settings written back after its upgrade.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "model/firmware/upgrade_result.h"
+#include "model/firmware/upgrade_thread.h"
+#include "support/firmware_package_writer.h"
+#include "support/intel_hex_text.h"
+#include "support/upgrade_worker_fixture.h"
+
+namespace {
+
+namespace ur = upgrade_result;
+using Op = FakeBootLoader::Op;
+using std::chrono::milliseconds;
+
+constexpr std::uint32_t kMultiGas8Id = 0x00130001;
+constexpr std::uint32_t kHchoId = 0x00110001;
+constexpr std::uint32_t kDiffusionId = 0x00120001;
+constexpr std::uint32_t kDockedDiffusionId = 0x00120002;  // view code with position 2
+constexpr std::uint32_t kStationId = 0x00030001;
+constexpr std::uint32_t kPidId = 0x000A0001;
+constexpr std::uint32_t kFixedId = 0x00080001;
+constexpr std::uint32_t kModuleId = 0xFFFE0006;
+constexpr std::uint32_t kOtherId = 0x00020001;
+
+constexpr std::uint32_t kNormalAt = 0x0100;
+constexpr std::uint32_t kSpecialAt = 0x1000;
+constexpr std::uint32_t kMcuImageAt = 0x0800;  // a sector of its own
+
+struct Entry {
+  std::uint32_t id;
+  std::uint32_t at = kNormalAt;  // where its image lies
+  bool special = false;
+  std::string mcu;               // Mcu_id text, empty for none
+  std::string latest = "0.0.1~9.9.9";
+};
+
+class FamilyUpgradeTest : public UpgradeWorkerFixture {
+ protected:
+  std::string Package(const std::vector<Entry>& entries) {
+    std::vector<package_writer::Package> packages;
+    for (const Entry& e : entries) {
+      package_writer::Package p;
+      p.ids = {Hex(e.id)};
+      p.version = "2.0.0";
+      p.latest = e.latest;
+      if (!e.mcu.empty()) p.mcuId = e.mcu;
+      if (e.special) {
+        p.specialFlag = "Special";
+        p.address = "00001000";
+        p.bootloader = "9.0.0.0";
+      }
+      const std::uint8_t fill = e.special ? 0x11 : e.at == kMcuImageAt ? 0x33 : 0x5A;
+      p.content = package_writer::Base64(IntelHexText({{e.at, std::vector<std::uint8_t>(0x40, fill)}}));
+      packages.push_back(p);
+    }
+    return WritePackage(packages);
+  }
+
+  // The one end of the run, with the product names it showed.
+  struct Result {
+    std::uint16_t code;
+    std::string text;
+    std::vector<std::uint32_t> names;
+  };
+  Result Run(std::uint32_t productId, FakeUpgradeDevice& attached, const std::string& path,
+             FakeUpgradeDevice* station = nullptr, bool compare = true) {
+    RecordingRunSink sink;
+    UpgradeThread worker(productId, &attached, station, packages_, sleeper_, sink);
+    worker.SetSettings({compare, false});
+    worker.Run(path);
+    EXPECT_EQ(sink.ends.size(), 1u);
+    if (sink.ends.empty()) return {0x1234, "no end", sink.names};
+    return {sink.ends.back().code, sink.ends.back().text, sink.names};
+  }
+};
+
+// ---- families 8 and 9: the shared shape ----
+
+TEST_F(FamilyUpgradeTest, TheSharedShapeForMultiGas8AndFormaldehyde) {
+  struct Case {
+    const char* name;
+    std::string version;
+    bool inBootloader;
+    std::uint32_t identified;
+    bool special;         // a boot loader image whose new boot loader stays silent
+    std::uint16_t code;
+    std::string text;
+    bool written;
+  } cases[] = {
+      {"written", "1.0.0", false, 0, false, ur::kSuccess, "", true},
+      {"in its boot loader, newer than the package", "9.9.9", true, 0, false, ur::kSuccess, "", true},
+      {"not listed", "1.0.0", false, kOtherId, false, ur::kNotListed, Text(200), false},
+      {"up to date", "2.0.0", false, 0, false, ur::kUpToDate, "", false},
+      {"silent new boot loader", "1.0.0", false, 0, true, ur::kFailed, Text(656), false},
+  };
+  for (const std::uint32_t family : {kMultiGas8Id, kHchoId}) {
+    for (const Case& c : cases) {
+      const std::string name = Hex(family) + " " + c.name;
+      FakeUpgradeDevice d = Device(family, c.version);
+      d.inBootloader = c.inBootloader;
+      if (c.identified != 0) d.identifiedId = c.identified;
+      std::vector<Entry> entries = {{family}};
+      if (c.special) entries.push_back({family, kSpecialAt, true});
+      const Result end = Run(family, d, Package(entries));
+      EXPECT_EQ(end.code, c.code) << name;
+      EXPECT_EQ(end.text, c.text) << name;
+      EXPECT_EQ(d.loader.At(kNormalAt) == 0x5A, c.written) << name;
+      EXPECT_EQ(d.calls.back(), "ClosePort") << name;
+      if (c.code != ur::kSuccess) {
+        EXPECT_TRUE(log_.Contains("There are some issues with upgrade.")) << name;
+      }
+    }
+  }
+  EXPECT_TRUE(log_.Contains("Device in bootloader. perform upgrade."));
+  EXPECT_TRUE(log_.Contains("firmware is not for product 0x00020001"));
+}
+
+// ---- families 14 and 22 ----
+
+TEST_F(FamilyUpgradeTest, DiffusionResultLines) {
+  struct Case {
+    const char* name;
+    std::string version;
+    bool versionReadable;
+    std::string latest;
+    bool special;
+    std::uint16_t code;
+    std::string text;
+  } cases[] = {
+      {"written", "1.0.0", true, "0.0.1~9.9.9", false, ur::kSuccess, Text(213) + "\n"},
+      {"version unreadable", "1.0.0", false, "0.0.1~9.9.9", false, ur::kNoVersion, Text(214) + "\n"},
+      {"up to date", "2.0.0", true, "0.0.1~9.9.9", false, ur::kUpToDate, Text(215) + "\n"},
+      {"not for this version", "1.0.0", true, "1.5.0~1.9.9", false, ur::kFailed, Text(200) + "\n"},
+      {"silent new boot loader", "1.0.0", true, "0.0.1~9.9.9", true, ur::kSuccess, Text(213) + "\n"},
+  };
+  for (const Case& c : cases) {
+    FakeUpgradeDevice d = Device(kDiffusionId, c.version);
+    d.loader.versionReadable = c.versionReadable;
+    std::vector<Entry> entries = {{kDiffusionId, kNormalAt, false, "", c.latest}};
+    if (c.special) entries.push_back({kDiffusionId, kSpecialAt, true});
+    const Result end = Run(kDiffusionId, d, Package(entries));
+    EXPECT_EQ(end.code, c.code) << c.name;
+    EXPECT_EQ(end.text, c.text) << c.name;
+    EXPECT_EQ(d.Count("SwitchRunningMode"), 1u) << c.name;
+    EXPECT_EQ(d.calls.back(), "ClosePort") << c.name;
+    // The new boot loader of these families is never polled; the link follows it to 19200.
+    EXPECT_EQ(d.loader.Count(Op::kBaud), c.special ? 1u : 0u) << c.name;
+  }
+}
+
+TEST_F(FamilyUpgradeTest, DiffusionFailuresEndTheRun) {
+  {
+    FakeUpgradeDevice d = Device(kDiffusionId);
+    d.runningModeSwitches = false;
+    const Result end = Run(kDiffusionId, d, Package({{kDiffusionId}}));
+    EXPECT_EQ(end.code, ur::kFailed);
+    EXPECT_EQ(end.text, "");
+    EXPECT_EQ(d.loader.Count(Op::kWrite), 0u);
+  }
+  {
+    FakeUpgradeDevice d = Device(kDiffusionId);
+    d.loader.idReadable = false;
+    const Result end = Run(kDiffusionId, d, Package({{kDiffusionId}}));
+    EXPECT_EQ(end.code, ur::kNoProductId);
+    EXPECT_TRUE(log_.Contains("failed to read id of 0x00120001"));
+    EXPECT_EQ(d.loader.Count(Op::kWrite), 0u);
+  }
+  {
+    // Identified as another product after its id was read: not written.
+    FakeUpgradeDevice d = Device(kDiffusionId);
+    d.identifiedId = kOtherId;
+    const Result end = Run(kDiffusionId, d, Package({{kDiffusionId}}));
+    EXPECT_EQ(end.code, ur::kFailed);
+    EXPECT_EQ(end.text, Text(200));
+    EXPECT_EQ(d.loader.Count(Op::kWrite), 0u);
+  }
+}
+
+TEST_F(FamilyUpgradeTest, DockedDiffusionThroughTheStationsRelay) {
+  {
+    FakeUpgradeDevice d = Device(kDiffusionId);
+    FakeUpgradeDevice station = Device(kStationId);
+    const Result end = Run(kDockedDiffusionId, d, Package({{kDiffusionId}, {kStationId}}), &station);
+    EXPECT_EQ(end.code, ur::kSuccess);
+    EXPECT_EQ(station.relayChannels, std::vector<std::uint16_t>{2});
+    EXPECT_EQ(d.Count("SwitchRunningMode"), 0u);  // the station's line keeps its speed
+    EXPECT_EQ(d.loader.At(kNormalAt), 0x5A);
+  }
+  {
+    // A relay that does not switch leaves the station answering: nothing is written to it.
+    FakeUpgradeDevice d = Device(kDiffusionId);
+    FakeUpgradeDevice station = Device(kStationId);
+    station.relayOnWorks = false;
+    const Result end = Run(kDockedDiffusionId, d, Package({{kDiffusionId}, {kStationId}}), &station);
+    EXPECT_EQ(end.code, ur::kRelayFailed);
+    EXPECT_TRUE(log_.Contains("can't relay to 1179650"));
+    EXPECT_TRUE(d.loader.journal.empty());
+    EXPECT_TRUE(station.loader.journal.empty());
+    EXPECT_EQ(station.calls.back(), "ClosePort");
+  }
+}
+
+// ---- family 10: running mode and sensor modules ----
+
+class ModuleUpgradeTest : public FamilyUpgradeTest {
+ protected:
+  FakeUpgradeDevice Host(std::uint32_t id, std::vector<FakeUpgradeDevice::Slot> slots) {
+    FakeUpgradeDevice d = Device(id);
+    d.sensorCount = static_cast<std::uint16_t>(slots.size());
+    d.slots = std::move(slots);
+    return d;
+  }
+};
+
+TEST_F(ModuleUpgradeTest, PidRunningModeDecidesOnItsModules) {
+  struct Case {
+    std::uint8_t mode;
+    std::vector<std::uint8_t> written;
+    std::vector<std::uint32_t> names;
+  } cases[] = {
+      {7, {}, {kPidId}},                  // powered off: only the detector
+      {8, {}, {kModuleId, kPidId}},       // left as it is
+      {3, {8}, {kModuleId, kPidId}},      // set to 8 first
+  };
+  for (const Case& c : cases) {
+    FakeUpgradeDevice d = Host(kPidId, {{{kModuleId}}});
+    d.runningMode = c.mode;
+    const std::size_t waits = SleepsOf(milliseconds(3000));
+    const Result end = Run(kPidId, d, Package({{kPidId}, {kModuleId}}));
+    EXPECT_EQ(end.code, ur::kSuccess) << int{c.mode};
+    EXPECT_EQ(d.writtenModes, c.written) << int{c.mode};
+    EXPECT_EQ(end.names, c.names) << int{c.mode};
+    EXPECT_EQ(SleepsOf(milliseconds(3000)) - waits, c.mode == 7 ? 0u : 1u) << int{c.mode};
+  }
+}
+
+TEST_F(ModuleUpgradeTest, PidRunningModeFailuresEndTheRun) {
+  for (const bool readFails : {true, false}) {
+    FakeUpgradeDevice d = Host(kPidId, {{{kModuleId}}});
+    d.runningMode = 3;
+    d.runModeReadable = !readFails;
+    d.runModeWritable = false;
+    const Result end = Run(kPidId, d, Package({{kPidId}, {kModuleId}}));
+    EXPECT_EQ(end.code, ur::kFailed);
+    EXPECT_EQ(end.text, "");
+    EXPECT_TRUE(log_.Contains(readFails ? "Read run mode error of 0x000a0001" : "Failed to set run mode of 0x000a0001"));
+    EXPECT_EQ(d.loader.Count(Op::kEnter), 0u);
+    EXPECT_EQ(d.calls.back(), "ClosePort");
+  }
+}
+
+TEST_F(ModuleUpgradeTest, ModuleEntriesWithAnMcuIdNeedTheMcuIdRead) {
+  struct Case {
+    const char* name;
+    int moduleMcu;       // what the module's MCU id read gives
+    bool mcuEntryOnly;   // the package has no module entry without Mcu_id
+    std::uint8_t atMcu;  // the MCU entry's image
+    std::uint8_t at100;  // the module entry's without Mcu_id, and the detector's
+    std::uint16_t code;
+  } cases[] = {
+      {"MCU id matches", 0x1234, false, 0x33, 0x5A, ur::kSuccess},
+      {"another MCU: not even the entry without Mcu_id", 0x9999, false, 0xFF, 0x5A, ur::kNotListed},
+      {"MCU id unreadable: the entry without Mcu_id", -1, false, 0xFF, 0x5A, ur::kSuccess},
+      {"MCU id unreadable, only an MCU entry", -1, true, 0xFF, 0x5A, ur::kNotListed},
+  };
+  for (const Case& c : cases) {
+    FakeUpgradeDevice d = Host(kPidId, {{{kModuleId}, false, c.moduleMcu}});
+    std::vector<Entry> entries = {{kPidId}, {kModuleId, kMcuImageAt, false, "1234"}};
+    if (!c.mcuEntryOnly) entries.push_back({kModuleId});
+    const Result end = Run(kPidId, d, Package(entries));
+    EXPECT_EQ(end.code, c.code) << c.name;
+    EXPECT_EQ(d.Count("ReadMcuId 0"), 1u) << c.name;  // the module's; the detector has no MCU entry
+    EXPECT_EQ(d.loader.At(kMcuImageAt), c.atMcu) << c.name;
+    EXPECT_EQ(d.loader.At(kNormalAt), c.at100) << c.name;
+  }
+  EXPECT_TRUE(log_.Contains("firmware is not for product 0xfffe0006"));
+}
+
+TEST_F(ModuleUpgradeTest, ModuleResultsAndAFailedModuleNeverReadsAsSuccess) {
+  {
+    // The module is up to date (0x8) and the detector written: reported as it is.
+    FakeUpgradeDevice d = Host(kPidId, {{{kModuleId}}});
+    d.loader.version = "2.0.0";
+    const Result end = Run(kPidId, d, Package({{kPidId}, {kModuleId}}));
+    EXPECT_EQ(end.code, ur::kUpToDate | ur::kSensorUpToDate);
+  }
+  {
+    // A version the package does not take sets 0x20 on the module and 0x10 on the detector.
+    FakeUpgradeDevice d = Host(kPidId, {{{kModuleId}}});
+    const Result end = Run(kPidId, d, Package({{kPidId, kNormalAt, false, "", "1.5.0~1.9.9"},
+                                                      {kModuleId, kNormalAt, false, "", "1.5.0~1.9.9"}}));
+    EXPECT_EQ(end.code, ur::kFailed);
+  }
+  {
+    // Every write to the module fails: 0xFFFF; a second run finds it in its boot loader.
+    FakeUpgradeDevice d = Host(kPidId, {{{kModuleId}}});
+    for (int i = 1; i <= 9; ++i) d.loader.failingWrites.insert(i);
+    Result end = Run(kPidId, d, Package({{kPidId}, {kModuleId}}));
+    EXPECT_EQ(end.code, ur::kFailed);
+
+    FakeUpgradeDevice again = Host(kPidId, {{{kModuleId}, true}});
+    again.loader.version = "2.0.0";  // the module from its boot loader; the detector up to date
+    end = Run(kPidId, again, Package({{kPidId}, {kModuleId}}));
+    EXPECT_EQ(end.code, ur::kUpToDate);
+    EXPECT_EQ(again.loader.At(kNormalAt), 0x5A);
+    EXPECT_TRUE(log_.Contains("Sensor in bootloader. perform upgrade."));
+  }
+  {
+    // A module that gives no id is not matched by the id read before it.
+    FakeUpgradeDevice d = Host(kPidId, {{{0}}});
+    const Result end = Run(kPidId, d, Package({{kPidId}, {kModuleId}}));
+    EXPECT_EQ(end.code, ur::kNoProductId);
+    EXPECT_EQ(end.names, std::vector<std::uint32_t>{kPidId});
+    EXPECT_TRUE(log_.Contains("failed to get sensor id of 0x000a0001"));
+  }
+}
+
+TEST_F(ModuleUpgradeTest, DetectorInItsBootloaderTakesTheBootloaderImageFirst) {
+  struct Case {
+    const char* name;
+    std::string bootloader;  // the present boot loader's version
+    bool compare;
+    bool special;            // written before the application
+  } cases[] = {
+      {"older, compared", "0.1.0.0", true, true},
+      {"not older, compared", "3.0.0", true, false},
+      {"not older, not compared", "3.0.0", false, true},
+  };
+  for (const Case& c : cases) {
+    FakeUpgradeDevice d = Host(kPidId, {});
+    d.inBootloader = true;
+    d.loader.pollsBeforeAnswer = 0;
+    d.loader.bootloaderVersion = c.bootloader;
+    const Result end =
+        Run(kPidId, d, Package({{kPidId}, {kPidId, kSpecialAt, true}}), nullptr, c.compare);
+    EXPECT_EQ(end.code, ur::kSuccess) << c.name;
+    EXPECT_EQ(d.loader.At(kSpecialAt) == 0x11, c.special) << c.name;
+    EXPECT_EQ(d.loader.At(kNormalAt), 0x5A) << c.name;
+    const auto writes = d.loader.Of(Op::kWrite);
+    ASSERT_FALSE(writes.empty()) << c.name;
+    EXPECT_EQ(writes.front().address == kSpecialAt, c.special) << c.name;
+    EXPECT_EQ(writes.back().address, kNormalAt) << c.name;
+  }
+}
+
+// ---- family 26 ----
+
+TEST_F(ModuleUpgradeTest, FixedDetectorUpgradesItsOneSensorUnitAndRestoresItsSettings) {
+  for (const std::size_t units : {std::size_t{1}, std::size_t{2}}) {
+    std::vector<FakeUpgradeDevice::Slot> slots(units, FakeUpgradeDevice::Slot{{kModuleId}});
+    FakeUpgradeDevice d = Host(kFixedId, slots);
+    const Result end = Run(kFixedId, d, Package({{kFixedId}, {kModuleId}}));
+    EXPECT_EQ(end.code, ur::kSuccess) << units;
+    EXPECT_EQ(end.text, "") << units;
+    EXPECT_EQ(end.names, units == 1 ? (std::vector<std::uint32_t>{kModuleId, kFixedId})
+                                    : std::vector<std::uint32_t>{kFixedId})
+        << units;
+    const std::vector<std::string> restore = {"ResetInstrumentBaudRate", "RestoreSettings",
+                                              "SelectSensorModule 0", "RestoreIdentity", "SetRelayOff"};
+    const auto at = std::find(d.calls.begin(), d.calls.end(), "ResetInstrumentBaudRate");
+    ASSERT_NE(at, d.calls.end()) << units;
+    EXPECT_TRUE(std::equal(restore.begin(), restore.end(), at)) << units;
+  }
+}
+
+TEST_F(ModuleUpgradeTest, FixedRestoreRunsAfterAFailedUpgradeAndOnlyAddsText) {
+  struct Case {
+    const char* name;
+    bool upgradeFails;
+    bool settings;
+    bool identity;
+    std::uint16_t code;
+    std::string text;
+  } cases[] = {
+      {"failed upgrade, restored", true, true, true, ur::kNotReady, ""},
+      {"settings refused", false, false, true, ur::kSuccess, Text(229) + "\n"},
+      {"both refused after a failed upgrade", true, false, false, ur::kNotReady,
+       Text(229) + "\n" + Text(230) + "\n"},
+  };
+  for (const Case& c : cases) {
+    // Two sensor units: none is upgraded, the first still gets its identity back.
+    FakeUpgradeDevice d = Host(kFixedId, {{{kModuleId}}, {{kModuleId}}});
+    if (c.upgradeFails) d.loader.entryFailures = 100;
+    d.restoreSettingsWorks = c.settings;
+    d.restoreIdentityWorks = c.identity;
+    const std::size_t waits = SleepsOf(milliseconds(3000));
+    const Result end = Run(kFixedId, d, Package({{kFixedId}}));
+    EXPECT_EQ(end.code, c.code) << c.name;
+    EXPECT_EQ(end.text, c.text) << c.name;
+    EXPECT_EQ(d.Count("RestoreSettings"), 1u) << c.name;
+    // The detector counts as upgraded whatever its result: the restart wait comes first.
+    EXPECT_EQ(SleepsOf(milliseconds(3000)) - waits, 1u) << c.name;
+  }
+  EXPECT_TRUE(log_.Contains("There are some issues with upgrade: " + Text(229)));
+  EXPECT_TRUE(log_.Contains("Failed to restore sensor settings"));
+}
+
+TEST_F(ModuleUpgradeTest, FixedDetectorWhoseIdIsUnreadableIsLeftAlone) {
+  FakeUpgradeDevice d = Host(kFixedId, {});
+  d.loader.idReadable = false;
+  const Result end = Run(kFixedId, d, Package({{kFixedId}}));
+  EXPECT_EQ(end.code, ur::kNoProductId);
+  EXPECT_TRUE(log_.Contains("failed to read configurations of 0x00080001"));
+  EXPECT_EQ(d.Count("RestoreSettings"), 0u);
+  EXPECT_EQ(d.loader.Count(Op::kEnter), 0u);
+}
+
+}  // namespace
