@@ -206,6 +206,49 @@ TEST_F(FamilyUpgradeSimTest, PidModuleChosenByItsMcuId) {
   image_.ExpectIn(SubFlash(1));
 }
 
+// The reply number of the n-th block written while the first sensor module is selected.
+std::uint32_t ModuleWriteReply(const std::vector<std::string>& journal, int n) {
+  bool writing = false;
+  for (const std::string& line : journal) {
+    if (line.rfind("request FFF502", 0) == 0 && writing) break;  // the module's relay went off
+    if (line.rfind("request FFFB07 ", 0) == 0) writing = --n == 0;
+    if (writing && line.rfind("reply ", 0) == 0) return static_cast<std::uint32_t>(std::stoul(line.substr(6)));
+  }
+  return 0;
+}
+
+TEST_F(FamilyUpgradeSimTest, ModuleLeftInItsBootloaderByADroppedLinkIsCompletedNextTime) {
+  const std::vector<std::string> module = {"--sub-devices", "1", "--running-mode", "8"};
+  auto options = [&](std::vector<std::string> more) {
+    more.insert(more.begin(), module.begin(), module.end());
+    return Case{10, 0x000A0000, 3, more};
+  };
+  // Where the module's third block is answered, from a run without a fault.
+  Start(options({}));
+  const std::string path = Package({Entry(model_->GetInstrumentId()), Entry(0xFFFE0006)});
+  ASSERT_EQ(Upgrade(options({}), path).code, ur::kSuccess);
+  const std::uint32_t reply = ModuleWriteReply(sim_->JournalLines(""), 3);
+  ASSERT_NE(reply, 0u);
+  TearDown();
+
+  const Case dropped = options({"--fault", "drop@" + std::to_string(reply)});
+  Start(dropped);
+  const EndSink end = Upgrade(dropped, path);
+  EXPECT_EQ(end.ends, 1);
+  EXPECT_EQ(end.code, ur::kFailed) << std::hex << end.code;
+  EXPECT_FALSE(sim_->JournalLines("fault drop").empty());
+  TearDown();
+
+  // The module now waits in its boot loader: written without version checks.
+  const Case again = options({"--module-in-bootloader", "1"});
+  Start(again);
+  const EndSink completed = Upgrade(again, path);
+  EXPECT_EQ(completed.code, ur::kSuccess) << std::hex << completed.code << " " << completed.text;
+  model_->ClosePort();
+  sim_->Stop();
+  image_.ExpectIn(SubFlash(1));
+}
+
 struct FixedSettings {
   std::string sn;
   std::string unitSn;

@@ -303,7 +303,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {0}, {0xFFFE002B}, {"", ".sub1"}, {}, {"factory settings", "request 0018 "}, {213}, true},
         // The new boot loader talks at 19200 bit/s, and so does everything after it.
         TargetCase{"DiffusionBootloaderAndApplication", {"--family", "14"}, {0}, {}, {""}, {},
-                   {"baud-switch 19200"}, {213}, false, std::nullopt, true, true}),
+                   {"baud-switch 19200"}, {213}, false, std::nullopt, true, true},
+        // Docked in a station: written through the station's relay, the station left alone.
+        TargetCase{"DockedDiffusion", {"--family", "15", "--docked", "1"}, {0, 0}, {}, {".sub1"}, {""},
+                   {"request FFF501 0000"}, {213}, false, std::nullopt, false, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
