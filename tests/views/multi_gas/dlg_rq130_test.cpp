@@ -363,6 +363,23 @@ TEST(Rq130View, SensorGasChoicesDoNotReachTheUserGasPage) {
   EXPECT_TRUE(f.log.calls.empty());
 }
 
+TEST(Rq130View, FactoryModeShowsTheProductIdAndClosesTheSettings) {
+  for (const bool factory : {false, true}) {
+    SCOPED_TRACE(factory);
+    CDlgRQ130::Settings settings;
+    settings.factoryMode = factory;
+    ViewFixture f(settings);
+    ReadModel m;
+    m.gas.SetInstrumentId(0x0013A002);
+    f.Refresh(m.gas);
+    EXPECT_EQ(f.Id<QLineEdit>(1226)->text(), "0013a002");
+    EXPECT_EQ(f.Id<QLineEdit>(1226)->isHidden(), !factory);
+    EXPECT_EQ(f.Id<QLineEdit>(1226)->isEnabled(), factory);
+    EXPECT_EQ(f.Id<QLineEdit>(1038)->isHidden(), factory);
+    for (const int id : {1202, 1049, 1101, 1070, 1153, 1228}) EXPECT_EQ(f.Id(id)->isEnabled(), !factory) << id;
+  }
+}
+
 TEST(Rq130View, FeatureBitRequestNeedsAProduct) {
   ViewFixture f;
   f.view.OnSetProductFlag(5);  // nothing attached: nothing happens
