@@ -122,6 +122,7 @@ TEST(Gx800View, ApplyCopiesTheShownPage) {
   EXPECT_EQ(std::strlen(station.GetLocationText()), 31u);
   EXPECT_EQ(station.GetHibernateTimeout(), 900);
   EXPECT_TRUE(station.GetUsePcTime()) << "Sync. Time with PC is checked after a refresh";
+  EXPECT_EQ(v.view.StationPage()->GetDeviceTimeText(), "2026-12-14 09:30:00") << "the pickers show the PC's time";
   EXPECT_EQ(station.GetChannelGasId(1, 0), kGasCo);
   EXPECT_EQ(station.GetChannelBottleLot(2), "ABCDEFGHIJKLMNO") << "15 characters pass";
   EXPECT_EQ(station.GetChannelGasCount(2), 0);
