@@ -322,6 +322,16 @@ TEST_F(ModuleUpgradeTest, ModuleResultsAndAFailedModuleNeverReadsAsSuccess) {
     EXPECT_EQ(end.names, std::vector<std::uint32_t>{kPidId});
     EXPECT_TRUE(log_.Contains("failed to get sensor id of 0x000a0001"));
   }
+  {
+    // The detector still answers with its module's id after the relay went off: its own image
+    // is not chosen by that id.
+    FakeUpgradeDevice d = Host(kPidId, {{{kModuleId}}});
+    d.identifiedId = kModuleId;
+    const Result end = Run(kPidId, d, Package({{kPidId}, {kModuleId}}));
+    EXPECT_EQ(end.code, ur::kNoProductId);
+    EXPECT_EQ(end.names, std::vector<std::uint32_t>{kModuleId});
+    EXPECT_TRUE(log_.Contains("failed to read id of 0x000a0001"));
+  }
 }
 
 TEST_F(ModuleUpgradeTest, DetectorInItsBootloaderTakesTheBootloaderImageFirst) {
