@@ -15,6 +15,9 @@ class FixedSettings final : public CertificateSettings {
   std::string Manufacturer(int index) const override { return index == 0 ? "Maker" : ""; }
   int MonitorKitComplete() const override { return 1; }
   std::string NoMissingParts() const override { return "None"; }
+  std::string CalibrationGas(int) const override { return {}; }
+  std::string ExpireDate(int) const override { return {}; }
+  std::string Lot(int) const override { return {}; }
 };
 
 }  // namespace

@@ -31,6 +31,11 @@ class DatalogCalibrationRecord : public DatalogGasTestRecord {
   // The raw concentration as a share of divisor; empty for a divisor of 0.
   std::string GetReadingText(std::uint32_t divisor) const;
   std::string GetSpanValue() const { return ValueText(DecodeRaw(span_)); }
+  // The calibration reading decoded by the record's unit, and as text with " (<unit>)".
+  float GetSpanFloat() const { return DecodeRaw(span_); }
+  std::string GetCalReadingText() const { return ValueText(GetSpanFloat()); }
+  // The reading against a %LEL scale: -1 (none) with unit %LEL reads in steps of 1/500000.
+  std::string GetLelReadingText(std::int64_t scale) const { return GetReadingText(static_cast<std::uint32_t>(scale)); }
   std::uint32_t GetValue32() const { return span_; }
   std::uint32_t GetRawConcentration() const { return Concentration(); }
   std::uint32_t GetValueB() const { return valueB_; }

@@ -28,6 +28,18 @@ std::filesystem::path LogFolder() {
   return XdgBase("XDG_STATE_HOME", ".local/state") / kAppName / "log";
 }
 
+std::filesystem::path ShareRootFor(const std::filesystem::path& exePath) {
+  std::error_code ec;
+  const std::filesystem::path installed = exePath.parent_path().parent_path() / "share" / "kivreldorod";
+  if (std::filesystem::is_directory(installed, ec)) return installed;
+  return DOROD_SOURCE_SHARE_DIR;
+}
+
+std::filesystem::path ShareRoot() {
+  std::error_code ec;
+  return ShareRootFor(std::filesystem::read_symlink("/proc/self/exe", ec));
+}
+
 bool EnsureFolder(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);

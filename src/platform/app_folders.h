@@ -16,6 +16,13 @@ std::filesystem::path ConfigRoot();
 // $XDG_STATE_HOME/KivrelDorod/log (default ~/.local/state/KivrelDorod/log): the log files.
 std::filesystem::path LogFolder();
 
+// The read-only data that ships with the program (the default certificate logo): share/kivreldorod
+// under the install prefix beside the program's bin folder; run from the build tree, the source
+// tree's copy.
+std::filesystem::path ShareRoot();
+// The same for a program at exePath.
+std::filesystem::path ShareRootFor(const std::filesystem::path& exePath);
+
 // Creates the folder and its parents when missing; false when it cannot be made.
 bool EnsureFolder(const std::filesystem::path& folder);
 

@@ -9,10 +9,12 @@
 // What a certificate shows, as read from a station report: texts, which rows show, the lists
 // with their columns and cells. The dialog puts it on its controls; printing reads it again.
 
-// A cell or caption: a UI text (textId, when not 0) followed by text, or text alone.
+// A cell or caption: a UI text (textId, when not 0) followed by text, or text alone; shown in
+// capitals when upperCase is set (a UI text in the user's language).
 struct ContentCell {
   int textId = 0;
   std::string text;
+  bool upperCase = false;
   bool operator==(const ContentCell&) const = default;
 };
 
@@ -63,7 +65,7 @@ struct CertificateContent {
   int titleId = 0;
   int peopleHeadingId = 0;
   int resultHeadingId = 0;
-  std::optional<std::string> result;  // in upper case
+  std::optional<ContentCell> result;  // in upper case
   int brandId = 0;
   std::optional<std::string> model;
   std::optional<std::string> serialNumber;
@@ -85,7 +87,10 @@ struct CertificateContent {
   std::optional<ContentList> gasList;  // kind 0
   std::optional<ContentList> monitorKitList;
   std::optional<ContentList> missingPartsList;
-  std::optional<ContentList> inletGasLists[2];  // kinds 1, 2 and 6
+  // The gas bottle lists 1468, 1469 and 1473: two for kinds 1, 2 and 6, up to three for the
+  // instrument records' kinds 3 to 5.
+  std::optional<ContentList> inletGasLists[3];
+  int gasListCount = 0;  // the bottle lists in use (records only)
 
   // What the lists were made of.
   std::vector<ReportGasEntry> GasPairs;  // kind 0: the pairs of its "Gas info:" item

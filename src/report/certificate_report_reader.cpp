@@ -167,12 +167,12 @@ bool CertificateReportReader::ReadCommonItems(std::string_view text, const Keys&
     content_.titleId = kTitleBump;
     content_.peopleHeadingId = kTestedBy;
     content_.resultHeadingId = kTestResultHeading;
-    content_.result = UpperCase(result->value);
+    content_.result = Text(UpperCase(result->value));
   } else if (const auto calibration = FindItem(text, keys.calibrationResult)) {
     content_.titleId = kTitleCalibration;
     content_.peopleHeadingId = kCalibratedBy;
     content_.resultHeadingId = kCalibrationResultHeading;
-    content_.result = UpperCase(calibration->value);
+    content_.result = Text(UpperCase(calibration->value));
     if (kind_ == 0) content_.HasCalibrationResult = true;
   }
   content_.brandId = kBrand;

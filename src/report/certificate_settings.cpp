@@ -2,11 +2,29 @@
 
 #include "utils/kivrel/settings_store.h"
 
-std::string StoreCertificateSettings::Manufacturer(int index) const {
+namespace {
+
+std::string Indexed(const SettingsStore& store, bool (SettingsStore::*getter)(std::string&, int) const, int index) {
   std::string text;
-  store_.GetManufacturer(text, index);
+  (store.*getter)(text, index);
   return text;
 }
+
+}  // namespace
+
+std::string StoreCertificateSettings::Manufacturer(int index) const {
+  return Indexed(store_, &SettingsStore::GetManufacturer, index);
+}
+
+std::string StoreCertificateSettings::CalibrationGas(int index) const {
+  return Indexed(store_, &SettingsStore::GetCalibrationGas, index);
+}
+
+std::string StoreCertificateSettings::ExpireDate(int index) const {
+  return Indexed(store_, &SettingsStore::GetExpireDateN, index);
+}
+
+std::string StoreCertificateSettings::Lot(int index) const { return Indexed(store_, &SettingsStore::GetLotN, index); }
 
 int StoreCertificateSettings::MonitorKitComplete() const { return store_.GetMonitorKitComplete(); }
 

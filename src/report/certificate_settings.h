@@ -13,6 +13,10 @@ class CertificateSettings {
   // 0 "Yes", 1 "No", anything else an empty cell.
   virtual int MonitorKitComplete() const = 0;
   virtual std::string NoMissingParts() const = 0;
+  // The gas bottle of index i as last printed.
+  virtual std::string CalibrationGas(int index) const = 0;
+  virtual std::string ExpireDate(int index) const = 0;
+  virtual std::string Lot(int index) const = 0;
 };
 
 // The values kept in the settings store.
@@ -22,6 +26,9 @@ class StoreCertificateSettings final : public CertificateSettings {
   std::string Manufacturer(int index) const override;
   int MonitorKitComplete() const override;
   std::string NoMissingParts() const override;
+  std::string CalibrationGas(int index) const override;
+  std::string ExpireDate(int index) const override;
+  std::string Lot(int index) const override;
 
  private:
   const SettingsStore& store_;

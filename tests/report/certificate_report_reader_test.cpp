@@ -42,7 +42,7 @@ TEST_F(CertificateReportReaderTest, Kind0BumpReport) {
   EXPECT_EQ(c.titleId, 602);
   EXPECT_EQ(c.peopleHeadingId, 650);
   EXPECT_EQ(c.resultHeadingId, 616);
-  EXPECT_EQ(c.result, "PASS");
+  EXPECT_EQ(c.result, T("PASS"));
   EXPECT_EQ(c.brandId, 672);
   EXPECT_EQ(c.model, "GX600");
   EXPECT_EQ(c.serialNumber, "SG1234567");  // the detector's, not the station's
@@ -98,7 +98,7 @@ TEST_F(CertificateReportReaderTest, Kind0CalibrationReportWithoutBuzzerMovesTheL
 TEST_F(CertificateReportReaderTest, Kind1BumpReportWithFourSectionsAndTwoBottles) {
   const CertificateContent& c = Read("kind1_bump.txt", 1);
   EXPECT_EQ(c.titleId, 602);
-  EXPECT_EQ(c.result, "PASS");
+  EXPECT_EQ(c.result, T("PASS"));
   EXPECT_EQ(c.model, "GX900");
   EXPECT_EQ(c.serialNumber, "MG0000001");
   EXPECT_EQ(c.led, T("PASS"));
@@ -160,7 +160,7 @@ TEST_F(CertificateReportReaderTest, Kind6CsvReport) {
   ASSERT_TRUE(c.date);
   EXPECT_EQ(*c.date, (station_report::ReportDate{2024, 3, 7}));
   EXPECT_EQ(c.titleId, 602);
-  EXPECT_EQ(c.result, "PASS");
+  EXPECT_EQ(c.result, T("PASS"));
   EXPECT_EQ(c.model, "GX920");
   EXPECT_EQ(c.serialNumber, "DF0000003");  // without the closing quote
   EXPECT_EQ(c.buzzerRowShown, false);

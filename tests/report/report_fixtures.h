@@ -22,6 +22,9 @@ class FakeCertificateSettings final : public CertificateSettings {
   std::string Manufacturer(int index) const override { return "Maker " + std::to_string(index); }
   int MonitorKitComplete() const override { return kitComplete; }
   std::string NoMissingParts() const override { return missingParts; }
+  std::string CalibrationGas(int index) const override { return "Gas " + std::to_string(index); }
+  std::string ExpireDate(int index) const override { return "2030-0" + std::to_string(index + 1) + "-01"; }
+  std::string Lot(int index) const override { return "Lot " + std::to_string(index); }
 
   int kitComplete = 0;
   std::string missingParts = "Clip";
