@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "report/certificate_text_ids.h"
 #include "protocol/check_valid.h"
 
 using station_report::FindItem;
@@ -19,34 +20,7 @@ struct CertificateReportKeys {
 
 namespace {
 
-// UI texts the certificate shows.
-enum TextId : int {
-  kExpirationDate = 329,
-  kNotAvailable = 365,
-  kCalibrationGas = 422,
-  kTitleCalibration = 601,
-  kTitleBump = 602,
-  kCalibratedBy = 604,
-  kCalibrationResultHeading = 615,
-  kTestResultHeading = 616,
-  kSensorTypeColumn = 617,
-  kGasColumn = 618,
-  kConcentrationColumn = 619,
-  kPostCalReadingColumn = 620,
-  kSensorSerialColumn = 621,
-  kLotNumber = 622,
-  kManufacturer = 623,
-  kMonitorKitComplete = 624,
-  kMissingParts = 626,
-  kYes = 633,
-  kNo = 634,
-  kMix = 644,
-  kSingle = 645,
-  kTestedBy = 650,
-  kTestResultColumn = 651,
-  kBrand = 672,
-  kNoTest = 717,
-};
+using namespace certificate_text;
 
 constexpr int kCsvForm = 6;
 constexpr int kPlainTextForm = 4;

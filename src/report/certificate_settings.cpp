@@ -1,13 +1,17 @@
 #include "report/certificate_settings.h"
 
+#include "platform/legacy_code_page.h"
 #include "utils/kivrel/settings_store.h"
 
 namespace {
 
+// The store answers in UTF-8; a certificate's texts are in the legacy code page, as its report.
+std::string Legacy(const std::string& utf8) { return LegacyCodePage::Configured().FromUtf8(utf8); }
+
 std::string Indexed(const SettingsStore& store, bool (SettingsStore::*getter)(std::string&, int) const, int index) {
   std::string text;
   (store.*getter)(text, index);
-  return text;
+  return Legacy(text);
 }
 
 }  // namespace
@@ -31,5 +35,5 @@ int StoreCertificateSettings::MonitorKitComplete() const { return store_.GetMoni
 std::string StoreCertificateSettings::NoMissingParts() const {
   std::string text;
   store_.GetNoMissingParts(text);
-  return text;
+  return Legacy(text);
 }

@@ -4,7 +4,8 @@
 
 class SettingsStore;
 
-// The settings values a certificate shows besides its report.
+// The settings values a certificate shows besides its report, as texts of the legacy code page
+// (the report's).
 class CertificateSettings {
  public:
   virtual ~CertificateSettings() = default;

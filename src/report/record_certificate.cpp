@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "report/certificate_text_ids.h"
 #include "model/multi_gas/multi_gas_record.h"
 #include "protocol/check_valid.h"
 #include "protocol/instrument_id.h"
@@ -9,26 +10,7 @@
 
 namespace {
 
-enum TextId : int {
-  kTypeColumn = 278,
-  kResultColumn = 279,
-  kReadingAfterCalColumn = 280,
-  kTimeColumn = 281,
-  kSecondSpanO2 = 285,
-  kExpirationDate = 329,
-  kNotAvailable = 365,
-  kBumpTest = 389,
-  kPassed = 436,
-  kFailed = 437,
-  kLotNumber = 622,
-  kManufacturer = 623,
-  kBrand = 672,
-  kSensorColumn = 685,
-  kSpan = 687,
-  kCalGas = 692,
-  kSpanHigh = 855,
-  kFreshAir = 856,
-};
+using namespace certificate_text;
 
 enum StepType : std::uint8_t { kFreshAirStep = 0, kSpanStep = 1, kSecondSpanStep = 2 };
 constexpr std::uint16_t kLelUnit = 4;

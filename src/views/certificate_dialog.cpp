@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -15,39 +17,20 @@
 
 #include <algorithm>
 
+#include "report/certificate_text_ids.h"
 #include "controls/edit_list_ctrl.h"
 #include "controls/grid_list_ctrl_ex.h"
 #include "platform/legacy_code_page.h"
 #include "protocol/check_valid.h"
 #include "utils/kivrel/settings_store.h"
 #include "views/dialog_keys.h"
+#include "vornedlg/prompt.h"
 #include "views/logo_box.h"
 #include "vornedlg/ui_text.h"
 
 namespace {
 
-enum TextId : int {
-  kVersionPane = 103,
-  kBootloaderPane = 106,
-  kTitleCalibration = 601,
-  kDateLabel = 603,
-  kCalibratedBy = 604,
-  kPrintButton = 605,
-  kCancelButton = 606,
-  kApprovedBy = 607,
-  kBrandLabel = 608,
-  kModelLabel = 609,
-  kSerialLabel = 610,
-  kNextCalDue = 611,
-  kAssetId = 612,
-  kTitleLabel = 613,
-  kSignature = 614,
-  kCalibrationResult = 615,
-  kInstrumentInformation = 625,
-  kCaption = 631,
-  kBuzzerResult = 684,
-  kLedResult = 718,
-};
+using namespace certificate_text;
 
 // Control ids of the page.
 enum ControlId : int {
@@ -102,6 +85,8 @@ CCertificateDialog::CCertificateDialog(int kind, bool withResultRows, Prompt* pr
   BuildButtons(page);
   BuildStatusBar(page);
   connect(static_cast<QPushButton*>(Control(kIdExit)), &QPushButton::clicked, this, &CCertificateDialog::OnExitButton);
+  connect(static_cast<QPushButton*>(Control(kIdPrint)), &QPushButton::clicked, this,
+          &CCertificateDialog::OnPrintCertificate);
 }
 
 QLabel* CCertificateDialog::AddLabel(int id, int textId) {
@@ -165,7 +150,7 @@ void CCertificateDialog::BuildUpperBlock(QVBoxLayout* page, bool withResultRows)
   bold.setBold(true);
   information->setFont(bold);
   grid->addWidget(information, 4, 0, 1, 2);
-  pair(4, 2, kIdResultHeading, kCalibrationResult, AddEdit(kIdResult));
+  pair(4, 2, kIdResultHeading, kCalibrationResultHeading, AddEdit(kIdResult));
   pair(5, 0, 1454, kBrandLabel, AddEdit(kIdBrand));
   pair(6, 0, 1456, kSerialLabel, AddEdit(kIdSerial));
   pair(7, 0, 1455, kModelLabel, AddEdit(kIdModel));
@@ -284,7 +269,7 @@ void CCertificateDialog::LoadUserFields() {
   for (const auto& [id, getter] : fields) {
     std::string text;
     (store.*getter)(text);
-    Edit(id)->setText(FromAnsi(text));
+    Edit(id)->setText(QString::fromStdString(text));
   }
 }
 
@@ -404,3 +389,76 @@ QWidget* CCertificateDialog::Control(int id) const {
 QLineEdit* CCertificateDialog::Edit(int id) const { return qobject_cast<QLineEdit*>(Control(id)); }
 QLabel* CCertificateDialog::Label(int id) const { return qobject_cast<QLabel*>(Control(id)); }
 CEditListCtrl* CCertificateDialog::EditList(int id) const { return qobject_cast<CEditListCtrl*>(Control(id)); }
+
+void CCertificateDialog::OnPrintCertificate() {
+  if (prompt_ == nullptr) return;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  printer.setPageOrientation(QPageLayout::Portrait);
+  if (!prompt_->ChoosePrinter(this, printer)) return;
+  (void)SaveFieldsToSettings();
+  // One A4 portrait page, whatever the print dialog left.
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  printer.setPageOrientation(QPageLayout::Portrait);
+  QPainter painter;
+  bool printed = painter.begin(&printer);
+  if (printed) {
+    CertificatePage::Draw(painter, PageData(), printer.logicalDpiX(), printer.logicalDpiY());
+    printed = painter.end() && printer.printerState() != QPrinter::Error;
+  }
+  if (!printed) {
+    prompt_->ShowMessage(this, UiText(kPrinterFailed), Prompt::Icon::kNone, Prompt::Buttons::kOk);
+    return;
+  }
+  accept();
+}
+
+bool CCertificateDialog::SavePeopleFields() {
+  SettingsStore& store = GetSettingsStore();
+  const auto text = [this](int id) { return Edit(id)->text().toStdString(); };
+  bool saved = store.SetCalibratedBy(text(kIdCalibratedBy));
+  saved = store.SetCalibratedTitle(text(kIdCalibratedTitle)) && saved;
+  saved = store.SetApprovedBy(text(kIdApprovedBy)) && saved;
+  return store.SetApprovedTitle(text(kIdApprovedTitle)) && saved;
+}
+
+std::string CCertificateDialog::ListValue(int listId, int row) const {
+  const auto* list = qobject_cast<const CListCtrl*>(Control(listId));
+  return list == nullptr ? std::string() : list->GetItemText(row, 1).toStdString();
+}
+
+CertificatePageData::Table CCertificateDialog::TableOf(const CListCtrl& list) {
+  CertificatePageData::Table table;
+  table.headerCount = list.GetColumnCount();
+  for (int row = 0; row < list.GetItemCount(); ++row) {
+    QStringList cells;
+    for (int column = 0; column < table.headerCount; ++column) cells << list.GetItemText(row, column);
+    table.rows.push_back(cells);
+  }
+  return table;
+}
+
+CertificatePageData CCertificateDialog::CommonPageData() const {
+  CertificatePageData page;
+  page.kind = kind_;
+  page.chinese = languageId_ == kChineseLanguage;
+  page.logo = LogoBox::LoadLogo();
+  page.title = Label(kIdTitle)->text();
+  const QDate date = datePicker_->date();
+  page.date = page.chinese ? QString::asprintf("%04d/%02d/%02d", date.year(), date.month(), date.day())
+                           : QString::asprintf("%02d/%02d/%04d", date.month(), date.day(), date.year());
+  page.assetId = Edit(kIdAsset)->text();
+  page.peopleHeading = Label(kIdPeopleHeading)->text();
+  page.calibratedBy = Edit(kIdCalibratedBy)->text();
+  page.calibratedTitle = Edit(kIdCalibratedTitle)->text();
+  page.approvedBy = Edit(kIdApprovedBy)->text();
+  page.approvedTitle = Edit(kIdApprovedTitle)->text();
+  page.information = Label(kIdInformation)->text();
+  page.resultHeading = Label(kIdResultHeading)->text();
+  page.result = Edit(kIdResult)->text();
+  page.brand = Edit(kIdBrand)->text();
+  page.serial = Edit(kIdSerial)->text();
+  page.model = Edit(kIdModel)->text();
+  page.sensors = TableOf(*sensorList_);
+  return page;
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report/certificate_content.h"
+#include "views/certificate_page.h"
 
 class CEditListCtrl;
 class CGridColumnTrait;
@@ -46,6 +47,13 @@ class CCertificateDialog : public QDialog {
   // Fills the people fields from the settings (calibrated by, title, approved by, title).
   void LoadUserFields();
   void OnExitButton();
+  // Print: the print dialog, the fields saved once it is confirmed, one A4 page, and the dialog
+  // closes when the page went out; a printer that fails shows its message and keeps it open.
+  void OnPrintCertificate();
+  // Stores the people fields and the bottle values shown; true when every store succeeded.
+  virtual bool SaveFieldsToSettings() = 0;
+  // What the page prints, as the dialog shows it now.
+  virtual CertificatePageData PageData() const = 0;
 
  protected:
   // withResultRows: the buzzer and LED rows (1313, 1315, 1486, 1487), which only the report
@@ -67,6 +75,13 @@ class CCertificateDialog : public QDialog {
   // Column 1 of these rows holds the list's only editable cells.
   static void MarkEditableRows(CEditListCtrl& list, std::initializer_list<int> rows);
   void SetButtonTexts();
+  // The four people fields; true when every store succeeded.
+  bool SavePeopleFields();
+  // Column 1 of a list's row (empty beyond its rows).
+  std::string ListValue(int listId, int row) const;
+  // The page texts both dialogs share.
+  CertificatePageData CommonPageData() const;
+  static CertificatePageData::Table TableOf(const CListCtrl& list);
   QString CellText(const ContentCell& cell) const;
   static QString FromAnsi(const std::string& text);
 

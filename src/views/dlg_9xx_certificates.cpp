@@ -3,18 +3,14 @@
 #include <QLabel>
 #include <QMetaObject>
 
+#include "report/certificate_text_ids.h"
 #include "controls/edit_list_ctrl.h"
 #include "utils/kivrel/settings_store.h"
 #include "vornedlg/ui_text.h"
 
 namespace {
 
-enum TextId : int {
-  kTitleCalibration = 601,
-  kTitleBump = 602,
-  kCalibrationResultHeading = 615,
-  kTestResultHeading = 616,
-};
+using namespace certificate_text;
 
 constexpr int kGasListIds[] = {1468, 1469, 1473};
 constexpr int kIdSpareGrid = 1470;
@@ -101,4 +97,29 @@ void CDlg9XXCertificates::ShowRecordContent(const CertificateContent& content) {
       Control(kGasListIds[list])->hide();
     }
   }
+}
+
+bool CDlg9XXCertificates::SaveFieldsToSettings() {
+  bool saved = SavePeopleFields();
+  if (!IsRecordKind(CertificateKind())) return saved;
+  SettingsStore& store = GetSettingsStore();
+  // Only the bottles the dialog shows: the others keep what was stored.
+  for (int bottle = 0; bottle < gasListCount_ && bottle < RecordCertificate::kMaxGasLists; ++bottle) {
+    const int list = kGasListIds[bottle];
+    saved = store.SetCalibrationGas(ListValue(list, 0), bottle) && saved;
+    saved = store.SetExpireDateN(ListValue(list, 1), bottle) && saved;
+    saved = store.SetLotN(ListValue(list, 2), bottle) && saved;
+    saved = store.SetManufacturer(ListValue(list, 3), bottle) && saved;
+  }
+  return saved;
+}
+
+CertificatePageData CDlg9XXCertificates::PageData() const {
+  CertificatePageData page = CommonPageData();
+  page.recordDialog = true;
+  page.isBump = isBumpCertificate_;
+  for (int bottle = 0; bottle < gasListCount_ && bottle < RecordCertificate::kMaxGasLists; ++bottle) {
+    page.gasTables.push_back(TableOf(*EditList(kGasListIds[bottle])));
+  }
+  return page;
 }

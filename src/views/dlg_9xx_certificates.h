@@ -31,6 +31,9 @@ class CDlg9XXCertificates : public CCertificateDialog {
   bool IsBumpCertificate() const { return isBumpCertificate_; }
   int GasListCount() const { return gasListCount_; }
 
+  bool SaveFieldsToSettings() override;
+  CertificatePageData PageData() const override;
+
  protected:
   void showEvent(QShowEvent* event) override;
 

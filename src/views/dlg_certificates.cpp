@@ -6,6 +6,7 @@
 
 #include <span>
 
+#include "report/certificate_text_ids.h"
 #include "controls/edit_list_ctrl.h"
 #include "controls/grid_column_trait_combo.h"
 #include "controls/grid_column_trait_edit.h"
@@ -29,7 +30,7 @@ enum ControlId : int {
   kIdLed = 1487,
 };
 
-enum TextId : int { kYes = 633, kNo = 634 };
+using namespace certificate_text;
 
 constexpr int kCsvKind = 6;
 // Row of the upper grid that holds the buzzer result.
@@ -125,4 +126,44 @@ void CDlgCertificates::FillMonitorKitList(const ContentList& content) {
   choice->AddItem(UiText(kNo));
   choice->SetEditable(false);
   FillList(*qobject_cast<CGridListCtrlEx*>(Control(kIdMonitorKit)), content, {label, choice});
+}
+
+bool CDlgCertificates::SaveFieldsToSettings() {
+  SettingsStore& store = GetSettingsStore();
+  bool saved = SavePeopleFields();
+  const int kind = CertificateKind();
+  if (kind == 0) {
+    saved = store.SetCalibrationGas(ListValue(kIdGasList, 0), 0) && saved;
+    saved = store.SetManufacturer(ListValue(kIdGasList, 3), 0) && saved;
+  } else if (kind == 1 || kind == 2) {
+    for (int bottle = 0; bottle < 2; ++bottle) {
+      const int list = bottle == 0 ? kIdInlet1 : kIdInlet2;
+      saved = store.SetCalibrationGas(ListValue(list, 0), bottle) && saved;
+      saved = store.SetManufacturer(ListValue(list, 3), bottle) && saved;
+    }
+  } else if (kind == 4 || kind == 5) {
+    saved = store.SetGx9XXCalibrationGas(ListValue(kIdGasList, 0)) && saved;
+    saved = store.SetExpireDate(ListValue(kIdGasList, 1)) && saved;
+    saved = store.SetLotNo(ListValue(kIdGasList, 2)) && saved;
+    saved = store.SetManufacturer(ListValue(kIdGasList, 3), 0) && saved;
+  }
+  return saved;
+}
+
+CertificatePageData CDlgCertificates::PageData() const {
+  CertificatePageData page = CommonPageData();
+  page.isBump = IsBumpReport();
+  page.hasBuzzer = HasBuzzerResult();
+  page.hasLed = HasLedResult();
+  page.buzzerLabel = Label(kIdBuzzerLabel)->text();
+  page.buzzer = Edit(kIdBuzzer)->text();
+  page.ledLabel = Label(kIdLedLabel)->text();
+  page.led = Edit(kIdLed)->text();
+  const int kind = CertificateKind();
+  if (kind == 0 || kind == 4 || kind == 5) {
+    page.gasTables.push_back(TableOf(*EditList(kIdGasList)));
+  } else if (kind == 1 || kind == 2) {
+    page.gasTables = {TableOf(*EditList(kIdInlet1)), TableOf(*EditList(kIdInlet2))};
+  }
+  return page;
 }

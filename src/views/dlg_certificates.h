@@ -27,6 +27,9 @@ class CDlgCertificates : public CCertificateDialog {
   bool HasBuzzerResult() const { return Content().HasBuzzerResult; }
   bool HasLedResult() const { return Content().HasLedResult; }
 
+  bool SaveFieldsToSettings() override;
+  CertificatePageData PageData() const override;
+
  private:
   void ShowBuzzerAndLed(const CertificateContent& content);
   void FillMonitorKitList(const ContentList& content);

@@ -6,14 +6,16 @@
 
 #include <string>
 
+#include "report/certificate_text_ids.h"
 #include "platform/app_folders.h"
 #include "utils/kivrel/settings_store.h"
 #include "vornedlg/prompt.h"
 #include "vornedlg/ui_text.h"
 
+using namespace certificate_text;
+
 namespace {
 
-constexpr int kLogoHint = 635;
 constexpr int kLowBandMargin = 23;
 
 // A relative logo path names a picture of the read-only data folder.

@@ -30,6 +30,9 @@ class LogoBox : public QWidget {
   // The area that reacts to the mouse: where the logo was last drawn, or the empty box.
   QRect LogoRect() const { return logoRect_; }
 
+  // The picture of the stored logo path; null when it does not load.
+  static QImage LoadLogo();
+
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -44,9 +47,6 @@ class LogoBox : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
-  // The picture of the stored logo path; null when it does not load.
-  static QImage LoadLogo();
-
   Prompt* prompt_ = nullptr;
   QRect logoRect_;
 };

@@ -117,8 +117,12 @@ class FakePrompt : public Prompt {
   bool ChoosePrinter(QWidget*, QPrinter& printer) override {
     const QString path = Choose(Kind::kPrint, {}, {}, {});
     if (path.isEmpty()) return false;
+    // A PDF printer as a real one answers: A4, 600 dpi, no margins.
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
+    printer.setResolution(600);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     return true;
   }
 

@@ -60,8 +60,9 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // 931, the instrument user names page's "Reset"; 1201 and 1202, the Read and Write statuses of
   // a lost link; 1203 and 1204, the notice of an unreadable settings file; 1900, a read's
   // incomplete alarm events; 1901, a write without the access code; 4800, the photo-ionisation
-  // page's password refusal; 5300, the datalog page's summary that ended unexpectedly.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 637u);
+  // page's password refusal; 5300, the datalog page's summary that ended unexpectedly; 6200, a
+  // certificate's printer that fails.
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 638u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {

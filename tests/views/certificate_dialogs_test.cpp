@@ -91,10 +91,10 @@ class CertificateDialogsTest : public ::testing::Test {
     SettingsStore& store = GetSettingsStore();
     store.SetCalibratedBy("Ann Smith");
     store.SetCalibratedTitle("Technician");
-    store.SetApprovedBy("Bob Jones");
+    store.SetApprovedBy("Björn Jones");
     store.SetApprovedTitle("Manager");
     store.SetManufacturer("Gasco", 0);
-    store.SetManufacturer("Bottles Ltd", 1);
+    store.SetManufacturer("Flaschen Müller", 1);
     store.SetLogoPath("");
   }
 
@@ -125,6 +125,7 @@ TEST_F(CertificateDialogsTest, LayoutsByReportKind) {
     EXPECT_TRUE(FindById(&dialog, 1270)->isEnabled());
     EXPECT_EQ(TextOf(&dialog, 1270), "Ann Smith");
     EXPECT_EQ(TextOf(&dialog, 1307), "Manager");
+    EXPECT_EQ(TextOf(&dialog, 1273), "Björn Jones");
     EXPECT_EQ(dialog.windowTitle(), "Certificate Management");
   }
 }
@@ -184,7 +185,7 @@ TEST_F(CertificateDialogsTest, MultiSensorReportsShowTheirSectionsAndBottles) {
   EXPECT_EQ(Row(sensors, 2), (QStringList{"O2", "N2", "99.9", "FAIL", "S3-O2-0003"}));
   EXPECT_EQ(Row(sensors, 4), (QStringList{"", "", "", "", ""}));
   EXPECT_EQ(Row(FindById<CListCtrl>(&dialog, 1469), 2), (QStringList{"Lot # 2", "LOT-B2"}));
-  EXPECT_EQ(Row(FindById<CListCtrl>(&dialog, 1469), 3), (QStringList{"Manufacturer", "Bottles Ltd"}));
+  EXPECT_EQ(Row(FindById<CListCtrl>(&dialog, 1469), 3), (QStringList{"Manufacturer", "Flaschen Müller"}));
 
   CDlgCertificates kind2(2, Fixture("kind2_calibration.txt"), &prompt);
   EXPECT_EQ(FindById<CListCtrl>(&kind2, 1460)->GetColumnCount(), 4);
