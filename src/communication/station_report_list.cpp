@@ -157,16 +157,6 @@ std::string StripBumpCountLines(std::string text) {
   return StripKeys(std::move(text), {"Air count", "Span count", "Sensor reading:"});
 }
 
-std::string CsvReportToText(std::string_view text) {
-  const std::size_t overview = text.find("Overview");
-  std::string shaped(overview == std::string_view::npos ? text : text.substr(overview));
-  for (char& c : shaped) {
-    if (c == '=' || c == '"') c = ' ';
-    else if (c == ',') c = ':';
-  }
-  return shaped;
-}
-
 bool ReadWholeFile(const std::filesystem::path& path, std::string& label, std::string_view localeName) {
   std::string text;
   if (!ReadReportFile(path, text)) return false;

@@ -7,6 +7,7 @@
 
 #include "communication/udisk_report_files.h"
 #include "platform/local_time.h"
+#include "report/station_report_text.h"
 
 // The reports a docking station keeps: log-file names (family 16), text records (families 5,
 // 12, 15) or report files in a folder (the others). Names are "_"-separated: an id, the label
@@ -35,7 +36,8 @@ std::string FormatSessionTime(std::string_view name, std::string_view localeName
 // that begin at its keys (see the .cpp), or turns the CSV form into the text form.
 std::string StripRawCountLines(std::string text, bool withSensorReadings);
 std::string StripBumpCountLines(std::string text);
-std::string CsvReportToText(std::string_view text);
+// The CSV form turned into the text form: the one rule the certificate and summary read by.
+using station_report::CsvReportToText;
 
 // One report file of a station's report folder and its tree label.
 struct ReportListEntry {

@@ -23,6 +23,7 @@
 #include "utils/kivrel/log_setup.h"
 #include "utils/tool/common_com.h"
 #include "views/device_view.h"
+#include "views/program_report_dialogs.h"
 #include "vornedlg/about_dlg.h"
 #include "vornedlg/device_search.h"
 #include "vornedlg/device_directory.h"
@@ -62,6 +63,8 @@ CVorneDlg::CVorneDlg(std::unique_ptr<LogSetup> logSetup, Prompt* prompt, QWidget
     ownPrompt_ = std::make_unique<QtPrompt>();
     prompt_ = ownPrompt_.get();
   }
+  programDialogs_ = std::make_unique<ProgramReportDialogs>(*prompt_);
+  dialogOpener_ = programDialogs_.get();
   viewHost_ = std::make_unique<VorneViewHost>(*this);
   LOG(INFO) << "Start V" << GetProductVersion();
   BuildControls();

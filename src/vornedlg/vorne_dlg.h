@@ -102,7 +102,7 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   WorkerPool& Workers() { return workers_; }
   Prompt& GetPrompt() { return *prompt_; }
   // The certificate and summary dialogs the views open; none until they are given.
-  void SetReportDialogs(ReportDialogOpener* opener) { dialogOpener_ = opener != nullptr ? opener : &noDialogs_; }
+  void SetReportDialogs(ReportDialogOpener* opener) { dialogOpener_ = opener != nullptr ? opener : programDialogs_.get(); }
   ReportDialogOpener& GetReportDialogs() { return *dialogOpener_; }
   // What the views are given to reach this window.
   ViewHost& Host();
@@ -264,8 +264,8 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
 
   std::unique_ptr<Prompt> ownPrompt_;
   Prompt* prompt_ = nullptr;
-  UnavailableReportDialogs noDialogs_;
-  ReportDialogOpener* dialogOpener_ = &noDialogs_;
+  std::unique_ptr<ReportDialogOpener> programDialogs_;
+  ReportDialogOpener* dialogOpener_ = nullptr;
   std::unique_ptr<VorneViewHost> viewHost_;
   std::unique_ptr<LogSetup> logSetup_;
   // Outlives the workers (declared before workers_); released, not destroyed, when a worker

@@ -1,0 +1,21 @@
+#include "views/program_report_dialogs.h"
+
+#include "views/dlg_certificates.h"
+#include "vornedlg/prompt.h"
+
+namespace {
+
+constexpr int kClosedOk = 1;
+constexpr int kClosedCancel = 2;
+
+}  // namespace
+
+int ProgramReportDialogs::RunCertificate(int kind, const std::string& reportText, QWidget* parent) {
+  CDlgCertificates dialog(kind, reportText, &prompt_, parent);
+  return prompt_.RunModal(dialog) == QDialog::Accepted ? kClosedOk : kClosedCancel;
+}
+
+std::unique_ptr<DatalogSummaryDialog> ProgramReportDialogs::MakeSummary(std::int16_t days, std::int16_t filterId,
+                                                                        QWidget* parent) {
+  return unavailable_.MakeSummary(days, filterId, parent);
+}

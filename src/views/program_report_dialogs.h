@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "views/report_dialog_opener.h"
+
+class Prompt;
+
+// The program's own dialogs behind the pages' opener: the station report certificate runs
+// modally through the prompt; the summary is not built yet and opens nothing.
+class ProgramReportDialogs final : public ReportDialogOpener {
+ public:
+  explicit ProgramReportDialogs(Prompt& prompt) : prompt_(prompt) {}
+
+  // 1 when the certificate was printed, 2 when it was closed otherwise.
+  int RunCertificate(int kind, const std::string& reportText, QWidget* parent) override;
+  std::unique_ptr<DatalogSummaryDialog> MakeSummary(std::int16_t days, std::int16_t filterId,
+                                                    QWidget* parent) override;
+
+ private:
+  Prompt& prompt_;
+  UnavailableReportDialogs unavailable_;
+};
