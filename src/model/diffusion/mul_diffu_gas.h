@@ -281,8 +281,6 @@ class MulDiffuGas : public MultiGasProtocol, private BootLoader::Host {
  private:
   // The running-mode switch on a serial link, where it may have to change the rate.
   bool SwitchRunningModeOnSerial();
-  bool RunList(std::span<const CommandStep> list) { return ExecuteCommandList(list) == kProductOk; }
-  bool RunOne(std::uint32_t uid) { return ExecuteCommandById(uid) == kProductOk; }
   void QueueStep(const CommandStep& step);
   LogFlags CurrentLogFlags() const;
   // Closes the link, sets the bit rate and opens it again.

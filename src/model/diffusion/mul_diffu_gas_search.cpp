@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr unsigned kTextInBootloader = 179;
 constexpr std::size_t kSearchSnChars = 12;
 constexpr std::size_t kSearchUserIdChars = 12;
 constexpr std::size_t kSearchUserNameChars = 31;
@@ -32,17 +31,6 @@ constexpr CommandStep kReadMode[] = {{0x10001D00, "get unit runing mode"}};
 constexpr CommandStep kWriteMode[] = {{0x10001E00, "set unit runing mode"}};
 constexpr CommandStep kProductId[] = {{0x10001500, "get product id"}};
 constexpr CommandStep kCurrentUser[] = {{0x10012B00, "get current user name and id"}};
-
-std::string UpperCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  });
-  return text;
-}
-
-std::string Widen(const char* text, std::size_t size) {
-  return LegacyCodePage::Configured().ToUtf8(std::string_view(text, strnlen(text, size)));
-}
 
 template <std::size_t N>
 void CopyCut(std::array<char, N>& field, std::string_view text, std::size_t most) {
@@ -167,8 +155,7 @@ bool MulDiffuGas::Search(bool bootloader) {
   record.model = this;
   SearchSink* sink = GetSearchSink();
   if (bootloader) {
-    record.label = UpperCase(std::string(InstrumentId::GetModelName(GetInstrumentId())) + " - " +
-                             GetCommonUtils().LoadUiText(kTextInBootloader));
+    record.label = SearchLabel(true);
     record.bootloader = 1;
     if (sink != nullptr) sink->OnDeviceFound(record);
     return true;
@@ -178,14 +165,15 @@ bool MulDiffuGas::Search(bool bootloader) {
     LOG(INFO) << "failed to search kora  at " << GetDeviceIndex();
     return false;
   }
-  record.label = UpperCase(Widen(GetProductName(), kProductNameSize) + " - " +
-                           Widen(GetProductSn(), kSerialNumberSize));
+  record.label = SearchLabel(false);
   CopyCut(record.serialNumber, std::string_view(GetProductSn(), strnlen(GetProductSn(), kSerialNumberSize)),
           kSearchSnChars);
   record.bootloader = 0;
   if (ReadCurrentUser()) {
     CopyCut(record.userId, GetNumericId(), kSearchUserIdChars);
-    const std::string name = Widen(GetCurrentUserName().c_str(), kUserNameChars + 1);
+    const std::string user = GetCurrentUserName();
+    const std::string name = LegacyCodePage::Configured().ToUtf8(
+        std::string_view(user.c_str(), strnlen(user.c_str(), kUserNameChars + 1)));
     CopyCut(record.userName, name, kSearchUserNameChars);
   }
   if (sink != nullptr) sink->OnDeviceFound(record);

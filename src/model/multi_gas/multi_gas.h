@@ -507,9 +507,6 @@ class MultiGas : public MultiGasProtocol {
  protected:
   // Sends the data bytes with the command's transaction.
   std::uint8_t SendBytes(int index, std::initializer_list<std::uint8_t> bytes);
-  // Runs one command by uid; true on 0.
-  bool RunOne(std::uint32_t uid) { return ExecuteCommandById(uid) == kProductOk; }
-  bool RunList(std::span<const CommandStep> list) { return ExecuteCommandList(list) == kProductOk; }
   // The link retry count of the Product base (5 as constructed).
   int LinkRetryCount() const { return GetCommandRetries(); }
 

@@ -3,11 +3,30 @@
 
 #include <glog/logging.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "platform/legacy_code_page.h"
 #include "protocol/gas_lib.h"
+#include "protocol/instrument_id.h"
+#include "utils/kivrel/kvcommon.h"
 
 namespace {
 
 constexpr std::size_t kFirstDefaultCustomGas = 16;
+constexpr unsigned kTextInBootloader = 179;
+
+std::string UpperCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  return text;
+}
+
+std::string Widen(const char* text, std::size_t size) {
+  return LegacyCodePage::Configured().ToUtf8(std::string_view(text, strnlen(text, size)));
+}
 
 }  // namespace
 
@@ -212,4 +231,13 @@ MultiGasSensorRecord* MultiGasProtocol::CurrentSensorRecord(const char* command)
   LOG(INFO) << "the sensor index " << int{currentSensor_} << " beyond sensor count "
             << sensorSlots_ << " for command " << command;
   return nullptr;
+}
+
+std::string MultiGasProtocol::SearchLabel(bool bootloader) const {
+  if (bootloader) {
+    return UpperCase(std::string(InstrumentId::GetModelName(GetInstrumentId())) + " - " +
+                     GetCommonUtils().LoadUiText(kTextInBootloader));
+  }
+  return UpperCase(Widen(GetProductName(), kProductNameSize) + " - " +
+                   Widen(GetProductSn(), kSerialNumberSize));
 }

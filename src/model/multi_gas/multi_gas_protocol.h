@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "model/multi_gas/multi_gas_record.h"
@@ -195,12 +197,18 @@ class MultiGasProtocol : public Product {
     RegisterHandler(uid, static_cast<CommandHandlers::SendAction>(send),
                     static_cast<CommandHandlers::ResponseAction>(response));
   }
+  // Runs one command by uid, or a list; true on 0.
+  bool RunOne(std::uint32_t uid) { return ExecuteCommandById(uid) == kProductOk; }
+  bool RunList(std::span<const CommandStep> list) { return ExecuteCommandList(list) == kProductOk; }
   // The rows both families bind the same way; a family adds its own after these.
   void RegisterProtocolCommands();
   void InitCustomGases();
   // Copies the members both families take over from a searched object.
   void CopyProtocolRecord(const MultiGasProtocol& other);
   std::uint8_t SendOneByte(int index, std::uint8_t value);
+  // The device list's label of a searched instrument, upper case: its model name and "in boot
+  // loader", or its product name and serial number.
+  std::string SearchLabel(bool bootloader) const;
   // The record the current sensor index addresses; null (logged) outside the family's slots.
   MultiGasSensorRecord* CurrentSensorRecord(const char* command);
   std::size_t SensorSlots() const { return sensorSlots_; }

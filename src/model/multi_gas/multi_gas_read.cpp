@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr unsigned kTextInBootloader = 179;
 constexpr std::size_t kSearchSnChars = 12;
 constexpr std::size_t kSearchUserNameChars = 31;
 constexpr std::size_t kCurrentUserNameBytes = 8;
@@ -103,17 +102,6 @@ constexpr ListEdit kCompactReadEdits[] = {
 };
 constexpr CommandStep kDatalogIntervalStep = {0x10FFF304, "get datalog interval time"};
 
-std::string UpperCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  });
-  return text;
-}
-
-std::string Widen(const char* text, std::size_t size) {
-  return LegacyCodePage::Configured().ToUtf8(std::string_view(text, strnlen(text, size)));
-}
-
 template <std::size_t N>
 void CopyTo(std::array<char, N>& field, const char* text, std::size_t limit) {
   field.fill(0);
@@ -152,8 +140,7 @@ bool MultiGas::Search(bool bootloader) {
   DeviceRecord record;
   SearchSink* sink = GetSearchSink();
   if (bootloader) {
-    record.label = UpperCase(std::string(InstrumentId::GetModelName(GetInstrumentId())) + " - " +
-                             GetCommonUtils().LoadUiText(kTextInBootloader));
+    record.label = SearchLabel(true);
     record.bootloader = 1;
   } else {
     if (!Identify()) {
@@ -161,8 +148,7 @@ bool MultiGas::Search(bool bootloader) {
       LOG(INFO) << "failed to search kora at " << GetDeviceIndex();
       return false;
     }
-    record.label = UpperCase(Widen(GetProductName(), kProductNameSize) + " - " +
-                             Widen(GetProductSn(), kSerialNumberSize));
+    record.label = SearchLabel(false);
     std::memcpy(record.serialNumber.data(), GetProductSn(),
                 strnlen(GetProductSn(), kSearchSnChars));
     if ((GetInstrumentId() & 0xFFFF0000u) == 0x00040000u) FillSearchUserName(record);
