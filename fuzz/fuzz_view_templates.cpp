@@ -1,6 +1,7 @@
 // Deciphered template plaintexts into the template loads of the GX600, GX610, formaldehyde,
-// GX900, RQ130 and station views (stations of families 12 and 16) (each multi-gas one with CO and O2 sensors, and with a PID sensor and
-// user gases), with every prompt answered: the input as it stands (header test, digest, XML) and its
+// GX900, RQ130 and station views (stations of families 12 and 16) (each multi-gas one with CO and O2
+// sensors, and with a PID sensor and user gases) and the photo-ionisation view (a GX686 in VOC
+// mode), with every prompt answered: the input as it stands (header test, digest, XML) and its
 // text wrapped in a verified container of each view's own instrument (so that the walks of the
 // items are reached). Any message, any form, never a crash.
 #include <QApplication>
@@ -15,12 +16,14 @@
 #include "fuzz_files.h"
 #include "model/hcho/hcho_gas.h"
 #include "model/multi_gas/multi_gas.h"
+#include "model/pid/pid_gas.h"
 #include "model/single_gas/single_gas.h"
 #include "model/station/cal_station.h"
 #include "utils/kivrel/template_container.h"
 #include "views/dlg_gx600.h"
 #include "views/dlg_gx610.h"
 #include "views/dlg_gx670.h"
+#include "views/multi_gas/dlg_gx680.h"
 #include "views/multi_gas/dlg_gx900.h"
 #include "views/multi_gas/dlg_rq130.h"
 #include "views/station/dlg_gx800.h"
@@ -131,9 +134,13 @@ struct Views {
     station16.AttachProduct(&station16Model, nullptr);
     station12.RefreshPages();
     station16.RefreshPages();
+    gx680Model.SetInstrumentId(0x000A0006);
+    gx680.SetHost(&host);
+    gx680.AttachProduct(nullptr, &gx680Model);
+    gx680.RefreshFromProduct();
   }
   std::vector<DeviceView*> All() {
-    return {&gx600, &gx610, &gx670, &gx900, &gx900Pid, &rq130, &rq130Pid, &station12, &station16};
+    return {&gx600, &gx610, &gx670, &gx900, &gx900Pid, &rq130, &rq130Pid, &station12, &station16, &gx680};
   }
   FuzzHost host;
   SingleGas gx600Model, gx610Model;
@@ -148,6 +155,8 @@ struct Views {
   CDlgRQ130 rq130Pid{nullptr, CDlgRQ130::Settings{}};
   CalStation station12Model, station16Model;
   CDlgGX800 station12, station16;
+  PidGas gx680Model;
+  CDlgGX680 gx680{nullptr, CDlgGX680::Settings{}};
 };
 
 std::span<const std::uint8_t> plaintext;

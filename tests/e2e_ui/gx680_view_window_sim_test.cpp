@@ -19,6 +19,7 @@
 #include "e2e_ui/window_sim_rig.h"
 #include "model/pid/pid_gas.h"
 #include "support/render_page.h"
+#include "support/temp_dir.h"
 #include "support/widget_driver.h"
 #include "views/multi_gas/dlg_gx680.h"
 #include "views/multi_gas/dlg_gx680_cfg.h"
@@ -228,6 +229,39 @@ TEST(Gx680ViewWindowSim, HighAlarmSurvivesAMassUnitRoundTrip) {
   const std::vector<std::string> sets = g.Requests("001C");
   ASSERT_EQ(sets.size(), 1u);
   EXPECT_EQ(sets[0].substr(6, 8), "0000C350") << sets[0];
+  g.rig.CloseWindow();
+}
+
+TEST(Gx680ViewWindowSim, TemplateSavedAndLoadedSelectsTheSameGases) {
+  App();
+  Gx680Rig g("0x000A0006", {"--gas-mode", "0", "--lamp-user-gases", "--gases", "1,2"});
+  ASSERT_TRUE(g.Open());
+  ChooseEntry(g.Id<QComboBox>(1093), 1);  // a library gas below user gas 1
+  const int calibration = g.Id<QComboBox>(1093)->currentIndex();
+  const int measurement = g.Id<QComboBox>(1097)->currentIndex();
+  g.MakeWritable();
+  TempDir dir;
+  const QString path = QString::fromStdString((dir.path() / "gx686.kcd").string());
+  FakePrompt& prompt = g.rig.Prompt();
+  prompt.AllowMessages();
+  prompt.ExpectSaveFile(path);
+  g.rig.Press(VorneCtrl::kSave);
+  ASSERT_TRUE(prompt.Done());
+  EXPECT_EQ(prompt.messages.back(), UiText(239));
+
+  ChooseEntry(g.Id<QComboBox>(1093), 0);
+  ChooseEntry(g.Id<QComboBox>(1097), calibration);
+  g.Type(1360, "90");
+  prompt.ExpectOpenFile(path);
+  const auto shown = prompt.messages.size();
+  g.rig.Press(VorneCtrl::kLoad);
+  ASSERT_TRUE(prompt.Done());
+  EXPECT_EQ(QStringList(prompt.messages.begin() + static_cast<qsizetype>(shown), prompt.messages.end()),
+            QStringList{UiText(247)});
+  EXPECT_EQ(g.Id<QComboBox>(1093)->currentIndex(), calibration);
+  EXPECT_EQ(g.Id<QComboBox>(1097)->currentIndex(), measurement);
+  EXPECT_EQ(g.Text(1360), "30");
+  EXPECT_EQ(g.rig.Press(VorneCtrl::kWrite), kWritten) << prompt.messages.join(" | ").toStdString();
   g.rig.CloseWindow();
 }
 

@@ -1,12 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "model/product/custom_gas_record.h"
+#include "views/template_file.h"
 
 #include "views/multi_gas/multi_gas_view_host.h"
 
 class CDlgGX680Cfg;
 class PidGas;
+struct Gx680TemplateContext;
+struct TemplateItem;
 
 // The view of the photo-ionisation (VOC) detectors of family 10: the configuration page, the
 // user gases (when the instrument's custom gases were read and its mode lets it use them), the
@@ -43,6 +50,12 @@ class CDlgGX680 : public CMultiGasViewHost {
   void RefreshDatalogPage() override;
   void RefreshEventsPage() override;
   void RefreshBumpCalPage() override;
+  void SaveTemplate() override;
+  void LoadTemplate() override;
+  void BuildTemplate(tinyxml2::XMLDocument& document);
+  // The template's user gases as the load adds them: each `span` item adds its gas with the
+  // fields read so far. None without the section or when a gas does not fit its record.
+  static std::optional<std::vector<CustomGasRecord>> DecodeTemplateUserGases(const tinyxml2::XMLDocument& document);
 
   // ---- tabs ----
   void InsertTabs() override;
@@ -81,6 +94,10 @@ class CDlgGX680 : public CMultiGasViewHost {
   void ApplyAlarms();
   bool ApplySensor(std::string& statusText);
   std::uint32_t GasIdsToWrite() const;
+  // The template load's walk.
+  TemplateFile::Walk ApplyTemplate(const tinyxml2::XMLDocument& document, TemplateFile& file);
+  bool ApplyTemplateItem(const TemplateItem& item, Gx680TemplateContext& context);
+  void ApplyTemplateUserGases(const std::vector<CustomGasRecord>& gases);
 
   Settings settings_;
   PidGas* product_ = nullptr;
