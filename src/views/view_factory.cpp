@@ -6,6 +6,7 @@
 #include "views/multi_gas/dlg_gx680.h"
 #include "views/multi_gas/dlg_gx900.h"
 #include "views/multi_gas/dlg_rq130.h"
+#include "views/multi_gas/dlg_gx920.h"
 #include "views/placeholder_view.h"
 #include "views/station/dlg_gx800.h"
 
@@ -34,5 +35,7 @@ DeviceView* CreateDeviceView(ViewSlot slot, QWidget* parent) {
   if (slot == ViewSlot::kGX680) return new CDlgGX680(parent);
   if (slot == ViewSlot::kGX900) return new CDlgGX900(parent);
   if (slot == ViewSlot::kRQ130) return new CDlgRQ130(parent);
+  if (slot == ViewSlot::kGX920) return new CDlgGX920(parent, kViewNames[static_cast<int>(slot)]);
+  if (slot == ViewSlot::kGX920Second) return new CDlgGX920(parent, kViewNames[static_cast<int>(slot)]);
   return new PlaceholderView(QString::fromLatin1(kViewNames[static_cast<int>(slot)]), parent);
 }

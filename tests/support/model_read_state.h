@@ -6,6 +6,7 @@
 // version texts) and the clock (SetRtcValue) go through the Product base.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -91,9 +92,18 @@ struct MulDiffuGasReadState {
     m.passwordLength_ = static_cast<std::uint8_t>(std::min(text.size(), m.password_.size() - 1));
     return *this;
   }
+  // Also the record as the instrument sends it: 8 name bytes, then the id as 10 BCD digits.
   MulDiffuGasReadState& CurrentUser(std::string_view name, std::string_view id) {
     PutText(m.instrumentUserName_, name);
     PutText(m.userIdText_, id);
+    m.currentUser_.fill(0);
+    std::copy_n(name.begin(), std::min<std::size_t>(name.size(), MulDiffuGas::kUserNameChars), m.currentUser_.begin());
+    std::string digits(MulDiffuGas::kUserIdDigits - std::min(id.size(), MulDiffuGas::kUserIdDigits), '0');
+    digits.append(id.substr(0, MulDiffuGas::kUserIdDigits));
+    for (std::size_t i = 0; i < 5; ++i) {
+      m.currentUser_[MulDiffuGas::kUserNameChars + i] =
+          static_cast<std::uint8_t>((digits[2 * i] - '0') << 4 | (digits[2 * i + 1] - '0'));
+    }
     m.currentUserRead_ = 1;
     return *this;
   }

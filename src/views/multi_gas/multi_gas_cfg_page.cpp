@@ -346,7 +346,7 @@ QWidget* CMultiGasCfgPage::BuildStartupRows() {
   grid->setContentsMargins(0, 0, 0, 0);
   zeroCal_ = Named(new QCheckBox(UiText(529)), 1065);
   pumpTest_ = Named(new QCheckBox(UiText(632)), 1067);
-  fastStartup_ = Named(new QCheckBox(UiText(450)), 1291);
+  fastStartup_ = Named(new QCheckBox(UiText(450)), traits_.fastStartupId);
   inertO2_ = Named(new QCheckBox(UiText(877)), 1231);
   inertO2_->hide();
   for (QWidget* check : {static_cast<QWidget*>(zeroCal_), static_cast<QWidget*>(pumpTest_),
@@ -438,6 +438,8 @@ bool CMultiGasCfgPage::GetLanguage(std::uint8_t& id) const {
   id = traits_.languageById ? languages_[static_cast<std::size_t>(index)] : static_cast<std::uint8_t>(index);
   return true;
 }
+
+int CMultiGasCfgPage::GetLanguageIndex() const { return language_->currentIndex(); }
 
 int CMultiGasCfgPage::GetLcdContrast() const { return contrast_->value(); }
 bool CMultiGasCfgPage::GetLcdAutoFlip() const { return Checked(autoFlip_); }
@@ -557,6 +559,10 @@ void CMultiGasCfgPage::SelectLanguage(std::uint8_t id) {
     index = id;
   }
   language_->setCurrentIndex(index);
+}
+
+void CMultiGasCfgPage::SelectLanguageIndex(int index) {
+  if (index >= 0 && index < language_->count()) language_->setCurrentIndex(index);
 }
 
 void CMultiGasCfgPage::SetLcdContrast(int value) { contrast_->setValue(value & 0xFF); }

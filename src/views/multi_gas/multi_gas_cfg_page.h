@@ -81,6 +81,14 @@ class CMultiGasCfgPage : public CCfgFieldPage, public SensorPageHost, public Sen
     // The sensor pages get the O2 alarm mode, the 3-point offer for PID sensors and the
     // firmware version.
     bool pumpedSensorExtras = true;
+    // Device kind of the page's users with ids.
+    std::int16_t userKindWithIds = 6;
+    // Longest user name the instrument's current-user record takes.
+    std::size_t deviceUserNameBytes = 31;
+    // Row layout of the summary page.
+    int summaryLayout = 11;
+    // Control id of the fast start-up box.
+    int fastStartupId = 1291;
   };
 
   static constexpr int kSensorTabId = 1235;
@@ -105,6 +113,10 @@ class CMultiGasCfgPage : public CCfgFieldPage, public SensorPageHost, public Sen
   void SetFactoryTabPresent(bool present);
   bool IsFactoryTabPresent() const { return factoryTab_; }
   int GetSensorCount() const { return sensorCount_; }
+  // Without a summary tab the sensor tabs begin at the first tab.
+  void SetSummaryTabPresent(bool present) { summaryTab_ = present; }
+  bool IsSummaryTabPresent() const { return summaryTab_; }
+  void SetSensorLayoutModel(int model) { traits_.sensorLayoutModel = model; }
 
   // ---- sensor sub-tab ----
   void FillSensorSummary(const MultiGasSensorRecord* records, const MultiGasDisplayName* names, std::uint16_t count);
@@ -179,6 +191,8 @@ class CMultiGasCfgPage : public CCfgFieldPage, public SensorPageHost, public Sen
   // False, leaving value, when the combo has no selection.
   bool GetTemperatureUnit(std::uint8_t& code) const;
   bool GetLanguage(std::uint8_t& id) const;
+  // The selected row of the language combo, -1 without one.
+  int GetLanguageIndex() const;
   int GetLcdContrast() const;
   bool GetLcdAutoFlip() const;
   bool GetFastStartup() const;
@@ -215,6 +229,8 @@ class CMultiGasCfgPage : public CCfgFieldPage, public SensorPageHost, public Sen
   bool SetPumpControlsForInstrument(std::uint32_t instrumentId);
   void SetLanguages(std::uint8_t current, const std::vector<std::uint8_t>& ids);
   void SelectLanguage(std::uint8_t id);
+  // A row outside the list leaves the selection.
+  void SelectLanguageIndex(int index);
   void SetLcdContrast(int value);
   void SetLcdAutoFlip(int value);
   void SetFastStartup(int value);
@@ -338,7 +354,7 @@ class CMultiGasCfgPage : public CCfgFieldPage, public SensorPageHost, public Sen
   void ConnectHandlers();
   void SetToolTips();
 
-  int SensorTabOffset() const { return factoryTab_ ? 2 : traits_.hasSummary ? 1 : 0; }
+  int SensorTabOffset() const { return factoryTab_ ? 2 : (traits_.hasSummary && summaryTab_) ? 1 : 0; }
   void InsertSensorTab(int index, const QString& caption);
   void RefillChannels(int type);
   void OnDeviceUserClicked();
@@ -357,6 +373,7 @@ class CMultiGasCfgPage : public CCfgFieldPage, public SensorPageHost, public Sen
   bool threePointEnabled_ = false;
   std::uint16_t sensorLayoutVariant_ = 0xFFFF;
   bool factoryTab_ = false;
+  bool summaryTab_ = true;
   int sensorCount_ = 0;
   int moduleType_ = kNoModule;
   bool usersWithIds_ = false;

@@ -79,7 +79,7 @@ void CMultiGasCfgPage::FillSensorSummary(const MultiGasSensorRecord* records, co
     tabs_->insertTab(0, summary_, UiText(347));
   }
   summary_->SetHost(this);
-  summary_->FillFromSensors(CDlgGX900SensorSummary::kLayoutGX900, records, names, count);
+  summary_->FillFromSensors(traits_.summaryLayout, records, names, count);
 }
 
 void CMultiGasCfgPage::SetSensors(const MultiGasSensorRecord* records, const MultiGasDisplayName* names,
@@ -337,7 +337,9 @@ void CMultiGasCfgPage::OnIntervalsChanged(int bumpDays, int calibrationDays, boo
   for (int i = 0; i < sensorCount_; ++i) sensorPages_[static_cast<std::size_t>(i)]->SetIntervals(bumpDays, calibrationDays, applyToAll);
 }
 
+// Display names are the summary's: without its tab there is no name to show.
 void CMultiGasCfgPage::OnDisplayNameChanged(int row, std::string name) {
+  if (!summaryTab_) return;
   const int tab = row + SensorTabOffset();
   if (row < 0 || tab >= tabs_->count()) return;
   tabs_->setTabText(tab, FromLegacy(name));

@@ -17,10 +17,7 @@
 
 namespace {
 
-constexpr std::int16_t kKindWithIds = 6;
 constexpr std::int16_t kKindWithoutIds = 7;
-// The instrument takes a user name of at most 31 bytes.
-constexpr std::size_t kDeviceUserNameBytes = 31;
 constexpr std::size_t kUserIdChars = 10;
 constexpr std::size_t kSerialChars = 12;
 
@@ -82,7 +79,7 @@ void CMultiGasCfgPage::RefillUserCombo(const UserRecord& given) {
     deviceUser_.userName = row.userName;
     deviceUser_.userId = given.userId;
     deviceUser_.instrumentSn = given.instrumentSn;
-    deviceUser_.deviceKind = usersWithIds_ ? kKindWithIds : kKindWithoutIds;
+    deviceUser_.deviceKind = usersWithIds_ ? traits_.userKindWithIds : kKindWithoutIds;
     deviceUser_.productModel = given.productModel;
     selection = i;
   }
@@ -101,7 +98,7 @@ void CMultiGasCfgPage::ShowUserRow(bool show) {
 }
 
 std::string CMultiGasCfgPage::GetDeviceUserName(bool withIds) {
-  PutLegacy(deviceUser_.userName, users_->currentText(), kDeviceUserNameBytes);
+  PutLegacy(deviceUser_.userName, users_->currentText(), traits_.deviceUserNameBytes);
   if (auto table = OpenTable(GetViewHost())) {
     const bool stored = withIds ? table->ExistsById(deviceUser_) : table->ExistsByNameWithoutId(deviceUser_);
     if (!stored) table->Insert(deviceUser_);
@@ -135,7 +132,7 @@ void CMultiGasCfgPage::OnUserSelected(int index) {
     table->SelectWithIdOrderByName(deviceUser_.productModel, deviceUser_.instrumentSn.data());
   }
   deviceUser_ = table->GetAt(index);
-  deviceUser_.deviceKind = usersWithIds_ ? kKindWithIds : kKindWithoutIds;
+  deviceUser_.deviceKind = usersWithIds_ ? traits_.userKindWithIds : kKindWithoutIds;
 }
 
 void CMultiGasCfgPage::OnDeviceUserClicked() {
@@ -147,7 +144,7 @@ void CMultiGasCfgPage::OnDeviceUserClicked() {
   if (usersWithIds_) {
     PutLegacy(deviceUser_.userName, name, traits_.userNameLength);
     PutLegacy(deviceUser_.instrumentSn, serial, kSerialChars);
-    deviceUser_.deviceKind = kKindWithIds;
+    deviceUser_.deviceKind = traits_.userKindWithIds;
     deviceUser_.productModel = traits_.userProductModel;
     record = deviceUser_;
   } else {

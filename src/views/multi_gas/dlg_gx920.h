@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "views/multi_gas/multi_gas_view_host.h"
+
+class CDlgGX920Cfg;
+class MulDiffuGas;
+struct MultiGasSensorRecord;
+
+// The view of the diffusion multi-gas detectors: one instance for family 14 and one for family
+// 22, told apart only by the instrument they are given. Tabs: the configuration page, the user
+// gases (a PID or LEL sensor with custom gases read), the datalog (family 22, or family 14 in
+// the intra mode) and the bump test and calibration events. After a Read it fills the pages
+// from the model; before a Write it checks them and copies them into the model.
+class CDlgGX920 : public CMultiGasViewHost {
+ public:
+  // What the view takes from the settings files; tests give their own.
+  struct Settings {
+    bool gx920IntraMode = false;
+    bool factoryMode = false;
+    static Settings FromStore();
+  };
+  static constexpr std::uint32_t kErrorCode = 10000003;
+  static constexpr const char* kLelAsMethaneVersion = "0.0.7.0";
+  static constexpr std::uint32_t kFeatureStartupBits = 0x03;
+
+  explicit CDlgGX920(QWidget* parent = nullptr, const char* name = "CDlgGX920");
+  CDlgGX920(QWidget* parent, const char* name, Settings settings);
+  ~CDlgGX920() override;
+
+  // ---- what the main window asks ----
+  void AttachProduct(Product* owner, Product* device) override;
+  void DetachProduct() override;
+  Product* GetProduct() const override;
+  MulDiffuGas* GetMulDiffuGas() const { return product_; }
+  void ClearView() override;
+  void ClearConfigPages() override;
+  void ClearLogPages();
+  void RefreshFromProduct() override;
+  bool ApplyToProduct(std::string& statusText) override;
+  void RefreshDatalogPage() override;
+  void RefreshBumpCalPage() override;
+  // The user-gas buttons stay off the link only when the user gases were read.
+  void BeginDeviceAccess() override;
+  bool EndDeviceAccess() override;
+
+  // ---- tabs ----
+  void InsertTabs() override;
+  // One of the first count records is an installed PID or LEL sensor.
+  bool HasUserGasSensor() const;
+  std::vector<int> GetSensorDisplayUnits() const;
+  // Sets or clears feature bit 0x10 of the instrument.
+  void SetProductFlag(bool on);
+
+  void OnUserGasListChanged() override;
+
+  CDlgGX920Cfg* Config() const { return cfg_; }
+  const Settings& GetSettings() const { return settings_; }
+  void SetSettings(const Settings& settings) { settings_ = settings; }
+
+ protected:
+  bool HasProduct() const override { return product_ != nullptr; }
+  bool HasLiveReadingsTab() const override { return false; }
+
+ private:
+  void ConnectPagesToHost();
+  int Family() const;
+  bool HasUserGasTab() const;
+  bool UsersShown() const;
+  // RefreshFromProduct in its groups, in order.
+  void RefreshUser();
+  void RefreshIdentity();
+  void RefreshGeneral();
+  void RefreshDisplayAndAlarm();
+  void RefreshUserGases();
+  void RefreshSensors();
+  // ApplyToProduct in its groups, in order.
+  void ApplyUser();
+  void ApplyClock();
+  void ApplyGeneral();
+  void ApplyIntervalAndFormats();
+  std::uint32_t FeatureWord() const;
+
+  Settings settings_;
+  MulDiffuGas* product_ = nullptr;
+  Product* device_ = nullptr;
+  Product* owner_ = nullptr;
+  CDlgGX920Cfg* cfg_ = nullptr;
+};
