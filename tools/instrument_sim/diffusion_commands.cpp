@@ -52,6 +52,15 @@ SimReply SetRunningMode(InstrumentState& s, const SimRequest& r) {
   return Status(r, kAccepted);
 }
 
+// The current language first, then the others it offers.
+SimReply Languages(InstrumentState& s, const SimRequest& r) {
+  Bytes data = {s.diffusion.language};
+  for (const std::uint8_t id : s.diffusion.languages) {
+    if (id != s.diffusion.language) data.push_back(id);
+  }
+  return One(CommandDispatcher::Reply(r, data));
+}
+
 SimReply SensorDate(const SimRequest& r, const std::array<std::uint8_t, 4>& date) {
   return One(CommandDispatcher::Reply(r, date));
 }
@@ -137,6 +146,7 @@ void RegisterSettings(CommandDispatcher& d) {
   d.Register(0x001E, std::nullopt, SetRunningMode);
   ByteSetting(d, 0x010B, &DiffusionState::backlight);
   ByteSetting(d, 0x010F, &DiffusionState::language);
+  d.Register(0x010F, std::nullopt, Languages);
   ByteSetting(d, 0x0113, &DiffusionState::alarmModel);
   ByteSetting(d, 0x011D, &DiffusionState::policy);
   ByteSetting(d, 0x015D, &DiffusionState::timeDisplayFormat);
@@ -187,8 +197,11 @@ void RegisterLogs(CommandDispatcher& d) {
 
 }  // namespace
 
-void RegisterDiffusionCommands(CommandDispatcher& dispatcher) {
+void RegisterDiffusionCommands(CommandDispatcher& dispatcher, const DiffusionExtras& extras) {
   RegisterSettings(dispatcher);
+  const auto unsupported = [](InstrumentState&, const SimRequest&) { return One(CommandDispatcher::NotSupported()); };
+  if (!extras.policy) dispatcher.Register(0x011D, std::nullopt, unsupported);
+  if (!extras.feature) dispatcher.Register(0x003B, std::nullopt, unsupported);
   RegisterLogs(dispatcher);
   RegisterCustomGasCommands(dispatcher, [](InstrumentState& s) -> CustomGasImages& { return s.diffusion.customGases; });
 }

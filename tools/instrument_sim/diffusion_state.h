@@ -12,11 +12,13 @@ struct DiffusionState {
 
   std::uint8_t backlight = 1;
   std::uint8_t language = 0;
+  // The languages it offers; empty: only the current one.
+  std::vector<std::uint8_t> languages;
   std::uint8_t timeDisplayFormat = 0;
   std::uint8_t temperatureUnit = 10;
   std::uint8_t alarmModel = 0;
   std::uint8_t policy = 0x03;
-  std::uint8_t confidenceLed = 30;
+  std::uint8_t confidenceLed = 5;  // seconds, within what the views accept
   std::uint8_t gasLibraryVersion = 14;
   std::uint8_t diagnosticUiState = 0;
   std::uint16_t datalogInterval = 10;

@@ -117,6 +117,8 @@ std::string SimUsage() {
          "  --languages I,I,...     its language ids (decimal), the first the current one\n"
          "  --feature W             its feature word\n"
          "  --rtd-enable 0|1|none   its RTD enable status; none: the request is not supported\n"
+         "  --no-policy             a diffusion detector does not support the policy request\n"
+         "  --no-feature            a diffusion detector does not support the feature request\n"
          "  --docked N              instruments docked in a station: single-gas (families 5, 7),\n"
          "                          multi-gas (family 12) or diffusion (families 15, 16)\n"
          "  --running-mode N        the running mode the instrument starts in (0 to 8)\n"
@@ -173,6 +175,10 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
       options.registerLink = true;
     } else if (arg == "--asleep") {
       options.asleep = true;
+    } else if (arg == "--no-policy") {
+      options.noPolicy = true;
+    } else if (arg == "--no-feature") {
+      options.noFeature = true;
     } else if (arg == "--bootloader") {
       options.bootloader = true;
     } else if (arg == "--unrelated-packet") {

@@ -45,13 +45,17 @@ struct SimOptions {
   std::uint32_t logPacketSize = 1024;  // --log-packet: bytes of a datalog record per reply packet
   // --sensors: the sensor types (hex, comma separated) a multi-gas or diffusion detector has
   std::vector<std::uint16_t> sensorIds;
-  // A pumped multi-gas detector: --firmware-version TEXT, --languages ID,... (decimal, the
-  // first the current one), --feature WORD, --rtd-enable 0|1|none (none: the status request
-  // is not supported).
+  // A pumped multi-gas or diffusion detector: --firmware-version TEXT, --languages ID,...
+  // (decimal, the first the current one), --feature WORD, --rtd-enable 0|1|none (none: the
+  // status request is not supported; pumped only).
   std::optional<std::string> firmwareVersion;
   std::optional<std::vector<std::uint8_t>> languages;
   std::optional<std::uint32_t> feature;
   std::optional<int> rtdEnable;  // -1: not answered
+  // --no-policy, --no-feature: a diffusion detector does not support the policy or the feature
+  // request.
+  bool noPolicy = false;
+  bool noFeature = false;
   // A single-gas detector's sensor: --sensor-id (its socket's sensor code), --parameter-mask
   // (the sensor parameters it returns of those asked for), --parameter BIT=VALUE (a raw sensor
   // parameter by mask bit: 5 range, 7 decimals in the low half, 8 unit), --user-name (its

@@ -174,18 +174,26 @@ void Simulator::SetUpFixed() {
 }
 
 void Simulator::SetUpDiffusion() {
-  RegisterDiffusionCommandSet(dispatcher_);
+  RegisterDiffusionCommandSet(dispatcher_, {!options_.noPolicy, !options_.noFeature});
   FillDiffusionState(state_, true);
+  if (options_.firmwareVersion) state_.versionNumber = *options_.firmwareVersion;
+  if (options_.languages) {
+    state_.diffusion.languages = *options_.languages;
+    state_.diffusion.language = options_.languages->front();
+  }
+  if (options_.feature) state_.singleGas.feature = *options_.feature;
 }
 
-void Simulator::RegisterDiffusionCommandSet(CommandDispatcher& d) {
+void Simulator::RegisterDiffusionCommandSet(CommandDispatcher& d, const DiffusionExtras& extras) {
   RegisterSingleGasCommands(d);
-  RegisterDiffusionCommands(d);
+  RegisterDiffusionCommands(d, extras);
 }
 
 void Simulator::FillDiffusionState(InstrumentState& s, bool journalSessions) {
   s.singleGas.sensorIds = {kDiffusionDatalogSensor, 0x0003};
   if (!options_.sensorIds.empty()) s.singleGas.sensorIds = options_.sensorIds;
+  // The family-22 detectors latch their alarms.
+  if (InstrumentIdToFamily(s.productId) == kFamily22) s.diffusion.alarmModel = 1;
   for (std::uint8_t slot = 0; slot < kCustomGasSlots; ++slot) {
     s.diffusion.customGases.push_back(CustomGasImage(slot, "Gas " + std::to_string(slot + 1), 1.0f, 1.0f, 0));
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command_dispatcher.h"
+#include "diffusion_commands.h"
 #include "instrument_state.h"
 #include "line_pacer.h"
 #include "request_reader.h"
@@ -76,7 +77,7 @@ class Simulator {
   void LoadDatalog(InstrumentState& s, std::uint16_t sensorId, std::uint16_t gasId, bool journalSessions);
   // The diffusion multi-gas personality: its datalog, events and link speed.
   void SetUpDiffusion();
-  static void RegisterDiffusionCommandSet(CommandDispatcher& d);
+  static void RegisterDiffusionCommandSet(CommandDispatcher& d, const DiffusionExtras& extras = {});
   void FillDiffusionState(InstrumentState& s, bool journalSessions);
 
   const SimOptions& options_;
