@@ -184,7 +184,9 @@ TEST(ReportDisks, UnreadableFolderAndLongFile) {
   ASSERT_EQ(chmod(locked.c_str(), 0), 0);
   const auto entries = ListReportFiles(disk.Root(), ReportDiskKind::kReports);
   chmod(locked.c_str(), 0755);
-  if (geteuid() != 0) EXPECT_EQ(entries.size(), 1u) << "the unreadable folder is passed over";
+  if (geteuid() != 0) {
+    EXPECT_EQ(entries.size(), 1u) << "the unreadable folder is passed over";
+  }
 
   const auto big = FakeReportDisk::Write(disk.Root() / "big.txt", std::string(kReportFileLimit + 10, 'a'));
   std::string text;
