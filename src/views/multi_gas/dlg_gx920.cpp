@@ -141,14 +141,23 @@ void CDlgGX920::SetProductFlag(bool on) {
 
 // ---- tabs ----
 
-bool CDlgGX920::HasUserGasSensor() const {
-  if (product_ == nullptr) return false;
-  const auto records = product_->GetSensorRecords();
-  const int count = std::min<int>(product_->GetSensorCount(), static_cast<int>(records.size()));
+namespace {
+
+bool HasUserGasSensorIn(const MulDiffuGas& product) {
+  const auto records = product.GetSensorRecords();
+  const int count = std::min<int>(product.GetSensorCount(), static_cast<int>(records.size()));
   return CDlgGX900::HasUserGasSensor(records.data(), count);
 }
 
-bool CDlgGX920::HasUserGasTab() const { return product_ != nullptr && product_->IsCustomGasRead() && HasUserGasSensor(); }
+}  // namespace
+
+bool CDlgGX920::HasUserGasSensor() const { return product_ != nullptr && HasUserGasSensorIn(*product_); }
+
+bool CDlgGX920::HasUserGases(const MulDiffuGas& product) {
+  return product.IsCustomGasRead() && HasUserGasSensorIn(product);
+}
+
+bool CDlgGX920::HasUserGasTab() const { return product_ != nullptr && HasUserGases(*product_); }
 
 void CDlgGX920::InsertTabs() {
   ClearTabs();

@@ -8,7 +8,11 @@
 
 class CDlgGX920Cfg;
 class MulDiffuGas;
+class TemplateFile;
 struct MultiGasSensorRecord;
+namespace tinyxml2 {
+class XMLDocument;
+}
 
 // The view of the diffusion multi-gas detectors: one instance for family 14 and one for family
 // 22, told apart only by the instrument they are given. Tabs: the configuration page, the user
@@ -41,6 +45,10 @@ class CDlgGX920 : public CMultiGasViewHost {
   void ClearLogPages();
   void RefreshFromProduct() override;
   bool ApplyToProduct(std::string& statusText) override;
+  // The configuration template: the pages saved to a file, and a file of this instrument id
+  // loaded into the pages (the instrument is written by the next Write).
+  void SaveTemplate() override;
+  void LoadTemplate() override;
   void RefreshDatalogPage() override;
   void RefreshBumpCalPage() override;
   // The user-gas buttons stay off the link only when the user gases were read.
@@ -49,8 +57,10 @@ class CDlgGX920 : public CMultiGasViewHost {
 
   // ---- tabs ----
   void InsertTabs() override;
-  // One of the first count records is an installed PID or LEL sensor.
+  // An installed PID or LEL sensor.
   bool HasUserGasSensor() const;
+  // The instrument keeps user gases: they were read and a PID or LEL sensor is installed.
+  static bool HasUserGases(const MulDiffuGas& product);
   std::vector<int> GetSensorDisplayUnits() const;
   // Sets or clears feature bit 0x10 of the instrument.
   void SetProductFlag(bool on);
@@ -83,6 +93,10 @@ class CDlgGX920 : public CMultiGasViewHost {
   void ApplyGeneral();
   void ApplyIntervalAndFormats();
   std::uint32_t FeatureWord() const;
+  void BuildTemplate(tinyxml2::XMLDocument& document);
+  void ApplyTemplate(const tinyxml2::XMLDocument& document, TemplateFile& file);
+  // The load's sections in order; false stops the load with the section's text.
+  bool ApplyTemplateSections(const tinyxml2::XMLDocument& document, TemplateFile& file);
 
   Settings settings_;
   MulDiffuGas* product_ = nullptr;

@@ -131,6 +131,8 @@ void CMultiGasCfgPage::SetSensors(const MultiGasSensorRecord* records, const Mul
 }
 
 void CMultiGasCfgPage::SetSensorTabCaptions(const std::vector<std::string>& captions) {
+  // Display names are the summary's: without its tab there is none to show.
+  if (!summaryTab_) return;
   const int count = std::min<int>(static_cast<int>(captions.size()), sensorCount_);
   for (int i = 0; i < count; ++i) tabs_->setTabText(i + SensorTabOffset(), FromLegacy(captions[static_cast<std::size_t>(i)]));
 }

@@ -1,0 +1,130 @@
+// The diffusion view's configuration template: the pages written through the family's item
+// tables, and a template of the same instrument id loaded back section by section. The repeated
+// elements are decoded into records before any page changes; a section that fails stops the
+// load with its text, and what came before it stays applied.
+#include <tinyxml2.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/diffusion/mul_diffu_gas.h"
+#include "utils/kivrel/template_record_decoder.h"
+#include "views/multi_gas/dlg_gx920.h"
+#include "views/multi_gas/dlg_gx920_cfg.h"
+#include "views/multi_gas/gx920_template_table.h"
+#include "views/template_file.h"
+
+namespace {
+
+constexpr int kNotForThisDeviceText = 297;
+constexpr int kSensorsDifferText = 339;
+constexpr int kDeviceSettingText = 341;
+constexpr int kSummaryText = 342;
+constexpr int kSensorSettingsText = 343;
+constexpr int kUserGasSettingsText = 344;
+
+// The public sections of device settings in load order. Instruments without the policy function
+// never write `policy`; a template without it loads.
+constexpr TemplateSectionRule kPublicRules[] = {
+    {"public/general", kDeviceSettingText, false},
+    {"public/hardware", kDeviceSettingText, false},
+    {"public/alarm", kDeviceSettingText, false},
+    {"public/policy", kDeviceSettingText, true},
+};
+
+}  // namespace
+
+void CDlgGX920::SaveTemplate() {
+  std::optional<TemplateFile> file = TemplateFile::Start(Host(), this, product_ != nullptr);
+  if (!file) return;
+  const auto text = [this](int id) {
+    const auto* edit = cfg_->findChild<QWidget*>(QString::number(id));
+    return edit != nullptr ? edit->property("text").toString() : QString();
+  };
+  // Only the identity, clock and password must be there; the rest is checked on load.
+  if (!file->AllFilled({text(1043), text(1226), text(1038), text(1012), text(1015), text(1197), text(1213),
+                        text(1049)})) {
+    return;
+  }
+  tinyxml2::XMLDocument document;
+  BuildTemplate(document);
+  file->Save(product_->GetInstrumentId(), document);
+}
+
+void CDlgGX920::BuildTemplate(tinyxml2::XMLDocument& document) {
+  Gx920TemplateContext context{*this, *cfg_, *product_};
+  tinyxml2::XMLElement* root = TemplateItems::NewDocument(document);
+  Gx920TemplateTable::Settings().Write(root, context);
+  tinyxml2::XMLElement* summary = TemplateItems::Section(root, "public/sensor_summary");
+  if (Gx920TemplateTable::HasSummaryRows(product_->GetInstrumentId())) {
+    for (context.index = 0; context.index < cfg_->GetSensorCount(); ++context.index) {
+      Gx920TemplateTable::SummaryRow().Write(summary->InsertNewChildElement("sensor"), context);
+    }
+  }
+  tinyxml2::XMLElement* sensors = TemplateItems::Section(root, "public/sensors");
+  for (context.index = 0; context.index < cfg_->GetSensorCount(); ++context.index) {
+    Gx920TemplateTable::Sensor().Write(sensors->InsertNewChildElement("sensor"), context);
+  }
+  if (HasUserGases(*product_)) WriteTemplateUserGases(root);
+}
+
+void CDlgGX920::LoadTemplate() {
+  SetUserGasEnabled(false);
+  std::optional<TemplateFile> file = TemplateFile::Start(Host(), this, product_ != nullptr);
+  if (!file) return;
+  tinyxml2::XMLDocument document;
+  // Parse failures and refusals have shown their text; nothing of the pages changed.
+  const auto opened =
+      file->Open(TemplateItems::SameInstrumentId(product_->GetInstrumentId(), kNotForThisDeviceText), document);
+  if (opened == TemplateFile::Opened::kLoaded) ApplyTemplate(document, *file);
+}
+
+void CDlgGX920::ApplyTemplate(const tinyxml2::XMLDocument& document, TemplateFile& file) {
+  if (!TemplateHasSensorsOf(document, *cfg_)) {
+    file.ShowMessage(kSensorsDifferText, Prompt::Icon::kError);
+    return;
+  }
+  cfg_->SetSensorChangeNotify(false);
+  // Only a template that carries the time format enables its radios again.
+  if (settings_.gx920IntraMode) cfg_->EnableTimeFormat(false);
+  const bool applied = ApplyTemplateSections(document, file);
+  cfg_->SetSensorChangeNotify(true);
+  cfg_->ValidateAll();
+  if (applied) file.ShowMessage(TemplateFile::kLoadedText, Prompt::Icon::kInformation);
+}
+
+bool CDlgGX920::ApplyTemplateSections(const tinyxml2::XMLDocument& document, TemplateFile& file) {
+  const auto fail = [&file](int textId) {
+    file.ShowMessage(textId, Prompt::Icon::kError);
+    return false;
+  };
+  // Each load decodes its own file: a summary only where the file has its rows.
+  const bool summaryRows = Gx920TemplateTable::HasSummaryRows(product_->GetInstrumentId());
+  const std::optional<SensorSummaryRecord> summary =
+      summaryRows ? TemplateRecordDecoder::DecodeSensorSummary(document) : std::nullopt;
+  const auto sensors = TemplateRecordDecoder::DecodeSensors(document, false, Gx920TemplateTable::SensorDecoding());
+  const auto gases = TemplateRecordDecoder::DecodeUserGases(document);
+
+  Gx920TemplateContext context{*this, *cfg_, *product_};
+  if (!Gx920TemplateTable::Settings().ApplySection(document, {"private", kSensorSettingsText}, context)) {
+    return fail(kSensorSettingsText);
+  }
+  for (const TemplateSectionRule& rule : kPublicRules) {
+    if (!Gx920TemplateTable::Settings().ApplySection(document, rule, context)) return fail(rule.failText);
+  }
+  if (summaryRows) {
+    if (!summary || summary->rowCount != cfg_->GetSensorCount()) return fail(kSummaryText);
+    cfg_->ApplyTemplateSummary(*summary);
+  }
+  if (!sensors) return fail(kSensorSettingsText);
+  for (const TemplateSensorRecord& sensor : *sensors) cfg_->ApplyTemplateSensor(sensor, IsUserGasEnabled());
+  // Tabs take the summary's names only where there is a Summary tab (the page decides).
+  std::vector<std::string> captions;
+  for (int row = 0; summary && row < summary->rowCount; ++row) {
+    captions.emplace_back(summary->rows[static_cast<std::size_t>(row)].name.data());
+  }
+  cfg_->SetSensorTabCaptions(captions);
+  if (!ApplyTemplateUserGases(*cfg_, gases)) return fail(kUserGasSettingsText);
+  return true;
+}
