@@ -1,9 +1,10 @@
 // Deciphered template plaintexts into the template loads of the GX600, GX610, formaldehyde,
-// GX900, RQ130 and station views (stations of families 12 and 16) (each multi-gas one with CO and O2
-// sensors, and with a PID sensor and user gases) and the photo-ionisation view (a GX686 in VOC
-// mode), with every prompt answered: the input as it stands (header test, digest, XML) and its
-// text wrapped in a verified container of each view's own instrument (so that the walks of the
-// items are reached). Any message, any form, never a crash.
+// GX900 and RQ130 views (each with CO and O2 sensors, and with a PID sensor and user gases), the
+// GX920 views of families 14 and 22 (CO and O2), the station views (stations of families 12 and
+// 16) and the photo-ionisation view (a GX686 in VOC mode), with every prompt answered: the input
+// as it stands (header test, digest, XML) and its text wrapped in a verified container of each
+// view's own instrument (so that the walks of the items are reached). Any message, any form,
+// never a crash.
 #include <QApplication>
 
 #include <tinyxml2.h>
@@ -14,6 +15,7 @@
 #include <string_view>
 
 #include "fuzz_files.h"
+#include "model/diffusion/mul_diffu_gas.h"
 #include "model/hcho/hcho_gas.h"
 #include "model/multi_gas/multi_gas.h"
 #include "model/pid/pid_gas.h"
@@ -25,10 +27,12 @@
 #include "views/dlg_gx670.h"
 #include "views/multi_gas/dlg_gx680.h"
 #include "views/multi_gas/dlg_gx900.h"
+#include "views/multi_gas/dlg_gx920.h"
 #include "views/multi_gas/dlg_rq130.h"
 #include "views/station/dlg_gx800.h"
 #include "views/template_file.h"
 #include "views/view_host.h"
+#include "support/model_read_state.h"
 #include "vornedlg/prompt.h"
 
 namespace {
@@ -97,6 +101,16 @@ void ReadMultiGas(MultiGas& gas, std::uint32_t second, std::uint32_t instrumentI
   gas.customGasesRead_ = 1;
 }
 
+// A diffusion detector as a Read leaves it: CO and O2, two languages, policy and feature read.
+void ReadDiffusion(MulDiffuGas& gas, std::uint32_t instrumentId) {
+  gas.SetInstrumentId(instrumentId);
+  MulDiffuGasReadState state(gas);
+  state.Sensors({Sensor(0xFFFE0001), Sensor(0xFFFE0003)});
+  state.Languages({0, 2}, 2);
+  state.PolicySupported() = 1;
+  state.FeatureRead() = 1;
+}
+
 struct Views {
   Views() {
     gx600Model.SetInstrumentId(0x00010001);
@@ -134,13 +148,21 @@ struct Views {
     station16.AttachProduct(&station16Model, nullptr);
     station12.RefreshPages();
     station16.RefreshPages();
+    ReadDiffusion(gx920Model, 0x00120002);
+    ReadDiffusion(gx920Family22Model, 0x00170001);
+    for (CDlgGX920* view : {&gx920, &gx920Family22}) view->SetHost(&host);
+    gx920.AttachProduct(nullptr, &gx920Model);
+    gx920Family22.AttachProduct(nullptr, &gx920Family22Model);
+    gx920.RefreshFromProduct();
+    gx920Family22.RefreshFromProduct();
     gx680Model.SetInstrumentId(0x000A0006);
     gx680.SetHost(&host);
     gx680.AttachProduct(nullptr, &gx680Model);
     gx680.RefreshFromProduct();
   }
   std::vector<DeviceView*> All() {
-    return {&gx600, &gx610, &gx670, &gx900, &gx900Pid, &rq130, &rq130Pid, &station12, &station16, &gx680};
+    return {&gx600,     &gx610,     &gx670, &gx900, &gx900Pid, &rq130, &rq130Pid, &station12, &station16, &gx680,
+            &gx920, &gx920Family22};
   }
   FuzzHost host;
   SingleGas gx600Model, gx610Model;
@@ -157,6 +179,9 @@ struct Views {
   CDlgGX800 station12, station16;
   PidGas gx680Model;
   CDlgGX680 gx680{nullptr, CDlgGX680::Settings{}};
+  MulDiffuGas gx920Model, gx920Family22Model;
+  CDlgGX920 gx920{nullptr, "CDlgGX920"};
+  CDlgGX920 gx920Family22{nullptr, "CDlgGX920Second"};
 };
 
 std::span<const std::uint8_t> plaintext;
