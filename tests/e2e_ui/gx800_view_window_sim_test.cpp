@@ -121,10 +121,11 @@ TEST(Gx800ViewWindowSim, Family16CopiesPurgeAndBumpTimes) {
   EXPECT_STREQ(station->GetLocationText(), "Dock 4");
   ASSERT_EQ(s.rig.Press(VorneCtrl::kWrite), kWritten);
   ASSERT_FALSE(s.Requests("0044").empty());
-  // The station's write sends the clock, timeout, location and channels only: the times reach
-  // the model but not the station.
-  EXPECT_TRUE(s.Requests("016A").empty());
-  EXPECT_TRUE(s.Requests("016C").empty());
+  // The times reach the station.
+  ASSERT_FALSE(s.Requests("016A").empty());
+  ASSERT_FALSE(s.Requests("016C").empty());
+  EXPECT_NE(s.Requests("016A").back().find("002D"), std::string::npos) << s.Requests("016A").back();
+  EXPECT_NE(s.Requests("016C").back().find("004B"), std::string::npos) << s.Requests("016C").back();
   s.rig.CloseWindow();
 }
 

@@ -21,6 +21,8 @@ constexpr std::uint32_t kUidGetChannelInfo = 0x10004100;
 constexpr std::uint32_t kUidSetChannelInfo = 0x10004200;
 constexpr std::uint32_t kUidGetSoakTime = 0x10016700;
 constexpr std::uint32_t kUidSetSoakTime = 0x10016800;
+constexpr std::uint32_t kUidSetPurgeTime = 0x10016A00;
+constexpr std::uint32_t kUidSetBumpTime = 0x10016C00;
 constexpr std::uint32_t kUidGetGasLibraryVersion = 0x10014500;
 // Channel information answers name channels 0-5 only.
 constexpr std::uint8_t kAnsweredChannelLimit = 6;
@@ -114,13 +116,16 @@ bool CalStation::WriteProductIdentity() {
   const LinkOperation operation(*this);
   if (!OpenPort()) return false;
   std::uint8_t result = ExecuteCommandList(kWriteList);
-  if (GetModelFamily() != kFourInletFamily) {
-    for (unsigned channel = 1; channel < kChannelCount && result == kProductOk; ++channel) {
-      if (!ChannelFitted(gasChannelBitmap_, channel)) continue;
-      selectedChannel_ = static_cast<std::uint8_t>(channel);
-      result = ExecuteCommandById(kUidSetChannelInfo);
-    }
+  // A four-inlet station keeps no bottles but its soak, purge and bump times, which its page
+  // edits: without them a Write would say it wrote what never reached the station.
+  const bool fourInlet = GetModelFamily() == kFourInletFamily;
+  for (unsigned channel = 1; channel < kChannelCount && result == kProductOk; ++channel) {
+    if (!ChannelFitted(gasChannelBitmap_, channel)) continue;
+    selectedChannel_ = static_cast<std::uint8_t>(channel);
+    result = ExecuteCommandById(fourInlet ? kUidSetSoakTime : kUidSetChannelInfo);
   }
+  if (fourInlet && result == kProductOk) result = ExecuteCommandById(kUidSetPurgeTime);
+  if (fourInlet && result == kProductOk) result = ExecuteCommandById(kUidSetBumpTime);
   ClosePort();
   return operation.Result(result == kProductOk);
 }

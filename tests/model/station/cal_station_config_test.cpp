@@ -172,13 +172,25 @@ TEST_F(CalStationTest, WriteSendsClockTimeoutLocationAndFittedChannels) {
   EXPECT_TRUE(station.WriteProductIdentity());
 }
 
-TEST_F(CalStationTest, FourInletStationWritesNoChannels) {
-  station.SetInstrumentId(kStation16Id);
-  station.SetGasChannelBitmap(0x0002);
-  script->Expect(Pkt(StationReq(0x0010, {0, 0, 0, 0, 0, 0, 0})), Pkt(StationAns(0x0010, {1})));
-  Exchange(StationReq(0x003E, {0, 0}), StationAns(0x003E, {1}));
-  Exchange(StationReq(0x0044, {0}), StationAns(0x0044, {1}));
-  EXPECT_TRUE(station.WriteProductIdentity());
+// A four-inlet station gets no channel information but each fitted inlet's soak time and its
+// purge and bump times; a refused time fails the write.
+TEST_F(CalStationTest, FourInletStationWritesItsTimesAndNoChannelInformation) {
+  for (const bool bumpRefused : {false, true}) {
+    SCOPED_TRACE(bumpRefused ? "bump time refused" : "all taken");
+    station.SetInstrumentId(kStation16Id);
+    station.SetGasChannelBitmap(0x0002);
+    station.SetChannelSoakTime(0, 20);
+    station.SetPurgeTime(45);
+    station.SetBumpTime(75);
+    script->Expect(Pkt(StationReq(0x0010, {0, 0, 0, 0, 0, 0, 0})), Pkt(StationAns(0x0010, {1})));
+    Exchange(StationReq(0x003E, {0, 0}), StationAns(0x003E, {1}));
+    Exchange(StationReq(0x0044, {0}), StationAns(0x0044, {1}));
+    Exchange(StationReq(0x0168, {1, 0, 20}), StationAns(0x0168, {1}));
+    Exchange(StationReq(0x016A, {0, 45}), StationAns(0x016A, {1}));
+    Exchange(StationReq(0x016C, {0, 75}), StationAns(0x016C, {static_cast<std::uint8_t>(bumpRefused ? 0 : 1)}));
+    EXPECT_EQ(station.WriteProductIdentity(), !bumpRefused);
+    EXPECT_TRUE(script->Done());
+  }
 }
 
 TEST_F(CalStationTest, ResetGivesDefaultBottlesToTheFirstFittedChannel) {
