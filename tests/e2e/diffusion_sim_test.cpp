@@ -42,13 +42,17 @@ class DiffusionSimTest : public ::testing::Test {
     ASSERT_TRUE(sim->Running());
     com = std::make_unique<CommonCom>(std::make_shared<SimLinkFactory>(sim->Link()));
     ASSERT_EQ(com->EnumerateDevices(), 1);
-    gas.SetDeviceManager(com.get());
-    gas.SetDeviceIndex(0);
-    gas.BindDeviceEntry();
-    gas.Product::SetBaudRate(linkBaud);
-    gas.SetInstrumentCodes(InstrumentCodes{kAccessCode, std::nullopt});
-    gas.SetInstrumentId(0x00120001);
+    Attach(gas, linkBaud);
     gas.SetLogFlags({.gx920IntraMode = true});
+  }
+  // A model object on the simulator's link, as the search leaves it.
+  void Attach(MulDiffuGas& target, std::uint32_t linkBaud = 115200) {
+    target.SetDeviceManager(com.get());
+    target.SetDeviceIndex(0);
+    target.BindDeviceEntry();
+    target.Product::SetBaudRate(linkBaud);
+    target.SetInstrumentCodes(InstrumentCodes{kAccessCode, std::nullopt});
+    target.SetInstrumentId(0x00120001);
   }
   void TearDown() override {
     gas.ClosePort();
@@ -171,12 +175,7 @@ TEST_F(DiffusionSimTest, AWriteIsReadBackByAFreshRead) {
   }
 
   MulDiffuGas fresh;
-  fresh.SetDeviceManager(com.get());
-  fresh.SetDeviceIndex(0);
-  fresh.BindDeviceEntry();
-  fresh.Product::SetBaudRate(115200);
-  fresh.SetInstrumentCodes(InstrumentCodes{kAccessCode, std::nullopt});
-  fresh.SetInstrumentId(0x00120001);
+  Attach(fresh);
   ASSERT_TRUE(fresh.ReadConfiguration(false));
   EXPECT_EQ(fresh.GetBacklightMode(), backlight);
   EXPECT_EQ(fresh.GetDatalogInterval(), interval);

@@ -76,6 +76,20 @@ bool CarriesSecret(std::uint16_t code, std::span<const std::uint8_t> payload) {
   return (code == 0xFFFB || code == 0xFFF9) && payload.size() > 2 && payload[2] == 0x00;
 }
 
+// The sub-command byte of a request whose code carries one.
+std::optional<std::uint8_t> SubCommandOf(std::uint16_t code, std::span<const std::uint8_t> payload) {
+  if (CommandDispatcher::HasSubCommand(code) && payload.size() > 2) return payload[2];
+  return std::nullopt;
+}
+
+// A request's data as the journal shows it: hex, or only how many bytes of a secret came.
+std::string JournalData(std::uint16_t code, std::optional<std::uint8_t> sub, std::span<const std::uint8_t> payload) {
+  const std::size_t dataStart = sub ? 3 : 2;
+  return CarriesSecret(code, payload)
+             ? std::string("(") + std::to_string(payload.size() - dataStart) + " secret bytes)"
+             : Hex(payload.subspan(dataStart));
+}
+
 }  // namespace
 
 Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journal)
@@ -453,20 +467,14 @@ void Simulator::HandleBaudReset(std::span<const std::uint8_t> code) {
 void Simulator::JournalCompressed(std::span<const std::uint8_t> inner) {
   if (inner.size() < 2) return;
   const std::uint16_t code = ReadU16Be(inner.data());
-  std::optional<std::uint8_t> sub;
-  if (CommandDispatcher::HasSubCommand(code) && inner.size() > 2) sub = inner[2];
-  const std::size_t dataStart = sub ? 3 : 2;
-  const std::string data = CarriesSecret(code, inner)
-                               ? std::string("(") + std::to_string(inner.size() - dataStart) + " secret bytes)"
-                               : Hex(inner.subspan(dataStart));
-  journal_.Write("compressed " + CommandDispatcher::CommandText(code, sub) + " " + data);
+  const std::optional<std::uint8_t> sub = SubCommandOf(code, inner);
+  journal_.Write("compressed " + CommandDispatcher::CommandText(code, sub) + " " + JournalData(code, sub, inner));
 }
 
 void Simulator::HandleRequest(std::span<const std::uint8_t> payload) {
   const std::uint32_t baudRate = port_.CurrentBaudRate();
   const std::uint16_t code = ReadU16Be(payload.data());
-  std::optional<std::uint8_t> sub;
-  if (CommandDispatcher::HasSubCommand(code) && payload.size() > 2) sub = payload[2];
+  const std::optional<std::uint8_t> sub = SubCommandOf(code, payload);
   const std::string command = CommandDispatcher::CommandText(code, sub);
   const std::string baud = " baud " + std::to_string(baudRate);
   if (!awake_) {
@@ -477,11 +485,7 @@ void Simulator::HandleRequest(std::span<const std::uint8_t> payload) {
     journal_.Write("ignored " + command + baud);
     return;
   }
-  const std::size_t dataStart = sub ? 3 : 2;
-  const std::string data = CarriesSecret(code, payload)
-                               ? std::string("(") + std::to_string(payload.size() - dataStart) +
-                                     " secret bytes)"
-                               : Hex(payload.subspan(dataStart));
+  const std::string data = JournalData(code, sub, payload);
   journal_.Write("request " + command + " " + data + baud);
   state_.diffusion.requestBaud = baudRate;
   InstrumentState* docked = RelayTarget(code, sub);
