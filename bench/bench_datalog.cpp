@@ -5,14 +5,19 @@
 // Per size: ns_per_sample; x_arrival, how many times faster than the blocks arrive at
 // 115200 bit/s (10 bits a byte); bytes_per_sample, the peak resident memory the decode adds
 // above the blocks already in memory, net of what decoding a single block takes (fixed_KiB),
-// measured in a child process so that earlier runs and the allocator's cache hide nothing.
+// measured in a child process so that earlier runs and the allocator's cache hide nothing;
+// heap_bytes_per_sample, the same net figure from the peak of live heap bytes, which page
+// granularity and memory the allocator already holds cannot blur at the small sizes.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -23,6 +28,33 @@
 #include "protocol/byte_reader.h"
 #include "protocol/crc.h"
 
+// Live and peak heap bytes of every allocation through operator new.
+std::atomic<std::int64_t> g_liveHeap{0};
+std::atomic<std::int64_t> g_peakHeap{0};
+
+void* CountedAlloc(std::size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  const std::int64_t live = g_liveHeap += static_cast<std::int64_t>(malloc_usable_size(p));
+  std::int64_t peak = g_peakHeap.load(std::memory_order_relaxed);
+  while (live > peak && !g_peakHeap.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+  }
+  return p;
+}
+
+void CountedFree(void* p) noexcept {
+  if (p == nullptr) return;
+  g_liveHeap -= static_cast<std::int64_t>(malloc_usable_size(p));
+  std::free(p);
+}
+
+void* operator new(std::size_t size) { return CountedAlloc(size); }
+void* operator new[](std::size_t size) { return CountedAlloc(size); }
+void operator delete(void* p) noexcept { CountedFree(p); }
+void operator delete[](void* p) noexcept { CountedFree(p); }
+void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
+void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
+
 namespace {
 
 constexpr int kSamplesPerBlock = 250;  // one channel fills a block with 250 samples
@@ -31,8 +63,10 @@ constexpr double kArrivalBytesPerSecond = 115200.0 / 10.0;
 using Blocks = std::vector<std::vector<std::uint8_t>>;
 
 std::vector<std::uint8_t> Frame(std::uint8_t kind, std::vector<std::uint8_t> payload) {
-  std::vector<std::uint8_t> record{kind, Crc8(payload.data(), static_cast<std::uint16_t>(payload.size()))};
-  record.insert(record.end(), payload.begin(), payload.end());
+  std::vector<std::uint8_t> record(payload.size() + 2);
+  record[0] = kind;
+  record[1] = Crc8(payload.data(), static_cast<std::uint16_t>(payload.size()));
+  std::copy(payload.begin(), payload.end(), record.begin() + 2);
   return record;
 }
 
@@ -132,6 +166,15 @@ double PeakBytesAdded(Work work) {
   return added;
 }
 
+// Peak live heap bytes that work() adds above what was live before it.
+template <class Work>
+double PeakHeapAdded(Work work) {
+  const std::int64_t before = g_liveHeap.load();
+  g_peakHeap = before;
+  work();
+  return static_cast<double>(g_peakHeap.load() - before);
+}
+
 // fixed: the peak added by the smallest datalog, of fixedSamples samples.
 void ReportPerSample(benchmark::State& state, std::int64_t samples, std::size_t bytes, double peakAdded,
                      double fixed, std::int64_t fixedSamples) {
@@ -169,17 +212,21 @@ void BM_DecodeSessionBlocks(benchmark::State& state) {
   }
   state.counters["sessions"] = static_cast<double>(sessions);
   const Blocks one(blocks.begin(), blocks.begin() + 1);
-  const double fixed = PeakBytesAdded([&one] {
+  const auto decodeOne = [&one] {
     std::vector<DatalogSessionGroup> groups;
     Decode(one, groups);
     benchmark::DoNotOptimize(groups.data());
-  });
-  const double added = PeakBytesAdded([&blocks] {
+  };
+  const auto decodeAll = [&blocks] {
     std::vector<DatalogSessionGroup> groups;
     Decode(blocks, groups);
     benchmark::DoNotOptimize(groups.data());
-  });
-  ReportPerSample(state, state.range(0), TotalBytes(blocks), added, fixed, kSamplesPerBlock);
+  };
+  ReportPerSample(state, state.range(0), TotalBytes(blocks), PeakBytesAdded(decodeAll), PeakBytesAdded(decodeOne),
+                  kSamplesPerBlock);
+  const double heapFixed = PeakHeapAdded(decodeOne);
+  state.counters["heap_bytes_per_sample"] =
+      (PeakHeapAdded(decodeAll) - heapFixed) / static_cast<double>(state.range(0) - kSamplesPerBlock);
 }
 BENCHMARK(BM_DecodeSessionBlocks)->Apply(EachSize);
 
