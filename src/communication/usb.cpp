@@ -95,14 +95,13 @@ int CUsb::Write(const std::uint8_t* data, int length) {
 
 int CUsb::ReadReport(std::uint8_t* report, bool quick) {
   CheckTotalTimeout();
-  return ReadReportWithin(report, milliseconds(quick ? kQuickReadLimitMs : totalTimeoutMs_));
+  const int n = ReadReportWithin(report, milliseconds(quick ? kQuickReadLimitMs : totalTimeoutMs_));
+  return n > 0 ? n : 0;
 }
 
 int CUsb::ReadReportWithin(std::uint8_t* report, milliseconds limit) {
   if (!Usable()) return 0;
-  const int n = device_->ReadReport(report, static_cast<std::size_t>(inputPayload_) + 1, limit,
-                                    exitEvent_);
-  return n > 0 ? n : 0;
+  return device_->ReadReport(report, static_cast<std::size_t>(inputPayload_) + 1, limit, exitEvent_);
 }
 
 ByteSource::Clock::time_point CUsb::Now() { return sleeper_.Now(); }
@@ -111,6 +110,11 @@ ByteSource::Arrival CUsb::Receive(std::vector<std::uint8_t>& into, milliseconds 
   report_.assign(static_cast<std::size_t>(inputPayload_) + 1, 0);
   const int n = ReadReportWithin(report_.data(), limit);
   if (exitEvent_->IsSet()) return Arrival::kExit;
+  if (n < 0) {
+    // Unplugged or failed: waiting out the time limit would only hold the caller up.
+    LOG(WARNING) << "the HID device failed to read (" << devicePath_ << ")";
+    return Arrival::kFailed;
+  }
   if (n <= 1) return Arrival::kSilence;
   into.insert(into.end(), report_.begin() + 1, report_.begin() + n);
   ++reports_;

@@ -24,6 +24,7 @@ struct FakeHidState {
   std::size_t inputLength = 65;
   std::size_t outputLength = 65;
   int failingWrites = 0;
+  bool readsFail = false;  // the device is gone: every read fails
   int opens = 0;
   int openError = 0;
   std::vector<std::chrono::milliseconds> readLimits;
@@ -48,6 +49,7 @@ class FakeHidDevice final : public HidDeviceHandle {
   int ReadReport(std::uint8_t* report, std::size_t length, std::chrono::milliseconds limit,
                  const ExitEvent*) override {
     s_.readLimits.push_back(limit);
+    if (s_.readsFail) return -1;
     if (s_.input.empty()) {
       s_.clock->Advance(limit);
       return 0;
@@ -231,6 +233,19 @@ TEST_F(UsbTest, IncompleteDamagedOrMissingRepliesEnd) {
     usb.Close();  // drops what was held, as the reopen before each exchange does
     ASSERT_EQ(usb.Open(), 0);
   }
+}
+
+// A device that fails (unplugged) ends the read at once with what came, not at the time limit
+// as a silent one does, and says so in the log.
+TEST_F(UsbTest, AFailedDeviceEndsTheReadAtOnce) {
+  ASSERT_EQ(usb.Open(), 0);
+  state.readsFail = true;
+  Bytes got;
+  EXPECT_EQ(ReadAll(got, 4096, false), 0);
+  EXPECT_EQ(clock.Elapsed(), 0ms);
+  EXPECT_TRUE(log.Contains("the HID device failed to read"));
+  std::uint8_t report[65];
+  EXPECT_EQ(usb.ReadReport(report, false), 0);
 }
 
 TEST_F(UsbTest, ReadStopsWhenTheBufferIsFull) {
