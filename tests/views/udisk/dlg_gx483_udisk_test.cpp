@@ -1,0 +1,138 @@
+// The GX483 disk view: its event log read into the filter grid row by row, no grid for a disk
+// without a readable log, a file that cannot be read named in a box, and a new load replacing
+// the rows of the last one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "controls/filter_grid_ctrl.h"
+#include "support/fake_prompt.h"
+#include "support/gx483_log_file.h"
+#include "support/recording_view_host.h"
+#include "support/render_page.h"
+#include "support/temp_dir.h"
+#include "support/widget_test_app.h"
+#include "views/udisk/dlg_gx483_udisk.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Gx483DiskView : public testing::Test {
+ protected:
+  Gx483DiskView() { view.SetHost(&host); }
+  // What the main window does on Load; the view reads the log at once and runs nothing after.
+  void Load() {
+    view.SetDriveLetter('G');
+    view.SetDiskFolder(disk.path().string());
+    EXPECT_FALSE(view.LoadDisk());
+  }
+  fs::path LogPath() const { return disk.path() / "GX483.LOG"; }
+  std::vector<QString> Row(int row) const {
+    std::vector<QString> cells;
+    for (int column = 0; column < EventGridModel::kColumnCount; ++column) {
+      cells.push_back(view.LogGrid()->GetVisibleText(row, column));
+    }
+    return cells;
+  }
+
+  bool app = (TestApp(), true);
+  TempDir disk;
+  RecordingViewHost host;
+  CDlgGX483UDisk view;
+};
+
+TEST_F(Gx483DiskView, ThreeRecordsGiveThreeRowsWithTheirFields) {
+  Gx483LogEntry first;
+  Gx483LogEntry second{.code = 23, .serial = "SN0000000002", .second = 31, .channel = 1, .alarmType = 1, .reading = 50.25f,
+                       .notes = "N2"};
+  Gx483LogEntry third{.code = 29, .serial = "SN0000000003", .month = 13, .reading = 0.5f, .notes = ""};
+  Gx483LogFile::Write(LogPath(), {first, second, third});
+  Load();
+
+  ASSERT_NE(view.LogGrid(), nullptr);
+  EXPECT_FALSE(view.LogGrid()->isHidden());
+  ASSERT_EQ(view.LogGrid()->GetVisibleRowCount(), 3);
+  EXPECT_EQ(view.LogGrid()->Model().rowCount(), 3);
+  // The cells as the grid shows them: each record's own serial, notes and reading, in file order.
+  std::vector<QString> serials, notes;
+  for (int row = 0; row < 3; ++row) {
+    serials.push_back(Row(row)[EventGridModel::kSerialNumber]);
+    notes.push_back(Row(row)[EventGridModel::kNotes]);
+  }
+  EXPECT_EQ(serials, (std::vector<QString>{"SN1234567890", "SN0000000002", "SN0000000003"}));
+  EXPECT_EQ(notes, (std::vector<QString>{"ABCDE", "N2", ""}));
+  EXPECT_EQ(Row(1)[EventGridModel::kEvent], QString::fromStdString(EventGridModel::GetEventName(23)));
+  EXPECT_EQ(Row(1)[EventGridModel::kTime], "13:45:31");
+  // A month the calendar does not have shows no date rather than a wrong one.
+  EXPECT_TRUE(Row(2)[EventGridModel::kDate].isEmpty());
+  EXPECT_FALSE(Row(0)[EventGridModel::kDate].isEmpty());
+  EXPECT_TRUE(host.prompt.messages.empty());
+}
+
+TEST_F(Gx483DiskView, NoGridWithoutAReadableLog) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;  // none: no file
+    bool file;
+  };
+  const auto one = [](std::uint8_t code) { return Gx483LogEntry{.code = code}.Bytes(); };
+  const Case cases[] = {
+      {"no log", {}, false},
+      {"empty log", {}, true},
+      {"cut record", std::vector<std::uint8_t>(20, 18), true},
+      {"code 17", one(17), true},
+      {"code 30", one(30), true},
+      {"negative code", one(0x92), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(LogPath());
+    if (c.file) std::ofstream(LogPath(), std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()),
+                                                               static_cast<std::streamsize>(c.bytes.size()));
+    Load();
+    ASSERT_NE(view.LogGrid(), nullptr);
+    EXPECT_TRUE(view.LogGrid()->isHidden());
+    EXPECT_EQ(view.LogGrid()->Model().rowCount(), 0);
+  }
+  EXPECT_TRUE(host.prompt.messages.empty());
+}
+
+TEST_F(Gx483DiskView, ALogThatCannotBeOpenedIsNamedInABox) {
+  fs::create_directory(LogPath());
+  host.prompt.ExpectMessage(Prompt::Answer::kOk, QString::fromStdString("Open file '" + LogPath().string() + "' failed"));
+  Load();
+  EXPECT_TRUE(view.LogGrid()->isHidden());
+  EXPECT_TRUE(host.prompt.Done());
+}
+
+TEST_F(Gx483DiskView, ANewLoadReplacesTheRowsAndClearViewDropsTheGrid) {
+  Gx483LogFile::Write(LogPath(), {Gx483LogEntry{}, Gx483LogEntry{}, Gx483LogEntry{}});
+  Load();
+  ASSERT_EQ(view.LogGrid()->GetVisibleRowCount(), 3);
+  Gx483LogFile::Write(LogPath(), {Gx483LogEntry{.code = 20}, Gx483LogEntry{.code = 21}});
+  Load();
+  EXPECT_EQ(view.LogGrid()->GetVisibleRowCount(), 2);
+  EXPECT_EQ(view.findChildren<CFilterGridCtrl*>().size(), 1);
+  view.ClearView();
+  EXPECT_EQ(view.LogGrid(), nullptr);
+}
+
+TEST_F(Gx483DiskView, Image) {
+  std::vector<Gx483LogEntry> entries;
+  for (std::uint8_t code = 18; code <= 29; ++code) {
+    entries.push_back(Gx483LogEntry{.code = code, .serial = "SN00000000" + std::to_string(code), .second = code,
+                                    .channel = static_cast<std::uint8_t>(code % 3),
+                                    .alarmType = static_cast<std::uint8_t>(code % 4), .reading = code * 1.5f});
+  }
+  Gx483LogFile::Write(LogPath(), entries);
+  Load();
+  const fs::path image = RenderPage(&view, "gx483_udisk", QSize(900, 500));
+  EXPECT_TRUE(fs::exists(image));
+  EXPECT_EQ(view.LogGrid()->GetVisibleRowCount(), 12);
+}
+
+}  // namespace
