@@ -37,14 +37,17 @@ Result Fail(Status status, std::string detail, std::uint32_t productId = 0) {
 
 // Walks the file's structure; every count and length is checked against the bytes present
 // before anything is allocated or decompressed.
-std::optional<FileLayout> WalkFile(std::span<const std::uint8_t> file, std::string& why) {
+// A configuration file is read as one image whatever its count byte says (singleImage): the box
+// writes the byte but reads only the first image section.
+std::optional<FileLayout> WalkFile(std::span<const std::uint8_t> file, std::string& why,
+                                   bool singleImage = false) {
   if (file.size() < kHeaderSize) {
     why = "file of " + std::to_string(file.size()) + " bytes has no header";
     return std::nullopt;
   }
   FileLayout layout;
   layout.productId = ReadU32Le(file.data());
-  layout.partCount = file[4];
+  layout.partCount = singleImage ? std::uint8_t{1} : file[4];
   if (layout.partCount < 1 || layout.partCount > DoxaBlockImage::kMaxParts) {
     why = "part count " + std::to_string(layout.partCount) + " is not 1 or 2";
     return std::nullopt;
@@ -103,7 +106,8 @@ bool AppendPart(DoxaBlockImage& image, std::uint32_t blocks, int part, Bytes& ou
   return true;
 }
 
-Result WriteWhole(const std::filesystem::path& path, const Bytes& bytes, std::uint32_t productId) {
+Result WriteWhole(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                  std::uint32_t productId) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) {
@@ -144,12 +148,8 @@ Result LoadConfig(std::span<const std::uint8_t> file, Config& config) {
                 productId);
   }
   std::string why;
-  const auto layout = WalkFile(file, why);
+  const auto layout = WalkFile(file, why, true);
   if (!layout) return RefuseConfig(config, why, productId);
-  if (layout->partCount != 1) {
-    return RefuseConfig(config, "configuration file of " + std::to_string(layout->partCount) +
-                                    " parts", productId);
-  }
   const auto& blocks = layout->parts[0];
   config.SetImageMode(DoxaBlockImage::kConfigImage);
   config.SetPartBlockCount(0, static_cast<std::uint32_t>(blocks.size()));
@@ -169,10 +169,9 @@ Result LoadConfig(std::span<const std::uint8_t> file, Config& config) {
 }
 
 template <class Config>
-Result ReadConfig(const UDiskInfo& disk, Config& config) {
-  const std::filesystem::path path = ConfigPath(disk, config);
+Result ReadConfigAt(const std::filesystem::path& path, Config& config) {
   std::error_code ec;
-  if (disk.IsMissing() || !std::filesystem::exists(path, ec)) {
+  if (!std::filesystem::exists(path, ec)) {
     config.SetDefaults();
     return {Status::kMissing, path.string() + " does not exist", 0};
   }
@@ -188,6 +187,33 @@ Result ReadConfig(const UDiskInfo& disk, Config& config) {
   return LoadConfig(std::span(reinterpret_cast<const std::uint8_t*>(content.data()),
                               content.size()),
                     config);
+}
+
+template <class Config>
+Result ReadConfig(const UDiskInfo& disk, Config& config) {
+  if (disk.IsMissing()) {
+    config.SetDefaults();
+    return {Status::kMissing, "no disk", 0};
+  }
+  return ReadConfigAt(ConfigPath(disk, config), config);
+}
+
+// Removes every file of the folder but keep; a file that stays is logged, the new one is
+// already complete.
+void RemoveOtherFiles(const std::filesystem::path& keep) {
+  std::error_code ec;
+  std::vector<std::filesystem::path> others;
+  for (std::filesystem::directory_iterator it(keep.parent_path(), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->path().filename() != keep.filename() && !it->is_directory(ec)) {
+      others.push_back(it->path());
+    }
+  }
+  for (const auto& other : others) {
+    if (!std::filesystem::remove(other, ec) && ec) {
+      LOG(WARNING) << "Docking-box file: cannot remove " << other << ": " << ec.message();
+    }
+  }
 }
 
 template <class Config>
@@ -213,7 +239,8 @@ Result WriteConfig(const UDiskInfo& disk, Config& config, std::uint32_t productI
 }
 
 template <class Config>
-Result WriteFirmware(const UDiskInfo& disk, Config& config, std::span<const FirmwareImage> images) {
+Result WriteFirmware(const UDiskInfo& disk, Config& config, std::span<const FirmwareImage> images,
+                     const std::string& fileName) {
   const std::uint32_t productId = Config::kFirmwareProductId;
   if (images.empty() || images.size() > DoxaBlockImage::kMaxParts) {
     return Fail(Status::kBadImage,
@@ -251,7 +278,10 @@ Result WriteFirmware(const UDiskInfo& disk, Config& config, std::span<const Firm
       return Fail(Status::kWriteFailed, why, productId);
     }
   }
-  return WriteWhole(FirmwarePath(disk, config), bytes, productId);
+  const std::filesystem::path path = FirmwareFolder(disk, config) / fileName;
+  Result written = WriteWhole(path, bytes, productId);
+  if (written.ok()) RemoveOtherFiles(path);
+  return written;
 }
 
 }  // namespace
@@ -262,16 +292,28 @@ std::filesystem::path ConfigPath(const UDiskInfo& disk, const CCfgDoxa&) {
 std::filesystem::path ConfigPath(const UDiskInfo& disk, const CCfgDoxaDock&) {
   return PathOf<CCfgDoxaDock>(disk, CCfgDoxaDock::kConfigFolder) / CCfgDoxaDock::kConfigFile;
 }
-std::filesystem::path FirmwarePath(const UDiskInfo& disk, const CCfgDoxa&) {
-  return PathOf<CCfgDoxa>(disk, CCfgDoxa::kFirmwareFolder) / CCfgDoxa::kFirmwareFile;
+std::filesystem::path FirmwarePath(const UDiskInfo& disk, const CCfgDoxa& config) {
+  return FirmwareFolder(disk, config) / CCfgDoxa::kFirmwareFile;
 }
-std::filesystem::path FirmwarePath(const UDiskInfo& disk, const CCfgDoxaDock&) {
-  return PathOf<CCfgDoxaDock>(disk, CCfgDoxaDock::kFirmwareFolder) / CCfgDoxaDock::kFirmwareFile;
+std::filesystem::path FirmwarePath(const UDiskInfo& disk, const CCfgDoxaDock& config) {
+  return FirmwareFolder(disk, config) / CCfgDoxaDock::kFirmwareFile;
+}
+std::filesystem::path FirmwareFolder(const UDiskInfo& disk, const CCfgDoxa&) {
+  return PathOf<CCfgDoxa>(disk, CCfgDoxa::kFirmwareFolder);
+}
+std::filesystem::path FirmwareFolder(const UDiskInfo& disk, const CCfgDoxaDock&) {
+  return PathOf<CCfgDoxaDock>(disk, CCfgDoxaDock::kFirmwareFolder);
 }
 
 Result ReadConfigFile(const UDiskInfo& disk, CCfgDoxa& config) { return ReadConfig(disk, config); }
 Result ReadConfigFile(const UDiskInfo& disk, CCfgDoxaDock& config) {
   return ReadConfig(disk, config);
+}
+Result ReadConfigFile(const std::filesystem::path& file, CCfgDoxa& config) {
+  return ReadConfigAt(file, config);
+}
+Result ReadConfigFile(const std::filesystem::path& file, CCfgDoxaDock& config) {
+  return ReadConfigAt(file, config);
 }
 Result LoadConfigBytes(std::span<const std::uint8_t> file, CCfgDoxa& config) {
   return LoadConfig(file, config);
@@ -288,15 +330,17 @@ Result WriteConfigFile(const UDiskInfo& disk, CCfgDoxaDock& config, std::uint32_
 }
 
 Result WriteFirmwareFile(const UDiskInfo& disk, CCfgDoxa& config,
-                         std::span<const FirmwareImage> images) {
-  return WriteFirmware(disk, config, images);
+                         std::span<const FirmwareImage> images, const std::string& fileName) {
+  return WriteFirmware(disk, config, images,
+                       fileName.empty() ? std::string(CCfgDoxa::kFirmwareFile) : fileName);
 }
 Result WriteFirmwareFile(const UDiskInfo& disk, CCfgDoxaDock& config,
-                         std::span<const FirmwareImage> images) {
-  return WriteFirmware(disk, config, images);
+                         std::span<const FirmwareImage> images, const std::string& fileName) {
+  return WriteFirmware(disk, config, images,
+                       fileName.empty() ? std::string(CCfgDoxaDock::kFirmwareFile) : fileName);
 }
 
-Result ExpandBytes(std::span<const std::uint8_t> file, CCfgDoxa& config) {
+Result ExpandBytes(std::span<const std::uint8_t> file, DoxaBlockImage& config) {
   std::string why;
   const auto layout = WalkFile(file, why);
   if (!layout) return Fail(Status::kRefused, why);
@@ -345,13 +389,27 @@ Result ExpandBytes(std::span<const std::uint8_t> file, CCfgDoxa& config) {
   return {Status::kOk, {}, productId};
 }
 
-Result ExpandFile(const std::filesystem::path& file, CCfgDoxa& config) {
+Result ExpandFile(const std::filesystem::path& file, DoxaBlockImage& config) {
   std::string content, error;
   if (!ReadWholeFile(file, content, kMaxFileBytes, &error)) {
     return Fail(Status::kReadFailed, "cannot read " + file.string() + ": " + error);
   }
   return ExpandBytes(
       std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()), config);
+}
+
+Result ExpandFileTo(const std::filesystem::path& source, DoxaBlockImage& config,
+                    std::uint8_t family, const std::filesystem::path& output) {
+  Result expanded = ExpandFile(source, config);
+  if (expanded.ok() && InstrumentIdToFamily(expanded.productId) != family) {
+    return Fail(Status::kWrongProduct,
+                "product id " + std::to_string(expanded.productId) + " is not of model family " +
+                    std::to_string(family),
+                expanded.productId);
+  }
+  if (!expanded.ok()) return expanded;
+  const auto plain = std::span<const std::uint8_t>(config.GetData()).first(config.GetImageLength());
+  return WriteWhole(output, plain, expanded.productId);
 }
 
 }  // namespace doxa_block_file

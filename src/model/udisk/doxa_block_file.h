@@ -9,6 +9,7 @@
 
 class CCfgDoxa;
 class CCfgDoxaDock;
+class DoxaBlockImage;
 
 // The docking-box block files on the box's disk and the four ways the USB-disk views use them:
 // read a configuration file, write one, write a firmware file of one or two images, expand any
@@ -56,11 +57,18 @@ std::filesystem::path ConfigPath(const UDiskInfo& disk, const CCfgDoxa&);
 std::filesystem::path ConfigPath(const UDiskInfo& disk, const CCfgDoxaDock&);
 std::filesystem::path FirmwarePath(const UDiskInfo& disk, const CCfgDoxa&);
 std::filesystem::path FirmwarePath(const UDiskInfo& disk, const CCfgDoxaDock&);
+// FIRMWARE/DOXA and FIRMWARE/DOCK.
+std::filesystem::path FirmwareFolder(const UDiskInfo& disk, const CCfgDoxa&);
+std::filesystem::path FirmwareFolder(const UDiskInfo& disk, const CCfgDoxaDock&);
 
 // Reads the configuration file into the rows. A missing file loads the defaults (kMissing); a
 // file whose CRC fails or whose lengths or counts break the format loads them too (kRefused).
 Result ReadConfigFile(const UDiskInfo& disk, CCfgDoxa& config);
 Result ReadConfigFile(const UDiskInfo& disk, CCfgDoxaDock& config);
+// The same for a configuration file anywhere (a template); a missing one loads the defaults.
+// A file's count byte is not read: its first image section is the configuration.
+Result ReadConfigFile(const std::filesystem::path& file, CCfgDoxa& config);
+Result ReadConfigFile(const std::filesystem::path& file, CCfgDoxaDock& config);
 // The same on the bytes of a configuration file.
 Result LoadConfigBytes(std::span<const std::uint8_t> file, CCfgDoxa& config);
 Result LoadConfigBytes(std::span<const std::uint8_t> file, CCfgDoxaDock& config);
@@ -71,17 +79,24 @@ Result WriteConfigFile(const UDiskInfo& disk, CCfgDoxa& config, std::uint32_t pr
 Result WriteConfigFile(const UDiskInfo& disk, CCfgDoxaDock& config,
                        std::uint32_t productId = 0x00030003);
 
-// Writes one or two firmware images as one block file under the unit's or the dock's firmware
-// folder. Fails without a file when any slice does not compress into 2048 bytes.
+// Writes one or two firmware images as one block file named fileName (empty: the fixed name
+// above) in the unit's or the dock's firmware folder, then removes the folder's other files: the
+// box takes the one file it finds there. Fails without a file, and with the old files left in
+// place, when any slice does not compress into 2048 bytes or the file cannot be written.
 Result WriteFirmwareFile(const UDiskInfo& disk, CCfgDoxa& config,
-                         std::span<const FirmwareImage> images);
+                         std::span<const FirmwareImage> images, const std::string& fileName = {});
 Result WriteFirmwareFile(const UDiskInfo& disk, CCfgDoxaDock& config,
-                         std::span<const FirmwareImage> images);
+                         std::span<const FirmwareImage> images, const std::string& fileName = {});
 
 // Expands a block file of any product into its plain image: afterwards the first
 // GetImageLength() bytes of config.GetData() are the parts joined, part 0 first, and
 // GetPartSize gives each part's length. The product id is in the result.
-Result ExpandFile(const std::filesystem::path& file, CCfgDoxa& config);
-Result ExpandBytes(std::span<const std::uint8_t> file, CCfgDoxa& config);
+Result ExpandFile(const std::filesystem::path& file, DoxaBlockImage& config);
+Result ExpandBytes(std::span<const std::uint8_t> file, DoxaBlockImage& config);
+// Expands a block file of the model family into the plain file output (replaced in one step).
+// kReadFailed: the source cannot be read; kWrongProduct: its product id is of another family;
+// kRefused: it is no block file; kWriteFailed: the output cannot be written.
+Result ExpandFileTo(const std::filesystem::path& source, DoxaBlockImage& config,
+                    std::uint8_t family, const std::filesystem::path& output);
 
 }  // namespace doxa_block_file

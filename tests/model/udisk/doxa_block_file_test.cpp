@@ -155,17 +155,6 @@ TEST_F(DoxaDisk, productOfAnotherFamily_isNotLoadedOrWritten) {
   EXPECT_TRUE(std::filesystem::is_empty(other.path()));
 }
 
-Bytes Firmware(std::size_t size, std::uint32_t seed) {
-  Bytes bytes;
-  std::mt19937 random(seed);
-  // Compressible, like code: runs of up to 16 bytes drawn from a small alphabet.
-  while (bytes.size() < size) {
-    const std::size_t run = std::min<std::size_t>(1 + random() % 16, size - bytes.size());
-    bytes.insert(bytes.end(), run, static_cast<std::uint8_t>(random() % 4 * 0x11));
-  }
-  return bytes;
-}
-
 TEST_F(DoxaDisk, firmwareFiles_writtenAndExpandedBackEqual) {
   struct Case {
     const char* name;
@@ -278,9 +267,6 @@ TEST_F(DoxaDisk, hostileConfigurationFiles_areRefused) {
   Bytes extraBlockCount = validUnit;
   WriteU16Le(extraBlockCount.data() + 5, 2);
   const Bytes twoFullBlocks = BlockFile(kUnitProduct, {Bytes(4096, 0)});  // inflates past 2048
-  Bytes twoParts = BlockFile(kUnitProduct, {unitImage, unitImage});
-  Bytes noParts = validUnit;
-  noParts[4] = 0;
 
   struct Case {
     const char* name;
@@ -298,8 +284,6 @@ TEST_F(DoxaDisk, hostileConfigurationFiles_areRefused) {
       {"block longer than 2048 bytes", blockBeyond2048, false},
       {"block count beyond the file", extraBlockCount, false},
       {"blocks inflating beyond the image", twoFullBlocks, false},
-      {"two parts", twoParts, false},
-      {"no parts", noParts, false},
       {"header only", Bytes(validUnit.begin(), validUnit.begin() + 5), false},
       {"shorter than the header", Bytes{0x01, 0x00, 0x12}, false},
       {"empty block", BlockFile(kUnitProduct, {Bytes{}}), false},
@@ -326,6 +310,82 @@ TEST_F(DoxaDisk, hostileConfigurationFiles_areRefused) {
     EXPECT_FALSE(result.detail.empty());
     EXPECT_GT(log.Size(), 0u);
   }
+}
+
+// The box reads a configuration's first image section whatever the count byte says.
+TEST_F(DoxaDisk, configurationCountByteOtherThanOne_stillReadsOneImage) {
+  CCfgDoxa written;
+  written.SetDefaults();
+  ASSERT_FALSE(written.SetLowAlarm(3, 4321));
+  const Bytes image = UnitImage(written);
+  for (std::uint8_t count : {0, 2, 7, 255}) {
+    SCOPED_TRACE(int{count});
+    Bytes file = BlockFile(kUnitProduct, {image});
+    file[4] = count;
+    CCfgDoxa doxa;
+    const auto result = dbf::LoadConfigBytes(file, doxa);
+    ASSERT_TRUE(result.ok()) << result.detail;
+    EXPECT_EQ(doxa.GetLowAlarm(3), 4321);
+  }
+  // A template anywhere reads the same way; a missing one gives the defaults.
+  const auto elsewhere = dir_.path() / "templates" / "copy.bin";
+  WriteFile(elsewhere, BlockFile(kUnitProduct, {image}));
+  CCfgDoxa doxa;
+  EXPECT_TRUE(dbf::ReadConfigFile(elsewhere, doxa).ok());
+  EXPECT_EQ(doxa.GetLowAlarm(3), 4321);
+  EXPECT_EQ(dbf::ReadConfigFile(dir_.path() / "none.bin", doxa).status, Status::kMissing);
+  CCfgDoxa defaults;
+  defaults.SetDefaults();
+  EXPECT_EQ(UnitImage(doxa), UnitImage(defaults));
+}
+
+// A new firmware file replaces the folder's others only once it is complete.
+TEST_F(DoxaDisk, firmwareFile_replacesTheFolderOnlyWhenWritten) {
+  const auto folder = dir_.path() / "FIRMWARE" / "DOXA";
+  WriteFile(folder / "KFW0100.BIN", Bytes{1, 2, 3});
+  WriteFile(folder / "notes.txt", Bytes{4});
+  CCfgDoxa doxa;
+  Bytes random(6000);
+  std::mt19937 generator(5);
+  for (auto& b : random) b = static_cast<std::uint8_t>(generator());
+  const dbf::FirmwareImage incompressible[] = {{random, 6000}};
+  EXPECT_EQ(dbf::WriteFirmwareFile(disk_, doxa, incompressible, "KFW0200.BIN").status,
+            Status::kWriteFailed);
+  EXPECT_TRUE(std::filesystem::exists(folder / "KFW0100.BIN"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "notes.txt"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "KFW0200.BIN"));
+
+  const Bytes image = Firmware(3000, 3);
+  const dbf::FirmwareImage one[] = {{image, 3000}};
+  ASSERT_TRUE(dbf::WriteFirmwareFile(disk_, doxa, one, "KFW0200.BIN").ok());
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"KFW0200.BIN"});
+}
+
+TEST_F(DoxaDisk, expandFileTo_writesThePlainImageOfItsFamilyOnly) {
+  CCfgDoxaDock dock;
+  dock.SetDefaults();
+  ASSERT_TRUE(dbf::WriteConfigFile(disk_, dock).ok());
+  const auto source = dbf::ConfigPath(disk_, dock);
+  const auto output = dir_.path() / "out" / "DCFG.BIN.ORI";
+  std::filesystem::create_directories(output.parent_path());
+  CCfgDoxaDock image;
+  ASSERT_TRUE(dbf::ExpandFileTo(source, image, CCfgDoxaDock::kFamily, output).ok());
+  EXPECT_EQ(ReadFile(output), DockImage(dock));
+
+  CCfgDoxa unit;
+  const auto other = dir_.path() / "out" / "other.ORI";
+  EXPECT_EQ(dbf::ExpandFileTo(source, unit, CCfgDoxa::kFamily, other).status,
+            Status::kWrongProduct);
+  EXPECT_EQ(dbf::ExpandFileTo(dir_.path() / "none.bin", unit, CCfgDoxa::kFamily, other).status,
+            Status::kReadFailed);
+  WriteFile(dir_.path() / "short.bin", Bytes{0x02, 0x00, 0x12});
+  EXPECT_EQ(dbf::ExpandFileTo(dir_.path() / "short.bin", unit, CCfgDoxa::kFamily, other).status,
+            Status::kRefused);
+  EXPECT_FALSE(std::filesystem::exists(other));
 }
 
 // Hostile block files given to the expansion: refused, never a write outside the image.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,6 +64,18 @@ inline Bytes Decompress(const Bytes& block, std::size_t capacity = 65535) {
 inline void AppendU16(Bytes& out, std::size_t value) {
   out.push_back(static_cast<std::uint8_t>(value));
   out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+// Firmware of size bytes that compresses, as code does.
+inline Bytes Firmware(std::size_t size, std::uint32_t seed) {
+  Bytes bytes;
+  std::mt19937 random(seed);
+  // Compressible, like code: runs of up to 16 bytes drawn from a small alphabet.
+  while (bytes.size() < size) {
+    const std::size_t run = std::min<std::size_t>(1 + random() % 16, size - bytes.size());
+    bytes.insert(bytes.end(), run, static_cast<std::uint8_t>(random() % 4 * 0x11));
+  }
+  return bytes;
 }
 
 // A block file written here, independently of the classes: each part cut into 2048-byte slices.
