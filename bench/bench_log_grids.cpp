@@ -1,6 +1,7 @@
 // The log grids at the sizes users meet: a one-million-row datalog session of six toxic
 // sensors (19 columns) fed through the datalog page's calls, then shown, jumped to its end and
-// sorted; and 100 000 disk events filled, filtered and exported to CSV. Each phase is a counter
+// sorted; 100 000 disk events filled, filtered and exported to CSV; and a GX483 disk's event
+// log of one million records loaded by its view, shown and jumped to its end. Each phase is a counter
 // in milliseconds (the fastest of the repetitions is the one to read), and peak_MiB is the
 // process's peak resident memory above what it held before the grid was made.
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <QScrollBar>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 
 #include "controls/filter_grid_ctrl.h"
 #include "controls/multi_line_header_grid_ctrl.h"
+#include "views/udisk/dlg_gx483_udisk.h"
 #include "vornedlg/prompt.h"
 
 namespace {
@@ -188,5 +191,66 @@ void BM_EventGridHundredThousand(benchmark::State& state) {
   state.counters["peak_MiB"] = peak / 1024.0;
 }
 BENCHMARK(BM_EventGridHundredThousand)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
+
+// A disk folder whose "GX483.LOG" holds records 32-byte records of all twelve event codes.
+std::filesystem::path Gx483Disk(int records) {
+  const std::filesystem::path disk = std::filesystem::temp_directory_path() / "bench_log_grids_gx483";
+  std::filesystem::create_directories(disk);
+  std::ofstream out(disk / "GX483.LOG", std::ios::binary | std::ios::trunc);
+  std::string record(32, '\0');
+  for (int i = 0; i < records; ++i) {
+    record[0] = static_cast<char>(18 + i % 12);
+    const std::string serial = "SN" + std::to_string(1000000000 + i % 50);
+    record.replace(2, 12, serial);
+    record[14] = static_cast<char>(2024 >> 8);
+    record[15] = static_cast<char>(2024 & 0xFF);
+    const char fields[] = {static_cast<char>(1 + i % 12), static_cast<char>(1 + i % 28), static_cast<char>(i % 24),
+                           static_cast<char>(i % 60), static_cast<char>(i / 60 % 60), static_cast<char>(i % 3),
+                           static_cast<char>(i % 4)};
+    record.replace(16, sizeof fields, fields, sizeof fields);
+    const float reading = static_cast<float>(i % 1000) / 7.0f;
+    std::memcpy(record.data() + 23, &reading, sizeof reading);
+    record.replace(27, 5, i % 10 == 0 ? "NOTE1" : "     ");
+    out.write(record.data(), static_cast<std::streamsize>(record.size()));
+  }
+  return disk;
+}
+
+void BM_Gx483LogMillionRecords(benchmark::State& state) {
+  App();
+  constexpr int kRecords = 1000000;
+  const std::filesystem::path disk = Gx483Disk(kRecords);
+  double load = 0, jump = 0;
+  long peak = 0;
+  int rows = 0;
+  for (auto _ : state) {
+    ResetPeak();
+    const long base = PeakKiB();
+    auto view = std::make_unique<CDlgGX483UDisk>();
+    view->resize(1000, 700);
+    view->show();
+    auto start = std::chrono::steady_clock::now();
+    view->SetDriveLetter('G');
+    view->SetDiskFolder(disk.string());
+    view->LoadDisk();
+    benchmark::DoNotOptimize(view->grab());
+    load = MsSince(start);
+    start = std::chrono::steady_clock::now();
+    QScrollBar* bar = view->LogGrid()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    benchmark::DoNotOptimize(view->grab());
+    jump = MsSince(start);
+    rows = view->LogGrid()->GetVisibleRowCount();
+    peak = PeakKiB() - base;
+    state.SetIterationTime((load + jump) / 1000.0);
+    view.reset();
+  }
+  std::filesystem::remove_all(disk);
+  state.counters["rows"] = rows;
+  state.counters["load_ms"] = load;
+  state.counters["jump_to_end_ms"] = jump;
+  state.counters["peak_MiB"] = peak / 1024.0;
+}
+BENCHMARK(BM_Gx483LogMillionRecords)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
 
 }  // namespace

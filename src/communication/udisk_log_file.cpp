@@ -78,3 +78,20 @@ bool UDiskLogFile::ReadRecord(int index, UDiskLogRecord& record, std::string* er
   record = Decode(bytes);
   return true;
 }
+
+bool UDiskLogFile::ReadRecords(int first, int count, std::vector<UDiskLogRecord>& records, std::string* error) const {
+  records.clear();
+  if (drive_.empty() || first < 0 || count <= 0) return false;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * kRecordSize);
+  if (ReadDiskFileBytes(File(), static_cast<std::uint64_t>(first) * kRecordSize, bytes.data(), bytes.size(), error) !=
+      DiskFileRead::kOk) {
+    return false;
+  }
+  records.reserve(static_cast<std::size_t>(count));
+  std::uint8_t record[kRecordSize];
+  for (std::size_t at = 0; at < bytes.size(); at += kRecordSize) {
+    std::memcpy(record, bytes.data() + at, kRecordSize);
+    records.push_back(Decode(record));
+  }
+  return true;
+}

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // One decoded record of an instrument event log on a disk.
 struct UDiskLogRecord {
@@ -39,6 +40,9 @@ class UDiskLogFile {
   // Decodes record index. A missing file zeroes the record; a file that cannot be opened or a
   // record beyond the whole records leaves it unchanged. True when a record was decoded.
   bool ReadRecord(int index, UDiskLogRecord& record, std::string* error = nullptr) const;
+  // Decodes count records from index first in one read (a whole log would otherwise be opened
+  // once a record); false, records empty, when they are not all there.
+  bool ReadRecords(int first, int count, std::vector<UDiskLogRecord>& records, std::string* error = nullptr) const;
 
   static UDiskLogRecord Decode(const std::uint8_t (&bytes)[kRecordSize]);
 

@@ -207,6 +207,19 @@ TEST(UDiskLogFile, RecordsDecodeFieldByField) {
   EXPECT_FALSE(log.ReadRecord(-1, r, &error));
   EXPECT_EQ(r.eventCode, 21);
   EXPECT_FALSE(error.empty());
+
+  // Several records in one read decode as one at a time does; a run past the whole records
+  // gives none.
+  std::vector<UDiskLogRecord> run;
+  ASSERT_TRUE(log.ReadRecords(1, 2, run));
+  ASSERT_EQ(run.size(), 2u);
+  EXPECT_EQ(run[0].eventCode, 21);
+  EXPECT_EQ(run[0].second, 30);
+  EXPECT_STREQ(run[0].notes, "ABCDE");
+  EXPECT_EQ(static_cast<std::uint8_t>(run[1].eventCode), 0xAB);
+  EXPECT_FALSE(log.ReadRecords(2, 2, run));
+  EXPECT_TRUE(run.empty());
+  EXPECT_FALSE(log.ReadRecords(-1, 1, run));
 }
 
 TEST(UDiskLogFile, ShortOrMissingLogs) {

@@ -2,8 +2,10 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "communication/udisk_log_file.h"
 #include "controls/filter_grid_ctrl.h"
@@ -13,6 +15,8 @@
 #include "vornedlg/prompt.h"
 
 namespace {
+
+constexpr int kRecordsPerRead = 4096;
 
 // A fixed-size text field of a record, up to its first zero byte.
 std::string FieldText(const char* field, std::size_t size) {
@@ -87,10 +91,10 @@ void CDlgGX483UDisk::FillLogGrid() {
     return;
   }
   const int count = log.GetRecordCount(&error);
-  UDiskLogRecord record;
-  for (int i = 0; i < count; ++i) {
-    if (!log.ReadRecord(i, record, &error)) break;
-    grid_->AddEventRow(ToGridRecord(record));
+  std::vector<UDiskLogRecord> records;
+  for (int first = 0; first < count; first += kRecordsPerRead) {
+    if (!log.ReadRecords(first, std::min(kRecordsPerRead, count - first), records, &error)) break;
+    for (const UDiskLogRecord& record : records) grid_->AddEventRow(ToGridRecord(record));
   }
   // A disk pulled while the log is read keeps the rows read so far.
   ReportReadError(error);
