@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "controls/gas_inlet_record.h"
+
+class CCfgDoxaDock;
+class CChanelGridCtrl;
+class CColorEdit;
+class Prompt;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+// The "Configuration Information" page of a docking box's USB disk: the box's own configuration
+// (CONFIG/DOCK/DCFG.BIN): hibernate timeout, maximum bump and purge times, the functions its
+// user may run and its two calibration-gas channels, edited in the gas-inlet grid.
+class CDlgGX920TUCfg : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kDockType = 10;
+  static constexpr int kChannels = 2;
+  static constexpr int kFunctionBits = 4;
+  static constexpr int kGridId = 1503;
+
+  explicit CDlgGX920TUCfg(QWidget* parent = nullptr);
+  ~CDlgGX920TUCfg() override;
+
+  // Message boxes and file choices (the real dialogs without one); passed on to the grid.
+  void SetPrompt(Prompt* prompt);
+  Prompt& GetPrompt();
+
+  // The disk's mount folder stands for its drive letter. A new model replaces the old one.
+  void SetDriveLetter(const std::string& mountFolder);
+  const std::string& DiskFolder() const { return diskFolder_; }
+  CCfgDoxaDock* Model() const { return model_.get(); }
+
+  // Reads the file (empty: the disk's DCFG.BIN) and shows it; false when it could not be shown.
+  bool LoadConfigFile(const std::string& path = {});
+  bool LoadDockConfig(const std::string& path);
+  // No model and no grid until the next disk.
+  void DestroyModel();
+
+  // Every check, loud; false at the first that refuses.
+  bool ValidateControls();
+  // Copies the controls into the model; false at the first value the model or the grid
+  // refused (nothing after it is copied).
+  bool ValuesToModel();
+
+  bool ValidateVersion(bool silent);
+  bool ValidateHibernate(bool silent);
+  bool ValidateBumpTime(bool silent);
+  bool ValidatePurgeTime(bool silent);
+  bool ValidateLocation(bool silent);
+  bool ValidateChannelGrid(bool silent);
+
+  // The grid's signals: an inlet's record changed (0x833), the grid must be built anew (0x834).
+  void OnInletRecordChanged(int channel, const GasInletRecord& record);
+  void OnInletGridRebuilt();
+  const GasInletRecord& ChannelRecord(int channel) const { return channels_.at(static_cast<std::size_t>(channel)); }
+
+  // ---- the disk's paths; the folders are created on the way ----
+  std::filesystem::path MakeConfigFolder() const;
+  std::filesystem::path MakeFirmwareFolder() const;
+  std::filesystem::path GetConfigFilePath() const;
+  std::filesystem::path GetFirmwarePattern() const;
+
+  // ---- buttons ----
+  void OnBnClickedWrite();
+  void OnBnClickedLoad();
+  void OnBnClickedBrowse();
+  void OnBnClickedDecompress();
+
+  CChanelGridCtrl* ChannelGrid() const { return grid_; }
+  QLineEdit* ConfigPathEdit() const { return configPath_; }
+  QLineEdit* FirmwarePathEdit() const { return firmwarePath_; }
+
+ private:
+  using Routine = bool (CDlgGX920TUCfg::*)();
+  using Check = bool (CDlgGX920TUCfg::*)(bool);
+
+  QWidget* BuildSettingsGroup();
+  QWidget* BuildFunctionGroup();
+  QWidget* BuildFirmwareGroup();
+  void ShowControls();
+  void RebuildChannelGrid();
+  void FillChannelGrid(const std::array<GasInletRecord, kChannels>& records, int channels);
+  std::array<GasInletRecord, kChannels> RecordsFromModel() const;
+  // A whole number within lower to upper (as a signed integer; anything else is out of range).
+  bool CheckNumber(CColorEdit* edit, int lower, int upper, int textId, bool mark, bool silent);
+  void Refuse(CColorEdit* edit, int textId, bool silent);
+
+  bool VersionToModel();
+  bool HibernateToModel();
+  bool BumpTimeToModel();
+  bool PurgeTimeToModel();
+  bool LocationToModel();
+  bool FunctionsToModel();
+  bool ChannelGridToModel();
+  bool AlwaysValid(bool) { return true; }
+
+  std::map<int, Routine> toModel_;
+  std::map<int, Check> checks_;
+  std::string diskFolder_;
+  std::unique_ptr<CCfgDoxaDock> model_;
+  std::array<GasInletRecord, kChannels> channels_{};
+
+  CColorEdit* version_ = nullptr;
+  CColorEdit* hibernate_ = nullptr;
+  CColorEdit* bumpTime_ = nullptr;
+  CColorEdit* purgeTime_ = nullptr;
+  CColorEdit* location_ = nullptr;
+  std::array<QCheckBox*, kFunctionBits> functions_{};
+  QLineEdit* configPath_ = nullptr;
+  QLineEdit* firmwarePath_ = nullptr;
+  QPushButton* write_ = nullptr;
+  QPushButton* load_ = nullptr;
+  QPushButton* browse_ = nullptr;
+  QPushButton* decompress_ = nullptr;
+  QWidget* gridArea_ = nullptr;
+  QVBoxLayout* gridLayout_ = nullptr;
+  QPointer<CChanelGridCtrl> grid_;
+  Prompt* prompt_ = nullptr;
+  std::unique_ptr<Prompt> ownPrompt_;
+};
