@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "datalog/datalog_record_base.h"
 
@@ -27,6 +28,10 @@ class DatalogGasTestRecord : public DatalogRecordBase {
   void SetFormat(std::uint8_t unitId, std::uint16_t decimals, std::uint16_t gasId);
   // For the mass units; not owned, may be null (such values then read -1).
   void SetGasLibrary(const DatalogGasLibrary* library) { gasLibrary_ = library; }
+  // The serial number (8-bit) of the instrument whose event file held the record; empty for a
+  // record read from the instrument itself.
+  void SetSerialText(std::string serial) { serial_ = std::move(serial); }
+  const std::string& GetSerialText() const { return serial_; }
 
  protected:
   // A raw value decoded by the record's unit (-1 for units 0 and 10 or above).
@@ -55,4 +60,5 @@ class DatalogGasTestRecord : public DatalogRecordBase {
   std::uint8_t unitId_ = 0;
   std::uint16_t decimals_ = 0;
   const DatalogGasLibrary* gasLibrary_ = nullptr;
+  std::string serial_;
 };

@@ -7,8 +7,8 @@
 
 class Prompt;
 
-// The program's own dialogs behind the pages' opener: the station report certificate runs
-// modally through the prompt; the summary is not built yet and opens nothing.
+// The program's own dialogs behind the pages' opener: the certificates run modally through the
+// prompt; the summary is not built yet and opens nothing.
 class ProgramReportDialogs final : public ReportDialogOpener {
  public:
   explicit ProgramReportDialogs(Prompt& prompt) : prompt_(prompt) {}
@@ -17,8 +17,15 @@ class ProgramReportDialogs final : public ReportDialogOpener {
   int RunCertificate(int kind, const std::string& reportText, QWidget* parent) override;
   std::unique_ptr<DatalogSummaryDialog> MakeSummary(std::int16_t days, std::int16_t filterId,
                                                     QWidget* parent) override;
+  int RunRecordCertificate(int kind, std::vector<DatalogBumpRecord> records,
+                           const RecordCertificateInstrument& instrument, QWidget* parent) override;
+  int RunRecordCertificate(int kind, std::vector<DatalogCalibrationRecord> records,
+                           const RecordCertificateInstrument& instrument, QWidget* parent) override;
 
  private:
+  template <typename Records>
+  int RunRecords(int kind, Records records, const RecordCertificateInstrument& instrument, QWidget* parent);
+
   Prompt& prompt_;
   UnavailableReportDialogs unavailable_;
 };

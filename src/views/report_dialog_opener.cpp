@@ -25,3 +25,15 @@ int UnavailableReportDialogs::RunCertificate(int kind, const std::string& report
 std::unique_ptr<DatalogSummaryDialog> UnavailableReportDialogs::MakeSummary(std::int16_t, std::int16_t, QWidget*) {
   return std::make_unique<UnavailableSummary>();
 }
+
+int UnavailableReportDialogs::RunRecordCertificate(int kind, std::vector<DatalogBumpRecord> records,
+                                                   const RecordCertificateInstrument&, QWidget*) {
+  LOG(INFO) << "no certificate dialog is available (kind " << kind << ", " << records.size() << " bump tests)";
+  return 1;
+}
+
+int UnavailableReportDialogs::RunRecordCertificate(int kind, std::vector<DatalogCalibrationRecord> records,
+                                                   const RecordCertificateInstrument&, QWidget*) {
+  LOG(INFO) << "no certificate dialog is available (kind " << kind << ", " << records.size() << " calibrations)";
+  return 1;
+}

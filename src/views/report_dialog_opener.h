@@ -5,6 +5,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "datalog/datalog_bump_record.h"
+#include "datalog/datalog_calibration_record.h"
+#include "model/multi_gas/multi_gas_record.h"
 
 class Product;
 class QWidget;
@@ -24,6 +29,15 @@ class DatalogSummaryDialog {
   virtual int DoModal() = 0;
 };
 
+// The instrument a certificate of bump tests or calibrations names.
+struct RecordCertificateInstrument {
+  std::string serial;  // 8-bit, as the model holds it
+  std::string model;
+  // The installed sensors, as many as the instrument counts.
+  std::vector<MultiGasSensorRecord> sensors;
+  std::uint8_t gasLibraryVersion = 0;
+};
+
 // Opens the certificate and summary dialogs for the pages. The main window hands out its own
 // through the view host; tests give a recording one.
 class ReportDialogOpener {
@@ -36,6 +50,13 @@ class ReportDialogOpener {
   // days and filterId are the page's current Last-days value and result filter id.
   virtual std::unique_ptr<DatalogSummaryDialog> MakeSummary(std::int16_t days, std::int16_t filterId,
                                                             QWidget* parent) = 0;
+  // Runs the certificate dialog modally on an instrument's bump tests or calibrations; kind 3
+  // (photo-ionisation), 4 (multi-gas) or 5 (diffusion) chooses the layout. Returns the dialog's
+  // result as RunCertificate does.
+  virtual int RunRecordCertificate(int kind, std::vector<DatalogBumpRecord> records,
+                                   const RecordCertificateInstrument& instrument, QWidget* parent) = 0;
+  virtual int RunRecordCertificate(int kind, std::vector<DatalogCalibrationRecord> records,
+                                   const RecordCertificateInstrument& instrument, QWidget* parent) = 0;
 };
 
 // Until the dialogs are given: nothing opens; each request leaves a log line and ends as a
@@ -45,4 +66,8 @@ class UnavailableReportDialogs final : public ReportDialogOpener {
   int RunCertificate(int kind, const std::string& reportText, QWidget* parent) override;
   std::unique_ptr<DatalogSummaryDialog> MakeSummary(std::int16_t days, std::int16_t filterId,
                                                     QWidget* parent) override;
+  int RunRecordCertificate(int kind, std::vector<DatalogBumpRecord> records,
+                           const RecordCertificateInstrument& instrument, QWidget* parent) override;
+  int RunRecordCertificate(int kind, std::vector<DatalogCalibrationRecord> records,
+                           const RecordCertificateInstrument& instrument, QWidget* parent) override;
 };

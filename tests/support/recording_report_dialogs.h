@@ -37,6 +37,24 @@ class RecordingReportDialogs : public ReportDialogOpener {
     certificates.push_back({kind, reportText});
     return certificateResult;
   }
+  // A certificate of an instrument's records: bumps or calibrations, the other list empty.
+  struct RecordCertificate {
+    int kind;
+    std::vector<DatalogBumpRecord> bumps;
+    std::vector<DatalogCalibrationRecord> calibrations;
+    RecordCertificateInstrument instrument;
+  };
+
+  int RunRecordCertificate(int kind, std::vector<DatalogBumpRecord> records,
+                           const RecordCertificateInstrument& instrument, QWidget*) override {
+    recordCertificates.push_back({kind, std::move(records), {}, instrument});
+    return certificateResult;
+  }
+  int RunRecordCertificate(int kind, std::vector<DatalogCalibrationRecord> records,
+                           const RecordCertificateInstrument& instrument, QWidget*) override {
+    recordCertificates.push_back({kind, {}, std::move(records), instrument});
+    return certificateResult;
+  }
   std::unique_ptr<DatalogSummaryDialog> MakeSummary(std::int16_t days, std::int16_t filterId, QWidget*) override {
     summaries.push_back({});
     summaries.back().days = days;
@@ -45,6 +63,7 @@ class RecordingReportDialogs : public ReportDialogOpener {
   }
 
   std::vector<Certificate> certificates;
+  std::vector<RecordCertificate> recordCertificates;
   std::vector<Summary> summaries;
   int certificateResult = 1;
   int summaryResult = 1;

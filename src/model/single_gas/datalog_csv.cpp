@@ -29,22 +29,10 @@ constexpr int kParseMode = 255;
 
 std::string Ansi(std::string_view utf8) { return LegacyCodePage::Configured().FromUtf8(utf8); }
 
-// Fields in code page bytes, each quoted where it must be.
-std::string Line(std::initializer_list<std::string> fields) {
-  std::string line;
-  bool first = true;
-  for (const std::string& field : fields) {
-    if (!first) line.push_back(',');
-    first = false;
-    AppendCsvField(line, field);
-  }
-  return line + kLineEnd;
-}
-
 std::string LifeLine(const RemainingLife& life, const UiTextSource& text) {
   char expiry[48];
   std::snprintf(expiry, sizeof expiry, "%02d/%02d/%d", life.expiryMonth, life.expiryDay, life.expiryYear);
-  return Line({Ansi(text(kLifeRemaining)),
+  return JoinCsvLine({Ansi(text(kLifeRemaining)),
                std::to_string(life.months) + " " + Ansi(text(kMonths)) + " " + std::to_string(life.days) + " " +
                    Ansi(text(kDays)),
                "(" + Ansi(text(kExpires)) + " " + expiry + ")"});
@@ -61,18 +49,18 @@ std::string WriteDatalogCsv(const EventLogSource& source, const DatalogCsvFormat
   if (source.records.empty()) return {};
   // The two title texts hold their own separators.
   std::string out = Ansi(text(kProductName)) + kLineEnd + Ansi(text(kLogType)) + kLineEnd;
-  out += Line({Ansi(text(kSerialNo)) + "         " + source.serialNumber});
-  out += Line({Ansi(text(kFirmwareVersion)) + "  " + source.firmwareVersion});
-  out += Line({"ID                " + source.userId});
+  out += JoinCsvLine({Ansi(text(kSerialNo)) + "         " + source.serialNumber});
+  out += JoinCsvLine({Ansi(text(kFirmwareVersion)) + "  " + source.firmwareVersion});
+  out += JoinCsvLine({"ID                " + source.userId});
   out += LifeLine(ComputeRemainingLife(now, source.remainLifeSeconds), text);
-  out += Line({Ansi(text(kTotalNumber)), std::to_string(source.records.size())});
-  out += Line({Ansi(text(kTotalAlarmingTime)), FormatTotalAlarmTime(DatalogAlarmSeconds(source.records, format, tables))});
+  out += JoinCsvLine({Ansi(text(kTotalNumber)), std::to_string(source.records.size())});
+  out += JoinCsvLine({Ansi(text(kTotalAlarmingTime)), FormatTotalAlarmTime(DatalogAlarmSeconds(source.records, format, tables))});
   out += std::string(kLineEnd) + kLineEnd;
   if (format.withoutUserColumn) {
-    out += Line({Ansi(text(kEventDate)), Ansi(text(kTime)), Ansi(text(kDuration)), Ansi(text(kReading)),
+    out += JoinCsvLine({Ansi(text(kEventDate)), Ansi(text(kTime)), Ansi(text(kDuration)), Ansi(text(kReading)),
                  Ansi(text(kAlarm))});
   } else {
-    out += Line({Ansi(text(kUserId)), Ansi(text(kEventDate)), Ansi(text(kTime)), Ansi(text(kDuration)),
+    out += JoinCsvLine({Ansi(text(kUserId)), Ansi(text(kEventDate)), Ansi(text(kTime)), Ansi(text(kDuration)),
                  Ansi(text(kReading)), Ansi(text(kAlarm))});
   }
   DatalogParser parser(tables);
@@ -85,8 +73,8 @@ std::string WriteDatalogCsv(const EventLogSource& source, const DatalogCsvFormat
     const std::string duration = parser.GetDurationText().value_or("");
     const std::string peak = parser.GetPeakText().value_or("");
     const std::string name = Ansi(parser.GetEventNameText());
-    out += format.withoutUserColumn ? Line({date, time, duration, peak, name})
-                                    : Line({std::string(), date, time, duration, peak, name});
+    out += format.withoutUserColumn ? JoinCsvLine({date, time, duration, peak, name})
+                                    : JoinCsvLine({std::string(), date, time, duration, peak, name});
   }
   return out;
 }

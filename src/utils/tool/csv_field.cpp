@@ -18,3 +18,14 @@ std::string CsvField(std::string_view text) {
   AppendCsvField(field, text);
   return field;
 }
+
+std::string JoinCsvLine(std::initializer_list<std::string_view> fields) {
+  std::string line;
+  bool first = true;
+  for (const std::string_view field : fields) {
+    if (!first) line.push_back(',');
+    first = false;
+    AppendCsvField(line, field);
+  }
+  return line + "\r\n";
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -10,3 +12,8 @@
 std::string CsvField(std::string_view text);
 // Appends CsvField(text) to line.
 void AppendCsvField(std::string& line, std::string_view text);
+// The fields, each as CsvField gives it, joined by "," and ended by CR LF.
+std::string JoinCsvLine(std::initializer_list<std::string_view> fields);
+
+// Where an export streams its bytes; false once a write failed.
+using CsvSink = std::function<bool(std::string_view bytes)>;

@@ -61,6 +61,7 @@ void CDlgGX680::ConnectPagesToHost() {
   if (UserGas() != nullptr) UserGas()->SetViewHost(Host());
   if (LiveReadings() != nullptr) LiveReadings()->SetHost(Host());
   if (Datalog() != nullptr) Datalog()->SetHost(Host());
+  if (BumpCal() != nullptr) BumpCal()->SetHost(Host());
   if (Events() != nullptr) Events()->SetHost(Host());
 }
 

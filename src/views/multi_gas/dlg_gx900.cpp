@@ -55,6 +55,7 @@ void CDlgGX900::ConnectPagesToHost() {
   if (UserGas() != nullptr) UserGas()->SetViewHost(Host());
   if (LiveReadings() != nullptr) LiveReadings()->SetHost(Host());
   if (Datalog() != nullptr) Datalog()->SetHost(Host());
+  if (BumpCal() != nullptr) BumpCal()->SetHost(Host());
 }
 
 void CDlgGX900::AttachProduct(Product* owner, Product* device) {

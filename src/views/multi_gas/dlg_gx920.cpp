@@ -50,6 +50,7 @@ void CDlgGX920::ConnectPagesToHost() {
   cfg_->SetHost(this);
   if (UserGas() != nullptr) UserGas()->SetViewHost(Host());
   if (Datalog() != nullptr) Datalog()->SetHost(Host());
+  if (BumpCal() != nullptr) BumpCal()->SetHost(Host());
 }
 
 void CDlgGX920::AttachProduct(Product* owner, Product* device) {

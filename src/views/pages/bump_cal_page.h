@@ -7,6 +7,7 @@
 class MultiGas;
 class PidGas;
 class Product;
+class ViewHost;
 
 // The bump test and calibration event host (three event pages in an inner tab) as the
 // multi-gas and photo-ionisation views use it; blank until the real page lands.
@@ -14,6 +15,8 @@ class BumpCalPage : public QWidget {
  public:
   using QWidget::QWidget;
 
+  // The main window's prompts and dialogs for the pages' exports and certificates.
+  virtual void SetHost(ViewHost* /*host*/) {}
   virtual void AttachGX900(MultiGas* /*product*/) {}
   virtual void AttachGX680(PidGas* /*product*/) {}
   // Family 14 uses all three pages, family 22 pages 0 and 2.

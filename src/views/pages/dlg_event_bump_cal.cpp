@@ -72,6 +72,10 @@ CDlgEventBumpCal::CDlgEventBumpCal(QWidget* parent) : BumpCalPage(parent), tabs_
 
 CDlgEventBumpCal::~CDlgEventBumpCal() = default;
 
+void CDlgEventBumpCal::SetHost(ViewHost* host) {
+  for (CDlgGX9xxDeviceEvents* page : pages_) page->SetHost(host);
+}
+
 void CDlgEventBumpCal::InitTabs() {
   const QSignalBlocker quiet(tabs_);
   while (tabs_->count() > 0) tabs_->removeTab(0);
@@ -185,17 +189,21 @@ std::uint16_t CDlgEventBumpCal::InstrumentGasId(std::uint16_t sensorId, std::uin
   return fallback;
 }
 
-void CDlgEventBumpCal::AddBumpToPage(const DatalogParser& parser) {
+void CDlgEventBumpCal::AddBumpToPage(const DatalogParser& parser, const std::string& fileSerial) {
   CDlgGX9xxDeviceEvents* page = pages_[kBumpPage];
   page->SetCertificateEnabled(multi_ != nullptr || diffusion_ != nullptr);
-  page->AddBumpEvent(parser.GetBumpRecord());
+  DatalogBumpRecord record = parser.GetBumpRecord();
+  record.SetSerialText(fileSerial);
+  page->AddBumpEvent(std::move(record));
 }
 
-void CDlgEventBumpCal::AddCalibrationToPage(const DatalogParser& parser) {
+void CDlgEventBumpCal::AddCalibrationToPage(const DatalogParser& parser, const std::string& fileSerial) {
   CDlgGX9xxDeviceEvents* page = pages_[kCalibrationPage];
   page->SetCertificateEnabled(multi_ != nullptr ? multi_->GetCapabilityFlagB() != 0
                                                 : diffusion_ != nullptr || pid_ != nullptr);
-  page->AddCalibrationEvent(parser.GetCalibrationRecord());
+  DatalogCalibrationRecord record = parser.GetCalibrationRecord();
+  record.SetSerialText(fileSerial);
+  page->AddCalibrationEvent(std::move(record));
 }
 
 // One decoded record of the instrument's log to the page of its kind, in the instrument's
@@ -396,10 +404,10 @@ bool CDlgEventBumpCal::LoadEventFile(std::span<const std::uint8_t> image) {
         pages_[kAlarmPage]->AddGeneralEvent(parser.GetAlarmRecord(), file->serial);
         break;
       case kBump13:
-        if (bumpCal) AddBumpToPage(parser);
+        if (bumpCal) AddBumpToPage(parser, file->serial);
         break;
       case kCalibration14:
-        if (bumpCal) AddCalibrationToPage(parser);
+        if (bumpCal) AddCalibrationToPage(parser, file->serial);
         break;
       default:
         break;

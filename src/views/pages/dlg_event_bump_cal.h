@@ -31,6 +31,7 @@ class CDlgEventBumpCal : public BumpCalPage {
   explicit CDlgEventBumpCal(QWidget* parent = nullptr);
   ~CDlgEventBumpCal() override;
 
+  void SetHost(ViewHost* host) override;
   void AttachGX680(PidGas* product) override;
   void AttachGX900(MultiGas* product) override;
   // A diffusion instrument; any other product is ignored.
@@ -71,8 +72,9 @@ class CDlgEventBumpCal : public BumpCalPage {
   Format DetermineSensorFormat(std::uint16_t sensorId) const;
   std::uint16_t InstrumentGasId(std::uint16_t sensorId, std::uint16_t fallback) const;
   void TakeRecord(DatalogParser& parser, const std::string& serial);
-  void AddBumpToPage(const DatalogParser& parser);
-  void AddCalibrationToPage(const DatalogParser& parser);
+  // fileSerial: the serial text of the event file the record came from.
+  void AddBumpToPage(const DatalogParser& parser, const std::string& fileSerial = {});
+  void AddCalibrationToPage(const DatalogParser& parser, const std::string& fileSerial = {});
   int RememberedTab() const;
   void ShowOnly(int page);
   void SelectTab(int index);

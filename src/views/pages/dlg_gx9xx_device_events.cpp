@@ -14,12 +14,19 @@
 
 #include "controls/edit_grid_list_ctrl.h"
 #include "datalog/calibration_type.h"
+#include "datalog/event_certificate_group.h"
 #include "model/diffusion/mul_diffu_gas.h"
 #include "model/multi_gas/multi_gas.h"
 #include "model/pid/pid_gas.h"
 #include "platform/legacy_code_page.h"
 #include "protocol/check_valid.h"
 #include "protocol/instrument_id.h"
+#include "utils/kivrel/kvcommon.h"
+#include "utils/kivrel/settings_store.h"
+#include "views/csv_export.h"
+#include "views/report_dialog_opener.h"
+#include "views/view_host.h"
+#include "vornedlg/qt_prompt.h"
 #include "vornedlg/ui_text.h"
 
 namespace {
@@ -39,6 +46,8 @@ constexpr int kResultText = 279;
 constexpr int kTimeText = 281;
 constexpr int kReadingAfterCalText = 280;
 constexpr int kNotAvailableText = 365;
+constexpr int kExportedText = 190;
+constexpr int kNotOfInstrumentText = 688;
 
 // Units and the family codes whose alarm layout differs.
 constexpr std::uint8_t kPpm = 2;
@@ -80,17 +89,10 @@ bool IsLelKind(std::uint16_t sensorId) {
   return InstrumentId::IsCombustibleSensor(id) || InstrumentId::IsLelSensor(id);
 }
 
-// A calendar key of the time (year first); nothing for a date the instrument cannot hold.
-std::optional<std::int64_t> TimeKey(const DatalogRawTime& raw) {
-  if (CheckRtcRecord(raw) != 0) return std::nullopt;
-  const DatalogDateTime t = ToDateTime(raw);
-  return ((((std::int64_t{t.year} * 100 + t.month) * 100 + t.day) * 100 + t.hour) * 100 + t.minute) * 100 + t.second;
-}
-
 // Earlier first; a time without a valid date after every valid one.
 int CompareTimes(const DatalogRawTime& a, const DatalogRawTime& b) {
-  const auto x = TimeKey(a);
-  const auto y = TimeKey(b);
+  const auto x = EventTimeKey(a);
+  const auto y = EventTimeKey(b);
   if (!x || !y) return (x ? 0 : 1) - (y ? 0 : 1);
   return *x < *y ? -1 : (*x > *y ? 1 : 0);
 }
@@ -327,6 +329,7 @@ void CDlgGX9xxDeviceEvents::AddAlarmEvent(DatalogAlarmRecord record, std::string
 void CDlgGX9xxDeviceEvents::AddBumpEvent(DatalogBumpRecord record) {
   if (rowSource_ != RowSource::kBumps) BeginRows(RowSource::kBumps);
   const Format format = FormatOf(record.GetSensorId());
+  KeepRecordSerial(record.GetSerialText());
   record.SetUnitAndDecimals(format.unit, format.decimals);
   record.SetGasLibrary(&gasLibrary_);
   AppendBumpRow(record, bumps_.size());
@@ -336,6 +339,7 @@ void CDlgGX9xxDeviceEvents::AddBumpEvent(DatalogBumpRecord record) {
 
 void CDlgGX9xxDeviceEvents::AddCalibrationEvent(DatalogCalibrationRecord record) {
   if (rowSource_ != RowSource::kCalibrations) BeginRows(RowSource::kCalibrations);
+  KeepRecordSerial(record.GetSerialText());
   const Format format = pid_ != nullptr ? Format{static_cast<std::uint8_t>(pid_->GetMeasurementUnit()),
                                                  pid_->GetDecimalPlaces()}
                                         : FormatOf(record.GetSensorId());
@@ -347,6 +351,10 @@ void CDlgGX9xxDeviceEvents::AddCalibrationEvent(DatalogCalibrationRecord record)
   EndListUpdate();
 }
 
+void CDlgGX9xxDeviceEvents::KeepRecordSerial(const std::string& serial) {
+  if (!serial.empty()) recordSerial_ = serial.substr(0, kRecordSerialMax);
+}
+
 void CDlgGX9xxDeviceEvents::AddGeneralEvent(DatalogAlarmRecord record, std::string_view serial) {
   general_.push_back({std::move(record), std::string(serial.substr(0, std::min(serial.size(), kGeneralSerialMax)))});
 }
@@ -354,10 +362,7 @@ void CDlgGX9xxDeviceEvents::AddGeneralEvent(DatalogAlarmRecord record, std::stri
 void CDlgGX9xxDeviceEvents::FillGeneralEvents() {
   // Newest first; a stable sort keeps the file's order among equal times, invalid dates last.
   std::stable_sort(general_.begin(), general_.end(), [](const GeneralEvent& a, const GeneralEvent& b) {
-    const auto x = TimeKey(StartOf(a.record));
-    const auto y = TimeKey(StartOf(b.record));
-    if (!x) return false;
-    return !y || *x > *y;
+    return IsNewerEvent(StartOf(a.record), StartOf(b.record));
   });
   BeginRows(RowSource::kGeneral);
   for (std::size_t i = 0; i < general_.size(); ++i) {
@@ -565,3 +570,139 @@ QMenu* CDlgGX9xxDeviceEvents::OpenContextMenu(const QPoint& position) {
 }
 
 void CDlgGX9xxDeviceEvents::OnContextMenu(const QPoint& position) { OpenContextMenu(position); }
+
+// ---- export and certificates ----
+
+Prompt& CDlgGX9xxDeviceEvents::Boxes() const {
+  static QtPrompt boxes;
+  return host_ != nullptr ? host_->GetPrompt() : boxes;
+}
+
+ReportDialogOpener& CDlgGX9xxDeviceEvents::Opener() const {
+  static UnavailableReportDialogs none;
+  return host_ != nullptr ? host_->DialogOpener() : none;
+}
+
+const Product* CDlgGX9xxDeviceEvents::ExportInstrument() const {
+  const bool bumpCal = pageKind_ == kBumps || pageKind_ == kCalibrations;
+  if (bumpCal && pid_ != nullptr) return pid_;
+  if (multi_ != nullptr) return multi_;
+  return diffusion_;
+}
+
+EventPageCsvSource CDlgGX9xxDeviceEvents::ExportSource() {
+  // Every record shown has its type; one added without a row gets it here, as a row would.
+  for (DatalogCalibrationRecord& record : calibrations_) GetCalibrationTypeText(record);
+  EventPageCsvSource source;
+  source.pageKind = pageKind_;
+  if (const Product* product = ExportInstrument()) {
+    source.instrument = EventPageCsvSource::Instrument{product->GetProductName(), product->GetProductSn(),
+                                                       product->GetVersionNumber()};
+  }
+  source.recordSerial = recordSerial_;
+  source.alarms = alarms_;
+  source.general = general_;
+  source.bumps = bumps_;
+  source.calibrations = calibrations_;
+  return source;
+}
+
+void CDlgGX9xxDeviceEvents::OnExportEventLog() {
+  std::string lastFolder;
+  if (!GetSettingsStore().GetEventFolder(lastFolder)) lastFolder.clear();
+  const EventPageCsvSource source = ExportSource();
+  CsvExport request;
+  request.lastFolder = lastFolder;
+  request.defaultFolder = GetCommonUtils().EventFolder();
+  request.write = [&source](const CsvSink& sink) {
+    return WriteEventPageCsv(source, [](int id) { return GetCommonUtils().LoadUiText(static_cast<unsigned>(id)); },
+                             sink);
+  };
+  request.storePath = [](const std::string& path) { (void)GetSettingsStore().SetEventFolder(path); };
+  request.doneTextId = kExportedText;
+  RunCsvExport(Boxes(), this, request);
+}
+
+std::optional<std::size_t> CDlgGX9xxDeviceEvents::FocusedRecord(RowSource source) const {
+  const QModelIndex current = list_->currentIndex();
+  if (rowSource_ != source || !current.isValid()) return std::nullopt;
+  return static_cast<std::size_t>(list_->GetItemData(current.row()));
+}
+
+bool CDlgGX9xxDeviceEvents::CollectBumpGroup(std::vector<DatalogBumpRecord>& group) const {
+  const std::optional<std::size_t> focused = FocusedRecord(RowSource::kBumps);
+  group = focused ? ::CollectBumpGroup(bumps_, *focused) : std::vector<DatalogBumpRecord>{};
+  return !group.empty();
+}
+
+bool CDlgGX9xxDeviceEvents::CollectCalibrationGroup(std::vector<DatalogCalibrationRecord>& group) const {
+  const std::optional<std::size_t> focused = FocusedRecord(RowSource::kCalibrations);
+  group = focused ? ::CollectCalibrationGroup(calibrations_, *focused) : std::vector<DatalogCalibrationRecord>{};
+  return !group.empty();
+}
+
+RecordCertificateInstrument CDlgGX9xxDeviceEvents::CertificateInstrument() const {
+  RecordCertificateInstrument instrument;
+  const Product* product = ExportInstrument();
+  if (product == nullptr) return instrument;
+  instrument.serial = product->GetProductSn();
+  instrument.model = product->GetProductModel();
+  if (pid_ != nullptr) {
+    const SensorInfoRecord* info = pid_->FillSensorInfoRecord();
+    MultiGasSensorRecord sensor;
+    sensor.enabled = 1;
+    sensor.sensorId = info->sensorId;
+    sensor.moduleId = info->sensorId;
+    std::copy(info->serialNumber.begin(), info->serialNumber.end(), sensor.serialNumber.begin());
+    sensor.serialNumber.back() = '\0';
+    sensor.highAlarm = static_cast<std::int32_t>(info->high);
+    sensor.lowAlarm = static_cast<std::int32_t>(info->low);
+    sensor.stelAlarm = static_cast<std::int32_t>(info->stel);
+    sensor.twaAlarm = static_cast<std::int32_t>(info->twa);
+    sensor.span = static_cast<std::int32_t>(info->span);
+    sensor.range = static_cast<std::int32_t>(info->range);
+    sensor.decimals = info->decimalPlaces;
+    sensor.unit = info->unitId;
+    sensor.measurementGasId = info->measurementGasId;
+    sensor.calibrationGasId = info->calibrationGasId;
+    instrument.sensors.push_back(sensor);
+    instrument.gasLibraryVersion = pid_->GetGasLibraryVersion();
+  } else if (multi_ != nullptr) {
+    const std::size_t count = std::min<std::size_t>(multi_->GetSensorModuleCount(), MultiGas::kMaxSensors);
+    instrument.sensors.assign(multi_->GetSensorRecords(), multi_->GetSensorRecords() + count);
+    instrument.gasLibraryVersion = multi_->GetGasLibraryVersion();
+  } else if (diffusion_ != nullptr) {
+    const auto records = diffusion_->GetSensorRecords();
+    const std::size_t count = std::min<std::size_t>(diffusion_->GetSensorCount(), records.size());
+    instrument.sensors.assign(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(count));
+    instrument.gasLibraryVersion = diffusion_->GetGasLibraryVersion();
+  }
+  return instrument;
+}
+
+void CDlgGX9xxDeviceEvents::ShowNotOfInstrument() {
+  Boxes().ShowMessage(this, UiText(kNotOfInstrumentText), Prompt::Icon::kNone, Prompt::Buttons::kOk);
+}
+
+void CDlgGX9xxDeviceEvents::OnGenerateCertificate() {
+  if (pid_ == nullptr && multi_ == nullptr && diffusion_ == nullptr) {
+    ShowNotOfInstrument();
+    return;
+  }
+  const int kind = pid_ != nullptr ? kPidCertificate : multi_ != nullptr ? kMultiGasCertificate : kDiffusionCertificate;
+  if (pageKind_ == kBumps) {
+    if (!CollectBumpGroup(bumpGroup_)) {
+      ShowNotOfInstrument();
+      return;
+    }
+    // The photo-ionisation instrument has no bump test certificate.
+    if (pid_ != nullptr) return;
+    Opener().RunRecordCertificate(kind, bumpGroup_, CertificateInstrument(), this);
+  } else if (pageKind_ == kCalibrations) {
+    if (!CollectCalibrationGroup(calibrationGroup_)) {
+      ShowNotOfInstrument();
+      return;
+    }
+    Opener().RunRecordCertificate(kind, calibrationGroup_, CertificateInstrument(), this);
+  }
+}

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,12 +13,18 @@
 #include "datalog/datalog_bump_record.h"
 #include "datalog/datalog_calibration_record.h"
 #include "datalog/default_datalog_tables.h"
+#include "datalog/event_page_csv.h"
 
 class CEditGridListCtrl;
 class MulDiffuGas;
 class MultiGas;
 class PidGas;
+class Product;
+class Prompt;
 class QMenu;
+class ReportDialogOpener;
+class ViewHost;
+struct RecordCertificateInstrument;
 
 // One page of the multi-gas event host: alarm events, bump tests or calibrations of an
 // instrument as rows of list 1134. Every record shown is kept by value so that the rows can be
@@ -35,14 +42,17 @@ class CDlgGX9xxDeviceEvents : public QWidget {
   static constexpr int kBumps = 1;
   static constexpr int kCalibrations = 2;
   static constexpr int kAlarms = 3;
-  // Serial texts of general events are cut to this many characters.
+  // Serial texts of general events are cut to this many characters, the records' serial text
+  // to kRecordSerialMax.
   static constexpr std::size_t kGeneralSerialMax = 12;
+  static constexpr std::size_t kRecordSerialMax = 15;
+  // Certificate layouts by instrument.
+  static constexpr int kPidCertificate = 3;
+  static constexpr int kMultiGasCertificate = 4;
+  static constexpr int kDiffusionCertificate = 5;
 
   // An alarm of an event file with the serial number of the instrument that wrote it.
-  struct GeneralEvent {
-    DatalogAlarmRecord record;
-    std::string serial;
-  };
+  using GeneralEvent = DatalogGeneralEvent;
   // Which record list the rows show; the item data of a row indexes that list.
   enum class RowSource { kNone, kAlarms, kGeneral, kBumps, kCalibrations };
 
@@ -53,6 +63,9 @@ class CDlgGX9xxDeviceEvents : public QWidget {
   void AttachMultiGas(MultiGas* product);
   void AttachMulDiffuGas(MulDiffuGas* product);
   void DetachProduct();
+  // The main window's prompts and certificate dialogs; without one the page asks the user
+  // directly and opens no certificate.
+  void SetHost(ViewHost* host) { host_ = host; }
 
   void SetupColumns(int pageKind, int family);
   // The list always fills the page (a layout keeps it there).
@@ -86,9 +99,16 @@ class CDlgGX9xxDeviceEvents : public QWidget {
   // The scale that GetReadingText reads as "%LEL of 500000 steps".
   static constexpr std::uint32_t GetLelFactor() { return 0xFFFFFFFFu; }
 
-  // Commands of the context menu; the CSV export and the certificates build on these.
-  virtual void OnExportEventLog() {}
-  virtual void OnGenerateCertificate() {}
+  // Commands of the context menu: the page's records as a CSV file, and the certificate of the
+  // focused record's day.
+  virtual void OnExportEventLog();
+  virtual void OnGenerateCertificate();
+  // The certificate groups around the record of the focused row (whatever the rows' order);
+  // true when the group is not empty.
+  bool CollectBumpGroup(std::vector<DatalogBumpRecord>& group) const;
+  bool CollectCalibrationGroup(std::vector<DatalogCalibrationRecord>& group) const;
+  // What the export writes for the page as it stands.
+  EventPageCsvSource ExportSource();
   // The context menu at a point of the list's viewport (what a right click opens); null when
   // the page opens none.
   QMenu* OpenContextMenu(const QPoint& position);
@@ -102,6 +122,9 @@ class CDlgGX9xxDeviceEvents : public QWidget {
   const std::vector<GeneralEvent>& GetGeneralEvents() const { return general_; }
   const std::vector<DatalogBumpRecord>& GetBumpRecords() const { return bumps_; }
   const std::vector<DatalogCalibrationRecord>& GetCalibrationRecords() const { return calibrations_; }
+  const std::vector<DatalogBumpRecord>& GetBumpGroup() const { return bumpGroup_; }
+  const std::vector<DatalogCalibrationRecord>& GetCalibrationGroup() const { return calibrationGroup_; }
+  const std::string& GetRecordSerial() const { return recordSerial_; }
   QSize sizeHint() const override;
   // Column widths in pixels for a list client width.
   static std::vector<int> ColumnWidths(int pageKind, int family, int clientWidth);
@@ -129,6 +152,16 @@ class CDlgGX9xxDeviceEvents : public QWidget {
   bool IsTimeColumn(int column) const;
   bool RecordTime(int row, DatalogRawTime* out) const;
   void OnContextMenu(const QPoint& position);
+  void KeepRecordSerial(const std::string& serial);
+  // The index of the focused row's record in the list the rows show; none without a focused
+  // row of that list.
+  std::optional<std::size_t> FocusedRecord(RowSource source) const;
+  // The instrument a layout names: kinds 1 and 2 take any, the alarm layouts no PidGas.
+  const Product* ExportInstrument() const;
+  RecordCertificateInstrument CertificateInstrument() const;
+  void ShowNotOfInstrument();
+  Prompt& Boxes() const;
+  ReportDialogOpener& Opener() const;
 
   CEditGridListCtrl* list_;
   int sortColumn_ = -1;
@@ -137,6 +170,9 @@ class CDlgGX9xxDeviceEvents : public QWidget {
   std::vector<GeneralEvent> general_;
   std::vector<DatalogBumpRecord> bumps_;
   std::vector<DatalogCalibrationRecord> calibrations_;
+  std::vector<DatalogBumpRecord> bumpGroup_;
+  std::vector<DatalogCalibrationRecord> calibrationGroup_;
+  std::string recordSerial_;
   std::vector<std::uint8_t> units_;
   DatalogGasLib gasLibrary_;
   int family_ = 0;
@@ -147,4 +183,5 @@ class CDlgGX9xxDeviceEvents : public QWidget {
   bool certificateEnabled_ = true;
   RowSource rowSource_ = RowSource::kNone;
   QPointer<QMenu> menu_;
+  ViewHost* host_ = nullptr;
 };

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "utils/tool/csv_field.h"
+
+class Prompt;
+class QWidget;
+
+// A page's CSV export: the save-file choice, the file streamed to a temporary beside the target
+// that replaces it only once whole, and the message of the outcome.
+struct CsvExport {
+  // The folder of the last export (the setting) and the folder offered when it is empty.
+  std::string lastFolder;
+  std::filesystem::path defaultFolder;
+  // Streams the file's bytes; false once a write failed.
+  std::function<bool(const CsvSink& sink)> write;
+  // Stores the chosen file's path as the setting once it is written.
+  std::function<void(const std::string& path)> storePath;
+  // The message shown once the file is written.
+  int doneTextId = 0;
+};
+
+enum class CsvExportResult { kCancelled, kFailed, kWritten };
+
+// Cancel writes nothing and stores nothing. A file that cannot be written shows "Failed to open
+// file '<path>'" and keeps the old file.
+CsvExportResult RunCsvExport(Prompt& prompt, QWidget* parent, const CsvExport& request);
