@@ -4,14 +4,27 @@
 #include <QFileInfo>
 
 #include "platform/atomic_file.h"
+#include "utils/kivrel/kvcommon.h"
+#include "utils/kivrel/settings_store.h"
 #include "vornedlg/prompt.h"
 #include "vornedlg/ui_text.h"
 
 namespace {
 
 constexpr int kOpenFailedText = 189;
+constexpr int kExportedText = 190;
 
 }  // namespace
+
+CsvExport EventFolderExport(std::function<bool(const CsvSink& sink)> write) {
+  CsvExport request;
+  if (!GetSettingsStore().GetEventFolder(request.lastFolder)) request.lastFolder.clear();
+  request.defaultFolder = GetCommonUtils().EventFolder();
+  request.write = std::move(write);
+  request.storePath = [](const std::string& path) { (void)GetSettingsStore().SetEventFolder(path); };
+  request.doneTextId = kExportedText;
+  return request;
+}
 
 CsvExportResult RunCsvExport(Prompt& prompt, QWidget* parent, const CsvExport& request) {
   const std::string folder = request.lastFolder.empty() ? request.defaultFolder.string() : request.lastFolder;

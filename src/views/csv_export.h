@@ -27,6 +27,10 @@ struct CsvExport {
 
 enum class CsvExportResult { kCancelled, kFailed, kWritten };
 
+// An export to the event folder of the settings (SettingsStore::Get/SetEventFolder), which
+// reports "Datalog exported successfully." once written.
+CsvExport EventFolderExport(std::function<bool(const CsvSink& sink)> write);
+
 // Cancel writes nothing and stores nothing. A file that cannot be written shows "Failed to open
 // file '<path>'" and keeps the old file.
 CsvExportResult RunCsvExport(Prompt& prompt, QWidget* parent, const CsvExport& request);

@@ -1,7 +1,5 @@
 // The datalog export of the flat single-gas views: the model's alarm records as a CSV file.
 #include <QAction>
-#include <QDir>
-#include <QFileInfo>
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
@@ -9,9 +7,8 @@
 #include "datalog/default_datalog_tables.h"
 #include "model/single_gas/datalog_csv.h"
 #include "model/single_gas/single_gas.h"
-#include "platform/atomic_file.h"
 #include "utils/kivrel/kvcommon.h"
-#include "utils/kivrel/settings_store.h"
+#include "views/csv_export.h"
 #include "views/single_gas_form.h"
 #include "views/view_host.h"
 #include "vornedlg/prompt.h"
@@ -20,8 +17,6 @@
 namespace {
 
 constexpr int kExportDatalogCommand = 32771;
-constexpr int kOpenFailedText = 189;
-constexpr int kExportedText = 190;
 
 const DatalogTables& ExportTables() {
   static const DefaultDatalogTables tables;
@@ -57,22 +52,9 @@ void CDlgSingleGasForm::OnTabStripMenu(const QPoint& position) {
 
 void CDlgSingleGasForm::OnExportDatalog() {
   if (product_ == nullptr || Host() == nullptr) return;
-  Prompt& prompt = Host()->GetPrompt();
-  std::string folder;
-  if (!GetSettingsStore().GetEventFolder(folder) || folder.empty()) folder = GetCommonUtils().EventFolder().string();
-  QString path = prompt.ChooseSaveFile(this, {}, QDir(QString::fromStdString(folder)).filePath(QStringLiteral("*.csv")),
-                                       QStringLiteral("Text Files (*.csv);;All Files (*.*)"));
-  if (path.isEmpty()) return;
-  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
   const LocalTime now = exportNow_ ? exportNow_() : LocalNow();
   const std::string bytes =
       WriteDatalogCsv(MakeEventLogSource(*product_), DatalogFormat(), now, ExportTables(),
                       [](int id) { return GetCommonUtils().LoadUiText(static_cast<unsigned>(id)); });
-  if (!WriteFileAtomically(path.toStdString(), std::string_view(bytes))) {
-    prompt.ShowMessage(this, UiText(kOpenFailedText) + QStringLiteral(" '") + path + QStringLiteral("'"),
-                       Prompt::Icon::kError, Prompt::Buttons::kOk);
-    return;
-  }
-  (void)GetSettingsStore().SetEventFolder(path.toStdString());
-  prompt.ShowMessage(this, UiText(kExportedText), Prompt::Icon::kInformation, Prompt::Buttons::kOk);
+  RunCsvExport(Host()->GetPrompt(), this, EventFolderExport([&bytes](const CsvSink& sink) { return sink(bytes); }));
 }

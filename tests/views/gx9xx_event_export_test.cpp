@@ -23,7 +23,10 @@
 #include "support/widget_test_app.h"
 #include "utils/kivrel/kvcommon.h"
 #include "utils/kivrel/settings_store.h"
+#include "support/render_page.h"
+#include "views/dlg_9xx_certificates.h"
 #include "views/pages/dlg_gx9xx_device_events.h"
+#include "views/program_report_dialogs.h"
 #include "vornedlg/ui_text.h"
 
 namespace {
@@ -276,6 +279,37 @@ TEST_F(EventExportTest, NoInstrumentOrNoFocusedRowSays688) {
   page.OnGenerateCertificate();
   EXPECT_TRUE(host.prompt.Done());
   EXPECT_TRUE(host.dialogs.recordCertificates.empty());
+}
+
+// The program's own certificate dialog behind the opener, as the main window gives it.
+class ProgramDialogsHost : public RecordingViewHost {
+ public:
+  ReportDialogOpener& DialogOpener() override { return program; }
+  ProgramReportDialogs program{prompt};
+};
+
+TEST_F(EventExportTest, TheProgramsOpenerShowsTheGroupInTheCertificateDialog) {
+  ProgramDialogsHost programHost;
+  Page page;
+  page.SetHost(&programHost);
+  page.AttachMultiGas(&multi);
+  AddBumps(page);
+  page.List()->SetFocusCell(0, 0);
+  bool shown = false;
+  programHost.prompt.ExpectModal([&shown](QDialog& dialog) {
+    WaitForQueuedCalls();
+    auto* certificate = dynamic_cast<CDlg9XXCertificates*>(&dialog);
+    ASSERT_NE(certificate, nullptr);
+    EXPECT_TRUE(certificate->IsBumpCertificate());
+    EXPECT_EQ(certificate->CertificateKind(), 4);
+    EXPECT_EQ(certificate->PageData().serial, QStringLiteral("MG0000009"));
+    RenderPage(&dialog, "gx9xx_events_bump_certificate");
+    shown = true;
+    dialog.reject();
+  });
+  page.OnGenerateCertificate();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(programHost.prompt.Done());
 }
 
 }  // namespace

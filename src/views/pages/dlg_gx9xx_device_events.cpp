@@ -22,7 +22,6 @@
 #include "protocol/check_valid.h"
 #include "protocol/instrument_id.h"
 #include "utils/kivrel/kvcommon.h"
-#include "utils/kivrel/settings_store.h"
 #include "views/csv_export.h"
 #include "views/report_dialog_opener.h"
 #include "views/view_host.h"
@@ -46,7 +45,6 @@ constexpr int kResultText = 279;
 constexpr int kTimeText = 281;
 constexpr int kReadingAfterCalText = 280;
 constexpr int kNotAvailableText = 365;
-constexpr int kExportedText = 190;
 constexpr int kNotOfInstrumentText = 688;
 
 // Units and the family codes whose alarm layout differs.
@@ -608,19 +606,11 @@ EventPageCsvSource CDlgGX9xxDeviceEvents::ExportSource() {
 }
 
 void CDlgGX9xxDeviceEvents::OnExportEventLog() {
-  std::string lastFolder;
-  if (!GetSettingsStore().GetEventFolder(lastFolder)) lastFolder.clear();
   const EventPageCsvSource source = ExportSource();
-  CsvExport request;
-  request.lastFolder = lastFolder;
-  request.defaultFolder = GetCommonUtils().EventFolder();
-  request.write = [&source](const CsvSink& sink) {
-    return WriteEventPageCsv(source, [](int id) { return GetCommonUtils().LoadUiText(static_cast<unsigned>(id)); },
-                             sink);
-  };
-  request.storePath = [](const std::string& path) { (void)GetSettingsStore().SetEventFolder(path); };
-  request.doneTextId = kExportedText;
-  RunCsvExport(Boxes(), this, request);
+  RunCsvExport(Boxes(), this, EventFolderExport([&source](const CsvSink& sink) {
+                 return WriteEventPageCsv(
+                     source, [](int id) { return GetCommonUtils().LoadUiText(static_cast<unsigned>(id)); }, sink);
+               }));
 }
 
 std::optional<std::size_t> CDlgGX9xxDeviceEvents::FocusedRecord(RowSource source) const {

@@ -1,8 +1,6 @@
 #include "views/pages/dlg_single_gas_events.h"
 
-#include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -14,10 +12,9 @@
 #include "controls/list_ctrl.h"
 #include "model/product/user_table.h"
 #include "model/single_gas/single_gas.h"
-#include "platform/atomic_file.h"
 #include "platform/legacy_code_page.h"
 #include "utils/kivrel/kvcommon.h"
-#include "utils/kivrel/settings_store.h"
+#include "views/csv_export.h"
 #include "views/view_host.h"
 #include "vornedlg/qt_prompt.h"
 #include "vornedlg/ui_text.h"
@@ -275,20 +272,7 @@ EventLogPage CDlgSingleGasEvents::PageData() const {
 }
 
 void CDlgSingleGasEvents::OnExportEventLog() {
-  std::string folder;
-  if (!GetSettingsStore().GetEventFolder(folder) || folder.empty()) folder = GetCommonUtils().EventFolder().string();
-  QString path = Boxes().ChooseSaveFile(nullptr, {}, QDir(QString::fromStdString(folder)).filePath(QStringLiteral("*.csv")),
-                                        QStringLiteral("Text Files (*.csv);;All Files (*.*)"));
-  if (path.isEmpty()) return;
-  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
   const std::string bytes = WriteEventLogCsv(Source(), PageData(), clock_(), tables_,
                                              [](int id) { return GetCommonUtils().LoadUiText(static_cast<unsigned>(id)); });
-  std::string error;
-  if (!WriteFileAtomically(path.toStdString(), std::string_view(bytes), &error)) {
-    Boxes().ShowMessage(this, UiText(kOpenFailedText) + QStringLiteral(" '") + path + QStringLiteral("'"),
-                        Prompt::Icon::kError, Prompt::Buttons::kOk);
-    return;
-  }
-  (void)GetSettingsStore().SetEventFolder(path.toStdString());
-  Boxes().ShowMessage(this, UiText(kExportedText), Prompt::Icon::kInformation, Prompt::Buttons::kOk);
+  RunCsvExport(Boxes(), this, EventFolderExport([&bytes](const CsvSink& sink) { return sink(bytes); }));
 }
