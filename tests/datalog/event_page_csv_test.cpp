@@ -1,7 +1,7 @@
 // The CSV export of the multi-gas event pages: every layout with and without an instrument byte
 // for byte against golden files, "N/A" after a failed calibration, nothing for an empty list,
-// the real count past 16 bits, quoting of texts that hold separators (read back by Python's
-// csv module) and a failing sink.
+// the real count past 16 bits, quoting of serials, names and gas names that hold separators
+// (read back by Python's csv module) and a failing sink.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +10,7 @@
 #include "datalog/datalog_parser.h"
 #include "datalog/default_datalog_tables.h"
 #include "datalog/event_page_csv.h"
+#include "datalog/fake_tables.h"
 #include "datalog/record_builder.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
@@ -195,6 +196,22 @@ TEST_F(EventPageCsvTest, TextsHoldingSeparatorsAreQuotedAndKeepTheColumns) {
             std::string::npos)
       << alarmsFile;
   EXPECT_EQ(FieldCounts(alarmsFile), FieldCounts(Write(Source(3, true))));
+}
+
+// A gas (sensor) name holding every separator, as a table could name it.
+TEST_F(EventPageCsvTest, AGasNameHoldingSeparatorsIsQuoted) {
+  struct OddNames : FakeTables {
+    std::string SensorName(std::uint16_t type) const override {
+      return (type & 0x0FFF) == 0x02 ? "H2S, \"wet\"\r\nline" : FakeTables::SensorName(type);
+    }
+  } odd;
+  DatalogParser oddParser(odd);
+  const auto bytes = GasTestEvent(11, {2024, 3, 5, 14, 7, 9}, true, 50000, 0x02);
+  ASSERT_EQ(oddParser.ParseRecord(bytes.data(), bytes.size(), 255), 0);
+  bumps = {oddParser.GetBumpRecord(), bumps[1]};
+  const std::string written = Write(Source(1, true));
+  EXPECT_NE(written.find("\r\n3/5/2024,14:07:09,Passed,\"H2S, \"\"wet\"\"\r\nline\"\r\n"), std::string::npos) << written;
+  EXPECT_EQ(FieldCounts(written), FieldCounts(Golden("event_page_bumps.csv")));
 }
 
 TEST_F(EventPageCsvTest, AFailingSinkEndsTheExport) {

@@ -14,6 +14,7 @@
 #include "support/model_read_state.h"
 #include "support/render_page.h"
 #include "support/widget_test_app.h"
+#include "utils/kivrel/kvcommon.h"
 #include "utils/kivrel/settings_store.h"
 #include "views/pages/dlg_event_bump_cal.h"
 #include "views/pages/dlg_gx9xx_device_events.h"
@@ -282,6 +283,24 @@ TEST_F(BumpCalHostTest, EventFilesOfEachFamily) {
     EXPECT_EQ(Rows(host, 0), 3);
     EXPECT_EQ(host.Page(1)->GetBumpRecords().size(), 1u);
     EXPECT_EQ(host.Page(2)->GetCalibrationRecords().size(), 1u);
+    // Without an instrument the exports name the file's instrument: the general events with
+    // their serial column, the bump and calibration pages by the records' serial text.
+    const auto exported = [&host](int page) {
+      std::string out;
+      EXPECT_TRUE(WriteEventPageCsv(host.Page(page)->ExportSource(),
+                                    [](int id) { return GetCommonUtils().LoadUiText(static_cast<unsigned>(id)); },
+                                    [&out](std::string_view bytes) {
+                                      out.append(bytes);
+                                      return true;
+                                    }));
+      return out;
+    };
+    EXPECT_EQ(exported(0).substr(0, 42), "Log Type,Alarm Event Log\r\nTotal Number,3\r\n");
+    EXPECT_NE(exported(0).find(",SN1234567890\r\n"), std::string::npos);
+    for (int page : {1, 2}) {
+      EXPECT_EQ(host.Page(page)->GetRecordSerial(), "SN1234567890");
+      EXPECT_NE(exported(page).find("\r\nSerial No.,SN1234567890\r\nTotal Number,1\r\n"), std::string::npos) << page;
+    }
   }
   {
     SCOPED_TRACE("a count beyond the image is cut to its whole records; a short image is refused");

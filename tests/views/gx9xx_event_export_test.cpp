@@ -158,6 +158,10 @@ TEST_F(EventExportTest, CancelEmptyPageAndUnwritableTarget) {
   page.OnExportEventLog();
   EXPECT_TRUE(host.prompt.Done());
   EXPECT_EQ(host.prompt.messages.size(), 0u);
+  std::string folder;
+  ASSERT_TRUE(GetSettingsStore().GetEventFolder(folder));
+  EXPECT_EQ(std::filesystem::path(folder), dir.path());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0) << "nothing written";
 
   // An empty page: an empty file, and the export still reports success.
   const std::filesystem::path file = dir.path() / "empty.csv";
@@ -177,7 +181,6 @@ TEST_F(EventExportTest, CancelEmptyPageAndUnwritableTarget) {
   EXPECT_TRUE(host.prompt.Done());
   EXPECT_EQ(host.prompt.prompts.back().icon, Prompt::Icon::kError);
   EXPECT_EQ(ReadBytes(file), "old");
-  std::string folder;
   ASSERT_TRUE(GetSettingsStore().GetEventFolder(folder));
   EXPECT_EQ(std::filesystem::path(folder), dir.path());
 }
