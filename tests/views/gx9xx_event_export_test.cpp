@@ -292,27 +292,35 @@ class ProgramDialogsHost : public RecordingViewHost {
 };
 
 TEST_F(EventExportTest, TheProgramsOpenerShowsTheGroupInTheCertificateDialog) {
-  ProgramDialogsHost programHost;
-  Page page;
-  page.SetHost(&programHost);
-  page.AttachMultiGas(&multi);
-  AddBumps(page);
-  page.List()->SetFocusCell(0, 0);
-  bool shown = false;
-  programHost.prompt.ExpectModal([&shown](QDialog& dialog) {
-    WaitForQueuedCalls();
-    auto* certificate = dynamic_cast<CDlg9XXCertificates*>(&dialog);
-    ASSERT_NE(certificate, nullptr);
-    EXPECT_TRUE(certificate->IsBumpCertificate());
-    EXPECT_EQ(certificate->CertificateKind(), 4);
-    EXPECT_EQ(certificate->PageData().serial, QStringLiteral("MG0000009"));
-    RenderPage(&dialog, "gx9xx_events_bump_certificate");
-    shown = true;
-    dialog.reject();
-  });
-  page.OnGenerateCertificate();
-  EXPECT_TRUE(shown);
-  EXPECT_TRUE(programHost.prompt.Done());
+  for (const int kind : {Page::kBumps, Page::kCalibrations}) {
+    ProgramDialogsHost programHost;
+    Page page;
+    page.SetHost(&programHost);
+    page.AttachMultiGas(&multi);
+    if (kind == Page::kBumps) {
+      AddBumps(page);
+    } else {
+      page.SetupColumns(Page::kCalibrations, 11);
+      page.AddCalibrationEvent(Calibration({2024, 3, 5, 9, 0, 0}, true, kCo));
+      page.AddCalibrationEvent(Calibration({2024, 3, 5, 8, 0, 0}, false, kO2));
+    }
+    page.List()->SetFocusCell(0, 0);
+    bool shown = false;
+    programHost.prompt.ExpectModal([&shown, kind](QDialog& dialog) {
+      WaitForQueuedCalls();
+      auto* certificate = dynamic_cast<CDlg9XXCertificates*>(&dialog);
+      ASSERT_NE(certificate, nullptr);
+      EXPECT_EQ(certificate->IsBumpCertificate(), kind == Page::kBumps);
+      EXPECT_EQ(certificate->CertificateKind(), 4);
+      EXPECT_EQ(certificate->PageData().serial, QStringLiteral("MG0000009"));
+      RenderPage(&dialog, kind == Page::kBumps ? "gx9xx_events_bump_certificate" : "gx9xx_events_calibration_certificate");
+      shown = true;
+      dialog.reject();
+    });
+    page.OnGenerateCertificate();
+    EXPECT_TRUE(shown) << kind;
+    EXPECT_TRUE(programHost.prompt.Done());
+  }
 }
 
 }  // namespace
