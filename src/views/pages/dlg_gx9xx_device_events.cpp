@@ -107,6 +107,27 @@ std::uint16_t AlarmGasId(const DatalogAlarmRecord& record) {
   return library.FindIdByFormula(record.GetFieldText(0));
 }
 
+// The one sensor of a photo-ionisation instrument in the form the certificate reads.
+MultiGasSensorRecord SensorRecordOf(const SensorInfoRecord& info) {
+  MultiGasSensorRecord sensor;
+  sensor.enabled = 1;
+  sensor.sensorId = info.sensorId;
+  sensor.moduleId = info.sensorId;
+  std::copy(info.serialNumber.begin(), info.serialNumber.end(), sensor.serialNumber.begin());
+  sensor.serialNumber.back() = '\0';
+  sensor.highAlarm = static_cast<std::int32_t>(info.high);
+  sensor.lowAlarm = static_cast<std::int32_t>(info.low);
+  sensor.stelAlarm = static_cast<std::int32_t>(info.stel);
+  sensor.twaAlarm = static_cast<std::int32_t>(info.twa);
+  sensor.span = static_cast<std::int32_t>(info.span);
+  sensor.range = static_cast<std::int32_t>(info.range);
+  sensor.decimals = info.decimalPlaces;
+  sensor.unit = info.unitId;
+  sensor.measurementGasId = info.measurementGasId;
+  sensor.calibrationGasId = info.calibrationGasId;
+  return sensor;
+}
+
 }  // namespace
 
 CDlgGX9xxDeviceEvents::CDlgGX9xxDeviceEvents(QWidget* parent)
@@ -638,24 +659,7 @@ RecordCertificateInstrument CDlgGX9xxDeviceEvents::CertificateInstrument() const
   instrument.serial = product->GetProductSn();
   instrument.model = product->GetProductModel();
   if (pid_ != nullptr) {
-    const SensorInfoRecord* info = pid_->FillSensorInfoRecord();
-    MultiGasSensorRecord sensor;
-    sensor.enabled = 1;
-    sensor.sensorId = info->sensorId;
-    sensor.moduleId = info->sensorId;
-    std::copy(info->serialNumber.begin(), info->serialNumber.end(), sensor.serialNumber.begin());
-    sensor.serialNumber.back() = '\0';
-    sensor.highAlarm = static_cast<std::int32_t>(info->high);
-    sensor.lowAlarm = static_cast<std::int32_t>(info->low);
-    sensor.stelAlarm = static_cast<std::int32_t>(info->stel);
-    sensor.twaAlarm = static_cast<std::int32_t>(info->twa);
-    sensor.span = static_cast<std::int32_t>(info->span);
-    sensor.range = static_cast<std::int32_t>(info->range);
-    sensor.decimals = info->decimalPlaces;
-    sensor.unit = info->unitId;
-    sensor.measurementGasId = info->measurementGasId;
-    sensor.calibrationGasId = info->calibrationGasId;
-    instrument.sensors.push_back(sensor);
+    instrument.sensors.push_back(SensorRecordOf(*pid_->FillSensorInfoRecord()));
     instrument.gasLibraryVersion = pid_->GetGasLibraryVersion();
   } else if (multi_ != nullptr) {
     const std::size_t count = std::min<std::size_t>(multi_->GetSensorModuleCount(), MultiGas::kMaxSensors);
