@@ -24,7 +24,6 @@
 #include "views/form_widgets.h"
 #include "views/udisk/disk_file_controls.h"
 #include "views/station/leading_number.h"
-#include "views/udisk/disk_config_read.h"
 #include "vornedlg/qt_prompt.h"
 #include "vornedlg/ui_text.h"
 
@@ -181,6 +180,7 @@ QWidget* CDlgGX920TUCfg::BuildFirmwareGroup() {
 
 void CDlgGX920TUCfg::SetPrompt(Prompt* prompt) {
   prompt_ = prompt;
+  files_.reset();
   if (grid_ != nullptr) grid_->SetPrompt(&GetPrompt());
 }
 
@@ -193,6 +193,15 @@ Prompt& CDlgGX920TUCfg::GetPrompt() {
 void CDlgGX920TUCfg::SetDriveLetter(const std::string& mountFolder) {
   diskFolder_ = mountFolder;
   model_ = std::make_unique<CCfgDoxaDock>();
+  Files().SetDrive(mountFolder);
+}
+
+DoxaDiskFiles<CCfgDoxaDock>& CDlgGX920TUCfg::Files() {
+  if (!files_) {
+    files_ = std::make_unique<DoxaDiskFiles<CCfgDoxaDock>>(*this, GetPrompt(), this);
+    files_->SetDrive(diskFolder_);
+  }
+  return *files_;
 }
 
 void CDlgGX920TUCfg::DestroyModel() {
@@ -206,26 +215,24 @@ void CDlgGX920TUCfg::DestroyModel() {
 
 // ---- showing the configuration ---------------------------------------------------------------
 
-bool CDlgGX920TUCfg::LoadConfigFile(const std::string& path) {
-  if (!LoadDockConfig(path)) return false;
-  ShowControls();
-  return true;
+bool CDlgGX920TUCfg::LoadConfigFile(const QString& path) {
+  const DoxaDiskFiles<CCfgDoxaDock>::ReadResult read = LoadDockConfig(path);
+  // A damaged file leaves the model's defaults: they are shown, never the previous disk's values
+  // that a Write would otherwise copy onto this disk.
+  if (read.fill) ShowControls();
+  return read.result;
 }
 
-bool CDlgGX920TUCfg::LoadDockConfig(const std::string& path) {
+DoxaDiskFiles<CCfgDoxaDock>::ReadResult CDlgGX920TUCfg::LoadDockConfig(const QString& path) {
   if (!model_) model_ = std::make_unique<CCfgDoxaDock>();
-  const std::filesystem::path file = path.empty() ? GetConfigFilePath() : std::filesystem::path(path);
-  const doxa_block_file::Result result = ReadDiskConfigFile(file, *model_);
-  if (result.status == doxa_block_file::Status::kMissing) return true;
-  if (!result.ok()) {
-    LOG(WARNING) << "the docking-unit configuration " << file << " is not shown: " << result.detail;
-    // A refused file leaves the model's defaults; they are shown, never the previous disk's values.
-    if (result.status == doxa_block_file::Status::kRefused) ShowControls();
-    return false;
-  }
-  configPath_->setText(QString::fromStdString(file.string()));
-  return true;
+  return Files().ReadConfig(*model_, path);
 }
+
+std::uint32_t CDlgGX920TUCfg::ConfigProductId() const { return CCfgDoxaDock::kConfigProductId; }
+
+void CDlgGX920TUCfg::ShowConfigPath(const QString& path) { configPath_->setText(path); }
+
+void CDlgGX920TUCfg::ShowFirmwarePath(const QString& path) { firmwarePath_->setText(path); }
 
 void CDlgGX920TUCfg::ShowControls() {
   version_->setText(QString::number(model_->GetVersion()));
@@ -409,17 +416,3 @@ bool CDlgGX920TUCfg::ChannelGridToModel() {
   }
   return false;
 }
-
-// ---- the disk's paths -----------------------------------------------------------------------
-
-std::filesystem::path CDlgGX920TUCfg::MakeConfigFolder() const {
-  return MakeDiskFolder(diskFolder_, DoxaBlockImage::kConfigFolder, CCfgDoxaDock::kSubFolder);
-}
-
-std::filesystem::path CDlgGX920TUCfg::MakeFirmwareFolder() const {
-  return MakeDiskFolder(diskFolder_, DoxaBlockImage::kFirmwareFolder, CCfgDoxaDock::kSubFolder);
-}
-
-std::filesystem::path CDlgGX920TUCfg::GetConfigFilePath() const { return MakeConfigFolder() / CCfgDoxaDock::kConfigFile; }
-
-std::filesystem::path CDlgGX920TUCfg::GetFirmwarePattern() const { return MakeFirmwareFolder() / "*.KFW"; }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "controls/gas_inlet_record.h"
+#include "views/udisk/doxa_disk_files.h"
 
 class CCfgDoxaDock;
 class CChanelGridCtrl;
@@ -25,7 +26,7 @@ class QVBoxLayout;
 // The "Configuration Information" page of a docking box's USB disk: the box's own configuration
 // (CONFIG/DOCK/DCFG.BIN): hibernate timeout, maximum bump and purge times, the functions its
 // user may run and its two calibration-gas channels, edited in the gas-inlet grid.
-class CDlgGX920TUCfg : public QWidget {
+class CDlgGX920TUCfg : public QWidget, public DoxaConfigPage {
   Q_OBJECT
 
  public:
@@ -46,17 +47,22 @@ class CDlgGX920TUCfg : public QWidget {
   const std::string& DiskFolder() const { return diskFolder_; }
   CCfgDoxaDock* Model() const { return model_.get(); }
 
-  // Reads the file (empty: the disk's DCFG.BIN) and shows it; false when it could not be shown.
-  bool LoadConfigFile(const std::string& path = {});
-  bool LoadDockConfig(const std::string& path);
+  // Reads the file (empty: the disk's DCFG.BIN) and shows it; false when it could not be read
+  // (a damaged file shows the defaults and still gives false).
+  bool LoadConfigFile(const QString& path = {}) override;
+  // The read alone, with its messages.
+  DoxaDiskFiles<CCfgDoxaDock>::ReadResult LoadDockConfig(const QString& path);
   // No model and no grid until the next disk.
   void DestroyModel();
 
   // Every check, loud; false at the first that refuses.
-  bool ValidateControls();
+  bool ValidateControls() override;
   // Copies the controls into the model; false at the first value the model or the grid
   // refused (nothing after it is copied).
-  bool ValuesToModel();
+  bool ValuesToModel() override;
+  std::uint32_t ConfigProductId() const override;
+  void ShowConfigPath(const QString& path) override;
+  void ShowFirmwarePath(const QString& path) override;
 
   bool ValidateVersion(bool silent);
   bool ValidateHibernate(bool silent);
@@ -70,11 +76,8 @@ class CDlgGX920TUCfg : public QWidget {
   void OnInletGridRebuilt();
   const GasInletRecord& ChannelRecord(int channel) const { return channels_.at(static_cast<std::size_t>(channel)); }
 
-  // ---- the disk's paths; the folders are created on the way ----
-  std::filesystem::path MakeConfigFolder() const;
-  std::filesystem::path MakeFirmwareFolder() const;
-  std::filesystem::path GetConfigFilePath() const;
-  std::filesystem::path GetFirmwarePattern() const;
+  // The disk's configuration and firmware files.
+  DoxaDiskFiles<CCfgDoxaDock>& Files();
 
   // ---- buttons ----
   void OnBnClickedWrite();
@@ -114,6 +117,7 @@ class CDlgGX920TUCfg : public QWidget {
   std::map<int, Check> checks_;
   std::string diskFolder_;
   std::unique_ptr<CCfgDoxaDock> model_;
+  std::unique_ptr<DoxaDiskFiles<CCfgDoxaDock>> files_;
   std::array<GasInletRecord, kChannels> channels_{};
 
   CColorEdit* version_ = nullptr;

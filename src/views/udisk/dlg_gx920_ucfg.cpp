@@ -27,7 +27,6 @@
 #include "views/udisk/disk_file_controls.h"
 #include "views/pages/dlg_event_bump_cal.h"
 #include "views/pages/dlg_usb_sensor.h"
-#include "views/udisk/disk_config_read.h"
 #include "vornedlg/qt_prompt.h"
 #include "vornedlg/ui_text.h"
 
@@ -194,6 +193,7 @@ void CDlgGX920UCfg::InsertSensorTabs() {
 
 void CDlgGX920UCfg::SetPrompt(Prompt* prompt) {
   prompt_ = prompt;
+  files_.reset();
   for (CDlgUsbSensor* sensor : sensors_) sensor->SetPrompt(&GetPrompt());
 }
 
@@ -210,12 +210,22 @@ CDlgUsbSensor* CDlgGX920UCfg::SensorPage(int index) const {
 void CDlgGX920UCfg::SetDriveLetter(const std::string& mountFolder) {
   diskFolder_ = mountFolder;
   model_ = std::make_unique<CCfgDoxa>();
+  Files().SetDrive(mountFolder);
+}
+
+DoxaDiskFiles<CCfgDoxa>& CDlgGX920UCfg::Files() {
+  if (!files_) {
+    files_ = std::make_unique<DoxaDiskFiles<CCfgDoxa>>(*this, GetPrompt(), this);
+    files_->SetDrive(diskFolder_);
+  }
+  return *files_;
 }
 
 // ---- the configuration -------------------------------------------------------------------
 
-bool CDlgGX920UCfg::LoadConfigFile(const std::string& path) {
-  if (!LoadInstrumentConfig(path)) return false;
+bool CDlgGX920UCfg::LoadConfigFile(const QString& path) {
+  const DoxaDiskFiles<CCfgDoxa>::ReadResult read = LoadInstrumentConfig(path);
+  if (!read.fill) return false;
   const std::uint8_t mask = model_->GetEnableFunction();
   for (int bit = 0; bit < kEnableFunctionBits; ++bit) functions_[static_cast<std::size_t>(bit)]->setChecked((mask >> bit) & 1U);
   ShowSensors(mask);
@@ -224,25 +234,23 @@ bool CDlgGX920UCfg::LoadConfigFile(const std::string& path) {
   } else {
     ShowEventArea(false);
   }
-  return true;
+  return read.result;
 }
 
-bool CDlgGX920UCfg::LoadInstrumentConfig(const std::string& path) {
+DoxaDiskFiles<CCfgDoxa>::ReadResult CDlgGX920UCfg::LoadInstrumentConfig(const QString& path) {
   if (!model_) model_ = std::make_unique<CCfgDoxa>();
-  const std::filesystem::path file = path.empty() ? GetConfigFilePath() : std::filesystem::path(path);
-  const doxa_block_file::Result result = ReadDiskConfigFile(file, *model_);
-  if (result.status == doxa_block_file::Status::kMissing) {
+  const DoxaDiskFiles<CCfgDoxa>::ReadResult read = Files().ReadConfig(*model_, path);
+  if (read.missing) {
     edition_->setCurrentIndex(kDefaultEdition);
-    return true;
+  } else if (read.fill) {
+    SelectEdition(read.productId);
   }
-  if (result.status == doxa_block_file::Status::kWrongProduct || result.status == doxa_block_file::Status::kReadFailed) {
-    LOG(WARNING) << "the instrument configuration " << file << " is not shown: " << result.detail;
-    return false;
-  }
-  configPath_->setText(QString::fromStdString(file.string()));
-  SelectEdition(result.productId);
-  return true;
+  return read;
 }
+
+void CDlgGX920UCfg::ShowConfigPath(const QString& path) { configPath_->setText(path); }
+
+void CDlgGX920UCfg::ShowFirmwarePath(const QString& path) { firmwarePath_->setText(path); }
 
 void CDlgGX920UCfg::ShowSensors(std::uint8_t mask) {
   const std::size_t count = std::min<std::size_t>(model_->GetSensorNumber(), kSensorPages);
@@ -371,18 +379,6 @@ bool CDlgGX920UCfg::SensorPagesToModel() {
 }
 
 // ---- the disk's paths -----------------------------------------------------------------------
-
-std::filesystem::path CDlgGX920UCfg::GetConfigFolder() const {
-  return MakeDiskFolder(diskFolder_, DoxaBlockImage::kConfigFolder, CCfgDoxa::kSubFolder);
-}
-
-std::filesystem::path CDlgGX920UCfg::GetFirmwareFolder() const {
-  return MakeDiskFolder(diskFolder_, DoxaBlockImage::kFirmwareFolder, CCfgDoxa::kSubFolder);
-}
-
-std::filesystem::path CDlgGX920UCfg::GetConfigFilePath() const { return GetConfigFolder() / CCfgDoxa::kConfigFile; }
-
-std::filesystem::path CDlgGX920UCfg::GetFirmwarePattern() const { return GetFirmwareFolder() / "*.KFW"; }
 
 std::filesystem::path CDlgGX920UCfg::GetLogsFolder() const {
   return MakeDiskFolder(diskFolder_, kLogsFolder, nullptr);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "protocol/gas_lib.h"
+#include "views/udisk/doxa_disk_files.h"
 
 class CCfgDoxa;
 class CDlgEventBumpCal;
@@ -34,7 +35,7 @@ struct DoxaEventFileRecord {
 // instruments docked in it (CONFIG/DOXA/MCFG.BIN): the edition, which sensor settings the box
 // enforces and eight sensors with their limits and intervals; below it the event files the box
 // kept in LOGS, one tab per instrument serial.
-class CDlgGX920UCfg : public QWidget {
+class CDlgGX920UCfg : public QWidget, public DoxaConfigPage {
   Q_OBJECT
 
  public:
@@ -58,8 +59,9 @@ class CDlgGX920UCfg : public QWidget {
 
   // Reads the file (empty: the disk's MCFG.BIN) into the model and fills the page; false when
   // nothing could be shown.
-  bool LoadConfigFile(const std::string& path = {});
-  bool LoadInstrumentConfig(const std::string& path);
+  bool LoadConfigFile(const QString& path = {}) override;
+  // The read alone, with its messages; the edition follows the file.
+  DoxaDiskFiles<CCfgDoxa>::ReadResult LoadInstrumentConfig(const QString& path);
   void SelectSensorTab(int index);
   int SelectedSensorTab() const;
   bool HasDoxaEventFiles() const;
@@ -68,23 +70,24 @@ class CDlgGX920UCfg : public QWidget {
 
   // The combo's edition as a product id; 0x00120EFC for anything but items 0 to 2.
   std::uint32_t GetEditionProductId() const;
+  std::uint32_t ConfigProductId() const override { return GetEditionProductId(); }
   // Selects the combo item of a configuration file's product id.
   void SelectEdition(std::uint32_t productId);
   int EditionIndex() const;
 
   // Every check with its message; false at the first that fails.
-  bool ValidateControls();
+  bool ValidateControls() override;
   // Copies the check boxes and the sensor pages into the model; false (nothing more copied)
   // when the model refused a value.
-  bool ValuesToModel();
+  bool ValuesToModel() override;
+  void ShowConfigPath(const QString& path) override;
+  void ShowFirmwarePath(const QString& path) override;
   // 1 << bit enables that edit on every sensor page, its complement disables it.
   void EnableSensorEdit(std::uint8_t mask);
 
-  // ---- the disk's paths; the folders are created on the way ----
-  std::filesystem::path GetConfigFolder() const;
-  std::filesystem::path GetFirmwareFolder() const;
-  std::filesystem::path GetConfigFilePath() const;
-  std::filesystem::path GetFirmwarePattern() const;
+  // The disk's configuration and firmware files.
+  DoxaDiskFiles<CCfgDoxa>& Files();
+  // The disk's LOGS folder, created when missing.
   std::filesystem::path GetLogsFolder() const;
 
   // ---- buttons ----
@@ -138,6 +141,7 @@ class CDlgGX920UCfg : public QWidget {
   std::map<int, Routine> checks_;
   std::string diskFolder_;
   std::unique_ptr<CCfgDoxa> model_;
+  std::unique_ptr<DoxaDiskFiles<CCfgDoxa>> files_;
   GasLib gasLib_;
   std::vector<DoxaEventFileRecord> eventFiles_;
   std::vector<std::string> serials_;

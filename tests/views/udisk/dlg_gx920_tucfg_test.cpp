@@ -90,7 +90,7 @@ TEST_F(TUCfgPageTest, NoFileShowsTheDefaultsAndWriteCreatesThem) {
   Edit(1028)->setText("45");
   QCheckBox* bump = FindById<QCheckBox>(&page, 1494);
   QTest::mouseClick(bump, Qt::LeftButton, {}, QPoint(6, bump->height() / 2));
-  prompt.ExpectMessage(Prompt::Answer::kOk);
+  prompt.ExpectMessage(Prompt::Answer::kOk, UiText(6701));
   ClickWrite();
   ASSERT_TRUE(prompt.Done());
   const std::vector<std::uint8_t> bytes = FileBytes(ConfigFile());
@@ -182,7 +182,7 @@ TEST_F(TUCfgPageTest, OneChannelShowsOneInletAndWrites) {
   EXPECT_EQ(page.ChannelGrid()->GetGasRowGroups(), 2);
   EXPECT_FALSE(page.ChannelGrid()->CellText(CChanelGridCtrl::kLotRow, 1).isEmpty());
   EXPECT_TRUE(page.ChannelGrid()->CellText(CChanelGridCtrl::kLotRow, 2).isEmpty());
-  prompt.ExpectMessage(Prompt::Answer::kOk);
+  prompt.ExpectMessage(Prompt::Answer::kOk, UiText(6701));
   ClickWrite();
   EXPECT_TRUE(prompt.Done());
   CCfgDoxaDock back;
@@ -198,8 +198,9 @@ TEST_F(TUCfgPageTest, ADamagedFileShowsTheDefaultsNotThePreviousDisk) {
   std::vector<std::uint8_t> bytes = FileBytes(ConfigFile());
   bytes[bytes.size() - 2] ^= 0x33;
   FakeReportDisk::Write(ConfigFile(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  prompt.AllowMessages();
+  prompt.ExpectMessage(Prompt::Answer::kOk, UiText(6702));
   EXPECT_FALSE(page.LoadConfigFile());
+  EXPECT_TRUE(prompt.Done());
   CCfgDoxaDock defaults;
   defaults.SetDefaults();
   EXPECT_EQ(Edit(1028)->text(), QString::number(defaults.GetBumpTime()));

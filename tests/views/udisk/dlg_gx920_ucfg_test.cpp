@@ -22,6 +22,7 @@
 #include "support/fake_prompt.h"
 #include "support/fake_report_disk.h"
 #include "support/render_page.h"
+#include "support/temp_dir.h"
 #include "support/widget_driver.h"
 #include "support/widget_test_app.h"
 #include "utils/kivrel/settings_store.h"
@@ -107,9 +108,10 @@ TEST_F(UCfgPageTest, NoFileShowsTheDefaultsAndWriteCreatesTheGlobalEdition) {
   page.show();
   RenderPage(&page, "udisk_instrument_config");
 
-  prompt.ExpectMessage(Prompt::Answer::kOk);
+  prompt.ExpectMessage(Prompt::Answer::kOk, UiText(6701));
   FindById<QPushButton>(&page, 1498)->click();
   EXPECT_TRUE(prompt.Done());
+  EXPECT_EQ(page.ConfigPathEdit()->text().toStdString(), ConfigFile().string());
   const std::vector<std::uint8_t> bytes = FileBytes(ConfigFile());
   ASSERT_GE(bytes.size(), 5u);
   EXPECT_EQ(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24, static_cast<int>(kGlobal));
@@ -156,8 +158,9 @@ TEST_F(UCfgPageTest, RefusedAndDamagedFiles) {
     ASSERT_TRUE(dbf::WriteConfigFile(Disk(), dock).ok());
     std::filesystem::copy_file(disk.Root() / "CONFIG" / "DOCK" / "DCFG.BIN", ConfigFile(),
                                std::filesystem::copy_options::overwrite_existing);
-    prompt.AllowMessages();
+    prompt.ExpectMessage(Prompt::Answer::kOk, UiText(6703));
     EXPECT_FALSE(page.LoadConfigFile());
+    EXPECT_TRUE(prompt.Done());
     EXPECT_EQ(SensorEdit(0, 1218)->text(), "77");
     EXPECT_EQ(page.Model()->GetBumpInterval(0), 77);
   }
@@ -167,7 +170,9 @@ TEST_F(UCfgPageTest, RefusedAndDamagedFiles) {
     std::vector<std::uint8_t> bytes = FileBytes(ConfigFile());
     bytes[bytes.size() - 3] ^= 0x5A;
     WriteBytes(ConfigFile(), bytes);
+    prompt.ExpectMessage(Prompt::Answer::kOk, UiText(6702));
     EXPECT_TRUE(page.LoadConfigFile());
+    EXPECT_TRUE(prompt.Done());
     CCfgDoxa defaults;
     defaults.SetDefaults();
     EXPECT_EQ(page.Model()->GetBumpInterval(0), defaults.GetBumpInterval(0));
@@ -218,10 +223,15 @@ TEST_F(UCfgPageTest, EnterAndTabInThePathEdits) {
   QTest::keyClick(firmware, Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), config);
 
-  prompt.ExpectMessage(Prompt::Answer::kOk);
+  prompt.ExpectMessage(Prompt::Answer::kOk, UiText(6701));
   QTest::keyClick(config, Qt::Key_Return);
   EXPECT_TRUE(prompt.Done());
   EXPECT_TRUE(std::filesystem::exists(ConfigFile())) << "Enter in the configuration path writes";
+  prompt.ExpectOpenFile(QString());
+  QTest::keyClick(firmware, Qt::Key_Enter);
+  EXPECT_TRUE(prompt.Done()) << "Enter in the firmware path browses for a package";
+  ASSERT_EQ(prompt.prompts.size(), 2u);
+  EXPECT_EQ(prompt.prompts[1].kind, FakePrompt::Kind::kOpenFile);
 
   // Enter elsewhere does nothing (no prompt is expected).
   QTest::keyClick(SensorEdit(0, 1040), Qt::Key_Return);
@@ -253,6 +263,23 @@ TEST_F(UCfgPageTest, O2AndLelSensorsKeepTheirStelAndTwa) {
   }
   EXPECT_EQ(page.Model()->GetStelAlarm(2), 7000) << "a CO sensor takes the edit";
   EXPECT_EQ(page.Model()->GetTwaAlarm(2), 3000);
+}
+
+TEST_F(UCfgPageTest, LoadTakesATemplateFromAnywhere) {
+  TempDir elsewhere;
+  WriteConfig(0x00120001, [](CCfgDoxa& c) { (void)c.SetCalibrationInterval(3, 45); });
+  const std::filesystem::path copy = elsewhere.path() / "TEMPLATE.BIN";
+  std::filesystem::copy_file(ConfigFile(), copy);
+  std::filesystem::remove(ConfigFile());
+  ASSERT_TRUE(page.LoadConfigFile());
+  ASSERT_EQ(Edition()->currentIndex(), 1);
+  prompt.ExpectOpenFile(QString::fromStdString(copy.string()));
+  FindById<QPushButton>(&page, 1502)->click();
+  EXPECT_TRUE(prompt.Done());
+  EXPECT_EQ(Edition()->currentIndex(), 0);
+  EXPECT_EQ(SensorEdit(3, 1045)->text(), "45");
+  EXPECT_EQ(page.ConfigPathEdit()->text().toStdString(), copy.string());
+  EXPECT_FALSE(std::filesystem::exists(ConfigFile())) << "the disk's file is written only by Write";
 }
 
 TEST_F(UCfgPageTest, SensorTabIsRemembered) {
