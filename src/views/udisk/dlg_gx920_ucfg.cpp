@@ -156,7 +156,8 @@ QWidget* CDlgGX920UCfg::BuildSensorArea() {
   layout->setSpacing(0);
   layout->addWidget(sensorTabs_);
   layout->addWidget(sensorStack_, 1);
-  connect(sensorTabs_, &QTabBar::tabBarClicked, this, [this](int index) { OnSensorTabChanged(index); });
+  // A user's choice, by mouse or keys; the page's own selections block the signal.
+  connect(sensorTabs_, &QTabBar::currentChanged, this, [this](int index) { OnSensorTabChanged(index); });
   return area;
 }
 
@@ -173,12 +174,7 @@ QWidget* CDlgGX920UCfg::BuildEventArea() {
   layout->setSpacing(0);
   layout->addWidget(serialTabs_);
   layout->addWidget(eventPage_, 1);
-  connect(serialTabs_, &QTabBar::tabBarClicked, this, [this](int index) {
-    if (index >= 0 && index != serialTabs_->currentIndex()) {
-      serialTabs_->setCurrentIndex(index);
-      ShowSerialEvents(index);
-    }
-  });
+  connect(serialTabs_, &QTabBar::currentChanged, this, [this](int index) { ShowSerialEvents(index); });
   return eventArea_;
 }
 
@@ -267,8 +263,7 @@ void CDlgGX920UCfg::ShowSensors(std::uint8_t mask) {
     sensors_[i]->SetSensor(settings);
     sensors_[i]->SetEditMask(mask);
   }
-  sensorTabs_->setCurrentIndex(0);
-  sensorStack_->setCurrentIndex(0);
+  SelectSensorTab(0);
 }
 
 void CDlgGX920UCfg::SelectSensorTab(int index) {

@@ -289,6 +289,10 @@ TEST_F(UCfgPageTest, SensorTabIsRemembered) {
   QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(5).center());
   EXPECT_EQ(page.SelectedSensorTab(), 5);
   EXPECT_EQ(GetSettingsStore().GetGx920UCfgTabId(), 5);
+  QTest::keyClick(tabs, Qt::Key_Right);
+  EXPECT_EQ(page.SelectedSensorTab(), 6) << "the keys choose a tab as the mouse does";
+  QTest::keyClick(tabs, Qt::Key_Left);
+  EXPECT_EQ(GetSettingsStore().GetGx920UCfgTabId(), 5);
   ASSERT_TRUE(page.LoadConfigFile());
   EXPECT_EQ(page.SelectedSensorTab(), 0);
   page.SelectSensorTab(GetSettingsStore().GetGx920UCfgTabId());
