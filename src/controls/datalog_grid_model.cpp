@@ -8,31 +8,12 @@
 #include <limits>
 #include <numeric>
 
+#include "datalog/datalog_value_text.h"
 #include "protocol/check_valid.h"
-#include "protocol/convert_helper.h"
-#include "protocol/value_codec.h"
 
 namespace {
 
-constexpr std::uint32_t kUnitPpm = 2;
-constexpr std::uint32_t kUnitPercent = 3;
-constexpr std::uint32_t kUnitLel = 4;
 constexpr std::int64_t kEmptyKey = std::numeric_limits<std::int64_t>::min();
-
-// The reading's raw integer: the float truncated toward zero, saturated to 32 bits.
-std::int32_t ReadingRaw(float reading) {
-  if (reading >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-  if (reading <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(reading);
-}
-
-float Decode(std::uint32_t unit, std::int32_t raw) {
-  switch (unit) {
-    case kUnitPercent: return ValueCodec::DecodePercent(raw);
-    case kUnitLel: return ValueCodec::DecodeLel(raw);
-    default: return ValueCodec::DecodePpm(raw);
-  }
-}
 
 }  // namespace
 
@@ -135,13 +116,13 @@ QString DatalogGridModel::CellText(int row, int column) const {
   switch (plan->kind) {
     case Kind::kReading:
       if (std::isnan(triple->reading)) return {};
-      raw = ReadingRaw(triple->reading);
+      raw = MultiGasReadingRaw(triple->reading);
       break;
     case Kind::kStel: raw = static_cast<std::int32_t>(triple->stel); break;
     case Kind::kTwa: raw = static_cast<std::int32_t>(triple->twa); break;
     default: break;
   }
-  return QString::fromStdString(GetConvertHelper().FormatFloat(Decode(plan->unit, raw), plan->decimals));
+  return QString::fromStdString(MultiGasValueText(plan->unit, raw, plan->decimals));
 }
 
 std::int64_t DatalogGridModel::SortKey(std::size_t row, const Column& column) const {
@@ -149,7 +130,7 @@ std::int64_t DatalogGridModel::SortKey(std::size_t row, const Column& column) co
   const DatalogValueTriple* triple = Triple(row, column.sensor);
   if (triple == nullptr) return kEmptyKey;
   switch (column.kind) {
-    case Kind::kReading: return std::isnan(triple->reading) ? kEmptyKey : ReadingRaw(triple->reading);
+    case Kind::kReading: return std::isnan(triple->reading) ? kEmptyKey : MultiGasReadingRaw(triple->reading);
     case Kind::kStel: return static_cast<std::int32_t>(triple->stel);
     case Kind::kTwa: return static_cast<std::int32_t>(triple->twa);
     default: return kEmptyKey;

@@ -5,11 +5,8 @@
 #include <QPalette>
 
 #include "controls/multi_line_header_view.h"
+#include "datalog/multi_gas_channel_layout.h"
 #include "model/multi_gas/multi_gas_record.h"
-#include "protocol/instrument_id.h"
-#include "protocol/measurement_unit.h"
-#include "protocol/sensor_type.h"
-#include "utils/kivrel/sensor_gas_table.h"
 #include "vornedlg/ui_text.h"
 
 namespace {
@@ -21,10 +18,6 @@ constexpr int kTimeMargin = 12;
 constexpr int kSingleReadingWidth = 80;
 constexpr int kReadingWidth = 60;
 constexpr int kAverageWidth = 50;
-
-bool IsSingleColumnSensor(std::uint32_t classId) {
-  return InstrumentId::IsO2Sensor(classId) || InstrumentId::IsLelSensor(classId);
-}
 
 }  // namespace
 
@@ -82,14 +75,10 @@ std::uint16_t CMultiLineHeaderGridCtrl::GetSensorDecimals(std::uint32_t instrume
 }
 
 std::uint32_t CMultiLineHeaderGridCtrl::GetSensorUnit(std::uint32_t instrumentId) {
-  if (InstrumentId::IsLelSensor(instrumentId)) return kUnitLel;
-  if (InstrumentId::IsO2Sensor(instrumentId)) return kUnitPercent;
-  return kUnitPpm;
+  return MultiGasSensorUnit(instrumentId);
 }
 
-std::uint32_t CMultiLineHeaderGridCtrl::SensorClassId(std::uint16_t code) {
-  return 0xFFFE0000u | static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(code)));
-}
+std::uint32_t CMultiLineHeaderGridCtrl::SensorClassId(std::uint16_t code) { return MultiGasSensorClassId(code); }
 
 void CMultiLineHeaderGridCtrl::SetHeaderLineCount(int lines) { header_->SetHeaderLineCount(lines); }
 
@@ -111,24 +100,20 @@ void CMultiLineHeaderGridCtrl::BuildHeader(std::vector<DatalogSessionChannel> se
   widths.push_back(std::max(kStartTimeWidth, QFontMetrics(font()).horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) +
                                                  kTimeMargin));
   for (std::size_t i = 0; i < sensors_.size(); ++i) {
-    const std::uint16_t code = sensors_[i].sensorId;
-    // The id the tables name the sensor by; the class checks take the code as it is.
-    const std::uint32_t id = SensorType::GetSensorInstrumentId(code);
-    const std::uint32_t unit = GetSensorUnit(id);
-    const int decimals = GetSensorDecimals(id);
+    const MultiGasChannelLayout layout = MultiGasChannelLayoutOf(sensors_[i].sensorId);
+    const std::uint32_t unit = layout.unit;
+    const int decimals = GetSensorDecimals(layout.instrumentId);
     const int sensor = static_cast<int>(i);
     const int first = static_cast<int>(columns.size());
-    if (IsSingleColumnSensor(SensorClassId(code))) {
-      columns.push_back({DatalogGridModel::Kind::kReading, sensor, unit, decimals, QStringLiteral("READING")});
-      widths.push_back(kSingleReadingWidth);
-    } else {
-      columns.push_back({DatalogGridModel::Kind::kReading, sensor, unit, decimals, QStringLiteral("READING")});
+    columns.push_back({DatalogGridModel::Kind::kReading, sensor, unit, decimals, QStringLiteral("READING")});
+    if (layout.averages) {
       columns.push_back({DatalogGridModel::Kind::kStel, sensor, unit, decimals, QStringLiteral("STEL")});
       columns.push_back({DatalogGridModel::Kind::kTwa, sensor, unit, decimals, QStringLiteral("TWA")});
       widths.insert(widths.end(), {kReadingWidth, kAverageWidth, kAverageWidth});
+    } else {
+      widths.push_back(kSingleReadingWidth);
     }
-    const QString label = QString::fromUtf8(SensorGasTable::SensorTypeName(id)) + QLatin1Char('(') +
-                          QString::fromUtf8(MeasurementUnit::GetName(unit)) + QLatin1Char(')');
+    const QString label = QString::fromStdString(layout.label);
     header_->AddHeaderItem({first, static_cast<int>(columns.size()) - first, label});
   }
   model_->SetColumns(std::move(columns), static_cast<int>(sensors_.size()));

@@ -48,6 +48,22 @@ std::string DatalogValueText(double reading, std::uint16_t unit, std::uint16_t d
   }
 }
 
+std::int32_t MultiGasReadingRaw(float reading) {
+  if (reading >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+  if (reading <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(reading);
+}
+
+std::string MultiGasValueText(std::uint32_t unit, std::int32_t raw, int decimals) {
+  float value = 0;
+  switch (unit) {
+    case kPercent: value = ValueCodec::DecodePercent(raw); break;
+    case kLel: value = ValueCodec::DecodeLel(raw); break;
+    default: value = ValueCodec::DecodePpm(raw); break;
+  }
+  return GetConvertHelper().FormatFloat(value, decimals);
+}
+
 std::string DatalogTimeText(std::int64_t utcSeconds, std::string_view localeName) {
   if (utcSeconds < std::numeric_limits<std::time_t>::min() || utcSeconds > std::numeric_limits<std::time_t>::max()) {
     return {};

@@ -14,6 +14,13 @@
 // text.
 std::string DatalogValueText(double reading, std::uint16_t unit, std::uint16_t decimals, float molecularWeight);
 
+// A multi-gas reading's raw integer: the float truncated toward zero, saturated to 32 bits.
+std::int32_t MultiGasReadingRaw(float reading);
+
+// A multi-gas grid cell (reading, STEL or TWA) from its raw integer: % for unit 3, %LEL for unit
+// 4, ppm otherwise, with `decimals` digits after the point.
+std::string MultiGasValueText(std::uint32_t unit, std::int32_t raw, int decimals);
+
 // The local date and time of a row (seconds since 1970 UTC) in the order of the date locale
 // (POSIX name; empty: the environment's); empty when the time is not a calendar date.
 std::string DatalogTimeText(std::int64_t utcSeconds, std::string_view localeName = {});

@@ -40,6 +40,8 @@ CsvExportResult RunCsvExport(Prompt& prompt, QWidget* parent, const CsvExport& r
     return CsvExportResult::kFailed;
   }
   if (request.storePath) request.storePath(path.toStdString());
-  prompt.ShowMessage(parent, UiText(request.doneTextId), Prompt::Icon::kInformation, Prompt::Buttons::kOk);
+  if (request.doneTextId != 0) {
+    prompt.ShowMessage(parent, UiText(request.doneTextId), Prompt::Icon::kInformation, Prompt::Buttons::kOk);
+  }
   return CsvExportResult::kWritten;
 }

@@ -21,7 +21,7 @@ struct CsvExport {
   std::function<bool(const CsvSink& sink)> write;
   // Stores the chosen file's path as the setting once it is written.
   std::function<void(const std::string& path)> storePath;
-  // The message shown once the file is written.
+  // The message shown once the file is written; none for 0 (the main window reports the end).
   int doneTextId = 0;
 };
 

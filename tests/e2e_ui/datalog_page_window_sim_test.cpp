@@ -6,6 +6,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,11 +21,17 @@
 #include "model/multi_gas/multi_gas_stel_twa.h"
 #include "model/pid/pid_gas.h"
 #include "support/datalog_journal.h"
+#include "support/run_command.h"
+#include "support/temp_dir.h"
+#include "support/test_paths.h"
+#include "support/widget_driver.h"
 #include "utils/kivrel/busy_counter.h"
 #include "views/device_view.h"
+#include "views/multi_gas/dlg_gx900.h"
 #include "views/pages/datalog_record_list_model.h"
 #include "views/pages/dlg_device_datalog.h"
 #include "views/pages/page_factory.h"
+#include "vornedlg/ui_text.h"
 #include "vornedlg/vorne_ids.h"
 
 namespace {
@@ -215,6 +224,92 @@ TEST(DatalogPageWindowSim, DownloadLogListsThePhotoIonisationRows) {
     EXPECT_EQ(list.CellText(1, 0).toStdString(), DatalogTimeText(journal(k).start + journal(k).interval));
     EXPECT_FALSE(list.CellText(0, list.columnCount() - 1).isEmpty());
   }
+  rig.CloseWindow();
+  EXPECT_EQ(BusyCounter().load(), 0);
+}
+
+std::string ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Fields per record of a CSV file as Python's csv module reads it in the legacy code page.
+std::vector<int> PythonFieldCounts(const std::filesystem::path& file) {
+  int exitCode = -1;
+  const std::string counts = RunCommand(
+      "/usr/bin/python3 " + (TestSourceDir() / "scripts" / "csv_field_counts.py").string() + " " + file.string(), &exitCode);
+  EXPECT_EQ(exitCode, 0) << counts;
+  std::vector<int> fields;
+  std::istringstream lines(counts);
+  for (int n = 0; lines >> n;) fields.push_back(n);
+  return fields;
+}
+
+// A family-11 download exported from the grid's menu: the selected session, then every session
+// once the worker has computed them, with the main window's progress ending in its status.
+TEST(DatalogPageWindowSim, Family11DownloadExportedSingleAndWhole) {
+  App();
+  const ZoneGuard zone("UTC");
+  WindowSimRig rig({"--family", "11", "--sn", kSerial, "--access-code", kAccessCode, "--datalog-records", "1500",
+                    "--datalog-sessions", "4", "--log-packet", "400"},
+                   kAccessCode);
+  ASSERT_TRUE(rig.Sim().Running());
+  const auto expected = ParseJournalSessions(rig.Sim().JournalLines("datalog-session"));
+  ASSERT_EQ(expected.size(), 4u);
+  // The program's own views: the GX900 view hands its datalog page the window.
+  ASSERT_TRUE(rig.Open({}) && rig.Search() && rig.Window().RootItem()->childCount() == 1);
+  auto* view = dynamic_cast<CDlgGX900*>(rig.Window().findChild<QWidget*>("CDlgGX900"));
+  ASSERT_NE(view, nullptr);
+  rig.Select(rig.Window().RootItem()->child(0));
+  auto* page = dynamic_cast<CDlgDeviceDatalog*>(view->Datalog());
+  ASSERT_NE(page, nullptr);
+  auto* gas = rig.FirstModel<MultiGas>();
+  ASSERT_NE(gas, nullptr);
+  EXPECT_EQ(rig.Press(VorneCtrl::kDownload), "Data download completed.");
+  ASSERT_TRUE(WaitFor([&] { return gas->AllSessionsComputed(); }, 60000));
+  QTreeWidget* tree = page->Tree();
+  tree->setCurrentItem(tree->topLevelItem(1));
+  ASSERT_TRUE(WaitFor([&] { return page->GetPendingSession() < 0 && page->RecordGrid() != nullptr; }, 30000));
+
+  TempDir out;
+  const auto one = out.path() / "one.csv";
+  const auto all = out.path() / "all.csv";
+  rig.Prompt().ExpectSaveFile(QString::fromStdString(one.string())).ExpectMessage(Prompt::Answer::kOk, UiText(190));
+  emit page->RecordGrid()->RightClicked(5, 5);
+  ASSERT_TRUE(TriggerMenuCommand(CDlgDeviceDatalog::kExportSingleCommand));
+  rig.Prompt().ExpectSaveFile(QString::fromStdString(all.string()));
+  emit page->RecordGrid()->RightClicked(5, 5);
+  ASSERT_TRUE(TriggerMenuCommand(CDlgDeviceDatalog::kExportWholeCommand));
+  EXPECT_TRUE(rig.Prompt().Done());
+  EXPECT_EQ(rig.StatusText(), UiText(699).toStdString());
+
+  // Each block: the label line (one field more), the title line, then rows as wide as the titles.
+  const auto checkBlocks = [](const std::vector<int>& counts, std::size_t blocks, std::size_t rows) {
+    ASSERT_GE(counts.size(), 3u);
+    EXPECT_EQ(counts[0], 1);
+    EXPECT_EQ(counts[1], 1);
+    EXPECT_EQ(counts[2], 0) << "the empty line";
+    std::size_t found = 0;
+    std::size_t rowLines = 0;
+    for (std::size_t k = 3; k + 1 < counts.size();) {
+      ++found;
+      EXPECT_EQ(counts[k], counts[k + 1] + 1);
+      const int width = counts[k + 1];
+      k += 2;
+      for (; k < counts.size() && counts[k] == width; ++k) ++rowLines;
+    }
+    EXPECT_EQ(found, blocks);
+    EXPECT_EQ(rowLines, rows);
+  };
+  const auto journal = [&](int k) { return expected[expected.size() - 1 - static_cast<std::size_t>(k)]; };
+  const std::string single = ReadFileBytes(one);
+  EXPECT_TRUE(single.starts_with(std::string("Multiple Gas Monitor \tSN: ") + kSerial + "\r\nExport selected log at "));
+  checkBlocks(PythonFieldCounts(one), 1, journal(1).samples);
+  EXPECT_NE(single.find("\r\n" + DatalogTimeText(journal(1).start) + ","), std::string::npos);
+  std::size_t rows = 0;
+  for (const JournalSession& session : expected) rows += session.samples;
+  EXPECT_TRUE(ReadFileBytes(all).starts_with(std::string("Multiple Gas Monitor \tSN: ") + kSerial + "\r\nExport all log at "));
+  checkBlocks(PythonFieldCounts(all), expected.size(), rows);
   rig.CloseWindow();
   EXPECT_EQ(BusyCounter().load(), 0);
 }

@@ -17,6 +17,7 @@
 #include "e2e_ui/window_sim_rig.h"
 #include "model/station/cal_station.h"
 #include "support/recording_report_dialogs.h"
+#include "support/run_command.h"
 #include "support/station_datalog_view.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
@@ -110,6 +111,51 @@ TEST(StationDatalogWindowSim, TextRecordsOfFamilies5And12And15) {
     ASSERT_EQ(w.dialogs.certificates.size(), 1u);
     EXPECT_EQ(w.dialogs.certificates[0].kind, c.kind);
     EXPECT_EQ(w.dialogs.certificates[0].text, shaped);
+  }
+}
+
+// The downloaded records exported through the Export button (the selected record as shown)
+// and the menu's whole export (every record as the station gave it, each closed by a dash line).
+TEST(StationDatalogWindowSim, RecordsOfFamilies5And12Exported) {
+  const std::vector<std::string> names = {"01_bump.txt", "02_calibration.txt", "03_bump_lower.txt"};
+  for (const int family : {5, 12}) {
+    SCOPED_TRACE("family " + std::to_string(family));
+    TempDir out;
+    StationWindow w({"--family", std::to_string(family), "--sn", "STN000000042", "--station-reports",
+                     (Fixtures() / "records").string()});
+    ASSERT_TRUE(w.opened);
+    ASSERT_NE(w.view, nullptr);
+    EXPECT_EQ(w.rig.Press(VorneCtrl::kDownload), UiText(153).toStdString());
+    ASSERT_EQ(w.Page().Tree()->topLevelItemCount(), 3);
+    w.SelectReport(0);
+    const QString one = QString::fromStdString((out.path() / "one.csv").string());
+    const QString all = QString::fromStdString((out.path() / "all.csv").string());
+    w.rig.Prompt().ExpectSaveFile(one).ExpectMessage(Prompt::Answer::kOk, UiText(190));
+    FindById<QPushButton>(&w.Page(), CDlgDeviceDatalog::kExportId)->click();
+    w.rig.Prompt().ExpectSaveFile(all).ExpectMessage(Prompt::Answer::kOk, UiText(190));
+    emit w.Page().TextPane()->customContextMenuRequested({5, 5});
+    ASSERT_TRUE(TriggerMenuCommand(CDlgDeviceDatalog::kExportWholeCommand));
+    EXPECT_TRUE(w.rig.Prompt().Done());
+
+    std::string whole;
+    std::string first;
+    for (const std::string& name : names) {
+      const std::string record = ReadFixture(Fixtures() / "records" / name);
+      const std::size_t end = record.find("\r\n");
+      const std::string header = record.substr(0, end);
+      const std::string body = record.substr(end + 2);
+      if (first.empty()) {
+        first = header + "\r\n" + (family == 5 ? StripRawCountLines(body, true) : StripBumpCountLines(body));
+      }
+      whole += header + "\r\n" + body + "\r\n----------------------------------\r\n";
+    }
+    EXPECT_EQ(ReadFixture(out.path() / "one.csv"), first);
+    EXPECT_EQ(ReadFixture(out.path() / "all.csv"), whole);
+    int exitCode = -1;
+    RunCommand("/usr/bin/python3 " + (TestSourceDir() / "scripts" / "csv_field_counts.py").string() + " " +
+                   (out.path() / "one.csv").string() + " " + (out.path() / "all.csv").string(),
+               &exitCode);
+    EXPECT_EQ(exitCode, 0);
   }
 }
 

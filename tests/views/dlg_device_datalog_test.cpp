@@ -26,6 +26,7 @@
 #include "model/pid/pid_gas.h"
 #include "model/station/cal_station.h"
 #include "platform/utf16_text.h"
+#include "support/datalog_test_session.h"
 #include "support/render_page.h"
 #include "support/widget_driver.h"
 #include "support/widget_test_app.h"
@@ -45,54 +46,10 @@ constexpr std::uint16_t kLel = 0x19;
 constexpr std::uint16_t kLel41 = 0x41;
 constexpr std::uint16_t kPid = 0x06;
 
-DatalogSessionGroup Session(std::int64_t start, std::uint16_t interval, std::vector<std::uint16_t> sensors,
-                            const std::vector<std::vector<std::uint32_t>>& rows, std::uint8_t flag = 0) {
-  DatalogSessionGroup session;
-  session.interval = interval;
-  for (const std::uint16_t id : sensors) session.channels.push_back({id, 2, 0, 0});
-  session.samples = DatalogSampleColumns(sensors.size());
-  std::int64_t t = start;
-  for (const auto& values : rows) {
-    session.samples.Append(t, flag, values);
-    t += interval;
-  }
-  return session;
-}
-
-MultiGasSensorRecord Sensor(std::uint16_t id, std::uint16_t unit, std::uint16_t decimals) {
-  MultiGasSensorRecord record;
-  record.enabled = 1;
-  record.sensorId = 0xFFFE0000u | id;
-  record.moduleId = record.sensorId;
-  record.unit = unit;
-  record.decimals = decimals;
-  return record;
-}
-
 void SetSensors(MultiGas& gas, const std::vector<MultiGasSensorRecord>& sensors) {
   gas.SetSensorModuleCount(static_cast<std::uint16_t>(sensors.size()));
   for (std::size_t i = 0; i < sensors.size(); ++i) *gas.MutableSensorRecord(i) = sensors[i];
 }
-
-class ScopedZone {
- public:
-  explicit ScopedZone(const char* zone) {
-    if (const char* tz = std::getenv("TZ")) saved_ = tz;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedZone() {
-    if (saved_) {
-      setenv("TZ", saved_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
 
 QStringList TreeLabels(const CDlgDeviceDatalog& page) {
   QStringList labels;

@@ -43,14 +43,15 @@ std::string EventKindText(std::int32_t kind, const EventUiText& text) {
   }
 }
 
-std::string LocaleDateTimeText(LocalTime when) {
+std::string LocaleDateTimeText(LocalTime when, std::string_view localeName) {
   using namespace std::chrono;
   const auto day = floor<days>(when);
   const year_month_day date(day);
   const hh_mm_ss time(floor<seconds>(when - day));
   return FormatDateTimeByLocale(static_cast<int>(date.year()), static_cast<int>(unsigned(date.month())),
                                 static_cast<int>(unsigned(date.day())), static_cast<int>(time.hours().count()),
-                                static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()));
+                                static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
+                                localeName.empty() ? DateLocaleFromEnvironment() : localeName);
 }
 
 std::string WriteEventListCsv(const std::optional<std::string>& multiGasSerial, int filterKind,

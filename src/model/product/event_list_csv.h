@@ -25,8 +25,9 @@ bool EventFilterSelects(int filterKind, std::int32_t entryKind);
 // "Alarm", "Info", "Warning", "Data Snapshot"; empty for a kind without a text.
 std::string EventKindText(std::int32_t kind, const EventUiText& text);
 
-// "MM/DD/YYYY hh:mm:ss", or year first under a Chinese locale.
-std::string LocaleDateTimeText(LocalTime when);
+// "MM/DD/YYYY hh:mm:ss", or year first under a Chinese locale (POSIX name; empty: the
+// environment's).
+std::string LocaleDateTimeText(LocalTime when, std::string_view localeName = {});
 
 // The event export in the legacy code page: the monitor title with the serial number (only when
 // a multi-gas product is attached), the export line with the moment, an empty line, then

@@ -1,18 +1,9 @@
 #include "views/pages/datalog_record_list_model.h"
 
-#include "datalog/datalog_value_text.h"
-
-namespace {
-
-// Rows of these kinds hold raw sensor counts, not readings.
-bool IsCountRow(std::uint8_t flag) { return flag == 2 || flag == 3; }
-
-}  // namespace
-
 DatalogRecordListModel::DatalogRecordListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void DatalogRecordListModel::SetSession(std::vector<Column> columns, DatalogSampleColumns samples,
-                                        DatalogSensorLookup lookup, QString userId, QString siteId) {
+                                        DatalogSensorLookup lookup, std::string userId, std::string siteId) {
   beginResetModel();
   columns_ = std::move(columns);
   samples_ = std::move(samples);
@@ -32,23 +23,9 @@ void DatalogRecordListModel::SetDateLocale(std::string localeName) {
 }
 
 QString DatalogRecordListModel::CellText(int row, int column) const {
-  if (row < 0 || static_cast<std::size_t>(row) >= samples_.Size() || column < 0 ||
-      static_cast<std::size_t>(column) >= columns_.size()) {
-    return {};
-  }
-  const auto k = static_cast<std::size_t>(row);
-  const Column& plan = columns_[static_cast<std::size_t>(column)];
-  switch (plan.kind) {
-    case Kind::kTime: return QString::fromStdString(DatalogTimeText(samples_.Time(k), dateLocale_));
-    case Kind::kUserId: return userId_;
-    case Kind::kSiteId: return siteId_;
-    case Kind::kValue: break;
-  }
-  if (plan.channel < 0 || static_cast<std::size_t>(plan.channel) >= samples_.ChannelCount()) return {};
-  const std::uint32_t raw = samples_.Value(k, static_cast<std::size_t>(plan.channel));
-  if (plan.rawCount || IsCountRow(samples_.Flag(k))) return QString::number(raw);
-  if (plan.decimals == DatalogSensorLookup::kNone) return {};
-  return QString::fromStdString(lookup_.ValueText(raw, plan.unit, plan.decimals, plan.gasId));
+  if (row < 0 || column < 0 || static_cast<std::size_t>(column) >= columns_.size()) return {};
+  return QString::fromStdString(DatalogListCellText(columns_[static_cast<std::size_t>(column)], samples_,
+                                                    static_cast<std::size_t>(row), lookup_, userId_, siteId_, dateLocale_));
 }
 
 int DatalogRecordListModel::rowCount(const QModelIndex& parent) const {
@@ -70,7 +47,7 @@ QVariant DatalogRecordListModel::headerData(int section, Qt::Orientation orienta
   if (orientation != Qt::Horizontal || section < 0 || static_cast<std::size_t>(section) >= columns_.size()) {
     return QAbstractTableModel::headerData(section, orientation, role);
   }
-  if (role == Qt::DisplayRole) return columns_[static_cast<std::size_t>(section)].caption;
+  if (role == Qt::DisplayRole) return QString::fromStdString(columns_[static_cast<std::size_t>(section)].caption);
   if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
   return {};
 }

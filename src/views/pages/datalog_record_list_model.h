@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "datalog/datalog_list_columns.h"
 #include "datalog/datalog_sample_columns.h"
 #include "datalog/datalog_sensor_lookup.h"
 
@@ -16,26 +17,23 @@ class DatalogRecordListModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  enum class Kind : std::uint8_t { kTime, kUserId, kSiteId, kValue };
-  struct Column {
-    Kind kind = Kind::kTime;
-    int channel = -1;           // kValue: the session's sensor index
-    bool rawCount = false;      // the whole raw number whatever the unit
-    std::uint16_t unit = 0;
-    std::uint16_t decimals = 0;
-    std::uint16_t gasId = 0;
-    QString caption;
-  };
+  using Kind = DatalogListColumn::Kind;
+  using Column = DatalogListColumn;
 
   explicit DatalogRecordListModel(QObject* parent = nullptr);
 
   // Replaces columns and rows. userId and siteId fill their columns on every row.
   void SetSession(std::vector<Column> columns, DatalogSampleColumns samples, DatalogSensorLookup lookup,
-                  QString userId = {}, QString siteId = {});
+                  std::string userId = {}, std::string siteId = {});
   void Clear();
   void SetDateLocale(std::string localeName);
 
   const std::vector<Column>& Columns() const { return columns_; }
+  const DatalogSampleColumns& Samples() const { return samples_; }
+  const DatalogSensorLookup& Lookup() const { return lookup_; }
+  const std::string& UserId() const { return userId_; }
+  const std::string& SiteId() const { return siteId_; }
+  const std::string& DateLocale() const { return dateLocale_; }
   QString CellText(int row, int column) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -47,7 +45,7 @@ class DatalogRecordListModel : public QAbstractTableModel {
   std::vector<Column> columns_;
   DatalogSampleColumns samples_;
   DatalogSensorLookup lookup_;
-  QString userId_;
-  QString siteId_;
+  std::string userId_;  // UTF-8
+  std::string siteId_;
   std::string dateLocale_;
 };

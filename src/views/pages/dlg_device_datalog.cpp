@@ -46,10 +46,6 @@ constexpr int kFilterText = 701;
 constexpr int kSummaryText = 347;
 constexpr int kCertificateText = 702;
 constexpr int kExportText = 703;
-constexpr int kStartTimeText = 188;
-constexpr int kUserIdText = 284;
-constexpr int kSiteIdText = 591;
-constexpr int kRawCountText = 666;
 constexpr int kExportSingleText = 32774;
 constexpr int kExportWholeText = 32775;
 constexpr int kCertificateCommandText = 32776;
@@ -61,8 +57,6 @@ constexpr int kTemplateHeightDu = 200;
 constexpr std::size_t kUserNameChars = 8;
 
 int Round(double value) { return static_cast<int>(value + 0.5); }
-
-bool IsCountRow(std::uint8_t flag) { return flag == 2 || flag == 3; }
 
 QString Latin(const char* text, std::size_t max) {
   const std::size_t n = strnlen(text, max);
@@ -637,52 +631,21 @@ void CDlgDeviceDatalog::ShowDiskEntry(int index) {
 
 // ---- the record list ----
 
-std::vector<DatalogRecordListModel::Column> CDlgDeviceDatalog::RecordListColumns(
-    const DatalogSessionGroup& session) const {
-  using Column = DatalogRecordListModel::Column;
-  using Kind = DatalogRecordListModel::Kind;
-  std::vector<Column> columns;
-  const bool counts = !session.samples.Empty() && IsCountRow(session.samples.Flag(0));
-  const DatalogSensorInfo* first = lookup_.Sensors().empty() ? nullptr : &lookup_.Sensors().front();
-  columns.push_back({Kind::kTime, -1, false, 0, 0, 0, UiText(kStartTimeText)});
-  if (hcho_ != nullptr) {
-    columns.push_back({Kind::kValue, 0, true, 0, 0, 0, UiText(kRawCountText)});
-    return columns;
-  }
-  const bool wireless = pid_ != nullptr && pid_->IsCurrentUserSupported();
-  if (wireless) {
-    columns.push_back({Kind::kUserId, -1, false, 0, 0, 0, UiText(kUserIdText)});
-    columns.push_back({Kind::kSiteId, -1, false, 0, 0, 0, UiText(kSiteIdText)});
-  }
-  for (std::size_t c = 0; c < session.channels.size(); ++c) {
-    const std::uint32_t id = DatalogSensorLookup::SensorInstrumentId(session.channels[c].sensorId);
-    Column column{Kind::kValue, static_cast<int>(c), false, 0, DatalogSensorLookup::kNone, 0, {}};
-    if (pid_ != nullptr) {
-      if (first != nullptr) {
-        column.unit = first->unit;
-        column.decimals = first->decimals;
-        column.gasId = first->gasId;
-      }
-    } else {
-      column.unit = rq130_ != nullptr && InstrumentId::IsLel41Sensor(id) ? lookup_.GetLel41SensorUnit(id)
-                                                                          : DatalogSensorLookup::GetSensorUnit(id);
-      column.decimals = lookup_.GetSensorDecimals(id);
-      column.gasId = lookup_.GetSensorGasId(id);
-    }
-    std::string name;
-    if (wireless) {
-      name = lookup_.GetGasName(first != nullptr ? first->gasId : DatalogSensorLookup::kNone);
-    } else if (pid_ != nullptr || InstrumentId::IsPidOrLelSensor(id)) {
-      name = lookup_.GetGasName(column.gasId);
-    } else {
-      name = std::string(SensorType::GetName(session.channels[c].sensorId));
-    }
-    const std::string unit = counts ? std::string("CTS") : std::string(MeasurementUnit::GetName(column.unit));
-    column.caption = QString::fromStdString(name + "(" + unit + ")");
-    columns.push_back(column);
-    if (wireless) break;  // one value column after the user and site
-  }
-  return columns;
+DatalogSource CDlgDeviceDatalog::InstrumentSource() const {
+  if (hcho_ != nullptr) return DatalogSource::kHcho;
+  if (pid_ != nullptr) return DatalogSource::kPid;
+  if (rq130_ != nullptr) return DatalogSource::kRq130;
+  return DatalogSource::kDiffusion;
+}
+
+bool CDlgDeviceDatalog::IsWirelessPid() const { return pid_ != nullptr && pid_->IsCurrentUserSupported(); }
+
+std::string CDlgDeviceDatalog::WirelessUserId() const {
+  return IsWirelessPid() ? Latin(pid_->GetUserNameText(), kUserNameChars).toStdString() : std::string{};
+}
+
+std::string CDlgDeviceDatalog::WirelessSiteId() const {
+  return IsWirelessPid() ? Latin(pid_->GetSiteIdText(), 64).toStdString() : std::string{};
 }
 
 void CDlgDeviceDatalog::FillRecordList() {
@@ -698,20 +661,18 @@ void CDlgDeviceDatalog::FillRecordList() {
   listColumnCount_ = hcho_ != nullptr ? 2 : static_cast<int>(session.channels.size()) + 1;
   baseColumnWidth_ = std::max(kMinBaseColumnWidth, Round(0.6 * tree_->viewport()->width()));
   valueColumnWidth_ = std::max(1, (list_->viewport()->width() - baseColumnWidth_) / listColumnCount_);
-  QString userId;
-  QString siteId;
-  if (pid_ != nullptr && pid_->IsCurrentUserSupported()) {
-    userId = Latin(pid_->GetUserNameText(), kUserNameChars);
-    siteId = Latin(pid_->GetSiteIdText(), 64);
-  }
-  std::vector<DatalogRecordListModel::Column> columns = RecordListColumns(session);
+  const std::string userId = WirelessUserId();
+  const std::string siteId = WirelessSiteId();
+  std::vector<DatalogRecordListModel::Column> columns = DatalogListColumns(
+      InstrumentSource(), IsWirelessPid(), session, lookup_,
+      [](int id) { return UiText(id).toStdString(); });
   // A copy, so that nothing refers to the product's list once this returns; the exposure
   // columns, which the multi-gas worker may be writing, are not taken.
   listModel_->SetSession(std::move(columns), session.samples.SamplesCopy(), lookup_, userId, siteId);
   const QFontMetrics metrics = list_->horizontalHeader()->fontMetrics();
   for (int c = 0; c < listModel_->columnCount(); ++c) {
     const DatalogRecordListModel::Column& column = listModel_->Columns()[static_cast<std::size_t>(c)];
-    const int caption = metrics.horizontalAdvance(column.caption) + 12;
+    const int caption = metrics.horizontalAdvance(QString::fromStdString(column.caption)) + 12;
     int width = baseColumnWidth_;
     if (column.kind == DatalogRecordListModel::Kind::kUserId || column.kind == DatalogRecordListModel::Kind::kSiteId) {
       // Short texts: as wide as they need, so that the value column stays in view.
@@ -736,6 +697,7 @@ void CDlgDeviceDatalog::CreateRecordGrid() {
 }
 
 void CDlgDeviceDatalog::DestroyRecordGrid() {
+  shownSession_ = -1;
   if (grid_ == nullptr) return;
   content_->removeWidget(grid_);
   grid_->hide();
@@ -761,8 +723,14 @@ void CDlgDeviceDatalog::ShowMultiGasSession() {
     PostQueuedCall(this, [this, session, answer] { OnSessionReport(session, answer); });
   });
   switch (state) {
-    case StelTwaWorker::kNoWorker: ShowSessionWithPageStelTwa(session); break;
-    case StelTwaWorker::kComputed: ShowGrid(gx900_->GetDatalogSessions()[static_cast<std::size_t>(session)], true); break;
+    case StelTwaWorker::kNoWorker:
+      ShowSessionWithPageStelTwa(session);
+      shownSession_ = session;
+      break;
+    case StelTwaWorker::kComputed:
+      ShowGrid(gx900_->GetDatalogSessions()[static_cast<std::size_t>(session)], true);
+      shownSession_ = session;
+      break;
     default:
       pendingSession_ = session;
       CenterBusyWindow();
@@ -778,6 +746,7 @@ void CDlgDeviceDatalog::OnSessionReport(int session, int answer) {
   std::vector<DatalogSessionGroup>& sessions = gx900_->GetDatalogSessions();
   if (session != selectedIndex_ || static_cast<std::size_t>(session) >= sessions.size()) return;
   ShowGrid(sessions[static_cast<std::size_t>(session)], true);
+  shownSession_ = session;
 }
 
 void CDlgDeviceDatalog::ShowSessionWithPageStelTwa(int session) {
@@ -859,7 +828,8 @@ void CDlgDeviceDatalog::ShowTextMenu(const QPoint&) {
     return;
   }
   if (tree_->topLevelItemCount() == 0) return;
-  BuildMenu(selected, selected)->popup(QCursor::pos());
+  // Reports on a disk are not exported one by one.
+  BuildMenu(selected && driveLetter_ == '\xFF', selected)->popup(QCursor::pos());
 }
 
 // ---- visibility ----

@@ -21,6 +21,7 @@
 
 class CMultiLineHeaderGridCtrl;
 class CalStation;
+class DatalogCsvStream;
 struct DatalogTextLine;
 class DiskReportLoader;
 class ViewHost;
@@ -107,6 +108,14 @@ class CDlgDeviceDatalog : public DatalogPage {
   // A family-16 log file being read from the station for the selection.
   bool IsLogFileReadRunning() const { return logFileRead_.joinable(); }
 
+  // ---- the CSV exports ----
+  // The selected session or station record (also the Export button), every session or record,
+  // and the GX900's multi-gas layouts of the two.
+  void OnExportSingleDatalog();
+  void OnExportWholeDatalog();
+  void OnExportMultiGasSession();
+  void OnExportMultiGasDatalog();
+
   // ---- certificates and the summary ----
   void OnBnClickedCertificate();
   void OnGenerateCertificate();
@@ -150,11 +159,6 @@ class CDlgDeviceDatalog : public DatalogPage {
   // The label of session k of a list: "k+1 start (rows)".
   QString SessionLabel(const std::vector<DatalogSessionGroup>& sessions, int k) const;
 
- protected:
-  // Commands of the buttons and the context menu; the exports and certificates fill them in.
-  virtual void OnExportSingleDatalog() {}
-  virtual void OnExportWholeDatalog() {}
-
  private:
   // The first attached instrument product's sessions, null when none is attached.
   std::vector<DatalogSessionGroup>* Source() const;
@@ -189,8 +193,18 @@ class CDlgDeviceDatalog : public DatalogPage {
   void ApplyVisibility();
   void FitTreeToLabels();
 
+  // Asks for the file and streams the export into it; false when it could not be written.
+  bool ExportToChosenFile(const std::function<void(DatalogCsvStream&)>& write, int doneTextId);
+  void ShowNothingExported();
+  const Product* InstrumentProduct() const;
+  void WriteReportHeader(DatalogCsvStream& out, bool whole) const;
+  bool StationExportText(int index, std::string& name, std::string& report);
+  std::string WirelessUserId() const;
+  std::string WirelessSiteId() const;
+
   void FillRecordList();
-  std::vector<DatalogRecordListModel::Column> RecordListColumns(const DatalogSessionGroup& session) const;
+  DatalogSource InstrumentSource() const;
+  bool IsWirelessPid() const;
   void ShowMultiGasSession();
   void ShowSessionWithPageStelTwa(int session);
   void OnSessionReport(int session, int answer);
@@ -227,6 +241,8 @@ class CDlgDeviceDatalog : public DatalogPage {
   int filterId_ = 0;
   int selectedIndex_ = -1;
   int pendingSession_ = -1;
+  // The session the grid shows with its STEL and TWA (-1: none).
+  int shownSession_ = -1;
   int listColumnCount_ = 0;
   int baseColumnWidth_ = 0;
   int valueColumnWidth_ = 0;
