@@ -15,9 +15,15 @@
 #include "controls/color_edit.h"
 #include "model/udisk/config_doxa_dock.h"
 #include "model/udisk/doxa_block_file.h"
+#include "platform/app_registry.h"
+#include "utils/kivrel/file_password.h"
+#include "utils/kivrel/kvcrypt.h"
 #include "support/fake_prompt.h"
 #include "support/fake_report_disk.h"
+#include "support/firmware_package_writer.h"
+#include "support/intel_hex_text.h"
 #include "support/render_page.h"
+#include "support/temp_dir.h"
 #include "support/widget_driver.h"
 #include "support/widget_test_app.h"
 #include "views/udisk/dlg_gx920_tucfg.h"
@@ -209,6 +215,40 @@ TEST_F(TUCfgPageTest, ADamagedFileShowsTheDefaultsNotThePreviousDisk) {
   page.DestroyModel();
   EXPECT_EQ(page.Model(), nullptr);
   EXPECT_EQ(page.ChannelGrid(), nullptr);
+}
+
+TEST_F(TUCfgPageTest, BrowseTurnsAPackageIntoTheDocksFirmwareFile) {
+  ASSERT_TRUE(AppRegistry().Set(FilePassword::kGroup, FilePassword::kKey, "dock-page-test"));
+  GetFileCipher().SetPassword("dock-page-test");
+  std::vector<std::uint8_t> firmware(3000);
+  for (std::size_t i = 0; i < firmware.size(); ++i) firmware[i] = static_cast<std::uint8_t>(i * 7);
+  package_writer::Package package;
+  package.model = "DOCK";
+  package.version = "2.1";
+  package.ids = {"0x00030003"};
+  package.content = package_writer::Base64(IntelHexText({{0x08000000, firmware}}));
+  TempDir packages;
+  const std::filesystem::path path = packages.path() / "dock.kfw";
+  ASSERT_TRUE(package_writer::WritePackage(path, GetFileCipher(),
+                                           package_writer::Manifest(package_writer::Single(package))));
+  FakeReportDisk::Write(disk.Root() / "FIRMWARE" / "DOCK" / "DFW20.BIN", "old");
+  ASSERT_TRUE(page.LoadConfigFile());
+
+  prompt.ExpectOpenFile(QString::fromStdString(path.string())).ExpectMessage(Prompt::Answer::kOk, UiText(6705));
+  FindById<QPushButton>(&page, 1499)->click();
+  EXPECT_TRUE(prompt.Done());
+  EXPECT_EQ(page.FirmwarePathEdit()->text().toStdString(), path.string());
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(disk.Root() / "FIRMWARE" / "DOCK")) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"DFW21.BIN"});
+  CCfgDoxaDock scratch;
+  const dbf::Result expanded = dbf::ExpandFile(disk.Root() / "FIRMWARE" / "DOCK" / "DFW21.BIN", scratch);
+  ASSERT_TRUE(expanded.ok()) << expanded.detail;
+  EXPECT_EQ(expanded.productId, 0x00030003u);
+  const auto image = scratch.GetData().first(scratch.GetImageLength());
+  EXPECT_EQ(std::vector<std::uint8_t>(image.begin(), image.end()), firmware);
 }
 
 }  // namespace
