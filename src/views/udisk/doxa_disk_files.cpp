@@ -5,7 +5,6 @@
 
 #include <glog/logging.h>
 
-#include <system_error>
 #include <vector>
 
 #include "model/udisk/config_doxa.h"
@@ -14,6 +13,7 @@
 #include "model/udisk/doxa_firmware_package.h"
 #include "protocol/fmunpackager.h"
 #include "utils/kivrel/settings_store.h"
+#include "views/udisk/disk_file_controls.h"
 #include "vornedlg/prompt.h"
 #include "vornedlg/ui_text.h"
 
@@ -84,12 +84,9 @@ const Variant& VariantFor() {
 
 std::filesystem::path ToPath(const QString& text) { return std::filesystem::path(text.toStdString()); }
 
-// The folder with a closing separator, created when missing.
-QString MadeFolder(const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) LOG(WARNING) << "Docking-box disk: cannot create " << folder << ": " << ec.message();
-  return QString::fromStdString(folder.string()) + QLatin1Char('/');
+// disk/folder/sub with a closing separator, created when missing.
+QString MadeFolder(const std::string& disk, const char* folder, const char* sub) {
+  return QString::fromStdString(MakeDiskFolder(disk, folder, sub).string()) + QLatin1Char('/');
 }
 
 // The path up to and including its last separator.
@@ -109,13 +106,13 @@ void DoxaDiskFiles<Config>::SetDrive(const std::string& mountFolder) {
 template <class Config>
 QString DoxaDiskFiles<Config>::ConfigFolder() const {
   if (disk_.IsMissing()) return {};
-  return MadeFolder(std::filesystem::path(disk_.drive) / Config::kConfigFolder / Config::kSubFolder);
+  return MadeFolder(disk_.drive, Config::kConfigFolder, Config::kSubFolder);
 }
 
 template <class Config>
 QString DoxaDiskFiles<Config>::FirmwareFolder() const {
   if (disk_.IsMissing()) return {};
-  return MadeFolder(std::filesystem::path(disk_.drive) / Config::kFirmwareFolder / Config::kSubFolder);
+  return MadeFolder(disk_.drive, Config::kFirmwareFolder, Config::kSubFolder);
 }
 
 template <class Config>
