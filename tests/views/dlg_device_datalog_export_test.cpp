@@ -168,7 +168,7 @@ TEST_F(DatalogExportTest, RecordListAsShownAndWholeInstrumentExport) {
   page.OnExportWholeDatalog();
   EXPECT_TRUE(host.prompt.Done());
   EXPECT_EQ(host.prompt.messages, (QStringList{"Datalog exported successfully.", "Datalog exported successfully."}));
-  const std::string header = "Multiple Gas Monitor \tSN: \"RQ,7\"\r\nExport ";
+  const std::string header = "\"Multiple Gas Monitor \tSN: RQ,7\"\r\nExport ";
   EXPECT_EQ(ReadFile(dir.path() / "single.csv"),
             header + "selected log at 03/05/2024 14:07:09\r\n\r\nStart Time,CO(ppm)\r\n03/05/2024 13:00:00,7\r\n");
   EXPECT_EQ(ReadFile(dir.path() / "whole.csv"), header +

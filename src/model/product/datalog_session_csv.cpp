@@ -61,7 +61,8 @@ bool DatalogCsvStream::Finish() { return Flush(); }
 
 void WriteDatalogReportHeader(DatalogCsvStream& out, int kindTextId, std::string_view serial, bool whole,
                               LocalTime now, std::string_view localeName, const DatalogUiText& text) {
-  std::string lines = text(kindTextId) + " \tSN: " + CsvField(serial) + "\r\n";
+  // The serial shares its field with the kind: a serial that needs quotes quotes the whole field.
+  std::string lines = CsvField(text(kindTextId) + " \tSN: " + std::string(serial)) + "\r\n";
   lines += text(whole ? kExportAllText : kExportSelectedText) + " " + LocaleDateTimeText(now, localeName) + "\r\n\r\n";
   out.Put(lines);
 }

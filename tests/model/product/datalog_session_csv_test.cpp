@@ -107,6 +107,16 @@ TEST_F(DatalogSessionCsvTest, HeaderInBothDateOrders) {
   }
 }
 
+// A serial number holding a comma, a quote and a line break keeps the header's first line one
+// field.
+TEST_F(DatalogSessionCsvTest, SerialWithSeparatorsStaysInItsField) {
+  const std::string bytes = Bytes([&](DatalogCsvStream& out) {
+    WriteDatalogReportHeader(out, 177, "A,\"B\"\r\nC", true, now_, kEnglish, text_);
+  });
+  EXPECT_EQ(bytes, "\"Multiple Gas Monitor \tSN: A,\"\"B\"\"\r\nC\"\r\nExport all log at 03/05/2024 14:07:09\r\n\r\n");
+  EXPECT_EQ(FieldCounts(bytes), (std::vector<int>{1, 1, 0}));
+}
+
 // O2 has no averages, CO has: each label stands above its sensor's reading or STEL column.
 TEST_F(DatalogSessionCsvTest, MultiGasSessionInBothSensorOrders) {
   const DatalogSensorLookup lookup({Info(kO2, 3, 1), Info(kCo, 2, 1)}, {}, nullptr);
