@@ -26,3 +26,19 @@ std::optional<EventFileImage> ReadEventFileImage(std::span<const std::uint8_t> i
   file.records = image.subspan(EventFileImage::kHeaderSize, count * EventFileImage::kRecordSize);
   return file;
 }
+
+bool IsCompleteEventFile(std::span<const std::uint8_t> image, std::string_view name) {
+  if (image.size() < EventFileImage::kHeaderSize) {
+    LOG(WARNING) << "event file " << name << " of " << image.size() << " bytes is shorter than its "
+                 << EventFileImage::kHeaderSize << "-byte header; skipped";
+    return false;
+  }
+  const std::size_t count = ReadU16Le(image.data() + 16);
+  const std::size_t needed = EventFileImage::kHeaderSize + EventFileImage::kRecordSize * count;
+  if (image.size() < needed) {
+    LOG(WARNING) << "event file " << name << " counts " << count << " records in " << needed << " bytes but holds "
+                 << image.size() << "; skipped";
+    return false;
+  }
+  return true;
+}

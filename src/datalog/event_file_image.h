@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 // An instrument event file as a docking unit writes it to its USB disk: the instrument id
 // (little-endian), 12 serial characters, a record count (little-endian) and the 32-byte log
@@ -13,6 +14,8 @@ struct EventFileImage {
   static constexpr std::size_t kHeaderSize = 18;
   static constexpr std::size_t kRecordSize = 32;
   static constexpr std::size_t kSerialChars = 12;
+  // The most bytes a file can use: its header and 65,535 records.
+  static constexpr std::size_t kMaxBytes = kHeaderSize + kRecordSize * 0xFFFF;
 
   std::uint32_t instrumentId = 0;
   std::string serial;  // up to the first NUL, at most 12 characters
@@ -27,3 +30,8 @@ struct EventFileImage {
 // Nothing for an image shorter than its header; a count reaching past the image is cut to the
 // whole records it holds. Both are logged.
 std::optional<EventFileImage> ReadEventFileImage(std::span<const std::uint8_t> image);
+
+// An event file from a disk is taken whole or not at all: one shorter than its header or than
+// the records its count claims is refused, with a log line naming it, before anything decodes
+// it. Bytes after the last counted record are allowed.
+bool IsCompleteEventFile(std::span<const std::uint8_t> image, std::string_view name);

@@ -1,11 +1,14 @@
 #pragma once
 
 // Builds fake USB disks of docking units and stations in a temporary folder: the identity file,
-// CSV and TXT reports with the texts a test gives, and anything else a test wants beside them.
+// CSV and TXT reports with the texts a test gives, instrument event files (encoded by
+// support/event_file_bytes.h), and anything else a test wants beside them.
 //
 //   FakeReportDisk disk(0x30002);
 //   disk.Csv("AB12CD34", "202403", "05101530.CSV", "\r\nCP,...\r\n");
 //   disk.Txt("GX800T1_202403", StationReportName("ABCDEFGHIJKL", "202403", "05101530"), text);
+//   disk.StationEvent("ABCD", "12345678", "202403.EVT", EventFileBytes(id, "ABCD12345678", records));
+//   disk.File("LOGS/0001.BIN", EventFileBytes(id, serial, records));
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/event_file_bytes.h"
 #include "support/temp_dir.h"
 
 class FakeReportDisk {
@@ -36,6 +40,15 @@ class FakeReportDisk {
   // A TXT report in a folder of the root.
   std::filesystem::path Txt(const std::string& folder, const std::string& name, std::string_view text) {
     return Write(Root() / folder / name, text);
+  }
+  // An instrument event file of a station below LOGS\first\second.
+  std::filesystem::path StationEvent(const std::string& first, const std::string& second, const std::string& name,
+                                     std::string_view bytes) {
+    return Write(Root() / "LOGS" / first / second / name, bytes);
+  }
+  // Any file at a path relative to the root (a docking unit's LOGS\*.BIN event files).
+  std::filesystem::path File(const std::filesystem::path& relative, std::string_view bytes) {
+    return Write(Root() / relative, bytes);
   }
   static std::filesystem::path Write(const std::filesystem::path& path, std::string_view text) {
     std::filesystem::create_directories(path.parent_path());
