@@ -1,0 +1,176 @@
+#include "communication/station_event_files.h"
+
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+
+#include "communication/udisk_event_file.h"
+#include "communication/udisk_report_files.h"
+#include "datalog/datalog_parser.h"
+#include "datalog/event_certificate_group.h"
+#include "datalog/event_file_image.h"
+#include "platform/legacy_code_page.h"
+#include "protocol/gas_lib.h"
+#include "protocol/instrument_id.h"
+#include "utils/kivrel/kvcommon.h"
+#include "utils/tool/csv_field.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kParseAnyModel = 255;
+// Single-gas instruments write these files; other families' records mean other things.
+constexpr int kFirstFamily = 1;
+constexpr int kLastFamily = 4;
+constexpr std::uint8_t kAlarmKinds[] = {1, 9, 10};
+
+constexpr std::uint8_t kPpm = 2;
+constexpr std::uint8_t kPercent = 3;
+constexpr std::uint8_t kPercentLel = 4;
+
+// Texts of the CSV file.
+constexpr int kLogTypeLine = 755;
+constexpr int kTotalNumber = 550;
+constexpr int kNumber = 277;
+constexpr int kUserId = 284;
+constexpr int kSensor = 425;
+constexpr int kAlarm = 653;
+constexpr int kType = 278;
+constexpr int kPeakReading = 879;
+constexpr int kStartTime = 188;
+constexpr int kDuration = 283;
+constexpr int kSerialNo = 383;
+
+std::uint32_t FullSensorId(std::uint16_t sensorId) { return InstrumentId::kBareSensorBase | sensorId; }
+
+DatalogRawTime StartOf(const DatalogAlarmRecord& record) {
+  DatalogRawTime raw{};
+  record.GetTimeField(0, &raw);
+  return raw;
+}
+
+}  // namespace
+
+fs::path StationEventFiles::LogsFolder(const fs::path& mountFolder) {
+  const fs::path folder = mountFolder / kLogsFolder;
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) {
+    fs::create_directory(folder, error);
+    if (error) LOG(INFO) << "cannot make the event folder " << folder << ": " << error.message();
+  }
+  return folder;
+}
+
+bool StationEventFiles::Scan(const fs::path& logsFolder) {
+  files_.clear();
+  const CommonUtils& utils = GetCommonUtils();
+  for (const std::string& first : ReportFolderEntries(logsFolder, true)) {
+    for (const std::string& second : ReportFolderEntries(logsFolder / first, true)) {
+      for (const std::string& name : ReportFolderEntries(logsFolder / first / second, false, ".EVT")) {
+        FileRef ref{first + second, first, second, name};
+        if (utils.IsValidEventFileName(ref.key, ref.name)) files_.push_back(std::move(ref));
+      }
+    }
+  }
+  return !files_.empty();
+}
+
+void StationEventFiles::Read(const fs::path& logsFolder) {
+  entries_.clear();
+  for (const FileRef& ref : files_) {
+    const std::optional<std::vector<std::uint8_t>> image =
+        ReadDiskEventFile(logsFolder / ref.first / ref.second / ref.name);
+    if (!image) continue;
+    const std::optional<EventFileImage> file = ReadEventFileImage(*image);
+    if (!file) continue;
+    const int family = InstrumentIdToFamily(file->instrumentId);
+    if (family < kFirstFamily || family > kLastFamily) continue;
+    DecodeEventFile(*image);
+  }
+}
+
+void StationEventFiles::DecodeEventFile(std::span<const std::uint8_t> image) {
+  const std::optional<EventFileImage> file = ReadEventFileImage(image);
+  if (!file) return;
+  DatalogParser parser(*tables_);
+  parser.SetGasLibrary(&tables_->DefaultGasLibrary());
+  for (std::size_t i = 0; i < file->Count(); ++i) {
+    const std::span<const std::uint8_t> record = file->Record(i);
+    if (parser.ParseRecord(record.data(), record.size(), kParseAnyModel) != DatalogParser::kEventDecoded) continue;
+    const Format format = ClassifySensor(parser.GetSensorId());
+    parser.SetBumpCalFormat(format.unit, format.decimals);
+    if (std::find(std::begin(kAlarmKinds), std::end(kAlarmKinds), parser.GetKind()) != std::end(kAlarmKinds)) {
+      entries_.push_back({parser.GetAlarmRecord(), file->serial});
+    }
+  }
+}
+
+StationEventFiles::Format StationEventFiles::ClassifySensor(std::uint16_t sensorId) {
+  const std::uint32_t id = FullSensorId(sensorId);
+  if (InstrumentId::IsLelSensor(id)) return {kPercentLel, 1};
+  if (InstrumentId::IsO2Sensor(id)) return {kPercent, 1};
+  return {kPpm, 0};
+}
+
+void StationEventFiles::SortNewestFirst() {
+  // The keys once per entry, not once per comparison: a disk may hold millions of alarms. An
+  // invalid date-time is never newer, so those alarms go last in their order.
+  std::vector<std::pair<std::optional<std::int64_t>, std::size_t>> keys;
+  keys.reserve(entries_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i) keys.emplace_back(EventTimeKey(StartOf(entries_[i].record)), i);
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+    return a.first && (!b.first || *a.first > *b.first);
+  });
+  std::vector<Entry> sorted;
+  sorted.reserve(entries_.size());
+  for (const auto& key : keys) sorted.push_back(std::move(entries_[key.second]));
+  entries_ = std::move(sorted);
+}
+
+void StationEventFiles::FormatEntries() {
+  GasLib library;
+  library.SetDefaultType();
+  // The gas by the sensor's name, looked up once per sensor.
+  std::unordered_map<std::uint16_t, std::uint16_t> gasIds;
+  for (Entry& entry : entries_) {
+    DatalogAlarmRecord& record = entry.record;
+    const std::uint16_t sensorId = record.GetSensorId();
+    const std::uint32_t id = FullSensorId(sensorId);
+    const std::uint8_t unit = InstrumentId::IsCombustibleSensor(id) || InstrumentId::IsLelSensor(id) ? kPercentLel
+                              : InstrumentId::IsO2Sensor(id)                                         ? kPercent
+                                                                                                     : kPpm;
+    auto gas = gasIds.find(sensorId);
+    if (gas == gasIds.end()) gas = gasIds.emplace(sensorId, library.FindIdByFormula(record.GetFieldText(0))).first;
+    record.SetFormat(unit, 1, gas->second);
+  }
+}
+
+void StationEventFiles::Clear() {
+  files_.clear();
+  entries_.clear();
+}
+
+std::string StationEventFiles::PeakText(const DatalogAlarmRecord& record) {
+  return record.GetPeakReadingText() + " (" + record.GetUnitName() + ")";
+}
+
+std::string AlarmEventCsv(const std::vector<StationEventFiles::Entry>& entries, bool chinese,
+                          const std::function<std::string(int)>& text) {
+  if (entries.empty()) return {};
+  const LegacyCodePage& page = LegacyCodePage::Configured();
+  std::string csv = text(kLogTypeLine) + "\r\n";
+  csv += JoinCsvLine({text(kTotalNumber), std::to_string(entries.size())});
+  csv += JoinCsvLine({text(kNumber), text(kUserId), text(kSensor), text(kAlarm) + (chinese ? "" : " ") + text(kType),
+                      text(kPeakReading), text(kStartTime), text(kDuration), text(kSerialNo)});
+  std::size_t n = 0;
+  for (const StationEventFiles::Entry& entry : entries) {
+    const DatalogAlarmRecord& record = entry.record;
+    csv += JoinCsvLine({std::to_string(++n), record.GetFieldText(7), record.GetFieldText(0), record.GetFieldText(1),
+                        StationEventFiles::PeakText(record), record.GetFieldText(2), record.GetDurationText(),
+                        page.ToUtf8(entry.serial)});
+  }
+  return page.FromUtf8(csv);
+}
