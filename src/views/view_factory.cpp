@@ -9,6 +9,7 @@
 #include "views/multi_gas/dlg_gx920.h"
 #include "views/placeholder_view.h"
 #include "views/station/dlg_gx800.h"
+#include "views/station/dlg_gx800_t1u.h"
 #include "views/udisk/dlg_gx483_udisk.h"
 
 const std::array<const char*, kViewCount> kViewNames = {
@@ -39,5 +40,6 @@ DeviceView* CreateDeviceView(ViewSlot slot, QWidget* parent) {
   if (slot == ViewSlot::kGX920) return new CDlgGX920(parent, kViewNames[static_cast<int>(slot)]);
   if (slot == ViewSlot::kGX920Second) return new CDlgGX920(parent, kViewNames[static_cast<int>(slot)]);
   if (slot == ViewSlot::kGX483UDisk) return new CDlgGX483UDisk(parent);
+  if (slot == ViewSlot::kGX800T1U) return new CDlgGX800T1U(parent);
   return new PlaceholderView(QString::fromLatin1(kViewNames[static_cast<int>(slot)]), parent);
 }
