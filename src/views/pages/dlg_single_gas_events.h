@@ -26,6 +26,7 @@ class CDlgSingleGasEvents : public SingleGasEventsPage {
  public:
   static constexpr int kListId = 1134;
   static constexpr int kExportCommand = 32777;
+  static constexpr int kOpenFailedText = 189;
   static constexpr int kExportedText = 190;
   static constexpr std::size_t kUserNameBytes = 15;
   using Clock = std::function<LocalTime()>;

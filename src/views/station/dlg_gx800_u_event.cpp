@@ -1,6 +1,8 @@
 #include "views/station/dlg_gx800_u_event.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -9,9 +11,13 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 #include "protocol/check_valid.h"
 #include "utils/kivrel/kvcommon.h"
-#include "views/event_csv_export.h"
+#include "utils/kivrel/settings_store.h"
+#include "views/csv_export.h"
 #include "views/station/alarm_event_list_model.h"
 #include "views/station/disk_view_background.h"
 #include "views/view_host.h"
@@ -29,6 +35,10 @@ constexpr int kTypeText = 278;
 constexpr int kColumnTexts[AlarmEventListModel::kColumnCount] = {277, 284, 425, 0, 879, 188, 283, 383};
 constexpr double kColumnShares[AlarmEventListModel::kColumnCount] = {0.05, 0.10, 0.08, 0.09, 0.10, 0.155, 0.155, 0.15};
 constexpr int kRadioTexts[] = {652, 653, 654, 655};
+// Typical cells, so that each column's share of the least width holds its title and them.
+constexpr const char* kSampleCells[AlarmEventListModel::kColumnCount] = {
+    "9999", "0000000000", "CH4", "High", "100.0 (%LEL)", "00/00/0000 00:00:00", "00:00:00", "ABCD12345678"};
+constexpr int kCellPadding = 16;
 
 int PrimaryLanguageFromLocale() {
   return IsChineseDateLocale(DateLocaleFromEnvironment()) ? CDlgGX800UEvent::kChineseLanguage : 0;
@@ -73,7 +83,7 @@ CDlgGX800UEvent::CDlgGX800UEvent(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_, 1);
   layout->addLayout(buttons);
-  setMinimumSize(760, 260);  // room for the narrowest columns' titles
+  setMinimumHeight(260);
   for (QWidget* child : {static_cast<QWidget*>(list_), static_cast<QWidget*>(export_)}) child->installEventFilter(this);
   // The shares follow the list's client width, whenever it changes.
   list_->viewport()->installEventFilter(this);
@@ -86,6 +96,15 @@ void CDlgGX800UEvent::InitEventColumns() {
   QStringList titles;
   for (int id : kColumnTexts) titles << (id == 0 ? UiText(kAlarmText) + UiText(kTypeText) : UiText(id));
   model_->SetTitles(titles);
+  const QFontMetrics metrics(list_->font());
+  int least = 0;
+  for (int column = 0; column < AlarmEventListModel::kColumnCount; ++column) {
+    const int needed = std::max(metrics.horizontalAdvance(titles[column]),
+                                metrics.horizontalAdvance(QString::fromLatin1(kSampleCells[column]))) +
+                       kCellPadding;
+    least = std::max(least, static_cast<int>(std::ceil(needed / kColumnShares[column])));
+  }
+  list_->setMinimumWidth(least + 2 * list_->frameWidth() + list_->verticalScrollBar()->sizeHint().width());
   ApplyColumnWidths();
 }
 
@@ -135,10 +154,16 @@ void CDlgGX800UEvent::ClearView() {
 }
 
 void CDlgGX800UEvent::OnBnClickedExport() {
-  ExportEventCsv(Boxes(), this, [this] {
-    return AlarmEventCsv(events_.Entries(), systemLanguage_ == kChineseLanguage,
-                         [](int id) { return GetCommonUtils().LoadUiText(static_cast<unsigned>(id)); });
-  }, kExportedText);
+  CsvExport request;
+  (void)GetSettingsStore().GetEventFolder(request.lastFolder);
+  request.defaultFolder = GetCommonUtils().EventFolder();
+  request.write = [this](const CsvSink& sink) {
+    return sink(AlarmEventCsv(events_.Entries(), systemLanguage_ == kChineseLanguage,
+                              [](int id) { return GetCommonUtils().LoadUiText(static_cast<unsigned>(id)); }));
+  };
+  request.storePath = [](const std::string& path) { (void)GetSettingsStore().SetEventFolder(path); };
+  request.doneTextId = kExportedText;
+  RunCsvExport(Boxes(), this, request);
 }
 
 Prompt& CDlgGX800UEvent::Boxes() const {
