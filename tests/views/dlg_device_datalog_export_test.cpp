@@ -1,8 +1,10 @@
 // The datalog page's CSV exports through a recording host: the multi-gas whole export's progress
 // order and file, the single exports of a session, a list and a station record, the station's
-// whole export, what is not offered or exported, Cancel and a target that cannot be replaced.
+// whole export, what is not offered or exported (the grid's menu before the session's averages),
+// Cancel and a target that cannot be replaced.
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include <QTreeWidget>
 
 #include <cstdlib>
@@ -15,13 +17,16 @@
 
 #include "communication/station_report_list.h"
 #include "datalog/datalog_text_record.h"
+#include "controls/multi_line_header_grid_ctrl.h"
 #include "model/multi_gas/multi_gas.h"
+#include "model/multi_gas/multi_gas_stel_twa.h"
 #include "model/station/cal_station.h"
 #include "support/datalog_test_session.h"
 #include "support/recording_view_host.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
+#include "support/widget_driver.h"
 #include "support/widget_test_app.h"
 #include "utils/kivrel/settings_store.h"
 #include "views/pages/dlg_device_datalog.h"
@@ -124,6 +129,37 @@ TEST_F(DatalogExportTest, MultiGasSessionOnlyOnceShownWithItsAverages) {
             "Multiple Gas Monitor \tSN: MG-1\r\nExport selected log at 03/05/2024 14:07:09\r\n\r\n"
             ",,CO(ppm),,\r\nStart Time,READING,STEL,TWA\r\n03/05/2024 14:00:00,35,2,0\r\n");
   EXPECT_EQ(host.prompt.prompts.back().icon, Prompt::Icon::kInformation);
+}
+
+// While the worker has not reached the selected session, the grid's menu offers neither export.
+TEST_F(DatalogExportTest, GridMenuWaitsForTheSessionsAverages) {
+  SetSerial(gas, "MG-1");
+  gas.SetSensorModuleCount(1);
+  *gas.MutableSensorRecord(0) = Sensor(kCo, 2, 0);
+  for (int i = 0; i < 3; ++i) gas.GetDatalogSessions().push_back(Session(kMarch5 - 86400 * i, 60, {kCo}, {{1000}, {2000}}));
+  page.resize(800, 400);
+  page.show();
+  page.AttachGX900(&gas);
+  page.FillTreeFromProduct();
+  gas.Lock();  // holds the worker inside its first session
+  gas.StartStelTwaThread();
+  ProcessEventsUntil([&] { return gas.GetStelTwaWorker().GetComputingSession() == 0; }, 5000);
+  page.Tree()->setCurrentItem(page.Tree()->topLevelItem(1));
+  ASSERT_EQ(page.GetPendingSession(), 1);
+  const auto commands = [&] {
+    emit page.RecordGrid()->RightClicked(5, 5);
+    QStringList ids;
+    if (QMenu* menu = OpenMenu()) {
+      for (QAction* action : menu->actions()) ids << action->objectName() + (action->isEnabled() ? "" : " off");
+      menu->close();
+    }
+    WaitForQueuedCalls();
+    return ids;
+  };
+  EXPECT_EQ(commands(), (QStringList{"32774 off", "32775 off"}));
+  gas.Unlock();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return page.GetPendingSession() < 0 && gas.AllSessionsComputed(); }, 10000));
+  EXPECT_EQ(commands(), (QStringList{"32774", "32775"}));
 }
 
 TEST_F(DatalogExportTest, CancelWritesNothingAndAFailedWriteKeepsTheOldFile) {

@@ -815,6 +815,8 @@ void CDlgDeviceDatalog::ShowGridMenu() {
   if (gx900_ != nullptr) {
     for (QAction* action : menu->actions()) {
       if (action->data().toInt() == kExportWholeCommand) action->setEnabled(gx900_->AllSessionsComputed());
+      // The session is exported with its STEL and TWA, so only once the grid shows them.
+      if (action->data().toInt() == kExportSingleCommand) action->setEnabled(shownSession_ == selectedIndex_);
     }
   }
   menu->popup(QCursor::pos());
