@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <optional>
+#include <vector>
 #include <system_error>
 
-#include "platform/atomic_file.h"
+#include "communication/udisk_event_file.h"
 #include "protocol/instrument_id.h"
 #include "views/pages/dlg_event_bump_cal.h"
 #include "views/udisk/dlg_gx920_ucfg.h"
@@ -18,8 +20,6 @@ namespace {
 constexpr std::size_t kIdBytes = 4;
 constexpr std::size_t kSerialOffset = 4;
 constexpr std::size_t kSerialBytes = 12;
-// An event file holds at most 65535 records of 32 bytes after its header.
-constexpr std::uintmax_t kMaxEventFileBytes = 18 + 65535ULL * 32;
 
 std::uint32_t LittleEndianId(const std::array<char, kIdBytes>& bytes) {
   std::uint32_t id = 0;
@@ -107,19 +107,13 @@ void CDlgGX920UCfg::ShowSerialEvents(int tab) {
   eventPage_->ClearEvents();
   for (const DoxaEventFileRecord& record : eventFiles_) {
     if (QString::fromLatin1(record.serial.c_str()).compare(serial, Qt::CaseInsensitive) != 0) continue;
-    const std::filesystem::path path = record.folder / record.fileName;
-    std::string content, error;
-    if (!ReadWholeFile(path, content, kMaxEventFileBytes, &error)) {
-      LOG(WARNING) << "event file " << path << " is not shown: " << error;
-      continue;
-    }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(content.data());
-    if (content.size() < kIdBytes) continue;
+    // A file shorter than its header or than the records it counts is passed over (logged).
+    const std::optional<std::vector<std::uint8_t>> image = ReadDiskEventFile(record.folder / record.fileName);
+    if (!image || image->size() < kIdBytes) continue;
     std::array<char, kIdBytes> id{};
-    std::copy_n(content.data(), kIdBytes, id.begin());
+    std::copy_n(image->begin(), kIdBytes, id.begin());
     if (!IsEventFamily(LittleEndianId(id))) continue;
-    // The event page refuses a file too short for its header, with a log line.
-    eventPage_->LoadEventFile(std::span<const std::uint8_t>(bytes, content.size()));
+    eventPage_->LoadEventFile(*image);
   }
   eventPage_->AddBumpCalTabs(true);
   eventPage_->SetTabCaption();

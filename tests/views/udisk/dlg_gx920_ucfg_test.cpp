@@ -20,6 +20,7 @@
 #include "model/udisk/config_doxa_dock.h"
 #include "model/udisk/doxa_block_file.h"
 #include "support/fake_prompt.h"
+#include "support/event_file_bytes.h"
 #include "support/fake_report_disk.h"
 #include "support/render_page.h"
 #include "support/temp_dir.h"
@@ -46,17 +47,6 @@ std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path) {
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   FakeReportDisk::Write(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
-// An event file of a docked instrument as the box writes it to LOGS.
-std::vector<std::uint8_t> EventFile(std::uint32_t instrument, const char* serial,
-                                    const std::vector<std::vector<std::uint8_t>>& records) {
-  std::vector<std::uint8_t> image(18, 0);
-  for (int i = 0; i < 4; ++i) image[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(instrument >> (8 * i));
-  std::copy_n(serial, std::min<std::size_t>(12, std::strlen(serial)), image.begin() + 4);
-  image[16] = static_cast<std::uint8_t>(records.size());
-  for (const auto& record : records) image.insert(image.end(), record.begin(), record.end());
-  return image;
 }
 
 std::vector<std::uint8_t> Alarm(int day) { return AlarmEvent(1, 0x71, {2025, 3, day, 8, 0, 0}, 60, 52000, 0, kCo); }
@@ -303,12 +293,13 @@ TEST_F(UCfgPageTest, SensorTabIsRemembered) {
 
 TEST_F(UCfgPageTest, EventFilesGiveOneTabPerSerial) {
   const std::filesystem::path logs = disk.Root() / "LOGS";
-  WriteBytes(logs / "A1.BIN", EventFile(0x00120001, "SERIAL000001", {Alarm(1), Alarm(2)}));
-  WriteBytes(logs / "A2.bin", EventFile(0x00120001, "serial000001", {Alarm(3)}));
-  WriteBytes(logs / "B1.BIN", EventFile(0x00120002, "SERIAL000002", {Alarm(4)}));
-  WriteBytes(logs / "OTHER.BIN", EventFile(0x00040001, "SERIAL000003", {Alarm(5)}));  // family 11
-  WriteBytes(logs / "SHORT.BIN", {0x01, 0x00, 0x12});
-  WriteBytes(logs / "NOTE.TXT", EventFile(0x00120001, "SERIAL000004", {Alarm(6)}));
+  disk.File("LOGS/A1.BIN", EventFileBytes(0x00120001, "SERIAL000001", {Alarm(1), Alarm(2)}));
+  disk.File("LOGS/A2.bin", EventFileBytes(0x00120001, "serial000001", {Alarm(3)}));
+  disk.File("LOGS/A3.BIN", EventFileBytes(0x00120001, "SERIAL000001", {Alarm(7)}, 4));  // counts 4, holds 1
+  disk.File("LOGS/B1.BIN", EventFileBytes(0x00120002, "SERIAL000002", {Alarm(4)}));
+  disk.File("LOGS/OTHER.BIN", EventFileBytes(0x00040001, "SERIAL000003", {Alarm(5)}));  // family 11
+  disk.File("LOGS/SHORT.BIN", std::string("\x01\x00\x12", 3));
+  disk.File("LOGS/NOTE.TXT", EventFileBytes(0x00120001, "SERIAL000004", {Alarm(6)}));
   ASSERT_TRUE(page.HasDoxaEventFiles());
   ASSERT_TRUE(page.LoadConfigFile());
   page.show();
@@ -317,7 +308,7 @@ TEST_F(UCfgPageTest, EventFilesGiveOneTabPerSerial) {
   for (int i = 0; i < page.SerialTabs()->count(); ++i) tabs << page.SerialTabs()->tabText(i);
   tabs.sort();
   EXPECT_EQ(tabs, (QStringList{"SERIAL000001", "SERIAL000002", "serial000001"})) << "tabs compare the whole text";
-  EXPECT_EQ(page.EventFiles().size(), 3u) << "only whole-header family-14 *.BIN files";
+  EXPECT_EQ(page.EventFiles().size(), 4u) << "family-14 *.BIN files";
   EXPECT_EQ(page.SerialTabs()->currentIndex(), 0);
 
   // A serial's events come from every file of that serial, whatever its case.
@@ -328,7 +319,7 @@ TEST_F(UCfgPageTest, EventFilesGiveOneTabPerSerial) {
     return -1;
   };
   page.ShowSerialEvents(tabOf("SERIAL000001"));
-  EXPECT_EQ(page.EventPage()->Page(0)->List()->GetItemCount(), 3);
+  EXPECT_EQ(page.EventPage()->Page(0)->List()->GetItemCount(), 3) << "the incomplete file adds nothing";
   QTest::mouseClick(page.SerialTabs(), Qt::LeftButton, {},
                     page.SerialTabs()->tabRect(tabOf("SERIAL000002")).center());
   EXPECT_EQ(page.EventPage()->Page(0)->List()->GetItemCount(), 1);
