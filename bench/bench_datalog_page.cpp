@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_app.h"
 #include "controls/multi_line_header_grid_ctrl.h"
 #include "model/multi_gas/multi_gas.h"
 #include "model/pid/pid_gas.h"
@@ -26,27 +27,6 @@
 #include "views/pages/disk_report_loader.h"
 
 namespace {
-
-QApplication& App() {
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static std::string home = (std::filesystem::temp_directory_path() / "bench_datalog_page-XXXXXX").string();
-    if (::mkdtemp(home.data()) != nullptr) {
-      for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
-        ::setenv(variable, home.c_str(), 1);
-      }
-    }
-    static int argc = 1;
-    static char name[] = "bench_datalog_page";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
-
-double MsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 constexpr std::int64_t kStart = 1709604000;  // 2024-03-05 02:00:00 UTC
 constexpr std::uint16_t kSensors[] = {0x01, 0x02, 0x03, 0x19};  // CO H2S O2 LEL
@@ -96,7 +76,7 @@ double SelectAndPaint(CDlgDeviceDatalog& page) {
 }
 
 void BM_PageGridMillionRows(benchmark::State& state) {
-  App();
+  BenchApp();
   const bool exposureReady = state.range(0) != 0;
   static const DatalogSessionGroup session = Session(1000000, {std::begin(kSensors), std::end(kSensors)});
   double shown = 0;
@@ -121,7 +101,7 @@ BENCHMARK(BM_PageGridMillionRows)->Arg(0)->Arg(1)->ArgName("exposure_ready")->Un
     ->UseManualTime()->Iterations(1)->Repetitions(3);
 
 void BM_PageListMillionRows(benchmark::State& state) {
-  App();
+  BenchApp();
   static const DatalogSessionGroup session = Session(1000000, {0x06});
   double shown = 0;
   for (auto _ : state) {
@@ -141,7 +121,7 @@ BENCHMARK(BM_PageListMillionRows)->Unit(benchmark::kMillisecond)->UseManualTime(
 
 // A day at one second: the page's own STEL and TWA, then the grid.
 void BM_PageStelTwaOneDay(benchmark::State& state) {
-  App();
+  BenchApp();
   static const DatalogSessionGroup session = Session(86400, {std::begin(kSensors), std::end(kSensors)});
   double compute = 0, shown = 0;
   for (auto _ : state) {

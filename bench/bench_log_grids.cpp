@@ -18,30 +18,13 @@
 #include <memory>
 #include <string>
 
+#include "bench_app.h"
 #include "controls/filter_grid_ctrl.h"
 #include "controls/multi_line_header_grid_ctrl.h"
 #include "views/udisk/dlg_gx483_udisk.h"
 #include "vornedlg/prompt.h"
 
 namespace {
-
-QApplication& App() {
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The settings and data folders of the run, not the user's.
-    static std::string home = (std::filesystem::temp_directory_path() / "bench_log_grids-XXXXXX").string();
-    if (::mkdtemp(home.data()) != nullptr) {
-      for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
-        ::setenv(variable, home.c_str(), 1);
-      }
-    }
-    static int argc = 1;
-    static char name[] = "bench_log_grids";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
 
 // Resident set high-water mark, in KiB.
 long PeakKiB() {
@@ -57,10 +40,6 @@ long PeakKiB() {
 
 // Lets the peak be measured from here on (Linux: resets VmHWM to the current RSS).
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double MsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Answers the export's save choice with one path and every box with OK.
 class BenchPrompt : public Prompt {
@@ -94,7 +73,7 @@ DatalogSessionGroup MillionRowSession() {
 }
 
 void BM_DatalogGridMillionRows(benchmark::State& state) {
-  App();
+  BenchApp();
   static const DatalogSessionGroup session = MillionRowSession();
   const std::filesystem::path registry = std::filesystem::temp_directory_path() / "bench_log_grids.ini";
   double feed = 0, adjust = 0, paint = 0, jump = 0, sort = 0;
@@ -147,7 +126,7 @@ void BM_DatalogGridMillionRows(benchmark::State& state) {
 BENCHMARK(BM_DatalogGridMillionRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
 
 void BM_EventGridHundredThousand(benchmark::State& state) {
-  App();
+  BenchApp();
   constexpr int kRows = 100000;
   const std::filesystem::path folder = std::filesystem::temp_directory_path();
   const std::filesystem::path file = folder / "bench_log_grids_events.csv";
@@ -217,7 +196,7 @@ std::filesystem::path Gx483Disk(int records) {
 }
 
 void BM_Gx483LogMillionRecords(benchmark::State& state) {
-  App();
+  BenchApp();
   constexpr int kRecords = 1000000;
   const std::filesystem::path disk = Gx483Disk(kRecords);
   double load = 0, jump = 0;

@@ -80,6 +80,18 @@ bool StationEventFiles::Scan(const fs::path& logsFolder) {
 
 void StationEventFiles::Read(const fs::path& logsFolder) {
   entries_.clear();
+  // Room for every record the files can hold, so that a full disk's millions of alarms are not
+  // copied as the list grows.
+  std::size_t records = 0;
+  for (const FileRef& ref : files_) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(logsFolder / ref.first / ref.second / ref.name, error);
+    if (!error && size > EventFileImage::kHeaderSize) {
+      records += (std::min<std::uintmax_t>(size, EventFileImage::kMaxBytes) - EventFileImage::kHeaderSize) /
+                 EventFileImage::kRecordSize;
+    }
+  }
+  entries_.reserve(records);
   for (const FileRef& ref : files_) {
     const std::optional<std::vector<std::uint8_t>> image =
         ReadDiskEventFile(logsFolder / ref.first / ref.second / ref.name);
@@ -124,10 +136,23 @@ void StationEventFiles::SortNewestFirst() {
   std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
     return a.first && (!b.first || *a.first > *b.first);
   });
-  std::vector<Entry> sorted;
-  sorted.reserve(entries_.size());
-  for (const auto& key : keys) sorted.push_back(std::move(entries_[key.second]));
-  entries_ = std::move(sorted);
+  // The entries move into their places cycle by cycle, without a second list of them.
+  std::vector<bool> placed(entries_.size(), false);
+  for (std::size_t start = 0; start < entries_.size(); ++start) {
+    if (placed[start]) continue;
+    Entry held = std::move(entries_[start]);
+    std::size_t at = start;
+    for (;;) {
+      placed[at] = true;
+      const std::size_t from = keys[at].second;
+      if (from == start) {
+        entries_[at] = std::move(held);
+        break;
+      }
+      entries_[at] = std::move(entries_[from]);
+      at = from;
+    }
+  }
 }
 
 void StationEventFiles::FormatEntries() {
