@@ -1,9 +1,10 @@
 // The USB-disk views in the real main window, as the program builds them: Search lists a
-// docking-box disk and a GX483 disk made in temporary folders, Load shows each in its own view,
-// and the busy count is back at rest after every load.
+// docking-box disk, a GX483 disk and a station disk made in temporary folders, Load shows each in
+// its own view, and the busy count is back at rest after every load.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 #include <memory>
@@ -19,6 +20,10 @@
 #include "support/temp_dir.h"
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/settings_store.h"
+#include "views/pages/dlg_device_datalog.h"
+#include "views/station/alarm_event_list_model.h"
+#include "views/station/dlg_gx800_t1u.h"
+#include "views/station/dlg_gx800_u_event.h"
 #include "views/udisk/dlg_gx483_udisk.h"
 #include "views/view_factory.h"
 #include "vornedlg/device_search.h"
@@ -101,6 +106,50 @@ TEST_F(UDiskViewsWindowTest, Gx483DiskShowsItsLogInItsView) {
   ASSERT_TRUE(LoadByClick(cardItem));
   EXPECT_EQ(view->LogGrid()->GetVisibleRowCount(), 4);
   RenderPage(window.get(), "udisk_views_window_gx483");
+  EXPECT_TRUE(prompt.messages.isEmpty());
+}
+
+// A station disk: its report in the first tab, the alarms of its event files in the second, read
+// again by the next load.
+TEST_F(UDiskViewsWindowTest, StationDiskShowsReportsAndAlarms) {
+  FakeReportDisk card(0x30001);
+  card.Txt("GX800T1_202403", StationReportName("ABCDEFGHIJKL", "202403", "05101530"),
+           StationReportText("ABCDEFGHIJKL", "2024-03-05 10:15:30", "Bump Result:Pass\r\n"));
+  card.StationEvent("ABCD", "EFGHIJKL", "202403.EVT",
+                    EventFileBytes(0x00010001, "ABCDEFGHIJKL",
+                                   {AlarmEvent(1, 0x71, {2024, 3, 4, 9, 0, 0}, 30, 52000),
+                                    AlarmEvent(9, 0x73, {2024, 3, 5, 9, 0, 0}, 30, 195000000, 42, 0x03)}));
+  links->disks = {UDiskInfo{card.Root().string(), "0781", "SN2"}};
+
+  ASSERT_TRUE(Search());
+  QTreeWidgetItem* cardItem = Item("Tessavar TF Card");
+  ASSERT_NE(cardItem, nullptr);
+  ASSERT_TRUE(LoadByClick(cardItem));
+  auto* view = dynamic_cast<CDlgGX800T1U*>(window->View(ViewSlot::kGX800T1U));
+  ASSERT_NE(view, nullptr) << "the program's station disk view";
+  EXPECT_TRUE(view->isVisible());
+  EXPECT_EQ(view->Tabs()->count(), 2);
+  EXPECT_TRUE(view->DatalogPage()->isVisible());
+  ASSERT_EQ(view->DatalogPage()->Tree()->topLevelItemCount(), 1);
+  EXPECT_TRUE(view->DatalogPage()->Tree()->topLevelItem(0)->text(0).startsWith("1 ABCDEFGHIJKL "));
+  const AlarmEventListModel& alarms = view->EventPage()->ListModel();
+  ASSERT_EQ(alarms.rowCount(), 2);
+  EXPECT_EQ(alarms.CellText(0, 4), "19.5 (%)");
+  EXPECT_EQ(alarms.CellText(1, 7), "ABCDEFGHIJKL");
+  RenderPage(window.get(), "udisk_views_window_station_reports");
+
+  card.StationEvent("WXYZ", "00000001", "202404.EVT",
+                    EventFileBytes(0x00010001, "WXYZ00000001", {AlarmEvent(1, 0x71, {2024, 4, 1, 9, 0, 0}, 30, 52000)}));
+  ASSERT_TRUE(LoadByClick(cardItem));
+  EXPECT_EQ(view->Tabs()->currentIndex(), CDlgGX800T1U::kDatalogTab);
+  view->Tabs()->setCurrentIndex(CDlgGX800T1U::kAlarmTab);
+  EXPECT_TRUE(view->EventPage()->isVisible());
+  ASSERT_EQ(alarms.rowCount(), 3);
+  EXPECT_EQ(alarms.CellText(0, 7), "WXYZ00000001");
+  EXPECT_TRUE(view->EventPage()->ExportButton()->isEnabled());
+  RenderPage(window.get(), "udisk_views_window_station_alarms");
+  EXPECT_EQ(BusyCounter().load(), 0);
+  EXPECT_TRUE(DeviceTree()->isEnabled());
   EXPECT_TRUE(prompt.messages.isEmpty());
 }
 
