@@ -173,6 +173,16 @@ TEST(Gx800T1UView, DiskWithoutEventFilesShowsTheReportsOnly) {
   EXPECT_EQ(v.Rows(), 0);
   EXPECT_FALSE(v.Page().ExportButton()->isEnabled());
   EXPECT_TRUE(v.host.prompt.messages.isEmpty());
+
+  // A LOGS folder that cannot be made (here the mount folder is a file): the list stays empty
+  // and nothing is said.
+  const fs::path notAFolder = disk.Root() / "KIVREL.DAT";
+  v.Page().SetDiskFolder(notAFolder);
+  v.Page().LoadEvents();
+  EXPECT_FALSE(fs::exists(notAFolder / "LOGS"));
+  EXPECT_EQ(v.Rows(), 0);
+  EXPECT_FALSE(v.Page().ExportButton()->isEnabled());
+  EXPECT_TRUE(v.host.prompt.messages.isEmpty());
 }
 
 // Enter, Escape and Tab neither move the focus nor reach the window; other keys go on.
