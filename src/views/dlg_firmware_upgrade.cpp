@@ -26,6 +26,7 @@
 #include "protocol/fmunpackager.h"
 #include "protocol/instrument_id.h"
 #include "utils/kivrel/settings_store.h"
+#include "views/dialog_keys.h"
 #include "views/form_widgets.h"
 #include "vornedlg/ui_text.h"
 
@@ -316,15 +317,7 @@ void CDlgFirmwareUpgrade::reject() {
 
 // Enter and Escape never close the dialog.
 void CDlgFirmwareUpgrade::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      event->accept();
-      return;
-    default:
-      QDialog::keyPressEvent(event);
-  }
+  if (!SwallowDialogEndKey(event)) QDialog::keyPressEvent(event);
 }
 
 void CDlgFirmwareUpgrade::OnUpgradeResult(std::uint16_t code, const QString& text) {

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "platform/legacy_code_page.h"
+#include "views/dialog_keys.h"
 #include "views/dlg_user_text.h"
 #include "views/form_widgets.h"
 #include "vornedlg/prompt.h"
@@ -252,15 +253,7 @@ void CDlgUser::ConnectSignals() {
 
 // Enter and Escape never end the dialog; only its buttons and the close box do.
 void CDlgUser::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      event->accept();
-      return;
-    default:
-      QDialog::keyPressEvent(event);
-  }
+  if (!SwallowDialogEndKey(event)) QDialog::keyPressEvent(event);
 }
 
 bool CDlgUser::eventFilter(QObject* watched, QEvent* event) {
