@@ -199,6 +199,11 @@ TEST(Gx800T1UView, AlarmPageSwallowsEnterTabAndEscape) {
     EXPECT_TRUE(QApplication::sendEvent(list, &press)) << key;
     EXPECT_TRUE(list->hasFocus()) << key;
   }
+  // A click on the page's own background while nothing has the focus gives the page the focus.
+  QApplication::focusWidget()->clearFocus();
+  ASSERT_EQ(QApplication::focusWidget(), nullptr);
+  QTest::mouseClick(&v.Page(), Qt::LeftButton, Qt::NoModifier, QPoint(2, v.Page().height() - 2));
+  EXPECT_EQ(QApplication::focusWidget(), &v.Page());
 }
 
 class AlarmExportTest : public testing::Test {
