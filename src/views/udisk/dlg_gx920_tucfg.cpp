@@ -22,9 +22,7 @@
 #include "model/udisk/doxa_block_file.h"
 #include "protocol/check_valid.h"
 #include "views/form_widgets.h"
-#include "views/udisk/disk_file_controls.h"
 #include "views/station/leading_number.h"
-#include "vornedlg/qt_prompt.h"
 #include "vornedlg/ui_text.h"
 
 namespace {
@@ -77,7 +75,7 @@ QLineEdit* HintEdit(int id, const char* text) {
 
 }  // namespace
 
-CDlgGX920TUCfg::CDlgGX920TUCfg(QWidget* parent) : QWidget(parent) {
+CDlgGX920TUCfg::CDlgGX920TUCfg(QWidget* parent) : DoxaDiskPage<CCfgDoxaDock>(parent) {
   setObjectName(QStringLiteral("187"));
   setMinimumSize(kMinimumSize);
   setAutoFillBackground(true);
@@ -96,7 +94,7 @@ CDlgGX920TUCfg::CDlgGX920TUCfg(QWidget* parent) : QWidget(parent) {
   auto* left = new QVBoxLayout;
   left->addWidget(BuildSettingsGroup());
   left->addWidget(BuildFunctionGroup());
-  left->addWidget(BuildFirmwareGroup());
+  left->addWidget(BuildFileGroup(6738, false));
   left->addStretch(1);
 
   gridArea_ = Named(new QWidget, kGridId);
@@ -163,45 +161,8 @@ QWidget* CDlgGX920TUCfg::BuildFunctionGroup() {
   return group;
 }
 
-QWidget* CDlgGX920TUCfg::BuildFirmwareGroup() {
-  const DiskFileControls c = BuildDiskFileControls(6738, false);
-  configPath_ = c.configPath;
-  firmwarePath_ = c.firmwarePath;
-  write_ = c.write;
-  load_ = c.load;
-  browse_ = c.browse;
-  decompress_ = c.decompress;
-  connect(write_, &QPushButton::clicked, this, [this] { OnBnClickedWrite(); });
-  connect(load_, &QPushButton::clicked, this, [this] { OnBnClickedLoad(); });
-  connect(browse_, &QPushButton::clicked, this, [this] { OnBnClickedBrowse(); });
-  connect(decompress_, &QPushButton::clicked, this, [this] { OnBnClickedDecompress(); });
-  return c.group;
-}
-
-void CDlgGX920TUCfg::SetPrompt(Prompt* prompt) {
-  prompt_ = prompt;
-  files_.reset();
+void CDlgGX920TUCfg::PromptChanged() {
   if (grid_ != nullptr) grid_->SetPrompt(&GetPrompt());
-}
-
-Prompt& CDlgGX920TUCfg::GetPrompt() {
-  if (prompt_ != nullptr) return *prompt_;
-  if (!ownPrompt_) ownPrompt_ = std::make_unique<QtPrompt>();
-  return *ownPrompt_;
-}
-
-void CDlgGX920TUCfg::SetDriveLetter(const std::string& mountFolder) {
-  diskFolder_ = mountFolder;
-  model_ = std::make_unique<CCfgDoxaDock>();
-  Files().SetDrive(mountFolder);
-}
-
-DoxaDiskFiles<CCfgDoxaDock>& CDlgGX920TUCfg::Files() {
-  if (!files_) {
-    files_ = std::make_unique<DoxaDiskFiles<CCfgDoxaDock>>(*this, GetPrompt(), this);
-    files_->SetDrive(diskFolder_);
-  }
-  return *files_;
 }
 
 void CDlgGX920TUCfg::DestroyModel() {
@@ -224,15 +185,10 @@ bool CDlgGX920TUCfg::LoadConfigFile(const QString& path) {
 }
 
 DoxaDiskFiles<CCfgDoxaDock>::ReadResult CDlgGX920TUCfg::LoadDockConfig(const QString& path) {
-  if (!model_) model_ = std::make_unique<CCfgDoxaDock>();
-  return Files().ReadConfig(*model_, path);
+  return Files().ReadConfig(EnsureModel(), path);
 }
 
 std::uint32_t CDlgGX920TUCfg::ConfigProductId() const { return CCfgDoxaDock::kConfigProductId; }
-
-void CDlgGX920TUCfg::ShowConfigPath(const QString& path) { configPath_->setText(path); }
-
-void CDlgGX920TUCfg::ShowFirmwarePath(const QString& path) { firmwarePath_->setText(path); }
 
 void CDlgGX920TUCfg::ShowControls() {
   version_->setText(QString::number(model_->GetVersion()));
@@ -308,15 +264,7 @@ void CDlgGX920TUCfg::OnInletGridRebuilt() { FillChannelGrid(channels_, kChannels
 // ---- checks -----------------------------------------------------------------------------------
 
 bool CDlgGX920TUCfg::ValidateControls() {
-  for (const int key : kCommandOrder) {
-    const auto it = checks_.find(key);
-    if (it == checks_.end()) {
-      LOG(ERROR) << "uid of command list " << key << " not be assigned in the _mChkTable";
-      return false;
-    }
-    if (!(this->*(it->second))(false)) return false;
-  }
-  return true;
+  return WalkCommandTable(kCommandOrder, checks_, "_mChkTable", [this](auto check) { return (this->*check)(false); });
 }
 
 void CDlgGX920TUCfg::Refuse(CColorEdit* edit, int textId, bool silent) {
@@ -356,16 +304,9 @@ bool CDlgGX920TUCfg::ValidateChannelGrid(bool /*silent*/) { return grid_ != null
 // ---- the controls into the model ------------------------------------------------------------
 
 bool CDlgGX920TUCfg::ValuesToModel() {
-  if (!model_) return false;
-  for (const int key : kCommandOrder) {
-    const auto it = toModel_.find(key);
-    if (it == toModel_.end()) {
-      LOG(ERROR) << "uid of command list " << key << " not be assigned in the _mTable";
-      return false;
-    }
-    if ((this->*(it->second))()) return false;
-  }
-  return true;
+  // The routines follow the model's setters: true means the value was refused.
+  return model_ != nullptr &&
+         WalkCommandTable(kCommandOrder, toModel_, "_mTable", [this](auto copy) { return !(this->*copy)(); });
 }
 
 bool CDlgGX920TUCfg::VersionToModel() { return model_->SetVersion(static_cast<std::uint8_t>(EditNumber(version_) & 0xFF)); }

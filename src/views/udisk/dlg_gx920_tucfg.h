@@ -11,7 +11,7 @@
 #include <string>
 
 #include "controls/gas_inlet_record.h"
-#include "views/udisk/doxa_disk_files.h"
+#include "views/udisk/doxa_disk_page.h"
 
 class CCfgDoxaDock;
 class CChanelGridCtrl;
@@ -26,7 +26,7 @@ class QVBoxLayout;
 // The "Configuration Information" page of a docking box's USB disk: the box's own configuration
 // (CONFIG/DOCK/DCFG.BIN): hibernate timeout, maximum bump and purge times, the functions its
 // user may run and its two calibration-gas channels, edited in the gas-inlet grid.
-class CDlgGX920TUCfg : public QWidget, public DoxaConfigPage {
+class CDlgGX920TUCfg : public DoxaDiskPage<CCfgDoxaDock> {
   Q_OBJECT
 
  public:
@@ -37,15 +37,6 @@ class CDlgGX920TUCfg : public QWidget, public DoxaConfigPage {
 
   explicit CDlgGX920TUCfg(QWidget* parent = nullptr);
   ~CDlgGX920TUCfg() override;
-
-  // Message boxes and file choices (the real dialogs without one); passed on to the grid.
-  void SetPrompt(Prompt* prompt);
-  Prompt& GetPrompt();
-
-  // The disk's mount folder stands for its drive letter. A new model replaces the old one.
-  void SetDriveLetter(const std::string& mountFolder);
-  const std::string& DiskFolder() const { return diskFolder_; }
-  CCfgDoxaDock* Model() const { return model_.get(); }
 
   // Reads the file (empty: the disk's DCFG.BIN) and shows it; false when it could not be read
   // (a damaged file shows the defaults and still gives false).
@@ -61,8 +52,6 @@ class CDlgGX920TUCfg : public QWidget, public DoxaConfigPage {
   // refused (nothing after it is copied).
   bool ValuesToModel() override;
   std::uint32_t ConfigProductId() const override;
-  void ShowConfigPath(const QString& path) override;
-  void ShowFirmwarePath(const QString& path) override;
 
   bool ValidateVersion(bool silent);
   bool ValidateHibernate(bool silent);
@@ -76,18 +65,10 @@ class CDlgGX920TUCfg : public QWidget, public DoxaConfigPage {
   void OnInletGridRebuilt();
   const GasInletRecord& ChannelRecord(int channel) const { return channels_.at(static_cast<std::size_t>(channel)); }
 
-  // The disk's configuration and firmware files.
-  DoxaDiskFiles<CCfgDoxaDock>& Files();
-
-  // ---- buttons ----
-  void OnBnClickedWrite();
-  void OnBnClickedLoad();
-  void OnBnClickedBrowse();
-  void OnBnClickedDecompress();
-
   CChanelGridCtrl* ChannelGrid() const { return grid_; }
-  QLineEdit* ConfigPathEdit() const { return configPath_; }
-  QLineEdit* FirmwarePathEdit() const { return firmwarePath_; }
+
+ protected:
+  void PromptChanged() override;
 
  private:
   using Routine = bool (CDlgGX920TUCfg::*)();
@@ -95,7 +76,6 @@ class CDlgGX920TUCfg : public QWidget, public DoxaConfigPage {
 
   QWidget* BuildSettingsGroup();
   QWidget* BuildFunctionGroup();
-  QWidget* BuildFirmwareGroup();
   void ShowControls();
   void RebuildChannelGrid();
   void FillChannelGrid(const std::array<GasInletRecord, kChannels>& records, int channels);
@@ -115,9 +95,6 @@ class CDlgGX920TUCfg : public QWidget, public DoxaConfigPage {
 
   std::map<int, Routine> toModel_;
   std::map<int, Check> checks_;
-  std::string diskFolder_;
-  std::unique_ptr<CCfgDoxaDock> model_;
-  std::unique_ptr<DoxaDiskFiles<CCfgDoxaDock>> files_;
   std::array<GasInletRecord, kChannels> channels_{};
 
   CColorEdit* version_ = nullptr;
@@ -126,15 +103,7 @@ class CDlgGX920TUCfg : public QWidget, public DoxaConfigPage {
   CColorEdit* purgeTime_ = nullptr;
   CColorEdit* location_ = nullptr;
   std::array<QCheckBox*, kFunctionBits> functions_{};
-  QLineEdit* configPath_ = nullptr;
-  QLineEdit* firmwarePath_ = nullptr;
-  QPushButton* write_ = nullptr;
-  QPushButton* load_ = nullptr;
-  QPushButton* browse_ = nullptr;
-  QPushButton* decompress_ = nullptr;
   QWidget* gridArea_ = nullptr;
   QVBoxLayout* gridLayout_ = nullptr;
   QPointer<CChanelGridCtrl> grid_;
-  Prompt* prompt_ = nullptr;
-  std::unique_ptr<Prompt> ownPrompt_;
 };

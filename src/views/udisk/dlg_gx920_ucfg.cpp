@@ -24,10 +24,8 @@
 #include "utils/kivrel/sensor_gas_table.h"
 #include "utils/kivrel/settings_store.h"
 #include "views/form_widgets.h"
-#include "views/udisk/disk_file_controls.h"
 #include "views/pages/dlg_event_bump_cal.h"
 #include "views/pages/dlg_usb_sensor.h"
-#include "vornedlg/qt_prompt.h"
 #include "vornedlg/ui_text.h"
 
 namespace {
@@ -67,7 +65,7 @@ void PaintBackground(QWidget* widget) {
 
 }  // namespace
 
-CDlgGX920UCfg::CDlgGX920UCfg(QWidget* parent) : QWidget(parent) {
+CDlgGX920UCfg::CDlgGX920UCfg(QWidget* parent) : DoxaDiskPage<CCfgDoxa>(parent) {
   setObjectName(QStringLiteral("188"));
   setMinimumSize(kMinimumSize);
   PaintBackground(this);
@@ -88,7 +86,7 @@ CDlgGX920UCfg::CDlgGX920UCfg(QWidget* parent) : QWidget(parent) {
 
   auto* top = new QVBoxLayout;
   top->addLayout(modelRow);
-  top->addWidget(BuildFirmwareGroup());
+  top->addWidget(BuildFileGroup(6733, true));
   top->addWidget(BuildFunctionGroup());
   top->addWidget(BuildSensorArea(), 1);
 
@@ -97,27 +95,12 @@ CDlgGX920UCfg::CDlgGX920UCfg(QWidget* parent) : QWidget(parent) {
   page->addWidget(BuildEventArea(), 4);
   ShowEventArea(false);
 
-  setTabOrder(configPath_, firmwarePath_);
-  configPath_->installEventFilter(this);
-  firmwarePath_->installEventFilter(this);
+  setTabOrder(controls_.configPath, controls_.firmwarePath);
+  controls_.configPath->installEventFilter(this);
+  controls_.firmwarePath->installEventFilter(this);
 }
 
 CDlgGX920UCfg::~CDlgGX920UCfg() = default;
-
-QWidget* CDlgGX920UCfg::BuildFirmwareGroup() {
-  const DiskFileControls c = BuildDiskFileControls(6733, true);
-  configPath_ = c.configPath;
-  firmwarePath_ = c.firmwarePath;
-  write_ = c.write;
-  load_ = c.load;
-  browse_ = c.browse;
-  decompress_ = c.decompress;
-  connect(write_, &QPushButton::clicked, this, [this] { OnBnClickedWrite(); });
-  connect(load_, &QPushButton::clicked, this, [this] { OnBnClickedLoad(); });
-  connect(browse_, &QPushButton::clicked, this, [this] { OnBnClickedBrowse(); });
-  connect(decompress_, &QPushButton::clicked, this, [this] { OnBnClickedDecompress(); });
-  return c.group;
-}
 
 QWidget* CDlgGX920UCfg::BuildFunctionGroup() {
   auto* group = Named(new QGroupBox(UiText(812)), 1300);
@@ -187,34 +170,12 @@ void CDlgGX920UCfg::InsertSensorTabs() {
   }
 }
 
-void CDlgGX920UCfg::SetPrompt(Prompt* prompt) {
-  prompt_ = prompt;
-  files_.reset();
+void CDlgGX920UCfg::PromptChanged() {
   for (CDlgUsbSensor* sensor : sensors_) sensor->SetPrompt(&GetPrompt());
-}
-
-Prompt& CDlgGX920UCfg::GetPrompt() {
-  if (prompt_ != nullptr) return *prompt_;
-  if (!ownPrompt_) ownPrompt_ = std::make_unique<QtPrompt>();
-  return *ownPrompt_;
 }
 
 CDlgUsbSensor* CDlgGX920UCfg::SensorPage(int index) const {
   return index >= 0 && index < kSensorPages ? sensors_[static_cast<std::size_t>(index)] : nullptr;
-}
-
-void CDlgGX920UCfg::SetDriveLetter(const std::string& mountFolder) {
-  diskFolder_ = mountFolder;
-  model_ = std::make_unique<CCfgDoxa>();
-  Files().SetDrive(mountFolder);
-}
-
-DoxaDiskFiles<CCfgDoxa>& CDlgGX920UCfg::Files() {
-  if (!files_) {
-    files_ = std::make_unique<DoxaDiskFiles<CCfgDoxa>>(*this, GetPrompt(), this);
-    files_->SetDrive(diskFolder_);
-  }
-  return *files_;
 }
 
 // ---- the configuration -------------------------------------------------------------------
@@ -234,8 +195,7 @@ bool CDlgGX920UCfg::LoadConfigFile(const QString& path) {
 }
 
 DoxaDiskFiles<CCfgDoxa>::ReadResult CDlgGX920UCfg::LoadInstrumentConfig(const QString& path) {
-  if (!model_) model_ = std::make_unique<CCfgDoxa>();
-  const DoxaDiskFiles<CCfgDoxa>::ReadResult read = Files().ReadConfig(*model_, path);
+  const DoxaDiskFiles<CCfgDoxa>::ReadResult read = Files().ReadConfig(EnsureModel(), path);
   if (read.missing) {
     edition_->setCurrentIndex(kDefaultEdition);
   } else if (read.fill) {
@@ -243,10 +203,6 @@ DoxaDiskFiles<CCfgDoxa>::ReadResult CDlgGX920UCfg::LoadInstrumentConfig(const QS
   }
   return read;
 }
-
-void CDlgGX920UCfg::ShowConfigPath(const QString& path) { configPath_->setText(path); }
-
-void CDlgGX920UCfg::ShowFirmwarePath(const QString& path) { firmwarePath_->setText(path); }
 
 void CDlgGX920UCfg::ShowSensors(std::uint8_t mask) {
   const std::size_t count = std::min<std::size_t>(model_->GetSensorNumber(), kSensorPages);
@@ -317,28 +273,13 @@ void CDlgGX920UCfg::EnableSensorEdit(std::uint8_t mask) {
 // ---- checks and the copy into the model ----------------------------------------------------
 
 bool CDlgGX920UCfg::ValidateControls() {
-  for (const int key : kCommandOrder) {
-    const auto it = checks_.find(key);
-    if (it == checks_.end()) {
-      LOG(ERROR) << "uid of command list " << key << " not be assigned in the _mChkTable";
-      return false;
-    }
-    if (!(this->*(it->second))()) return false;
-  }
-  return true;
+  return WalkCommandTable(kCommandOrder, checks_, "_mChkTable", [this](auto check) { return (this->*check)(); });
 }
 
 bool CDlgGX920UCfg::ValuesToModel() {
-  if (!model_) return false;
-  for (const int key : kCommandOrder) {
-    const auto it = toModel_.find(key);
-    if (it == toModel_.end()) {
-      LOG(ERROR) << "uid of command list " << key << " not be assigned in the _mTable";
-      return false;
-    }
-    if ((this->*(it->second))()) return false;
-  }
-  return true;
+  // The routines follow the model's setters: true means the value was refused.
+  return model_ != nullptr &&
+         WalkCommandTable(kCommandOrder, toModel_, "_mTable", [this](auto copy) { return !(this->*copy)(); });
 }
 
 bool CDlgGX920UCfg::ValidateSensorPages() {
@@ -376,21 +317,23 @@ bool CDlgGX920UCfg::SensorPagesToModel() {
 // ---- the disk's paths -----------------------------------------------------------------------
 
 std::filesystem::path CDlgGX920UCfg::GetLogsFolder() const {
-  return MakeDiskFolder(diskFolder_, kLogsFolder, nullptr);
+  return MakeDiskFolder(DiskFolder(), kLogsFolder, nullptr);
 }
 
 // ---- keys -------------------------------------------------------------------------------------
 
 bool CDlgGX920UCfg::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && (watched == configPath_ || watched == firmwarePath_)) {
+  QLineEdit* configPath = controls_.configPath;
+  QLineEdit* firmwarePath = controls_.firmwarePath;
+  if (event->type() == QEvent::KeyPress && (watched == configPath || watched == firmwarePath)) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     // Tab swaps between the two paths; Shift+Tab leaves them for the rest of the page.
     if (key == Qt::Key_Tab) {
-      (watched == configPath_ ? firmwarePath_ : configPath_)->setFocus(Qt::TabFocusReason);
+      (watched == configPath ? firmwarePath : configPath)->setFocus(Qt::TabFocusReason);
       return true;
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      (watched == configPath_ ? write_ : browse_)->click();
+      (watched == configPath ? controls_.write : controls_.browse)->click();
       return true;
     }
   }

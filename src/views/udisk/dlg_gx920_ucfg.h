@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "protocol/gas_lib.h"
-#include "views/udisk/doxa_disk_files.h"
+#include "views/udisk/doxa_disk_page.h"
 
 class CCfgDoxa;
 class CDlgEventBumpCal;
@@ -35,7 +35,7 @@ struct DoxaEventFileRecord {
 // instruments docked in it (CONFIG/DOXA/MCFG.BIN): the edition, which sensor settings the box
 // enforces and eight sensors with their limits and intervals; below it the event files the box
 // kept in LOGS, one tab per instrument serial.
-class CDlgGX920UCfg : public QWidget, public DoxaConfigPage {
+class CDlgGX920UCfg : public DoxaDiskPage<CCfgDoxa> {
   Q_OBJECT
 
  public:
@@ -47,15 +47,6 @@ class CDlgGX920UCfg : public QWidget, public DoxaConfigPage {
 
   explicit CDlgGX920UCfg(QWidget* parent = nullptr);
   ~CDlgGX920UCfg() override;
-
-  // Message boxes and file choices (the real dialogs without one); passed on to the sensor pages.
-  void SetPrompt(Prompt* prompt);
-  Prompt& GetPrompt();
-
-  // The disk's mount folder stands for its drive letter. A new model replaces the old one.
-  void SetDriveLetter(const std::string& mountFolder);
-  const std::string& DiskFolder() const { return diskFolder_; }
-  CCfgDoxa* Model() const { return model_.get(); }
 
   // Reads the file (empty: the disk's MCFG.BIN) into the model and fills the page; false when
   // nothing could be shown.
@@ -80,21 +71,11 @@ class CDlgGX920UCfg : public QWidget, public DoxaConfigPage {
   // Copies the check boxes and the sensor pages into the model; false (nothing more copied)
   // when the model refused a value.
   bool ValuesToModel() override;
-  void ShowConfigPath(const QString& path) override;
-  void ShowFirmwarePath(const QString& path) override;
   // 1 << bit enables that edit on every sensor page, its complement disables it.
   void EnableSensorEdit(std::uint8_t mask);
 
-  // The disk's configuration and firmware files.
-  DoxaDiskFiles<CCfgDoxa>& Files();
   // The disk's LOGS folder, created when missing.
   std::filesystem::path GetLogsFolder() const;
-
-  // ---- buttons ----
-  void OnBnClickedWrite();
-  void OnBnClickedLoad();
-  void OnBnClickedBrowse();
-  void OnBnClickedDecompress();
 
   // ---- event files ----
   static bool IsDoxaEventFile(const std::filesystem::path& path);
@@ -108,17 +89,15 @@ class CDlgGX920UCfg : public QWidget, public DoxaConfigPage {
   CDlgEventBumpCal* EventPage() const { return eventPage_; }
   QTabBar* SensorTabs() const { return sensorTabs_; }
   QTabBar* SerialTabs() const { return serialTabs_; }
-  QLineEdit* ConfigPathEdit() const { return configPath_; }
-  QLineEdit* FirmwarePathEdit() const { return firmwarePath_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void PromptChanged() override;
 
  private:
   using Routine = bool (CDlgGX920UCfg::*)();
 
-  QWidget* BuildFirmwareGroup();
   QWidget* BuildFunctionGroup();
   QWidget* BuildSensorArea();
   QWidget* BuildEventArea();
@@ -139,20 +118,11 @@ class CDlgGX920UCfg : public QWidget, public DoxaConfigPage {
 
   std::map<int, Routine> toModel_;
   std::map<int, Routine> checks_;
-  std::string diskFolder_;
-  std::unique_ptr<CCfgDoxa> model_;
-  std::unique_ptr<DoxaDiskFiles<CCfgDoxa>> files_;
   GasLib gasLib_;
   std::vector<DoxaEventFileRecord> eventFiles_;
   std::vector<std::string> serials_;
 
   QComboBox* edition_ = nullptr;
-  QLineEdit* configPath_ = nullptr;
-  QLineEdit* firmwarePath_ = nullptr;
-  QPushButton* write_ = nullptr;
-  QPushButton* load_ = nullptr;
-  QPushButton* browse_ = nullptr;
-  QPushButton* decompress_ = nullptr;
   std::array<QCheckBox*, kEnableFunctionBits> functions_{};
   QTabBar* sensorTabs_ = nullptr;
   QStackedWidget* sensorStack_ = nullptr;
@@ -160,6 +130,4 @@ class CDlgGX920UCfg : public QWidget, public DoxaConfigPage {
   QWidget* eventArea_ = nullptr;
   QTabBar* serialTabs_ = nullptr;
   CDlgEventBumpCal* eventPage_ = nullptr;
-  Prompt* prompt_ = nullptr;
-  std::unique_ptr<Prompt> ownPrompt_;
 };
