@@ -23,6 +23,7 @@
 #include "utils/kivrel/alarm_defaults.h"
 #include "utils/kivrel/sensor_gas_table.h"
 #include "utils/kivrel/settings_store.h"
+#include "views/dialog_keys.h"
 #include "views/form_widgets.h"
 #include "views/pages/dlg_event_bump_cal.h"
 #include "views/pages/dlg_usb_sensor.h"
@@ -342,10 +343,5 @@ bool CDlgGX920UCfg::eventFilter(QObject* watched, QEvent* event) {
 
 void CDlgGX920UCfg::keyPressEvent(QKeyEvent* event) {
   // Enter and Escape stop at the page, so that they never close the window around it.
-  const int key = event->key();
-  if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
-    event->accept();
-    return;
-  }
-  QWidget::keyPressEvent(event);
+  if (!SwallowDialogEndKey(event)) QWidget::keyPressEvent(event);
 }
