@@ -2,8 +2,6 @@
 
 #include <QContextMenuEvent>
 #include <QCursor>
-#include <QDir>
-#include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
 #include <QSortFilterProxyModel>
@@ -11,11 +9,9 @@
 #include <algorithm>
 
 #include "controls/filter_header_view.h"
-#include "platform/atomic_file.h"
 #include "platform/legacy_code_page.h"
-#include "utils/kivrel/kvcommon.h"
-#include "utils/kivrel/settings_store.h"
 #include "utils/tool/csv_field.h"
+#include "views/csv_export.h"
 #include "vornedlg/qt_prompt.h"
 #include "vornedlg/ui_text.h"
 
@@ -239,7 +235,7 @@ Prompt& CFilterGridCtrl::Boxes() {
   return prompt_ != nullptr ? *prompt_ : boxes;
 }
 
-bool CFilterGridCtrl::WriteCsv(const std::function<bool(std::string_view)>& write) const {
+bool CFilterGridCtrl::WriteCsv(const CsvSink& write) const {
   const LegacyCodePage& codePage = LegacyCodePage::Configured();
   if (!write(codePage.FromUtf8(kCsvHeader))) return false;
   std::string chunk;
@@ -266,25 +262,7 @@ bool CFilterGridCtrl::WriteCsv(const std::function<bool(std::string_view)>& writ
 }
 
 void CFilterGridCtrl::ExportCsv() {
-  std::string folder;
-  if (!GetSettingsStore().GetEventFolder(folder) || folder.empty()) folder = GetCommonUtils().EventFolder().string();
-  QString path = Boxes().ChooseSaveFile(this, {}, QDir(QString::fromStdString(folder)).filePath(QStringLiteral("*.csv")),
-                                        QStringLiteral("Text Files (*.csv);;All Files (*.*)"));
-  if (path.isEmpty()) return;
-  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
-  const auto failed = [&] {
-    Boxes().ShowMessage(this, UiText(kOpenFailedText) + QStringLiteral(" '") + path + QStringLiteral("'"),
-                        Prompt::Icon::kError, Prompt::Buttons::kOk);
-  };
-  AtomicFileWriter writer(path.toStdString());
-  if (!writer.Open()) {
-    failed();
-    return;
-  }
-  (void)GetSettingsStore().SetEventFolder(path.toStdString());
-  if (!WriteCsv([&](std::string_view bytes) { return writer.Write(bytes); }) || !writer.Commit()) {
-    failed();
-    return;
-  }
-  Boxes().ShowMessage(this, UiText(kExportedText), Prompt::Icon::kInformation, Prompt::Buttons::kOk);
+  CsvExport request = EventFolderExport([this](const CsvSink& sink) { return WriteCsv(sink); });
+  request.doneTextId = kExportedText;
+  RunCsvExport(Boxes(), this, request);
 }

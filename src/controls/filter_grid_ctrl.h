@@ -9,6 +9,7 @@
 
 #include "controls/event_grid_model.h"
 #include "controls/grid_ctrl.h"
+#include "utils/tool/csv_field.h"
 
 class FilterHeaderView;
 class Prompt;
@@ -43,7 +44,6 @@ class CFilterGridCtrl : public CGridCtrl {
   static constexpr int kFilterByAlarmCommand = 32873;
   static constexpr int kExportAllCommand = 32778;
   static constexpr int kNoMatchText = 878;
-  static constexpr int kOpenFailedText = 189;
   static constexpr int kExportedText = 192;
   static constexpr char kLayoutSection[] = "FilterGrid";
 
@@ -99,7 +99,7 @@ class CFilterGridCtrl : public CGridCtrl {
   Prompt& Boxes();
   QMenu* MakeMenu(const std::vector<std::pair<int, int>>& commands);
   // The whole file as the export writes it, piece by piece into write; false when write fails.
-  bool WriteCsv(const std::function<bool(std::string_view)>& write) const;
+  bool WriteCsv(const CsvSink& write) const;
 
   EventGridModel* model_;
   QSortFilterProxyModel* proxy_;

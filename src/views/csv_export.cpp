@@ -16,14 +16,22 @@ constexpr int kExportedText = 190;
 
 }  // namespace
 
-CsvExport EventFolderExport(std::function<bool(const CsvSink& sink)> write) {
+CsvExport SettingsFolderExport(bool (SettingsStore::*getFolder)(std::string& folder) const,
+                               bool (SettingsStore::*setFolder)(std::string_view path),
+                               std::filesystem::path (CommonUtils::*defaultFolder)() const, int doneTextId,
+                               std::function<bool(const CsvSink& sink)> write) {
   CsvExport request;
-  if (!GetSettingsStore().GetEventFolder(request.lastFolder)) request.lastFolder.clear();
-  request.defaultFolder = GetCommonUtils().EventFolder();
+  if (!(GetSettingsStore().*getFolder)(request.lastFolder)) request.lastFolder.clear();
+  request.defaultFolder = (GetCommonUtils().*defaultFolder)();
   request.write = std::move(write);
-  request.storePath = [](const std::string& path) { (void)GetSettingsStore().SetEventFolder(path); };
-  request.doneTextId = kExportedText;
+  request.storePath = [setFolder](const std::string& path) { (void)(GetSettingsStore().*setFolder)(path); };
+  request.doneTextId = doneTextId;
   return request;
+}
+
+CsvExport EventFolderExport(std::function<bool(const CsvSink& sink)> write) {
+  return SettingsFolderExport(&SettingsStore::GetEventFolder, &SettingsStore::SetEventFolder, &CommonUtils::EventFolder,
+                              kExportedText, std::move(write));
 }
 
 CsvExportResult RunCsvExport(Prompt& prompt, QWidget* parent, const CsvExport& request) {

@@ -5,10 +5,13 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "utils/tool/csv_field.h"
 
+class CommonUtils;
 class Prompt;
+class SettingsStore;
 class QWidget;
 
 // A page's CSV export: the save-file choice, the file streamed to a temporary beside the target
@@ -26,6 +29,13 @@ struct CsvExport {
 };
 
 enum class CsvExportResult { kCancelled, kFailed, kWritten };
+
+// An export to a folder kept in the settings by the accessors getFolder and setFolder, offering
+// defaultFolder while none is kept, which reports doneTextId once written.
+CsvExport SettingsFolderExport(bool (SettingsStore::*getFolder)(std::string& folder) const,
+                               bool (SettingsStore::*setFolder)(std::string_view path),
+                               std::filesystem::path (CommonUtils::*defaultFolder)() const, int doneTextId,
+                               std::function<bool(const CsvSink& sink)> write);
 
 // An export to the event folder of the settings (SettingsStore::Get/SetEventFolder), which
 // reports "Datalog exported successfully." once written.

@@ -258,13 +258,21 @@ TEST_F(FilterGridTest, ExportWritesEveryRowAsTheGoldenFile) {
   }
 }
 
-TEST_F(FilterGridTest, FailedExportShowsTheErrorAndKeepsTheOldFile) {
+TEST_F(FilterGridTest, FailedExportShowsTheErrorAndKeepsTheOldFileAndFolder) {
   std::vector<EventGridRecord> many;
   for (int i = 0; i < 2000; ++i) many.push_back(Event(23, 2024, 5, 1, 10, 0, 0, 1, 1, 1.5f, "SN", "note"));
   Fill(many);
   const std::filesystem::path file = dir_.path() / "old.csv";
   { std::ofstream(file, std::ios::binary) << "old contents"; }
   const std::filesystem::path missing = dir_.path() / "no such folder" / "events.csv";
+  // The folder of an earlier export stays the setting: the failed targets' folders never become it.
+  const std::filesystem::path earlier = dir_.path() / "earlier";
+  ASSERT_TRUE(GetSettingsStore().SetEventFolder((earlier / "events.csv").string()));
+  const auto rememberedFolder = [] {
+    std::string folder;
+    EXPECT_TRUE(GetSettingsStore().GetEventFolder(folder));
+    return std::filesystem::path(folder);
+  };
   // A write that fails half-way: the file size limit stops the stream after its first piece.
   struct rlimit saved {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -287,6 +295,7 @@ TEST_F(FilterGridTest, FailedExportShowsTheErrorAndKeepsTheOldFile) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     EXPECT_TRUE(prompt_.Done());
     EXPECT_EQ(prompt_.prompts.back().icon, Prompt::Icon::kError);
+    EXPECT_EQ(rememberedFolder(), earlier);
   }
   signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(ReadBytes(file), "old contents");
@@ -299,6 +308,7 @@ TEST_F(FilterGridTest, FailedExportShowsTheErrorAndKeepsTheOldFile) {
   prompt_.ExpectSaveFile(QString());
   grid_->ExportCsv();
   EXPECT_TRUE(prompt_.Done());
+  EXPECT_EQ(rememberedFolder(), earlier);
 }
 
 TEST_F(FilterGridTest, LayoutAndZoomPersist) {

@@ -1,8 +1,6 @@
 #include "views/pages/dlg_device_events.h"
 
-#include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
@@ -15,10 +13,10 @@
 #include "model/hcho/hcho_gas.h"
 #include "model/multi_gas/multi_gas.h"
 #include "model/pid/pid_gas.h"
-#include "platform/atomic_file.h"
 #include "platform/legacy_code_page.h"
 #include "utils/kivrel/kvcommon.h"
 #include "utils/kivrel/settings_store.h"
+#include "views/csv_export.h"
 #include "views/view_host.h"
 #include "vornedlg/qt_prompt.h"
 #include "vornedlg/ui_text.h"
@@ -32,7 +30,6 @@ constexpr int kRadioIds[] = {CDlgDeviceEvents::kAllRadio, CDlgDeviceEvents::kAla
 constexpr int kRadioTexts[] = {652, 653, 654, 655};
 constexpr int kEventColumnTexts[] = {383, 384, 385};
 constexpr int kSamplingColumnTexts[] = {284, 591, 425, 134, 180, 282};
-constexpr int kOpenFailedText = 189;
 constexpr int kEventsExportedText = 192;
 constexpr int kSamplesExportedText = 596;
 constexpr int kMultiGasTitle = 177;
@@ -276,62 +273,39 @@ void CDlgDeviceEvents::OnExportEventLog() {
 void CDlgDeviceEvents::OnExportAllEventLog() { ExportEventsCsv(0); }
 
 void CDlgDeviceEvents::ExportEventsCsv(int kind) {
-  std::string folder;
-  if (!GetSettingsStore().GetEventFolder(folder) || folder.empty()) folder = GetCommonUtils().EventFolder().string();
-  ExportBytes(
-      folder,
-      [this, kind] {
-        std::optional<std::string> serial;
-        if (multiGas_ != nullptr) serial = SerialOf(*multiGas_).toStdString();
-        return WriteEventListCsv(serial, kind, clock_(), events_, [this](int id) { return Text(id); });
-      },
-      [](const std::string& path) { return GetSettingsStore().SetEventFolder(path); }, kEventsExportedText);
+  CsvExport request = EventFolderExport([this, kind](const CsvSink& sink) {
+    std::optional<std::string> serial;
+    if (multiGas_ != nullptr) serial = SerialOf(*multiGas_).toStdString();
+    return sink(WriteEventListCsv(serial, kind, clock_(), events_, [this](int id) { return Text(id); }));
+  });
+  request.doneTextId = kEventsExportedText;
+  RunCsvExport(Boxes(), this, request);
 }
 
 void CDlgDeviceEvents::OnExportAllSamplingRecords() {
-  std::string folder;
-  if (!GetSettingsStore().GetSamplingRecordFolder(folder) || folder.empty()) {
-    folder = GetCommonUtils().SamplingRecordFolder().string();
-  }
-  ExportBytes(
-      folder,
-      [this] {
-        SamplingCsvSource source;
-        source.unitId = unitCode_;
-        const Product* product = nullptr;
-        if (multiGas_ != nullptr) {
-          source.titleTextId = kMultiGasTitle;
-          product = multiGas_;
-        } else if (pid_ != nullptr) {
-          source.titleTextId = kPidTitle;
-          product = pid_;
-        } else if (hcho_ != nullptr) {
-          source.titleTextId = kHchoTitle;
-          product = hcho_;
-        }
-        if (product != nullptr) source.serialNumber = SerialOf(*product).toStdString();
-        if (multiGas_ == nullptr) source.samples = CollectSamples(true);
-        return WriteSamplingCsv(source, kNoFilter, clock_(), tables_, [this](int id) { return Text(id); });
-      },
-      [](const std::string& path) { return GetSettingsStore().SetSamplingRecordFolder(path); }, kSamplesExportedText);
+  RunCsvExport(Boxes(), this,
+               SettingsFolderExport(&SettingsStore::GetSamplingRecordFolder, &SettingsStore::SetSamplingRecordFolder,
+                                    &CommonUtils::SamplingRecordFolder, kSamplesExportedText,
+                                    [this](const CsvSink& sink) { return sink(SamplingCsv()); }));
 }
 
-void CDlgDeviceEvents::ExportBytes(const std::string& folder, const std::function<std::string()>& bytes,
-                                   bool (*storeFolder)(const std::string&), int doneText) {
-  QString path = Boxes().ChooseSaveFile(this, {}, QDir(Utf8(folder)).filePath(QStringLiteral("*.csv")),
-                                        QStringLiteral("Text Files (*.csv);;All Files (*.*)"));
-  if (path.isEmpty()) return;
-  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
-  std::string error;
-  // The whole file goes to a temporary beside the target and replaces it: a failure keeps
-  // the old file.
-  if (!WriteFileAtomically(path.toStdString(), std::string_view(bytes()), &error)) {
-    Boxes().ShowMessage(this, UiText(kOpenFailedText) + QStringLiteral(" '") + path + QStringLiteral("'"),
-                        Prompt::Icon::kError, Prompt::Buttons::kOk);
-    return;
+std::string CDlgDeviceEvents::SamplingCsv() const {
+  SamplingCsvSource source;
+  source.unitId = unitCode_;
+  const Product* product = nullptr;
+  if (multiGas_ != nullptr) {
+    source.titleTextId = kMultiGasTitle;
+    product = multiGas_;
+  } else if (pid_ != nullptr) {
+    source.titleTextId = kPidTitle;
+    product = pid_;
+  } else if (hcho_ != nullptr) {
+    source.titleTextId = kHchoTitle;
+    product = hcho_;
   }
-  (void)storeFolder(path.toStdString());
-  Boxes().ShowMessage(this, UiText(doneText), Prompt::Icon::kInformation, Prompt::Buttons::kOk);
+  if (product != nullptr) source.serialNumber = SerialOf(*product).toStdString();
+  if (multiGas_ == nullptr) source.samples = CollectSamples(true);
+  return WriteSamplingCsv(source, kNoFilter, clock_(), tables_, [this](int id) { return Text(id); });
 }
 
 std::string CDlgDeviceEvents::Text(int id) const { return GetCommonUtils().LoadUiText(static_cast<unsigned>(id)); }

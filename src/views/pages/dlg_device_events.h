@@ -74,9 +74,8 @@ class CDlgDeviceEvents : public EventsPage {
   void RefillByFilter(int kind);
   void ShowContextMenu(const QPoint& position);
   void ExportEventsCsv(int kind);
-  // Asks for the target, writes the bytes over it and tells the user; false when cancelled.
-  void ExportBytes(const std::string& folder, const std::function<std::string()>& bytes,
-                   bool (*storeFolder)(const std::string&), int doneText);
+  // The sampling-record file of the attached instrument.
+  std::string SamplingCsv() const;
   std::vector<LogSample> CollectSamples(bool exporting) const;
   std::string Text(int id) const;
   Prompt& Boxes() const;
