@@ -42,16 +42,12 @@ std::string SerialOf(const Product& product) {
 // ---- the file ----
 
 bool CDlgDeviceDatalog::ExportToChosenFile(const std::function<void(DatalogCsvStream&)>& write, int doneTextId) {
-  CsvExport request;
-  if (!GetSettingsStore().GetDatalogFolder(request.lastFolder)) request.lastFolder.clear();
-  request.defaultFolder = GetCommonUtils().DatalogFolder();
-  request.write = [&write](const CsvSink& sink) {
-    DatalogCsvStream out(sink);
-    write(out);
-    return out.Finish();
-  };
-  request.storePath = [](const std::string& path) { (void)GetSettingsStore().SetDatalogFolder(path); };
-  request.doneTextId = doneTextId;
+  const CsvExport request = SettingsFolderExport(&SettingsStore::GetDatalogFolder, &SettingsStore::SetDatalogFolder,
+                                                 &CommonUtils::DatalogFolder, doneTextId, [&write](const CsvSink& sink) {
+                                                   DatalogCsvStream out(sink);
+                                                   write(out);
+                                                   return out.Finish();
+                                                 });
   return RunCsvExport(host_->GetPrompt(), this, request) != CsvExportResult::kFailed;
 }
 

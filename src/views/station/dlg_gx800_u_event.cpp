@@ -16,7 +16,6 @@
 
 #include "protocol/check_valid.h"
 #include "utils/kivrel/kvcommon.h"
-#include "utils/kivrel/settings_store.h"
 #include "views/csv_export.h"
 #include "views/station/alarm_event_list_model.h"
 #include "views/station/disk_view_background.h"
@@ -27,7 +26,6 @@
 namespace {
 
 constexpr int kExportText = 703;
-constexpr int kExportedText = 190;
 constexpr int kAlarmText = 653;
 constexpr int kTypeText = 278;
 // Titles and shares of the list's width of the eight columns; column 3 is "Alarm" and "Type"
@@ -154,16 +152,10 @@ void CDlgGX800UEvent::ClearView() {
 }
 
 void CDlgGX800UEvent::OnBnClickedExport() {
-  CsvExport request;
-  (void)GetSettingsStore().GetEventFolder(request.lastFolder);
-  request.defaultFolder = GetCommonUtils().EventFolder();
-  request.write = [this](const CsvSink& sink) {
-    return sink(AlarmEventCsv(events_.Entries(), systemLanguage_ == kChineseLanguage,
-                              [](int id) { return GetCommonUtils().LoadUiText(static_cast<unsigned>(id)); }));
-  };
-  request.storePath = [](const std::string& path) { (void)GetSettingsStore().SetEventFolder(path); };
-  request.doneTextId = kExportedText;
-  RunCsvExport(Boxes(), this, request);
+  RunCsvExport(Boxes(), this, EventFolderExport([this](const CsvSink& sink) {
+                 return sink(AlarmEventCsv(events_.Entries(), systemLanguage_ == kChineseLanguage,
+                                           [](int id) { return GetCommonUtils().LoadUiText(static_cast<unsigned>(id)); }));
+               }));
 }
 
 Prompt& CDlgGX800UEvent::Boxes() const {
