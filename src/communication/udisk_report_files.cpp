@@ -183,13 +183,19 @@ bool HasValidReportFile(const fs::path& diskRoot, ReportDiskKind kind) {
   return any;
 }
 
-std::vector<ReportFileEntry> ListReportFiles(const fs::path& diskRoot, ReportDiskKind kind,
+std::vector<ReportFileEntry> FindReportFiles(const fs::path& diskRoot, ReportDiskKind kind,
                                              const std::atomic<bool>* stop) {
   std::vector<ReportFileEntry> entries;
   WalkReports(diskRoot, kind, stop, [&](const ReportFileEntry& entry) {
     entries.push_back(entry);
     return true;
   });
+  return entries;
+}
+
+std::vector<ReportFileEntry> ListReportFiles(const fs::path& diskRoot, ReportDiskKind kind,
+                                             const std::atomic<bool>* stop) {
+  std::vector<ReportFileEntry> entries = FindReportFiles(diskRoot, kind, stop);
   std::stable_sort(entries.begin(), entries.end(), [](const ReportFileEntry& a, const ReportFileEntry& b) {
     return ReportNewer(EntryTime(a), EntryTime(b));
   });

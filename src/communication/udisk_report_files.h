@@ -56,6 +56,9 @@ std::vector<std::string> ReportFolderEntries(const std::filesystem::path& folder
 
 // The first pass: whether the disk has one valid report file at all (stops at the first).
 bool HasValidReportFile(const std::filesystem::path& diskRoot, ReportDiskKind kind);
+// Every valid report file in walk order: folders and files in name order.
+std::vector<ReportFileEntry> FindReportFiles(const std::filesystem::path& diskRoot, ReportDiskKind kind,
+                                             const std::atomic<bool>* stop = nullptr);
 // The second pass: every valid report file, newest first (equal times in walk order). Folders
 // in name order; file extensions found whatever their case, then the case-sensitive rules
 // apply. Ends early, with what it found, once stop is set.

@@ -2,6 +2,7 @@
 
 #include "views/dlg_9xx_certificates.h"
 #include "views/dlg_certificates.h"
+#include "views/dlg_datalog_summary.h"
 #include "vornedlg/prompt.h"
 
 namespace {
@@ -18,7 +19,7 @@ int ProgramReportDialogs::RunCertificate(int kind, const std::string& reportText
 
 std::unique_ptr<DatalogSummaryDialog> ProgramReportDialogs::MakeSummary(std::int16_t days, std::int16_t filterId,
                                                                         QWidget* parent) {
-  return unavailable_.MakeSummary(days, filterId, parent);
+  return std::make_unique<CDlgDatalogSummary>(days, filterId, &prompt_, parent);
 }
 
 template <typename Records>

@@ -7,8 +7,8 @@
 
 class Prompt;
 
-// The program's own dialogs behind the pages' opener: the certificates run modally through the
-// prompt; the summary is not built yet and opens nothing.
+// The program's own dialogs behind the pages' opener: the certificates and the bump and
+// calibration summary, run modally through the prompt.
 class ProgramReportDialogs final : public ReportDialogOpener {
  public:
   explicit ProgramReportDialogs(Prompt& prompt) : prompt_(prompt) {}
@@ -27,5 +27,4 @@ class ProgramReportDialogs final : public ReportDialogOpener {
   int RunRecords(int kind, Records records, const RecordCertificateInstrument& instrument, QWidget* parent);
 
   Prompt& prompt_;
-  UnavailableReportDialogs unavailable_;
 };

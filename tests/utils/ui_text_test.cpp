@@ -61,9 +61,10 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // a lost link; 1203 and 1204, the notice of an unreadable settings file; 1900, a read's
   // incomplete alarm events; 1901, a write without the access code; 4800, the photo-ionisation
   // page's password refusal; 5300, the datalog page's summary that ended unexpectedly; 6200, a
-  // certificate's printer that fails; 6700 to 6709, the docking-disk file messages; 6733 to 6738,
-  // the captions of the docking-box disk pages.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 654u);
+  // certificate's printer that fails; 6300 and 6301, the summary's export message and log file
+  // reads; 6700 to 6709, the docking-disk file messages; 6733 to 6738, the captions of the
+  // docking-box disk pages.
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 656u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {

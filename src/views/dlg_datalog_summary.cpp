@@ -1,0 +1,261 @@
+#include "views/dlg_datalog_summary.h"
+
+#include <glog/logging.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/station/cal_station.h"
+#include "platform/atomic_file.h"
+#include "report/summary_csv.h"
+#include "utils/kivrel/busy_counter.h"
+#include "utils/kivrel/kvcommon.h"
+#include "utils/kivrel/settings_store.h"
+#include "views/queued_call.h"
+#include "views/summary_list_model.h"
+#include "vornedlg/prompt.h"
+#include "vornedlg/ui_text.h"
+
+namespace {
+
+constexpr int kTitleText = 347;
+constexpr int kExitText = 519;
+constexpr int kExportText = 703;
+constexpr int kOpenFailedText = 189;
+constexpr int kBusyText = 196;
+constexpr int kSensorText = 425;
+constexpr int kResultText = 279;
+constexpr int kExportedText = 6300;
+constexpr int kReadingLogsText = 6301;
+// Index, Date, Time, Operation, Dock S/N, Location, Dock FW, Gas Lot., Detector S/N, Detector FW,
+// Sensor, Result, (SensorResult), Buzzer, LED; "Last Record" (728) is no column.
+constexpr int kCaptionTexts[] = {724, 725, 726, 727, 729, 730, 731, 732, 733, 734, 685, 279, -1, 735, 736};
+constexpr int kColumnDivisor = 16;
+constexpr int kClosedOk = 1;
+constexpr int kClosedCancel = 2;
+constexpr int kMinimumWidth = 900;
+constexpr int kMinimumHeight = 360;
+
+QStringList Captions() {
+  QStringList captions;
+  for (const int id : kCaptionTexts) captions << (id < 0 ? UiText(kSensorText) + UiText(kResultText) : UiText(id));
+  return captions;
+}
+
+bool IsStationRecordFamily(int family) { return family == 5 || family == 6 || family == 12 || family == 15; }
+
+}  // namespace
+
+CDlgDatalogSummary::CDlgDatalogSummary(std::int16_t lastDays, std::int16_t filterId, Prompt* prompt, QWidget* parent,
+                                       Options options)
+    : QDialog(parent),
+      prompt_(prompt),
+      lastDays_(static_cast<std::uint16_t>(lastDays)),
+      resultFilter_(static_cast<std::uint8_t>(filterId)),
+      filter_(lastDays_, resultFilter_, options.clock ? std::move(options.clock) : std::function<LocalTime()>(LocalNow)),
+      rowReader_(resultFilter_, options.localeName),
+      list_(new QTableView(this)),
+      model_(new SummaryListModel(Captions(), this)),
+      status_(new QLabel(this)),
+      export_(new QPushButton(this)),
+      exit_(new QPushButton(this)) {
+  (void)GetSettingsStore().GetSummaryFilePath(summaryFilePath_);
+  setMinimumSize(kMinimumWidth, kMinimumHeight);
+  resize(kMinimumWidth + 220, kMinimumHeight + 120);
+  setSizeGripEnabled(true);
+
+  auto* group = new QGroupBox(this);
+  auto* groupLayout = new QVBoxLayout(group);
+  list_->setModel(model_);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->setWordWrap(false);
+  list_->verticalHeader()->hide();
+  list_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  groupLayout->addWidget(list_);
+  status_->hide();
+  groupLayout->addWidget(status_);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(export_);
+  buttons->addWidget(exit_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(group, 1);
+  layout->addLayout(buttons);
+
+  list_->setObjectName(QString::number(kListId));
+  export_->setObjectName(QString::number(kExportId));
+  exit_->setObjectName(QString::number(kExitId));
+  // The exit button is kept but not shown: the caption's close box ends the dialog.
+  exit_->hide();
+  setTabOrder(list_, export_);
+  setTabOrder(export_, exit_);
+  connect(export_, &QPushButton::clicked, this, &CDlgDatalogSummary::OnExport);
+  connect(exit_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+CDlgDatalogSummary::~CDlgDatalogSummary() {
+  stop_ = true;
+  if (reader_.joinable()) reader_.join();
+}
+
+void CDlgDatalogSummary::SetSource(std::optional<std::filesystem::path> diskFolder) { diskFolder_ = std::move(diskFolder); }
+
+void CDlgDatalogSummary::SetProduct(Product* station) { attachedProduct_ = station; }
+
+void CDlgDatalogSummary::SetFolder(const std::string& folder) { folder_ = folder; }
+
+int CDlgDatalogSummary::DoModal() {
+  if (!initialised_) OnInitDialog();
+  if (prompt_ == nullptr) return kClosedCancel;
+  return prompt_->RunModal(*this) == QDialog::Accepted ? kClosedOk : kClosedCancel;
+}
+
+void CDlgDatalogSummary::OnInitDialog() {
+  initialised_ = true;
+  setWindowTitle(UiText(kTitleText));
+  exit_->setText(UiText(kExitText));
+  export_->setText(UiText(kExportText));
+  FitColumns();
+  OnRebuild();
+}
+
+// Every column is at least a sixteenth of the list's width and wide enough for its caption and
+// the texts of the rows shown, so that nothing is cut; the list scrolls sideways when needed.
+void CDlgDatalogSummary::FitColumns() {
+  const int listWidth = list_->isVisible() ? list_->viewport()->width() : width();
+  columnWidth_ = static_cast<std::uint16_t>(std::max(0, listWidth / kColumnDivisor));
+  for (int column = 0; column < SummaryListModel::kColumnCount; ++column) {
+    const int content = static_cast<std::size_t>(column) < contentWidths_.size() ? contentWidths_[static_cast<std::size_t>(column)] : 0;
+    list_->setColumnWidth(column, std::max<int>(columnWidth_, content));
+  }
+}
+
+void CDlgDatalogSummary::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (initialised_) FitColumns();
+}
+
+void CDlgDatalogSummary::ShowRows(std::vector<SummaryLine> rows) {
+  rows_ = std::move(rows);
+  model_->SetLines(&rows_);
+  contentWidths_.clear();
+  for (int column = 0; column < SummaryListModel::kColumnCount; ++column) {
+    list_->resizeColumnToContents(column);
+    contentWidths_.push_back(list_->columnWidth(column));
+  }
+  FitColumns();
+}
+
+void CDlgDatalogSummary::OnRebuild() {
+  ShowRows({});
+  const SummaryReports reports(filter_, rowReader_);
+  if (IsDiskSource()) {
+    std::string identityError;
+    std::vector<SummaryLine> rows = reports.FromDisk(*diskFolder_, &identityError);
+    if (!identityError.empty() && prompt_ != nullptr) {
+      prompt_->ShowMessage(this, QString::fromStdString(identityError), Prompt::Icon::kError, Prompt::Buttons::kOk);
+    }
+    ShowRows(std::move(rows));
+    return;
+  }
+  if (attachedProduct_ == nullptr) return;
+  const int family = attachedProduct_->GetModelFamily();
+  auto* station = dynamic_cast<CalStation*>(attachedProduct_);
+  if (IsStationRecordFamily(family) && station != nullptr) {
+    ShowRows(reports.FromStationRecords(station->StationLogRecords(), family));
+  } else if (family == kLogFileStationFamily && station != nullptr) {
+    StartLogFileReads(*station);
+  } else if (family == 7) {
+    ShowRows(reports.FromTxtFolder(folder_));
+  }
+}
+
+// The station's link is free only while no other operation runs; the files the filter wants are
+// read one by one, and a file that cannot be read still makes a line from its name.
+void CDlgDatalogSummary::StartLogFileReads(CalStation& station) {
+  if (reader_.joinable()) return;
+  std::vector<SummaryLogFile> wanted;
+  const std::size_t count = std::min<std::size_t>(station.GetLogRecordCount(), station.GetLogFileNameCount());
+  for (std::size_t k = 0; k < count; ++k) {
+    const char* name = station.GetLogFileName(k);
+    if (name == nullptr) continue;
+    SummaryLogFile file{static_cast<int>(k), std::string(name, strnlen(name, CalStation::kLogFileNameSize)), {}};
+    if (filter_.IsLogFileWanted(file.name)) wanted.push_back(std::move(file));
+  }
+  if (wanted.empty()) return;
+  if (BusyCounter().load() > 0) {
+    if (prompt_ != nullptr) prompt_->ShowMessage(this, UiText(kBusyText), Prompt::Icon::kInformation, Prompt::Buttons::kOk);
+    return;
+  }
+  ++BusyCounter();
+  export_->setEnabled(false);
+  status_->setText(UiText(kReadingLogsText));
+  status_->show();
+  QPointer<CDlgDatalogSummary> self(this);
+  reader_ = std::thread([self, &station, files = std::move(wanted), stop = &stop_]() mutable {
+    for (SummaryLogFile& file : files) {
+      if (stop->load()) break;
+      if (station.ReadLogFile(static_cast<std::uint32_t>(file.index))) {
+        const char* buffer = station.GetLogFileBuffer();
+        file.text = CsvReportToText(std::string_view(buffer, strnlen(buffer, CalStation::kLogFileTextSize)));
+      } else {
+        LOG(INFO) << "log file " << file.index << " could not be read from the station";
+      }
+    }
+    --BusyCounter();
+    PostQueuedCall(qApp, [self, files = std::move(files)]() mutable {
+      if (self) self->OnLogFilesRead(std::move(files));
+    });
+  });
+}
+
+void CDlgDatalogSummary::OnLogFilesRead(std::vector<SummaryLogFile> files) {
+  if (reader_.joinable()) reader_.join();
+  status_->hide();
+  export_->setEnabled(true);
+  ShowRows(SummaryReports(filter_, rowReader_).FromLogFiles(files));
+}
+
+void CDlgDatalogSummary::OnExport() {
+  if (prompt_ == nullptr) return;
+  QString folder;
+  if (IsDiskSource() && ReadReportDiskKind(*diskFolder_) != ReportDiskKind::kNone) {
+    std::string events;
+    if (!GetSettingsStore().GetEventFolder(events) || events.empty()) events = GetCommonUtils().EventFolder().string();
+    folder = QString::fromStdString(events);
+  }
+  const QString suggested = folder.isEmpty() ? QStringLiteral("*.csv") : QDir(folder).filePath(QStringLiteral("*.csv"));
+  QString path = prompt_->ChooseSaveFile(this, {}, suggested, QStringLiteral("Data export Files (*.csv);;All Files (*.*)"));
+  if (path.isEmpty()) return;
+  if (!QDir::isAbsolutePath(path)) {
+    LOG(WARNING) << "summary export to a path that is not absolute refused: " << path.toStdString();
+    return;
+  }
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
+  std::string error;
+  if (!WriteFileAtomically(path.toStdString(), std::string_view(SummaryCsvText(rows_)), &error)) {
+    LOG(WARNING) << "summary export failed: " << error;
+    prompt_->ShowMessage(this, UiText(kOpenFailedText) + QStringLiteral(" '") + QDir::toNativeSeparators(path) +
+                                   QStringLiteral("'"),
+                         Prompt::Icon::kError, Prompt::Buttons::kOk);
+    return;
+  }
+  summaryFilePath_ = path.toStdString();
+  (void)GetSettingsStore().SetSummaryFilePath(summaryFilePath_);
+  prompt_->ShowMessage(this, UiText(kExportedText), Prompt::Icon::kInformation, Prompt::Buttons::kOk);
+}
