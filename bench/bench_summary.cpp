@@ -23,11 +23,14 @@ std::string Report(int n, int day, int hour, int minute) {
   char time[32];
   std::snprintf(time, sizeof time, "2024-06-%02d %02d:%02d:00", day, hour, minute);
   const bool bump = n % 2 == 0;
-  return std::string("\r\nGX920_B_") + stamp + (bump ? ",BP" : ",CF") + "\r\nSN,=\"DOX0000001\"\r\nFirmware ver,2.04\r\n" +
-         "Time,=\"" + time + "\"\r\nTest location,Plant 2\r\nDetector info\r\nSN,=\"GX9" + std::to_string(100000000 + n) +
-         "\"\r\nFirmware ver,1.10\r\nBuzzer,Pass\r\nLed,Pass\r\nSensor 1#\r\nSensor type,CO ppm\r\nBump result,Pass\r\n" +
-         "Calibration result,Fail\r\nSensor 2#\r\nSensor type,H2S ppm\r\nBump result,Pass\r\nCalibration result,Pass\r\n" +
-         "Gas bottle lot,=\"L24-0117\"\r\nGas bottle lot,=\"L24-0342\"\r\n";
+  const std::string key = bump ? "Bump result," : "Calibration result,";
+  const std::string result = n % 4 < 2 ? "Pass" : "Fail";
+  return std::string("\r\nGX920_B_") + stamp + (bump ? ",B" : ",C") + result.substr(0, 1) +
+         "\r\nSN,=\"DOX0000001\"\r\nFirmware ver,2.04\r\nTime,=\"" + time + "\"\r\n" + key + result +
+         "\r\nTest location,Plant 2\r\nDetector info\r\nSN,=\"GX9" + std::to_string(100000000 + n) +
+         "\"\r\nFirmware ver,1.10\r\nBuzzer,Pass\r\nLed,Pass\r\nSensor 1#\r\nSensor type,CO ppm\r\n" + key + result +
+         "\r\nSensor 2#\r\nSensor type,H2S ppm\r\n" + key + "Pass\r\nGas bottle lot,=\"L24-0117\"\r\n" +
+         "Gas bottle lot,=\"L24-0342\"\r\n";
 }
 
 // A disk in a temporary folder: the identity file and the reports below REPORTS.
