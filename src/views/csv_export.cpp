@@ -1,5 +1,7 @@
 #include "views/csv_export.h"
 
+#include <glog/logging.h>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -36,9 +38,16 @@ CsvExport EventFolderExport(std::function<bool(const CsvSink& sink)> write) {
 
 CsvExportResult RunCsvExport(Prompt& prompt, QWidget* parent, const CsvExport& request) {
   const std::string folder = request.lastFolder.empty() ? request.defaultFolder.string() : request.lastFolder;
-  QString path = prompt.ChooseSaveFile(parent, {}, QDir(QString::fromStdString(folder)).filePath(QStringLiteral("*.csv")),
-                                       QStringLiteral("Text Files (*.csv);;All Files (*.*)"));
+  const QString filters =
+      request.filters.isEmpty() ? QStringLiteral("Text Files (*.csv);;All Files (*.*)") : request.filters;
+  const QString suggested =
+      folder.empty() ? QStringLiteral("*.csv") : QDir(QString::fromStdString(folder)).filePath(QStringLiteral("*.csv"));
+  QString path = prompt.ChooseSaveFile(parent, {}, suggested, filters);
   if (path.isEmpty()) return CsvExportResult::kCancelled;
+  if (request.absolutePathOnly && !QDir::isAbsolutePath(path)) {
+    LOG(WARNING) << "export to a path that is not absolute refused: " << path.toStdString();
+    return CsvExportResult::kCancelled;
+  }
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
   AtomicFileWriter writer(path.toStdString());
   if (!writer.Open() || !request.write([&writer](std::string_view bytes) { return writer.Write(bytes); }) ||

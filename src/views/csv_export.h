@@ -26,6 +26,10 @@ struct CsvExport {
   std::function<void(const std::string& path)> storePath;
   // The message shown once the file is written; none for 0 (the main window reports the end).
   int doneTextId = 0;
+  // The save dialog's filters in QFileDialog's form; empty: "Text Files (*.csv);;All Files (*.*)".
+  QString filters;
+  // A chosen path that is not absolute ends the export as a cancel would.
+  bool absolutePathOnly = false;
 };
 
 enum class CsvExportResult { kCancelled, kFailed, kWritten };

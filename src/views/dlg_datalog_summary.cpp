@@ -3,8 +3,6 @@
 #include <glog/logging.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,11 +16,11 @@
 #include <cstring>
 
 #include "model/station/cal_station.h"
-#include "platform/atomic_file.h"
 #include "report/summary_csv.h"
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/kvcommon.h"
 #include "utils/kivrel/settings_store.h"
+#include "views/csv_export.h"
 #include "views/queued_call.h"
 #include "views/summary_list_model.h"
 #include "vornedlg/prompt.h"
@@ -33,7 +31,6 @@ namespace {
 constexpr int kTitleText = 347;
 constexpr int kExitText = 519;
 constexpr int kExportText = 703;
-constexpr int kOpenFailedText = 189;
 constexpr int kBusyText = 196;
 constexpr int kSensorText = 425;
 constexpr int kResultText = 279;
@@ -233,29 +230,19 @@ void CDlgDatalogSummary::OnLogFilesRead(std::vector<SummaryLogFile> files) {
 
 void CDlgDatalogSummary::OnExport() {
   if (prompt_ == nullptr) return;
-  QString folder;
+  CsvExport request;
+  // A disk's summary is offered in the event folder; the station's in the dialog's own.
   if (IsDiskSource() && ReadReportDiskKind(*diskFolder_) != ReportDiskKind::kNone) {
-    std::string events;
-    if (!GetSettingsStore().GetEventFolder(events) || events.empty()) events = GetCommonUtils().EventFolder().string();
-    folder = QString::fromStdString(events);
+    if (!GetSettingsStore().GetEventFolder(request.lastFolder)) request.lastFolder.clear();
+    request.defaultFolder = GetCommonUtils().EventFolder();
   }
-  const QString suggested = folder.isEmpty() ? QStringLiteral("*.csv") : QDir(folder).filePath(QStringLiteral("*.csv"));
-  QString path = prompt_->ChooseSaveFile(this, {}, suggested, QStringLiteral("Data export Files (*.csv);;All Files (*.*)"));
-  if (path.isEmpty()) return;
-  if (!QDir::isAbsolutePath(path)) {
-    LOG(WARNING) << "summary export to a path that is not absolute refused: " << path.toStdString();
-    return;
-  }
-  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
-  std::string error;
-  if (!WriteFileAtomically(path.toStdString(), std::string_view(SummaryCsvText(rows_)), &error)) {
-    LOG(WARNING) << "summary export failed: " << error;
-    prompt_->ShowMessage(this, UiText(kOpenFailedText) + QStringLiteral(" '") + QDir::toNativeSeparators(path) +
-                                   QStringLiteral("'"),
-                         Prompt::Icon::kError, Prompt::Buttons::kOk);
-    return;
-  }
-  summaryFilePath_ = path.toStdString();
-  (void)GetSettingsStore().SetSummaryFilePath(summaryFilePath_);
-  prompt_->ShowMessage(this, UiText(kExportedText), Prompt::Icon::kInformation, Prompt::Buttons::kOk);
+  request.filters = QStringLiteral("Data export Files (*.csv);;All Files (*.*)");
+  request.absolutePathOnly = true;
+  request.write = [this](const CsvSink& sink) { return sink(SummaryCsvText(rows_)); };
+  request.storePath = [this](const std::string& path) {
+    summaryFilePath_ = path;
+    (void)GetSettingsStore().SetSummaryFilePath(path);
+  };
+  request.doneTextId = kExportedText;
+  (void)RunCsvExport(*prompt_, this, request);
 }
