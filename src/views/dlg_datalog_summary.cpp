@@ -21,6 +21,7 @@
 #include "utils/kivrel/kvcommon.h"
 #include "utils/kivrel/settings_store.h"
 #include "views/csv_export.h"
+#include "views/dialog_keys.h"
 #include "views/queued_call.h"
 #include "views/summary_list_model.h"
 #include "vornedlg/prompt.h"
@@ -145,6 +146,10 @@ void CDlgDatalogSummary::FitColumns() {
 void CDlgDatalogSummary::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   if (initialised_) FitColumns();
+}
+
+void CDlgDatalogSummary::keyPressEvent(QKeyEvent* event) {
+  if (!SwallowDialogEndKey(event)) QDialog::keyPressEvent(event);
 }
 
 void CDlgDatalogSummary::ShowRows(std::vector<SummaryLine> rows) {

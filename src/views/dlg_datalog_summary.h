@@ -63,6 +63,8 @@ class CDlgDatalogSummary : public QDialog, public DatalogSummaryDialog {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // Enter and Escape do not end the dialog; the close box does.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void ShowRows(std::vector<SummaryLine> rows);

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -119,6 +120,10 @@ TEST_F(SummaryDialogTest, ColumnsControlsAndLayout) {
   EXPECT_EQ(exitButton->text(), "Exit");
 
   dialog->show();
+  QTest::keyClick(list, Qt::Key_Escape);
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_TRUE(dialog->isVisible()) << "Enter and Escape leave the dialog open";
+  EXPECT_EQ(prompt.prompts.size(), 0u) << "nor do they export";
   EXPECT_FALSE(exitButton->isVisible());
   EXPECT_TRUE(exportButton->isVisible());
   // Columns are a sixteenth of the list's width, wider where a caption or a text needs it.
