@@ -14,6 +14,7 @@
 
 #include "e2e_ui/window_sim_rig.h"
 #include "model/station/cal_station.h"
+#include "support/render_page.h"
 #include "support/station_datalog_view.h"
 #include "support/test_paths.h"
 #include "support/widget_driver.h"
@@ -115,6 +116,7 @@ TEST(SummaryWindowSim, LogFilesOfFamily16AreReadWhileTheWindowStaysResponsive) {
     EXPECT_TRUE(dialog.IsReading());
     EXPECT_EQ(BusyCounter().load(), 1);
     EXPECT_FALSE(FindById<QPushButton>(&dialog, CDlgDatalogSummary::kExportId)->isEnabled());
+    RenderPage(&dialog, "datalog_summary_reading", QSize(1000, 380));
     // Timer events keep coming while the files are read.
     int ticks = 0;
     QTimer tick;
