@@ -109,6 +109,19 @@ std::size_t AfterNth(std::string_view text, char separator, int n) {
   return at;
 }
 
+// One sensor section's name (after "Sensor type:", up to a blank or CR LF) and result: the value
+// + "ed", "---" for "N/A" or without the result key of the operation.
+void AppendSensorResult(std::string_view section, std::string& names, std::string& results, bool calibration) {
+  if (const std::size_t at = section.find(Keyword(kSensorTypeKey)); at != std::string_view::npos) {
+    names += UpToBlankOrLineEnd(section.substr(at + Keyword(kSensorTypeKey).size()));
+  }
+  const std::string_view key = Keyword(calibration ? kSensorCalibrationResultKey : kSensorBumpResultKey);
+  const std::size_t at = section.find(key);
+  const std::string_view value =
+      at == std::string_view::npos ? std::string_view{} : UpToBlankOrLineEnd(section.substr(at + key.size()));
+  results += at == std::string_view::npos || value == kNotApplicable ? std::string(kNone) : Passed(value);
+}
+
 std::int64_t DaysOf(const ReportTime& t) {
   using namespace std::chrono;
   return local_days{year{t.year} / month{static_cast<unsigned>(t.month)} / day{static_cast<unsigned>(t.day)}}
@@ -209,20 +222,12 @@ SummaryRow SummaryReportReader::BuildRowFromSensorReport(std::string_view name, 
   });
   std::string names;
   std::string results;
-  const std::string_view resultKey = Keyword(outcome.calibration ? kSensorCalibrationResultKey : kSensorBumpResultKey);
   for (std::size_t n = 0; n < sections.size(); ++n) {
     if (n > 0) {
       names += '/';
       results += '/';
     }
-    const std::string_view section = sections[n];
-    if (const std::size_t at = section.find(Keyword(kSensorTypeKey)); at != std::string_view::npos) {
-      names += UpToBlankOrLineEnd(section.substr(at + Keyword(kSensorTypeKey).size()));
-    }
-    const std::size_t at = section.find(resultKey);
-    const std::string_view value =
-        at == std::string_view::npos ? std::string_view{} : UpToBlankOrLineEnd(section.substr(at + resultKey.size()));
-    results += at == std::string_view::npos || value == kNotApplicable ? std::string(kNone) : Passed(value);
+    AppendSensorResult(sections[n], names, results, outcome.calibration);
   }
   SetRowText(row.SensorNames, names);
   SetRowText(row.SensorResults, results);

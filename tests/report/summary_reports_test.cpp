@@ -2,6 +2,7 @@
 // reports become lines, in which order, and the index each line shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "report/summary_reports.h"
@@ -122,6 +123,28 @@ TEST(SummaryFolder, TextReportsOfAFolderSortByLabelWithGapsForFilteredOnes) {
   EXPECT_EQ(std::string(RowText(lines[1].row.Time)), "08:30:00");
   Sources passed(3);
   EXPECT_EQ(Indexes(passed.reports.FromTxtFolder(folder.path())), (std::vector<int>{1, 3}));
+
+  std::string label = "x:";
+  EXPECT_TRUE(MakeReportLabel(folder.path() / "a.txt", label));
+  EXPECT_EQ(label, "x:abc 2019/05/17 08:30:00");
+  EXPECT_FALSE(MakeReportLabel(folder.path() / "gone.txt", label));
+}
+
+// A report is read as its first 2047 bytes: a key further on is not there for the row, while the
+// filter still sees the whole file.
+TEST(SummaryFolder, RowsReadTheFirst2047BytesOfAReport) {
+  TempDir folder;
+  const std::string head = TextReport("SG1", "2024-06-01 08:00:00", "Bump Result:Pass");
+  FakeReportDisk::Write(folder.path() / "early.txt", head + "Gas bottle lot:EARLY\r\n");
+  FakeReportDisk::Write(folder.path() / "late.txt",
+                        head + std::string(2047 - head.size() - 3, '.') + "\r\nGas bottle lot:LATE\r\n");
+  Sources all(0);
+  const std::vector<SummaryLine> lines = all.reports.FromTxtFolder(folder.path());
+  ASSERT_EQ(lines.size(), 2u);
+  std::vector<std::string> lots;
+  for (const SummaryLine& line : lines) lots.emplace_back(RowText(line.row.GasLot));
+  std::sort(lots.begin(), lots.end());
+  EXPECT_EQ(lots, (std::vector<std::string>{"", "EARLY"}));
 }
 
 TEST(SummaryStation, RecordsAndLogFilesKeepTheirPositions) {
