@@ -11,6 +11,7 @@
 #include "views/station/dlg_gx800.h"
 #include "views/station/dlg_gx800_t1u.h"
 #include "views/udisk/dlg_gx483_udisk.h"
+#include "views/udisk/dlg_gx920_udisk.h"
 
 const std::array<const char*, kViewCount> kViewNames = {
     "CDlgGX800", "CDlgGX600", "CDlgGX610",      "CDlgGX680",      "CDlgGX900",      "CDlgGX920",
@@ -41,5 +42,6 @@ DeviceView* CreateDeviceView(ViewSlot slot, QWidget* parent) {
   if (slot == ViewSlot::kGX920Second) return new CDlgGX920(parent, kViewNames[static_cast<int>(slot)]);
   if (slot == ViewSlot::kGX483UDisk) return new CDlgGX483UDisk(parent);
   if (slot == ViewSlot::kGX800T1U) return new CDlgGX800T1U(parent);
+  if (slot == ViewSlot::kGX920UDisk) return new CDlgGX920UDisk(parent);
   return new PlaceholderView(QString::fromLatin1(kViewNames[static_cast<int>(slot)]), parent);
 }

@@ -3,13 +3,22 @@
 // its own view, and the busy count is back at rest after every load.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QDate>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "controls/chanel_grid_ctrl.h"
+#include "model/udisk/config_doxa.h"
+#include "model/udisk/config_doxa_dock.h"
 #include "controls/filter_grid_ctrl.h"
 #include "e2e_ui/window_sim_support.h"
 #include "support/fake_device_links.h"
@@ -25,6 +34,10 @@
 #include "views/station/dlg_gx800_t1u.h"
 #include "views/station/dlg_gx800_u_event.h"
 #include "views/udisk/dlg_gx483_udisk.h"
+#include "views/udisk/dlg_gx920_tu.h"
+#include "views/udisk/dlg_gx920_tucfg.h"
+#include "views/udisk/dlg_gx920_ucfg.h"
+#include "views/udisk/dlg_gx920_udisk.h"
 #include "views/view_factory.h"
 #include "vornedlg/device_search.h"
 #include "vornedlg/vorne_dlg.h"
@@ -74,6 +87,14 @@ class UDiskViewsWindowTest : public testing::Test {
     if (DeviceTree()->currentItem() == item) DeviceTree()->setCurrentItem(nullptr);
     DeviceTree()->setCurrentItem(item);
     return WaitFor([&] { return BusyCounter().load() == 0 && Button(VorneCtrl::kSearch)->isEnabled(); }, 20000);
+  }
+
+  CDlgGX920UDisk* DockingView() { return dynamic_cast<CDlgGX920UDisk*>(window->View(ViewSlot::kGX920UDisk)); }
+  // Presses a page's Write and answers its message; the message's text.
+  QString Write(QWidget* page) {
+    prompt.ExpectMessage(Prompt::Answer::kOk);
+    page->findChild<QPushButton*>(QStringLiteral("1498"))->click();
+    return prompt.messages.isEmpty() ? QString() : prompt.messages.back();
   }
 
   TempDir home;
@@ -151,6 +172,98 @@ TEST_F(UDiskViewsWindowTest, StationDiskShowsReportsAndAlarms) {
   EXPECT_EQ(BusyCounter().load(), 0);
   EXPECT_TRUE(DeviceTree()->isEnabled());
   EXPECT_TRUE(prompt.messages.isEmpty());
+}
+
+// Both disk kinds side by side: each shows in its own view; what Write puts on the docking disk
+// is what a new load shows.
+TEST_F(UDiskViewsWindowTest, DockingDiskShowsItsPagesAndWhatWasWritten) {
+  FakeReportDisk dock(0x30002);
+  dock.Csv("AB12CD34", "202403", "05101530.CSV", "\r\nCP,CO,50\r\n");
+  FakeReportDisk card(std::nullopt);
+  Gx483LogFile::Write(card.Root() / "GX483.LOG", {Gx483LogEntry{}, Gx483LogEntry{.code = 21}, Gx483LogEntry{.code = 22}});
+  links->disks = {UDiskInfo{dock.Root().string(), "0781", "SN1"}, UDiskInfo{card.Root().string(), "0781", "SN3"}};
+
+  ASSERT_TRUE(Search());
+  QTreeWidgetItem* dockItem = Item("TESSAVAR DOXA UDisk");
+  QTreeWidgetItem* cardItem = Item("GX483 SD Card");
+  ASSERT_NE(dockItem, nullptr);
+  ASSERT_NE(cardItem, nullptr);
+
+  ASSERT_TRUE(LoadByClick(dockItem));
+  CDlgGX920UDisk* view = DockingView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->isVisible());
+  CDlgGX920TUCfg* unit = view->UnitView()->ConfigPage();
+  EXPECT_TRUE(unit->isVisible());
+  EXPECT_EQ(view->UnitView()->DatalogPage()->Tree()->topLevelItemCount(), 1);
+  EXPECT_EQ(BusyCounter().load(), 0);
+  RenderPage(window.get(), "udisk_views_window_docking");
+
+  // The unit's maximum bump time and an instrument function box, each written by its page's
+  // Write.
+  auto* bumpTime = unit->findChild<QLineEdit*>(QStringLiteral("1028"));
+  ASSERT_NE(bumpTime, nullptr);
+  ASSERT_TRUE(bumpTime->isVisible());
+  bumpTime->selectAll();
+  QTest::keyClicks(bumpTime, QStringLiteral("45"));
+  // The default bottles have expired; the user gives both a date a year ahead.
+  for (int column : {1, 2}) {
+    QAbstractItemModel* grid = unit->ChannelGrid()->model();
+    grid->setData(grid->index(CChanelGridCtrl::kExpiryRow, column), QDate::currentDate().addYears(1), Qt::EditRole);
+  }
+  EXPECT_FALSE(Write(unit).isEmpty());
+  EXPECT_TRUE(std::filesystem::exists(dock.Root() / "CONFIG" / "DOCK" / "DCFG.BIN"));
+  view->Tabs()->setCurrentIndex(CDlgGX920UDisk::kInstrumentTab);
+  CDlgGX920UCfg* instrument = view->InstrumentPage();
+  auto* stel = instrument->findChild<QCheckBox*>(QStringLiteral("1232"));
+  ASSERT_NE(stel, nullptr);
+  ASSERT_TRUE(stel->isChecked());
+  stel->click();
+  EXPECT_FALSE(Write(instrument).isEmpty());
+  EXPECT_TRUE(std::filesystem::exists(dock.Root() / "CONFIG" / "DOXA" / "MCFG.BIN"));
+
+  // Another disk in between, then the docking disk loaded anew from what it holds.
+  ASSERT_TRUE(LoadByClick(cardItem));
+  EXPECT_FALSE(view->isVisible());
+  auto* cardView = dynamic_cast<CDlgGX483UDisk*>(window->View(ViewSlot::kGX483UDisk));
+  ASSERT_NE(cardView, nullptr);
+  EXPECT_EQ(cardView->LogGrid()->GetVisibleRowCount(), 3);
+  EXPECT_EQ(BusyCounter().load(), 0);
+
+  ASSERT_TRUE(LoadByClick(dockItem));
+  EXPECT_TRUE(view->isVisible());
+  EXPECT_EQ(view->Tabs()->currentIndex(), CDlgGX920UDisk::kInstrumentTab);
+  EXPECT_EQ(bumpTime->text(), "45");
+  EXPECT_FALSE(stel->isChecked());
+  EXPECT_EQ(view->UnitView()->DatalogPage()->Tree()->topLevelItemCount(), 1);
+  EXPECT_EQ(BusyCounter().load(), 0);
+  EXPECT_TRUE(prompt.Done());
+}
+
+// A docking disk pulled (0x827) while its reports are listed: the listing stops, its page hides,
+// and the count comes back; the disk's item is gone.
+TEST_F(UDiskViewsWindowTest, PullingTheDockingDiskWhileItsReportsAreListedStopsTheListing) {
+  GetSettingsStore().SetLogFilter("1");  // every report file is read: a long listing
+  FakeReportDisk dock(0x30002);
+  for (int i = 0; i < 3000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%02d%06d.CSV", 1 + i % 28, i);
+    dock.Csv("SN" + std::to_string(100000 + i / 500), "202403", name, "\r\nCP\r\n");
+  }
+  const UDiskInfo disk{dock.Root().string(), "0781", "SN1"};
+  links->disks = {disk};
+  ASSERT_TRUE(Search());
+  QTreeWidgetItem* dockItem = Item("TESSAVAR DOXA UDisk");
+  ASSERT_NE(dockItem, nullptr);
+  DeviceTree()->setCurrentItem(dockItem);
+  CDlgGX920UDisk* view = DockingView();
+  ASSERT_TRUE(WaitFor([&] { return view->UnitView()->GetLoaderState() == CDlgDeviceDatalog::kLoaderListing; }, 20000));
+
+  window->Send(VorneMsg::kUDiskRemoved, 0, reinterpret_cast<std::intptr_t>(&disk));
+  EXPECT_TRUE(view->UnitView()->DatalogPage()->isHidden());
+  EXPECT_TRUE(WaitFor([] { return BusyCounter().load() == 0; }, 20000));
+  EXPECT_LT(view->UnitView()->DatalogPage()->Tree()->topLevelItemCount(), 3000);
+  EXPECT_EQ(Item("TESSAVAR DOXA UDisk"), nullptr);
 }
 
 }  // namespace
