@@ -190,6 +190,14 @@ TEST_F(DeviceEventsTest, ExportQuotesFreeTextsAndKeepsFieldCounts) {
   const std::string bytes = Export(&CDlgDeviceEvents::OnExportAllEventLog, "quoted.csv");
   EXPECT_EQ(bytes, "1,Alarm,plain\r\n2,Warning,\"a, b\"\r\n3,Info,\"say \"\"hi\"\"\r\nnext\"\r\n");
   EXPECT_EQ(FieldCounts(dir.path() / "quoted.csv"), "3\n3\n3\n");
+
+  // A serial that needs quotes quotes the heading's one field whole.
+  MultiGas product;
+  SetSerial(product, "KR,42");
+  page.AttachRQ130(&product);
+  const std::string headed = Export(&CDlgDeviceEvents::OnExportAllEventLog, "headed.csv");
+  EXPECT_TRUE(headed.starts_with("\"Multiple Gas Monitor \tSN: KR,42\"\r\nExport all event at ")) << headed;
+  EXPECT_EQ(FieldCounts(dir.path() / "headed.csv").substr(0, 2), "1\n");
 }
 
 TEST_F(DeviceEventsTest, CancelWritesNothingAndAFailedWriteKeepsTheOldFile) {

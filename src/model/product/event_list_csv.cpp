@@ -59,7 +59,8 @@ std::string WriteEventListCsv(const std::optional<std::string>& multiGasSerial, 
                               const EventUiText& text) {
   std::string out;
   if (multiGasSerial) {
-    out += text(kMonitorTitle) + " \tSN: " + CsvField(*multiGasSerial) + "\r\n";
+    // One field: quotes around the serial alone would stand mid-field, which CSV readers keep.
+    out += CsvField(text(kMonitorTitle) + " \tSN: " + *multiGasSerial) + "\r\n";
     out += text(filterKind == 0 ? kExportAllText : kExportSelectedText) + " " + LocaleDateTimeText(now) +
            "\r\n\r\n";
   }
