@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -22,10 +23,13 @@
 #include "support/temp_dir.h"
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/settings_store.h"
+#include "utils/kivrel/kvcommon.h"
 #include "views/device_view.h"
+#include "views/dlg_datalog_summary.h"
 #include "views/pages/dlg_device_datalog.h"
 #include "views/pages/page_factory.h"
 #include "vornedlg/device_search.h"
+#include "vornedlg/ui_text.h"
 #include "vornedlg/vorne_dlg.h"
 #include "vornedlg/vorne_ids.h"
 
@@ -169,6 +173,42 @@ TEST_F(DiskReportsWindowTest, SearchLoadAndReadTheReportsOfBothDiskKinds) {
   EXPECT_NE(Item("TESSAVAR DOXA UDisk"), nullptr);
   EXPECT_EQ(BusyCounter().load(), 0);
   EXPECT_TRUE(prompt.messages.isEmpty());
+}
+
+// The page's Summary on a docking unit's disk opens the program's summary dialog with a line per
+// report, newest first and numbered from 1, and its Export offers the event folder.
+TEST_F(DiskReportsWindowTest, SummaryOfADockingUnitDisk) {
+  FakeReportDisk dock(0x30002);
+  const auto report = [](const std::string& stamp, const std::string& time, const std::string& serial) {
+    return "\r\nGX920_B_" + stamp + ",BP\r\nSN,=\"DOX1\"\r\nTime,=\"" + time +
+           "\"\r\nBump result,Pass\r\nDetector info\r\nSN,=\"" + serial + "\"\r\n";
+  };
+  dock.Csv("AB12CD34", "202403", "05101530.CSV", report("20240305_101530", "2024-03-05 10:15:30", "GX-OLD"));
+  dock.Csv("AB12CD34", "202403", "06080000.CSV", report("20240306_080000", "2024-03-06 08:00:00", "GX-NEW"));
+  links->disks = {UDiskInfo{dock.Root().string(), "0781", "SN1"}};
+  ASSERT_TRUE(Search());
+  QTreeWidgetItem* dockItem = Item("TESSAVAR DOXA UDisk");
+  ASSERT_NE(dockItem, nullptr);
+  ASSERT_TRUE(LoadByClick(dockItem, docking));
+
+  TempDir out;
+  prompt.ExpectModal([&](QDialog& dialog) {
+    auto* list = dialog.findChild<QTableView*>(QString::number(CDlgDatalogSummary::kListId));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), "1");
+    EXPECT_EQ(list->model()->index(0, 8).data().toString(), "GX-NEW");
+    EXPECT_EQ(list->model()->index(1, 8).data().toString(), "GX-OLD");
+    prompt.ExpectSaveFile(QString::fromStdString((out.path() / "summary.csv").string()))
+        .ExpectMessage(Prompt::Answer::kOk, UiText(6300));
+    dialog.findChild<QPushButton*>(QString::number(CDlgDatalogSummary::kExportId))->click();
+  });
+  docking->Page()->OnBnClickedSummary();
+  EXPECT_TRUE(prompt.Done());
+  ASSERT_GE(prompt.prompts.size(), 2u);
+  EXPECT_TRUE(prompt.prompts[1].folder.startsWith(QString::fromStdString(GetCommonUtils().EventFolder().string())));
+  EXPECT_TRUE(std::filesystem::exists(out.path() / "summary.csv"));
+  EXPECT_EQ(BusyCounter().load(), 0);
 }
 
 // A disk removed while it is listed: the window stops the load, which still gives the count back.
