@@ -58,7 +58,7 @@ struct MultiGasReadState {
       std::copy_n(record.begin(), std::min<std::size_t>(record.size(), 32), received.begin() + 4);
       m.AppendReceivedRecord(received);
     }
-    m.logRecordCounts_[1] = static_cast<std::uint32_t>(records.size());
+    m.logReader_.SetCount(DetectorLogReader::kEventCount, static_cast<std::uint32_t>(records.size()));
     return *this;
   }
   // Both firmware flags the wireless state answers 1 for.

@@ -107,15 +107,9 @@ void MulDiffuGas::ResetState() {
   MultiGasProtocol::ResetState();
   bootLoader_.Reset();
   bootloaderWaitMs_ = 0;
-  logReader_.Reset();
-  burstBlockCount_ = 0;
   rtcRead_ = 0;
   currentUserRead_ = 0;
   events_.clear();
-  eventsExpected_ = 0;
-  nextEventIndex_ = 0;
-  datalogClearResult_ = 0xFF;
-  eventLogClearResult_ = 0xFF;
   for (const CommandStep& step : kConfigReadSteps) {
     if (!PairListContains(readSteps_, step.uid)) PairListAdd(readSteps_, step);
   }

@@ -153,25 +153,18 @@ class MulDiffuGas : public MultiGasProtocol, private BootLoader::Host {
   virtual void ClearDatalogSessions(const LogProgress& progress);
   virtual bool ReadDatalog(const LogProgress& progress, std::uint32_t recordIndex);
   virtual bool ClearDatalog();
-  void SetDatalogType(std::uint8_t type) { logReader_.SetLogType(type); }
-  std::uint8_t GetDatalogType() const { return logReader_.GetLogType(); }
-  void SetDatalogStartAddress(std::uint32_t address) { logReader_.SetLogStartIndex(address); }
-  void SetLogReadMode(std::uint8_t packetIndex) { logReader_.SetLogReadOption(packetIndex); }
-  void SetBurstBlockCount(std::uint32_t count) { burstBlockCount_ = count; }
   std::uint32_t GetDatalogRecordCount() const { return logReader_.GetLogRecordCount(); }
   std::uint32_t GetEventRecordCount() const { return logReader_.GetLogEventCount(); }
-  std::uint32_t GetFlashBlockAddress0() const { return GetDatalogRecordCount(); }
-  std::uint32_t GetFlashBlockAddress1() const { return GetEventRecordCount(); }
   // The bytes and length of datalog record i; null and 0 when it was not read.
   const std::uint8_t* GetDatalogBlockData(std::uint32_t index) const;
   std::uint16_t GetDatalogBlockLength(std::uint32_t index) const;
-  void StoreDatalogBlock(std::uint32_t index, const std::uint8_t* bytes, std::size_t length);
+  void StoreDatalogBlock(std::uint32_t index, const std::uint8_t* bytes, std::size_t length) {
+    logReader_.SetDataBlock(index, bytes, length);
+  }
   // Copies event record i; an index at or beyond the count is logged and copies nothing.
   void GetEventRecord(std::uint16_t index, std::uint8_t* destination) const;
   const std::vector<EventRecord>& GetEventRecords() const { return events_; }
   std::uint32_t GetLogReadTotal() const { return logReadTotal_; }
-  std::uint8_t GetDatalogClearResult() const { return datalogClearResult_; }
-  std::uint8_t GetEventLogClearResult() const { return eventLogClearResult_; }
   // The sessions decoded from the last download, newest first, as the datalog page shows them.
   std::vector<DatalogSessionGroup>& GetDatalogSessions() { return datalogSessions_; }
   void SetLogFlags(const LogFlags& flags) { logFlags_ = flags; hasLogFlags_ = true; }
@@ -250,11 +243,7 @@ class MulDiffuGas : public MultiGasProtocol, private BootLoader::Host {
   bool IsO2SpanAtLeastTen(std::uint16_t id, std::uint32_t level) const;
 
   // ---- this model's answers to commands of the shared map ----
-  std::uint8_t BuildDatalogGetRecordCountRequest(int index) override;
-  std::uint8_t BuildDatalogGetLogDataRequest(int index) override;
-  std::uint8_t BuildDatalogBurstGetLogDataRequest(int index) override;
   std::uint8_t BuildBootloaderGetDataRequest(int index) override;
-  std::uint8_t BuildEncryptionCommandRequest(int index) override;
   std::uint8_t BuildBootloaderWriteDataRequest(int index) override;
   std::uint8_t BuildSetCustomSensorDisplayNameRequest(int index) override;
   std::uint8_t BuildSetCurrentUserNameAndIdRequest(int index) override;
@@ -272,13 +261,10 @@ class MulDiffuGas : public MultiGasProtocol, private BootLoader::Host {
   std::uint8_t ParseBootloaderGetBootloaderDescription(Reply p, std::uint16_t n) override;
   std::uint8_t ParseCustomSensorDisplayName(Reply p, std::uint16_t n) override;
   std::uint8_t ParseGasLibraryVersion(Reply p, std::uint16_t n) override;
-  std::uint8_t ParseDatalogGetRecordCount(Reply p, std::uint16_t n) override;
-  std::uint8_t ParseLogData(Reply p, std::uint16_t n) override;
-  std::uint8_t ParseDatalogClearDatalog(Reply p, std::uint16_t n) override;
   std::uint8_t ParseRelayGetSubDeviceCount(Reply p, std::uint16_t n) override;
-  std::uint8_t ParseDatalogBurstGetLogData(Reply p, std::uint16_t n) override;
 
  private:
+  void StoreEventRecord(std::uint32_t index, const std::uint8_t* record) override;
   // The running-mode switch on a serial link, where it may have to change the rate.
   bool SwitchRunningModeOnSerial();
   void QueueStep(const CommandStep& step);
@@ -313,15 +299,8 @@ class MulDiffuGas : public MultiGasProtocol, private BootLoader::Host {
   // Boot loader texts, flash layout and sector buffer.
   BootLoader bootLoader_;
   std::uint32_t bootloaderWaitMs_ = 0;
-  // Logs.
-  DetectorLogReader logReader_;
-  std::uint32_t burstBlockCount_ = 0;
+  // Logs: the event records as they arrived (the reader and counters are the protocol's).
   std::vector<EventRecord> events_;
-  std::uint32_t eventsExpected_ = 0;
-  std::uint32_t nextEventIndex_ = 0;
-  std::uint8_t datalogClearResult_ = 0xFF;
-  std::uint8_t eventLogClearResult_ = 0xFF;
-  std::uint32_t logReadTotal_ = 0;
   std::vector<DatalogSessionGroup> datalogSessions_;
   LogFlags logFlags_;
   bool hasLogFlags_ = false;

@@ -106,7 +106,7 @@ void MultiGas::CopyConfigurationMembers(const MultiGas& other) {
   rtdEnableSupported_ = other.rtdEnableSupported_;
   instrumentUserNameSupported_ = other.instrumentUserNameSupported_;
   currentUserSupported_ = other.currentUserSupported_;
-  logBlocks_ = other.logBlocks_;  // an own copy of every node
+  logReader_.CopyDataBlocksFrom(other.logReader_);  // an own copy of every block
   currentUser_.fill(0);
   instrumentUserName_.fill(0);
   currentUserId_.fill(0);
@@ -159,16 +159,6 @@ void MultiGas::ResetState() {
   alarmEventsComplete_ = 0;
   alarmEvents_.fill(0);
   loader_.Reset();
-  datalogType_ = 0;
-  logRecordCounts_.fill(0);
-  datalogStartAddress_ = 0;
-  burstBlockCount_ = 0;
-  logPacketIndex_ = 0;
-  logPacketCount_ = 0;
-  logPacketLength_ = 0;
-  logPacket_.fill(0);
-  logBlockLength_ = 0;
-  logBlock_.fill(0);
   subDeviceCount_ = 0;
   sensorModuleCount_ = 0;
   subDeviceInfo_.fill(0);
@@ -179,9 +169,6 @@ void MultiGas::ResetState() {
   instrumentUserNameSupported_ = 0;
   currentUserSupported_ = 0;
   usesWirelessModuleType_ = 0;
-  logBlocks_.clear();
-  datalogClearResult_ = kClearResultNone;
-  eventLogClearResult_ = kClearResultNone;
   teamUsers_.clear();
   fwAbove0046_ = 0;
   fwAbove0046B_ = 0;
@@ -190,7 +177,6 @@ void MultiGas::ResetState() {
   fwAbove0075_ = 0;
   fwAbove0079_ = 0;
   fwAbove0055_ = 0;
-  logReadTotal_ = 0;
   ResetDefaultLists();
   MultiGas::Cleanup();
   capabilityFlag2_ = 1;
@@ -202,7 +188,7 @@ void MultiGas::Cleanup() { twa_.Cleanup(); }
 void MultiGas::FreeRecordList() {
   Product::FreeRecordList();
   loader_.FreeFlashBlocks();
-  logBlocks_.clear();
+  logReader_.FreeDataBlocks();
   twa_.Cleanup();
 }
 

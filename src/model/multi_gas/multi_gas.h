@@ -45,8 +45,6 @@ class MultiGas : public MultiGasProtocol {
   static constexpr std::size_t kAlarmEventSize = 32;
   static constexpr std::size_t kBootloaderDescriptionSize = 64;
   static constexpr std::size_t kBootloaderDataSize = 4096;
-  static constexpr std::size_t kLogPacketSize = 1024;
-  static constexpr std::size_t kLogBlockSize = 1024;
   static constexpr std::size_t kSubDeviceInfoSize = 16;
   static constexpr std::size_t kCalibrationPointsPerSensor = 3;
   static constexpr std::size_t kDisplayNameChannels = 3;
@@ -60,7 +58,6 @@ class MultiGas : public MultiGasProtocol {
   static constexpr std::uint8_t kModuleSlotInstrument = 255;
   static constexpr std::uint16_t kDefaultParameterRequestMask = kDefaultRequestMask;
   static constexpr std::uint16_t kDefaultSetParameterMask = kDefaultSetMask;
-  static constexpr std::uint8_t kClearResultNone = 0xFF;
   static constexpr int kDefaultCommandRetryCount = 3;
   static constexpr std::uint8_t kConfigurationMode = 8;
   static constexpr std::uint8_t kRunningMode = 7;
@@ -180,7 +177,6 @@ class MultiGas : public MultiGasProtocol {
   std::uint8_t GetCommunicationChannel() const { return communicationChannel_; }
   std::uint32_t GetFeature() const { return feature_; }
   std::uint16_t GetDatalogInterval() const { return datalogInterval_; }
-  std::uint8_t GetDatalogType() const { return datalogType_; }
   std::uint16_t GetSensorCount() const { return sensorCount_; }
   std::uint16_t GetSubDeviceCount() const { return subDeviceCount_; }
   std::uint16_t GetSensorModuleCount() const { return sensorModuleCount_; }
@@ -228,8 +224,8 @@ class MultiGas : public MultiGasProtocol {
   bool IsAlwaysEnabled() const { return true; }
   bool IsSensorVersionsRead() const { return sensorVersionsRead_ != 0; }
   bool UsesWirelessModuleType() const { return usesWirelessModuleType_ != 0; }
-  std::uint32_t GetLogRecordCount0() const { return logRecordCounts_[0]; }
-  std::uint32_t GetLogRecordCount1() const { return logRecordCounts_[1]; }
+  std::uint32_t GetLogRecordCount0() const { return GetFlashBlockAddress0(); }
+  std::uint32_t GetLogRecordCount1() const { return GetFlashBlockAddress1(); }
   // The current user's name: the first 8 bytes of the current-user reply when the instrument
   // has one, else the instrument user name.
   const char* GetCurrentUserName();
@@ -267,10 +263,7 @@ class MultiGas : public MultiGasProtocol {
   void SetPolicyValue(std::uint8_t value) { policy_ = value; }
   void SetRunningModeValue(std::uint8_t value) { runningMode_ = value; }
   void SetDatalogIntervalValue(std::uint16_t seconds) { datalogInterval_ = seconds; }
-  void SetDatalogType(std::uint8_t type) { datalogType_ = type; }
-  void SetDatalogStartAddress(std::uint32_t address) { datalogStartAddress_ = address; }
-  void SetLogPacketIndex(std::uint8_t index) { logPacketIndex_ = index; }
-  void SetBurstBlockCount(std::uint32_t count) { burstBlockCount_ = count; }
+  void SetLogPacketIndex(std::uint8_t index) { SetLogReadMode(index); }
   void SetSensorParameterWord(std::uint16_t mask) { setParameterMask_ = mask; }
   void SetSubDeviceCount(std::uint16_t count) { subDeviceCount_ = count; }
   void SetSensorModuleCount(std::uint16_t count) { sensorModuleCount_ = count; }
@@ -347,12 +340,6 @@ class MultiGas : public MultiGasProtocol {
   // ==== command groups of their own files: each adds its declarations in its own block ====
 
   // ---- datalog group (multi_gas_datalog.cpp, multi_gas_log_payloads.cpp) ----
-  void SetLogReadMode(std::uint8_t packet) { logPacketIndex_ = packet; }
-  // Datalog blocks and event records the last record count reported.
-  std::uint32_t GetFlashBlockAddress0() const { return logRecordCounts_[0]; }
-  std::uint32_t GetFlashBlockAddress1() const { return logRecordCounts_[1]; }
-  std::uint8_t GetDatalogClearResult() const { return datalogClearResult_; }
-  std::uint8_t GetEventLogClearResult() const { return eventLogClearResult_; }
   const std::array<std::uint32_t, kTimeInAlarmCount>& GetTimeInAlarm() const { return timeInAlarm_; }
   bool ReadDatalogInfo(const LogProgress& progress);
   // A download's own bracket around its log reads: the running mode found before is put back
@@ -366,25 +353,13 @@ class MultiGas : public MultiGasProtocol {
   bool ClearDatalog();
   bool ClearEventLog();
   void ClearDatalogSessions();
-  // Null / 0 (logged) for a block beyond the list.
-  const std::uint8_t* GetLogBlockData(std::uint32_t index) const;
-  std::uint16_t GetLogBlockLength(std::uint32_t index) const;
-  std::uint32_t GetLogBlockCount() const { return static_cast<std::uint32_t>(logBlocks_.size()); }
+  // Null / 0 for a block not read (logged when beyond the count).
+  const std::uint8_t* GetLogBlockData(std::uint32_t index) const { return logReader_.GetDataBlock(index); }
+  std::uint16_t GetLogBlockLength(std::uint32_t index) const { return logReader_.GetDataBlockLength(index); }
+  std::uint32_t GetLogBlockCount() const { return logReader_.GetDataBlockCount(); }
   // Copies 32 bytes; nothing (logged) for an index beyond the received records.
   void GetEventRecord(std::uint32_t index, std::uint8_t* destination) const;
-  MultiGasLogBlock& GetOrAddLogBlock(std::uint32_t index);
-  void StoreLogBlock(std::uint32_t index, const std::uint8_t* data, std::uint16_t length);
-  // The first unread block at or after `from`, and in count how many unread follow it.
-  std::uint32_t FindEmptyLogBlocks(std::uint32_t from, std::uint32_t& count) const;
   std::uint8_t BuildAlarmEventRequest(int index);
-  std::uint8_t BuildDatalogGetRecordCountRequest(int index) override;
-  std::uint8_t BuildDatalogGetLogDataRequest(int index) override;
-  std::uint8_t BuildDatalogBurstGetLogDataRequest(int index) override;
-  std::uint8_t BuildEncryptionCommandRequest(int index) override;
-  std::uint8_t ParseDatalogGetRecordCount(const std::uint8_t* payload, std::uint16_t length) override;
-  std::uint8_t ParseLogData(const std::uint8_t* payload, std::uint16_t length) override;
-  std::uint8_t ParseDatalogClearDatalog(const std::uint8_t* payload, std::uint16_t length) override;
-  std::uint8_t ParseDatalogBurstGetLogData(const std::uint8_t* payload, std::uint16_t length) override;
 
   // ---- STEL/TWA group (multi_gas_datalog.cpp over StelTwaWorker): the downloaded sessions ----
   void StartStelTwaThread();
@@ -401,16 +376,14 @@ class MultiGas : public MultiGasProtocol {
 
  private:
   // ---- datalog group helpers ----
-  std::array<std::uint8_t, 7> LogDataRequestBytes() const;
-  std::uint8_t ParseEventRecords(const std::uint8_t* payload, std::uint16_t length);
+  // Any type with the event bit is read as event records: the log request that the encryption
+  // switch carries for both logs is answered with events.
+  LogReply LogReplyOf(std::uint8_t logType) const override;
+  // Event records go to the received-record list, their running index in the first 4 bytes.
+  void StoreEventRecord(std::uint32_t index, const std::uint8_t* record) override;
   std::uint8_t DownloadLogType() const;
   std::uint32_t LogProgressTotal() const;
-  const MultiGasLogBlock* FindLogBlock(std::uint32_t index) const;
-  std::size_t FilledLogBlocks() const;
   void FreeReceivedRecords();
-  // Event records still expected by the running read, and the next record's running index.
-  std::uint32_t eventsExpected_ = 0;
-  std::uint32_t nextEventIndex_ = 0;
   StelTwaWorker twa_;
 
  public:
@@ -619,16 +592,8 @@ class MultiGas : public MultiGasProtocol {
   std::array<std::uint8_t, kMaxAlarmEvents * kAlarmEventSize> alarmEvents_{};
   // Boot loader texts, flash layout, transfer address, length, data buffer and wait.
   BootLoader loader_;
-  std::uint8_t datalogType_ = 0;  // bit 0 datalog, bit 1 event log
-  std::array<std::uint32_t, 4> logRecordCounts_{};
-  std::uint32_t datalogStartAddress_ = 0;
-  std::uint32_t burstBlockCount_ = 0;
-  std::uint8_t logPacketIndex_ = 0;
-  std::uint8_t logPacketCount_ = 0;
-  std::uint16_t logPacketLength_ = 0;
-  std::array<std::uint8_t, kLogPacketSize> logPacket_{};
-  std::uint16_t logBlockLength_ = 0;
-  std::array<std::uint8_t, kLogBlockSize> logBlock_{};
+  using MultiGasProtocol::logReader_;
+  using MultiGasProtocol::burstBlockCount_;
   std::uint16_t subDeviceCount_ = 0;
   std::uint16_t sensorModuleCount_ = 0;
   std::array<std::uint8_t, kSubDeviceInfoSize> subDeviceInfo_{};
@@ -648,10 +613,8 @@ class MultiGas : public MultiGasProtocol {
   std::uint8_t instrumentUserNameSupported_ = 0;
   std::uint8_t currentUserSupported_ = 0;
   std::uint8_t usesWirelessModuleType_ = 0;
-  // Downloaded log data, one entry per block index; its size is the log block count.
-  std::vector<MultiGasLogBlock> logBlocks_;
-  std::uint8_t datalogClearResult_ = kClearResultNone;
-  std::uint8_t eventLogClearResult_ = kClearResultNone;
+  using MultiGasProtocol::datalogClearResult_;
+  using MultiGasProtocol::eventLogClearResult_;
   std::vector<std::string> teamUsers_;
   std::uint8_t capabilityFlag2_ = 1;
   std::uint8_t fwAbove0046_ = 0;
@@ -661,7 +624,6 @@ class MultiGas : public MultiGasProtocol {
   std::uint8_t fwAbove0075_ = 0;
   std::uint8_t fwAbove0079_ = 0;
   std::uint8_t fwAbove0055_ = 0;
-  std::uint32_t logReadTotal_ = 0;  // log packets read so far
   std::vector<CommandStep> sensorWriteSteps_;
   std::vector<CommandStep> readSteps_;
   std::vector<CommandStep> settingsWriteSteps_;

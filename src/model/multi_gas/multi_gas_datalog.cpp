@@ -6,13 +6,14 @@
 #include <cstring>
 
 #include "model/multi_gas/multi_gas.h"
+#include "protocol/byte_reader.h"
 #include "protocol/instrument_id.h"
 
 namespace {
 
-constexpr std::uint8_t kDatalog = 1;
-constexpr std::uint8_t kEventLog = 2;
-constexpr std::uint8_t kBothLogs = 3;
+constexpr std::uint8_t kDatalog = DetectorLogReader::kDatalog;
+constexpr std::uint8_t kEventLog = DetectorLogReader::kEvents;
+constexpr std::uint8_t kBothLogs = kDatalog | kEventLog;
 constexpr int kFamilyWithEventLog = 11;
 constexpr int kPacketRetries = 10;
 constexpr std::uint32_t kMaxLogRecordsRead = 50;
@@ -20,7 +21,6 @@ constexpr std::uint32_t kMaxLogRecordsRead = 50;
 constexpr std::uint32_t kRecordCountUid = 0x10FFF300;
 constexpr std::uint32_t kLogDataUid = 0x10FFF301;
 constexpr std::uint32_t kBurstUid = 0x10FFF303;
-constexpr CommandStep kClearLogSteps[] = {{0x10FFF302, "datalog command - clear log data"}};
 
 void Report(const LogProgress& progress, std::uint32_t total, std::uint32_t done) {
   if (progress) progress(total, done);
@@ -32,7 +32,7 @@ std::uint8_t MultiGas::DownloadLogType() const {
   return InstrumentIdToFamily(GetInstrumentId()) == kFamilyWithEventLog ? kBothLogs : kDatalog;
 }
 
-std::uint32_t MultiGas::LogProgressTotal() const { return logRecordCounts_[0] + logRecordCounts_[1]; }
+std::uint32_t MultiGas::LogProgressTotal() const { return GetFlashBlockAddress0() + GetFlashBlockAddress1(); }
 
 bool MultiGas::ReadDatalogInfo(const LogProgress& progress) {
   WriteRunningMode(kConfigurationMode);
@@ -41,12 +41,12 @@ bool MultiGas::ReadDatalogInfo(const LogProgress& progress) {
   if (!ReadVersionAndFeatures()) return false;
   // Older firmware was once given a clear of its event log here; a download must not erase
   // what it has not read, so the step is left out.
-  datalogType_ = DownloadLogType();
-  datalogStartAddress_ = 0;
-  logPacketIndex_ = 0;
+  SetDatalogType(DownloadLogType());
+  SetDatalogStartAddress(0);
+  SetLogReadMode(0);
   if (!RunOne(kRecordCountUid)) return false;
-  burstBlockCount_ = logRecordCounts_[0] & 0xFFFF;
-  Report(progress, datalogType_ == kBothLogs ? LogProgressTotal() : logRecordCounts_[0], 0);
+  burstBlockCount_ = GetFlashBlockAddress0() & 0xFFFF;
+  Report(progress, GetDatalogType() == kBothLogs ? LogProgressTotal() : GetFlashBlockAddress0(), 0);
   return SetEncryption(true);
 }
 
@@ -61,58 +61,39 @@ void MultiGas::LeaveDownloadMode() {
 }
 
 bool MultiGas::ReadLogData(const LogProgress& progress, std::uint32_t block) {
-  logBlockLength_ = 0;
-  datalogStartAddress_ = block;
-  std::uint8_t packet = 0;
-  int retries = 0;
-  while (true) {
-    logPacketIndex_ = packet;
-    if (!RunOne(kLogDataUid)) {
-      if (retries++ < kPacketRetries) continue;
-      return false;
-    }
-    retries = 0;
-    if (logBlockLength_ + logPacketLength_ > kLogBlockSize) {
-      LOG(INFO) << "the length of packet is " << logPacketLength_ << " and the length of log is "
-                << logBlockLength_ << " beyond log buffer size for action read datalog";
-      return false;
-    }
-    std::memcpy(logBlock_.data() + logBlockLength_, logPacket_.data(), logPacketLength_);
-    logBlockLength_ = static_cast<std::uint16_t>(logBlockLength_ + logPacketLength_);
-    if (packet + 1 >= logPacketCount_ || logPacketLength_ == 0) break;
-    ++packet;
-  }
-  logReadTotal_ += packet + 1u;
-  Report(progress, LogProgressTotal(), logRecordCounts_[1] + logReadTotal_);
-  StoreLogBlock(block, logBlock_.data(), logBlockLength_);
+  const auto packets =
+      logReader_.ReadRecordPackets(block, [this] { return ExecuteCommandById(kLogDataUid); }, "read datalog");
+  if (!packets) return false;
+  logReadTotal_ += *packets;
+  Report(progress, LogProgressTotal(), GetFlashBlockAddress1() + logReadTotal_);
   return true;
 }
 
 bool MultiGas::BurstReadDatalog(const LogProgress& progress) {
   if (!RunOne(kRecordCountUid)) return false;
-  datalogType_ = kDatalog;
-  const std::uint32_t blocks = logRecordCounts_[0];
+  SetDatalogType(kDatalog);
+  const std::uint32_t blocks = GetFlashBlockAddress0();
   burstBlockCount_ = blocks & 0xFFFF;
   std::uint32_t first = 0;
   int failures = 0;
   while (true) {
     Report(progress, LogProgressTotal(), first);
-    logBlockLength_ = 0;
-    datalogStartAddress_ = first;
-    const std::size_t filledBefore = FilledLogBlocks();
+    SetDatalogStartAddress(first);
+    const std::size_t filledBefore = logReader_.GetFilledDataBlockCount();
     const bool sent = RunOne(kBurstUid);
     // A burst that brings no new block counts as a failure too, so a detector that keeps
     // answering empty cannot hold the download for ever.
-    if (!sent || FilledLogBlocks() == filledBefore) {
+    if (!sent || logReader_.GetFilledDataBlockCount() == filledBefore) {
       if (++failures > kPacketRetries) return false;
       continue;
     }
     failures = 0;
     std::uint32_t count = 0;
-    first = FindEmptyLogBlocks(0, count);
-    // Blocks past the end of the list never arrived at all: they are missing as well.
-    if (count == 0 && logBlocks_.size() < blocks) {
-      first = static_cast<std::uint32_t>(logBlocks_.size());
+    first = logReader_.FindEmptyDataBlockRun(0, count);
+    // Blocks past the highest one that arrived never came at all: they are missing as well.
+    const std::uint32_t held = logReader_.GetDataBlockCount();
+    if (count == 0 && held < blocks) {
+      first = held;
       count = blocks - first;
     }
     if (count == 0) {
@@ -128,14 +109,14 @@ bool MultiGas::ReadEventRecords(const LogProgress& progress) {
   SetEncryptTypeByte(1);
   const std::uint8_t mode0 = ReadRunningMode();
   const bool switched = WriteRunningMode(kConfigurationMode);
-  datalogType_ = kEventLog;
-  const std::uint32_t events = logRecordCounts_[1];
+  SetDatalogType(kEventLog);
+  const std::uint32_t events = GetFlashBlockAddress1();
   eventsExpected_ = events;
   nextEventIndex_ = 0;
   bool result = true;
   while (eventsExpected_ != 0) {
-    datalogStartAddress_ = events - eventsExpected_;
-    logPacketIndex_ = 0;
+    SetDatalogStartAddress(events - eventsExpected_);
+    SetLogReadMode(0);
     Report(progress, LogProgressTotal(), LogProgressTotal() - eventsExpected_);
     if (!RunOne(kLogDataUid)) {
       result = false;
@@ -148,34 +129,24 @@ bool MultiGas::ReadEventRecords(const LogProgress& progress) {
 
 bool MultiGas::ReadLogRecords(const LogProgress& progress) {
   FreeReceivedRecords();
-  datalogType_ = kEventLog;
+  SetDatalogType(kEventLog);
   nextEventIndex_ = 0;
   if (!RunOne(kRecordCountUid)) return false;
-  const std::uint32_t events = logRecordCounts_[1];
+  const std::uint32_t events = GetFlashBlockAddress1();
   const std::uint32_t n = std::min(events, kMaxLogRecordsRead);
   eventsExpected_ = n;
   while (eventsExpected_ != 0) {
-    datalogStartAddress_ = events - eventsExpected_;
-    Report(progress, n + logRecordCounts_[0], n + logRecordCounts_[0] - eventsExpected_);
+    SetDatalogStartAddress(events - eventsExpected_);
+    Report(progress, n + GetFlashBlockAddress0(), n + GetFlashBlockAddress0() - eventsExpected_);
     if (!RunOne(kLogDataUid)) return false;
   }
-  Report(progress, n + logRecordCounts_[0], n + logRecordCounts_[0]);
+  Report(progress, n + GetFlashBlockAddress0(), n + GetFlashBlockAddress0());
   return true;
 }
 
-// The result byte is cleared first, so a reply that does not report this log cannot pass on
-// the success of an earlier clear.
-bool MultiGas::ClearDatalog() {
-  datalogType_ = kDatalog;
-  datalogClearResult_ = kClearResultNone;
-  return RunList(kClearLogSteps) && datalogClearResult_ == 1;
-}
+bool MultiGas::ClearDatalog() { return RunClearLog(kDatalog, datalogClearResult_); }
 
-bool MultiGas::ClearEventLog() {
-  datalogType_ = kEventLog;
-  eventLogClearResult_ = kClearResultNone;
-  return RunList(kClearLogSteps) && eventLogClearResult_ == 1;
-}
+bool MultiGas::ClearEventLog() { return RunClearLog(kEventLog, eventLogClearResult_); }
 
 // The STEL/TWA worker walks the sessions, so it ends before they go.
 void MultiGas::ClearDatalogSessions() {
@@ -190,24 +161,19 @@ void MultiGas::FreeReceivedRecords() {
   nextEventIndex_ = 0;
 }
 
-// ---- downloaded blocks and records ----
+// ---- downloaded records ----
 
-const MultiGasLogBlock* MultiGas::FindLogBlock(std::uint32_t index) const {
-  if (index >= logBlocks_.size()) {
-    LOG(INFO) << "the event index " << index << " beyond event count " << logBlocks_.size();
-    return nullptr;
-  }
-  return &logBlocks_[index];
+void MultiGas::StoreEventRecord(std::uint32_t index, const std::uint8_t* record) {
+  ReceivedRecord received{};
+  std::memcpy(received.data(), &index, sizeof index);
+  std::memcpy(received.data() + sizeof index, record, kAlarmEventSize);
+  AppendReceivedRecord(received);
 }
 
-const std::uint8_t* MultiGas::GetLogBlockData(std::uint32_t index) const {
-  const MultiGasLogBlock* block = FindLogBlock(index);
-  return block == nullptr ? nullptr : block->data.data();
-}
-
-std::uint16_t MultiGas::GetLogBlockLength(std::uint32_t index) const {
-  const MultiGasLogBlock* block = FindLogBlock(index);
-  return block == nullptr ? 0 : block->length;
+MultiGasProtocol::LogReply MultiGas::LogReplyOf(std::uint8_t logType) const {
+  if ((logType & kEventLog) != 0) return LogReply::kEventRecords;
+  if ((logType & kDatalog) != 0) return LogReply::kDatalogPacket;
+  return LogReply::kNothing;
 }
 
 void MultiGas::GetEventRecord(std::uint32_t index, std::uint8_t* destination) const {
@@ -219,37 +185,13 @@ void MultiGas::GetEventRecord(std::uint32_t index, std::uint8_t* destination) co
   std::memcpy(destination, records[index].data() + sizeof(std::uint32_t), kAlarmEventSize);
 }
 
-MultiGasLogBlock& MultiGas::GetOrAddLogBlock(std::uint32_t index) {
-  if (index >= logBlocks_.size()) logBlocks_.resize(std::size_t{index} + 1);
-  return logBlocks_[index];
-}
-
-void MultiGas::StoreLogBlock(std::uint32_t index, const std::uint8_t* data, std::uint16_t length) {
-  MultiGasLogBlock& block = GetOrAddLogBlock(index);
-  const std::size_t n = std::min<std::size_t>(length, block.data.size());
-  std::memcpy(block.data.data(), data, n);
-  block.length = static_cast<std::uint16_t>(n);
-}
-
-std::uint32_t MultiGas::FindEmptyLogBlocks(std::uint32_t from, std::uint32_t& count) const {
-  count = 0;
-  if (from >= logBlocks_.size()) {
-    if (from > logBlocks_.size()) {
-      LOG(INFO) << "the event index " << from << " beyond event count " << logBlocks_.size();
-    }
-    return from;
-  }
-  std::size_t i = from;
-  while (i < logBlocks_.size() && logBlocks_[i].length != 0) ++i;
-  const std::size_t first = i;
-  while (i < logBlocks_.size() && logBlocks_[i].length == 0) ++i;
-  count = static_cast<std::uint32_t>(i - first);
-  return static_cast<std::uint32_t>(first);
-}
-
-std::size_t MultiGas::FilledLogBlocks() const {
-  return static_cast<std::size_t>(
-      std::count_if(logBlocks_.begin(), logBlocks_.end(), [](const MultiGasLogBlock& b) { return b.length != 0; }));
+// The alarm event request: uint32 the next event, then 0 and 1.
+std::uint8_t MultiGas::BuildAlarmEventRequest(int index) {
+  std::uint8_t data[6] = {};
+  WriteU32Be(data, alarmEventCount_);
+  data[4] = 0x00;
+  data[5] = 0x01;
+  return Transact(index, data, sizeof data);
 }
 
 // ---- STEL and TWA of the downloaded sessions ----

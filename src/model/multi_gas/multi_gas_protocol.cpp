@@ -177,6 +177,13 @@ void MultiGasProtocol::ResetState() {
   displayReading_ = DisplayReadingRecord{};
   currentSubDevice_ = 0;
   datalogInterval_ = 0;
+  logReader_.Reset();
+  burstBlockCount_ = 0;
+  eventsExpected_ = 0;
+  nextEventIndex_ = 0;
+  datalogClearResult_ = kClearResultNone;
+  eventLogClearResult_ = kClearResultNone;
+  logReadTotal_ = 0;
   channelKind_ = GetWirelessLeadByte();
   wirelessModuleType_ = 0;
   wirelessModuleCount_ = 0;

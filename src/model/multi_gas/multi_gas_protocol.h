@@ -10,6 +10,7 @@
 
 #include "model/multi_gas/multi_gas_record.h"
 #include "model/product/custom_gas_record.h"
+#include "model/product/detector_log_reader.h"
 #include "model/product/display_reading_record.h"
 #include "model/product/product.h"
 
@@ -37,6 +38,19 @@ class MultiGasProtocol : public Product {
 
   // Resets what both families reset; each family resets its own members after this.
   void ResetState() override;
+
+  // ---- logs: the request settings, counts, packets and blocks live in the shared reader ----
+  static constexpr std::uint8_t kClearResultNone = 0xFF;
+  void SetDatalogType(std::uint8_t type) { logReader_.SetLogType(type); }
+  std::uint8_t GetDatalogType() const { return logReader_.GetLogType(); }
+  void SetDatalogStartAddress(std::uint32_t address) { logReader_.SetLogStartIndex(address); }
+  void SetLogReadMode(std::uint8_t packetIndex) { logReader_.SetLogReadOption(packetIndex); }
+  void SetBurstBlockCount(std::uint32_t count) { burstBlockCount_ = count; }
+  // Datalog blocks and event records the last record count reported.
+  std::uint32_t GetFlashBlockAddress0() const { return logReader_.GetLogRecordCount(); }
+  std::uint32_t GetFlashBlockAddress1() const { return logReader_.GetLogEventCount(); }
+  std::uint8_t GetDatalogClearResult() const { return datalogClearResult_; }
+  std::uint8_t GetEventLogClearResult() const { return eventLogClearResult_; }
 
   // ---- request builders of the shared commands ----
   virtual std::uint8_t BuildSensorIndexRequest(int index);
@@ -117,6 +131,19 @@ class MultiGasProtocol : public Product {
   // 3 when the instrument refused the interval, 7 for a bad reply.
   virtual std::uint8_t ParseDatalogSetDatalogIntervalTime(const std::uint8_t* payload,
                                                           std::uint16_t length);
+  // logs (FF F3 with a sub-command; the reply echoes it at byte 2)
+  virtual std::uint8_t BuildDatalogGetRecordCountRequest(int index);
+  virtual std::uint8_t BuildDatalogGetLogDataRequest(int index);
+  virtual std::uint8_t BuildDatalogBurstGetLogDataRequest(int index);
+  // The "get log data" request wrapped whole, as the encryption switch carries it.
+  virtual std::uint8_t BuildEncryptionCommandRequest(int index);
+  virtual std::uint8_t ParseDatalogGetRecordCount(const std::uint8_t* payload,
+                                                  std::uint16_t length);
+  virtual std::uint8_t ParseLogData(const std::uint8_t* payload, std::uint16_t length);
+  virtual std::uint8_t ParseDatalogClearDatalog(const std::uint8_t* payload,
+                                                std::uint16_t length);
+  virtual std::uint8_t ParseDatalogBurstGetLogData(const std::uint8_t* payload,
+                                                   std::uint16_t length);
   // wireless
   virtual std::uint8_t ParseWirelessModuleType(const std::uint8_t* payload, std::uint16_t length);
   virtual std::uint8_t ParseWirelessModuleList(const std::uint8_t* payload, std::uint16_t length);
@@ -158,18 +185,6 @@ class MultiGasProtocol : public Product {
   virtual std::uint8_t BuildSetCurrentUserNameAndIdRequest(int index) = 0;
   virtual std::uint8_t ParseInstrumentUserName(const std::uint8_t* payload,
                                                std::uint16_t length) = 0;
-  // logs: each family keeps its downloaded blocks its own way
-  virtual std::uint8_t BuildEncryptionCommandRequest(int index) = 0;
-  virtual std::uint8_t BuildDatalogGetRecordCountRequest(int index) = 0;
-  virtual std::uint8_t BuildDatalogGetLogDataRequest(int index) = 0;
-  virtual std::uint8_t BuildDatalogBurstGetLogDataRequest(int index) = 0;
-  virtual std::uint8_t ParseDatalogGetRecordCount(const std::uint8_t* payload,
-                                                  std::uint16_t length) = 0;
-  virtual std::uint8_t ParseLogData(const std::uint8_t* payload, std::uint16_t length) = 0;
-  virtual std::uint8_t ParseDatalogClearDatalog(const std::uint8_t* payload,
-                                                std::uint16_t length) = 0;
-  virtual std::uint8_t ParseDatalogBurstGetLogData(const std::uint8_t* payload,
-                                                   std::uint16_t length) = 0;
   // boot loader
   virtual std::uint8_t BuildBootloaderGetDataRequest(int index) = 0;
   virtual std::uint8_t BuildBootloaderWriteDataRequest(int index) = 0;
@@ -215,6 +230,18 @@ class MultiGasProtocol : public Product {
   // The pause after "set sensor parameters" before the next command; none unless a family
   // sets one.
   void SetSensorWriteSettle(std::chrono::milliseconds settle) { sensorWriteSettle_ = settle; }
+
+  // ---- logs ----
+  // What a "get log data" reply holds under a log type.
+  enum class LogReply { kNothing, kDatalogPacket, kEventRecords };
+  virtual LogReply LogReplyOf(std::uint8_t logType) const;
+  // Files one 32-byte event record of an event-mode reply with its running index; the family
+  // keeps them its own way.
+  virtual void StoreEventRecord(std::uint32_t index, const std::uint8_t* record) = 0;
+  // Clears the log of that type; true only when the reply reports that log cleared. The result
+  // is forgotten first, so a reply without it cannot pass on an earlier clear's success.
+  bool RunClearLog(std::uint8_t logType, std::uint8_t& result);
+  std::uint8_t ParseEventRecords(const std::uint8_t* payload, std::uint16_t length);
 
   // ---- the record: plain members that the response actions fill ----
   std::uint8_t runningMode_ = 0;
@@ -266,6 +293,15 @@ class MultiGasProtocol : public Product {
   std::uint8_t capabilityFlag0_ = 1;
   std::uint8_t gasLibraryVersion_ = kDefaultGasLibraryVersion;
   std::uint8_t gasLibraryVersionRead_ = 0;
+  // Logs: the request settings, counts, last packet and downloaded datalog blocks.
+  DetectorLogReader logReader_;
+  std::uint32_t burstBlockCount_ = 0;
+  // Event records still expected by the running read, and the next record's running index.
+  std::uint32_t eventsExpected_ = 0;
+  std::uint32_t nextEventIndex_ = 0;
+  std::uint8_t datalogClearResult_ = kClearResultNone;
+  std::uint8_t eventLogClearResult_ = kClearResultNone;
+  std::uint32_t logReadTotal_ = 0;  // log packets read so far
 
  private:
   std::size_t sensorSlots_;

@@ -52,11 +52,3 @@ struct MultiGasDisplayName {
   std::uint8_t channel = kUnused;
   std::array<char, kNameSize> name{};  // zero terminated
 };
-
-// One downloaded block of log data; a length of 0 marks a block not read yet.
-struct MultiGasLogBlock {
-  static constexpr std::size_t kCapacity = 1026;
-
-  std::uint16_t length = 0;
-  std::array<std::uint8_t, kCapacity> data{};
-};

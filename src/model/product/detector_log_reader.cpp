@@ -103,6 +103,11 @@ DetectorLogReader::DataBlock& DetectorLogReader::GetOrAddDataBlock(std::uint32_t
   return blocks_[index];
 }
 
+std::size_t DetectorLogReader::GetFilledDataBlockCount() const {
+  return static_cast<std::size_t>(std::count_if(
+      blocks_.begin(), blocks_.end(), [](const auto& entry) { return entry.second.length != 0; }));
+}
+
 const DetectorLogReader::DataBlock* DetectorLogReader::FindDataBlock(std::uint32_t index) const {
   if (index >= blockCount_) {
     LOG(INFO) << "the event index " << index << " beyond event count " << blockCount_;

@@ -13,7 +13,7 @@
 // main window can show how far a download has come.
 using LogProgress = std::function<void(std::uint32_t total, std::uint32_t done)>;
 
-// The log reader that the formaldehyde and photo-ionisation detectors share: what the next
+// The log reader that the formaldehyde, photo-ionisation and multi-gas detectors share: what the next
 // "get record count" and "get log data" requests ask for, the counts the instrument reported,
 // the packet of the last "get log data" reply, the datalog records joined from packets, and
 // the runner that reads event or sampling records one request each.
@@ -92,6 +92,8 @@ class DetectorLogReader {
   std::uint32_t GetDataBlockCount() const { return blockCount_; }
   // How many blocks are really held: those that arrived, not the count they fall under.
   std::size_t GetHeldDataBlockCount() const { return blocks_.size(); }
+  // How many of those hold any bytes.
+  std::size_t GetFilledDataBlockCount() const;
   // The block at that index, created (zeroed) when absent; the count covers it from then on.
   DataBlock& GetOrAddDataBlock(std::uint32_t index);
   // The block, or null with a log line when the index is beyond the count or was never read.

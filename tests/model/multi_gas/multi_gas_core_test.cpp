@@ -128,8 +128,8 @@ TEST_F(MultiGasTest, PairListRemoveOfAMissingUidChangesNothing) {
 }
 
 TEST_F(MultiGasTest, ConfigurationCopyOwnsItsOwnLists) {
-  gas.logBlocks_.resize(2);
-  gas.logBlocks_[1].length = 5;
+  const std::uint8_t fiveBytes[5] = {};
+  gas.logReader_.SetDataBlock(1, fiveBytes, sizeof fiveBytes);
   gas.loader_.GetOrAddFlashBlock(0) = FlashBlockNode{0x1000, 0x1FFF, 0x200};
   gas.feature_ = 0x210;
   std::snprintf(gas.currentUser_.data(), gas.currentUser_.size(), "ANNA");
@@ -138,10 +138,10 @@ TEST_F(MultiGasTest, ConfigurationCopyOwnsItsOwnLists) {
   EXPECT_EQ(copy->GetInstrumentId(), kMultiGasId);
   EXPECT_EQ(copy->GetFeature(), 0x210u);
   EXPECT_EQ(copy->currentUser_[0], '\0');
-  ASSERT_EQ(copy->logBlocks_.size(), 2u);
+  ASSERT_EQ(copy->GetLogBlockCount(), 2u);
   ASSERT_EQ(copy->GetFlashBlockCount(), 1);
   copy.reset();
-  EXPECT_EQ(gas.logBlocks_[1].length, 5);
+  EXPECT_EQ(gas.GetLogBlockLength(1), 5);
   EXPECT_EQ(gas.GetFlashBlockEnd(0), 0x1FFFu);
 }
 

@@ -116,12 +116,12 @@ TEST_F(MultiGasLogTest, LogDataRepliesInDatalogMode) {
     SCOPED_TRACE(c.name);
     gas.SetLogReadMode(c.requestedPacket);
     EXPECT_EQ(Reply(kLogData, c.reply) == 0, c.accepted);
-    EXPECT_EQ(gas.logPacketLength_, c.length);
+    EXPECT_EQ(gas.logReader_.GetPacketLength(), c.length);
     if (c.accepted && c.length != 0) {
-      EXPECT_EQ(gas.logPacket_[99], 0xAB);
+      EXPECT_EQ(gas.logReader_.GetPacket()[99], 0xAB);
     }
   }
-  EXPECT_EQ(gas.logPacket_[0], 0xAB) << "a refused oversize packet leaves the buffer as it was";
+  EXPECT_EQ(gas.logReader_.GetPacket()[0], 0xAB) << "a refused oversize packet leaves the buffer as it was";
 }
 
 TEST_F(MultiGasLogTest, EventRepliesAppendRecordsOf32Bytes) {
