@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "model/diffusion/mul_diffu_gas.h"
+#include "model/product/identity_search.h"
 #include "platform/legacy_code_page.h"
 #include "protocol/convert_helper.h"
 #include "protocol/instrument_id.h"
@@ -155,7 +156,7 @@ bool MulDiffuGas::Search(bool bootloader) {
   record.model = this;
   SearchSink* sink = GetSearchSink();
   if (bootloader) {
-    record.label = SearchLabel(true);
+    record.label = SearchLabel(*this, true);
     record.bootloader = 1;
     if (sink != nullptr) sink->OnDeviceFound(record);
     return true;
@@ -165,7 +166,7 @@ bool MulDiffuGas::Search(bool bootloader) {
     LOG(INFO) << "failed to search kora  at " << GetDeviceIndex();
     return false;
   }
-  record.label = SearchLabel(false);
+  record.label = SearchLabel(*this, false);
   CopyCut(record.serialNumber, std::string_view(GetProductSn(), strnlen(GetProductSn(), kSerialNumberSize)),
           kSearchSnChars);
   record.bootloader = 0;

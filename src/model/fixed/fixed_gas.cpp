@@ -10,6 +10,7 @@
 
 #include "model/product/identity_search.h"
 #include "model/product/link_operation.h"
+#include "model/product/product_rows.h"
 #include "utils/tool/common_com.h"
 
 namespace {
@@ -98,21 +99,14 @@ void FixedGas::RegisterCommands() {
   using P = Product;
   using S = SingleGas;
   using F = FixedGas;
-  Bind(0x10000000, &P::SendEmptyRequest, &P::ParseBusyStatus);
-  Bind(0x10001500, &P::SendEmptyRequest, &F::ParseInstrumentId);
-  Bind(0x10001600, &F::SendProductId, &P::ParseSetResult);
+  BindIdentityQueryRows(HandlerMap());
+  BindIdentityWriteRows(HandlerMap());
   Bind(0x10001700, &P::SendEmptyRequest, &F::ParseSn);
   Bind(0x10001800, &F::SendSn, &F::ParseSetSn);
   Bind(0x10001B00, &F::SendSensorParameterQuery, &F::ParseSensorParameters);
   Bind(0x10001C00, &F::SendSensorParameters, &S::ParseSetSensorParameters);
   Bind(kUidGetRunMode, &P::SendEmptyRequest, &P::ParseRunMode);
   Bind(kUidSetRunMode, &P::SendRunMode, &P::ParseSetRunMode);
-  Bind(0x10001F00, &P::SendEmptyRequest, &P::ParseProductModel);
-  Bind(0x10002000, &P::SendProductModel, &P::ParseSetResult2);
-  Bind(0x10002100, &P::SendEmptyRequest, &P::ParseProductName);
-  Bind(0x10002300, &P::SendEmptyRequest, &P::ParseVersionNumber);
-  Bind(0x10002500, &P::SendEmptyRequest, &P::ParseFirmwareDate);
-  Bind(0x10002700, &P::SendEmptyRequest, &P::ParseFirmwareTime);
   Bind(0x10003B00, &P::SendEmptyRequest, &S::ParseFeature);
   Bind(0x10003C00, &S::SendFeature, &S::ParseSetFeature);
   Bind(0x10010400, &F::SendPumpDuty, &F::ParsePumpSetting);

@@ -9,6 +9,7 @@
 
 #include "model/product/identity_search.h"
 #include "model/product/link_operation.h"
+#include "model/product/product_rows.h"
 #include "model/product/serial_number_reply.h"
 #include "utils/tool/common_com.h"
 
@@ -63,19 +64,11 @@ void Nexbo::RegisterCommands() {
   HandlerMap().clear();
   using P = Product;
   using N = Nexbo;
-  Bind(0x10000000, &P::SendEmptyRequest, &P::ParseBusyStatus);
-  Bind(0x10001000, &P::SendRtc, &P::ParseSetRtc);
+  BindIdentityQueryRows(HandlerMap());
+  BindIdentityWriteRows(HandlerMap());
+  BindClockRows(HandlerMap());
   Bind(0x10001300, &P::SendEmptyRequest, &P::ParseEncryptType);
-  Bind(0x10001500, &P::SendEmptyRequest, &P::ParseInstrumentId);
-  Bind(0x10001600, &P::SendProductId, &P::ParseSetResult);
   Bind(0x10001E00, &P::SendRunMode, &P::ParseSetRunMode);
-  Bind(0x10001F00, &P::SendEmptyRequest, &P::ParseProductModel);
-  Bind(0x10002000, &P::SendProductModel, &P::ParseSetResult2);
-  Bind(0x10002100, &P::SendEmptyRequest, &P::ParseProductName);
-  Bind(0x10002300, &P::SendEmptyRequest, &P::ParseVersionNumber);
-  Bind(0x10002500, &P::SendEmptyRequest, &P::ParseFirmwareDate);
-  Bind(0x10002700, &P::SendEmptyRequest, &P::ParseFirmwareTime);
-  Bind(0x10000F00, &P::SendEmptyRequest, &P::ParseRtc);
   Bind(0x10001700, &P::SendEmptyRequest, &N::ParseSn);
   // Unlock sends the configured access code; the packet log masks it.
   Bind(0x10FFFB00, &P::SendAccessCode, &P::ParseUnlockBootloader);

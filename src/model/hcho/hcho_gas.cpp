@@ -9,8 +9,9 @@
 #include <cstring>
 
 #include "model/product/detector_unit_table.h"
+#include "model/product/identity_search.h"
 #include "model/product/link_operation.h"
-#include "platform/legacy_code_page.h"
+#include "model/product/product_rows.h"
 #include "protocol/instrument_id.h"
 #include "utils/kivrel/kvcommon.h"
 
@@ -26,7 +27,6 @@ constexpr std::uint32_t kUidGetWirelessList = 0x10015100;
 constexpr std::uint32_t kUidSetWirelessType = 0x10012E00;
 constexpr std::uint32_t kUidSetWirelessModule = 0x10015200;
 constexpr std::uint32_t kUidDeviceInformation = 0x10FFFB0B;
-constexpr unsigned kTextInBootloader = 179;
 constexpr std::chrono::milliseconds kRunModeRetryWait{200};
 constexpr std::uint8_t kRunModeUnknown = 2;
 
@@ -80,17 +80,6 @@ constexpr CommandStep kQueryProductIdList[] = {{0x10000000, "query busy status"}
 constexpr CommandStep kProductIdList[] = {{0x10001500, "get product id"}};
 constexpr CommandStep kDefaultConfigurationList[] = {{0x10005A00, "set default configuration"}};
 
-std::string UpperCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  });
-  return text;
-}
-
-std::string Narrow(const char* text, std::size_t size) {
-  return LegacyCodePage::Configured().ToUtf8(std::string_view(text, strnlen(text, size)));
-}
-
 }  // namespace
 
 HchoGas::HchoGas() {
@@ -114,20 +103,12 @@ void HchoGas::RegisterCommands() {
   using S = SingleGas;
   using H = HchoGas;
   // Product's generic commands.
-  Bind(0x10000000, &P::SendEmptyRequest, &P::ParseBusyStatus);
-  Bind(0x10000F00, &P::SendEmptyRequest, &P::ParseRtc);
-  Bind(0x10001000, &P::SendRtc, &P::ParseSetRtc);
+  BindIdentityQueryRows(HandlerMap());
+  BindIdentityWriteRows(HandlerMap());
+  BindClockRows(HandlerMap());
   Bind(0x10001300, &P::SendEmptyRequest, &P::ParseEncryptType);
-  Bind(0x10001500, &P::SendEmptyRequest, &P::ParseInstrumentId);
-  Bind(0x10001600, &P::SendProductId, &P::ParseSetResult);
   Bind(0x10001D00, &P::SendEmptyRequest, &P::ParseRunMode);
   Bind(0x10001E00, &P::SendRunMode, &P::ParseSetRunMode);
-  Bind(0x10001F00, &P::SendEmptyRequest, &P::ParseProductModel);
-  Bind(0x10002000, &P::SendProductModel, &P::ParseSetResult2);
-  Bind(0x10002100, &P::SendEmptyRequest, &P::ParseProductName);
-  Bind(0x10002300, &P::SendEmptyRequest, &P::ParseVersionNumber);
-  Bind(0x10002500, &P::SendEmptyRequest, &P::ParseFirmwareDate);
-  Bind(0x10002700, &P::SendEmptyRequest, &P::ParseFirmwareTime);
   Bind(0x10FFF901, &P::SendEmptyRequest, &P::ParseSubCommandSetResult);
   // This family's own.
   Bind(0x10001800, &S::SendSn, &H::ParseSetSn);
@@ -284,8 +265,7 @@ bool HchoGas::Search(bool bootloader) {
   record.modelFamily = GetModelFamily();
   record.model = this;
   if (bootloader) {
-    record.label = UpperCase(std::string(InstrumentId::GetModelName(GetInstrumentId())) + " - " +
-                             GetCommonUtils().LoadUiText(kTextInBootloader));
+    record.label = SearchLabel(*this, true);
     record.bootloader = 1;
   } else {
     if (!Identify()) {
@@ -293,8 +273,7 @@ bool HchoGas::Search(bool bootloader) {
       LOG(INFO) << "failed to search GX670 at " << GetDeviceIndex();
       return false;
     }
-    record.label = UpperCase(Narrow(GetProductName(), kProductNameSize) + " - " +
-                             Narrow(GetProductSn(), kSerialNumberSize));
+    record.label = SearchLabel(*this, false);
     std::memcpy(record.serialNumber.data(), GetProductSn(),
                 strnlen(GetProductSn(), std::min<std::size_t>(12, record.serialNumber.size() - 1)));
     record.bootloader = 0;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/legacy_code_page.h"
+#include "model/product/product_rows.h"
 #include "protocol/gas_lib.h"
 #include "protocol/instrument_id.h"
 #include "utils/kivrel/kvcommon.h"
@@ -15,18 +15,6 @@
 namespace {
 
 constexpr std::size_t kFirstDefaultCustomGas = 16;
-constexpr unsigned kTextInBootloader = 179;
-
-std::string UpperCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  });
-  return text;
-}
-
-std::string Widen(const char* text, std::size_t size) {
-  return LegacyCodePage::Configured().ToUtf8(std::string_view(text, strnlen(text, size)));
-}
 
 }  // namespace
 
@@ -38,19 +26,11 @@ void MultiGasProtocol::RegisterProtocolCommands() {
   using P = Product;
   using B = MultiGasProtocol;
   // identity, clock and product texts
-  Bind(0x10000000, &P::SendEmptyRequest, &P::ParseBusyStatus);
-  Bind(0x10000F00, &P::SendEmptyRequest, &P::ParseRtc);
-  Bind(0x10001000, &P::SendRtc, &P::ParseSetRtc);
-  Bind(0x10001500, &P::SendEmptyRequest, &P::ParseInstrumentId);
-  Bind(0x10001600, &P::SendProductId, &P::ParseSetResult);
+  BindIdentityQueryRows(HandlerMap());
+  BindIdentityWriteRows(HandlerMap());
+  BindClockRows(HandlerMap());
   Bind(0x10001700, &P::SendEmptyRequest, &B::ParseSn);
   Bind(0x10001800, &B::BuildSetSnRequest, &B::ParseSetSnResult);
-  Bind(0x10001F00, &P::SendEmptyRequest, &P::ParseProductModel);
-  Bind(0x10002000, &P::SendProductModel, &P::ParseSetResult2);
-  Bind(0x10002100, &P::SendEmptyRequest, &P::ParseProductName);
-  Bind(0x10002300, &P::SendEmptyRequest, &P::ParseVersionNumber);
-  Bind(0x10002500, &P::SendEmptyRequest, &P::ParseFirmwareDate);
-  Bind(0x10002700, &P::SendEmptyRequest, &P::ParseFirmwareTime);
   Bind(0x10014500, &P::SendEmptyRequest, &B::ParseGasLibraryVersion);
   // relay to the sensor modules
   Bind(0x10FFF500, &P::SendEmptyRequest, &B::ParseRelayGetSubDeviceCount);
@@ -240,11 +220,3 @@ MultiGasSensorRecord* MultiGasProtocol::CurrentSensorRecord(const char* command)
   return nullptr;
 }
 
-std::string MultiGasProtocol::SearchLabel(bool bootloader) const {
-  if (bootloader) {
-    return UpperCase(std::string(InstrumentId::GetModelName(GetInstrumentId())) + " - " +
-                     GetCommonUtils().LoadUiText(kTextInBootloader));
-  }
-  return UpperCase(Widen(GetProductName(), kProductNameSize) + " - " +
-                   Widen(GetProductSn(), kSerialNumberSize));
-}

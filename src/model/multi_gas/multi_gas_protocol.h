@@ -221,9 +221,6 @@ class MultiGasProtocol : public Product {
   // Copies the members both families take over from a searched object.
   void CopyProtocolRecord(const MultiGasProtocol& other);
   std::uint8_t SendOneByte(int index, std::uint8_t value);
-  // The device list's label of a searched instrument, upper case: its model name and "in boot
-  // loader", or its product name and serial number.
-  std::string SearchLabel(bool bootloader) const;
   // The record the current sensor index addresses; null (logged) outside the family's slots.
   MultiGasSensorRecord* CurrentSensorRecord(const char* command);
   std::size_t SensorSlots() const { return sensorSlots_; }

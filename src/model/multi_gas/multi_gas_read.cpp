@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "model/multi_gas/multi_gas.h"
+#include "model/product/identity_search.h"
 #include "model/product/link_operation.h"
 #include "platform/legacy_code_page.h"
 #include "protocol/check_valid.h"
@@ -140,7 +141,7 @@ bool MultiGas::Search(bool bootloader) {
   DeviceRecord record;
   SearchSink* sink = GetSearchSink();
   if (bootloader) {
-    record.label = SearchLabel(true);
+    record.label = SearchLabel(*this, true);
     record.bootloader = 1;
   } else {
     if (!Identify()) {
@@ -148,7 +149,7 @@ bool MultiGas::Search(bool bootloader) {
       LOG(INFO) << "failed to search kora at " << GetDeviceIndex();
       return false;
     }
-    record.label = SearchLabel(false);
+    record.label = SearchLabel(*this, false);
     std::memcpy(record.serialNumber.data(), GetProductSn(),
                 strnlen(GetProductSn(), kSearchSnChars));
     if ((GetInstrumentId() & 0xFFFF0000u) == 0x00040000u) FillSearchUserName(record);

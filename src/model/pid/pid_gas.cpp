@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/legacy_code_page.h"
+#include "model/product/identity_search.h"
+#include "model/product/product_rows.h"
 #include "protocol/gas_lib.h"
 #include "protocol/instrument_id.h"
 #include "utils/kivrel/kvcommon.h"
@@ -17,20 +18,8 @@ namespace {
 constexpr std::uint32_t kUidAlarmEvents = 0x10001100;
 constexpr std::uint32_t kUidGetGas = 0x10011100;
 constexpr std::uint16_t kPidRequestMask = 0x3FF;
-constexpr unsigned kTextInBootloader = 179;
 constexpr std::size_t kFirstDefaultCustomGas = 16;
 constexpr std::size_t kSearchSnChars = 12;
-
-std::string UpperCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  });
-  return text;
-}
-
-std::string Widen(const char* text, std::size_t size) {
-  return LegacyCodePage::Configured().ToUtf8(std::string_view(text, strnlen(text, size)));
-}
 
 constexpr CommandStep kQueryProductId[] = {{0x10000000, "query busy status"},
                                            {0x10001500, "get product id"}};
@@ -142,20 +131,12 @@ void PidGas::RegisterPidCommands() {
   using S = SingleGas;
   using G = PidGas;
   // Link and identity.
-  Bind(0x10000000, &P::SendEmptyRequest, &P::ParseBusyStatus);
-  Bind(0x10000F00, &P::SendEmptyRequest, &P::ParseRtc);
-  Bind(0x10001000, &P::SendRtc, &P::ParseSetRtc);
+  BindIdentityQueryRows(HandlerMap());
+  BindIdentityWriteRows(HandlerMap());
+  BindClockRows(HandlerMap());
   Bind(0x10001300, &P::SendEmptyRequest, &P::ParseEncryptType);
-  Bind(0x10001500, &P::SendEmptyRequest, &P::ParseInstrumentId);
-  Bind(0x10001600, &P::SendProductId, &P::ParseSetResult);
   Bind(0x10001D00, &P::SendEmptyRequest, &P::ParseRunMode);
   Bind(0x10001E00, &P::SendRunMode, &P::ParseSetRunMode);
-  Bind(0x10001F00, &P::SendEmptyRequest, &P::ParseProductModel);
-  Bind(0x10002000, &P::SendProductModel, &P::ParseSetResult2);
-  Bind(0x10002100, &P::SendEmptyRequest, &P::ParseProductName);
-  Bind(0x10002300, &P::SendEmptyRequest, &P::ParseVersionNumber);
-  Bind(0x10002500, &P::SendEmptyRequest, &P::ParseFirmwareDate);
-  Bind(0x10002700, &P::SendEmptyRequest, &P::ParseFirmwareTime);
   // Single-gas configuration.
   Bind(0x10000100, &P::SendEmptyRequest, &S::ParseInstalledSensorList);
   Bind(0x10001700, &P::SendEmptyRequest, &G::ParseSn);
@@ -322,8 +303,7 @@ bool PidGas::Search(bool bootloader) {
   record.model = this;
   SearchSink* sink = GetSearchSink();
   if (bootloader) {
-    record.label = UpperCase(std::string(InstrumentId::GetModelName(GetInstrumentId())) + " - " +
-                             GetCommonUtils().LoadUiText(kTextInBootloader));
+    record.label = SearchLabel(*this, true);
     record.bootloader = 1;
     if (sink != nullptr) sink->OnDeviceFound(record);
     return true;
@@ -333,8 +313,7 @@ bool PidGas::Search(bool bootloader) {
     LOG(INFO) << "failed to search GX680 at " << GetDeviceIndex();
     return false;
   }
-  record.label = UpperCase(Widen(GetProductName(), kProductNameSize) + " - " +
-                           Widen(GetProductSn(), kSerialNumberSize));
+  record.label = SearchLabel(*this, false);
   std::memcpy(record.serialNumber.data(), GetProductSn(), strnlen(GetProductSn(), kSearchSnChars));
   record.bootloader = 0;
   if (sink != nullptr) sink->OnDeviceFound(record);

@@ -17,13 +17,6 @@ namespace {
 constexpr unsigned kTextInBootloader = 179;
 constexpr std::size_t kRecordSnChars = 12;
 
-std::string UpperCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  });
-  return text;
-}
-
 // An instrument text field, up to its terminator, as UTF-8.
 std::string Narrow(const char* text, std::size_t size) {
   return LegacyCodePage::Configured().ToUtf8(std::string_view(text, strnlen(text, size)));
@@ -31,14 +24,29 @@ std::string Narrow(const char* text, std::size_t size) {
 
 }  // namespace
 
+std::string SearchLabelText(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  return text;
+}
+
+std::string SearchLabel(const Product& model, bool bootloader) {
+  if (bootloader) {
+    return SearchLabelText(std::string(InstrumentId::GetModelName(model.GetInstrumentId())) + " - " +
+                           GetCommonUtils().LoadUiText(kTextInBootloader));
+  }
+  return SearchLabelText(Narrow(model.GetProductName(), Product::kProductNameSize) + " - " +
+                         Narrow(model.GetProductSn(), Product::kSerialNumberSize));
+}
+
 bool RunIdentitySearch(Product& model, SearchSink* sink, bool bootloader,
                        const IdentitySearchRule& rule) {
   DeviceRecord record;
   record.deviceIndex = model.GetDeviceIndex();
   record.model = &model;
   if (bootloader) {
-    record.label = UpperCase(std::string(InstrumentId::GetModelName(model.GetInstrumentId())) +
-                             " - " + GetCommonUtils().LoadUiText(kTextInBootloader));
+    record.label = SearchLabel(model, true);
     record.bootloader = 1;
   } else {
     if (!model.Identify()) {
@@ -46,8 +54,7 @@ bool RunIdentitySearch(Product& model, SearchSink* sink, bool bootloader,
       LOG(INFO) << "failed to search " << rule.familyName << " at " << model.GetDeviceIndex();
       return false;
     }
-    record.label = UpperCase(Narrow(model.GetProductName(), Product::kProductNameSize) + " - " +
-                             Narrow(model.GetProductSn(), Product::kSerialNumberSize));
+    record.label = SearchLabel(model, false);
     if (rule.recordSerialNumber) {
       const char* sn = model.GetProductSn();
       std::memcpy(record.serialNumber.data(), sn, strnlen(sn, kRecordSnChars));

@@ -1,8 +1,16 @@
 #pragma once
 
+#include <string>
+
 #include "model/product/device_record.h"
 
 class Product;
+
+// The device list's label of a searched instrument, upper case: its model name and "in boot
+// loader", or its product name and serial number.
+std::string SearchLabel(const Product& model, bool bootloader);
+// The label for a found device: `text` upper case (ASCII letters only, as the list shows it).
+std::string SearchLabelText(std::string text);
 
 // What differs between the families that share the identity search.
 struct IdentitySearchRule {

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "model/product/product_rows.h"
 #include "platform/app_registry.h"
 #include "platform/sleeper.h"
 #include "protocol/instrument_id.h"
@@ -114,20 +115,12 @@ void Product::RegisterHandler(std::uint32_t uid, CommandHandlers::SendAction sen
 
 void Product::RegisterCommands() {
   handlerMap_.clear();
-  RegisterHandler(0x10000000, &Product::SendEmptyRequest, &Product::ParseBusyStatus);
+  BindIdentityQueryRows(handlerMap_);
+  BindIdentityWriteRows(handlerMap_);
+  BindClockRows(handlerMap_);
   RegisterHandler(0x10001300, &Product::SendEmptyRequest, &Product::ParseEncryptType);
-  RegisterHandler(0x10001500, &Product::SendEmptyRequest, &Product::ParseInstrumentId);
-  RegisterHandler(0x10001600, &Product::SendProductId, &Product::ParseSetResult);
-  RegisterHandler(0x10001F00, &Product::SendEmptyRequest, &Product::ParseProductModel);
   RegisterHandler(0x10001700, &Product::SendEmptyRequest, &Product::ParseProductSn);
-  RegisterHandler(0x10000F00, &Product::SendEmptyRequest, &Product::ParseRtc);
-  RegisterHandler(0x10001000, &Product::SendRtc, &Product::ParseSetRtc);
   RegisterHandler(0x10FFF502, &Product::SendEmptyRequest, &Product::ParseSubCommandSetResult);
-  RegisterHandler(0x10002000, &Product::SendProductModel, &Product::ParseSetResult2);
-  RegisterHandler(0x10002100, &Product::SendEmptyRequest, &Product::ParseProductName);
-  RegisterHandler(0x10002300, &Product::SendEmptyRequest, &Product::ParseVersionNumber);
-  RegisterHandler(0x10002500, &Product::SendEmptyRequest, &Product::ParseFirmwareDate);
-  RegisterHandler(0x10002700, &Product::SendEmptyRequest, &Product::ParseFirmwareTime);
   RegisterHandler(0x10004300, &Product::SendEmptyRequest, &Product::ParseLocationName);
   RegisterHandler(0x10FFFB00, &Product::SendAccessCode, &Product::ParseUnlockBootloader);
   RegisterHandler(0x10FFFB01, &Product::SendEmptyRequest, &Product::ParseRunBootloader);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "model/product/product_rows.h"
 #include "platform/sleeper.h"
 #include "utils/tool/common_com.h"
 
@@ -85,21 +86,13 @@ void SingleGas::RegisterCommands() {
   HandlerMap().clear();
   using P = Product;
   using S = SingleGas;
-  Bind(0x10000000, &P::SendEmptyRequest, &P::ParseBusyStatus);
+  BindIdentityQueryRows(HandlerMap());
+  BindIdentityWriteRows(HandlerMap());
+  BindClockRows(HandlerMap());
   Bind(0x10000100, &P::SendEmptyRequest, &S::ParseInstalledSensorList);
-  Bind(0x10001000, &P::SendRtc, &P::ParseSetRtc);
   Bind(0x10001300, &P::SendEmptyRequest, &P::ParseEncryptType);
-  Bind(0x10001500, &P::SendEmptyRequest, &P::ParseInstrumentId);
-  Bind(0x10001600, &P::SendProductId, &P::ParseSetResult);
   Bind(0x10001800, &S::SendSn, &S::ParseSetSn);
   Bind(0x10001E00, &P::SendRunMode, &P::ParseSetRunMode);
-  Bind(0x10001F00, &P::SendEmptyRequest, &P::ParseProductModel);
-  Bind(0x10002000, &P::SendProductModel, &P::ParseSetResult2);
-  Bind(0x10002100, &P::SendEmptyRequest, &P::ParseProductName);
-  Bind(0x10002300, &P::SendEmptyRequest, &P::ParseVersionNumber);
-  Bind(0x10002500, &P::SendEmptyRequest, &P::ParseFirmwareDate);
-  Bind(0x10002700, &P::SendEmptyRequest, &P::ParseFirmwareTime);
-  Bind(0x10000F00, &P::SendEmptyRequest, &P::ParseRtc);
   Bind(0x10001700, &P::SendEmptyRequest, &S::ParseSn);
   Bind(0x10000300, &S::SendSensorIndex, &S::ParseSensorRange);
   Bind(0x10001B00, &S::SendSensorParameterQuery, &S::ParseSensorParameters);

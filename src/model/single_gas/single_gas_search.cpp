@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model/product/identity_search.h"
 #include "model/single_gas/single_gas.h"
 #include "platform/legacy_code_page.h"
 #include "protocol/convert_helper.h"
@@ -12,17 +13,9 @@
 
 namespace {
 
-constexpr unsigned kTextInBootloader = 179;
 constexpr int kFamilyWithoutUser = 17;
 constexpr std::uint32_t kLineWithoutUser = 0x0014;
 constexpr std::int16_t kSingleGasUserModel = 1;
-
-std::string UpperCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  });
-  return text;
-}
 
 // An instrument's or the database's narrow text, up to its terminator, as UTF-8.
 template <std::size_t N>
@@ -89,8 +82,7 @@ bool SingleGas::Search(bool bootloader) {
   record.model = this;
 
   if (bootloader) {
-    record.label = UpperCase(std::string(InstrumentId::GetModelName(GetInstrumentId())) + " - " +
-                             GetCommonUtils().LoadUiText(kTextInBootloader));
+    record.label = SearchLabel(*this, true);
     record.bootloader = 1;
     if (searchSink_) searchSink_->OnDeviceFound(record);
     return true;
@@ -109,7 +101,7 @@ bool SingleGas::Search(bool bootloader) {
   }
   if (label.empty()) label = productName + " - " + Widen(GetProductSn(), kSerialNumberSize);
 
-  record.label = UpperCase(label);
+  record.label = SearchLabelText(label);
   std::memcpy(record.serialNumber.data(), GetProductSn(),
               strnlen(GetProductSn(), record.serialNumber.size() - 1));
   record.bootloader = 0;

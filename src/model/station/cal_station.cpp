@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "model/product/product_rows.h"
 #include "protocol/gas_lib.h"
 #include "utils/tool/common_com.h"
 
@@ -57,21 +58,14 @@ void CalStation::RegisterCommands() {
   using P = Product;
   using S = SingleGas;
   using C = CalStation;
-  Bind(0x10000000, &P::SendEmptyRequest, &P::ParseBusyStatus);
+  BindIdentityQueryRows(HandlerMap());
+  BindClockRows(HandlerMap());
   Bind(0x10001300, &P::SendEmptyRequest, &P::ParseEncryptType);
-  Bind(0x10001500, &P::SendEmptyRequest, &P::ParseInstrumentId);
-  Bind(0x10001F00, &P::SendEmptyRequest, &P::ParseProductModel);
-  Bind(0x10002100, &P::SendEmptyRequest, &P::ParseProductName);
-  Bind(0x10002300, &P::SendEmptyRequest, &P::ParseVersionNumber);
-  Bind(0x10002500, &P::SendEmptyRequest, &P::ParseFirmwareDate);
-  Bind(0x10002700, &P::SendEmptyRequest, &P::ParseFirmwareTime);
-  Bind(0x10000F00, &P::SendEmptyRequest, &P::ParseRtc);
   Bind(0x10001700, &P::SendEmptyRequest, &S::ParseSn);
   Bind(0x10003D00, &P::SendEmptyRequest, &C::ParseHibernateTimeout);
   Bind(0x10003F00, &P::SendEmptyRequest, &C::ParseGasChannelBitmap);
   Bind(0x10004300, &P::SendEmptyRequest, &P::ParseLocationName);
   Bind(0x10004100, &C::SendChannelIndex, &C::ParseGasChannelInfo);
-  Bind(0x10001000, &P::SendRtc, &P::ParseSetRtc);
   Bind(0x10003E00, &C::SendHibernateTimeout, &C::ParseSetHibernateTimeout);
   Bind(0x10004400, &C::SendLocationName, &C::ParseSetLocationName);
   Bind(0x10004200, &C::SendGasChannelInfo, &C::ParseSetGasChannelInfo);
