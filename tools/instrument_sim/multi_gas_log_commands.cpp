@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "command_dispatcher.h"
+#include "log_replies.h"
 #include "protocol/byte_reader.h"
 #include "reply_bytes.h"
 
@@ -27,17 +28,6 @@ std::span<const std::uint8_t> PacketBytes(const InstrumentState& s, const Bytes&
   const std::size_t from = std::min(block.size(), packet * PacketSize(s));
   const std::size_t to = std::min(block.size(), from + PacketSize(s));
   return {block.data() + from, to - from};
-}
-
-// Request: type mask. Reply: the types asked for, one uint32 count each: datalog blocks, then
-// event records.
-SimReply RecordCount(InstrumentState& s, const SimRequest& r) {
-  if (r.data.size() != 1) return One(CommandDispatcher::NotSupported());
-  const std::uint8_t mask = r.data[0] & (kDatalogBit | kEventBit);
-  Bytes data = {mask};
-  if ((mask & kDatalogBit) != 0) AppendU32(data, static_cast<std::uint32_t>(s.datalogRecords.size()));
-  if ((mask & kEventBit) != 0) AppendU32(data, static_cast<std::uint32_t>(s.alarmEvents.events.size()));
-  return One(CommandDispatcher::Reply(r, data));
 }
 
 // Event mode: count, two unused bytes, then `count` records from the index on.
@@ -97,29 +87,17 @@ SimReply BurstLogData(InstrumentState& s, const SimRequest& r) {
   return reply;
 }
 
-// Request: type mask. Reply: the types cleared, one result byte each in bit order.
-SimReply ClearLog(InstrumentState& s, const SimRequest& r) {
-  if (r.data.size() != 1) return One(CommandDispatcher::NotSupported());
-  const std::uint8_t types = r.data[0] & (kDatalogBit | kEventBit);
-  Bytes data = {types};
-  if ((types & kDatalogBit) != 0) {
-    s.datalogRecords.clear();
-    data.push_back(kCleared);
-  }
-  if ((types & kEventBit) != 0) {
-    s.alarmEvents.events.clear();
-    data.push_back(kCleared);
-  }
-  return One(CommandDispatcher::Reply(r, data));
-}
-
 }  // namespace
 
 void RegisterMultiGasLogCommands(CommandDispatcher& d) {
   static_assert(sizeof(AlarmEventStore::Record) == kEventSize);
-  d.Register(0xFFF3, 0x00, RecordCount);
+  d.Register(0xFFF3, 0x00, [](InstrumentState& s, const SimRequest& r) {
+    return RecordCountReply(s, r, s.alarmEvents.events);
+  });
   d.Register(0xFFF3, 0x01, LogData);
-  d.Register(0xFFF3, 0x02, ClearLog);
+  d.Register(0xFFF3, 0x02, [](InstrumentState& s, const SimRequest& r) {
+    return ClearLogReply(s, r, s.alarmEvents.events);
+  });
   d.Register(0xFFF3, 0x03, BurstLogData);
   d.Register(0xFFF3, 0x04, [](InstrumentState& s, const SimRequest& r) {
     Bytes data;

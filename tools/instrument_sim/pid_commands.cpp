@@ -5,6 +5,7 @@
 
 #include "command_dispatcher.h"
 #include "custom_gas_commands.h"
+#include "log_replies.h"
 #include "protocol/byte_reader.h"
 #include "reply_bytes.h"
 
@@ -113,31 +114,7 @@ SimReply LogData(InstrumentState& s, const SimRequest& r) {
     const std::uint8_t none[] = {0, 0, 0};
     return One(CommandDispatcher::Reply(r, none));
   }
-  const auto& record = s.datalogRecords[index];
-  const std::size_t size = std::max<std::size_t>(1, s.pid.logPacketSize);
-  const std::size_t packets = (record.size() + size - 1) / size;
-  if (packet >= packets) return Status(r, 0);
-  Bytes data = {1, static_cast<std::uint8_t>(packets), packet};
-  const std::size_t from = packet * size;
-  const std::size_t to = std::min(record.size(), from + size);
-  data.insert(data.end(), record.begin() + static_cast<std::ptrdiff_t>(from), record.begin() + static_cast<std::ptrdiff_t>(to));
-  return One(CommandDispatcher::Reply(r, data));
-}
-
-// Request: type mask. Reply: the types cleared (bits 0 and 1), one result byte each.
-SimReply ClearLog(InstrumentState& s, const SimRequest& r) {
-  if (r.data.size() != 1) return One(CommandDispatcher::NotSupported());
-  const std::uint8_t types = r.data[0] & (kDatalogBit | kEventBit);
-  Bytes data = {types};
-  if ((types & kDatalogBit) != 0) {
-    s.datalogRecords.clear();
-    data.push_back(kAccepted);
-  }
-  if ((types & kEventBit) != 0) {
-    s.pid.events.clear();
-    data.push_back(kAccepted);
-  }
-  return One(CommandDispatcher::Reply(r, data));
+  return DatalogPacketReply(r, s.datalogRecords[index], s.pid.logPacketSize, packet);
 }
 
 void RegisterSettings(CommandDispatcher& d) {
@@ -196,7 +173,9 @@ void RegisterDiagnosticStatus(CommandDispatcher& d) {
 void RegisterLogsAndRelay(CommandDispatcher& d) {
   d.Register(0xFFF3, 0x00, RecordCount);
   d.Register(0xFFF3, 0x01, LogData);
-  d.Register(0xFFF3, 0x02, ClearLog);
+  d.Register(0xFFF3, 0x02, [](InstrumentState& s, const SimRequest& r) {
+    return ClearLogReply(s, r, s.pid.events);
+  });
   d.Register(0xFFF3, 0x04, [](InstrumentState& s, const SimRequest& r) {
     Bytes data;
     AppendU16(data, s.pid.datalogInterval);
