@@ -4,6 +4,7 @@
 // to its record, and the context menu by kind, focus and flag.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTest>
@@ -374,6 +375,36 @@ TEST_F(GX9xxEventsTest, ClearingEmptiesTheLists) {
   page.ClearAll();
   EXPECT_TRUE(page.GetCalibrationRecords().empty());
   EXPECT_TRUE(page.GetBumpRecords().empty());
+}
+
+// Shares of a narrow list would cut dates and user ids; every cell stays whole, also after a resize.
+TEST_F(GX9xxEventsTest, CellsStayWholeInANarrowList) {
+  MultiGas gas;
+  MultiGasReadState(gas).Sensors({Sensor(kCo, 2, 0), Sensor(kO2, 3, 1)});
+  Page page;
+  page.AttachMultiGas(&gas);
+  page.resize(760, 260);
+  page.show();
+  page.SetupColumns(0, 11);
+  for (int i = 0; i < 3; ++i) page.AddAlarmEvent(AlarmRecord({2025, 3, 5 + i, 8, 15, 0}, 42 + i, kCo), "");
+  const QFontMetrics metrics(page.List()->font());
+  const auto expectWhole = [&](const char* when) {
+    for (int c = 0; c < page.List()->GetColumnCount(); ++c) {
+      for (int r = 0; r < page.List()->GetItemCount(); ++r) {
+        const QString text = page.List()->GetItemText(r, c);
+        EXPECT_GT(page.List()->GetColumnWidth(c), metrics.horizontalAdvance(text)) << when << " " << text.toStdString();
+      }
+    }
+  };
+  expectWhole("filled");
+  page.resize(500, 260);
+  WaitForQueuedCalls();
+  expectWhole("narrowed");
+  // Setting the columns up again forgets the old rows' widths: the shares rule once more.
+  page.SetupColumns(0, 11);
+  const int w = page.List()->viewport()->width();
+  EXPECT_EQ(page.List()->GetColumnWidth(5), std::max(static_cast<int>(w * 0.155 + 0.5),
+                                                     page.List()->horizontalHeader()->sectionSizeHint(5)));
 }
 
 TEST_F(GX9xxEventsTest, RendersEachKind) {

@@ -60,6 +60,8 @@ constexpr int kMinimumWidthChars = 60;
 constexpr int kMinimumHeightLines = 8;
 // The default size shows every column of the widest layout whole.
 constexpr int kDefaultWidthChars = 170;
+// Room for the cell's padding and grid line beside the text.
+constexpr int kCellMargin = 12;
 constexpr int kDefaultHeightLines = 16;
 constexpr int kReadingMaxChars = 63;
 constexpr std::size_t kUserIdMax = 10;
@@ -208,6 +210,7 @@ void CDlgGX9xxDeviceEvents::SetupColumns(int pageKind, int family) {
   list_->SetRedraw(false);
   while (list_->GetColumnCount() > 0) list_->DeleteColumn(0);
   list_->DeleteAllItems();
+  cellWidths_.clear();
   family_ = family;
   pageKind_ = pageKind;
   sortColumn_ = -1;
@@ -238,12 +241,28 @@ void CDlgGX9xxDeviceEvents::SetupColumns(int pageKind, int family) {
   EndListUpdate();
 }
 
-// A narrow list keeps every heading whole and scrolls instead.
+// A narrow list keeps every heading and cell whole and scrolls instead.
 void CDlgGX9xxDeviceEvents::ApplyColumnWidths() {
   const std::vector<int> widths = ColumnWidths(pageKind_, family_, list_->viewport()->width());
   const QHeaderView* header = list_->horizontalHeader();
   for (int column = 0; column < list_->GetColumnCount() && column < static_cast<int>(widths.size()); ++column) {
-    list_->SetColumnWidth(column, std::max(widths[static_cast<std::size_t>(column)], header->sectionSizeHint(column)));
+    const auto at = static_cast<std::size_t>(column);
+    const int cells = at < cellWidths_.size() ? cellWidths_[at] : 0;
+    list_->SetColumnWidth(column, std::max({widths[at], header->sectionSizeHint(column), cells}));
+  }
+}
+
+// Measures only the new row's texts, so that long lists still fill quickly.
+void CDlgGX9xxDeviceEvents::WidenForCells(int row) {
+  const QFontMetrics metrics(list_->font());
+  const int count = list_->GetColumnCount();
+  if (static_cast<int>(cellWidths_.size()) < count) cellWidths_.resize(static_cast<std::size_t>(count), 0);
+  for (int column = 0; column < count; ++column) {
+    const int needed = metrics.horizontalAdvance(list_->GetItemText(row, column)) + kCellMargin;
+    int& widest = cellWidths_[static_cast<std::size_t>(column)];
+    if (needed <= widest) continue;
+    widest = needed;
+    if (list_->GetColumnWidth(column) < needed) list_->SetColumnWidth(column, needed);
   }
 }
 
@@ -292,6 +311,7 @@ void CDlgGX9xxDeviceEvents::FormatAlarm(DatalogAlarmRecord& record, Format forma
 void CDlgGX9xxDeviceEvents::BeginRows(RowSource source) {
   list_->SetRedraw(false);
   list_->DeleteAllItems();
+  cellWidths_.clear();
   rowSource_ = source;
 }
 
@@ -305,6 +325,7 @@ int CDlgGX9xxDeviceEvents::AppendRow(std::size_t recordIndex, const QStringList&
   list_->SetItemText(row, 0, QString::number(row + 1));
   for (int i = 0; i < cells.size(); ++i) list_->SetItemText(row, i + 1, cells[i]);
   list_->SetItemData(row, static_cast<qint64>(recordIndex));
+  WidenForCells(row);
   return row;
 }
 

@@ -148,6 +148,7 @@ class CDlgGX9xxDeviceEvents : public QWidget {
   void AppendBumpRow(const DatalogBumpRecord& record, std::size_t index);
   void AppendCalibrationRow(DatalogCalibrationRecord& record, std::size_t index, const QString& reading);
   void ApplyColumnWidths();
+  void WidenForCells(int row);
   int CompareRows(int column, int a, int b) const;
   bool IsTimeColumn(int column) const;
   bool RecordTime(int row, DatalogRawTime* out) const;
@@ -164,6 +165,8 @@ class CDlgGX9xxDeviceEvents : public QWidget {
   ReportDialogOpener& Opener() const;
 
   CEditGridListCtrl* list_;
+  // The widest cell text of each column, so that no share cuts a date or user id.
+  std::vector<int> cellWidths_;
   int sortColumn_ = -1;
   bool ascending_ = true;
   std::vector<DatalogAlarmRecord> alarms_;
