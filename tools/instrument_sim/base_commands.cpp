@@ -15,11 +15,6 @@ constexpr std::size_t kSerialNumberBytes = 12;   // "get sn" replies are 14 byte
 constexpr std::size_t kMaxBurstPackets = 64;
 constexpr std::size_t kSyntheticRecordBytes = 64;
 
-SimReply Status(const SimRequest& request, std::uint8_t status) {
-  const std::uint8_t data[] = {status};
-  return One(CommandDispatcher::Reply(request, data));
-}
-
 // Text and its terminating zero.
 SimReply Text(const SimRequest& request, const std::string& text) {
   std::vector<std::uint8_t> data(text.begin(), text.end());

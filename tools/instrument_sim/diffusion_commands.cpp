@@ -21,11 +21,6 @@ constexpr std::uint8_t kConfigurationMode = 8;
 // Event records in one "get log data" reply.
 constexpr std::size_t kEventsPerReply = 8;
 
-SimReply Status(const SimRequest& r, std::uint8_t status) {
-  const std::uint8_t data[] = {status};
-  return One(CommandDispatcher::Reply(r, data));
-}
-
 void ByteSetting(CommandDispatcher& d, std::uint16_t get, std::uint8_t DiffusionState::*field) {
   d.Register(get, std::nullopt, [field](InstrumentState& s, const SimRequest& r) { return Status(r, s.diffusion.*field); });
   d.Register(static_cast<std::uint16_t>(get + 1), std::nullopt, [field](InstrumentState& s, const SimRequest& r) {

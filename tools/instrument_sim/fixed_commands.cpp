@@ -16,11 +16,6 @@ constexpr std::uint8_t kRefused = 0;
 constexpr std::size_t kParameters = 10;
 constexpr std::uint32_t kIdMask = 0xFFFF0FFF;
 
-SimReply Status(const SimRequest& request, std::uint8_t status) {
-  const std::uint8_t data[] = {status};
-  return One(CommandDispatcher::Reply(request, data));
-}
-
 // Keeps the request data when it has the expected size.
 SimHandler StoreSetting(std::vector<std::uint8_t> FixedState::*field, std::size_t size,
                         bool locked) {

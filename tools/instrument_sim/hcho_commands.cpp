@@ -23,11 +23,6 @@ constexpr std::size_t kSamplePayloadBytes = 1022;
 constexpr std::uint8_t kSampleU16Values = 2;
 constexpr std::uint16_t kSamplingRows = 10;
 
-SimReply Status(const SimRequest& r, std::uint8_t status) {
-  const std::uint8_t data[] = {status};
-  return One(CommandDispatcher::Reply(r, data));
-}
-
 // A one-byte setting: read back as it is, set when the value passes the check.
 void RegisterByte(CommandDispatcher& d, std::uint16_t getCode, std::uint8_t HchoState::*field,
                   std::uint8_t limit) {

@@ -16,11 +16,6 @@ constexpr std::uint8_t kRefused = 0;
 constexpr std::size_t kSerialChars = 12;
 constexpr std::size_t kMaxSerialChars = 31;
 
-SimReply Status(const SimRequest& r, std::uint8_t status) {
-  const std::uint8_t data[] = {status};
-  return One(CommandDispatcher::Reply(r, data));
-}
-
 SimReply Text(const SimRequest& r, const std::string& text) {
   return One(CommandDispatcher::Reply(r, Bytes(text.begin(), text.end())));
 }

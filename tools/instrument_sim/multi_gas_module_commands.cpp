@@ -23,11 +23,6 @@ constexpr std::uint8_t kUnitBit = 8;
 
 using Bytes = std::vector<std::uint8_t>;
 
-SimReply Status(const SimRequest& r, std::uint8_t status) {
-  const std::uint8_t data[] = {status};
-  return One(CommandDispatcher::Reply(r, data));
-}
-
 SimReply Unsupported() { return One(CommandDispatcher::NotSupported()); }
 
 Bytes Padded(const std::string& text, std::size_t size) {

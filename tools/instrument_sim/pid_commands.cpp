@@ -21,11 +21,6 @@ constexpr std::uint8_t kEventBit = 0x02;
 constexpr std::uint8_t kSamplingBit = 0x08;
 constexpr std::uint32_t kIdWithoutSamplingCount = 0x000A0005;
 
-SimReply Status(const SimRequest& r, std::uint8_t status) {
-  const std::uint8_t data[] = {status};
-  return One(CommandDispatcher::Reply(r, data));
-}
-
 // A one-byte setting: the get answers it, the set takes a value up to `highest`.
 void ByteSetting(CommandDispatcher& d, std::uint16_t get, std::uint8_t PidState::*field, std::uint8_t highest) {
   d.Register(get, std::nullopt, [field](InstrumentState& s, const SimRequest& r) { return Status(r, s.pid.*field); });

@@ -9,6 +9,12 @@
 // Small builders shared by the command tables: replies are assembled big-endian, as on the wire.
 inline SimReply One(std::vector<std::uint8_t> payload) { return {std::move(payload)}; }
 
+// A reply of one status or value byte.
+inline SimReply Status(const SimRequest& request, std::uint8_t status) {
+  const std::uint8_t data[] = {status};
+  return One(CommandDispatcher::Reply(request, data));
+}
+
 inline void AppendU16(std::vector<std::uint8_t>& bytes, std::uint16_t value) {
   bytes.push_back(static_cast<std::uint8_t>(value >> 8));
   bytes.push_back(static_cast<std::uint8_t>(value));

@@ -19,11 +19,6 @@ constexpr std::uint16_t kKnownParameterBits = 0x01FF;  // bits 9-15 hold no para
 
 using Bytes = std::vector<std::uint8_t>;
 
-SimReply Status(const SimRequest& request, std::uint8_t status) {
-  const std::uint8_t data[] = {status};
-  return One(CommandDispatcher::Reply(request, data));
-}
-
 SimReply U32Reply(const SimRequest& request, std::uint32_t value) {
   Bytes data;
   AppendU32(data, value);

@@ -21,11 +21,6 @@ constexpr std::size_t kLotBytes = 16;
 constexpr std::size_t kGasBytes = 14;
 constexpr std::size_t kMinTextLength = 200;
 
-SimReply Status(const SimRequest& request, std::uint8_t status) {
-  const std::uint8_t data[] = {status};
-  return One(CommandDispatcher::Reply(request, data));
-}
-
 SimReply U16Reply(const SimRequest& request, std::uint16_t value) {
   Bytes data;
   AppendU16(data, value);

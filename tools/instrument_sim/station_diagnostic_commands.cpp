@@ -20,8 +20,6 @@ constexpr std::uint32_t kMemoryBlockSize = 0x1000;
 constexpr std::uint8_t kReadWrite = 3;
 
 SimReply Data(const SimRequest& r, const Bytes& data) { return One(CommandDispatcher::Reply(r, data)); }
-SimReply Status(const SimRequest& r, std::uint8_t status) { return Data(r, Bytes{status}); }
-
 Diagnostic& Of(InstrumentState& s) { return s.station.diagnostic; }
 
 SimReply Unlock(InstrumentState& s, const SimRequest& r) {
