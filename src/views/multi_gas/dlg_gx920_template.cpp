@@ -36,20 +36,7 @@ constexpr TemplateSectionRule kPublicRules[] = {
 }  // namespace
 
 void CDlgGX920::SaveTemplate() {
-  std::optional<TemplateFile> file = TemplateFile::Start(Host(), this, product_ != nullptr);
-  if (!file) return;
-  const auto text = [this](int id) {
-    const auto* edit = cfg_->findChild<QWidget*>(QString::number(id));
-    return edit != nullptr ? edit->property("text").toString() : QString();
-  };
-  // Only the identity, clock and password must be there; the rest is checked on load.
-  if (!file->AllFilled({text(1043), text(1226), text(1038), text(1012), text(1015), text(1197), text(1213),
-                        text(1049)})) {
-    return;
-  }
-  tinyxml2::XMLDocument document;
-  BuildTemplate(document);
-  file->Save(product_->GetInstrumentId(), document);
+  SaveTemplateOf(*cfg_, product_, [this](tinyxml2::XMLDocument& document) { BuildTemplate(document); });
 }
 
 void CDlgGX920::BuildTemplate(tinyxml2::XMLDocument& document) {

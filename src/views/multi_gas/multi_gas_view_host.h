@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -96,6 +97,10 @@ class CMultiGasViewHost : public DeviceView, public MultiGasCfgHost {
   // even when it holds none; without the user-gas flag the lists stay. False when the flag is
   // set and the template's gases could not be read.
   bool ApplyTemplateUserGases(CMultiGasCfgPage& cfg, const std::optional<std::vector<CustomGasRecord>>& gases);
+  // Asks for a template file and saves what build writes, once the configuration page's identity,
+  // clock and password fields are filled; nothing without a product.
+  void SaveTemplateOf(const QWidget& cfg, const Product* product,
+                      const std::function<void(tinyxml2::XMLDocument&)>& build);
 
   UserGasPage* UserGas() const { return userGas_; }
   DatalogPage* Datalog() const { return datalog_; }

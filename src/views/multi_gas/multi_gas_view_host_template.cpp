@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
+#include "model/product/product.h"
 #include "utils/kivrel/template_record_decoder.h"
 #include "views/multi_gas/multi_gas_view_host.h"
 #include "views/pages/user_gas_page.h"
+#include "views/template_file.h"
 
 bool CMultiGasViewHost::TemplateHasSensorsOf(const tinyxml2::XMLDocument& document, const CMultiGasCfgPage& cfg) {
   const auto identities = TemplateRecordDecoder::ReadSensorIdentities(document);
@@ -40,4 +42,22 @@ bool CMultiGasViewHost::ApplyTemplateUserGases(CMultiGasCfgPage& cfg,
   }
   cfg.RefreshSensorGasLists(true);
   return true;
+}
+
+void CMultiGasViewHost::SaveTemplateOf(const QWidget& cfg, const Product* product,
+                                       const std::function<void(tinyxml2::XMLDocument&)>& build) {
+  std::optional<TemplateFile> file = TemplateFile::Start(Host(), this, product != nullptr);
+  if (!file) return;
+  const auto text = [&cfg](int id) {
+    const auto* edit = cfg.findChild<QWidget*>(QString::number(id));
+    return edit != nullptr ? edit->property("text").toString() : QString();
+  };
+  // Only the identity, clock and password must be there; the rest is checked on load.
+  if (!file->AllFilled({text(1043), text(1226), text(1038), text(1012), text(1015), text(1197), text(1213),
+                        text(1049)})) {
+    return;
+  }
+  tinyxml2::XMLDocument document;
+  build(document);
+  file->Save(product->GetInstrumentId(), document);
 }
