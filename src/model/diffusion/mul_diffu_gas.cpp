@@ -76,11 +76,6 @@ MulDiffuGas::MulDiffuGas(const Product& probe) : MulDiffuGas() { Product::Assign
 
 MulDiffuGas::~MulDiffuGas() { MulDiffuGas::FreeRecordList(); }
 
-void MulDiffuGas::Assign(const MulDiffuGas& other) {
-  FreeRecordList();
-  CopyFrom(other);
-}
-
 // Sensor records, general settings, custom gases and log counters stay this object's own.
 void MulDiffuGas::CopyFrom(const Product& other) {
   Product::CopyFrom(other);  // registers the commands and resets first

@@ -63,8 +63,6 @@ class MulDiffuGas : public MultiGasProtocol, private BootLoader::Host {
   explicit MulDiffuGas(const Product& probe);
   ~MulDiffuGas() override;
 
-  void Assign(const MulDiffuGas& other);
-
   // ---- overrides of the base ----
   void SetRtcValue(const Clock7& clock) override;
   void SetUsePcTime(bool usePcTime) override;

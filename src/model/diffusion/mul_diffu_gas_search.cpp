@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr std::size_t kSearchSnChars = 12;
+// "kora " keeps the two spaces of the diffusion log line; the family is the probe's.
+constexpr IdentitySearchRule kSearchRule = {"kora ", true, true};
 constexpr std::size_t kSearchUserIdChars = 12;
 constexpr std::size_t kSearchUserNameChars = 31;
 constexpr int kFamily22 = 22;
@@ -150,33 +151,12 @@ std::string MulDiffuGas::GetCurrentUserName() {
 
 // Talks at the speed the search worker opened the link with: no running-mode switch here.
 bool MulDiffuGas::Search(bool bootloader) {
-  DeviceRecord record;
-  record.deviceIndex = GetDeviceIndex();
-  record.modelFamily = GetModelFamily();
-  record.model = this;
-  SearchSink* sink = GetSearchSink();
-  if (bootloader) {
-    record.label = SearchLabel(*this, true);
-    record.bootloader = 1;
-    if (sink != nullptr) sink->OnDeviceFound(record);
-    return true;
-  }
-  if (!Identify()) {
-    if (sink != nullptr) sink->OnNoAnswer();
-    LOG(INFO) << "failed to search kora  at " << GetDeviceIndex();
-    return false;
-  }
-  record.label = SearchLabel(*this, false);
-  CopyCut(record.serialNumber, std::string_view(GetProductSn(), strnlen(GetProductSn(), kSerialNumberSize)),
-          kSearchSnChars);
-  record.bootloader = 0;
-  if (ReadCurrentUser()) {
+  return RunIdentitySearch(*this, GetSearchSink(), bootloader, kSearchRule, [this](DeviceRecord& record) {
+    if (!ReadCurrentUser()) return;
     CopyCut(record.userId, GetNumericId(), kSearchUserIdChars);
     const std::string user = GetCurrentUserName();
     const std::string name = LegacyCodePage::Configured().ToUtf8(
         std::string_view(user.c_str(), strnlen(user.c_str(), kUserNameChars + 1)));
     CopyCut(record.userName, name, kSearchUserNameChars);
-  }
-  if (sink != nullptr) sink->OnDeviceFound(record);
-  return true;
+  });
 }

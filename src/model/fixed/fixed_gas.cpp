@@ -89,11 +89,6 @@ FixedGas::FixedGas(const Product& probe) : FixedGas() { Product::Assign(probe); 
 
 FixedGas::~FixedGas() { FixedGas::FreeRecordList(); }
 
-void FixedGas::Assign(const FixedGas& other) {
-  FreeRecordList();
-  CopyFrom(other);
-}
-
 void FixedGas::RegisterCommands() {
   HandlerMap().clear();
   using P = Product;

@@ -28,8 +28,6 @@ class FixedGas : public SingleGas {
   explicit FixedGas(const Product& probe);
   ~FixedGas() override;
 
-  void Assign(const FixedGas& other);
-
   // ---- overrides of the base classes ----
   bool Identify() override;
   // 1 when the relay went off (or did not answer), else 0.

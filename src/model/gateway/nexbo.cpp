@@ -44,14 +44,7 @@ Nexbo::Nexbo(const Product& probe) : Nexbo() { Product::Assign(probe); }
 
 Nexbo::~Nexbo() { Nexbo::FreeRecordList(); }
 
-void Nexbo::Assign(const Nexbo& other) {
-  FreeRecordList();
-  AssignFrom(other);
-}
-
 // The flash blocks are copied, not shared: each object frees its own.
-void Nexbo::AssignFrom(const Nexbo& other) { CopyFrom(other); }
-
 void Nexbo::CopyFrom(const Product& other) {
   Product::CopyFrom(other);  // runs RegisterCommands first
   if (const auto* gateway = dynamic_cast<const Nexbo*>(&other)) {

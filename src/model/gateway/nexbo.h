@@ -19,9 +19,6 @@ class Nexbo : public Product, private BootLoader::Host {
   explicit Nexbo(const Product& probe);
   ~Nexbo() override;
 
-  void Assign(const Nexbo& other);
-  void AssignFrom(const Nexbo& other);
-
   // ---- overrides of the base ----
   bool Identify() override;
   void ResetState() override;

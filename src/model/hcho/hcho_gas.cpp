@@ -28,6 +28,8 @@ constexpr std::uint32_t kUidSetWirelessType = 0x10012E00;
 constexpr std::uint32_t kUidSetWirelessModule = 0x10015200;
 constexpr std::uint32_t kUidDeviceInformation = 0x10FFFB0B;
 constexpr std::chrono::milliseconds kRunModeRetryWait{200};
+// The record keeps the family the probe was made from.
+constexpr IdentitySearchRule kSearchRule = {"GX670", true, true};
 constexpr std::uint8_t kRunModeUnknown = 2;
 
 constexpr CommandStep kHchoIdentifyList[] = {{0x10000000, "query busy status"},
@@ -91,11 +93,6 @@ HchoGas::HchoGas() {
 HchoGas::HchoGas(const Product& probe) : HchoGas() { Product::Assign(probe); }
 
 HchoGas::~HchoGas() { HchoGas::FreeRecordList(); }
-
-void HchoGas::Assign(const HchoGas& other) {
-  FreeRecordList();
-  CopyFrom(other);
-}
 
 void HchoGas::RegisterCommands() {
   HandlerMap().clear();
@@ -260,26 +257,7 @@ bool HchoGas::WriteDefaultConfiguration() {
 }
 
 bool HchoGas::Search(bool bootloader) {
-  DeviceRecord record;
-  record.deviceIndex = GetDeviceIndex();
-  record.modelFamily = GetModelFamily();
-  record.model = this;
-  if (bootloader) {
-    record.label = SearchLabel(*this, true);
-    record.bootloader = 1;
-  } else {
-    if (!Identify()) {
-      if (GetSearchSink() != nullptr) GetSearchSink()->OnNoAnswer();
-      LOG(INFO) << "failed to search GX670 at " << GetDeviceIndex();
-      return false;
-    }
-    record.label = SearchLabel(*this, false);
-    std::memcpy(record.serialNumber.data(), GetProductSn(),
-                strnlen(GetProductSn(), std::min<std::size_t>(12, record.serialNumber.size() - 1)));
-    record.bootloader = 0;
-  }
-  if (GetSearchSink() != nullptr) GetSearchSink()->OnDeviceFound(record);
-  return true;
+  return RunIdentitySearch(*this, GetSearchSink(), bootloader, kSearchRule);
 }
 
 // ---- diagnostic switch, wireless module, run mode ----

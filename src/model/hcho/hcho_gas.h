@@ -44,8 +44,6 @@ class HchoGas : public SingleGas {
   explicit HchoGas(const Product& probe);
   ~HchoGas() override;
 
-  void Assign(const HchoGas& other);
-
   // ---- overrides ----
   bool Identify() override;
   bool ReadProductInfo() override;

@@ -19,7 +19,8 @@ constexpr std::uint32_t kUidAlarmEvents = 0x10001100;
 constexpr std::uint32_t kUidGetGas = 0x10011100;
 constexpr std::uint16_t kPidRequestMask = 0x3FF;
 constexpr std::size_t kFirstDefaultCustomGas = 16;
-constexpr std::size_t kSearchSnChars = 12;
+// The record keeps the family the probe was made from.
+constexpr IdentitySearchRule kSearchRule = {"GX680", true, true};
 
 constexpr CommandStep kQueryProductId[] = {{0x10000000, "query busy status"},
                                            {0x10001500, "get product id"}};
@@ -100,11 +101,6 @@ PidGas::PidGas() {
 PidGas::PidGas(const Product& probe) : PidGas() { Product::Assign(probe); }
 
 PidGas::~PidGas() { PidGas::FreeRecordList(); }
-
-void PidGas::Assign(const PidGas& other) {
-  FreeRecordList();
-  CopyFrom(other);
-}
 
 void PidGas::CopyFrom(const Product& other) {
   SingleGas::CopyFrom(other);  // registers the commands and resets first
@@ -297,25 +293,5 @@ std::uint8_t PidGas::SetRelayOff() { return ExecuteCommandList(kRelayOff); }
 // ---- search ----
 
 bool PidGas::Search(bool bootloader) {
-  DeviceRecord record;
-  record.deviceIndex = GetDeviceIndex();
-  record.modelFamily = GetModelFamily();
-  record.model = this;
-  SearchSink* sink = GetSearchSink();
-  if (bootloader) {
-    record.label = SearchLabel(*this, true);
-    record.bootloader = 1;
-    if (sink != nullptr) sink->OnDeviceFound(record);
-    return true;
-  }
-  if (!Identify()) {
-    if (sink != nullptr) sink->OnNoAnswer();
-    LOG(INFO) << "failed to search GX680 at " << GetDeviceIndex();
-    return false;
-  }
-  record.label = SearchLabel(*this, false);
-  std::memcpy(record.serialNumber.data(), GetProductSn(), strnlen(GetProductSn(), kSearchSnChars));
-  record.bootloader = 0;
-  if (sink != nullptr) sink->OnDeviceFound(record);
-  return true;
+  return RunIdentitySearch(*this, GetSearchSink(), bootloader, kSearchRule);
 }

@@ -57,8 +57,6 @@ class PidGas : public SingleGas {
   explicit PidGas(const Product& probe);
   ~PidGas() override;
 
-  void Assign(const PidGas& other);
-
   // ---- overrides ----
   bool Identify() override;
   bool ReadProductInfo() override;

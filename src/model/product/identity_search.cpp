@@ -40,11 +40,12 @@ std::string SearchLabel(const Product& model, bool bootloader) {
                          Narrow(model.GetProductSn(), Product::kSerialNumberSize));
 }
 
-bool RunIdentitySearch(Product& model, SearchSink* sink, bool bootloader,
-                       const IdentitySearchRule& rule) {
+bool RunIdentitySearch(Product& model, SearchSink* sink, bool bootloader, const IdentitySearchRule& rule,
+                       const std::function<void(DeviceRecord&)>& addIdentified) {
   DeviceRecord record;
   record.deviceIndex = model.GetDeviceIndex();
   record.model = &model;
+  if (rule.familyBeforeIdentify) record.modelFamily = model.GetModelFamily();
   if (bootloader) {
     record.label = SearchLabel(model, true);
     record.bootloader = 1;
@@ -59,8 +60,10 @@ bool RunIdentitySearch(Product& model, SearchSink* sink, bool bootloader,
       const char* sn = model.GetProductSn();
       std::memcpy(record.serialNumber.data(), sn, strnlen(sn, kRecordSnChars));
     }
+    if (addIdentified) addIdentified(record);
   }
-  record.modelFamily = model.GetModelFamily();  // the identification may have read the id
+  // Otherwise the identification may have read the id.
+  if (!rule.familyBeforeIdentify) record.modelFamily = model.GetModelFamily();
   if (sink != nullptr) sink->OnDeviceFound(record);
   return true;
 }

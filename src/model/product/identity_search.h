@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "model/product/device_record.h"
@@ -16,10 +17,14 @@ std::string SearchLabelText(std::string text);
 struct IdentitySearchRule {
   const char* familyName;   // named in the log line of a link that did not answer
   bool recordSerialNumber;  // whether the record carries an identified device's serial number
+  // The record names the family of the id the model was made from, not of the id Identify reads.
+  bool familyBeforeIdentify = false;
 };
 
 // Reports a device found in its boot loader by its model name; otherwise runs the model's
 // Identify and reports the device by product name and serial number, or tells the sink that
-// nothing answered. True when a device was reported (the sink then owns the model).
-bool RunIdentitySearch(Product& model, SearchSink* sink, bool bootloader,
-                       const IdentitySearchRule& rule);
+// nothing answered. `addIdentified`, when given, adds the family's own reads to the record of an
+// identified device before the sink gets it. True when a device was reported (the sink then owns
+// the model).
+bool RunIdentitySearch(Product& model, SearchSink* sink, bool bootloader, const IdentitySearchRule& rule,
+                       const std::function<void(DeviceRecord&)>& addIdentified = nullptr);

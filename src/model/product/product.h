@@ -152,6 +152,7 @@ class Product {
   const char* EnterBootloader();
   // The version number text, or null when not ready or the read fails.
   const char* ReadVersionNumber();
+  // Frees this object's records and copies `other` through the family's CopyFrom.
   void Assign(const Product& other);
 
   int GetModelFamily() const;

@@ -77,11 +77,6 @@ SingleGas::SingleGas(const Product& probe) : SingleGas() { Product::Assign(probe
 
 SingleGas::~SingleGas() { SingleGas::FreeRecordList(); }
 
-void SingleGas::Assign(const SingleGas& other) {
-  FreeRecordList();
-  CopyFrom(other);
-}
-
 void SingleGas::RegisterCommands() {
   HandlerMap().clear();
   using P = Product;

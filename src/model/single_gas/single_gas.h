@@ -45,8 +45,6 @@ class SingleGas : public Product, private BootLoader::Host {
   explicit SingleGas(const Product& probe);
   ~SingleGas() override;
 
-  void Assign(const SingleGas& other);
-
   // ---- overrides of the base ----
   bool Identify() override;
   bool ReadProductInfo() override;

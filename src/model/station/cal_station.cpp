@@ -48,11 +48,6 @@ CalStation::CalStation(const Product& probe) : CalStation() { Product::Assign(pr
 
 CalStation::~CalStation() { CalStation::FreeRecordList(); }
 
-void CalStation::Assign(const CalStation& other) {
-  FreeRecordList();
-  CopyFrom(other);
-}
-
 void CalStation::RegisterCommands() {
   HandlerMap().clear();
   using P = Product;

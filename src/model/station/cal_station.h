@@ -67,8 +67,6 @@ class CalStation : public SingleGas {
   explicit CalStation(const Product& probe);
   ~CalStation() override;
 
-  void Assign(const CalStation& other);
-
   // ---- overrides ----
   bool Identify() override;
   bool ReadProductInfo() override;
