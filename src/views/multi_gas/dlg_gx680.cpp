@@ -100,12 +100,6 @@ Product* CDlgGX680::GetProduct() const { return device_; }
 
 // ---- clearing ----
 
-void CDlgGX680::ClearView() {
-  ClearConfigPages();
-  ClearLogPages();
-  ClearRealtimePage();
-}
-
 void CDlgGX680::ClearConfigPages() {
   cfg_->ClearControls();
   if (product_ != nullptr && product_->IsCustomGasRead() && UserGas() != nullptr) UserGas()->ClearList();
@@ -116,10 +110,6 @@ void CDlgGX680::ClearLogPages() {
   if (!settings_.readEventFlag) return;
   if (Events() != nullptr) Events()->ClearView();
   if (BumpCal() != nullptr) BumpCal()->ClearView();
-}
-
-void CDlgGX680::ClearRealtimePage() {
-  if (LiveReadings() != nullptr) LiveReadings()->InitDefaults();
 }
 
 void CDlgGX680::ClearUserGasLists(int /*sensorPages*/) { cfg_->ClearUserGases(); }

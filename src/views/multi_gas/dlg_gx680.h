@@ -40,10 +40,9 @@ class CDlgGX680 : public CMultiGasViewHost {
   void DetachProduct() override;
   Product* GetProduct() const override;
   PidGas* GetPidGas() const { return product_; }
-  void ClearView() override;
   void ClearConfigPages() override;
-  void ClearLogPages();
-  void ClearRealtimePage();
+  // The events and bump pages only with the read-event setting.
+  void ClearLogPages() override;
   void ClearUserGasLists(int sensorPages) override;
   void RefreshFromProduct() override;
   bool ApplyToProduct(std::string& statusText) override;

@@ -10,15 +10,8 @@
 #include "views/multi_gas/dlg_gx680_cfg.h"
 #include "views/pages/live_readings_page.h"
 #include "views/view_host.h"
-#include "vornedlg/ui_text.h"
 
 namespace {
-
-constexpr int kErrorCodeText = 235;
-constexpr int kContactSupportText = 674;
-constexpr int kCheckInputText = 172;
-
-std::string Text(int id) { return UiText(id).toStdString(); }
 
 std::string Legacy(const QString& text) { return LegacyCodePage::Configured().FromUtf8(text.toStdString()); }
 
@@ -46,15 +39,7 @@ std::uint8_t LanguageOfRow(int row, std::uint32_t mask) {
 
 bool CDlgGX680::ApplyToProduct(std::string& statusText) {
   if (Host() != nullptr) Host()->ClearStatusText();
-  if (product_ == nullptr) {
-    statusText = Text(kErrorCodeText) + QString::asprintf(" #%08u. ", kErrorCode).toStdString() +
-                 Text(kContactSupportText);
-    return false;
-  }
-  if (!cfg_->ValidateAll()) {
-    statusText = Text(kCheckInputText);
-    return false;
-  }
+  if (!ReadyToApply(product_ != nullptr, kErrorCode, [this] { return cfg_->ValidateAll(); }, statusText)) return false;
   ApplyClock();
   ApplySettings();
   ApplyAlarms();

@@ -34,13 +34,7 @@ void BuildLiveColumns(LiveReadingsPage* page, std::uint16_t measurementGasId) {
 void CDlgGX680::RefreshFromProduct() {
   if (product_ == nullptr) return;
   ConnectPagesToHost();
-  GasLib& library = *GetGasLibrary();
-  if (product_->HasGasLibraryVersion()) {
-    library.SetType(product_->GetGasLibraryVersion());
-  } else {
-    library.SetDefaultType();
-  }
-  cfg_->SetGasLibrary(&library);
+  cfg_->SetGasLibrary(SelectGasLibrary(product_->HasGasLibraryVersion(), product_->GetGasLibraryVersion()));
   cfg_->SetInstrumentId(product_->GetInstrumentId());
   RefreshIdentity();
   RefreshSettings();

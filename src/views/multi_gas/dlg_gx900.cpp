@@ -96,24 +96,9 @@ bool CDlgGX900::GetWirelessState() const { return product_ == nullptr || product
 
 // ---- clearing ----
 
-void CDlgGX900::ClearView() {
-  ClearConfigPages();
-  ClearLogPages();
-  ClearRealtimePage();
-}
-
 void CDlgGX900::ClearConfigPages() {
   cfg_->ClearPage();
   if (HasUserGasTab() && UserGas() != nullptr) UserGas()->ClearList();
-}
-
-void CDlgGX900::ClearLogPages() {
-  if (Datalog() != nullptr) Datalog()->ClearView();
-  if (BumpCal() != nullptr) BumpCal()->ClearView();
-}
-
-void CDlgGX900::ClearRealtimePage() {
-  if (LiveReadings() != nullptr) LiveReadings()->InitDefaults();
 }
 
 // ---- data pages ----
@@ -134,10 +119,7 @@ void CDlgGX900::RefreshBumpCalPage() {
 
 // The user-gas page saved the gases: the configuration page and its sensor pages take them.
 void CDlgGX900::OnUserGasListChanged() {
-  if (product_ == nullptr) return;
-  cfg_->ClearUserGases();
-  for (std::size_t i = 0; i < product_->GetCustomGasCount(); ++i) cfg_->AddUserGas(product_->GetCustomGas(i));
-  cfg_->OnUserGasListChanged();
+  if (product_ != nullptr) RelistUserGases(*cfg_, UserGasesOf(*product_, product_->GetCustomGasCount()));
 }
 
 void CDlgGX900::OnDeviceAccess(bool begin) { users_->SetDeviceBusy(begin); }

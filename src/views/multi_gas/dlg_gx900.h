@@ -51,10 +51,7 @@ class CDlgGX900 : public CMultiGasViewHost {
   void DetachProduct() override;
   Product* GetProduct() const override;
   MultiGas* GetMultiGas() const { return product_; }
-  void ClearView() override;
   void ClearConfigPages() override;
-  void ClearLogPages();
-  void ClearRealtimePage();
   void RefreshFromProduct() override;
   bool ApplyToProduct(std::string& statusText) override;
   // The configuration template: the pages saved to a file, and a file of this instrument id

@@ -20,9 +20,6 @@
 
 namespace {
 
-constexpr int kErrorCodeText = 235;
-constexpr int kContactSupportText = 674;
-constexpr int kCheckInputText = 172;
 constexpr int kPasswordLengthText = 272;
 constexpr int kPasswordDigitsText = 338;
 constexpr int kPasswordBlankText = 274;
@@ -44,14 +41,14 @@ bool PutPassword(MultiGas& gas, const std::string& bytes) {
 
 bool CDlgGX900::ApplyToProduct(std::string& statusText) {
   if (product_ == nullptr) {
-    statusText = Text(kErrorCodeText) + QString::asprintf(" #%08u. ", kErrorCode).toStdString() +
-                 Text(kContactSupportText);
+    statusText = NoProductStatus(kErrorCode);
     return false;
   }
+  // The user goes to the model before the checks, even in factory mode.
   ApplyUser();
   if (settings_.factoryMode) return ApplyFactoryIdentity(statusText);
   if (!cfg_->ValidateAll()) {
-    statusText = Text(kCheckInputText);
+    statusText = CheckInputStatus();
     return false;
   }
   cfg_->CopyClockTo(*product_);

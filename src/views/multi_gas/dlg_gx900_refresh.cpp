@@ -47,13 +47,7 @@ void CDlgGX900::RefreshFromProduct() {
   const bool factoryMode = settings_.factoryMode;
   ConnectPagesToHost();
   RefreshUser();
-  GasLib& library = *GetGasLibrary();
-  if (product_->IsGasLibraryVersionRead()) {
-    library.SetType(product_->GetGasLibraryVersion());
-  } else {
-    library.SetDefaultType();
-  }
-  cfg_->SetGasLibrary(&library);
+  cfg_->SetGasLibrary(SelectGasLibrary(product_->IsGasLibraryVersionRead(), product_->GetGasLibraryVersion()));
   RefreshIdentity(factoryMode);
   RefreshGeneral();
   RefreshDisplayAndAlarm();
@@ -161,23 +155,9 @@ void CDlgGX900::RefreshDisplayAndAlarm() {
 void CDlgGX900::RefreshUserGases() {
   const bool sensor = HasUserGasSensor(product_->GetSensorRecords(), product_->GetSensorModuleCount());
   const std::uint8_t count = sensor ? product_->GetCustomGasCount() : 0;
-  if (count == 0) {
-    SetUserGasEnabled(false);
-    return;
-  }
-  cfg_->ClearUserGases();
-  for (std::uint8_t i = 0; i < count; ++i) {
-    CustomGasRecord gas = product_->GetCustomGas(i);
-    gas.gasId = static_cast<std::uint16_t>(i + 1);
-    cfg_->AddUserGas(gas);
-  }
-  if (UserGas() != nullptr) {
-    UserGas()->Clear();
-    // The owner stays: a docked instrument's gases are saved through its station.
-    UserGas()->AttachMultiGasWithLink(owner_, product_);
-    UserGas()->FillFromProduct();
-  }
-  SetUserGasEnabled(true);
+  // The owner stays: a docked instrument's gases are saved through its station.
+  RefreshUserGasLists(*cfg_, UserGasesOf(*product_, count),
+                      [this](UserGasPage& page) { page.AttachMultiGasWithLink(owner_, product_); });
 }
 
 void CDlgGX900::RefreshSensors(bool factoryMode) {
@@ -191,7 +171,7 @@ void CDlgGX900::RefreshSensors(bool factoryMode) {
   }
   cfg_->SetFactoryTabPresent(factoryMode);
   if (product_->IsCustomGasRead() && HasUserGasSensor(records, count)) {
-    for (std::uint8_t i = 0; i < product_->GetCustomGasCount(); ++i) cfg_->AddUserGas(product_->GetCustomGas(i));
+    for (const CustomGasRecord& gas : UserGasesOf(*product_, product_->GetCustomGasCount())) cfg_->AddUserGas(gas);
     if (UserGas() != nullptr) UserGas()->SetSensorGasSelections(records, count);
   }
   cfg_->SetSensorChangeNotify(false);

@@ -56,14 +56,8 @@ void CDlgGX900::BuildTemplate(tinyxml2::XMLDocument& document) {
 }
 
 void CDlgGX900::LoadTemplate() {
-  SetUserGasEnabled(false);
-  std::optional<TemplateFile> file = TemplateFile::Start(Host(), this, product_ != nullptr);
-  if (!file) return;
-  tinyxml2::XMLDocument document;
-  // Parse failures and refusals have shown their text; nothing of the pages changed.
-  const auto opened =
-      file->Open(TemplateItems::SameInstrumentId(product_->GetInstrumentId(), kNotForThisModelText), document);
-  if (opened == TemplateFile::Opened::kLoaded) ApplyTemplate(document, *file);
+  LoadTemplateOf(product_, kNotForThisModelText,
+                 [this](const tinyxml2::XMLDocument& document, TemplateFile& file) { ApplyTemplate(document, file); });
 }
 
 void CDlgGX900::ApplyTemplate(const tinyxml2::XMLDocument& document, TemplateFile& file) {

@@ -96,11 +96,6 @@ void CDlgGX920::ClearConfigPages() {
   if (BumpCal() != nullptr) BumpCal()->ClearView();
 }
 
-void CDlgGX920::ClearLogPages() {
-  if (Datalog() != nullptr) Datalog()->ClearView();
-  if (BumpCal() != nullptr) BumpCal()->ClearView();
-}
-
 // ---- data pages ----
 
 void CDlgGX920::RefreshDatalogPage() {
@@ -130,10 +125,7 @@ bool CDlgGX920::EndDeviceAccess() {
 
 // The user-gas page saved the gases: the configuration page and its sensor pages take them.
 void CDlgGX920::OnUserGasListChanged() {
-  if (product_ == nullptr) return;
-  cfg_->ClearUserGases();
-  for (std::size_t i = 0; i < product_->GetCustomGasCount(); ++i) cfg_->AddUserGas(product_->GetCustomGas(i));
-  cfg_->OnUserGasListChanged();
+  if (product_ != nullptr) RelistUserGases(*cfg_, UserGasesOf(*product_, product_->GetCustomGasCount()));
 }
 
 void CDlgGX920::SetProductFlag(bool on) {

@@ -40,9 +40,9 @@ class CDlgGX920 : public CMultiGasViewHost {
   void DetachProduct() override;
   Product* GetProduct() const override;
   MulDiffuGas* GetMulDiffuGas() const { return product_; }
+  // The configuration and log pages; the live readings have no tab here.
   void ClearView() override;
   void ClearConfigPages() override;
-  void ClearLogPages();
   void RefreshFromProduct() override;
   bool ApplyToProduct(std::string& statusText) override;
   // The configuration template: the pages saved to a file, and a file of this instrument id

@@ -7,28 +7,9 @@
 #include "model/diffusion/mul_diffu_gas.h"
 #include "views/multi_gas/dlg_gx920.h"
 #include "views/multi_gas/dlg_gx920_cfg.h"
-#include "vornedlg/ui_text.h"
-
-namespace {
-
-constexpr int kErrorCodeText = 235;
-constexpr int kContactSupportText = 674;
-constexpr int kCheckInputText = 172;
-
-std::string Text(int id) { return UiText(id).toStdString(); }
-
-}  // namespace
 
 bool CDlgGX920::ApplyToProduct(std::string& statusText) {
-  if (product_ == nullptr) {
-    statusText = Text(kErrorCodeText) + QString::asprintf(" #%08u. ", kErrorCode).toStdString() +
-                 Text(kContactSupportText);
-    return false;
-  }
-  if (!cfg_->ValidateAll()) {
-    statusText = Text(kCheckInputText);
-    return false;
-  }
+  if (!ReadyToApply(product_ != nullptr, kErrorCode, [this] { return cfg_->ValidateAll(); }, statusText)) return false;
   product_->ClearPendingList();
   ApplyUser();
   ApplyClock();

@@ -30,13 +30,7 @@ QString Text(const char* text) { return QString::fromLatin1(text != nullptr ? te
 void CDlgGX920::RefreshFromProduct() {
   if (product_ == nullptr) return;
   ConnectPagesToHost();
-  GasLib& library = *GetGasLibrary();
-  if (product_->GetGasLibraryVersionFlag()) {
-    library.SetType(product_->GetGasLibraryVersion());
-  } else {
-    library.SetDefaultType();
-  }
-  cfg_->SetGasLibrary(&library);
+  cfg_->SetGasLibrary(SelectGasLibrary(product_->GetGasLibraryVersionFlag(), product_->GetGasLibraryVersion()));
   cfg_->SetProductId(product_->GetInstrumentId());
   // Component by component: 0.0.10.0 is past 0.0.7.0.
   cfg_->SetLelAsMethane(CompareDottedVersions(kLelAsMethaneVersion, product_->GetVersionNumber()));
@@ -131,25 +125,11 @@ void CDlgGX920::RefreshDisplayAndAlarm() {
 // them; the second pass gives each gas its own id again.
 void CDlgGX920::RefreshUserGases() {
   const bool sensor = HasUserGasSensor();
-  if (!sensor || product_->GetCustomGasCount() == 0) {
-    SetUserGasEnabled(false);
-  } else {
-    cfg_->ClearUserGases();
-    for (std::uint8_t i = 0; i < product_->GetCustomGasCount(); ++i) {
-      CustomGasRecord gas = product_->GetCustomGas(i);
-      gas.gasId = static_cast<std::uint16_t>(i + 1);
-      cfg_->AddUserGas(gas);
-    }
-    if (UserGas() != nullptr) {
-      UserGas()->Clear();
-      // The owner stays: a docked instrument's gases are saved through its station.
-      UserGas()->AttachMulDiffuGas(owner_, product_);
-      UserGas()->FillFromProduct();
-    }
-    SetUserGasEnabled(true);
-  }
+  const std::vector<CustomGasRecord> gases = UserGasesOf(*product_, sensor ? product_->GetCustomGasCount() : 0);
+  // The owner stays: a docked instrument's gases are saved through its station.
+  RefreshUserGasLists(*cfg_, gases, [this](UserGasPage& page) { page.AttachMulDiffuGas(owner_, product_); });
   if (!product_->IsCustomGasRead() || !sensor) return;
-  for (std::uint8_t i = 0; i < product_->GetCustomGasCount(); ++i) cfg_->AddUserGas(product_->GetCustomGas(i));
+  for (const CustomGasRecord& gas : gases) cfg_->AddUserGas(gas);
   if (UserGas() != nullptr) {
     UserGas()->SetSensorGasSelections(product_->GetSensorRecords().data(),
                                       std::min<int>(product_->GetSensorCount(), MulDiffuGas::kSensorSlots));

@@ -57,14 +57,8 @@ void CDlgGX920::BuildTemplate(tinyxml2::XMLDocument& document) {
 }
 
 void CDlgGX920::LoadTemplate() {
-  SetUserGasEnabled(false);
-  std::optional<TemplateFile> file = TemplateFile::Start(Host(), this, product_ != nullptr);
-  if (!file) return;
-  tinyxml2::XMLDocument document;
-  // Parse failures and refusals have shown their text; nothing of the pages changed.
-  const auto opened =
-      file->Open(TemplateItems::SameInstrumentId(product_->GetInstrumentId(), kNotForThisDeviceText), document);
-  if (opened == TemplateFile::Opened::kLoaded) ApplyTemplate(document, *file);
+  LoadTemplateOf(product_, kNotForThisDeviceText,
+                 [this](const tinyxml2::XMLDocument& document, TemplateFile& file) { ApplyTemplate(document, file); });
 }
 
 void CDlgGX920::ApplyTemplate(const tinyxml2::XMLDocument& document, TemplateFile& file) {

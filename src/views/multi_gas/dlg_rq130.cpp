@@ -88,24 +88,9 @@ Product* CDlgRQ130::GetProduct() const { return device_; }
 
 // ---- clearing ----
 
-void CDlgRQ130::ClearView() {
-  ClearConfigPages();
-  ClearLogPages();
-  ClearRealtimePage();
-}
-
 void CDlgRQ130::ClearConfigPages() {
   cfg_->ClearPage();
   if (UsesUserGasPage() && UserGas() != nullptr) UserGas()->ClearList();
-}
-
-void CDlgRQ130::ClearLogPages() {
-  if (Datalog() != nullptr) Datalog()->ClearView();
-  if (Events() != nullptr) Events()->ClearView();
-}
-
-void CDlgRQ130::ClearRealtimePage() {
-  if (LiveReadings() != nullptr) LiveReadings()->InitDefaults();
 }
 
 // ---- data pages and what the pages tell the view ----
@@ -116,10 +101,7 @@ void CDlgRQ130::RefreshDatalogPage() {
 }
 
 void CDlgRQ130::OnUserGasListChanged() {
-  if (product_ == nullptr) return;
-  cfg_->ClearUserGases();
-  for (std::size_t i = 0; i < product_->GetCustomGasCount(); ++i) cfg_->AddUserGas(product_->GetCustomGas(i));
-  cfg_->OnUserGasListChanged();
+  if (product_ != nullptr) RelistUserGases(*cfg_, UserGasesOf(*product_, product_->GetCustomGasCount()));
 }
 
 void CDlgRQ130::OnSetProductFlag(int flag) {

@@ -44,10 +44,7 @@ class CDlgRQ130 : public CMultiGasViewHost {
   void DetachProduct() override;
   Product* GetProduct() const override;
   MultiGas* GetMultiGas() const { return product_; }
-  void ClearView() override;
   void ClearConfigPages() override;
-  void ClearLogPages();
-  void ClearRealtimePage();
   void RefreshFromProduct() override;
   bool ApplyToProduct(std::string& statusText) override;
   void RefreshDatalogPage() override;

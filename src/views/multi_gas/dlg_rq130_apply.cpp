@@ -1,6 +1,5 @@
 // The RQ130 view's pages copied into the model object before a Write. Nothing is sent here: the
 // model's setters store the values for the write.
-#include <QString>
 
 #include <span>
 
@@ -8,28 +7,9 @@
 #include "views/multi_gas/dlg_rq130.h"
 #include "views/multi_gas/dlg_rq130_cfg.h"
 #include "views/pages/live_readings_page.h"
-#include "vornedlg/ui_text.h"
-
-namespace {
-
-constexpr int kErrorCodeText = 235;
-constexpr int kContactSupportText = 674;
-constexpr int kCheckInputText = 172;
-
-std::string Text(int id) { return UiText(id).toStdString(); }
-
-}  // namespace
 
 bool CDlgRQ130::ApplyToProduct(std::string& statusText) {
-  if (product_ == nullptr) {
-    statusText = Text(kErrorCodeText) + QString::asprintf(" #%08u. ", kErrorCode).toStdString() +
-                 Text(kContactSupportText);
-    return false;
-  }
-  if (!cfg_->ValidateAll()) {
-    statusText = Text(kCheckInputText);
-    return false;
-  }
+  if (!ReadyToApply(product_ != nullptr, kErrorCode, [this] { return cfg_->ValidateAll(); }, statusText)) return false;
   cfg_->CopyClockTo(*product_);
   ApplyGeneral();
   const MultiGasSensorRecord* records = cfg_->CollectSensorRecords(statusText);

@@ -22,13 +22,7 @@ QString Text(const char* text) { return QString::fromLatin1(text != nullptr ? te
 void CDlgRQ130::RefreshFromProduct() {
   if (product_ == nullptr) return;
   ConnectPagesToHost();
-  GasLib& library = *GetGasLibrary();
-  if (product_->IsGasLibraryVersionRead()) {
-    library.SetType(product_->GetGasLibraryVersion());
-  } else {
-    library.SetDefaultType();
-  }
-  cfg_->SetGasLibrary(&library);
+  cfg_->SetGasLibrary(SelectGasLibrary(product_->IsGasLibraryVersionRead(), product_->GetGasLibraryVersion()));
   RefreshIdentity();
   RefreshGeneral();
   RefreshDisplayAndAlarm();
@@ -103,22 +97,7 @@ void CDlgRQ130::RefreshDisplayAndAlarm() {
 // The configuration page lists the user gases numbered 1 to n, as the sensor pages offer them.
 void CDlgRQ130::RefreshUserGases() {
   const std::uint8_t count = HasUserGasTest() ? product_->GetCustomGasCount() : 0;
-  if (count == 0) {
-    SetUserGasEnabled(false);
-    return;
-  }
-  cfg_->ClearUserGases();
-  for (std::uint8_t i = 0; i < count; ++i) {
-    CustomGasRecord gas = product_->GetCustomGas(i);
-    gas.gasId = static_cast<std::uint16_t>(i + 1);
-    cfg_->AddUserGas(gas);
-  }
-  if (UserGas() != nullptr) {
-    UserGas()->Clear();
-    UserGas()->AttachMultiGas(product_);
-    UserGas()->FillFromProduct();
-  }
-  SetUserGasEnabled(true);
+  RefreshUserGasLists(*cfg_, UserGasesOf(*product_, count), [this](UserGasPage& page) { page.AttachMultiGas(product_); });
 }
 
 void CDlgRQ130::RefreshSensors() {

@@ -76,14 +76,8 @@ void CDlgRQ130::BuildTemplate(tinyxml2::XMLDocument& document) {
 }
 
 void CDlgRQ130::LoadTemplate() {
-  SetUserGasEnabled(false);
-  std::optional<TemplateFile> file = TemplateFile::Start(Host(), this, product_ != nullptr);
-  if (!file) return;
-  tinyxml2::XMLDocument document;
-  // Parse failures and refusals have shown their text; nothing of the pages changed.
-  const auto opened =
-      file->Open(TemplateItems::SameInstrumentId(product_->GetInstrumentId(), kNotForThisDeviceText), document);
-  if (opened == TemplateFile::Opened::kLoaded) ApplyTemplate(document, *file);
+  LoadTemplateOf(product_, kNotForThisDeviceText,
+                 [this](const tinyxml2::XMLDocument& document, TemplateFile& file) { ApplyTemplate(document, file); });
 }
 
 void CDlgRQ130::ApplyTemplate(const tinyxml2::XMLDocument& document, TemplateFile& file) {

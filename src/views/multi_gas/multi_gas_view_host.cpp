@@ -22,8 +22,82 @@ namespace {
 
 constexpr QSize kMinimumSize(560, 420);
 constexpr int kLiveReadingsText = 251;
+constexpr int kErrorCodeText = 235;
+constexpr int kContactSupportText = 674;
+constexpr int kCheckInputText = 172;
 
 }  // namespace
+
+std::string CMultiGasViewHost::NoProductStatus(std::uint32_t errorCode) {
+  return UiText(kErrorCodeText).toStdString() + QString::asprintf(" #%08u. ", errorCode).toStdString() +
+         UiText(kContactSupportText).toStdString();
+}
+
+std::string CMultiGasViewHost::CheckInputStatus() { return UiText(kCheckInputText).toStdString(); }
+
+bool CMultiGasViewHost::ReadyToApply(bool attached, std::uint32_t errorCode, const std::function<bool()>& validate,
+                                     std::string& statusText) {
+  if (!attached) {
+    statusText = NoProductStatus(errorCode);
+    return false;
+  }
+  if (!validate()) {
+    statusText = CheckInputStatus();
+    return false;
+  }
+  return true;
+}
+
+void CMultiGasViewHost::ClearView() {
+  ClearConfigPages();
+  ClearLogPages();
+  ClearRealtimePage();
+}
+
+void CMultiGasViewHost::ClearLogPages() {
+  if (datalog_ != nullptr) datalog_->ClearView();
+  if (events_ != nullptr) events_->ClearView();
+  if (bumpCal_ != nullptr) bumpCal_->ClearView();
+}
+
+void CMultiGasViewHost::ClearRealtimePage() {
+  if (liveReadings_ != nullptr) liveReadings_->InitDefaults();
+}
+
+GasLib* CMultiGasViewHost::SelectGasLibrary(bool versionRead, std::uint8_t version) {
+  if (versionRead) {
+    gasLibrary_.SetType(version);
+  } else {
+    gasLibrary_.SetDefaultType();
+  }
+  return &gasLibrary_;
+}
+
+void CMultiGasViewHost::RefreshUserGasLists(CMultiGasCfgPage& cfg, const std::vector<CustomGasRecord>& gases,
+                                            const std::function<void(UserGasPage&)>& attach) {
+  if (gases.empty()) {
+    SetUserGasEnabled(false);
+    return;
+  }
+  cfg.ClearUserGases();
+  for (std::size_t i = 0; i < gases.size(); ++i) {
+    CustomGasRecord gas = gases[i];
+    gas.gasId = static_cast<std::uint16_t>(i + 1);
+    cfg.AddUserGas(gas);
+  }
+  if (userGas_ != nullptr) {
+    userGas_->Clear();
+    attach(*userGas_);
+    userGas_->FillFromProduct();
+  }
+  SetUserGasEnabled(true);
+}
+
+void CMultiGasViewHost::RelistUserGases(CMultiGasCfgPage& cfg, const std::vector<CustomGasRecord>& gases) {
+  cfg.ClearUserGases();
+  for (const CustomGasRecord& gas : gases) cfg.AddUserGas(gas);
+  cfg.OnUserGasListChanged();
+}
 
 CMultiGasViewHost::CMultiGasViewHost(QWidget* parent) : DeviceView(parent) {
   tabBar_ = new QTabBar(this);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "model/product/custom_gas_record.h"
@@ -19,6 +20,7 @@ class EventsPage;
 class LiveReadingsPage;
 class QStackedWidget;
 class QTabBar;
+class TemplateFile;
 class UserGasPage;
 
 namespace tinyxml2 {
@@ -64,6 +66,14 @@ class CMultiGasViewHost : public DeviceView, public MultiGasCfgHost {
   QTabBar* TabBar() const { return tabBar_; }
   QWidget* PageOf(int type) const;
 
+  // ---- clearing ----
+  // The configuration, log and live-readings pages.
+  void ClearView() override;
+  // The datalog, events and bump pages the view has.
+  virtual void ClearLogPages();
+  // The live readings back to their defaults.
+  void ClearRealtimePage();
+
   // ---- data pages the main window drives ----
   void SetDatalogOption(int state) override;
   int GetDatalogOption() const override;
@@ -78,14 +88,42 @@ class CMultiGasViewHost : public DeviceView, public MultiGasCfgHost {
   bool EndDeviceAccess() override;
 
   GasLib* GetGasLibrary() { return &gasLibrary_; }
+  // The gas library of the instrument's version; the default one when the version was not read.
+  GasLib* SelectGasLibrary(bool versionRead, std::uint8_t version);
   bool IsUserGasEnabled() const { return userGasEnabled_; }
   void SetUserGasEnabled(bool on) { userGasEnabled_ = on; }
+
+  // ---- user gases ----
+  // The model's first count user gases.
+  template <class Model>
+  static std::vector<CustomGasRecord> UserGasesOf(const Model& model, std::size_t count) {
+    std::vector<CustomGasRecord> gases;
+    for (std::size_t i = 0; i < count; ++i) gases.push_back(model.GetCustomGas(i));
+    return gases;
+  }
+  // After a Read: the configuration page lists the gases numbered 1 to n, as the sensor pages
+  // offer them, and the user-gas page is cleared, attached and filled again; no gases turn the
+  // user-gas flag off and leave the pages as they are.
+  void RefreshUserGasLists(CMultiGasCfgPage& cfg, const std::vector<CustomGasRecord>& gases,
+                           const std::function<void(UserGasPage&)>& attach);
+  // After the user-gas page saved the gases: the configuration page lists them with their own ids.
+  static void RelistUserGases(CMultiGasCfgPage& cfg, const std::vector<CustomGasRecord>& gases);
 
   // ---- what the configuration page passes on ----
   void OnSensorGasChosen(int pageIndex, bool measurementGas, std::uint16_t gasId, std::uint32_t sensorId) override;
   void OnSensorUnitChanged(int pageIndex, int unitCode) override;
   // The user-gas page saved the user gases to the instrument.
   virtual void OnUserGasListChanged() {}
+
+  // ---- before a Write ----
+  // The status text of a Write without a model of the family attached, with its error code.
+  static std::string NoProductStatus(std::uint32_t errorCode);
+  // The status text of a Write refused by a field of the page.
+  static std::string CheckInputStatus();
+  // Whether the pages may be copied into the model: a model of the family is attached and
+  // validate() accepts the page; otherwise false with the status text that says which.
+  static bool ReadyToApply(bool attached, std::uint32_t errorCode, const std::function<bool()>& validate,
+                           std::string& statusText);
 
   // ---- configuration templates ----
   // The template lists exactly the sensors of the page's sensor pages (id, type and channel).
@@ -101,6 +139,11 @@ class CMultiGasViewHost : public DeviceView, public MultiGasCfgHost {
   // clock and password fields are filled; nothing without a product.
   void SaveTemplateOf(const QWidget& cfg, const Product* product,
                       const std::function<void(tinyxml2::XMLDocument&)>& build);
+  // Asks for a template file and hands it to apply once it parses and carries the product's
+  // instrument id (another id is refused with notForThisText); the user-gas flag is off until
+  // the template sets it. Nothing without a product.
+  void LoadTemplateOf(const Product* product, int notForThisText,
+                      const std::function<void(const tinyxml2::XMLDocument&, TemplateFile&)>& apply);
 
   UserGasPage* UserGas() const { return userGas_; }
   DatalogPage* Datalog() const { return datalog_; }

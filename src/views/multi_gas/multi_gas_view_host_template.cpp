@@ -61,3 +61,14 @@ void CMultiGasViewHost::SaveTemplateOf(const QWidget& cfg, const Product* produc
   build(document);
   file->Save(product->GetInstrumentId(), document);
 }
+
+void CMultiGasViewHost::LoadTemplateOf(const Product* product, int notForThisText,
+                                       const std::function<void(const tinyxml2::XMLDocument&, TemplateFile&)>& apply) {
+  SetUserGasEnabled(false);
+  std::optional<TemplateFile> file = TemplateFile::Start(Host(), this, product != nullptr);
+  if (!file) return;
+  tinyxml2::XMLDocument document;
+  // Parse failures and refusals have shown their text; nothing of the pages changed.
+  const auto opened = file->Open(TemplateItems::SameInstrumentId(product->GetInstrumentId(), notForThisText), document);
+  if (opened == TemplateFile::Opened::kLoaded) apply(document, *file);
+}

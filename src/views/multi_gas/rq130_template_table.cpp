@@ -1,5 +1,7 @@
 #include "views/multi_gas/rq130_template_table.h"
 
+#include <vector>
+
 #include "model/multi_gas/multi_gas.h"
 #include "views/multi_gas/dlg_rq130.h"
 #include "views/multi_gas/dlg_rq130_cfg.h"
@@ -9,15 +11,17 @@ namespace {
 
 using C = Rq130TemplateContext;
 using Row = TemplateItemRow<C>;
+using multi_gas_template_rows::Join;
+using multi_gas_template_rows::PumpedLoggingRows;
+using multi_gas_template_rows::PumpedStartRows;
 using multi_gas_template_rows::Q;
 using multi_gas_template_rows::V;
 
 Row Shared(const char* section, std::string_view key) { return multi_gas_template_rows::Row<C>(section, key); }
 
-}  // namespace
-
-const TemplateItemTable<C>& Rq130TemplateTable::Settings() {
-  static const TemplateItemTable<C> table({
+// The identity of `private` and the device time.
+std::vector<Row> IdentityRows() {
+  return {
       // The identity describes the source instrument: a load applies it only from the public
       // sections, where the save never writes it.
       Row{"private", "device", nullptr, [](const C& c) { return V(c.cfg.GetDeviceNameText()); },
@@ -33,17 +37,12 @@ const TemplateItemTable<C>& Rq130TemplateTable::Settings() {
 
       {"public/general", "device_time", nullptr, [](const C& c) { return V(c.cfg.GetDeviceTimeText()); },
        [](C& c, const std::string& v) { return c.cfg.SetDeviceTimeText(v), true; }},
-      Shared("public/general", "sync_time"),
-      Shared("public/general", "time_format"),
-      Shared("public/general", "password"),
-      Shared("public/general", "password_auth"),
-      Shared("public/general", "fast_startup"),
-      Shared("public/general", "zero_startup"),
-      Shared("public/general", "stall_pump_startup"),
-      Shared("public/general", "diagnostic_enable"),
-      Shared("public/general", "rtd_enable"),
-      Shared("public/general", "datalog_interval"),
+  };
+}
 
+// The hardware and alarm items.
+std::vector<Row> DeviceRows() {
+  return {
       Shared("public/hardware", "temperature_unit"),
       Shared("public/hardware", "pump_speed"),
       Shared("public/hardware", "backlight"),
@@ -57,7 +56,14 @@ const TemplateItemTable<C>& Rq130TemplateTable::Settings() {
       Shared("public/alarm", "alarm_mode"),
       Shared("public/alarm", "buzzer"),
       Shared("public/alarm", "led"),
-  });
+  };
+}
+
+}  // namespace
+
+const TemplateItemTable<C>& Rq130TemplateTable::Settings() {
+  static const TemplateItemTable<C> table(
+      Join<C>({IdentityRows(), PumpedStartRows<C>(), PumpedLoggingRows<C>(), DeviceRows()}));
   return table;
 }
 
