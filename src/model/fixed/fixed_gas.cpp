@@ -117,18 +117,7 @@ void FixedGas::RegisterCommands() {
   // Diagnostic unlock sends the boot loader's access code; both are masked in the packet log.
   Bind(0x10FFF900, &P::SendAccessCode, &P::ParseSubCommandSetResult);
   Bind(0x10FFF901, &P::SendEmptyRequest, &P::ParseSubCommandSetResult);
-  Bind(0x10FFFB00, &P::SendAccessCode, &P::ParseUnlockBootloader);
-  Bind(0x10FFFB01, &P::SendEmptyRequest, &P::ParseRunBootloader);
-  Bind(0x10FFFB02, &P::SendEmptyRequest, &S::ParseLockBootloader);
-  Bind(0x10FFFB03, &P::SendEmptyRequest, &S::ParseBootloaderVersion);
-  Bind(0x10FFFB04, &P::SendEmptyRequest, &S::ParseFlashInfo);
-  Bind(kUidBootGetData, &S::SendBootloaderRange, &S::ParseBootloaderData);
-  Bind(0x10FFFB06, &S::SendBootloaderRange, &S::ParseEraseBootloaderData);
-  Bind(kUidBootWriteData, &S::SendBootloaderData, &S::ParseWriteBootloaderData);
-  Bind(0x10FFFB08, &P::SendEmptyRequest, &P::ParseRunApp);
-  Bind(0x10FFFB09, &P::SendEmptyRequest, &S::ParseBootloaderInfo);
-  Bind(0x10FFFB0A, &P::SendStartAddress, &P::ParseRunApp);
-  Bind(0x10FFFB0B, &P::SendEmptyRequest, &S::ParseMcuId);
+  BindBootLoaderRows();
   FixedGas::ResetState();
 }
 

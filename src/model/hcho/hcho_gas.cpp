@@ -144,18 +144,7 @@ void HchoGas::RegisterCommands() {
   Bind(0x10FFF900, &H::SendUnlockDiagnostic, &P::ParseSubCommandSetResult);
   Bind(0x10FFF906, &H::SendDiagnosticUiStatus, &P::ParseSubCommandSetResult);
   Bind(0x10FFF907, &P::SendEmptyRequest, &H::ParseDiagnosticUiStatus);
-  Bind(0x10FFFB00, &P::SendAccessCode, &P::ParseUnlockBootloader);
-  Bind(0x10FFFB01, &P::SendEmptyRequest, &P::ParseRunBootloader);
-  Bind(0x10FFFB02, &P::SendEmptyRequest, &S::ParseLockBootloader);
-  Bind(0x10FFFB03, &P::SendEmptyRequest, &P::ParseBootloaderVersion);
-  Bind(0x10FFFB04, &P::SendEmptyRequest, &S::ParseFlashInfo);
-  Bind(0x10FFFB05, &S::SendBootloaderRange, &S::ParseBootloaderData);
-  Bind(0x10FFFB06, &S::SendBootloaderRange, &S::ParseEraseBootloaderData);
-  Bind(0x10FFFB07, &S::SendBootloaderData, &S::ParseWriteBootloaderData);
-  Bind(0x10FFFB08, &P::SendEmptyRequest, &P::ParseRunApp);
-  Bind(0x10FFFB09, &P::SendEmptyRequest, &S::ParseBootloaderInfo);
-  Bind(0x10FFFB0A, &P::SendStartAddress, &P::ParseRunApp);
-  Bind(kUidDeviceInformation, &P::SendEmptyRequest, &S::ParseMcuId);
+  BindBootLoaderRows();
   HchoGas::ResetState();
 }
 

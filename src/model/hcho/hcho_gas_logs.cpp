@@ -17,7 +17,6 @@ constexpr std::uint8_t kReject = 7;
 constexpr std::uint8_t kKnownCountFlags = DetectorLogReader::kDatalog |
                                           DetectorLogReader::kEvents |
                                           DetectorLogReader::kSampling;
-constexpr std::size_t kAlarmEventBytes = 1600;
 
 constexpr CommandStep kRecordCountList[] = {{0x10FFF300, "datalog command - get record count"}};
 constexpr CommandStep kLogDataList[] = {{0x10FFF301, "datalog command - get log data"}};
@@ -230,35 +229,5 @@ std::uint8_t HchoGas::GetClearResult(int type) const {
 // ---- alarm events of the configuration read ----
 
 std::uint8_t HchoGas::ParseAlarmEvents(const std::uint8_t* payload, std::uint16_t length) {
-  if (length <= 3) {
-    LOG(INFO) << "the length of payload is " << length
-              << " should be more than 3 for command get alarm event";
-    return kReject;
-  }
-  const std::uint16_t m = ReadU16Be(payload + 2);
-  const std::size_t expected = kAlarmEventSize * m + 4;
-  if (length != expected) {
-    LOG(INFO) << "the length of payload is " << length << " but expect " << expected
-              << " for command get alarm event";
-    return kReject;
-  }
-  if (m == 0) {
-    alarmEventsComplete_ = 1;
-    return kAccept;
-  }
-  if (alarmEventIndex_ >= kStoredAlarmEvents) {
-    LOG(INFO) << "the number of alarm event " << alarmEventIndex_ << " is more than "
-              << kStoredAlarmEvents << " for command get alarm event";
-    return kAccept;
-  }
-  const std::size_t at = kAlarmEventSize * alarmEventIndex_;
-  const std::size_t room = kAlarmEventBytes - at;
-  std::size_t bytes = kAlarmEventSize * m;
-  if (bytes > room) {
-    LOG(INFO) << "alarm event buffer size " << room << " less than event length " << bytes
-              << " in response get alarm event";
-    bytes = room;
-  }
-  std::memcpy(alarmEvents_.data() + at, payload + 4, bytes);
-  return kAccept;
+  return ParseAlarmEventsUpTo(payload, length, kStoredAlarmEvents);
 }

@@ -205,19 +205,7 @@ void PidGas::RegisterPidCommands() {
   Bind(0x10FFF901, &P::SendEmptyRequest, &G::ParseSubCommandSetResult);
   Bind(0x10FFF906, &G::SendDiagnosticUiStatus, &G::ParseSubCommandSetResult);
   Bind(0x10FFF907, &P::SendEmptyRequest, &G::ParseDiagnosticUiStatus);
-  // Boot loader.
-  Bind(0x10FFFB00, &G::SendAccessCode, &G::ParseUnlockBootloader);
-  Bind(0x10FFFB01, &P::SendEmptyRequest, &G::ParseRunBootloader);
-  Bind(0x10FFFB02, &P::SendEmptyRequest, &G::ParseLockBootloader);
-  Bind(0x10FFFB03, &P::SendEmptyRequest, &G::ParseBootloaderVersion);
-  Bind(0x10FFFB04, &P::SendEmptyRequest, &G::ParseFlashInfo);
-  Bind(0x10FFFB05, &G::SendBootloaderRange, &G::ParseBootloaderData);
-  Bind(0x10FFFB06, &G::SendBootloaderRange, &G::ParseEraseBootloaderData);
-  Bind(0x10FFFB07, &G::SendBootloaderData, &G::ParseWriteBootloaderData);
-  Bind(0x10FFFB08, &P::SendEmptyRequest, &G::ParseRunApp);
-  Bind(0x10FFFB09, &P::SendEmptyRequest, &G::ParseBootloaderInfo);
-  Bind(0x10FFFB0A, &P::SendStartAddress, &G::ParseRunApp);
-  Bind(0x10FFFB0B, &P::SendEmptyRequest, &S::ParseMcuId);
+  BindBootLoaderRows();
 }
 
 void PidGas::ResetState() {

@@ -300,6 +300,10 @@ class SingleGas : public Product, private BootLoader::Host {
     QueueSetting(uid);
     field.value = value;
   }
+  // One alarm-event reply, kept while the run has read fewer than `capacity` events; the
+  // table's size bounds the bytes copied whatever the capacity.
+  std::uint8_t ParseAlarmEventsUpTo(const std::uint8_t* payload, std::uint16_t length,
+                                    std::size_t capacity);
   // The alarm-event loop of get log alarm event data runs its send action again per event.
   std::uint8_t RunAlarmEventQuery(std::uint32_t uid, int index);
   // The command runner's hooks: excluded commands, the event follow-up, what lists remember.
@@ -310,6 +314,8 @@ class SingleGas : public Product, private BootLoader::Host {
   void NoteWrittenStep(std::uint32_t uid) override;
   // Binds the alarm-event, event-log and boot-loader commands into the map.
   void RegisterLogAndBootCommands();
+  // The boot loader's rows (unlock to device information), alike in every single-gas family.
+  void BindBootLoaderRows();
   // A configuration view's sensor record: its mask becomes the set mask, and the values of the
   // listed parameter bits are stored as the next "set sensor parameters" sends them.
   void ApplySensorParameters(const SensorParameterRecord& record, std::initializer_list<int> bits);

@@ -16,12 +16,17 @@ constexpr CommandStep kProductIdList[] = {{0x10001500, "get product id"}};
 }  // namespace
 
 void SingleGas::RegisterLogAndBootCommands() {
-  using P = Product;
   using S = SingleGas;
   Bind(0x10001100, &S::SendAlarmEventQuery, &S::ParseAlarmEvents);
   Bind(0x10FFF300, &S::SendLogRecordCountQuery, &S::ParseLogRecordCount);
   Bind(0x10FFF301, &S::SendLogDataQuery, &S::ParseLogData);
   Bind(0x10FFF302, &S::SendClearDatalog, &S::ParseClearDatalog);
+  BindBootLoaderRows();
+}
+
+void SingleGas::BindBootLoaderRows() {
+  using P = Product;
+  using S = SingleGas;
   Bind(0x10FFFB00, &P::SendAccessCode, &P::ParseUnlockBootloader);
   Bind(0x10FFFB01, &P::SendEmptyRequest, &P::ParseRunBootloader);
   Bind(0x10FFFB02, &P::SendEmptyRequest, &S::ParseLockBootloader);

@@ -45,6 +45,11 @@ std::uint8_t SingleGas::SendAlarmEventQuery(int index) {
 }
 
 std::uint8_t SingleGas::ParseAlarmEvents(const std::uint8_t* payload, std::uint16_t length) {
+  return ParseAlarmEventsUpTo(payload, length, kAlarmEventCapacity);
+}
+
+std::uint8_t SingleGas::ParseAlarmEventsUpTo(const std::uint8_t* payload, std::uint16_t length,
+                                             std::size_t capacity) {
   if (length <= 3) {
     LOG(INFO) << "the length of payload is " << length
               << " should be more than 3 for command get alarm event";
@@ -61,9 +66,9 @@ std::uint8_t SingleGas::ParseAlarmEvents(const std::uint8_t* payload, std::uint1
     alarmEventsComplete_ = 1;
     return kAccept;
   }
-  if (alarmEventIndex_ >= kAlarmEventCapacity) {
-    LOG(INFO) << "the number of alarm event " << alarmEventIndex_ << " is more than "
-              << kAlarmEventCapacity << " for command get alarm event";
+  if (alarmEventIndex_ >= capacity) {
+    LOG(INFO) << "the number of alarm event " << alarmEventIndex_ << " is more than " << capacity
+              << " for command get alarm event";
     return kAccept;
   }
   const std::size_t at = kAlarmEventSize * alarmEventIndex_;

@@ -103,17 +103,8 @@ void CalStation::RegisterCommands() {
   Bind(0x10FFF98C, &P::SendEmptyRequest, &C::ParseTfTest);
   Bind(0x10FFF98F, &P::SendEmptyRequest, &S::ParsePowerOff);
   Bind(0x10FFF990, &C::SendAdcDataQuery, &C::ParseAdcData);
-  Bind(0x10FFFB00, &S::SendAccessCode, &P::ParseUnlockBootloader);
-  Bind(0x10FFFB01, &P::SendEmptyRequest, &P::ParseRunBootloader);
-  Bind(0x10FFFB02, &P::SendEmptyRequest, &S::ParseLockBootloader);
-  Bind(0x10FFFB03, &P::SendEmptyRequest, &P::ParseBootloaderVersion);
-  Bind(0x10FFFB04, &P::SendEmptyRequest, &S::ParseFlashInfo);
-  Bind(0x10FFFB05, &S::SendBootloaderRange, &S::ParseBootloaderData);
-  Bind(0x10FFFB06, &S::SendBootloaderRange, &S::ParseEraseBootloaderData);
-  Bind(0x10FFFB07, &S::SendBootloaderData, &S::ParseWriteBootloaderData);
-  Bind(0x10FFFB08, &P::SendEmptyRequest, &P::ParseRunApp);
-  Bind(0x10FFFB09, &P::SendEmptyRequest, &S::ParseBootloaderInfo);
-  Bind(0x10FFFB0A, &P::SendStartAddress, &P::ParseRunApp);
+  BindBootLoaderRows();
+  // The station's device-information request carries the start address.
   Bind(0x10FFFB0B, &P::SendStartAddress, &S::ParseMcuId);
 }
 
