@@ -3,31 +3,16 @@
 #include <cstdio>
 
 #include "datalog/datalog_parser.h"
-#include "platform/legacy_code_page.h"
+#include "model/single_gas/log_csv_texts.h"
 #include "utils/tool/csv_field.h"
 
 namespace {
 
+using namespace log_csv;
+
 constexpr int kProductName = 558;
 constexpr int kLogType = 546;
 constexpr int kSerialNo = 383;
-constexpr int kFirmwareVersion = 396;
-constexpr int kLifeRemaining = 547;
-constexpr int kMonths = 549;
-constexpr int kDays = 362;
-constexpr int kExpires = 548;
-constexpr int kTotalNumber = 550;
-constexpr int kTotalAlarmingTime = 125;
-constexpr int kUserId = 284;
-constexpr int kEventDate = 553;
-constexpr int kTime = 281;
-constexpr int kDuration = 283;
-constexpr int kReading = 282;
-constexpr int kAlarm = 386;
-constexpr char kLineEnd[] = "\r\n";
-constexpr int kParseMode = 255;
-
-std::string Ansi(std::string_view utf8) { return LegacyCodePage::Configured().FromUtf8(utf8); }
 
 std::string LifeLine(const RemainingLife& life, const UiTextSource& text) {
   char expiry[48];

@@ -6,43 +6,28 @@
 
 #include "datalog/datalog_parser.h"
 #include "model/single_gas/single_gas.h"
-#include "platform/legacy_code_page.h"
+#include "model/single_gas/log_csv_texts.h"
 #include "utils/kivrel/kvcommon.h"
 #include "utils/tool/csv_field.h"
 
 namespace {
 
-// UI text ids.
+using namespace log_csv;
+
+// UI text ids of this export's own lines.
 constexpr int kProductName = 545;
 constexpr int kLogTypeEvent = 546;
 constexpr int kLogTypeBumpCal = 643;
 constexpr int kSerialNo = 400;
-constexpr int kFirmwareVersion = 396;
-constexpr int kLifeRemaining = 547;
-constexpr int kDays = 362;
-constexpr int kExpires = 548;
-constexpr int kMonths = 549;
-constexpr int kTotalNumber = 550;
-constexpr int kTotalAlarmingTime = 125;
-constexpr int kUserId = 284;
-constexpr int kEventDate = 553;
-constexpr int kTime = 281;
-constexpr int kDuration = 283;
-constexpr int kReading = 282;
-constexpr int kAlarm = 386;
 constexpr int kReadingAfterCal = 280;
 constexpr int kResult = 279;
 constexpr int kType = 278;
 constexpr int kBumpTest = 389;
 constexpr int kCalibration = 286;
 
-constexpr char kLineEnd[] = "\r\n";
-constexpr int kParseMode = 255;
 constexpr std::uint8_t kAlarmKind = 1;
 constexpr std::uint8_t kUserAlarmKind = 9;
 constexpr std::uint8_t kUserAlarmKind10 = 10;
-
-std::string Ansi(std::string_view utf8) { return LegacyCodePage::Configured().FromUtf8(utf8); }
 
 // One line of fields (code page bytes), each quoted where it must be.
 class CsvLine {
