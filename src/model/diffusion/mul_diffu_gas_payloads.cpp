@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "model/diffusion/mul_diffu_gas.h"
+#include "model/product/gas_library_version_reply.h"
 #include "protocol/convert_helper.h"
 
 namespace {
@@ -20,17 +21,8 @@ constexpr std::size_t kUserNameReplyMin = 22;
 
 // ---- identity ----
 
-// A short reply is refused; the versions this model knows are kept, any other logged as 14.
 std::uint8_t MulDiffuGas::ParseGasLibraryVersion(Reply p, std::uint16_t n) {
-  if (n < 3) return kReject;
-  const std::uint8_t v = p[2];
-  if (v == 7 || v == 9 || v == 10 || v == 11 || v == 12) {
-    gasLibraryVersion_ = v;
-  } else {
-    LOG(INFO) << "the result data of get gas library version is " << static_cast<int>(v) << " out of range";
-    gasLibraryVersion_ = 14;
-  }
-  return kAccept;
+  return StoreGasLibraryVersionReply(p, n, gasLibraryVersion_);
 }
 
 // The count's low byte only: the diffusion instrument has few sub-devices.

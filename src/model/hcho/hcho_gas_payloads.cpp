@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "model/hcho/hcho_gas.h"
+#include "model/product/gas_library_version_reply.h"
 #include "protocol/byte_reader.h"
 
 namespace {
@@ -245,11 +246,7 @@ std::uint8_t HchoGas::ParseTemperatureUnit(const std::uint8_t* payload, std::uin
 }
 
 std::uint8_t HchoGas::ParseGasLibraryVersion(const std::uint8_t* payload, std::uint16_t length) {
-  if (length < 3) return kReject;
-  const std::uint8_t v = payload[2];
-  // Libraries the program knows; any other one is read with the newest.
-  gasLibraryVersion_ = (v == 7 || v == 9 || v == 10 || v == 11 || v == 12) ? v : 14;
-  return kAccept;
+  return StoreGasLibraryVersionReply(payload, length, gasLibraryVersion_);
 }
 
 std::uint8_t HchoGas::ParseDatalogInterval(const std::uint8_t* payload, std::uint16_t length) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "model/product/custom_gas_wire.h"
+#include "model/product/gas_library_version_reply.h"
 #include "model/pid/pid_gas.h"
 #include "protocol/byte_reader.h"
 #include "protocol/gas_lib.h"
@@ -343,15 +344,7 @@ std::uint8_t PidGas::ParseLanguage(const std::uint8_t* p, std::uint16_t n) {
 }
 
 std::uint8_t PidGas::ParseGasLibraryVersion(const std::uint8_t* p, std::uint16_t n) {
-  if (n < 3) return kReject;
-  const std::uint8_t v = p[2];
-  if (v == 7 || v == 9 || v == 10 || v == 11 || v == 12) {
-    gasLibraryVersion_ = v;
-  } else {
-    LOG(INFO) << "the result data of get gas library version is " << static_cast<int>(v) << " out of range";
-    gasLibraryVersion_ = GasLib::kDefaultType;
-  }
-  return kAccept;
+  return StoreGasLibraryVersionReply(p, n, gasLibraryVersion_);
 }
 
 std::uint8_t PidGas::ParseWirelessModuleType(const std::uint8_t* p, std::uint16_t n) {
