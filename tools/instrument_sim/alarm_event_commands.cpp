@@ -9,8 +9,6 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
 constexpr std::uint8_t kAlarmEventType = 0x02;
 constexpr std::uint8_t kAlarmKind = 1;
 constexpr std::size_t kRecordBytes = 32;

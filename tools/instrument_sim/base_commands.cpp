@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::uint8_t kAccepted = 1;
-constexpr std::uint8_t kRefused = 0;
 constexpr std::size_t kSerialNumberBytes = 12;   // "get sn" replies are 14 bytes long
 constexpr std::size_t kMaxBurstPackets = 64;
 constexpr std::size_t kSyntheticRecordBytes = 64;

@@ -15,8 +15,6 @@ constexpr std::size_t kNameField = 24;
 constexpr std::size_t kFloatsAt = 27;
 constexpr std::size_t kHighAt = 47;
 constexpr std::size_t kFactors = 4;
-constexpr std::uint8_t kAccepted = 1;
-constexpr std::uint8_t kRefused = 0;
 
 }  // namespace
 

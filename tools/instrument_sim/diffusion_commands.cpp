@@ -10,13 +10,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::uint8_t kAccepted = 1;
-constexpr std::uint8_t kRefused = 0;
 constexpr std::size_t kSerialChars = 12;
-constexpr std::uint8_t kDatalogBit = 0x01;
-constexpr std::uint8_t kEventBit = 0x02;
 constexpr std::uint8_t kConfigurationMode = 8;
 // Event records in one "get log data" reply.
 constexpr std::size_t kEventsPerReply = 8;

@@ -9,10 +9,6 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::uint8_t kAccepted = 1;
-constexpr std::uint8_t kRefused = 0;
 constexpr std::size_t kParameters = 10;
 constexpr std::uint32_t kIdMask = 0xFFFF0FFF;
 

@@ -8,10 +8,6 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::uint8_t kAccepted = 1;
-constexpr std::uint8_t kRefused = 0;
 constexpr std::size_t kDeviceReplyBytes = 21;
 constexpr std::size_t kMostDataBytes = 4096;
 

@@ -6,8 +6,6 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
 constexpr std::size_t kDeviceReplyBytes = 21;
 constexpr std::size_t kStartAddressBytes = 4;
 

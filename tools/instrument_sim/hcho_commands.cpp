@@ -11,10 +11,6 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::uint8_t kAccepted = 1;
-constexpr std::uint8_t kRefused = 0;
 constexpr std::uint8_t kDatalog = 0x01;
 constexpr std::uint8_t kEvents = 0x02;
 constexpr std::uint8_t kSampling = 0x08;

@@ -7,10 +7,6 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::uint8_t kDatalogBit = 0x01;
-constexpr std::uint8_t kEventBit = 0x02;
 constexpr std::uint8_t kCleared = 1;
 
 }  // namespace

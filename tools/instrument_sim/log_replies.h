@@ -10,6 +10,10 @@
 // Replies of the log group (FF F3) that the detectors with a datalog and an event log give
 // alike: the record count, a datalog record's packets and the clear.
 
+// Bits of the log type mask that requests carry.
+inline constexpr std::uint8_t kDatalogBit = 0x01;
+inline constexpr std::uint8_t kEventBit = 0x02;
+
 using EventLogRecords = std::vector<std::array<std::uint8_t, 32>>;
 
 // Request: type mask. Reply: the types asked for (datalog, events), one uint32 count each.

@@ -9,10 +9,6 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::uint8_t kAccepted = 1;
-constexpr std::uint8_t kRefused = 0;
 constexpr std::size_t kSerialChars = 12;
 constexpr std::size_t kMaxSerialChars = 31;
 

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::uint8_t kAccepted = 1;
-constexpr std::uint8_t kRefused = 0;
 constexpr std::size_t kSerialBytes = 12;
 constexpr std::size_t kPasswordMax = 10;
 constexpr std::size_t kTeamUserBytes = 8;
@@ -20,8 +18,6 @@ constexpr std::size_t kInstrumentUserNameBytes = 19;
 constexpr std::size_t kDisplayNameBytes = 6;
 constexpr std::uint8_t kDecimalsBit = 7;
 constexpr std::uint8_t kUnitBit = 8;
-
-using Bytes = std::vector<std::uint8_t>;
 
 SimReply Unsupported() { return One(CommandDispatcher::NotSupported()); }
 

@@ -7,6 +7,13 @@
 #include "command_dispatcher.h"
 
 // Small builders shared by the command tables: replies are assembled big-endian, as on the wire.
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The result byte of a set command's reply.
+inline constexpr std::uint8_t kAccepted = 1;
+inline constexpr std::uint8_t kRefused = 0;
+
 inline SimReply One(std::vector<std::uint8_t> payload) { return {std::move(payload)}; }
 
 // A reply of one status or value byte.

@@ -10,14 +10,10 @@
 
 namespace {
 
-constexpr std::uint8_t kAccepted = 1;
-constexpr std::uint8_t kRefused = 0;
 constexpr std::size_t kPasswordMax = 10;
 constexpr std::size_t kUserRecordBytes = 13;
 constexpr std::uint8_t kRunModePowerOff = 5;
 constexpr std::uint16_t kKnownParameterBits = 0x01FF;  // bits 9-15 hold no parameter
-
-using Bytes = std::vector<std::uint8_t>;
 
 SimReply U32Reply(const SimRequest& request, std::uint32_t value) {
   Bytes data;

@@ -11,10 +11,6 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::uint8_t kAccepted = 1;
-constexpr std::uint8_t kRefused = 0;
 constexpr std::uint8_t kTestLogBit = 0x04;
 constexpr std::uint8_t kTextBlockKind = 253;
 constexpr std::size_t kLotBytes = 16;

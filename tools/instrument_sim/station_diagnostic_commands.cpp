@@ -11,11 +11,8 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using Diagnostic = StationDiagnosticState;
 
-constexpr std::uint8_t kAccepted = 1;
-constexpr std::uint8_t kRefused = 0;
 constexpr std::uint32_t kMemoryBlockSize = 0x1000;
 constexpr std::uint8_t kReadWrite = 3;
 
