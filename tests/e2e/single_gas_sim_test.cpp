@@ -181,7 +181,8 @@ TEST_F(SingleGasSimTest, PoweredOffInstrumentIsWokenByTheNextRead) {
   EXPECT_TRUE(sim->JournalLines("wake-up").empty());
 
   ASSERT_TRUE(gas.PowerOff());
-  EXPECT_FALSE(sim->JournalLines("asleep power-off").empty());
+  // The simulator journals its sleep just after the reply has gone out.
+  EXPECT_TRUE(sim->WaitForJournal("asleep power-off"));
 
   // Past the idle window the read sends the wake-up burst first.
   sleeper.Advance(milliseconds(6000));

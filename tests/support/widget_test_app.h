@@ -91,13 +91,24 @@ inline QApplication& TestApp() {
   return *app;
 }
 
+// How many times slower than a plain build the test programs run: ThreadSanitizer slows
+// workers and the event loop alike about five to fifteen times, and a deadline meant for a
+// plain build would fail a test that is merely slow.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int kSlowdownFactor = 8;
+#elif defined(__has_feature)
+inline constexpr int kSlowdownFactor = __has_feature(thread_sanitizer) ? 8 : 1;
+#else
+inline constexpr int kSlowdownFactor = 1;
+#endif
+
 // Runs the event loop until done() or the deadline; true when done() came true.
 template <class Done>
 bool ProcessEventsUntil(Done done, int timeoutMs = 5000) {
   QElapsedTimer clock;
   clock.start();
   while (!done()) {
-    if (clock.elapsed() > timeoutMs) return false;
+    if (clock.elapsed() > qint64{timeoutMs} * kSlowdownFactor) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   return true;

@@ -295,7 +295,8 @@ TEST(DatalogPage, PageStelAndTwaEqualTheWorkers) {
   {
     StelTwaWorker worker;
     worker.Start(byWorker);
-    ASSERT_EQ(worker.WaitSessionComputed(0), StelTwaWorker::kComputed);
+    // A wait answers kComputing at once while the worker is inside that very session.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return worker.WaitSessionComputed(0) == StelTwaWorker::kComputed; }));
   }
   CDlgDeviceDatalog page;
   MultiGas gas;

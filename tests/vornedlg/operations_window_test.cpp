@@ -178,7 +178,8 @@ class OperationsWindowTest : public testing::Test {
     Button(id)->setEnabled(true);
     Button(id)->click();
     ASSERT_TRUE(ProcessEventsUntil([&] { return window->Workers().Running() == 0; }));
-    QCoreApplication::processEvents();
+    // What the worker posted last may post again (a message box after the status).
+    WaitForQueuedCalls();
   }
 
   // Every view call ran on the user-interface thread.
