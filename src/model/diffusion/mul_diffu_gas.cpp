@@ -12,27 +12,24 @@ constexpr std::uint32_t kUidBootloaderVersion = 0x10FFFB03;
 
 }  // namespace
 
-const std::array<CommandStep, 19> MulDiffuGas::kConfigReadSteps = {{
-    {0x10000000, "query busy status"},
-    {0x10FFF500, "relay command - get sub device count"},
-    {0x10001500, "get product id"},
-    {0x10001F00, "get product model"},
-    {0x10002100, "get product name"},
-    {0x10002300, "get version number"},
-    {0x10002500, "get firmware date"},
-    {0x10002700, "get firmware time"},
-    {0x10000F00, "get rtc of instrument"},
-    {0x10001700, "get sn"},
-    {0x10003500, "get password"},
-    {0x10003B00, "get feature"},
-    {0x10010B00, "get backlight mode"},
-    {0x10015D00, "get time display format"},
-    {0x10004900, "get temperature unit"},
-    {0x10011300, "get alarm mode"},
-    {0x10003300, "get alarm device"},
-    {0x10FFF304, "get datalog interval time"},
-    {0x10011D00, "get policy"},
-}};
+const std::array<CommandStep, 19> MulDiffuGas::kConfigReadSteps = JoinSteps(
+    std::to_array<CommandStep>({
+        {0x10000000, "query busy status"},
+        {0x10FFF500, "relay command - get sub device count"},
+    }), kProductInfoSteps,
+    std::to_array<CommandStep>({
+        {0x10000F00, "get rtc of instrument"},
+        {0x10001700, "get sn"},
+        {0x10003500, "get password"},
+        {0x10003B00, "get feature"},
+        {0x10010B00, "get backlight mode"},
+        {0x10015D00, "get time display format"},
+        {0x10004900, "get temperature unit"},
+        {0x10011300, "get alarm mode"},
+        {0x10003300, "get alarm device"},
+        {0x10FFF304, "get datalog interval time"},
+        {0x10011D00, "get policy"},
+    }));
 
 const std::array<CommandStep, 11> MulDiffuGas::kSettingSteps = {{
     {0x10001000, "set rtc of instrument"},

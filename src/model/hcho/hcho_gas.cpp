@@ -38,25 +38,20 @@ constexpr CommandStep kHchoIdentifyList[] = {{0x10000000, "query busy status"},
                                          {0x10002100, "get product name"},
                                          {0x10001700, "get sn"}};
 
-constexpr CommandStep kReadList[] = {
-    {0x10000000, "query busy status"},
-    {0x10001500, "get product id"},
-    {0x10001F00, "get product model"},
-    {0x10002100, "get product name"},
-    {0x10002300, "get version number"},
-    {0x10002500, "get firmware date"},
-    {0x10002700, "get firmware time"},
-    {0x10000F00, "get rtc"},
-    {0x10001700, "get sn"},
-    {0x10001B00, "get sensor parameters"},
-    {0x10003500, "get password"},
-    {0x10010B00, "get backlight mode"},
-    {0x10010D00, "get lcd contrast"},
-    {0x10010F00, "get language"},
-    {0x10004900, "get temperature unit"},
-    {0x10011300, "get alarm model"},
-    {0x10FFF304, "datalog command - get datalog interval time"},
-};
+constexpr auto kReadList = JoinSteps(
+    std::to_array<CommandStep>({{0x10000000, "query busy status"}}), kProductInfoSteps,
+    std::to_array<CommandStep>({
+        {0x10000F00, "get rtc"},
+        {0x10001700, "get sn"},
+        {0x10001B00, "get sensor parameters"},
+        {0x10003500, "get password"},
+        {0x10010B00, "get backlight mode"},
+        {0x10010D00, "get lcd contrast"},
+        {0x10010F00, "get language"},
+        {0x10004900, "get temperature unit"},
+        {0x10011300, "get alarm model"},
+        {0x10FFF304, "datalog command - get datalog interval time"},
+    }));
 
 constexpr CommandStep kWriteList[] = {
     {0x10001000, "set rtc"},

@@ -45,10 +45,6 @@ constexpr CommandStep kRunAtStartAddressList[] = {
 constexpr CommandStep kCheckConnectionList[] = {{0x10000000, "query busy status"},
                                                 {0x10001700, "get sn"}};
 constexpr CommandStep kLocationNameList[] = {{0x10004300, "get location name"}};
-constexpr CommandStep kProductInfoList[] = {
-    {0x10001500, "get product id"},     {0x10001F00, "get product model"},
-    {0x10002100, "get product name"},   {0x10002300, "get version number"},
-    {0x10002500, "get firmware date"},  {0x10002700, "get firmware time"}};
 constexpr CommandStep kWriteIdentityList[] = {{0x10001600, "set product id"},
                                               {0x10002000, "set product model"}};
 constexpr CommandStep kRelayOffList[] = {{0x10FFF502, "relay command - set relay off"}};
@@ -95,7 +91,7 @@ bool Product::CheckConnection() { return ExecuteCommandList(kCheckConnectionList
 bool Product::ReadLocationName() { return ExecuteCommandList(kLocationNameList) == kProductOk; }
 
 bool Product::ReadProductInfo() {
-  return IsReady() && ExecuteCommandList(kProductInfoList) == kProductOk;
+  return IsReady() && ExecuteCommandList(kProductInfoSteps) == kProductOk;
 }
 
 bool Product::WriteProductIdentity() {

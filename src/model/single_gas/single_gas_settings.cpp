@@ -30,36 +30,49 @@ constexpr std::uint32_t kIdleBaseSummary = 5000;
 constexpr std::uint8_t kRunModePowerOff = 5;
 constexpr std::uint8_t kSummaryTries = 3;
 
-constexpr CommandStep kConfigurationRead[] = {
-    {0x10000000, "query busy status"},    {0x10012B00, "get current user name and id"},
-    {0x10001500, "get product id"},       {0x10001F00, "get product model"},
-    {0x10002100, "get product name"},     {0x10002300, "get version number"},
-    {0x10002500, "get firmware date"},    {0x10002700, "get firmware time"},
-    {0x10000F00, "get rtc"},              {0x10001700, "get sn"},
-    {0x10011F00, "get remain life time"}, {0x10001B00, "get sensor parameters"},
-    {0x10003300, "get alarm device"},     {0x10003500, "get password"},
-    {0x10003B00, "get feature"},          {0x10003900, "get time in alarm"},
-    {0x10001100, "get log alarm event data"}, {0x10012100, "get silence mode"},
-    {0x10012300, "get bump/cal interval"},    {0x10014B00, "get confidence beep interval"}};
+constexpr auto kConfigurationRead = JoinSteps(
+    std::to_array<CommandStep>({
+        {0x10000000, "query busy status"},
+        {0x10012B00, "get current user name and id"},
+    }), kProductInfoSteps,
+    std::to_array<CommandStep>({
+        {0x10000F00, "get rtc"},
+        {0x10001700, "get sn"},
+        {0x10011F00, "get remain life time"},
+        {0x10001B00, "get sensor parameters"},
+        {0x10003300, "get alarm device"},
+        {0x10003500, "get password"},
+        {0x10003B00, "get feature"},
+        {0x10003900, "get time in alarm"},
+        {0x10001100, "get log alarm event data"},
+        {0x10012100, "get silence mode"},
+        {0x10012300, "get bump/cal interval"},
+        {0x10014B00, "get confidence beep interval"},
+    }));
 constexpr CommandStep kSummaryDiagnostic[] = {
     {0x10FFF900, "diagnostic command - unlock"},
     {0x10FFF90A, "diagnostic command - get sensor count"},
     {0x10FFF90C, "diagnostic command - get sensor id"},
     {0x10FFF901, "diagnostic command - lock"}};
-constexpr CommandStep kSummaryShort[] = {
-    {0x10000000, "query busy status"}, {0x10001500, "get product id"},
-    {0x10001F00, "get product model"}, {0x10002100, "get product name"},
-    {0x10002300, "get version number"}, {0x10002500, "get firmware date"},
-    {0x10002700, "get firmware time"}, {0x10000F00, "get rtc"},
-    {0x10001700, "get sn"},            {0x10001B00, "get sensor parameters"}};
-constexpr CommandStep kSummaryLong[] = {
-    {0x10000000, "query busy status"},  {0x10012B00, "get current user name and id"},
-    {0x10001500, "get product id"},     {0x10001F00, "get product model"},
-    {0x10002100, "get product name"},   {0x10002300, "get version number"},
-    {0x10002500, "get firmware date"},  {0x10002700, "get firmware time"},
-    {0x10000F00, "get rtc"},            {0x10001700, "get sn"},
-    {0x10001B00, "get sensor parameters"}, {0x10003500, "get password"},
-    {0x10012300, "get bump/cal interval"}};
+constexpr auto kSummaryShort = JoinSteps(
+    std::to_array<CommandStep>({{0x10000000, "query busy status"}}), kProductInfoSteps,
+    std::to_array<CommandStep>({
+        {0x10000F00, "get rtc"},
+        {0x10001700, "get sn"},
+        {0x10001B00, "get sensor parameters"},
+    }));
+constexpr auto kSummaryLong = JoinSteps(
+    std::to_array<CommandStep>({
+        {0x10000000, "query busy status"},
+        {0x10012B00, "get current user name and id"},
+    }), kProductInfoSteps,
+    std::to_array<CommandStep>({
+        {0x10000F00, "get rtc"},
+        {0x10001700, "get sn"},
+        {0x10001B00, "get sensor parameters"},
+        {0x10003500, "get password"},
+        {0x10012300, "get bump/cal interval"},
+    }));
 constexpr CommandStep kSerialNumberList[] = {{0x10000000, "query busy status"},
                                              {0x10001500, "get product id"},
                                              {0x10001700, "get sn"}};

@@ -30,18 +30,15 @@ constexpr std::size_t kChannelHeader = 11;  // code, channel, date, gas count
 constexpr std::size_t kGasBytes = 14;
 constexpr std::size_t kLocationAnswerLimit = 35;
 
-constexpr CommandStep kReadList[] = {{0x10000000, "query busy status"},
-                                     {0x10001500, "get product id"},
-                                     {0x10001F00, "get product model"},
-                                     {0x10002100, "get product name"},
-                                     {0x10002300, "get version number"},
-                                     {0x10002500, "get firmware date"},
-                                     {0x10002700, "get firmware time"},
-                                     {0x10000F00, "get rtc"},
-                                     {0x10001700, "get sn"},
-                                     {0x10003D00, "get hibernate timeout"},
-                                     {0x10004300, "get location name"},
-                                     {0x10003F00, "get the bitmap of gas channel"}};
+constexpr auto kReadList = JoinSteps(
+    std::to_array<CommandStep>({{0x10000000, "query busy status"}}), kProductInfoSteps,
+    std::to_array<CommandStep>({
+        {0x10000F00, "get rtc"},
+        {0x10001700, "get sn"},
+        {0x10003D00, "get hibernate timeout"},
+        {0x10004300, "get location name"},
+        {0x10003F00, "get the bitmap of gas channel"},
+    }));
 constexpr CommandStep kSettingsList[] = {{0x10016900, "get purge time"},
                                          {0x10016B00, "get bump time"},
                                          {0x10016D00, "get cali station funciton parameters"}};
