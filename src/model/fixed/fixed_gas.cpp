@@ -100,8 +100,7 @@ void FixedGas::RegisterCommands() {
   Bind(0x10001800, &F::SendSn, &F::ParseSetSn);
   Bind(0x10001B00, &F::SendSensorParameterQuery, &F::ParseSensorParameters);
   Bind(0x10001C00, &F::SendSensorParameters, &S::ParseSetSensorParameters);
-  Bind(kUidGetRunMode, &P::SendEmptyRequest, &P::ParseRunMode);
-  Bind(kUidSetRunMode, &P::SendRunMode, &P::ParseSetRunMode);
+  BindRunModeRows(HandlerMap());
   Bind(0x10003B00, &P::SendEmptyRequest, &S::ParseFeature);
   Bind(0x10003C00, &S::SendFeature, &S::ParseSetFeature);
   Bind(0x10010400, &F::SendPumpDuty, &F::ParsePumpSetting);

@@ -99,8 +99,7 @@ void HchoGas::RegisterCommands() {
   BindIdentityWriteRows(HandlerMap());
   BindClockRows(HandlerMap());
   Bind(0x10001300, &P::SendEmptyRequest, &P::ParseEncryptType);
-  Bind(0x10001D00, &P::SendEmptyRequest, &P::ParseRunMode);
-  Bind(0x10001E00, &P::SendRunMode, &P::ParseSetRunMode);
+  BindRunModeRows(HandlerMap());
   Bind(0x10FFF901, &P::SendEmptyRequest, &P::ParseSubCommandSetResult);
   // This family's own.
   Bind(0x10001800, &S::SendSn, &H::ParseSetSn);

@@ -29,23 +29,22 @@ constexpr CommandStep kReadSteps[] = {
     {0x10FFF304, "get datalog interval time"},
 };
 
-constexpr CommandStep kSettingsWriteSteps[] = {
-    {0x10001000, "set rtc of instrument"},
-    {0x10003600, "set password of instrument"},
-    {0x10010600, "set pump speed"},
-    {0x10010C00, "set backlight"},
-    {0x10011000, "set language"},
-    {0x10010E00, "set lcd contrast"},
-    {0x10003400, "set alarm setting"},
-    {0x10011400, "set alarm mode"},
-    {0x10011600, "set man down alarm"},
-    {0x10011800, "set sensitivity level"},
-    {0x10011A00, "set motionless time"},
-    {0x10011C00, "set warning time"},
-    {0x10FFF305, "set datalog interval time"},
-    {0x10004A00, "set temperature unit"},
-    {0x10012800, "set lcd rotate state"},
-};
+constexpr auto kSettingsWriteSteps = JoinSteps(
+    std::to_array<CommandStep>({
+        {0x10001000, "set rtc of instrument"},
+        {0x10003600, "set password of instrument"},
+        {0x10010600, "set pump speed"},
+        {0x10010C00, "set backlight"},
+        {0x10011000, "set language"},
+        {0x10010E00, "set lcd contrast"},
+        {0x10003400, "set alarm setting"},
+        {0x10011400, "set alarm mode"},
+    }), kManDownWriteSteps,
+    std::to_array<CommandStep>({
+        {0x10FFF305, "set datalog interval time"},
+        {0x10004A00, "set temperature unit"},
+        {0x10012800, "set lcd rotate state"},
+    }));
 
 constexpr CommandStep kSensorWriteSteps[] = {
     {0x10001C00, "set sensor parameters"},

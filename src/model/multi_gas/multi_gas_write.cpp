@@ -34,13 +34,9 @@ constexpr CommandStep kDatalogIntervalStep = {0x10FFF305, "set datalog interval 
 constexpr std::uint32_t kNoDatalogIntervalBit = 0x100;
 
 // Settings family 8 instruments do not have.
-constexpr CommandStep kCompactRemovedSettings[] = {
-    {0x10011600, "set man down alarm"},
-    {0x10011800, "set sensitivity level"},
-    {0x10011A00, "set motionless time"},
-    {0x10011C00, "set warning time"},
-    {0x10012800, "set lcd rotate state"},
-};
+constexpr auto kCompactRemovedSettings = JoinSteps(
+    kManDownWriteSteps,
+    std::to_array<CommandStep>({{0x10012800, "set lcd rotate state"}}));
 // Settings family 8 instruments always get.
 constexpr CommandStep kCompactAddedSettings[] = {
     {0x10015E00, "set time display format"},

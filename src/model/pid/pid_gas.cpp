@@ -66,25 +66,24 @@ const std::array<CommandStep, 26> PidGas::kReadSteps = JoinSteps(
         {0x10FFF304, "get datalog interval time"},
     }));
 
-const std::array<CommandStep, 17> PidGas::kWriteSteps = {{
-    {0x10001000, "set rtc of instrument"},
-    {0x10003600, "set password of instrument"},
-    {0x10010600, "set pump speed"},
-    {0x10010C00, "set backlight"},
-    {0x10010E00, "set lcd contrast"},
-    {0x10011000, "set language"},
-    {0x10003C00, "set feature"},
-    {0x10003400, "set alarm setting"},
-    {0x10011400, "set alarm mode"},
-    {0x10011600, "set man down alarm"},
-    {0x10011800, "set sensitivity level"},
-    {0x10011A00, "set motionless time"},
-    {0x10011C00, "set warning time"},
-    {0x10011200, "set measurement gas"},
-    {0x10011200, "set calibration gas"},
-    {0x10001C00, "set sensor parameters"},
-    {0x10FFF305, "set datalog interval time"},
-}};
+const std::array<CommandStep, 17> PidGas::kWriteSteps = JoinSteps(
+    std::to_array<CommandStep>({
+        {0x10001000, "set rtc of instrument"},
+        {0x10003600, "set password of instrument"},
+        {0x10010600, "set pump speed"},
+        {0x10010C00, "set backlight"},
+        {0x10010E00, "set lcd contrast"},
+        {0x10011000, "set language"},
+        {0x10003C00, "set feature"},
+        {0x10003400, "set alarm setting"},
+        {0x10011400, "set alarm mode"},
+    }), kManDownWriteSteps,
+    std::to_array<CommandStep>({
+        {0x10011200, "set measurement gas"},
+        {0x10011200, "set calibration gas"},
+        {0x10001C00, "set sensor parameters"},
+        {0x10FFF305, "set datalog interval time"},
+    }));
 
 PidGas::PidGas() {
   PidGas::RegisterCommands();
@@ -128,8 +127,7 @@ void PidGas::RegisterPidCommands() {
   BindIdentityWriteRows(HandlerMap());
   BindClockRows(HandlerMap());
   Bind(0x10001300, &P::SendEmptyRequest, &P::ParseEncryptType);
-  Bind(0x10001D00, &P::SendEmptyRequest, &P::ParseRunMode);
-  Bind(0x10001E00, &P::SendRunMode, &P::ParseSetRunMode);
+  BindRunModeRows(HandlerMap());
   // Single-gas configuration.
   Bind(0x10000100, &P::SendEmptyRequest, &S::ParseInstalledSensorList);
   Bind(0x10001700, &P::SendEmptyRequest, &G::ParseSn);

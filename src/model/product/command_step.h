@@ -31,3 +31,12 @@ inline constexpr std::array<CommandStep, 6> kProductInfoSteps = {{
     {0x10002500, "get firmware date"},
     {0x10002700, "get firmware time"},
 }};
+
+// The man-down alarm settings of the instruments that have a motion sensor: on or off,
+// sensitivity, motionless time and warning time.
+inline constexpr std::array<CommandStep, 4> kManDownWriteSteps = {{
+    {0x10011600, "set man down alarm"},
+    {0x10011800, "set sensitivity level"},
+    {0x10011A00, "set motionless time"},
+    {0x10011C00, "set warning time"},
+}};

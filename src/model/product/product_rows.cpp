@@ -24,3 +24,9 @@ void BindClockRows(CommandHandlerMap& map) {
   map[0x10000F00] = {&P::SendEmptyRequest, &P::ParseRtc};
   map[0x10001000] = {&P::SendRtc, &P::ParseSetRtc};
 }
+
+void BindRunModeRows(CommandHandlerMap& map) {
+  using P = Product;
+  map[0x10001D00] = {&P::SendEmptyRequest, &P::ParseRunMode};
+  map[0x10001E00] = {&P::SendRunMode, &P::ParseSetRunMode};
+}

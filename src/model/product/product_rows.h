@@ -11,3 +11,5 @@ void BindIdentityQueryRows(CommandHandlerMap& map);
 void BindIdentityWriteRows(CommandHandlerMap& map);
 // get and set the clock
 void BindClockRows(CommandHandlerMap& map);
+// get and set the running mode
+void BindRunModeRows(CommandHandlerMap& map);
