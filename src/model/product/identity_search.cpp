@@ -17,12 +17,11 @@ namespace {
 constexpr unsigned kTextInBootloader = 179;
 constexpr std::size_t kRecordSnChars = 12;
 
-// An instrument text field, up to its terminator, as UTF-8.
-std::string Narrow(const char* text, std::size_t size) {
+}  // namespace
+
+std::string InstrumentText(const char* text, std::size_t size) {
   return LegacyCodePage::Configured().ToUtf8(std::string_view(text, strnlen(text, size)));
 }
-
-}  // namespace
 
 std::string SearchLabelText(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](char c) {
@@ -36,8 +35,8 @@ std::string SearchLabel(const Product& model, bool bootloader) {
     return SearchLabelText(std::string(InstrumentId::GetModelName(model.GetInstrumentId())) + " - " +
                            GetCommonUtils().LoadUiText(kTextInBootloader));
   }
-  return SearchLabelText(Narrow(model.GetProductName(), Product::kProductNameSize) + " - " +
-                         Narrow(model.GetProductSn(), Product::kSerialNumberSize));
+  return SearchLabelText(InstrumentText(model.GetProductName(), Product::kProductNameSize) + " - " +
+                         InstrumentText(model.GetProductSn(), Product::kSerialNumberSize));
 }
 
 bool RunIdentitySearch(Product& model, SearchSink* sink, bool bootloader, const IdentitySearchRule& rule,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -10,6 +11,8 @@ class Product;
 // The device list's label of a searched instrument, upper case: its model name and "in boot
 // loader", or its product name and serial number.
 std::string SearchLabel(const Product& model, bool bootloader);
+// An instrument's narrow text field, up to its terminator, as UTF-8.
+std::string InstrumentText(const char* text, std::size_t size);
 // The label for a found device: `text` upper case (ASCII letters only, as the list shows it).
 std::string SearchLabelText(std::string text);
 

@@ -182,6 +182,8 @@ class SingleGas : public Product, private BootLoader::Host {
   // Milliseconds of the link's clock, wrapping as a 32-bit tick count does.
   std::uint32_t CurrentTick();
   bool EnsureConnection();
+  // Runs `list` on a woken link; a success counts as the instrument's last activity.
+  bool RunListAwake(std::span<const CommandStep> list);
 
   // ---- lists ----
   void ClearUnsupportedCommands() { unsupported_.clear(); }

@@ -6,7 +6,6 @@
 
 #include "model/product/identity_search.h"
 #include "model/single_gas/single_gas.h"
-#include "platform/legacy_code_page.h"
 #include "protocol/convert_helper.h"
 #include "protocol/instrument_id.h"
 #include "utils/kivrel/kvcommon.h"
@@ -20,11 +19,7 @@ constexpr std::int16_t kSingleGasUserModel = 1;
 // An instrument's or the database's narrow text, up to its terminator, as UTF-8.
 template <std::size_t N>
 std::string Widen(const std::array<char, N>& field) {
-  return LegacyCodePage::Configured().ToUtf8(std::string_view(field.data(), strnlen(field.data(), N)));
-}
-
-std::string Widen(const char* text, std::size_t size) {
-  return LegacyCodePage::Configured().ToUtf8(std::string_view(text, strnlen(text, size)));
+  return InstrumentText(field.data(), N);
 }
 
 template <std::size_t N>
@@ -94,12 +89,12 @@ bool SingleGas::Search(bool bootloader) {
     return false;
   }
 
-  const std::string productName = Widen(GetProductName(), kProductNameSize);
+  const std::string productName = InstrumentText(GetProductName(), kProductNameSize);
   std::string label;
   if ((GetInstrumentId() >> 16) != kLineWithoutUser && IsCurrentUserSupported()) {
     if (const auto userName = FindCurrentUserName()) label = productName + " - " + *userName;
   }
-  if (label.empty()) label = productName + " - " + Widen(GetProductSn(), kSerialNumberSize);
+  if (label.empty()) label = productName + " - " + InstrumentText(GetProductSn(), kSerialNumberSize);
 
   record.label = SearchLabelText(label);
   std::memcpy(record.serialNumber.data(), GetProductSn(),

@@ -144,17 +144,15 @@ bool SingleGas::QueryBusyStatus() {
   return true;
 }
 
-bool SingleGas::QueryProductId() {
-  if (!EnsureConnection() || ExecuteCommandList(kProductIdQuery) != kProductOk) return false;
+bool SingleGas::RunListAwake(std::span<const CommandStep> list) {
+  if (!EnsureConnection() || ExecuteCommandList(list) != kProductOk) return false;
   SetLastActivityTick(CurrentTick());
   return true;
 }
 
-bool SingleGas::ReadProductId() {
-  if (!EnsureConnection() || ExecuteCommandList(kProductIdList) != kProductOk) return false;
-  SetLastActivityTick(CurrentTick());
-  return true;
-}
+bool SingleGas::QueryProductId() { return RunListAwake(kProductIdQuery); }
+
+bool SingleGas::ReadProductId() { return RunListAwake(kProductIdList); }
 
 bool SingleGas::ReadSerialNumber() {
   if (!IsSerialSingleGasLink()) return ExecuteCommandList(kSerialNumberList) == kProductOk;
@@ -251,13 +249,7 @@ bool SingleGas::WriteRtcAndSensorParameters() {
   return true;
 }
 
-bool SingleGas::WriteDefaultConfiguration() {
-  if (!EnsureConnection() || ExecuteCommandList(kDefaultConfiguration) != kProductOk) {
-    return false;
-  }
-  SetLastActivityTick(CurrentTick());
-  return true;
-}
+bool SingleGas::WriteDefaultConfiguration() { return RunListAwake(kDefaultConfiguration); }
 
 bool SingleGas::PowerOff() {
   if (!EnsureConnection()) return false;

@@ -8,8 +8,8 @@
 
 #include "model/diffusion/mul_diffu_gas.h"
 #include "model/multi_gas/multi_gas.h"
+#include "model/product/identity_search.h"
 #include "model/station/cal_station.h"
-#include "platform/legacy_code_page.h"
 #include "protocol/instrument_id.h"
 #include "utils/kivrel/kvcommon.h"
 
@@ -21,18 +21,6 @@ constexpr std::uint32_t kDiffusionStationId = 0x42F00;
 constexpr int kPositionLabelFamily = 7;
 constexpr int kDiffusionPositionLabelFamily = 16;
 constexpr std::size_t kDockedMultiGasUserChars = 12;
-
-std::string UpperCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  });
-  return text;
-}
-
-// An instrument's narrow text, up to its terminator, as UTF-8.
-std::string Widen(const char* text, std::size_t size) {
-  return LegacyCodePage::Configured().ToUtf8(std::string_view(text, strnlen(text, size)));
-}
 
 template <std::size_t N>
 void CopyCut(std::array<char, N>& field, const char* text) {
@@ -49,14 +37,14 @@ std::string CalStation::StationLabel(bool bootloader) const {
     name = InstrumentId::GetModelName(GetInstrumentId());
     tail = GetCommonUtils().LoadUiText(kTextInBootloader);
   } else {
-    name = Widen(GetProductName(), kProductNameSize);
-    tail = locationText_[0] != 0 ? Widen(locationText_.data(), locationText_.size())
-                                 : Widen(GetProductSn(), kSerialNumberSize);
+    name = InstrumentText(GetProductName(), kProductNameSize);
+    tail = locationText_[0] != 0 ? InstrumentText(locationText_.data(), locationText_.size())
+                                 : InstrumentText(GetProductSn(), kSerialNumberSize);
   }
   const std::uint32_t id = GetInstrumentId() & ~0xF0u;
   if (id == kPumpStationId) name += " Pump";
   if (id == kDiffusionStationId) name += " Diffusion";
-  return UpperCase(name + " - " + tail);
+  return SearchLabelText(name + " - " + tail);
 }
 
 bool CalStation::Search(bool bootloader) {
@@ -122,8 +110,7 @@ bool CalStation::ProbeDockedPositions(DeviceRecord& record) {
         if (SetRelayOff() == 0) LOG(INFO) << "stop relay failed";
         continue;
       }
-      docked.label = UpperCase(std::string(InstrumentId::GetModelName(probe->GetInstrumentId())) + " - " +
-                               GetCommonUtils().LoadUiText(kTextInBootloader));
+      docked.label = SearchLabel(*probe, true);
       docked.bootloader = 1;
     }
     docked.modelFamily = probe->GetModelFamily();
@@ -174,8 +161,8 @@ bool CalStation::TryDockedBootloader(DockedKind kind, Product& probe) {
 void CalStation::FillDockedRecord(DockedKind kind, Product& probe, const std::string& positionName,
                                   SubDeviceRecord& docked) const {
   const int family = GetModelFamily();
-  const std::string name = Widen(probe.GetProductName(), kProductNameSize);
-  const std::string serial = Widen(probe.GetProductSn(), kSerialNumberSize);
+  const std::string name = InstrumentText(probe.GetProductName(), kProductNameSize);
+  const std::string serial = InstrumentText(probe.GetProductSn(), kSerialNumberSize);
   CopyCut(docked.serialNumber, probe.GetProductSn());
   switch (kind) {
     case DockedKind::kSingleGas: {
@@ -212,5 +199,5 @@ void CalStation::FillDockedRecord(DockedKind kind, Product& probe, const std::st
     }
     case DockedKind::kNone: break;
   }
-  docked.label = UpperCase(docked.label);
+  docked.label = SearchLabelText(docked.label);
 }
