@@ -111,16 +111,8 @@ void CDlgGX900::RefreshGeneral() {
   } else {
     cfg_->ShowPolicyGroup(false);
   }
-  const bool features = product_->IsFeatureRead();
-  cfg_->ResetFastStartup(features);
-  cfg_->ResetZeroCalOnStartup(features);
-  if (!features) return;
-  const std::uint32_t feature = product_->GetFeature();
-  cfg_->SetFastStartup((feature & 0x01) != 0);
-  cfg_->SetZeroCalOnStartup((feature & 0x02) != 0);
-  cfg_->SetPumpTestOnStartup((feature & 0x80) != 0);
-  cfg_->SetThreePointCalSupported(product_->GetCapabilityFlag2() != 0);
-  cfg_->SetThreePointCalEnabled((feature & 0x10) != 0);
+  cfg_->SetPumpedFeatures(product_->IsFeatureRead(), product_->GetFeature(), product_->GetCapabilityFlag2() != 0);
+  if (!product_->IsFeatureRead()) return;
   cfg_->ShowInertO2Mode(product_->IsFeatureBit200Set(), product_->IsFeatureBit100Set());
 }
 
@@ -135,13 +127,7 @@ void CDlgGX900::RefreshDisplayAndAlarm() {
   cfg_->SetManDownSensitivity(product_->GetSensitivityLevel());
   cfg_->SetMotionlessTimeText(QString::number(product_->GetManDownMotionlessTime()));
   cfg_->SetWarningTimeText(QString::number(product_->GetManDownWarningTime()));
-  const bool confidence = product_->IsConfidenceLedRead();
-  cfg_->EnableConfidenceInterval(confidence);
-  if (confidence) {
-    cfg_->SetConfidenceInterval(product_->GetConfidenceLedInterval());
-  } else {
-    cfg_->SetConfidenceIntervalText(QString());
-  }
+  cfg_->ShowConfidenceInterval(product_->IsConfidenceLedRead(), product_->GetConfidenceLedInterval());
   cfg_->SetDiagnosticEnable(product_->GetDiagnosticUiState());
   cfg_->SetWireless(product_->GetWirelessChannelEntry(0), product_->GetCommunicationChannel());
   cfg_->SetDatalogInterval(product_->GetDatalogInterval());

@@ -18,21 +18,15 @@
 namespace {
 
 constexpr int kNotForThisModelText = 296;
-constexpr int kSensorsDifferText = 339;
-constexpr int kUserGasEnableText = 340;
-constexpr int kDeviceSettingText = 341;
-constexpr int kSummaryText = 342;
-constexpr int kSensorSettingsText = 343;
-constexpr int kUserGasSettingsText = 344;
 
 // The public sections of device settings in load order. A template without `policy` loads as
 // one without `threepoint` does: instruments without the policy function never write it.
 constexpr TemplateSectionRule kPublicRules[] = {
-    {"public/general", kDeviceSettingText, false},
-    {"public/hardware", kDeviceSettingText, false},
-    {"public/alarm", kDeviceSettingText, false},
-    {"public/policy", kDeviceSettingText, true},
-    {"public/threepoint", kDeviceSettingText, true},
+    {"public/general", CMultiGasViewHost::kDeviceSettingText, false},
+    {"public/hardware", CMultiGasViewHost::kDeviceSettingText, false},
+    {"public/alarm", CMultiGasViewHost::kDeviceSettingText, false},
+    {"public/policy", CMultiGasViewHost::kDeviceSettingText, true},
+    {"public/threepoint", CMultiGasViewHost::kDeviceSettingText, true},
 };
 
 }  // namespace

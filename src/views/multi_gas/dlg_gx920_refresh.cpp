@@ -99,13 +99,7 @@ void CDlgGX920::RefreshGeneral() {
 }
 
 void CDlgGX920::RefreshDisplayAndAlarm() {
-  const bool confidence = product_->IsConfidenceLedIntervalRead();
-  cfg_->EnableConfidenceInterval(confidence);
-  if (confidence) {
-    cfg_->SetConfidenceInterval(product_->GetConfidenceLedInterval());
-  } else {
-    cfg_->SetConfidenceIntervalText(QString());
-  }
+  cfg_->ShowConfidenceInterval(product_->IsConfidenceLedIntervalRead(), product_->GetConfidenceLedInterval());
   cfg_->SetBacklight(product_->GetBacklightMode());
   cfg_->SetLcdContrast(product_->GetLcdContrast());
   cfg_->SetAlarmLatched(product_->GetAlarmModel());

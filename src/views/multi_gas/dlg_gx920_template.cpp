@@ -18,19 +18,14 @@
 namespace {
 
 constexpr int kNotForThisDeviceText = 297;
-constexpr int kSensorsDifferText = 339;
-constexpr int kDeviceSettingText = 341;
-constexpr int kSummaryText = 342;
-constexpr int kSensorSettingsText = 343;
-constexpr int kUserGasSettingsText = 344;
 
 // The public sections of device settings in load order. Instruments without the policy function
 // never write `policy`; a template without it loads.
 constexpr TemplateSectionRule kPublicRules[] = {
-    {"public/general", kDeviceSettingText, false},
-    {"public/hardware", kDeviceSettingText, false},
-    {"public/alarm", kDeviceSettingText, false},
-    {"public/policy", kDeviceSettingText, true},
+    {"public/general", CMultiGasViewHost::kDeviceSettingText, false},
+    {"public/hardware", CMultiGasViewHost::kDeviceSettingText, false},
+    {"public/alarm", CMultiGasViewHost::kDeviceSettingText, false},
+    {"public/policy", CMultiGasViewHost::kDeviceSettingText, true},
 };
 
 }  // namespace

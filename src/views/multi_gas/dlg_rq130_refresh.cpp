@@ -54,24 +54,8 @@ void CDlgRQ130::RefreshIdentity() {
 void CDlgRQ130::RefreshGeneral() {
   cfg_->SetTemperatureUnit(product_->GetTemperatureUnit());
   if (cfg_->SetPumpControlsForInstrument(product_->GetInstrumentId())) cfg_->SetPumpSpeed(product_->GetPumpSpeed());
-  const bool features = product_->IsFeatureRead();
-  cfg_->ResetFastStartup(features);
-  cfg_->ResetZeroCalOnStartup(features);
-  if (features) {
-    const std::uint32_t feature = product_->GetFeature();
-    cfg_->SetFastStartup((feature & 0x01) != 0);
-    cfg_->SetZeroCalOnStartup((feature & 0x02) != 0);
-    cfg_->SetPumpTestOnStartup((feature & 0x80) != 0);
-    cfg_->SetThreePointCalSupported(product_->GetCapabilityFlag2() != 0);
-    cfg_->SetThreePointCalEnabled((feature & 0x10) != 0);
-  }
-  const bool confidence = product_->IsConfidenceLedRead();
-  cfg_->EnableConfidenceInterval(confidence);
-  if (confidence) {
-    cfg_->SetConfidenceInterval(product_->GetConfidenceLedInterval());
-  } else {
-    cfg_->SetConfidenceIntervalText(QString());
-  }
+  cfg_->SetPumpedFeatures(product_->IsFeatureRead(), product_->GetFeature(), product_->GetCapabilityFlag2() != 0);
+  cfg_->ShowConfidenceInterval(product_->IsConfidenceLedRead(), product_->GetConfidenceLedInterval());
 }
 
 // Display, languages, alarm, wireless, datalog and what the user may edit.

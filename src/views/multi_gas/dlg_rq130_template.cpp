@@ -18,11 +18,6 @@
 namespace {
 
 constexpr int kNotForThisDeviceText = 297;
-constexpr int kSensorsDifferText = 339;
-constexpr int kUserGasEnableText = 340;
-constexpr int kDeviceSettingText = 341;
-constexpr int kSensorSettingsText = 343;
-constexpr int kUserGasSettingsText = 344;
 
 constexpr const char* kPublicSections[] = {"public/general", "public/hardware", "public/alarm"};
 

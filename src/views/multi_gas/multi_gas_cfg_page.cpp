@@ -584,6 +584,26 @@ void CMultiGasCfgPage::ResetZeroCalOnStartup(bool enable) {
   zeroCal_->setEnabled(enable);
 }
 
+void CMultiGasCfgPage::ShowConfidenceInterval(bool read, int value) {
+  EnableConfidenceInterval(read);
+  if (read) {
+    SetConfidenceInterval(value);
+  } else {
+    SetConfidenceIntervalText(QString());
+  }
+}
+
+void CMultiGasCfgPage::SetPumpedFeatures(bool read, std::uint32_t feature, bool threePointSupported) {
+  ResetFastStartup(read);
+  ResetZeroCalOnStartup(read);
+  if (!read) return;
+  SetFastStartup((feature & 0x01) != 0);
+  SetZeroCalOnStartup((feature & 0x02) != 0);
+  SetPumpTestOnStartup((feature & 0x80) != 0);
+  SetThreePointCalSupported(threePointSupported);
+  SetThreePointCalEnabled((feature & 0x10) != 0);
+}
+
 void CMultiGasCfgPage::SetMustBump(int value) {
   mustBump_->setEnabled(true);
   mustBump_->setChecked(value != 0);

@@ -240,6 +240,10 @@ class CMultiGasCfgPage : public CCfgFieldPage, public SensorPageHost, public Sen
   void SetCalibrationDueLock(int value);
   void ResetFastStartup(bool show);
   void ResetZeroCalOnStartup(bool enable);
+  // The pumped models' feature word: fast startup (0x01), zero calibration (0x02) and pump test
+  // (0x80) on startup and the 3-point calibration (0x10, offered when supported). Unread, the
+  // startup boxes are cleared and the rest stays.
+  void SetPumpedFeatures(bool read, std::uint32_t feature, bool threePointSupported);
   void SetMustBump(int value);
   void SetMustCalibration(int value);
   void SetPolicyChecks(bool mustBump, bool bumpLock, bool mustCal, bool calLock);
@@ -257,6 +261,8 @@ class CMultiGasCfgPage : public CCfgFieldPage, public SensorPageHost, public Sen
   void ShowFactoryIdentity(bool factoryMode);
   void SetConfidenceInterval(int value);
   void SetConfidenceIntervalText(const QString& text);
+  // The heartbeat interval as read: editable with its value, else disabled and empty.
+  void ShowConfidenceInterval(bool read, int value);
   void SetDatalogInterval(std::uint16_t value);
   void SetSyncTimeMode(int mode);
   void SetSyncTime(int value);

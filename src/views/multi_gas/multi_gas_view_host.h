@@ -126,6 +126,13 @@ class CMultiGasViewHost : public DeviceView, public MultiGasCfgHost {
                            std::string& statusText);
 
   // ---- configuration templates ----
+  // What a template load says when a part of it fails.
+  static constexpr int kSensorsDifferText = 339;
+  static constexpr int kUserGasEnableText = 340;
+  static constexpr int kDeviceSettingText = 341;
+  static constexpr int kSummaryText = 342;
+  static constexpr int kSensorSettingsText = 343;
+  static constexpr int kUserGasSettingsText = 344;
   // The template lists exactly the sensors of the page's sensor pages (id, type and channel).
   static bool TemplateHasSensorsOf(const tinyxml2::XMLDocument& document, const CMultiGasCfgPage& cfg);
   // The user-gas page's gases, numbered 1 to n, as `user_gas_item`s of a new `user_gas` below

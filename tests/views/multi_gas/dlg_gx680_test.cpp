@@ -26,6 +26,7 @@
 #include "support/widget_test_app.h"
 #include "views/multi_gas/dlg_gx680.h"
 #include "views/multi_gas/dlg_gx680_cfg.h"
+#include "views/multi_gas/multi_gas_view_fakes.h"
 #include "views/multi_gas/pid_lamp_gas_list.h"
 #include "views/pages/bump_cal_page.h"
 #include "views/pages/datalog_page.h"
@@ -37,17 +38,14 @@
 
 namespace {
 
-using Texts = std::vector<std::string>;
+using multi_gas_view_fakes::CallLog;
+using multi_gas_view_fakes::Texts;
+using multi_gas_view_fakes::ViewFixtureBase;
 
 constexpr std::uint32_t kGx680 = 0xA0001;  // 10.6 eV lamp
 constexpr std::uint32_t kGx686 = 0xA0006;  // 9.8 eV lamp
 constexpr std::uint32_t kGx685 = 0xA0005;
 constexpr std::uint32_t kPpm = 2;
-
-struct CallLog {
-  Texts calls;
-  void Log(const std::string& what) { calls.push_back(what); }
-};
 
 class FakeUserGasPage : public UserGasPage {
  public:
@@ -174,32 +172,15 @@ struct ReadPid {
   PidGasReadState state;
 };
 
-struct ViewFixture {
+struct ViewFixture : ViewFixtureBase<ViewFixture> {
   explicit ViewFixture(CDlgGX680::Settings settings = {}) : pages(log), view(nullptr, settings) {
     view.SetHost(&host);
     host.prompt.AllowMessages();
   }
-  void Refresh(PidGas& gas) {
-    view.AttachProduct(nullptr, &gas);
-    view.RefreshFromProduct();
-  }
-  QStringList Tabs() const {
-    QStringList texts;
-    for (int i = 0; i < view.TabBar()->count(); ++i) texts << view.TabBar()->tabText(i);
-    return texts;
-  }
-  void ClickTab(int type) {
-    const int index = view.FindTabIndex(type);
-    ASSERT_LT(index, view.TabBar()->count());
-    view.TabBar()->setCurrentIndex(index);  // as the user's click or key
-  }
-  template <class T = QWidget>
-  T* Id(int id) {
-    return FindById<T>(view.Config(), id);
-  }
   QComboBox* Combo(int id) { return Id<QComboBox>(id); }
   QString TextOf(int id) { return Id<QLineEdit>(id)->text(); }
   void SetText(int id, const QString& text) { Id<QLineEdit>(id)->setText(text); }
+  // The family's own live page, which logs its columns.
   FakeLivePage* Live() { return static_cast<FakeLivePage*>(view.LiveReadings()); }
   FakeUserGasPage* UserGasPageOf() { return static_cast<FakeUserGasPage*>(view.UserGas()); }
   bool Apply(std::string& status) { return view.ApplyToProduct(status); }

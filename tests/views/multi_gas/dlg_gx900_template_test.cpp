@@ -34,6 +34,8 @@
 #include "views/form_state.h"
 #include "views/multi_gas/dlg_gx900.h"
 #include "views/multi_gas/dlg_gx900_cfg.h"
+#include "views/multi_gas/multi_gas_view_fakes.h"
+#include "views/multi_gas/template_test_fixture.h"
 #include "views/multi_gas/template_xml_edits.h"
 #include "views/pages/user_gas_page.h"
 #include "vornedlg/ui_text.h"
@@ -43,7 +45,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace template_xml_edits;
 
-constexpr char kPassword[] = "7E3A1A7E-ABCD-4EF0-9123-456789ABCDEF";
+using template_test_fixture::Gas;
+using template_test_fixture::ItemKeys;
+using template_test_fixture::kPassword;
+
 constexpr std::uint32_t kInstrument = 0x00040002;
 constexpr std::uint32_t kCo = 0xFFFE0001;
 constexpr std::uint32_t kO2 = 0xFFFE0003;
@@ -51,28 +56,12 @@ constexpr std::uint32_t kPid = 0xFFFE0006;
 
 constexpr auto Record = SensorPageRecord;
 
-GasRecord Gas(std::uint16_t id, std::u16string_view name, float weight) {
-  GasRecord gas{};
-  gas.gasId = id;
-  std::copy(name.begin(), name.end(), gas.name);
-  gas.molecularWeight = weight;
-  gas.cf106 = 1.5f;
-  gas.high = 50000;
-  gas.span = 100000;
-  return gas;
-}
-
-struct TestMultiGas : MultiGas {
-  void SetVersion(const char* text) { std::strcpy(MutableVersionNumber(), text); }
-  void SetSerial(const char* text) { std::strcpy(MutableProductSn(), text); }
-};
+using multi_gas_view_fakes::TestMultiGas;
 
 enum class Kind { kCoO2, kCoPidWithGases };
 
-struct Fixture {
-  explicit Fixture(Kind kind = Kind::kCoO2) : state(gas) {
-    EXPECT_TRUE(AppRegistry().Set(FilePassword::kGroup, FilePassword::kKey, kPassword));
-    cipher.SetPassword(kPassword);
+struct Fixture : template_test_fixture::TemplateFixture<Fixture> {
+  explicit Fixture(Kind kind = Kind::kCoO2) : TemplateFixture(kInstrument), state(gas) {
     view.SetHost(&host);
     host.userTables = [this] { return std::make_unique<MemoryUserTable>(users); };
     gas.SetInstrumentId(kInstrument);
@@ -101,37 +90,8 @@ struct Fixture {
     view.RefreshFromProduct();
     view.Config()->SetIdentity("TANK 4", "GX-9", "MGSIM0000011", "0.0.10.0");
   }
-  fs::path Path(const char* name = "t.kcd") const { return dir.path() / name; }
-
   QStringList Run(const std::function<void()>& action) { return RunShowingMessages(host.prompt, action); }
-  QStringList Save(const fs::path& path) { return SaveTemplateAs(host.prompt, path, [this] { view.SaveTemplate(); }); }
-  QStringList Load(const fs::path& path) { return LoadTemplateFrom(host.prompt, path, [this] { view.LoadTemplate(); }); }
-  std::vector<std::uint8_t> Plaintext(const fs::path& path) {
-    std::vector<std::uint8_t> plain;
-    EXPECT_TRUE(cipher.DecryptFile(plain, path));
-    return plain;
-  }
-  std::string Xml(const fs::path& path) {
-    tinyxml2::XMLDocument document;
-    const auto result = TemplateContainer(cipher).Load(path, {}, document);
-    EXPECT_EQ(result.status, TemplateContainer::LoadStatus::kLoaded);
-    return result.xmlText;
-  }
-  // The saved template's XML changed by edit, written for the instrument id.
-  fs::path Variant(const std::string& xml, const std::function<void(tinyxml2::XMLDocument&)>& edit,
-                   std::uint32_t id = kInstrument, const char* name = "variant.kcd") {
-    tinyxml2::XMLDocument document;
-    EXPECT_EQ(document.Parse(xml.c_str()), tinyxml2::XML_SUCCESS);
-    edit(document);
-    EXPECT_TRUE(TemplateContainer(cipher).Save(Path(name), id, document));
-    return Path(name);
-  }
-  std::map<std::string, std::string> Pages() { return FormState(&view); }
 
-  bool app = (TestApp(), true);
-  TempDir dir;
-  FileCipher cipher;
-  RecordingViewHost host;
   UserRows users;
   TestMultiGas gas;
   MultiGasReadState state;
@@ -139,16 +99,6 @@ struct Fixture {
 };
 
 std::string ScriptItems(const fs::path& file) { return TemplateScriptItems(file, kPassword); }
-
-// "parent key" of each item line of the script, in order.
-std::vector<std::string> ItemKeys(const std::string& scriptOut) {
-  std::vector<std::string> keys;
-  std::istringstream lines(scriptOut);
-  std::string line;
-  std::getline(lines, line);  // id, length, digest kind
-  while (std::getline(lines, line)) keys.push_back(line.substr(0, line.find('=')));
-  return keys;
-}
 
 TEST(Gx900Template, SaveLoadSaveGivesTheSameFileInTheTablesOrder) {
   Fixture f(Kind::kCoPidWithGases);

@@ -58,31 +58,12 @@ struct ReadModel {
   MultiGasReadState state;
 };
 
-struct ViewFixture {
+struct ViewFixture : ViewFixtureBase<ViewFixture> {
   explicit ViewFixture(CDlgGX900::Settings settings = {}, std::vector<std::string> missing = {})
       : pages(log, std::move(missing)), view(nullptr, settings) {
     view.SetHost(&host);
     host.userTables = [this] { return std::make_unique<MemoryUserTable>(users); };
   }
-  void Refresh(MultiGas& gas) {
-    view.AttachProduct(nullptr, &gas);
-    view.RefreshFromProduct();
-  }
-  QStringList Tabs() const {
-    QStringList texts;
-    for (int i = 0; i < view.TabBar()->count(); ++i) texts << view.TabBar()->tabText(i);
-    return texts;
-  }
-  void ClickTab(int type) {
-    const int index = view.FindTabIndex(type);
-    ASSERT_LT(index, view.TabBar()->count());
-    view.TabBar()->setCurrentIndex(index);  // as the user's click or key
-  }
-  template <class T = QWidget>
-  T* Id(int id) {
-    return FindById<T>(view.Config(), id);
-  }
-  FakeLivePage* Live() { return static_cast<FakeLivePage*>(view.LiveReadings()); }
 
   CallLog log;
   FakePages pages;

@@ -31,6 +31,8 @@
 #include "views/form_state.h"
 #include "views/multi_gas/dlg_gx920.h"
 #include "views/multi_gas/dlg_gx920_cfg.h"
+#include "views/multi_gas/template_test_fixture.h"
+#include "views/multi_gas/template_xml_edits.h"
 #include "views/pages/user_gas_page.h"
 #include "vornedlg/ui_text.h"
 
@@ -38,7 +40,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kPassword[] = "7E3A1A7E-ABCD-4EF0-9123-456789ABCDEF";
+using namespace template_xml_edits;
+using template_test_fixture::ItemKeys;
+using template_test_fixture::kPassword;
+
 constexpr std::uint32_t kWithSummaryRows = 0x00120002;
 constexpr std::uint32_t kFamily22 = 0x00170000;
 constexpr std::uint32_t kCo = 0xFFFE0001;
@@ -49,11 +54,9 @@ struct TestDiffusion : MulDiffuGas {
   void SetSerial(const char* text) { std::strcpy(MutableProductSn(), text); }
 };
 
-struct Fixture {
+struct Fixture : template_test_fixture::TemplateFixture<Fixture> {
   explicit Fixture(std::uint32_t id = kWithSummaryRows, CDlgGX920::Settings settings = {})
-      : state(gas), view(nullptr, "CDlgGX920", settings) {
-    EXPECT_TRUE(AppRegistry().Set(FilePassword::kGroup, FilePassword::kKey, kPassword));
-    cipher.SetPassword(kPassword);
+      : TemplateFixture(id), state(gas), view(nullptr, "CDlgGX920", settings) {
     view.SetHost(&host);
     host.userTables = [this] { return std::make_unique<MemoryUserTable>(users); };
     gas.SetInstrumentId(id);
@@ -75,87 +78,16 @@ struct Fixture {
     view.RefreshFromProduct();
     view.Config()->SetIdentity("TANK 4", "GX-920", "GXD000000001", "0.0.10.0");
   }
-  fs::path Path(const char* name = "t.kcd") const { return dir.path() / name; }
-  QStringList Save(const fs::path& path) { return SaveTemplateAs(host.prompt, path, [this] { view.SaveTemplate(); }); }
-  QStringList Load(const fs::path& path) { return LoadTemplateFrom(host.prompt, path, [this] { view.LoadTemplate(); }); }
-  std::vector<std::uint8_t> Plaintext(const fs::path& path) {
-    std::vector<std::uint8_t> plain;
-    EXPECT_TRUE(cipher.DecryptFile(plain, path));
-    return plain;
-  }
-  std::string Xml(const fs::path& path) {
-    tinyxml2::XMLDocument document;
-    const auto result = TemplateContainer(cipher).Load(path, {}, document);
-    EXPECT_EQ(result.status, TemplateContainer::LoadStatus::kLoaded);
-    return result.xmlText;
-  }
-  fs::path Variant(const std::string& xml, const std::function<void(tinyxml2::XMLDocument&)>& edit, std::uint32_t id,
-                   const char* name = "variant.kcd") {
-    tinyxml2::XMLDocument document;
-    EXPECT_EQ(document.Parse(xml.c_str()), tinyxml2::XML_SUCCESS);
-    edit(document);
-    EXPECT_TRUE(TemplateContainer(cipher).Save(Path(name), id, document));
-    return Path(name);
-  }
-  std::map<std::string, std::string> Pages() { return FormState(&view); }
-  template <class T = QWidget>
-  T* Id(int id) {
-    return FindById<T>(view.Config(), id);
-  }
 
-  bool app = (TestApp(), true);
-  TempDir dir;
-  FileCipher cipher;
-  RecordingViewHost host;
   UserRows users;
   TestDiffusion gas;
   MulDiffuGasReadState state;
   CDlgGX920 view;
 };
 
-QStringList Texts(std::initializer_list<int> ids) {
-  QStringList texts;
-  for (const int id : ids) texts << UiText(id);
-  return texts;
-}
-
-using Names = std::vector<const char*>;
-
-tinyxml2::XMLElement* Path(tinyxml2::XMLDocument& document, const Names& names) {
-  tinyxml2::XMLElement* at = document.FirstChildElement("template");
-  for (const char* name : names) at = at != nullptr ? at->FirstChildElement(name) : nullptr;
-  return at;
-}
-
-tinyxml2::XMLElement* Value(tinyxml2::XMLElement* parent, const char* key) {
-  for (tinyxml2::XMLElement* item = parent->FirstChildElement("item"); item != nullptr;
-       item = item->NextSiblingElement("item")) {
-    const char* name = item->FirstChildElement("name")->GetText();
-    if (name != nullptr && std::strcmp(name, key) == 0) return item->FirstChildElement("value");
-  }
-  ADD_FAILURE() << "no item " << key;
-  static tinyxml2::XMLDocument scratch;
-  return scratch.NewElement("value");
-}
-
-void Remove(tinyxml2::XMLDocument& document, const Names& names) {
-  tinyxml2::XMLElement* element = Path(document, names);
-  ASSERT_NE(element, nullptr);
-  element->Parent()->DeleteChild(element);
-}
-
 void RemoveItem(tinyxml2::XMLDocument& document, const Names& names, const char* key) {
   tinyxml2::XMLElement* value = Value(Path(document, names), key);
   value->Parent()->Parent()->DeleteChild(value->Parent());
-}
-
-std::vector<std::string> ItemKeys(const std::string& scriptOut) {
-  std::vector<std::string> keys;
-  std::istringstream lines(scriptOut);
-  std::string line;
-  std::getline(lines, line);
-  while (std::getline(lines, line)) keys.push_back(line.substr(0, line.find('=')));
-  return keys;
 }
 
 std::vector<std::string> SensorKeys() {

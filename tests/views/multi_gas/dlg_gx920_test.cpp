@@ -26,6 +26,7 @@
 #include "views/multi_gas/dlg_gx900_sensor_summary.h"
 #include "views/multi_gas/dlg_gx920.h"
 #include "views/multi_gas/dlg_gx920_cfg.h"
+#include "views/multi_gas/multi_gas_view_fakes.h"
 #include "views/pages/bump_cal_page.h"
 #include "views/pages/datalog_page.h"
 #include "views/pages/page_factory.h"
@@ -122,28 +123,15 @@ struct ReadModel {
   MulDiffuGasReadState state;
 };
 
-struct ViewFixture {
+struct ViewFixture : multi_gas_view_fakes::ViewFixtureBase<ViewFixture> {
   explicit ViewFixture(CDlgGX920::Settings settings = {}) : view(nullptr, "CDlgGX920", settings) {
     view.SetHost(&host);
     host.userTables = [this] { return std::make_unique<MemoryUserTable>(users); };
-  }
-  void Refresh(MulDiffuGas& gas) {
-    view.AttachProduct(nullptr, &gas);
-    view.RefreshFromProduct();
   }
   bool Apply(MulDiffuGas& gas) {
     std::string text;
     Refresh(gas);
     return view.ApplyToProduct(text);
-  }
-  QStringList Tabs() const {
-    QStringList texts;
-    for (int i = 0; i < view.TabBar()->count(); ++i) texts << view.TabBar()->tabText(i);
-    return texts;
-  }
-  template <class T = QWidget>
-  T* Id(int id) {
-    return FindById<T>(view.Config(), id);
   }
   CDlgGX920Cfg& Cfg() { return *view.Config(); }
   FakeSensorPage* Fake(int i) { return static_cast<FakeSensorPage*>(Cfg().SensorPageAt(i)); }

@@ -32,6 +32,8 @@
 #include "views/form_state.h"
 #include "views/multi_gas/dlg_rq130.h"
 #include "views/multi_gas/dlg_rq130_cfg.h"
+#include "views/multi_gas/multi_gas_view_fakes.h"
+#include "views/multi_gas/template_test_fixture.h"
 #include "views/multi_gas/template_xml_edits.h"
 #include "views/pages/user_gas_page.h"
 #include "vornedlg/ui_text.h"
@@ -41,7 +43,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace template_xml_edits;
 
-constexpr char kPassword[] = "7E3A1A7E-ABCD-4EF0-9123-456789ABCDEF";
+using template_test_fixture::Gas;
+using template_test_fixture::ItemKeys;
+using template_test_fixture::kPassword;
+
 constexpr std::uint32_t kRq130 = 0x00130001;
 constexpr std::uint32_t kCo = 0xFFFE0001;
 constexpr std::uint32_t kO2 = 0xFFFE0003;
@@ -49,27 +54,13 @@ constexpr std::uint32_t kPid = 0xFFFE0006;
 
 constexpr auto Record = SensorPageRecord;
 
-GasRecord Gas(std::uint16_t id, std::u16string_view name, float weight) {
-  GasRecord gas{};
-  gas.gasId = id;
-  std::copy(name.begin(), name.end(), gas.name);
-  gas.molecularWeight = weight;
-  gas.cf106 = 1.5f;
-  gas.high = 50000;
-  gas.span = 100000;
-  return gas;
-}
-
-struct TestMultiGas : MultiGas {
-  void SetVersion(const char* text) { std::strcpy(MutableVersionNumber(), text); }
-};
+using multi_gas_view_fakes::TestMultiGas;
 
 enum class Kind { kCoO2, kCoPidWithGases };
 
-struct Fixture {
-  explicit Fixture(Kind kind = Kind::kCoO2, std::uint32_t id = kRq130) : state(gas) {
-    EXPECT_TRUE(AppRegistry().Set(FilePassword::kGroup, FilePassword::kKey, kPassword));
-    cipher.SetPassword(kPassword);
+// Changed files are written for the RQ130 id unless a test names another.
+struct Fixture : template_test_fixture::TemplateFixture<Fixture> {
+  explicit Fixture(Kind kind = Kind::kCoO2, std::uint32_t id = kRq130) : TemplateFixture(kRq130), state(gas) {
     view.SetHost(&host);
     gas.SetInstrumentId(id);
     gas.SetVersion("1.0.2.0");
@@ -97,53 +88,11 @@ struct Fixture {
     view.RefreshFromProduct();
     view.Config()->SetIdentity("TANK 4", "RQ130", "RQSIM0000008", "1.0.2.0");
   }
-  fs::path Path(const char* name = "t.kcd") const { return dir.path() / name; }
-  QStringList Save(const fs::path& path) { return SaveTemplateAs(host.prompt, path, [this] { view.SaveTemplate(); }); }
-  QStringList Load(const fs::path& path) { return LoadTemplateFrom(host.prompt, path, [this] { view.LoadTemplate(); }); }
-  std::vector<std::uint8_t> Plaintext(const fs::path& path) {
-    std::vector<std::uint8_t> plain;
-    EXPECT_TRUE(cipher.DecryptFile(plain, path));
-    return plain;
-  }
-  std::string Xml(const fs::path& path) {
-    tinyxml2::XMLDocument document;
-    const auto result = TemplateContainer(cipher).Load(path, {}, document);
-    EXPECT_EQ(result.status, TemplateContainer::LoadStatus::kLoaded);
-    return result.xmlText;
-  }
-  // The saved template's XML changed by edit, written for the instrument id.
-  fs::path Variant(const std::string& xml, const std::function<void(tinyxml2::XMLDocument&)>& edit,
-                   std::uint32_t id = kRq130, const char* name = "variant.kcd") {
-    tinyxml2::XMLDocument document;
-    EXPECT_EQ(document.Parse(xml.c_str()), tinyxml2::XML_SUCCESS);
-    edit(document);
-    EXPECT_TRUE(TemplateContainer(cipher).Save(Path(name), id, document));
-    return Path(name);
-  }
-  std::map<std::string, std::string> Pages() { return FormState(&view); }
-  template <class W = QWidget>
-  W* Id(int id) {
-    return FindById<W>(view.Config(), id);
-  }
 
-  bool app = (TestApp(), true);
-  TempDir dir;
-  FileCipher cipher;
-  RecordingViewHost host;
   TestMultiGas gas;
   MultiGasReadState state;
   CDlgRQ130 view{nullptr, CDlgRQ130::Settings{}};
 };
-
-// "parent key" of each item line of the reference script's reading, in order.
-std::vector<std::string> ItemKeys(const std::string& scriptOut) {
-  std::vector<std::string> keys;
-  std::istringstream lines(scriptOut);
-  std::string line;
-  std::getline(lines, line);  // id, length, digest kind
-  while (std::getline(lines, line)) keys.push_back(line.substr(0, line.find('=')));
-  return keys;
-}
 
 TEST(Rq130Template, SaveLoadSaveGivesTheSameFileWithItsUserGases) {
   Fixture f(Kind::kCoPidWithGases);

@@ -105,21 +105,8 @@ struct ReadModel {
   MultiGasReadState state;
 };
 
-struct ViewFixture {
+struct ViewFixture : ViewFixtureBase<ViewFixture> {
   explicit ViewFixture(CDlgRQ130::Settings settings = {}) : pages(log), view(nullptr, settings) { view.SetHost(&host); }
-  void Refresh(MultiGas& gas) {
-    view.AttachProduct(nullptr, &gas);
-    view.RefreshFromProduct();
-  }
-  QStringList Tabs() const {
-    QStringList texts;
-    for (int i = 0; i < view.TabBar()->count(); ++i) texts << view.TabBar()->tabText(i);
-    return texts;
-  }
-  template <class W = QWidget>
-  W* Id(int id) {
-    return FindById<W>(view.Config(), id);
-  }
   RecordPage* Sensor(int i) { return dynamic_cast<RecordPage*>(view.Config()->SensorPageAt(i)); }
   bool Apply() {
     std::string text;

@@ -6,9 +6,13 @@
 #include <cstring>
 #include <functional>
 #include <string>
+
+#include <QStringList>
+#include <QTabBar>
 #include <vector>
 
 #include "model/multi_gas/multi_gas.h"
+#include "support/widget_driver.h"
 #include "support/widget_test_app.h"
 #include "views/pages/bump_cal_page.h"
 #include "views/pages/datalog_page.h"
@@ -88,6 +92,35 @@ struct FakePages {
   }
   ~FakePages() { Pages() = kept; }
   PageFactory kept;
+};
+
+// What the view tests do with a family's view (the fixture's `view`): fill it from a model as a
+// Read does, read its tabs, click one and find a control of its configuration page.
+template <class Family>
+struct ViewFixtureBase {
+  void Refresh(Product& model) {
+    View().AttachProduct(nullptr, &model);
+    View().RefreshFromProduct();
+  }
+  QStringList Tabs() const {
+    const auto& view = static_cast<const Family&>(*this).view;
+    QStringList texts;
+    for (int i = 0; i < view.TabBar()->count(); ++i) texts << view.TabBar()->tabText(i);
+    return texts;
+  }
+  void ClickTab(int type) {
+    const int index = View().FindTabIndex(type);
+    ASSERT_LT(index, View().TabBar()->count());
+    View().TabBar()->setCurrentIndex(index);  // as the user's click or key
+  }
+  template <class W = QWidget>
+  W* Id(int id) {
+    return FindById<W>(View().Config(), id);
+  }
+  FakeLivePage* Live() { return static_cast<FakeLivePage*>(View().LiveReadings()); }
+
+ private:
+  auto& View() { return static_cast<Family&>(*this).view; }
 };
 
 inline MultiGasSensorRecord Sensor(std::uint32_t id) {

@@ -1,0 +1,116 @@
+#pragma once
+
+// What the GX900, RQ130 and diffusion template tests share: a scratch folder and the program's
+// file password, Save and Load through the view with the host's prompts answered, and a saved
+// file read back, changed and written again. A family's fixture derives from TemplateFixture,
+// sets the view's host to `host` and holds `view` (with Config()).
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/app_registry.h"
+#include "protocol/gas_record.h"
+#include "support/recording_view_host.h"
+#include "support/temp_dir.h"
+#include "support/template_prompts.h"
+#include "support/widget_driver.h"
+#include "support/widget_test_app.h"
+#include "utils/kivrel/file_password.h"
+#include "utils/kivrel/kvcrypt.h"
+#include "utils/kivrel/template_container.h"
+#include "views/form_state.h"
+
+namespace template_test_fixture {
+
+namespace fs = std::filesystem;
+
+inline constexpr char kPassword[] = "7E3A1A7E-ABCD-4EF0-9123-456789ABCDEF";
+
+template <class Family>
+struct TemplateFixture {
+  // instrument: the id a changed file is written for unless the test names one.
+  explicit TemplateFixture(std::uint32_t instrument) : instrumentId(instrument) {
+    EXPECT_TRUE(AppRegistry().Set(FilePassword::kGroup, FilePassword::kKey, kPassword));
+    cipher.SetPassword(kPassword);
+  }
+
+  fs::path Path(const char* name = "t.kcd") const { return dir.path() / name; }
+  QStringList Save(const fs::path& path) {
+    return SaveTemplateAs(host.prompt, path, [this] { Self().view.SaveTemplate(); });
+  }
+  QStringList Load(const fs::path& path) {
+    return LoadTemplateFrom(host.prompt, path, [this] { Self().view.LoadTemplate(); });
+  }
+  std::vector<std::uint8_t> Plaintext(const fs::path& path) {
+    std::vector<std::uint8_t> plain;
+    EXPECT_TRUE(cipher.DecryptFile(plain, path));
+    return plain;
+  }
+  std::string Xml(const fs::path& path) {
+    tinyxml2::XMLDocument document;
+    const auto result = TemplateContainer(cipher).Load(path, {}, document);
+    EXPECT_EQ(result.status, TemplateContainer::LoadStatus::kLoaded);
+    return result.xmlText;
+  }
+  // The saved template's XML changed by edit, written for the instrument id (the fixture's
+  // unless given).
+  fs::path Variant(const std::string& xml, const std::function<void(tinyxml2::XMLDocument&)>& edit,
+                   std::optional<std::uint32_t> id = std::nullopt, const char* name = "variant.kcd") {
+    tinyxml2::XMLDocument document;
+    EXPECT_EQ(document.Parse(xml.c_str()), tinyxml2::XML_SUCCESS);
+    edit(document);
+    EXPECT_TRUE(TemplateContainer(cipher).Save(Path(name), id.value_or(instrumentId), document));
+    return Path(name);
+  }
+  std::map<std::string, std::string> Pages() { return FormState(&Self().view); }
+  template <class W = QWidget>
+  W* Id(int id) {
+    return FindById<W>(Self().view.Config(), id);
+  }
+
+  bool app = (TestApp(), true);
+  TempDir dir;
+  FileCipher cipher;
+  RecordingViewHost host;
+  std::uint32_t instrumentId;
+
+ private:
+  Family& Self() { return static_cast<Family&>(*this); }
+};
+
+// A user gas with the fields the tests compare.
+inline GasRecord Gas(std::uint16_t id, std::u16string_view name, float weight) {
+  GasRecord gas{};
+  gas.gasId = id;
+  std::copy(name.begin(), name.end(), gas.name);
+  gas.molecularWeight = weight;
+  gas.cf106 = 1.5f;
+  gas.high = 50000;
+  gas.span = 100000;
+  return gas;
+}
+
+// "parent key" of each item line of the reference script's reading, in order.
+inline std::vector<std::string> ItemKeys(const std::string& scriptOut) {
+  std::vector<std::string> keys;
+  std::istringstream lines(scriptOut);
+  std::string line;
+  std::getline(lines, line);  // id, length, digest kind
+  while (std::getline(lines, line)) keys.push_back(line.substr(0, line.find('=')));
+  return keys;
+}
+
+}  // namespace template_test_fixture
