@@ -16,7 +16,7 @@
 #include <QSlider>
 #include <QTabBar>
 
-#include "e2e_ui/window_sim_rig.h"
+#include "e2e_ui/family_view_rig.h"
 #include "model/pid/pid_gas.h"
 #include "support/render_page.h"
 #include "support/temp_dir.h"
@@ -41,36 +41,13 @@ std::vector<std::string> Args(const char* productId, std::vector<std::string> mo
 }
 
 // The window with the program's own views, searched and the detector selected (which reads it).
-struct Gx680Rig {
-  Gx680Rig(const char* productId, std::vector<std::string> more) : rig(Args(productId, std::move(more)), kAccessCode) {}
+struct Gx680Rig : FamilyViewRig<CDlgGX680> {
+  Gx680Rig(const char* productId, std::vector<std::string> more)
+      : FamilyViewRig(Args(productId, std::move(more)), kAccessCode, "CDlgGX680") {}
 
-  bool Open() {
-    if (!rig.Open({}) || !rig.Search() || rig.Window().RootItem()->childCount() != 1) return false;
-    view = dynamic_cast<CDlgGX680*>(rig.Window().findChild<QWidget*>("CDlgGX680"));
-    if (view == nullptr) return false;
-    rig.Select(rig.Window().RootItem()->child(0));
-    return view->GetPidGas() != nullptr;
-  }
-  template <class T = QWidget>
-  T* Id(int id) {
-    return FindById<T>(view->Config(), id);
-  }
+  bool Open() { return OpenAndSelect() && view->GetPidGas() != nullptr; }
   void Type(int id, const QString& text) { Id<QLineEdit>(id)->setText(text); }
   QString Text(int id) { return Id<QLineEdit>(id)->text(); }
-  QStringList Tabs() const {
-    QStringList texts;
-    for (int i = 0; i < view->TabBar()->count(); ++i) texts << view->TabBar()->tabText(i);
-    return texts;
-  }
-  // The data of the requests of a command, in order.
-  std::vector<std::string> Requests(const std::string& command) {
-    std::vector<std::string> data;
-    for (const std::string& line : rig.Sim().JournalLines("request " + command + " ")) {
-      const std::size_t start = command.size() + 9;
-      data.push_back(line.substr(start, line.find(" baud") - start));
-    }
-    return data;
-  }
   // The simulator's warning time (15 s) is below what the page lets through.
   void MakeWritable() { Type(1361, "30"); }
   void RenderTabs(const std::string& prefix) {
@@ -87,9 +64,6 @@ struct Gx680Rig {
     }
     view->TabBar()->setCurrentIndex(0);
   }
-
-  WindowSimRig rig;
-  CDlgGX680* view = nullptr;
 };
 
 // What a Read leaves in the model, the clock aside, as "name=value" items.

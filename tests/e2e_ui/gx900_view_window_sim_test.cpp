@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-#include "e2e_ui/window_sim_rig.h"
+#include "e2e_ui/family_view_rig.h"
 #include "model/multi_gas/multi_gas.h"
 #include "support/render_page.h"
 #include "support/temp_dir.h"
@@ -41,39 +41,12 @@ std::vector<std::string> Args(std::vector<std::string> more) {
 }
 
 // The window with the program's own views, searched and the detector selected (which reads it).
-struct Gx900Rig {
-  explicit Gx900Rig(std::vector<std::string> more) : rig(Args(std::move(more)), kAccessCode) {}
+struct Gx900Rig : FamilyViewRig<CDlgGX900> {
+  explicit Gx900Rig(std::vector<std::string> more) : FamilyViewRig(Args(std::move(more)), kAccessCode, "CDlgGX900") {}
 
-  bool Open() {
-    if (!rig.Open({}) || !rig.Search() || rig.Window().RootItem()->childCount() != 1) return false;
-    view = dynamic_cast<CDlgGX900*>(rig.Window().findChild<QWidget*>("CDlgGX900"));
-    if (view == nullptr) return false;
-    rig.Select(rig.Window().RootItem()->child(0));
-    return view->GetMultiGas() != nullptr;
-  }
-  template <class T = QWidget>
-  T* Id(int id) {
-    return FindById<T>(view->Config(), id);
-  }
+  bool Open() { return OpenAndSelect() && view->GetMultiGas() != nullptr; }
   void Type(int id, const QString& text) { Id<QLineEdit>(id)->setText(text); }
-  QStringList Tabs() const {
-    QStringList texts;
-    for (int i = 0; i < view->TabBar()->count(); ++i) texts << view->TabBar()->tabText(i);
-    return texts;
-  }
-  // The data of the requests of a command, in order.
-  std::vector<std::string> Requests(const std::string& command) {
-    std::vector<std::string> data;
-    for (const std::string& line : rig.Sim().JournalLines("request " + command + " ")) {
-      const std::size_t start = command.size() + 9;
-      data.push_back(line.substr(start, line.find(" baud") - start));
-    }
-    return data;
-  }
   std::size_t JournalSize() { return rig.Sim().JournalLines("").size(); }
-
-  WindowSimRig rig;
-  CDlgGX900* view = nullptr;
 };
 
 // What a Read leaves in the model, the clock aside, as "name=value" items.

@@ -12,7 +12,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-#include "e2e_ui/window_sim_rig.h"
+#include "e2e_ui/family_view_rig.h"
 #include "model/diffusion/mul_diffu_gas.h"
 #include "support/render_page.h"
 #include "support/widget_driver.h"
@@ -29,43 +29,18 @@ constexpr char kRead[] = "Get configurations completed.";
 constexpr const char* kSetCommands[] = {"0010", "0036", "003C", "010C", "010E", "004A", "0114",
                                         "0034", "FFF305", "011E", "0162", "0110", "015E", "012C"};
 
-struct Gx920Rig {
-  Gx920Rig(const char* viewName, std::vector<std::string> args) : name(viewName), rig(std::move(args), kAccessCode) {}
+// The family 14 and family 22 views are two instances, told apart by their object names.
+struct Gx920Rig : FamilyViewRig<CDlgGX920> {
+  Gx920Rig(const char* objectName, std::vector<std::string> args)
+      : FamilyViewRig(std::move(args), kAccessCode, objectName) {}
 
-  bool Open() {
-    if (!rig.Open({}) || !rig.Search() || rig.Window().RootItem()->childCount() != 1) return false;
-    view = dynamic_cast<CDlgGX920*>(rig.Window().findChild<QWidget*>(name));
-    if (view == nullptr) return false;
-    rig.Select(rig.Window().RootItem()->child(0));
-    return view->GetMulDiffuGas() != nullptr;
-  }
-  template <class T = QWidget>
-  T* Id(int id) {
-    return FindById<T>(view->Config(), id);
-  }
-  std::size_t Requests(const std::string& command) { return rig.Sim().JournalLines("request " + command + " ").size(); }
-  std::vector<std::string> Data(const std::string& command) {
-    std::vector<std::string> data;
-    for (const std::string& line : rig.Sim().JournalLines("request " + command + " ")) {
-      const std::size_t start = command.size() + 9;
-      data.push_back(line.substr(start, line.find(" baud") - start));
-    }
-    return data;
-  }
+  bool Open() { return OpenAndSelect() && view->GetMulDiffuGas() != nullptr; }
+  std::size_t RequestCount(const std::string& command) { return Requests(command).size(); }
   std::size_t SetRequests() {
     std::size_t count = 0;
-    for (const char* command : kSetCommands) count += Requests(command);
+    for (const char* command : kSetCommands) count += RequestCount(command);
     return count;
   }
-  QStringList Tabs() const {
-    QStringList texts;
-    for (int i = 0; i < view->TabBar()->count(); ++i) texts << view->TabBar()->tabText(i);
-    return texts;
-  }
-
-  const char* name;
-  WindowSimRig rig;
-  CDlgGX920* view = nullptr;
 };
 
 std::vector<std::string> Family14() {
@@ -96,10 +71,10 @@ TEST(Gx920ViewWindowSim, ReadEditWriteReadBackFamily14) {
   g.Id<QCheckBox>(1222)->setChecked(false);
   g.Id<QCheckBox>(1065)->setChecked(true);
   EXPECT_EQ(g.rig.Press(VorneCtrl::kWrite), kWritten);
-  EXPECT_EQ(g.Data("0036"), std::vector<std::string>{"(5 secret bytes)"});
-  EXPECT_EQ(g.Data("010C"), std::vector<std::string>{"02"});
+  EXPECT_EQ(g.Requests("0036"), std::vector<std::string>{"(5 secret bytes)"});
+  EXPECT_EQ(g.Requests("010C"), std::vector<std::string>{"02"});
   // Fast start-up and zero calibration from the page, bit 0x10 kept.
-  EXPECT_EQ(g.Data("003C"), std::vector<std::string>{"00000013"});
+  EXPECT_EQ(g.Requests("003C"), std::vector<std::string>{"00000013"});
   EXPECT_GT(g.SetRequests(), before);
 
   g.Id<QLineEdit>(1049)->setText("");
@@ -134,9 +109,9 @@ TEST(Gx920ViewWindowSim, Family22WriteWithoutEditsAndWithTheClockAsReadSendsNoth
   // An edit goes out; the latched mode and bit 0x10 stay as the instrument has them.
   g.Id<QLineEdit>(1070)->setText("30");
   EXPECT_EQ(g.rig.Press(VorneCtrl::kWrite), kWritten);
-  EXPECT_EQ(g.Data("FFF305"), std::vector<std::string>{"001E"});
-  EXPECT_EQ(g.Requests("0114"), 0u);
-  EXPECT_EQ(g.Requests("003C"), 0u);
+  EXPECT_EQ(g.Requests("FFF305"), std::vector<std::string>{"001E"});
+  EXPECT_EQ(g.RequestCount("0114"), 0u);
+  EXPECT_EQ(g.RequestCount("003C"), 0u);
   EXPECT_EQ(g.rig.Press(VorneCtrl::kRead), kRead);
   EXPECT_EQ(gas.GetAlarmModel(), 1);
   EXPECT_EQ(gas.GetFeature(), 0x13u);
@@ -159,7 +134,7 @@ TEST(Gx920ViewWindowSim, Family14WithoutSummaryAndThreeLanguages) {
   EXPECT_EQ(languages->currentIndex(), 1);  // id 2 of 0, 2, 5
   languages->setCurrentIndex(2);
   EXPECT_EQ(g.rig.Press(VorneCtrl::kWrite), kWritten);
-  EXPECT_EQ(g.Data("0110"), std::vector<std::string>{"05"});
+  EXPECT_EQ(g.Requests("0110"), std::vector<std::string>{"05"});
   EXPECT_EQ(g.rig.Press(VorneCtrl::kRead), kRead);
   EXPECT_EQ(gas.GetLanguage(), 5);
   g.rig.CloseWindow();

@@ -15,7 +15,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-#include "e2e_ui/window_sim_rig.h"
+#include "e2e_ui/family_view_rig.h"
 #include "model/multi_gas/multi_gas.h"
 #include "support/render_page.h"
 #include "support/temp_dir.h"
@@ -39,38 +39,11 @@ std::vector<std::string> Args(const char* id, std::vector<std::string> more) {
 }
 
 // The window with the program's own views, searched and the detector selected (which reads it).
-struct Rq130Rig {
+struct Rq130Rig : FamilyViewRig<CDlgRQ130> {
   explicit Rq130Rig(std::vector<std::string> more, const char* id = "0x00130001")
-      : rig(Args(id, std::move(more)), kAccessCode) {}
+      : FamilyViewRig(Args(id, std::move(more)), kAccessCode, "CDlgRQ130") {}
 
-  bool Open() {
-    if (!rig.Open({}) || !rig.Search() || rig.Window().RootItem()->childCount() != 1) return false;
-    view = dynamic_cast<CDlgRQ130*>(rig.Window().findChild<QWidget*>("CDlgRQ130"));
-    if (view == nullptr) return false;
-    rig.Select(rig.Window().RootItem()->child(0));
-    return view->GetMultiGas() != nullptr;
-  }
-  template <class T = QWidget>
-  T* Id(int id) {
-    return FindById<T>(view->Config(), id);
-  }
-  QStringList Tabs() const {
-    QStringList texts;
-    for (int i = 0; i < view->TabBar()->count(); ++i) texts << view->TabBar()->tabText(i);
-    return texts;
-  }
-  // The data of the requests of a command, in order.
-  std::vector<std::string> Requests(const std::string& command) {
-    std::vector<std::string> data;
-    for (const std::string& line : rig.Sim().JournalLines("request " + command + " ")) {
-      const std::size_t start = command.size() + 9;
-      data.push_back(line.substr(start, line.find(" baud") - start));
-    }
-    return data;
-  }
-
-  WindowSimRig rig;
-  CDlgRQ130* view = nullptr;
+  bool Open() { return OpenAndSelect() && view->GetMultiGas() != nullptr; }
 };
 
 // What a Read leaves in the model, the clock aside.

@@ -66,7 +66,7 @@ void CDlgGX680::ConnectPagesToHost() {
 }
 
 void CDlgGX680::AttachProduct(Product* /*owner*/, Product* device) {
-  device_ = device;
+  SetDevice(device);
   product_ = dynamic_cast<PidGas*>(device);
   ConnectPagesToHost();
   if (product_ == nullptr) return;
@@ -93,10 +93,8 @@ void CDlgGX680::DetachProduct() {
     if (LiveReadings() != nullptr) LiveReadings()->ResetProducts();
   }
   product_ = nullptr;
-  device_ = nullptr;
+  SetDevice(nullptr);
 }
-
-Product* CDlgGX680::GetProduct() const { return device_; }
 
 // ---- clearing ----
 

@@ -38,7 +38,6 @@ class CDlgGX680 : public CMultiGasViewHost {
   // ---- what the main window asks ----
   void AttachProduct(Product* owner, Product* device) override;
   void DetachProduct() override;
-  Product* GetProduct() const override;
   PidGas* GetPidGas() const { return product_; }
   void ClearConfigPages() override;
   // The events and bump pages only with the read-event setting.
@@ -100,6 +99,5 @@ class CDlgGX680 : public CMultiGasViewHost {
 
   Settings settings_;
   PidGas* product_ = nullptr;
-  Product* device_ = nullptr;
   CDlgGX680Cfg* cfg_ = nullptr;
 };

@@ -59,7 +59,7 @@ void CDlgGX900::ConnectPagesToHost() {
 }
 
 void CDlgGX900::AttachProduct(Product* owner, Product* device) {
-  device_ = device;
+  SetDevice(device);
   product_ = dynamic_cast<MultiGas*>(device);
   owner_ = owner;
   ConnectPagesToHost();
@@ -86,11 +86,9 @@ void CDlgGX900::DetachProduct() {
     users_->DetachProduct();
   }
   product_ = nullptr;
-  device_ = nullptr;
+  SetDevice(nullptr);
   owner_ = nullptr;
 }
-
-Product* CDlgGX900::GetProduct() const { return device_; }
 
 bool CDlgGX900::GetWirelessState() const { return product_ == nullptr || product_->GetWirelessState() != 0; }
 

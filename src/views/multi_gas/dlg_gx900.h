@@ -49,7 +49,6 @@ class CDlgGX900 : public CMultiGasViewHost {
   // ---- what the main window asks ----
   void AttachProduct(Product* owner, Product* device) override;
   void DetachProduct() override;
-  Product* GetProduct() const override;
   MultiGas* GetMultiGas() const { return product_; }
   void ClearConfigPages() override;
   void RefreshFromProduct() override;
@@ -118,9 +117,6 @@ class CDlgGX900 : public CMultiGasViewHost {
 
   Settings settings_;
   MultiGas* product_ = nullptr;
-  // What the window attached, kept for its button and firmware checks even when it is no
-  // multi-gas model (the pages then stay empty).
-  Product* device_ = nullptr;
   // The station a docked instrument sits in; the user-gas page saves through it.
   Product* owner_ = nullptr;
   CDlgGX900Cfg* cfg_ = nullptr;

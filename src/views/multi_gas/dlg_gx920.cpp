@@ -54,7 +54,7 @@ void CDlgGX920::ConnectPagesToHost() {
 }
 
 void CDlgGX920::AttachProduct(Product* owner, Product* device) {
-  device_ = device;
+  SetDevice(device);
   product_ = dynamic_cast<MulDiffuGas*>(device);
   owner_ = owner;
   ConnectPagesToHost();
@@ -74,11 +74,9 @@ void CDlgGX920::DetachProduct() {
     if (BumpCal() != nullptr) BumpCal()->ResetPages();
   }
   product_ = nullptr;
-  device_ = nullptr;
+  SetDevice(nullptr);
   owner_ = nullptr;
 }
-
-Product* CDlgGX920::GetProduct() const { return device_; }
 
 int CDlgGX920::Family() const { return product_ != nullptr ? InstrumentIdToFamily(product_->GetInstrumentId()) : 0; }
 

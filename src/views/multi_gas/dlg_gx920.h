@@ -38,7 +38,6 @@ class CDlgGX920 : public CMultiGasViewHost {
   // ---- what the main window asks ----
   void AttachProduct(Product* owner, Product* device) override;
   void DetachProduct() override;
-  Product* GetProduct() const override;
   MulDiffuGas* GetMulDiffuGas() const { return product_; }
   // The configuration and log pages; the live readings have no tab here.
   void ClearView() override;
@@ -100,7 +99,6 @@ class CDlgGX920 : public CMultiGasViewHost {
 
   Settings settings_;
   MulDiffuGas* product_ = nullptr;
-  Product* device_ = nullptr;
   Product* owner_ = nullptr;
   CDlgGX920Cfg* cfg_ = nullptr;
 };

@@ -57,7 +57,7 @@ bool CDlgRQ130::UsesUserGasPage() const {
 }
 
 void CDlgRQ130::AttachProduct(Product* owner, Product* device) {
-  device_ = device;
+  SetDevice(device);
   product_ = dynamic_cast<MultiGas*>(device);
   ConnectPagesToHost();
   if (UsesUserGasPage() && UserGas() != nullptr) UserGas()->AttachMultiGasWithLink(owner, product_);
@@ -81,10 +81,8 @@ void CDlgRQ130::DetachProduct() {
     if (LiveReadings() != nullptr) LiveReadings()->ResetProducts();
   }
   product_ = nullptr;
-  device_ = nullptr;
+  SetDevice(nullptr);
 }
-
-Product* CDlgRQ130::GetProduct() const { return device_; }
 
 // ---- clearing ----
 

@@ -42,7 +42,6 @@ class CDlgRQ130 : public CMultiGasViewHost {
   // ---- what the main window asks ----
   void AttachProduct(Product* owner, Product* device) override;
   void DetachProduct() override;
-  Product* GetProduct() const override;
   MultiGas* GetMultiGas() const { return product_; }
   void ClearConfigPages() override;
   void RefreshFromProduct() override;
@@ -109,8 +108,5 @@ class CDlgRQ130 : public CMultiGasViewHost {
 
   Settings settings_;
   MultiGas* product_ = nullptr;
-  // What the window attached, kept even when it is no multi-gas model (the pages then stay
-  // empty).
-  Product* device_ = nullptr;
   CDlgRQ130Cfg* cfg_ = nullptr;
 };

@@ -66,6 +66,10 @@ class CMultiGasViewHost : public DeviceView, public MultiGasCfgHost {
   QTabBar* TabBar() const { return tabBar_; }
   QWidget* PageOf(int type) const;
 
+  // What the window attached, kept for its button and firmware checks even when it is no model
+  // of the family (the pages then stay empty).
+  Product* GetProduct() const override { return device_; }
+
   // ---- clearing ----
   // The configuration, log and live-readings pages.
   void ClearView() override;
@@ -175,6 +179,8 @@ class CMultiGasViewHost : public DeviceView, public MultiGasCfgHost {
   // for the families that have them.
   void CreateDataPages(bool withEvents, bool withBumpCal = true);
 
+  void SetDevice(Product* device) { device_ = device; }
+
   void ClearTabs();
   // The tab of the type with the caption's text id, at the end or at index; nothing for a type
   // without a page.
@@ -197,6 +203,7 @@ class CMultiGasViewHost : public DeviceView, public MultiGasCfgHost {
   std::map<int, QWidget*> pages_;
   std::map<int, QWidget*> shown_;  // the page or the scroll area around it
   std::vector<int> pageTypes_;
+  Product* device_ = nullptr;
   int shownTab_ = -1;
   GasLib gasLibrary_;
   bool userGasEnabled_ = false;

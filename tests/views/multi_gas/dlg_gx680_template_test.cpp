@@ -29,6 +29,7 @@
 #include "views/multi_gas/dlg_gx680_cfg.h"
 #include "views/multi_gas/gx680_template_table.h"
 #include "views/multi_gas/pid_lamp_gas_list.h"
+#include "views/multi_gas/template_test_fixture.h"
 #include "views/multi_gas/template_xml_edits.h"
 #include "views/pages/page_factory.h"
 #include "views/pages/user_gas_page.h"
@@ -38,7 +39,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace template_xml_edits;
 
-constexpr char kPassword[] = "7E3A1A7E-ABCD-4EF0-9123-456789ABCDEF";
+using template_test_fixture::kPassword;
+
 constexpr std::uint32_t kGx686 = 0xA0006;
 
 // A user-gas page that keeps its rows, as the real one does.
@@ -90,12 +92,11 @@ std::uint32_t Raw(float ppm) {
   return static_cast<std::uint32_t>(codec.Encode(ppm));
 }
 
-struct Fixture {
-  explicit Fixture(std::uint8_t gasMode = 0, bool customGases = true) : kept(Pages()), state(gas) {
-    Pages().userGas = [](QWidget* p) -> UserGasPage* { return new RowsUserGasPage(p); };
+struct Fixture : template_test_fixture::TemplateFixture<Fixture> {
+  explicit Fixture(std::uint8_t gasMode = 0, bool customGases = true)
+      : TemplateFixture(kGx686), kept(::Pages()), state(gas) {
+    ::Pages().userGas = [](QWidget* p) -> UserGasPage* { return new RowsUserGasPage(p); };
     view.emplace(nullptr, CDlgGX680::Settings{});
-    EXPECT_TRUE(AppRegistry().Set(FilePassword::kGroup, FilePassword::kKey, kPassword));
-    cipher.SetPassword(kPassword);
     view->SetHost(&host);
     gas.SetInstrumentId(kGx686);
     gas.SetIdentityTexts("PID000000001", "1.2.0.0");
@@ -123,43 +124,17 @@ struct Fixture {
   }
   ~Fixture() {
     view.reset();
-    Pages() = kept;
+    ::Pages() = kept;
   }
   void Show() {
     view->AttachProduct(nullptr, &gas);
     view->RefreshFromProduct();
     view->Config()->SetIdentity("PID ONE", "GX686", "PID000000001", "1.2.0.0");
   }
-  fs::path Path(const char* name = "t.kcd") const { return dir.path() / name; }
-  QStringList Save(const fs::path& path) { return SaveTemplateAs(host.prompt, path, [this] { view->SaveTemplate(); }); }
-  QStringList Load(const fs::path& path) { return LoadTemplateFrom(host.prompt, path, [this] { view->LoadTemplate(); }); }
-  std::vector<std::uint8_t> Plaintext(const fs::path& path) {
-    std::vector<std::uint8_t> plain;
-    EXPECT_TRUE(cipher.DecryptFile(plain, path));
-    return plain;
-  }
-  std::string Xml(const fs::path& path) {
-    tinyxml2::XMLDocument document;
-    const auto result = TemplateContainer(cipher).Load(path, {}, document);
-    EXPECT_EQ(result.status, TemplateContainer::LoadStatus::kLoaded);
-    return result.xmlText;
-  }
-  fs::path Variant(const std::string& xml, const std::function<void(tinyxml2::XMLDocument&)>& edit,
-                   std::uint32_t id = kGx686, const char* name = "variant.kcd") {
-    tinyxml2::XMLDocument document;
-    EXPECT_EQ(document.Parse(xml.c_str()), tinyxml2::XML_SUCCESS);
-    edit(document);
-    EXPECT_TRUE(TemplateContainer(cipher).Save(Path(name), id, document));
-    return Path(name);
-  }
   std::map<std::string, std::string> PageState() { return FormState(view->Config()); }
   QComboBox* Combo(int id) { return FindById<QComboBox>(view->Config(), id); }
 
-  bool app = (TestApp(), true);
   PageFactory kept;
-  TempDir dir;
-  FileCipher cipher;
-  RecordingViewHost host;
   TestPid gas;
   PidGasReadState state;
   PidLampGasList lamp;

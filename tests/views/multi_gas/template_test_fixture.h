@@ -1,9 +1,9 @@
 #pragma once
 
-// What the GX900, RQ130 and diffusion template tests share: a scratch folder and the program's
+// What the multi-gas and photo-ionisation template tests share: a scratch folder and the program's
 // file password, Save and Load through the view with the host's prompts answered, and a saved
 // file read back, changed and written again. A family's fixture derives from TemplateFixture,
-// sets the view's host to `host` and holds `view` (with Config()).
+// sets the view's host to `host` and holds `view` (with Config()), or a std::optional of it.
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -37,6 +37,16 @@ namespace template_test_fixture {
 
 namespace fs = std::filesystem;
 
+// The view a fixture holds, held directly or made later.
+template <class View>
+View& ViewOf(View& view) {
+  return view;
+}
+template <class View>
+View& ViewOf(std::optional<View>& view) {
+  return *view;
+}
+
 inline constexpr char kPassword[] = "7E3A1A7E-ABCD-4EF0-9123-456789ABCDEF";
 
 template <class Family>
@@ -49,10 +59,10 @@ struct TemplateFixture {
 
   fs::path Path(const char* name = "t.kcd") const { return dir.path() / name; }
   QStringList Save(const fs::path& path) {
-    return SaveTemplateAs(host.prompt, path, [this] { Self().view.SaveTemplate(); });
+    return SaveTemplateAs(host.prompt, path, [this] { ViewOf(Self().view).SaveTemplate(); });
   }
   QStringList Load(const fs::path& path) {
-    return LoadTemplateFrom(host.prompt, path, [this] { Self().view.LoadTemplate(); });
+    return LoadTemplateFrom(host.prompt, path, [this] { ViewOf(Self().view).LoadTemplate(); });
   }
   std::vector<std::uint8_t> Plaintext(const fs::path& path) {
     std::vector<std::uint8_t> plain;
@@ -75,10 +85,10 @@ struct TemplateFixture {
     EXPECT_TRUE(TemplateContainer(cipher).Save(Path(name), id.value_or(instrumentId), document));
     return Path(name);
   }
-  std::map<std::string, std::string> Pages() { return FormState(&Self().view); }
+  std::map<std::string, std::string> Pages() { return FormState(&ViewOf(Self().view)); }
   template <class W = QWidget>
   W* Id(int id) {
-    return FindById<W>(Self().view.Config(), id);
+    return FindById<W>(ViewOf(Self().view).Config(), id);
   }
 
   bool app = (TestApp(), true);
