@@ -16,6 +16,7 @@
 #include <QTabWidget>
 
 #include "e2e_ui/family_view_rig.h"
+#include "e2e_ui/multi_gas_page_edits.h"
 #include "model/multi_gas/multi_gas.h"
 #include "support/render_page.h"
 #include "support/temp_dir.h"
@@ -82,31 +83,14 @@ TEST(Rq130ViewWindowSim, ReadEditWriteReadBack) {
   EXPECT_TRUE(g.Tabs().contains(UiText(290)));
   RenderPage(&g.rig.Window(), "rq130_window_three_sensors", QSize(1600, 1000));
 
-  g.Id<QLineEdit>(1049)->setText("4321");
-  g.Id<QRadioButton>(1243)->setChecked(true);  // backlight off
-  g.Id<QSlider>(1225)->setValue(70);
-  g.Id<QComboBox>(1101)->setCurrentIndex(2);  // Traditional Chinese, id 2
-  g.Id<QCheckBox>(1202)->setChecked(true);
-  g.Id<QCheckBox>(1222)->setChecked(false);
+  multi_gas_page_edits::EditSharedSettings(g);
   g.Id<QLineEdit>(1070)->setText("60");
   EXPECT_EQ(g.rig.Press(VorneCtrl::kWrite), kWritten);
-  EXPECT_EQ(g.Requests("010C"), std::vector<std::string>{"02"});
-  EXPECT_EQ(g.Requests("010E"), std::vector<std::string>{"46"});
-  EXPECT_EQ(g.Requests("0110"), std::vector<std::string>{"02"});
+  multi_gas_page_edits::ExpectSharedSettingRequests(g);
   EXPECT_EQ(g.Requests("0034"), std::vector<std::string>{"01"});
   EXPECT_EQ(g.Requests(kDatalogIntervalSet), std::vector<std::string>{"003C"});
 
-  g.Id<QLineEdit>(1049)->setText("");
-  g.Id<QSlider>(1225)->setValue(0);
-  EXPECT_EQ(g.rig.Press(VorneCtrl::kRead), kRead);
-  EXPECT_EQ(g.Id<QLineEdit>(1049)->text(), "4321");
-  EXPECT_TRUE(g.Id<QRadioButton>(1243)->isChecked());
-  EXPECT_EQ(g.Id<QSlider>(1225)->value(), 70);
-  std::uint8_t language = 0;
-  EXPECT_TRUE(g.view->Config()->GetLanguage(language));
-  EXPECT_EQ(language, 2);
-  EXPECT_TRUE(g.Id<QCheckBox>(1202)->isChecked());
-  EXPECT_FALSE(g.Id<QCheckBox>(1222)->isChecked());
+  multi_gas_page_edits::ExpectSharedSettingsReadBack(g, kRead);
   EXPECT_EQ(g.Id<QLineEdit>(1070)->text(), "60");
   g.rig.CloseWindow();
 }

@@ -207,15 +207,7 @@ TEST(Gx900Template, LoadOutcomes) {
     SCOPED_TRACE(c.name);
     Fixture f;
     f.Show();
-    ASSERT_EQ(f.Save(f.Path("saved.kcd")), Texts({239}));
-    const fs::path file = f.Variant(f.Xml(f.Path("saved.kcd")), c.edit, c.id);
-    FindById<QLineEdit>(f.view.Config(), 1049)->setText("4321");
-    const auto before = f.Pages();
-    EXPECT_EQ(f.Load(file), c.messages);
-    EXPECT_EQ(FindById<QLineEdit>(f.view.Config(), 1049)->text(), c.password);
-    if (c.unchanged) {
-      EXPECT_EQ(f.Pages(), before);
-    }
+    f.ExpectLoadOutcome(c.edit, c.id, c.messages, c.password, c.unchanged);
   }
 }
 

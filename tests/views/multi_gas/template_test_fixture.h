@@ -6,6 +6,7 @@
 // sets the view's host to `host` and holds `view` (with Config()), or a std::optional of it.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QStringList>
 
 #include <tinyxml2.h>
@@ -32,6 +33,7 @@
 #include "utils/kivrel/kvcrypt.h"
 #include "utils/kivrel/template_container.h"
 #include "views/form_state.h"
+#include "views/multi_gas/template_xml_edits.h"
 
 namespace template_test_fixture {
 
@@ -86,6 +88,21 @@ struct TemplateFixture {
     return Path(name);
   }
   std::map<std::string, std::string> Pages() { return FormState(&ViewOf(Self().view)); }
+  // One load outcome: the shown pages saved, the file changed by edit and written for id, 4321
+  // typed over the password (edit 1049), then loaded: the boxes it shows, the password it leaves
+  // and, when unchanged, not one control changed.
+  void ExpectLoadOutcome(const std::function<void(tinyxml2::XMLDocument&)>& edit, std::uint32_t id,
+                         const QStringList& messages, const char* password, bool unchanged) {
+    ASSERT_EQ(Save(Path("saved.kcd")), template_xml_edits::Texts({239}));
+    const fs::path file = Variant(Xml(Path("saved.kcd")), edit, id);
+    Id<QLineEdit>(1049)->setText("4321");
+    const auto before = Pages();
+    EXPECT_EQ(Load(file), messages);
+    EXPECT_EQ(Id<QLineEdit>(1049)->text(), password);
+    if (unchanged) {
+      EXPECT_EQ(Pages(), before);
+    }
+  }
   template <class W = QWidget>
   W* Id(int id) {
     return FindById<W>(ViewOf(Self().view).Config(), id);
