@@ -3,6 +3,9 @@
 // The main window against dorod-instrument-sim with one detector, as the multi-gas and
 // photo-ionisation view tests drive it: searched, the family's view found by its object name and
 // the detector selected (which reads it); the view's controls, tabs and the journal's requests.
+#include <gtest/gtest.h>
+
+#include <QString>
 #include <QStringList>
 #include <QTabBar>
 
@@ -11,7 +14,9 @@
 #include <vector>
 
 #include "e2e_ui/window_sim_rig.h"
+#include "support/fake_prompt.h"
 #include "support/widget_driver.h"
+#include "vornedlg/vorne_ids.h"
 
 template <class View>
 struct FamilyViewRig {
@@ -44,6 +49,25 @@ struct FamilyViewRig {
       data.push_back(line.substr(start, line.find(" baud") - start));
     }
     return data;
+  }
+
+  // Save through the window into path, its messages allowed: the last box it shows.
+  QString SaveTemplateTo(const QString& path) {
+    FakePrompt& prompt = rig.Prompt();
+    prompt.AllowMessages();
+    prompt.ExpectSaveFile(path);
+    rig.Press(VorneCtrl::kSave);
+    EXPECT_TRUE(prompt.Done());
+    return prompt.messages.isEmpty() ? QString() : prompt.messages.back();
+  }
+  // Load through the window from path: the boxes the load shows.
+  QStringList LoadTemplateFrom(const QString& path) {
+    FakePrompt& prompt = rig.Prompt();
+    prompt.ExpectOpenFile(path);
+    const auto shown = prompt.messages.size();
+    rig.Press(VorneCtrl::kLoad);
+    EXPECT_TRUE(prompt.Done());
+    return QStringList(prompt.messages.begin() + static_cast<qsizetype>(shown), prompt.messages.end());
   }
 
   WindowSimRig rig;

@@ -216,26 +216,16 @@ TEST(Gx680ViewWindowSim, TemplateSavedAndLoadedSelectsTheSameGases) {
   g.MakeWritable();
   TempDir dir;
   const QString path = QString::fromStdString((dir.path() / "gx686.kcd").string());
-  FakePrompt& prompt = g.rig.Prompt();
-  prompt.AllowMessages();
-  prompt.ExpectSaveFile(path);
-  g.rig.Press(VorneCtrl::kSave);
-  ASSERT_TRUE(prompt.Done());
-  EXPECT_EQ(prompt.messages.back(), UiText(239));
+  EXPECT_EQ(g.SaveTemplateTo(path), UiText(239));
 
   ChooseEntry(g.Id<QComboBox>(1093), 0);
   ChooseEntry(g.Id<QComboBox>(1097), calibration);
   g.Type(1360, "90");
-  prompt.ExpectOpenFile(path);
-  const auto shown = prompt.messages.size();
-  g.rig.Press(VorneCtrl::kLoad);
-  ASSERT_TRUE(prompt.Done());
-  EXPECT_EQ(QStringList(prompt.messages.begin() + static_cast<qsizetype>(shown), prompt.messages.end()),
-            QStringList{UiText(247)});
+  EXPECT_EQ(g.LoadTemplateFrom(path), QStringList{UiText(247)});
   EXPECT_EQ(g.Id<QComboBox>(1093)->currentIndex(), calibration);
   EXPECT_EQ(g.Id<QComboBox>(1097)->currentIndex(), measurement);
   EXPECT_EQ(g.Text(1360), "30");
-  EXPECT_EQ(g.rig.Press(VorneCtrl::kWrite), kWritten) << prompt.messages.join(" | ").toStdString();
+  EXPECT_EQ(g.rig.Press(VorneCtrl::kWrite), kWritten) << g.rig.Prompt().messages.join(" | ").toStdString();
   g.rig.CloseWindow();
 }
 

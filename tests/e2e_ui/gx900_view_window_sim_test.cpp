@@ -202,43 +202,26 @@ TEST(Gx900ViewWindowSim, TemplateSavedAfterAReadLoadsBackAndWritesNothingNew) {
   Gx900Rig g({"--feature", "0x300", "--sensors", "1,3"});
   ASSERT_TRUE(g.Open());
   MultiGas& gas = *g.view->GetMultiGas();
-  // The simulator's radio is a single-channel module (type 5) that reports channel 11; its page
-  // and so its template give such a module channel 1, which the Write then sends.
-  const auto withoutChannel = [](std::string text) {
-    const std::size_t at = text.find(" channel=");
-    return text.erase(at, text.find(' ', at + 1) - at);
-  };
-  const std::string before = withoutChannel(Snapshot(gas));
+  // The simulator's radio is a single-channel module (type 5).
+  const std::string before = multi_gas_page_edits::WithoutChannel(Snapshot(gas));
   const std::string sensorsBefore = SensorSnapshot(gas);
   TempDir dir;
   const QString path = QString::fromStdString((dir.path() / "gx900.kcd").string());
-  FakePrompt& prompt = g.rig.Prompt();
-  prompt.AllowMessages();
-  prompt.ExpectSaveFile(path);
-  g.rig.Press(VorneCtrl::kSave);
-  ASSERT_TRUE(prompt.Done());
-  EXPECT_EQ(prompt.messages.back(), UiText(239));
+  EXPECT_EQ(g.SaveTemplateTo(path), UiText(239));
 
   // What the user changed since is what the template gives back.
-  g.Type(1049, "4321");
-  g.Id<QSlider>(1225)->setValue(5);
-  g.Id<QCheckBox>(1222)->setChecked(!g.Id<QCheckBox>(1222)->isChecked());
+  multi_gas_page_edits::ChangeAfterSave(g);
   auto* bump = FindById<QLineEdit>(g.view->Config()->SensorPageAt(0), 1218);
   ASSERT_NE(bump, nullptr);
   const QString bumpDays = bump->text();
   bump->setText("99");
-  prompt.ExpectOpenFile(path);
-  const auto shown = prompt.messages.size();
-  g.rig.Press(VorneCtrl::kLoad);
-  ASSERT_TRUE(prompt.Done());
-  EXPECT_EQ(QStringList(prompt.messages.begin() + static_cast<qsizetype>(shown), prompt.messages.end()),
-            QStringList{UiText(247)});
+  EXPECT_EQ(g.LoadTemplateFrom(path), QStringList{UiText(247)});
   EXPECT_EQ(g.Id<QLineEdit>(1049)->text(), "1234");
   EXPECT_EQ(bump->text(), bumpDays);
 
   EXPECT_EQ(g.rig.Press(VorneCtrl::kWrite), kWritten);
   EXPECT_EQ(g.rig.Press(VorneCtrl::kRead), kRead);
-  EXPECT_EQ(withoutChannel(Snapshot(gas)), before);
+  EXPECT_EQ(multi_gas_page_edits::WithoutChannel(Snapshot(gas)), before);
   EXPECT_EQ(SensorSnapshot(gas), sensorsBefore);
   g.rig.CloseWindow();
 }

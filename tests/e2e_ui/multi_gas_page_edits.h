@@ -55,4 +55,19 @@ void ExpectSharedSettingsReadBack(Rig& g, const char* readText) {
   EXPECT_FALSE(g.template Id<QCheckBox>(1222)->isChecked());
 }
 
+// A model snapshot without its radio channel: the simulator's single-channel radio reports
+// channel 11, and the page (so its template) gives such a module channel 1, which a Write sends.
+inline std::string WithoutChannel(std::string snapshot) {
+  const std::size_t at = snapshot.find(" channel=");
+  return snapshot.erase(at, snapshot.find(' ', at + 1) - at);
+}
+
+// What a test changes on the page after saving a template, for the load to give back.
+template <class Rig>
+void ChangeAfterSave(Rig& g) {
+  g.template Id<QLineEdit>(1049)->setText("4321");
+  g.template Id<QSlider>(1225)->setValue(5);
+  g.template Id<QCheckBox>(1222)->setChecked(!g.template Id<QCheckBox>(1222)->isChecked());
+}
+
 }  // namespace multi_gas_page_edits

@@ -132,42 +132,24 @@ TEST(Rq130ViewWindowSim, TemplateSavedAfterAReadLoadsBackAndWritesNothingNew) {
   Rq130Rig g({"--feature", "0x313", "--sensors", "1,6", "--languages", "0,1,2"});
   ASSERT_TRUE(g.Open());
   MultiGas& gas = *g.view->GetMultiGas();
-  // The simulator's single-channel radio reports channel 11; its template gives such a module
-  // channel 1, which the Write then sends.
-  const auto withoutChannel = [](std::string text) {
-    const std::size_t at = text.find(" channel=");
-    return text.erase(at, text.find(' ', at + 1) - at);
-  };
-  const std::string before = withoutChannel(Snapshot(gas));
+  const std::string before = multi_gas_page_edits::WithoutChannel(Snapshot(gas));
   TempDir dir;
   const QString path = QString::fromStdString((dir.path() / "rq130.kcd").string());
-  FakePrompt& prompt = g.rig.Prompt();
-  prompt.AllowMessages();
-  prompt.ExpectSaveFile(path);
-  g.rig.Press(VorneCtrl::kSave);
-  ASSERT_TRUE(prompt.Done());
-  EXPECT_EQ(prompt.messages.back(), UiText(239));
+  EXPECT_EQ(g.SaveTemplateTo(path), UiText(239));
 
   // What the user changed since is what the template gives back.
-  g.Id<QLineEdit>(1049)->setText("4321");
-  g.Id<QSlider>(1225)->setValue(5);
-  g.Id<QCheckBox>(1222)->setChecked(!g.Id<QCheckBox>(1222)->isChecked());
+  multi_gas_page_edits::ChangeAfterSave(g);
   auto* high = FindById<QLineEdit>(g.view->Config()->SensorPageAt(0), 1040);
   ASSERT_NE(high, nullptr);
   const QString highText = high->text();
   high->setText("99");
-  prompt.ExpectOpenFile(path);
-  const auto shown = prompt.messages.size();
-  g.rig.Press(VorneCtrl::kLoad);
-  ASSERT_TRUE(prompt.Done());
-  EXPECT_EQ(QStringList(prompt.messages.begin() + static_cast<qsizetype>(shown), prompt.messages.end()),
-            QStringList{UiText(247)});
+  EXPECT_EQ(g.LoadTemplateFrom(path), QStringList{UiText(247)});
   EXPECT_EQ(g.Id<QLineEdit>(1049)->text(), "1234");
   EXPECT_EQ(high->text(), highText);
 
   EXPECT_EQ(g.rig.Press(VorneCtrl::kWrite), kWritten);
   EXPECT_EQ(g.rig.Press(VorneCtrl::kRead), kRead);
-  EXPECT_EQ(withoutChannel(Snapshot(gas)), before);
+  EXPECT_EQ(multi_gas_page_edits::WithoutChannel(Snapshot(gas)), before);
   g.rig.CloseWindow();
 }
 

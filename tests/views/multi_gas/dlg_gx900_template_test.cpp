@@ -45,20 +45,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace template_xml_edits;
 
-using template_test_fixture::Gas;
-using template_test_fixture::ItemKeys;
-using template_test_fixture::kPassword;
-
-constexpr std::uint32_t kInstrument = 0x00040002;
-constexpr std::uint32_t kCo = 0xFFFE0001;
-constexpr std::uint32_t kO2 = 0xFFFE0003;
-constexpr std::uint32_t kPid = 0xFFFE0006;
-
-constexpr auto Record = SensorPageRecord;
-
+using namespace template_test_fixture;
 using multi_gas_view_fakes::TestMultiGas;
 
-enum class Kind { kCoO2, kCoPidWithGases };
+constexpr std::uint32_t kInstrument = 0x00040002;
 
 struct Fixture : template_test_fixture::TemplateFixture<Fixture> {
   explicit Fixture(Kind kind = Kind::kCoO2) : TemplateFixture(kInstrument), state(gas) {
@@ -76,13 +66,9 @@ struct Fixture : template_test_fixture::TemplateFixture<Fixture> {
     gas.feature_ = 0x81;
     state.Password("1234");
     if (kind == Kind::kCoO2) {
-      state.Sensors({Record(kCo, 35000, 500000, 2, 0, 0x1C), Record(kO2, 235000000, 300000000, 3, 1, 0x1C)});
+      InstallCoO2(state);
     } else {
-      state.Sensors({Record(kCo, 35000, 500000, 2, 0, 0x1C), Record(kPid, 50000, 2000000, 2, 1, 0x1C)});
-      gas.customGases_[0] = Gas(1, u"Ac\u00E9tone", 58.08f);
-      gas.customGases_[1] = Gas(2, u"Blend", 1.5f);
-      gas.customGasCount_ = 2;
-      gas.customGasesRead_ = 1;
+      InstallCoPidWithGases(gas, state);
     }
   }
   void Show() {
@@ -284,7 +270,8 @@ TEST(Gx900Template, InertO2StelAndTwaAreSavedButNotApplied) {
   Fixture f;
   f.gas.feature200_ = 1;
   f.gas.feature_ |= 0x100;
-  f.state.Sensors({Record(kCo, 35000, 500000, 2, 0, 0x1C), Record(kO2, 235000000, 300000000, 3, 1, 0x10)});
+  f.state.Sensors(
+      {SensorPageRecord(kCo, 35000, 500000, 2, 0, 0x1C), SensorPageRecord(kO2, 235000000, 300000000, 3, 1, 0x10)});
   f.Show();
   ASSERT_TRUE(f.view.Config()->IsInertO2ModeEnabled());
   ASSERT_FALSE(f.view.Config()->IsSensorStelEnabled(1));

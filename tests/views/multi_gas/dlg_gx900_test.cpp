@@ -42,20 +42,12 @@ constexpr std::uint32_t kFourGasModel = 0x00040004;
 constexpr std::uint32_t kPumpedModel = 0x00040002;
 
 // A model object as a Read leaves it: a pumped detector with CO and O2 unless a test says else.
-struct ReadModel {
-  ReadModel() : state(gas) {
-    gas.SetInstrumentId(kPumpedModel);
-    state.Sensors({Sensor(kCo), Sensor(kO2)});
-    gas.SetVersion("0.0.10.0");
-    gas.rtdEnableSupported_ = 0;
+struct ReadModel : ReadMultiGas {
+  ReadModel() : ReadMultiGas(kPumpedModel, "0.0.10.0") {
     // Values the page's checks accept.
     gas.motionlessTime_ = 30;
     gas.warningTime_ = 30;
-    gas.datalogInterval_ = 60;
-    state.Password("1234");
   }
-  TestMultiGas gas;
-  MultiGasReadState state;
 };
 
 struct ViewFixture : ViewFixtureBase<ViewFixture> {

@@ -41,13 +41,10 @@ namespace {
 namespace fs = std::filesystem;
 
 using namespace template_xml_edits;
-using template_test_fixture::ItemKeys;
-using template_test_fixture::kPassword;
+using namespace template_test_fixture;
 
 constexpr std::uint32_t kWithSummaryRows = 0x00120002;
 constexpr std::uint32_t kFamily22 = 0x00170000;
-constexpr std::uint32_t kCo = 0xFFFE0001;
-constexpr std::uint32_t kO2 = 0xFFFE0003;
 
 struct TestDiffusion : MulDiffuGas {
   void SetVersion(const char* text) { std::strcpy(MutableVersionNumber(), text); }
@@ -71,7 +68,7 @@ struct Fixture : template_test_fixture::TemplateFixture<Fixture> {
     state.Feature() = 0x01;
     state.Password("1234");
     state.Languages({0, 2}, 2);
-    state.Sensors({SensorPageRecord(kCo, 35000, 500000, 2, 0, 0x1C), SensorPageRecord(kO2, 235000000, 300000000, 3, 1, 0x1C)});
+    InstallCoO2(state);
   }
   void Show() {
     view.AttachProduct(nullptr, &gas);

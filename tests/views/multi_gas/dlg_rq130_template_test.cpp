@@ -43,20 +43,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace template_xml_edits;
 
-using template_test_fixture::Gas;
-using template_test_fixture::ItemKeys;
-using template_test_fixture::kPassword;
-
-constexpr std::uint32_t kRq130 = 0x00130001;
-constexpr std::uint32_t kCo = 0xFFFE0001;
-constexpr std::uint32_t kO2 = 0xFFFE0003;
-constexpr std::uint32_t kPid = 0xFFFE0006;
-
-constexpr auto Record = SensorPageRecord;
-
+using namespace template_test_fixture;
 using multi_gas_view_fakes::TestMultiGas;
 
-enum class Kind { kCoO2, kCoPidWithGases };
+constexpr std::uint32_t kRq130 = 0x00130001;
 
 // Changed files are written for the RQ130 id unless a test names another.
 struct Fixture : template_test_fixture::TemplateFixture<Fixture> {
@@ -73,14 +63,10 @@ struct Fixture : template_test_fixture::TemplateFixture<Fixture> {
     gas.confidenceLedInterval_ = 5;
     state.Password("1234");
     if (kind == Kind::kCoO2) {
-      state.Sensors({Record(kCo, 35000, 500000, 2, 0, 0x1C), Record(kO2, 235000000, 300000000, 3, 1, 0x1C)});
+      InstallCoO2(state);
       gas.sensors_[1].span = 209000000;  // 20.9 %: a family-8 O2 span lies between 19 and 22
     } else {
-      state.Sensors({Record(kCo, 35000, 500000, 2, 0, 0x1C), Record(kPid, 50000, 2000000, 2, 1, 0x1C)});
-      gas.customGases_[0] = Gas(1, u"Ac\u00E9tone", 58.08f);
-      gas.customGases_[1] = Gas(2, u"Blend", 1.5f);
-      gas.customGasCount_ = 2;
-      gas.customGasesRead_ = 1;
+      InstallCoPidWithGases(gas, state);
     }
   }
   void Show() {

@@ -90,19 +90,11 @@ struct Rq130Pages : FakePages {
 MultiGasSensorRecord Off() { return MultiGasSensorRecord{}; }
 
 // A model object as a Read leaves it: an RQ130 with CO and O2 unless a test says else.
-struct ReadModel {
-  ReadModel() : state(gas) {
-    gas.SetInstrumentId(kRq130);
-    state.Sensors({Sensor(kCo), Sensor(kO2)});
-    gas.SetVersion("1.0.2.0");
-    gas.rtdEnableSupported_ = 0;
-    gas.datalogInterval_ = 60;
+struct ReadModel : ReadMultiGas {
+  ReadModel() : ReadMultiGas(kRq130, "1.0.2.0") {
     gas.timeFormatRead_ = 1;
     gas.passwordAuthModeRead_ = 1;
-    state.Password("1234");
   }
-  TestMultiGas gas;
-  MultiGasReadState state;
 };
 
 struct ViewFixture : ViewFixtureBase<ViewFixture> {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/multi_gas/multi_gas.h"
+#include "support/model_read_state.h"
 #include "support/widget_driver.h"
 #include "support/widget_test_app.h"
 #include "views/pages/bump_cal_page.h"
@@ -21,6 +22,13 @@
 #include "views/pages/user_gas_page.h"
 
 namespace multi_gas_view_fakes {
+
+inline MultiGasSensorRecord Sensor(std::uint32_t id) {
+  MultiGasSensorRecord record;
+  record.enabled = 1;
+  record.moduleId = record.sensorId = id;
+  return record;
+}
 
 using Texts = std::vector<std::string>;
 
@@ -123,12 +131,6 @@ struct ViewFixtureBase {
   auto& View() { return static_cast<Family&>(*this).view; }
 };
 
-inline MultiGasSensorRecord Sensor(std::uint32_t id) {
-  MultiGasSensorRecord record;
-  record.enabled = 1;
-  record.moduleId = record.sensorId = id;
-  return record;
-}
 
 inline GasRecord Gas(std::uint16_t id, std::uint16_t name) {
   GasRecord gas{};
@@ -141,6 +143,22 @@ inline GasRecord Gas(std::uint16_t id, std::uint16_t name) {
 struct TestMultiGas : MultiGas {
   void SetVersion(const char* text) { std::strcpy(MutableVersionNumber(), text); }
   void SetSerial(const char* text) { std::strcpy(MutableProductSn(), text); }
+};
+
+// A pumped model object as a Read leaves it: the instrument id and firmware version given, CO
+// and O2 sensors, no live-data switch, a 60 s datalog interval and password 1234. A family's
+// test adds what its page needs.
+struct ReadMultiGas {
+  ReadMultiGas(std::uint32_t instrumentId, const char* version) : state(gas) {
+    gas.SetInstrumentId(instrumentId);
+    state.Sensors({Sensor(0xFFFE0001), Sensor(0xFFFE0003)});
+    gas.SetVersion(version);
+    gas.rtdEnableSupported_ = 0;
+    gas.datalogInterval_ = 60;
+    state.Password("1234");
+  }
+  TestMultiGas gas;
+  MultiGasReadState state;
 };
 
 }  // namespace multi_gas_view_fakes

@@ -25,6 +25,7 @@
 #include "platform/app_registry.h"
 #include "protocol/gas_record.h"
 #include "support/recording_view_host.h"
+#include "support/sensor_page_record.h"
 #include "support/temp_dir.h"
 #include "support/template_prompts.h"
 #include "support/widget_driver.h"
@@ -128,6 +129,30 @@ inline GasRecord Gas(std::uint16_t id, std::u16string_view name, float weight) {
   gas.high = 50000;
   gas.span = 100000;
   return gas;
+}
+
+// The sensors the templates of the tests list.
+inline constexpr std::uint32_t kCo = 0xFFFE0001;
+inline constexpr std::uint32_t kO2 = 0xFFFE0003;
+inline constexpr std::uint32_t kPid = 0xFFFE0006;
+
+// The sensors of a pumped fixture: CO and O2, or CO and PID with user gases.
+enum class Kind { kCoO2, kCoPidWithGases };
+
+// A CO and an O2 sensor.
+template <class State>
+void InstallCoO2(State& state) {
+  state.Sensors({SensorPageRecord(kCo, 35000, 500000, 2, 0, 0x1C), SensorPageRecord(kO2, 235000000, 300000000, 3, 1, 0x1C)});
+}
+
+// A CO and a PID sensor, and two user gases read, the first with a name beyond ASCII.
+template <class Model, class State>
+void InstallCoPidWithGases(Model& gas, State& state) {
+  state.Sensors({SensorPageRecord(kCo, 35000, 500000, 2, 0, 0x1C), SensorPageRecord(kPid, 50000, 2000000, 2, 1, 0x1C)});
+  gas.customGases_[0] = Gas(1, u"Ac\u00E9tone", 58.08f);
+  gas.customGases_[1] = Gas(2, u"Blend", 1.5f);
+  gas.customGasCount_ = 2;
+  gas.customGasesRead_ = 1;
 }
 
 // "parent key" of each item line of the reference script's reading, in order.
