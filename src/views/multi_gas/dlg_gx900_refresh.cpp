@@ -25,7 +25,6 @@ void PutText(std::array<char, N>& field, const char* text) {
   if (text != nullptr) std::strncpy(field.data(), text, N - 1);
 }
 
-QString Text(const char* text) { return QString::fromLatin1(text != nullptr ? text : ""); }
 
 }  // namespace
 
@@ -83,8 +82,8 @@ void CDlgGX900::RefreshIdentity(bool factoryMode) {
   // Component by component: 0.0.10.0 is past 0.0.7.0.
   cfg_->SetLelAsMethane(CompareDottedVersions(kLelAsMethaneVersion, version));
   cfg_->SetFirmwareVersion(version);
-  cfg_->SetIdentity(Text(product_->GetProductName()), Text(product_->GetProductModel()), Text(product_->GetProductSn()),
-                    Text(version.c_str()));
+  cfg_->SetIdentity(Latin1Text(product_->GetProductName()), Latin1Text(product_->GetProductModel()),
+                    Latin1Text(product_->GetProductSn()), Latin1Text(version.c_str()));
   cfg_->SetProductIdText(QString::asprintf("%08x", product_->GetInstrumentId()).toUpper());
   cfg_->ShowFactoryIdentity(factoryMode);
   cfg_->Clock().SetDeviceTimeFromRecord(product_->GetRtcValue());

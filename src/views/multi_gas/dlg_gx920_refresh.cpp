@@ -23,7 +23,6 @@ void PutText(std::array<char, N>& field, const std::string& text) {
   std::copy_n(text.begin(), std::min(text.size(), N - 1), field.begin());
 }
 
-QString Text(const char* text) { return QString::fromLatin1(text != nullptr ? text : ""); }
 
 }  // namespace
 
@@ -64,8 +63,8 @@ void CDlgGX920::RefreshUser() {
 
 void CDlgGX920::RefreshIdentity() {
   const bool factoryMode = settings_.factoryMode;
-  cfg_->SetIdentity(Text(product_->GetProductName()), Text(product_->GetProductModel()), Text(product_->GetProductSn()),
-                    QString::fromStdString(product_->GetVersionNumber()));
+  cfg_->SetIdentity(Latin1Text(product_->GetProductName()), Latin1Text(product_->GetProductModel()),
+                    Latin1Text(product_->GetProductSn()), QString::fromStdString(product_->GetVersionNumber()));
   cfg_->SetProductIdText(QString::asprintf("%08x", product_->GetInstrumentId()));
   cfg_->ShowFactoryIdentity(factoryMode);
   if (auto* serial = cfg_->findChild<QLineEdit*>("1012")) serial->setEnabled(factoryMode);

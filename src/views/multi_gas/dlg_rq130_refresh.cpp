@@ -15,7 +15,6 @@ namespace {
 const std::vector<std::uint8_t> kLanguages = {0, 1, 2};
 constexpr std::uint32_t kNoDatalogIntervalBit = 0x100;
 
-QString Text(const char* text) { return QString::fromLatin1(text != nullptr ? text : ""); }
 
 }  // namespace
 
@@ -36,8 +35,8 @@ void CDlgRQ130::RefreshFromProduct() {
 // Identity, clock, time format and password.
 void CDlgRQ130::RefreshIdentity() {
   const std::uint32_t id = product_->GetInstrumentId();
-  cfg_->SetIdentity(Text(product_->GetProductName()), Text(product_->GetProductModel()), Text(product_->GetProductSn()),
-                    Text(product_->GetVersionNumber()));
+  cfg_->SetIdentity(Latin1Text(product_->GetProductName()), Latin1Text(product_->GetProductModel()),
+                    Latin1Text(product_->GetProductSn()), Latin1Text(product_->GetVersionNumber()));
   cfg_->SetProductIdText(QString::asprintf("%08x", id));
   cfg_->SetSensorLayoutVariant(static_cast<std::uint16_t>(id & 0xFFFF));
   cfg_->ShowFactoryIdentity(settings_.factoryMode);

@@ -180,6 +180,8 @@ class CMultiGasViewHost : public DeviceView, public MultiGasCfgHost {
   void CreateDataPages(bool withEvents, bool withBumpCal = true);
 
   void SetDevice(Product* device) { device_ = device; }
+  // A text the multi-gas models keep (Latin-1) as the pages show it; none gives an empty text.
+  static QString Latin1Text(const char* text) { return QString::fromLatin1(text != nullptr ? text : ""); }
 
   void ClearTabs();
   // The tab of the type with the caption's text id, at the end or at index; nothing for a type
