@@ -30,7 +30,8 @@ constexpr std::uint32_t kIdleBaseSummary = 5000;
 constexpr std::uint8_t kRunModePowerOff = 5;
 constexpr std::uint8_t kSummaryTries = 3;
 
-constexpr auto kConfigurationRead = JoinSteps(
+// The opening of both full reads: who the instrument is, its current user and its clock.
+constexpr auto kUserIdentitySteps = JoinSteps(
     std::to_array<CommandStep>({
         {0x10000000, "query busy status"},
         {0x10012B00, "get current user name and id"},
@@ -38,6 +39,9 @@ constexpr auto kConfigurationRead = JoinSteps(
     std::to_array<CommandStep>({
         {0x10000F00, "get rtc"},
         {0x10001700, "get sn"},
+    }));
+constexpr auto kConfigurationRead = JoinSteps(
+    kUserIdentitySteps, std::to_array<CommandStep>({
         {0x10011F00, "get remain life time"},
         {0x10001B00, "get sensor parameters"},
         {0x10003300, "get alarm device"},
@@ -62,13 +66,7 @@ constexpr auto kSummaryShort = JoinSteps(
         {0x10001B00, "get sensor parameters"},
     }));
 constexpr auto kSummaryLong = JoinSteps(
-    std::to_array<CommandStep>({
-        {0x10000000, "query busy status"},
-        {0x10012B00, "get current user name and id"},
-    }), kProductInfoSteps,
-    std::to_array<CommandStep>({
-        {0x10000F00, "get rtc"},
-        {0x10001700, "get sn"},
+    kUserIdentitySteps, std::to_array<CommandStep>({
         {0x10001B00, "get sensor parameters"},
         {0x10003500, "get password"},
         {0x10012300, "get bump/cal interval"},

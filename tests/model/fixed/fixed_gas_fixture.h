@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/fixed/fixed_gas.h"
+#include "model/recording_search_sink.h"
 #include "model/scripted_link.h"
 #include "model/single_gas/single_gas_fixture.h"
 
@@ -35,14 +36,6 @@ class FixedGasTest : public ScriptedProductTest {
   }
 
   FixedGas gas;
-};
-
-class RecordingSearchSink final : public SearchSink {
- public:
-  void OnDeviceFound(DeviceRecord& record) override { found.push_back(record); }
-  void OnNoAnswer() override { ++noAnswers; }
-  std::vector<DeviceRecord> found;
-  int noAnswers = 0;
 };
 
 // Requests and replies of the fixed detector's conversation.
