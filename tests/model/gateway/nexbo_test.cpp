@@ -9,6 +9,7 @@
 
 #include "model/gateway/nexbo.h"
 #include "model/log_lines.h"
+#include "model/recording_search_sink.h"
 #include "model/scripted_link.h"
 #include "model/single_gas/single_gas_fixture.h"
 
@@ -35,14 +36,6 @@ class NexboTest : public ScriptedProductTest {
   }
 
   Nexbo gateway;
-};
-
-class RecordingSink final : public SearchSink {
- public:
-  void OnDeviceFound(DeviceRecord& record) override { found.push_back(record); }
-  void OnNoAnswer() override { ++noAnswers; }
-  std::vector<DeviceRecord> found;
-  int noAnswers = 0;
 };
 
 Bytes TextReply(std::uint8_t code, const std::string& text) {
@@ -166,7 +159,7 @@ TEST_F(NexboTest, SerialNumberReplies) {
 
 TEST_F(NexboTest, SearchKeepsTheSerialTextEmptyAndReportsASilentLink) {
   LogLines logs;
-  RecordingSink sink;
+  RecordingSearchSink sink;
   gateway.SetSearchSink(&sink);
   EXPECT_TRUE(gateway.Search(true));
   ASSERT_EQ(sink.found.size(), 1u);
