@@ -29,6 +29,7 @@
 #include "views/multi_gas/dlg_gx680_cfg.h"
 #include "views/multi_gas/gx680_template_table.h"
 #include "views/multi_gas/pid_lamp_gas_list.h"
+#include "views/multi_gas/pid_read_model.h"
 #include "views/multi_gas/template_test_fixture.h"
 #include "views/multi_gas/template_xml_edits.h"
 #include "views/pages/page_factory.h"
@@ -40,6 +41,7 @@ namespace fs = std::filesystem;
 using namespace template_xml_edits;
 
 using template_test_fixture::kPassword;
+using namespace pid_read_model;
 
 constexpr std::uint32_t kGx686 = 0xA0006;
 
@@ -66,13 +68,6 @@ class RowsUserGasPage : public UserGasPage {
   PidGas* product_ = nullptr;
 };
 
-struct TestPid : PidGas {
-  void SetIdentityTexts(const char* serial, const char* version) {
-    std::strcpy(MutableProductSn(), serial);
-    std::strcpy(MutableVersionNumber(), version);
-  }
-};
-
 CustomGasRecord UserGas(std::uint16_t id, char16_t letter, float cf98) {
   CustomGasRecord gas{};
   gas.gasId = id;
@@ -86,12 +81,6 @@ CustomGasRecord UserGas(std::uint16_t id, char16_t letter, float cf98) {
   return gas;
 }
 
-std::uint32_t Raw(float ppm) {
-  ValueCodec codec;
-  codec.SetUnitType(2);
-  return static_cast<std::uint32_t>(codec.Encode(ppm));
-}
-
 struct Fixture : template_test_fixture::TemplateFixture<Fixture> {
   explicit Fixture(std::uint8_t gasMode = 0, bool customGases = true)
       : TemplateFixture(kGx686), kept(::Pages()), state(gas) {
@@ -102,20 +91,7 @@ struct Fixture : template_test_fixture::TemplateFixture<Fixture> {
     gas.SetIdentityTexts("PID000000001", "1.2.0.0");
     gas.SetProductModel("GX686");
     state.GasOption() = gasMode;
-    state.MotionlessTime() = 45;
-    state.WarningTime() = 30;
-    state.DatalogInterval() = 60;
-    state.Password("1234");
-    state.Range(Raw(1000.0f));
-    gas.SetMeasurementUnit(2);
-    gas.SetHighAlarm(Raw(100.0f), true);
-    gas.SetLowAlarm(Raw(50.0f), true);
-    gas.SetStelAlarm(Raw(50.0f), true);
-    gas.SetTwaAlarm(Raw(10.0f), true);
-    gas.SetSpanConcentration(Raw(100.0f), true);
-    gas.SetWideIntervals(true);
-    gas.SetBumpInterval(30);
-    gas.SetCalInterval(180);
+    SetAcceptedSettings(gas, state);
     GasLib library;
     lamp.Fill(library, kGx686);
     state.MeasurementGasId() = lamp.At(0)->id;

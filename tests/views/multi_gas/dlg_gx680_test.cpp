@@ -28,6 +28,7 @@
 #include "views/multi_gas/dlg_gx680_cfg.h"
 #include "views/multi_gas/multi_gas_view_fakes.h"
 #include "views/multi_gas/pid_lamp_gas_list.h"
+#include "views/multi_gas/pid_read_model.h"
 #include "views/pages/bump_cal_page.h"
 #include "views/pages/datalog_page.h"
 #include "views/pages/events_page.h"
@@ -41,11 +42,11 @@ namespace {
 using multi_gas_view_fakes::CallLog;
 using multi_gas_view_fakes::Texts;
 using multi_gas_view_fakes::ViewFixtureBase;
+using namespace pid_read_model;
 
 constexpr std::uint32_t kGx680 = 0xA0001;  // 10.6 eV lamp
 constexpr std::uint32_t kGx686 = 0xA0006;  // 9.8 eV lamp
 constexpr std::uint32_t kGx685 = 0xA0005;
-constexpr std::uint32_t kPpm = 2;
 
 class FakeUserGasPage : public UserGasPage {
  public:
@@ -102,12 +103,6 @@ struct FakePages {
   PageFactory kept;
 };
 
-std::uint32_t Raw(float ppm) {
-  ValueCodec codec;
-  codec.SetUnitType(kPpm);
-  return static_cast<std::uint32_t>(codec.Encode(ppm));
-}
-
 CustomGasRecord UserGas(std::uint16_t id, char16_t letter, float cf98, float cf106) {
   CustomGasRecord gas{};
   gas.gasId = id;
@@ -127,14 +122,6 @@ PidLampGasList LampList(std::uint32_t instrument) {
   return list;
 }
 
-// The identity texts a Read fills.
-struct TestPid : PidGas {
-  void SetIdentityTexts(const char* serial, const char* version) {
-    std::strcpy(MutableProductSn(), serial);
-    std::strcpy(MutableVersionNumber(), version);
-  }
-};
-
 // A model object as a Read leaves it: a GX680 in ppm whose values the page's checks accept.
 struct ReadPid {
   ReadPid() : state(gas) {
@@ -142,20 +129,7 @@ struct ReadPid {
     gas.SetIdentityTexts("pid000000001", "v1.2.0.0");
     gas.SetProductModel("gx680");
     state.GasOption() = 0;
-    state.MotionlessTime() = 45;
-    state.WarningTime() = 30;
-    state.DatalogInterval() = 60;
-    state.Password("1234");
-    state.Range(Raw(1000.0f));
-    gas.SetMeasurementUnit(kPpm);
-    gas.SetHighAlarm(Raw(100.0f), true);
-    gas.SetLowAlarm(Raw(50.0f), true);
-    gas.SetStelAlarm(Raw(50.0f), true);
-    gas.SetTwaAlarm(Raw(10.0f), true);
-    gas.SetSpanConcentration(Raw(100.0f), true);
-    gas.SetWideIntervals(true);
-    gas.SetBumpInterval(30);
-    gas.SetCalInterval(180);
+    SetAcceptedSettings(gas, state);
     const PidLampGasList list = LampList(kGx680);
     state.MeasurementGasId() = list.At(0)->id;
     state.CalibrationGasId() = list.At(1)->id;

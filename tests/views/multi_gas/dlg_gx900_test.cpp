@@ -248,11 +248,7 @@ TEST(Gx900View, FillsTheConfigurationPage) {
 TEST(Gx900View, CustomGasesRenumberedThenOwnIds) {
   ViewFixture f;
   ReadModel m;
-  m.state.Sensors({Sensor(kCo), Sensor(kPid)});
-  m.gas.customGases_[0] = Gas(5, 'A');
-  m.gas.customGases_[1] = Gas(7, 'B');
-  m.gas.customGasCount_ = 2;
-  m.gas.customGasesRead_ = 1;
+  m.InstallCoPidWithGases(5, 7);
   f.Refresh(m.gas);
   EXPECT_TRUE(f.view.IsUserGasEnabled());
   std::vector<std::uint16_t> ids;

@@ -521,11 +521,7 @@ TEST(Rq130View, AFourthSensorKeepsItsRecord) {
 TEST(Rq130View, UserGasesNumberedFromOneForTheSensorPages) {
   ViewFixture f;
   ReadModel m;
-  m.state.Sensors({Sensor(kCo), Sensor(kPid)});
-  m.gas.customGases_[0] = Gas(5, 'A');
-  m.gas.customGases_[1] = Gas(9, 'B');
-  m.gas.customGasCount_ = 2;
-  m.gas.customGasesRead_ = 1;
+  m.InstallCoPidWithGases(5, 9);
   f.Refresh(m.gas);
   EXPECT_TRUE(f.view.IsUserGasEnabled());
   std::vector<std::uint16_t> ids;

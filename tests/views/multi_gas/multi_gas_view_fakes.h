@@ -157,6 +157,14 @@ struct ReadMultiGas {
     gas.datalogInterval_ = 60;
     state.Password("1234");
   }
+  // A CO and a PID sensor, and two user gases read with the ids given (named A and B).
+  void InstallCoPidWithGases(std::uint16_t first, std::uint16_t second) {
+    state.Sensors({Sensor(0xFFFE0001), Sensor(0xFFFE0006)});
+    gas.customGases_[0] = Gas(first, 'A');
+    gas.customGases_[1] = Gas(second, 'B');
+    gas.customGasCount_ = 2;
+    gas.customGasesRead_ = 1;
+  }
   TestMultiGas gas;
   MultiGasReadState state;
 };
