@@ -91,7 +91,7 @@ void MulDiffuGas::RegisterCommands() {
   RegisterProtocolCommands();
   // This model writes the whole current-user record for the instrument user name too.
   Bind(0x10016600, &MulDiffuGas::BuildSetCurrentUserNameAndIdRequest,
-       &MulDiffuGas::ParseSetBumpCalIntervalResult);
+       &MulDiffuGas::ParseSetReply<kSetBumpCalIntervalLine>);
   MulDiffuGas::ResetState();
 }
 

@@ -30,7 +30,7 @@ void MultiGasProtocol::RegisterProtocolCommands() {
   BindIdentityWriteRows(HandlerMap());
   BindClockRows(HandlerMap());
   Bind(0x10001700, &P::SendEmptyRequest, &B::ParseSn);
-  Bind(0x10001800, &B::BuildSetSnRequest, &B::ParseSetSnResult);
+  Bind(0x10001800, &B::BuildSetSnRequest, &B::ParseSetReply<kSetSnLine>);
   Bind(0x10014500, &P::SendEmptyRequest, &B::ParseGasLibraryVersion);
   // relay to the sensor modules
   Bind(0x10FFF500, &P::SendEmptyRequest, &B::ParseRelayGetSubDeviceCount);
@@ -46,52 +46,52 @@ void MultiGasProtocol::RegisterProtocolCommands() {
   Bind(0x10002900, &B::BuildGetCustomSensorDisplayNameRequest, &B::ParseSensorSn);
   Bind(0x10004500, &B::BuildSensorIndexRequest, &B::ParseSensorEnableStatus);
   Bind(0x10010100, &B::BuildSensorIndexRequest, &B::ParseSensorCalibrationDate);
-  Bind(0x10010200, &B::BuildSetSensorCalibrationDateRequest, &B::ParseSetBacklightResult);
+  Bind(0x10010200, &B::BuildSetSensorCalibrationDateRequest, &B::ParseSetReply<kSetBacklightLine>);
   Bind(0x10014300, &B::BuildSensorIndexRequest, &B::ParseSensorBumpDate);
-  Bind(0x10014400, &B::BuildSetSensorBumpDateRequest, &B::ParseSetBacklightResult);
+  Bind(0x10014400, &B::BuildSetSensorBumpDateRequest, &B::ParseSetReply<kSetBacklightLine>);
   Bind(0x10012300, &B::BuildSensorIndexRequest, &B::ParseBumpCalInterval);
-  Bind(0x10012400, &B::BuildSetBumpCalIntervalRequest, &B::ParseSetBumpCalIntervalResult);
+  Bind(0x10012400, &B::BuildSetBumpCalIntervalRequest, &B::ParseSetReply<kSetBumpCalIntervalLine>);
   Bind(0x10011100, &B::BuildGetCalibrationMeasurementGasRequest,
        &B::ParseCalibrationMeasurementGas);
   // The command table names this uid "get ..." although it sets the gases.
-  Bind(0x10011200, &B::BuildSetCalibrationMeasurementGasRequest, &B::ParseSetAlarmModelResult);
+  Bind(0x10011200, &B::BuildSetCalibrationMeasurementGasRequest, &B::ParseSetReply<kSetAlarmModeLine>);
   Bind(0x10015300, &B::BuildGetCustomSensorDisplayNameRequest, &B::ParseCustomSensorDisplayName);
-  Bind(0x10015400, &B::BuildSetCustomSensorDisplayNameRequest, &B::ParseSetBacklightResult);
+  Bind(0x10015400, &B::BuildSetCustomSensorDisplayNameRequest, &B::ParseSetReply<kSetBacklightLine>);
   // one-byte settings, feature, policy and password
   Bind(0x10001D00, &P::SendEmptyRequest, &B::ParseUnitRunningMode);
-  Bind(0x10001E00, &B::BuildSetUnitRunningModeRequest, &B::ParseSetSnResult);
+  Bind(0x10001E00, &B::BuildSetUnitRunningModeRequest, &B::ParseSetReply<kSetSnLine>);
   Bind(0x10003300, &P::SendEmptyRequest, &B::ParseAlarmDevice);
   Bind(0x10003400, &B::BuildSetAlarmDeviceRequest, &B::ParseSetAlarmDevice);
   Bind(0x10003500, &P::SendEmptyRequest, &B::ParsePassword);
-  Bind(0x10003600, &B::BuildSetPasswordRequest, &B::ParseSetPasswordResult);
+  Bind(0x10003600, &B::BuildSetPasswordRequest, &B::ParseSetReply<kSetPasswordLine>);
   Bind(0x10003B00, &P::SendEmptyRequest, &B::ParseFeature);
   Bind(0x10003C00, &B::BuildSetFeatureRequest, &B::ParseSetFeature);
   Bind(0x10004900, &P::SendEmptyRequest, &B::ParseTemperatureUnit);
   Bind(0x10004A00, &B::BuildSetTemperatureUnitRequest, &B::ParseSetTemperatureUnit);
   Bind(0x10005A00, &P::SendEmptyRequest, &B::ParseSetDefaultConfiguration);
   Bind(0x10010B00, &P::SendEmptyRequest, &B::ParseBacklightMode);
-  Bind(0x10010C00, &B::BuildSetBacklightModeRequest, &B::ParseSetBacklightResult);
+  Bind(0x10010C00, &B::BuildSetBacklightModeRequest, &B::ParseSetReply<kSetBacklightLine>);
   Bind(0x10010D00, &P::SendEmptyRequest, &B::ParseLcdContrast);
   Bind(0x10010E00, &B::BuildSetLcdContrastRequest, &B::ParseSetLcdContrast);
   Bind(0x10010F00, &P::SendEmptyRequest, &B::ParseLanguage);
   Bind(0x10011000, &B::BuildSetLanguageRequest, &B::ParseSetLanguage);
   Bind(0x10011300, &P::SendEmptyRequest, &B::ParseAlarmModel);
-  Bind(0x10011400, &B::BuildSetAlarmModelRequest, &B::ParseSetAlarmModelResult);
+  Bind(0x10011400, &B::BuildSetAlarmModelRequest, &B::ParseSetReply<kSetAlarmModeLine>);
   Bind(0x10011D00, &P::SendEmptyRequest, &B::ParsePolicy);
-  Bind(0x10011E00, &B::BuildSetPolicyRequest, &B::ParseSetAlarmModelResult);
+  Bind(0x10011E00, &B::BuildSetPolicyRequest, &B::ParseSetReply<kSetAlarmModeLine>);
   Bind(0x10015B00, &P::SendEmptyRequest, &B::ParsePasswordAuthenticateMode);
-  Bind(0x10015C00, &B::BuildSetPasswordAuthenticateModeRequest, &B::ParseSetPasswordResult);
+  Bind(0x10015C00, &B::BuildSetPasswordAuthenticateModeRequest, &B::ParseSetReply<kSetPasswordLine>);
   Bind(0x10015D00, &P::SendEmptyRequest, &B::ParseTimeDisplayFormat);
-  Bind(0x10015E00, &B::BuildSetTimeDisplayFormatRequest, &B::ParseSetPasswordResult);
+  Bind(0x10015E00, &B::BuildSetTimeDisplayFormatRequest, &B::ParseSetReply<kSetPasswordLine>);
   Bind(0x10016100, &P::SendEmptyRequest, &B::ParseConfidenceLedInterval);
-  Bind(0x10016200, &B::BuildSetConfidenceLedIntervalRequest, &B::ParseSetPasswordResult);
+  Bind(0x10016200, &B::BuildSetConfidenceLedIntervalRequest, &B::ParseSetReply<kSetPasswordLine>);
   // users
   Bind(0x10012B00, &P::SendEmptyRequest, &B::ParseCurrentUserNameAndId);
-  Bind(0x10012C00, &B::BuildSetCurrentUserNameAndIdRequest, &B::ParseSetBumpCalIntervalResult);
+  Bind(0x10012C00, &B::BuildSetCurrentUserNameAndIdRequest, &B::ParseSetReply<kSetBumpCalIntervalLine>);
   Bind(0x10016500, &P::SendEmptyRequest, &B::ParseInstrumentUserName);
   // custom gases
   Bind(0x10015700, &B::BuildGetCustomGasParameterRequest, &B::ParseCustomGasParameter);
-  Bind(0x10015800, &B::BuildSetCustomGasParameterRequest, &B::ParseSetPasswordResult);
+  Bind(0x10015800, &B::BuildSetCustomGasParameterRequest, &B::ParseSetReply<kSetPasswordLine>);
   // wireless
   Bind(0x10012D00, &P::SendEmptyRequest, &B::ParseWirelessModuleType);
   Bind(0x10015100, &B::BuildGetWirelessModuleListRequest, &B::ParseWirelessModuleList);

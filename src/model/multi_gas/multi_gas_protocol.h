@@ -13,6 +13,7 @@
 #include "model/product/detector_log_reader.h"
 #include "model/product/display_reading_record.h"
 #include "model/product/product.h"
+#include "model/product/set_result_rule.h"
 
 // The command protocol that the pumped (MultiGas) and the diffusion (MulDiffuGas) multi-gas
 // detectors share: the record their replies fill, the request builders and reply parsers of
@@ -153,22 +154,26 @@ class MultiGasProtocol : public Product {
                                                     std::uint16_t length);
   // Set commands: one result byte, 1 accepted (see SetResultRule). Each logs its own command.
   virtual std::uint8_t ParseRelaySetRelayOn(const std::uint8_t* payload, std::uint16_t length);
-  virtual std::uint8_t ParseSetSnResult(const std::uint8_t* payload, std::uint16_t length);
   virtual std::uint8_t ParseSetAlarmDevice(const std::uint8_t* payload, std::uint16_t length);
-  virtual std::uint8_t ParseSetAlarmModelResult(const std::uint8_t* payload,
-                                                std::uint16_t length);
-  virtual std::uint8_t ParseSetBacklightResult(const std::uint8_t* payload,
-                                               std::uint16_t length);
-  virtual std::uint8_t ParseSetBumpCalIntervalResult(const std::uint8_t* payload,
-                                                     std::uint16_t length);
   virtual std::uint8_t ParseSetDefaultConfiguration(const std::uint8_t* payload,
                                                     std::uint16_t length);
   virtual std::uint8_t ParseSetFeature(const std::uint8_t* payload, std::uint16_t length);
   virtual std::uint8_t ParseSetLcdContrast(const std::uint8_t* payload, std::uint16_t length);
-  virtual std::uint8_t ParseSetPasswordResult(const std::uint8_t* payload, std::uint16_t length);
   virtual std::uint8_t ParseSetSensorParameters(const std::uint8_t* payload,
                                                 std::uint16_t length);
   virtual std::uint8_t ParseSetTemperatureUnit(const std::uint8_t* payload, std::uint16_t length);
+  // The reply of a set command that logs a refused value under a line it shares with other
+  // commands: the line names the group, not always the command (the policy logs "set alarm
+  // mode"). One result byte after the code, as SetResultRule reads it.
+  template <const char* Line>
+  std::uint8_t ParseSetReply(const std::uint8_t* payload, std::uint16_t length) {
+    return SetResultRule(payload, length, 2, Line);  // the byte after the reply's code
+  }
+  static constexpr char kSetSnLine[] = "the result data of set sn is ";
+  static constexpr char kSetAlarmModeLine[] = "the result data of set alarm mode is ";
+  static constexpr char kSetBacklightLine[] = "the result data of set backlight is ";
+  static constexpr char kSetBumpCalIntervalLine[] = "the result data of set bump/cal interval is ";
+  static constexpr char kSetPasswordLine[] = "the result data of set password is ";
 
   // ---- commands of the shared map that each family answers its own way ----
   virtual std::uint8_t ParseLanguage(const std::uint8_t* payload, std::uint16_t length) = 0;

@@ -184,29 +184,9 @@ std::uint8_t MultiGasProtocol::ParseRelaySetRelayOn(const std::uint8_t* payload,
   return SetResultRule(payload, length, 3, "the result data of set relay on is ");
 }
 
-std::uint8_t MultiGasProtocol::ParseSetSnResult(const std::uint8_t* payload,
-                                                std::uint16_t length) {
-  return SetResultRule(payload, length, kValueByte, "the result data of set sn is ");
-}
-
 std::uint8_t MultiGasProtocol::ParseSetAlarmDevice(const std::uint8_t* payload,
                                                    std::uint16_t length) {
   return SetResultRule(payload, length, kValueByte, "the result data of set alarm device is ");
-}
-
-std::uint8_t MultiGasProtocol::ParseSetAlarmModelResult(const std::uint8_t* payload,
-                                                        std::uint16_t length) {
-  return SetResultRule(payload, length, kValueByte, "the result data of set alarm mode is ");
-}
-
-std::uint8_t MultiGasProtocol::ParseSetBacklightResult(const std::uint8_t* payload,
-                                                       std::uint16_t length) {
-  return SetResultRule(payload, length, kValueByte, "the result data of set backlight is ");
-}
-
-std::uint8_t MultiGasProtocol::ParseSetBumpCalIntervalResult(const std::uint8_t* payload,
-                                                             std::uint16_t length) {
-  return SetResultRule(payload, length, kValueByte, "the result data of set bump/cal interval is ");
 }
 
 std::uint8_t MultiGasProtocol::ParseSetDefaultConfiguration(const std::uint8_t* payload,
@@ -223,11 +203,6 @@ std::uint8_t MultiGasProtocol::ParseSetFeature(const std::uint8_t* payload,
 std::uint8_t MultiGasProtocol::ParseSetLcdContrast(const std::uint8_t* payload,
                                                    std::uint16_t length) {
   return SetResultRule(payload, length, kValueByte, "the result data of set lcd contrast is ");
-}
-
-std::uint8_t MultiGasProtocol::ParseSetPasswordResult(const std::uint8_t* payload,
-                                                      std::uint16_t length) {
-  return SetResultRule(payload, length, kValueByte, "the result data of set password is ");
 }
 
 std::uint8_t MultiGasProtocol::ParseSetSensorParameters(const std::uint8_t* payload,

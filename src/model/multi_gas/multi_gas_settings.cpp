@@ -69,7 +69,7 @@ void MultiGas::RegisterSettingsCommands() {
   Bind(0x10012700, &P::SendEmptyRequest, &M::ParseLcdRotateState);
   Bind(0x10012800, &M::BuildSetLcdRotateStateRequest, &M::ParseSetLcdRotateState);
   Bind(0x10014F00, &P::SendEmptyRequest, &M::ParseRTDEnableStatus);
-  Bind(0x10015000, &M::BuildSetRTDEnableStatusRequest, &M::ParseSetBacklightResult);
+  Bind(0x10015000, &M::BuildSetRTDEnableStatusRequest, &M::ParseSetReply<kSetBacklightLine>);
   Bind(0x10015F00, &P::SendEmptyRequest, &M::ParsePumpSTTThreshold);
 }
 

@@ -35,7 +35,7 @@ void MultiGas::RegisterUserCommands() {
   Bind(0x10014100, &M::BuildGetTeamUsersRequest, &M::ParseTeamUsers);
   Bind(0x10014200, &M::BuildSetTeamUsersRequest, &M::ParseSetTeamUsers);
   // This model writes the instrument user name alone, not the current-user record.
-  Bind(0x10016600, &M::BuildSetInstrumentUserNameRequest, &M::ParseSetBumpCalIntervalResult);
+  Bind(0x10016600, &M::BuildSetInstrumentUserNameRequest, &M::ParseSetReply<kSetBumpCalIntervalLine>);
 }
 
 bool MultiGas::WriteTeamUsers() {
