@@ -69,10 +69,6 @@ class MulDiffuGas : public MultiGasProtocol, private BootLoader::Host {
   bool Identify() override;
   bool WriteProductIdentity() override;
   std::uint8_t SendAccessCode(int index) override;
-  std::uint8_t ParseUnlockBootloader(const std::uint8_t* payload, std::uint16_t length) override;
-  std::uint8_t ParseRunBootloader(const std::uint8_t* payload, std::uint16_t length) override;
-  std::uint8_t ParseBootloaderVersion(const std::uint8_t* payload, std::uint16_t length) override;
-  std::uint8_t ParseRunApp(const std::uint8_t* payload, std::uint16_t length) override;
   void ResetState() override;
   void FreeRecordList() override;
   void RegisterCommands() override;
@@ -174,15 +170,6 @@ class MulDiffuGas : public MultiGasProtocol, private BootLoader::Host {
   virtual bool WriteSector(std::uint32_t address, std::uint16_t length, const std::uint8_t* data);
   virtual bool ReadBootloaderData(std::uint32_t address, std::uint16_t length);
   virtual bool ReadDeviceInformation();
-  std::uint8_t GetFlashBlockCount() const;
-  std::uint32_t GetFlashBlockStart(std::size_t index) const;
-  std::uint32_t GetFlashBlockEnd(std::size_t index) const;
-  std::uint32_t GetFlashBlockSegmentSize(std::size_t index) const;
-  std::uint32_t GetFlashLowestStart() const { return bootLoader_.GetFlashStartAddress(); }
-  std::uint32_t GetFlashHighestEnd() const { return bootLoader_.GetFlashEndAddress(); }
-  const char* GetBootloaderVersionText() const { return bootLoader_.GetVersionText(); }
-  const BootLoader& GetBootLoader() const { return bootLoader_; }
-  std::uint16_t GetBootloaderDataLength() const { return bootLoader_.GetLength(); }
   std::span<const std::uint8_t> GetBootloaderData() const { return bootLoader_.GetData(); }
   std::uint32_t GetBootloaderWaitMs() const { return bootloaderWaitMs_; }
   std::uint32_t GetDeviceInformation() const { return bootLoader_.GetDeviceValue(); }
@@ -241,8 +228,6 @@ class MulDiffuGas : public MultiGasProtocol, private BootLoader::Host {
   bool IsO2SpanAtLeastTen(std::uint16_t id, std::uint32_t level) const;
 
   // ---- this model's answers to commands of the shared map ----
-  std::uint8_t BuildBootloaderGetDataRequest(int index) override;
-  std::uint8_t BuildBootloaderWriteDataRequest(int index) override;
   std::uint8_t BuildSetCustomSensorDisplayNameRequest(int index) override;
   std::uint8_t BuildSetCurrentUserNameAndIdRequest(int index) override;
   using Reply = const std::uint8_t*;
@@ -250,13 +235,8 @@ class MulDiffuGas : public MultiGasProtocol, private BootLoader::Host {
   std::uint8_t ParseLanguage(Reply p, std::uint16_t n) override;
   std::uint8_t ParseCurrentUserNameAndId(Reply p, std::uint16_t n) override;
   std::uint8_t ParseInstrumentUserName(Reply p, std::uint16_t n) override;
-  std::uint8_t ParseBootloaderLock(Reply p, std::uint16_t n) override;
-  std::uint8_t ParseBootloaderGetFlashInformation(Reply p, std::uint16_t n) override;
-  std::uint8_t ParseBootloaderGetData(Reply p, std::uint16_t n) override;
   std::uint8_t ParseBootloaderEraseData(Reply p, std::uint16_t n) override;
   std::uint8_t ParseBootloaderWriteData(Reply p, std::uint16_t n) override;
-  std::uint8_t ParseBootloaderGetDeviceInformation(Reply p, std::uint16_t n) override;
-  std::uint8_t ParseBootloaderGetBootloaderDescription(Reply p, std::uint16_t n) override;
   std::uint8_t ParseCustomSensorDisplayName(Reply p, std::uint16_t n) override;
   std::uint8_t ParseGasLibraryVersion(Reply p, std::uint16_t n) override;
   std::uint8_t ParseRelayGetSubDeviceCount(Reply p, std::uint16_t n) override;
@@ -294,8 +274,6 @@ class MulDiffuGas : public MultiGasProtocol, private BootLoader::Host {
   std::array<MultiGasSensorRecord, kSensorSlots> editedSensors_{};
   // General settings.
   std::uint8_t languageRead_ = 0;
-  // Boot loader texts, flash layout and sector buffer.
-  BootLoader bootLoader_;
   std::uint32_t bootloaderWaitMs_ = 0;
   // Logs: the event records as they arrived (the reader and counters are the protocol's).
   std::vector<EventRecord> events_;

@@ -100,7 +100,7 @@ void MultiGas::CopyConfigurationMembers(const MultiGas& other) {
   alarmEventTotal_ = other.alarmEventTotal_;
   alarmEventsComplete_ = other.alarmEventsComplete_;
   alarmEvents_ = other.alarmEvents_;
-  loader_ = other.loader_;  // an own copy of every flash block
+  bootLoader_ = other.bootLoader_;  // an own copy of every flash block
   realtimeDataEnable_ = other.realtimeDataEnable_;
   rtdEnableSupported_ = other.rtdEnableSupported_;
   instrumentUserNameSupported_ = other.instrumentUserNameSupported_;
@@ -157,7 +157,7 @@ void MultiGas::ResetState() {
   alarmEventTotal_ = 0;
   alarmEventsComplete_ = 0;
   alarmEvents_.fill(0);
-  loader_.Reset();
+  bootLoader_.Reset();
   subDeviceCount_ = 0;
   sensorModuleCount_ = 0;
   subDeviceInfo_.fill(0);
@@ -186,7 +186,7 @@ void MultiGas::Cleanup() { twa_.Cleanup(); }
 
 void MultiGas::FreeRecordList() {
   Product::FreeRecordList();
-  loader_.FreeFlashBlocks();
+  bootLoader_.FreeFlashBlocks();
   logReader_.FreeDataBlocks();
   twa_.Cleanup();
 }

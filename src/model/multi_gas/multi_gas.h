@@ -432,32 +432,9 @@ class MultiGas : public MultiGasProtocol {
   virtual bool ReadBootloaderData(std::uint32_t address, std::uint16_t length);
   virtual bool WriteSector(std::uint32_t address, std::uint16_t length, const std::uint8_t* data);
   virtual bool ReadDeviceInformation();
-  std::uint8_t GetFlashBlockCount() const;
-  // An index beyond the count is logged and gives 0.
-  std::uint32_t GetFlashBlockStart(std::size_t index) const;
-  std::uint32_t GetFlashBlockEnd(std::size_t index) const;
-  std::uint32_t GetFlashBlockSegmentSize(std::size_t index) const;
-  // 0xFFFFFFFF and 0 without blocks.
-  std::uint32_t GetFlashLowestStart() const;
-  std::uint32_t GetFlashHighestEnd() const;
-  const char* GetBootloaderVersionText() const { return loader_.GetVersionText(); }
-  std::uint16_t GetBootloaderDataLength() const { return loader_.GetLength(); }
-  std::uint32_t GetBootloaderWaitMs() const { return loader_.GetDelayMs(); }
-  const BootLoader& GetBootLoader() const { return loader_; }
-  std::uint8_t BuildBootloaderGetDataRequest(int index) override;
-  std::uint8_t BuildBootloaderWriteDataRequest(int index) override;
-  std::uint8_t ParseUnlockBootloader(const std::uint8_t* payload, std::uint16_t length) override;
+  std::uint32_t GetBootloaderWaitMs() const { return bootLoader_.GetDelayMs(); }
   std::uint8_t ParseRunBootloader(const std::uint8_t* payload, std::uint16_t length) override;
-  std::uint8_t ParseBootloaderVersion(const std::uint8_t* payload, std::uint16_t length) override;
-  std::uint8_t ParseRunApp(const std::uint8_t* payload, std::uint16_t length) override;
-  std::uint8_t ParseBootloaderLock(const std::uint8_t* payload, std::uint16_t length) override;
-  std::uint8_t ParseBootloaderGetFlashInformation(const std::uint8_t* payload, std::uint16_t length) override;
-  std::uint8_t ParseBootloaderGetData(const std::uint8_t* payload, std::uint16_t length) override;
-  std::uint8_t ParseBootloaderEraseData(const std::uint8_t* payload, std::uint16_t length) override;
-  std::uint8_t ParseBootloaderWriteData(const std::uint8_t* payload, std::uint16_t length) override;
   std::uint8_t ParseBootloaderGetDeviceInformation(const std::uint8_t* payload, std::uint16_t length) override;
-  std::uint8_t ParseBootloaderGetBootloaderDescription(const std::uint8_t* payload,
-                                                       std::uint16_t length) override;
 
  private:
   void RegisterUserCommands();
@@ -590,8 +567,7 @@ class MultiGas : public MultiGasProtocol {
   std::uint16_t alarmEventTotal_ = 0;
   std::uint8_t alarmEventsComplete_ = 0;
   std::array<std::uint8_t, kMaxAlarmEvents * kAlarmEventSize> alarmEvents_{};
-  // Boot loader texts, flash layout, transfer address, length, data buffer and wait.
-  BootLoader loader_;
+  using MultiGasProtocol::bootLoader_;
   using MultiGasProtocol::logReader_;
   using MultiGasProtocol::burstBlockCount_;
   std::uint16_t subDeviceCount_ = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/multi_gas/multi_gas_record.h"
+#include "model/product/boot_loader.h"
 #include "model/product/custom_gas_record.h"
 #include "model/product/detector_log_reader.h"
 #include "model/product/display_reading_record.h"
@@ -190,22 +191,38 @@ class MultiGasProtocol : public Product {
   virtual std::uint8_t BuildSetCurrentUserNameAndIdRequest(int index) = 0;
   virtual std::uint8_t ParseInstrumentUserName(const std::uint8_t* payload,
                                                std::uint16_t length) = 0;
-  // boot loader
-  virtual std::uint8_t BuildBootloaderGetDataRequest(int index) = 0;
-  virtual std::uint8_t BuildBootloaderWriteDataRequest(int index) = 0;
-  virtual std::uint8_t ParseBootloaderLock(const std::uint8_t* payload, std::uint16_t length) = 0;
+  // ---- boot loader: the shared requests and reply checks (multi_gas_protocol_boot_loader.cpp) ----
+  // The flash layout and texts the last replies gave. An index beyond the count is logged and
+  // gives 0; without blocks the lowest start is 0xFFFFFFFF and the highest end 0.
+  std::uint8_t GetFlashBlockCount() const;
+  std::uint32_t GetFlashBlockStart(std::size_t index) const { return bootLoader_.GetFlashBlockStart(index); }
+  std::uint32_t GetFlashBlockEnd(std::size_t index) const { return bootLoader_.GetFlashBlockEnd(index); }
+  std::uint32_t GetFlashBlockSegmentSize(std::size_t index) const {
+    return bootLoader_.GetFlashBlockSegmentSize(index);
+  }
+  std::uint32_t GetFlashLowestStart() const { return bootLoader_.GetFlashStartAddress(); }
+  std::uint32_t GetFlashHighestEnd() const { return bootLoader_.GetFlashEndAddress(); }
+  const char* GetBootloaderVersionText() const { return bootLoader_.GetVersionText(); }
+  std::uint16_t GetBootloaderDataLength() const { return bootLoader_.GetLength(); }
+  const BootLoader& GetBootLoader() const { return bootLoader_; }
+  std::uint8_t ParseUnlockBootloader(const std::uint8_t* payload, std::uint16_t length) override;
+  std::uint8_t ParseRunBootloader(const std::uint8_t* payload, std::uint16_t length) override;
+  std::uint8_t ParseBootloaderVersion(const std::uint8_t* payload, std::uint16_t length) override;
+  std::uint8_t ParseRunApp(const std::uint8_t* payload, std::uint16_t length) override;
+  virtual std::uint8_t BuildBootloaderGetDataRequest(int index);
+  virtual std::uint8_t BuildBootloaderWriteDataRequest(int index);
+  virtual std::uint8_t ParseBootloaderLock(const std::uint8_t* payload, std::uint16_t length);
   virtual std::uint8_t ParseBootloaderGetFlashInformation(const std::uint8_t* payload,
-                                                          std::uint16_t length) = 0;
-  virtual std::uint8_t ParseBootloaderGetData(const std::uint8_t* payload,
-                                              std::uint16_t length) = 0;
+                                                          std::uint16_t length);
+  virtual std::uint8_t ParseBootloaderGetData(const std::uint8_t* payload, std::uint16_t length);
   virtual std::uint8_t ParseBootloaderEraseData(const std::uint8_t* payload,
-                                                std::uint16_t length) = 0;
+                                                std::uint16_t length);
   virtual std::uint8_t ParseBootloaderWriteData(const std::uint8_t* payload,
-                                                std::uint16_t length) = 0;
+                                                std::uint16_t length);
   virtual std::uint8_t ParseBootloaderGetDeviceInformation(const std::uint8_t* payload,
-                                                           std::uint16_t length) = 0;
+                                                           std::uint16_t length);
   virtual std::uint8_t ParseBootloaderGetBootloaderDescription(const std::uint8_t* payload,
-                                                               std::uint16_t length) = 0;
+                                                               std::uint16_t length);
 
  protected:
   // sensorSlots: the sensor positions this family keeps, at most kMaxSensorSlots;
@@ -304,6 +321,8 @@ class MultiGasProtocol : public Product {
   std::uint8_t datalogClearResult_ = kClearResultNone;
   std::uint8_t eventLogClearResult_ = kClearResultNone;
   std::uint32_t logReadTotal_ = 0;  // log packets read so far
+  // Boot loader texts, flash layout and sector buffer.
+  BootLoader bootLoader_;
 
  private:
   std::size_t sensorSlots_;

@@ -130,7 +130,7 @@ TEST_F(MultiGasTest, PairListRemoveOfAMissingUidChangesNothing) {
 TEST_F(MultiGasTest, ConfigurationCopyOwnsItsOwnLists) {
   const std::uint8_t fiveBytes[5] = {};
   gas.logReader_.SetDataBlock(1, fiveBytes, sizeof fiveBytes);
-  gas.loader_.GetOrAddFlashBlock(0) = FlashBlockNode{0x1000, 0x1FFF, 0x200};
+  gas.bootLoader_.GetOrAddFlashBlock(0) = FlashBlockNode{0x1000, 0x1FFF, 0x200};
   gas.feature_ = 0x210;
   std::snprintf(gas.currentUser_.data(), gas.currentUser_.size(), "ANNA");
   auto copy = std::make_unique<MultiGas>();
