@@ -104,48 +104,16 @@ void HchoGas::ClearLogBuffer() {
 }
 
 std::uint8_t HchoGas::ParseLogData(const std::uint8_t* payload, std::uint16_t length) {
-  if (length <= 3) {
-    LOG(INFO) << "the length of payload is " << length
-              << " should be more than 3 for command get log data";
-    return kReject;
-  }
-  const std::uint8_t records = payload[3];
-  if (records == 0) {  // nothing more of this record
-    log_.StoreEmptyPacket();
-    return kAccept;
-  }
-  if (records != 1) {
-    LOG(INFO) << "the log data count gotten is " << int{records}
-              << " should be 1 for command get log data";
-    return kReject;
-  }
-  if (length <= 6) {
-    LOG(INFO) << "the length of payload is " << length
-              << " should be more than 6 for command get log data";
-    return kReject;
+  switch (DetectorLogReader::ReadLogDataHead(payload, length)) {
+    case DetectorLogReader::LogDataHead::kRefused: return kReject;
+    case DetectorLogReader::LogDataHead::kEmpty:  // nothing more of this record
+      log_.StoreEmptyPacket();
+      return kAccept;
+    case DetectorLogReader::LogDataHead::kRecord: break;
   }
   const std::size_t dataLength = length - 6u;
   switch (log_.GetLogType()) {
-    case DetectorLogReader::kDatalog: {
-      const std::uint8_t total = payload[4];
-      const std::uint8_t packet = payload[5];
-      if (packet >= total) {
-        LOG(INFO) << "the total packets " << int{total} << " are less than packet index "
-                  << int{packet} << " for command get log data";
-        return kReject;
-      }
-      if (packet != log_.GetLogReadOption()) {
-        LOG(INFO) << "the packets index is " << int{packet} << " but requested packet index is "
-                  << int{log_.GetLogReadOption()} << " for command get log data";
-        return kReject;
-      }
-      if (!log_.StorePacket(total, payload + 6, dataLength)) {
-        LOG(INFO) << "the length of payload is " << length
-                  << " beyond packet buffer size for command get log data";
-        return kReject;
-      }
-      return kAccept;
-    }
+    case DetectorLogReader::kDatalog: return log_.ParseDatalogPacket(payload, length);
     case DetectorLogReader::kEvents: {
       if (dataLength != kAlarmEventSize) {
         LOG(INFO) << "the length of event data is not 32 bytes.";

@@ -96,36 +96,14 @@ std::uint8_t MultiGasProtocol::ParseLogData(const std::uint8_t* p, std::uint16_t
   const LogReply kind = LogReplyOf(logReader_.GetLogType());
   if (kind == LogReply::kEventRecords) return ParseEventRecords(p, n);
   if (kind == LogReply::kNothing) return kAccept;
-  const std::uint8_t count = p[3];
-  if (count == 0) {
-    logReader_.StoreEmptyPacket();
-    return kAccept;
+  switch (DetectorLogReader::ReadLogDataHead(p, n)) {
+    case DetectorLogReader::LogDataHead::kRefused: return kReject;
+    case DetectorLogReader::LogDataHead::kEmpty:
+      logReader_.StoreEmptyPacket();
+      return kAccept;
+    case DetectorLogReader::LogDataHead::kRecord: break;
   }
-  if (count != 1) {
-    LOG(INFO) << "the log data count gotten is " << int{count} << " should be 1 for command get log data";
-    return kReject;
-  }
-  if (n <= kLogDataHeader) {
-    LOG(INFO) << "the length of payload is " << n << " should be more than 6 for command get log data";
-    return kReject;
-  }
-  const std::uint8_t total = p[4];
-  const std::uint8_t packet = p[5];
-  if (packet >= total) {
-    LOG(INFO) << "the total packets " << int{total} << " are less than packet index " << int{packet}
-              << " for command get log data";
-    return kReject;
-  }
-  if (packet != logReader_.GetLogReadOption()) {
-    LOG(INFO) << "the packets index is " << int{packet} << " but requested packet index is "
-              << int{logReader_.GetLogReadOption()} << " for command get log data";
-    return kReject;
-  }
-  if (!logReader_.StorePacket(total, p + kLogDataHeader, n - kLogDataHeader)) {
-    LOG(INFO) << "the length of payload is " << n << " beyond packet buffer size for command get log data";
-    return kReject;
-  }
-  return kAccept;
+  return logReader_.ParseDatalogPacket(p, n);
 }
 
 // Event mode: byte 3 the record count, bytes 4 and 5 unused, 32-byte records from byte 6.

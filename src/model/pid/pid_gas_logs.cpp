@@ -86,43 +86,16 @@ std::uint8_t PidGas::SendLogDataQuery(int index) {
 }
 
 std::uint8_t PidGas::ParseLogData(const std::uint8_t* p, std::uint16_t n) {
-  if (n < 4) {
-    LOG(INFO) << "the length of payload is " << n << " should be more than 6 for command get log data";
-    return kReject;
-  }
-  if (p[3] == 0) {
-    log_.StoreEmptyPacket();
-    return kAccept;
-  }
-  if (p[3] != 1) {
-    LOG(INFO) << "the log data count gotten is " << static_cast<int>(p[3]) << " should be 1 for command get log data";
-    return kReject;
-  }
-  if (n <= 6) {
-    LOG(INFO) << "the length of payload is " << n << " should be more than 6 for command get log data";
-    return kReject;
+  switch (DetectorLogReader::ReadLogDataHead(p, n)) {
+    case DetectorLogReader::LogDataHead::kRefused: return kReject;
+    case DetectorLogReader::LogDataHead::kEmpty:
+      log_.StoreEmptyPacket();
+      return kAccept;
+    case DetectorLogReader::LogDataHead::kRecord: break;
   }
   const std::size_t bytes = n - 6u;
   const std::uint8_t logType = log_.GetLogType();
-  if (logType == kDatalogType) {
-    const std::uint8_t total = p[4];
-    const std::uint8_t packet = p[5];
-    if (packet >= total) {
-      LOG(INFO) << "the total packets " << static_cast<int>(total) << " are less than packet index "
-                << static_cast<int>(packet) << " for command get log data";
-      return kReject;
-    }
-    if (packet != log_.GetLogReadOption()) {
-      LOG(INFO) << "the packets index is " << static_cast<int>(packet) << " but requested packet index is "
-                << static_cast<int>(log_.GetLogReadOption()) << " for command get log data";
-      return kReject;
-    }
-    if (!log_.StorePacket(total, p + 6, bytes)) {
-      LOG(INFO) << "the length of payload is " << n << " beyond packet buffer size for command get log data";
-      return kReject;
-    }
-    return kAccept;
-  }
+  if (logType == kDatalogType) return log_.ParseDatalogPacket(p, n);
   if (logType == kEventType) {
     if (bytes != kEventRecordSize) {
       LOG(INFO) << "the length of event data is not 32 bytes.";

@@ -6,6 +6,13 @@
 #include <cstring>
 #include <limits>
 
+namespace {
+
+constexpr std::size_t kLogDataHeader = 6;  // the bytes before a record's data
+constexpr std::uint8_t kReject = 7;
+
+}  // namespace
+
 void DetectorLogReader::Reset() {
   logType_ = 0;
   logStartIndex_ = 0;
@@ -35,6 +42,45 @@ bool DetectorLogReader::StorePacket(std::uint8_t totalPackets, const std::uint8_
   packetLength_ = static_cast<std::uint16_t>(length);
   if (length != 0) std::memcpy(packet_.data(), bytes, length);
   return true;
+}
+
+DetectorLogReader::LogDataHead DetectorLogReader::ReadLogDataHead(const std::uint8_t* payload,
+                                                                 std::uint16_t length) {
+  if (length <= 3) {
+    LOG(INFO) << "the length of payload is " << length << " should be more than 3 for command get log data";
+    return LogDataHead::kRefused;
+  }
+  const std::uint8_t count = payload[3];
+  if (count == 0) return LogDataHead::kEmpty;
+  if (count != 1) {
+    LOG(INFO) << "the log data count gotten is " << int{count} << " should be 1 for command get log data";
+    return LogDataHead::kRefused;
+  }
+  if (length <= kLogDataHeader) {
+    LOG(INFO) << "the length of payload is " << length << " should be more than 6 for command get log data";
+    return LogDataHead::kRefused;
+  }
+  return LogDataHead::kRecord;
+}
+
+std::uint8_t DetectorLogReader::ParseDatalogPacket(const std::uint8_t* payload, std::uint16_t length) {
+  const std::uint8_t total = payload[4];
+  const std::uint8_t packet = payload[5];
+  if (packet >= total) {
+    LOG(INFO) << "the total packets " << int{total} << " are less than packet index " << int{packet}
+              << " for command get log data";
+    return kReject;
+  }
+  if (packet != requestedPacket_) {
+    LOG(INFO) << "the packets index is " << int{packet} << " but requested packet index is "
+              << int{requestedPacket_} << " for command get log data";
+    return kReject;
+  }
+  if (!StorePacket(total, payload + kLogDataHeader, length - kLogDataHeader)) {
+    LOG(INFO) << "the length of payload is " << length << " beyond packet buffer size for command get log data";
+    return kReject;
+  }
+  return 0;
 }
 
 std::optional<std::uint32_t> DetectorLogReader::ReadRecordPackets(std::uint32_t index,

@@ -74,6 +74,15 @@ class DetectorLogReader {
   // A reply that carried no record: the record ends with an empty packet.
   void StoreEmptyPacket() { packetLength_ = 0; }
 
+  // ---- "get log data" replies: byte 3 counts the records, a record's bytes start at byte 6 ----
+  enum class LogDataHead { kRefused, kEmpty, kRecord };
+  // kEmpty: no record (the one asked for has no more packets); kRecord: one record with at
+  // least one byte; kRefused (logged): a reply too short or with another count.
+  static LogDataHead ReadLogDataHead(const std::uint8_t* payload, std::uint16_t length);
+  // The datalog packet of a kRecord reply: total packets in byte 4, the packet's index in byte
+  // 5, which must be the one asked for. 0 stores it; 7 (logged) refuses it.
+  std::uint8_t ParseDatalogPacket(const std::uint8_t* payload, std::uint16_t length);
+
   // Requests the packets of datalog record `index` (from packet 0) and joins them into data
   // block `index`. A packet is tried kPacketAttempts times; a record that would exceed the
   // record buffer ends the read. The count of packets it took, or nothing on failure.

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 
+#include "model/product/detector_log_reader.h"
 #include "model/single_gas/single_gas.h"
 #include "protocol/byte_reader.h"
 
@@ -156,22 +157,10 @@ std::uint8_t SingleGas::SendLogDataQuery(int index) {
 }
 
 std::uint8_t SingleGas::ParseLogData(const std::uint8_t* payload, std::uint16_t length) {
-  if (length <= 3) {
-    LOG(INFO) << "the length of payload is " << length
-              << " should be more than 3 for command get log data";
-    return kReject;
-  }
-  const std::uint8_t c = payload[3];
-  if (c == 0) return kAccept;
-  if (c != 1) {
-    LOG(INFO) << "the log data count gotten is " << int{c}
-              << " should be 1 for command get log data";
-    return kReject;
-  }
-  if (length <= 6) {
-    LOG(INFO) << "the length of payload is " << length
-              << " should be more than 6 for command get log data";
-    return kReject;
+  switch (DetectorLogReader::ReadLogDataHead(payload, length)) {
+    case DetectorLogReader::LogDataHead::kRefused: return kReject;
+    case DetectorLogReader::LogDataHead::kEmpty: return kAccept;
+    case DetectorLogReader::LogDataHead::kRecord: break;
   }
   if (eventLogTypeMask_ != kAlarmEventType) return kAccept;
   if (length - 6 != kAlarmEventSize) {
