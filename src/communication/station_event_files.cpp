@@ -9,6 +9,7 @@
 #include "communication/udisk_event_file.h"
 #include "communication/udisk_report_files.h"
 #include "datalog/datalog_parser.h"
+#include "datalog/datalog_tables.h"
 #include "datalog/event_certificate_group.h"
 #include "datalog/event_file_image.h"
 #include "platform/legacy_code_page.h"
@@ -27,9 +28,9 @@ constexpr int kFirstFamily = 1;
 constexpr int kLastFamily = 4;
 constexpr std::uint8_t kAlarmKinds[] = {1, 9, 10};
 
-constexpr std::uint8_t kPpm = 2;
-constexpr std::uint8_t kPercent = 3;
-constexpr std::uint8_t kPercentLel = 4;
+using datalog_unit::kPercent;
+using datalog_unit::kPercentLel;
+using datalog_unit::kPpm;
 
 // Texts of the CSV file.
 constexpr int kLogTypeLine = 755;

@@ -33,6 +33,13 @@ class DatalogTables {
   virtual const DatalogGasLibrary& DefaultGasLibrary() const = 0;
 };
 
+// Measurement unit ids of the unit table that event readings are formatted by.
+namespace datalog_unit {
+inline constexpr std::uint8_t kPpm = 2;
+inline constexpr std::uint8_t kPercent = 3;
+inline constexpr std::uint8_t kPercentLel = 4;
+}  // namespace datalog_unit
+
 // String ids of the words the decoders take from the user-interface texts.
 namespace datalog_text {
 inline constexpr int kStel = 429;

@@ -9,6 +9,7 @@
 
 #include "controls/edit_grid_list_ctrl.h"
 #include "datalog/datalog_parser.h"
+#include "datalog/datalog_tables.h"
 #include "datalog/event_file_image.h"
 #include "model/diffusion/mul_diffu_gas.h"
 #include "model/multi_gas/multi_gas.h"
@@ -29,9 +30,9 @@ constexpr int kDiffusionFamily = 14;
 constexpr int kMultiGasFamily = 11;
 constexpr int kParseMode = 255;
 
-constexpr std::uint8_t kPpm = 2;
-constexpr std::uint8_t kPercent = 3;
-constexpr std::uint8_t kPercentLel = 4;
+using datalog_unit::kPercent;
+using datalog_unit::kPercentLel;
+using datalog_unit::kPpm;
 
 // Record kinds of the event log.
 enum Kind : std::uint8_t {

@@ -14,6 +14,7 @@
 
 #include "controls/edit_grid_list_ctrl.h"
 #include "datalog/calibration_type.h"
+#include "datalog/datalog_tables.h"
 #include "datalog/event_certificate_group.h"
 #include "model/diffusion/mul_diffu_gas.h"
 #include "model/multi_gas/multi_gas.h"
@@ -48,9 +49,9 @@ constexpr int kNotAvailableText = 365;
 constexpr int kNotOfInstrumentText = 688;
 
 // Units and the family codes whose alarm layout differs.
-constexpr std::uint8_t kPpm = 2;
-constexpr std::uint8_t kPercent = 3;
-constexpr std::uint8_t kPercentLel = 4;
+using datalog_unit::kPercent;
+using datalog_unit::kPercentLel;
+using datalog_unit::kPpm;
 constexpr int kFamilyPid = 10;
 constexpr int kFamilyMultiGas = 11;
 constexpr int kFamilyDiffusion = 14;
