@@ -20,22 +20,9 @@ if ! grep -q '^\[Instrument\]' "$ini" 2>/dev/null; then
 fi
 codes="--access-code $demo_access_code --baud-reset-code $demo_baud_reset_code"
 
-# One simulated instrument per line: a single-gas detector, a photo-ionisation, a formaldehyde,
-# a multi-gas and a diffusion multi-gas detector with datalogs to download, a docking station with
-# test records, stations with a docked single-gas, multi-gas and two diffusion detectors and a
-# wireless gateway.
-instruments=(
-  "--sn SIM000000001"
-  "--family 10 --sn SIMPID000001 --datalog-records 3000"
-  "--family 9 --sn SIMHCHO00001 --datalog-records 2000"
-  "--family 11 --sn SIMMULTI0001 --datalog-records 3000 --events 5"
-  "--family 14 --sn SIMDIFFU0001 --datalog-records 2000"
-  "--family 5 --sn SIMSTATION01 --station-records 20"
-  "--family 7 --sn SIMSTATION07 --docked 1"
-  "--family 12 --sn SIMSTATION12 --docked 1"
-  "--family 16 --sn SIMSTATION16 --docked 2"
-  "--family 24 --sn SIMGATEWAY01"
-)
+# One simulated instrument per line of demo_instruments.txt, which the window tests that play
+# the demonstration read too.
+mapfile -t instruments < <(grep -v -e '^#' -e '^[[:space:]]*$' "$root/scripts/demo_instruments.txt")
 
 sim_pids=()
 cleanup() { for pid in "${sim_pids[@]}"; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null || true; }
