@@ -3,9 +3,13 @@
 #include <freexl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+
+#include "platform/ole_date_time.h"
 
 namespace {
 
@@ -34,6 +38,33 @@ std::string Reason(int rc) {
   }
 }
 
+// Days from the 1900 date system's day zero to the 1904 system's.
+constexpr double kDays1904 = 1462;
+
+// freexl turns a date or time cell into text ("YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or
+// "HH:MM:SS"); the spreadsheet program hands out its serial day number, the fraction being the
+// time of day, counted from the workbook's own day zero. A time-only cell is a fraction of a day.
+std::optional<double> SerialDay(const char* text, int type, bool dates1904) {
+  if (text == nullptr) return std::nullopt;
+  int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
+  int used = 0;
+  const std::string value(text);
+  bool parsed = false;
+  if (type == FREEXL_CELL_TIME) {
+    parsed = std::sscanf(value.c_str(), "%2d:%2d:%2d%n", &hour, &minute, &second, &used) == 3;
+  } else if (type == FREEXL_CELL_DATE) {
+    parsed = std::sscanf(value.c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &used) == 3;
+  } else {
+    parsed = std::sscanf(value.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%n", &year, &month, &day, &hour, &minute,
+                         &second, &used) == 6;
+  }
+  if (!parsed || static_cast<std::size_t>(used) != value.size()) return std::nullopt;
+  const OleDateTime date = OleDateTime::FromFields(year, month, day, hour, minute, second);
+  if (!date.IsValid()) return std::nullopt;
+  if (type == FREEXL_CELL_TIME || !dates1904) return date.Days();
+  return date.Days() - kDays1904;
+}
+
 }  // namespace
 
 WorkbookColumn XlsWorkbook::ReadColumn(const std::filesystem::path& file, std::uint32_t column,
@@ -56,6 +87,9 @@ WorkbookColumn XlsWorkbook::ReadColumn(const std::filesystem::path& file, std::u
     out.error = "the workbook has no worksheet";
     return out;
   }
+  unsigned int dateMode = FREEXL_BIFF_DATEMODE_1900;
+  const bool dates1904 = freexl_get_info(handle.xls, FREEXL_BIFF_DATEMODE, &dateMode) == FREEXL_OK &&
+                         dateMode == FREEXL_BIFF_DATEMODE_1904;
   unsigned int rows = 0;
   unsigned short columns = 0;
   if ((rc = freexl_select_active_worksheet(handle.xls, 0)) != FREEXL_OK ||
@@ -90,9 +124,21 @@ WorkbookColumn XlsWorkbook::ReadColumn(const std::filesystem::path& file, std::u
         cell.kind = WorkbookCell::Kind::kNumber;
         cell.number = value.value.double_value;
         break;
-      default:  // dates and times
+      case FREEXL_CELL_DATE:
+      case FREEXL_CELL_DATETIME:
+      case FREEXL_CELL_TIME: {
+        const std::optional<double> serial = SerialDay(value.value.text_value, value.type, dates1904);
+        if (!serial) {
+          out.error = "a date cell in row " + std::to_string(row) + " cannot be read";
+          out.cells.clear();
+          return out;
+        }
         cell.kind = WorkbookCell::Kind::kNumber;
+        cell.number = *serial;
         break;
+      }
+      default:  // freexl knows no other kind
+        continue;
     }
     out.cells.push_back(std::move(cell));
   }

@@ -7,7 +7,7 @@
 
 // An .xls workbook (BIFF in a compound file) read through freexl. freexl hands out booleans
 // and error values as numbers and dates as texts; both become numbers here, as they are to the
-// spreadsheet program.
+// spreadsheet program: a date or time is its serial day number in the workbook's date system.
 class XlsWorkbook {
  public:
   static WorkbookColumn ReadColumn(const std::filesystem::path& file, std::uint32_t column,

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "platform/workbook_reader.h"
 #include "platform/zip_archive.h"
@@ -50,11 +51,25 @@ TEST_F(GeneratedWorkbooks, XlsGivesDatesBooleansAndErrorsAsNumbers) {
   const WorkbookColumn column = ReadC(File("users.xls"));
   ASSERT_TRUE(column.Ok()) << column.error;
   EXPECT_EQ(column.lastRow, 11u);
-  // Row 5 (TRUE) and row 6 (#N/A) come from freexl as numbers; the date as a number too.
+  // Row 5 (TRUE) and row 6 (#N/A) come from freexl as numbers; the date as its serial day.
   EXPECT_EQ(Describe(column),
-            (std::vector<std::string>{"2:T:Alice", "3:N:42", "4:N:0", "5:N:1", "6:N:1",
+            (std::vector<std::string>{"2:T:Alice", "3:N:42", "4:N:45429", "5:N:1", "6:N:1",
                                       "8:T:  Bob  ", "9:T:Alice", "10:T:Zo\xC3\xAB",
                                       "11:T:" + kLong}));
+}
+
+// 17 May 2024 is day 45429 of the 1900 date system and day 43967 of the 1904 one; a time alone
+// is a fraction of a day in either.
+TEST_F(GeneratedWorkbooks, XlsDatesAndTimesAreSerialDaysOfTheWorkbooksDateSystem) {
+  for (const auto& [name, date, dateTime] :
+       {std::tuple{"dates.xls", "2:N:45429", "3:N:45429.2"}, {"dates1904.xls", "2:N:43967", "3:N:43967.2"}}) {
+    SCOPED_TRACE(name);
+    const WorkbookColumn column = ReadC(File(name));
+    ASSERT_TRUE(column.Ok()) << column.error;
+    EXPECT_EQ(Describe(column), (std::vector<std::string>{date, dateTime, "4:N:0.75"}));
+    ASSERT_EQ(column.cells.size(), 3u);
+    EXPECT_DOUBLE_EQ(column.cells[1].number - column.cells[0].number, 0.25);
+  }
 }
 
 TEST_F(GeneratedWorkbooks, XlsxSkipsTheChartSheetAndKeepsBooleansAndErrors) {

@@ -6,6 +6,8 @@ error, a blank cell, a name with blanks around it, a repeat, a non-ASCII name an
 long for a user; column D holds names that must not be read; a second sheet holds a name that
 must not be read.
 range.xls / range.xlsx: the used range is B3:C10, names in C3..C10.
+dates.xls / dates1904.xls (xlwt): column C holds a date, a date with a time and a time, in the
+1900 and in the 1904 date system.
 encrypted.xlsx: what a spreadsheet program writes for a workbook with a password: a compound
 file with the streams EncryptionInfo and EncryptedPackage (here of random bytes).
 users.xlsx (openpyxl): a chart sheet before the first worksheet, then the same kinds of cells
@@ -63,6 +65,17 @@ def write_xls(folder):
         sheet.write(row, 1, row + 1)
         sheet.write(row, 2, "R%d" % (row + 1))
     book.save(os.path.join(folder, "range.xls"))
+
+    for name, dates_1904 in (("dates.xls", False), ("dates1904.xls", True)):
+        book = xlwt.Workbook(encoding="utf-8")
+        book.dates_1904 = dates_1904
+        sheet = book.add_sheet("Dates")
+        sheet.write(0, 2, "Name")
+        sheet.write(1, 2, datetime.date(2024, 5, 17), xlwt.easyxf(num_format_str="YYYY-MM-DD"))
+        sheet.write(2, 2, datetime.datetime(2024, 5, 17, 6, 0, 0),
+                    xlwt.easyxf(num_format_str="YYYY-MM-DD HH:MM:SS"))
+        sheet.write(3, 2, datetime.time(18, 0, 0), xlwt.easyxf(num_format_str="HH:MM:SS"))
+        book.save(os.path.join(folder, name))
 
 
 def write_xlsx(folder):
