@@ -10,4 +10,14 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+# The limit per test only guards against a hang (a wait inside a test gives up after three
+# minutes): a loaded machine may run a test many times slower than a quiet one.
+status=0
+ctest --output-on-failure --parallel "$(nproc)" --timeout 900 || status=$?
+# The slowest tests of this run, where the time goes.
+if [ -f Testing/Temporary/LastTest.log ]; then
+  echo "Slowest tests:"
+  awk '/^[0-9]+\/[0-9]+ Test: /{name=$3} /^Test time = /{printf "%9.2f s  %s\n", $4, name}' \
+    Testing/Temporary/LastTest.log | sort -rn | head -20 || true
+fi
+exit "$status"
