@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fstream>
 #include <regex>
 #include <system_error>
 
 #include "communication/udisk_dat_file.h"
+#include "platform/regular_file.h"
 #include "protocol/check_valid.h"
 #include "report/station_report_text.h"
 #include "utils/kivrel/kvcommon.h"
@@ -219,16 +219,15 @@ fs::path ReportFilePath(const fs::path& diskRoot, ReportDiskKind kind, const Rep
 }
 
 bool ReadReportFile(const fs::path& path, std::string& text) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  text.assign(kReportFileLimit + 1, '\0');
-  file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (file.bad()) return false;
-  text.resize(static_cast<std::size_t>(file.gcount()));
-  if (text.size() > kReportFileLimit) {
-    LOG(INFO) << "report file " << path.string() << " is longer than " << kReportFileLimit << " bytes; the rest is cut";
-    text.resize(kReportFileLimit);
+  RegularFileText file = ReadRegularFile(path, kReportFileLimit);
+  if (!file.Ok()) {
+    LOG(WARNING) << "report file " << path.string() << " cannot be read: " << RegularFileErrorText(file.error);
+    return false;
   }
+  if (file.cut) {
+    LOG(INFO) << "report file " << path.string() << " is longer than " << kReportFileLimit << " bytes; the rest is cut";
+  }
+  text = std::move(file.bytes);
   return true;
 }
 

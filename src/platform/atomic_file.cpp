@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <system_error>
+
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -142,24 +145,17 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view t
 
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::uintmax_t maxBytes,
                    std::string* error) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    if (error) *error = "cannot read " + path.string() + ": " + ec.message();
+  const std::size_t limit = static_cast<std::size_t>(std::min<std::uintmax_t>(maxBytes, SIZE_MAX - 1));
+  RegularFileText file = ReadRegularFile(path, limit);
+  if (!file.Ok()) {
+    if (error) *error = "cannot read " + path.string() + ": " + RegularFileErrorText(file.error);
     return false;
   }
-  if (size > maxBytes) {
+  if (file.cut) {
     if (error) *error = path.string() + " is larger than " + std::to_string(maxBytes) + " bytes";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot open " + path.string();
-    return false;
-  }
-  out.assign(static_cast<std::size_t>(size), '\0');
-  in.read(out.data(), static_cast<std::streamsize>(size));
-  out.resize(static_cast<std::size_t>(in.gcount()));
+  out = std::move(file.bytes);
   return true;
 }
 

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 int OpenRegularFileForReading(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -24,4 +26,44 @@ int OpenRegularFileForReading(const std::filesystem::path& path) {
     return -1;
   }
   return fd;
+}
+
+RegularFileText ReadRegularFile(const std::filesystem::path& path, std::size_t limit) {
+  RegularFileText out;
+  const int fd = OpenRegularFileForReading(path);
+  if (fd < 0) {
+    out.error = errno;
+    return out;
+  }
+  struct stat info {};
+  // The size only sizes the buffer; a file that grows while read is still cut at the limit.
+  const std::size_t expected = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+  out.bytes.resize(std::min(expected, limit) + 1);
+  std::size_t got = 0;
+  while (true) {
+    if (got == out.bytes.size()) {
+      if (got > limit) break;
+      out.bytes.resize(std::min(limit + 1, std::max<std::size_t>(got * 2, 4096)));
+    }
+    const ssize_t n = ::read(fd, out.bytes.data() + got, out.bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      out.error = errno;
+      break;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (out.error != 0) {
+    out.bytes.clear();
+    return out;
+  }
+  out.cut = got > limit;
+  out.bytes.resize(std::min(got, limit));
+  return out;
+}
+
+std::string RegularFileErrorText(int error) {
+  return error == EINVAL ? std::string("not a regular file") : std::string(std::strerror(error));
 }

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "communication/udisk_report_files.h"
+#include "communication/station_report_list.h"
 #include "support/fake_report_disk.h"
+#include "support/fifo_guard.h"
 
 namespace {
 
@@ -193,6 +195,39 @@ TEST(ReportDisks, UnreadableFolderAndLongFile) {
   ASSERT_TRUE(ReadReportFile(big, text));
   EXPECT_EQ(text.size(), kReportFileLimit);
   EXPECT_FALSE(ReadReportFile(disk.Root() / "missing.txt", text));
+}
+
+// A FIFO named like a report, on a disk or in a folder the user chose, is passed over by every
+// reader at once: none of them waits for a writer that never comes.
+TEST(ReportFiles, FifoNamedLikeAReportIsRefusedWithoutBlocking) {
+  FakeReportDisk disk(0x30002);
+  const std::filesystem::path csv = disk.Root() / "REPORTS" / "AB12CD34" / "202403" / "05101530.CSV";
+  const std::filesystem::path txt = disk.Root() / "reports" / "RPT_B_ABCDEFGHIJKL_20240305_101530.txt";
+  ASSERT_TRUE(MakeFifo(csv));
+  ASSERT_TRUE(MakeFifo(txt));
+  const struct {
+    const char* name;
+    std::filesystem::path fifo;
+    std::function<void()> read;
+  } readers[] = {
+      {"ReadReportFile", csv,
+       [&] {
+         std::string text;
+         EXPECT_FALSE(ReadReportFile(csv, text));
+       }},
+      {"CsvReportPassesFilter", csv,
+       [&] {
+         const std::vector<ReportFileEntry> entries = FindReportFiles(disk.Root(), ReportDiskKind::kReports);
+         ASSERT_EQ(entries.size(), 1u);
+         EXPECT_FALSE(CsvReportPassesFilter(disk.Root(), entries[0], 0, kFailedCalibrations, kNow));
+       }},
+      {"ListStationReportFiles", txt,
+       [&] { EXPECT_TRUE(ListStationReportFiles(txt.parent_path()).empty()); }},
+  };
+  for (const auto& r : readers) {
+    SCOPED_TRACE(r.name);
+    EXPECT_TRUE(ReturnsWithoutWriter(r.fifo, r.read));
+  }
 }
 
 }  // namespace

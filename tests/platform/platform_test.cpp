@@ -12,6 +12,7 @@
 #include "platform/atomic_file.h"
 #include "platform/legacy_code_page.h"
 #include "platform/utf16_text.h"
+#include "support/fifo_guard.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -103,6 +104,12 @@ TEST(ReadWholeFile, RefusesOversizedAndMissing) {
   EXPECT_EQ(out, "12345");
   EXPECT_FALSE(ReadWholeFile(file, out, 4));
   EXPECT_FALSE(ReadWholeFile(dir.path() / "missing", out, 100));
+  // A FIFO in place of the file is refused at once, never waited on.
+  const auto fifo = dir.path() / "fifo";
+  ASSERT_TRUE(MakeFifo(fifo));
+  std::string error;
+  EXPECT_TRUE(ReturnsWithoutWriter(fifo, [&] { EXPECT_FALSE(ReadWholeFile(fifo, out, 100, &error)); }));
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 }
 
 TEST(AppRegistry, SetGetRemoveAcrossObjects) {
