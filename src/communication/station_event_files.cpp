@@ -93,15 +93,16 @@ void StationEventFiles::Read(const fs::path& logsFolder) {
     }
   }
   entries_.reserve(records);
+  unreadable_ = 0;
   for (const FileRef& ref : files_) {
-    const std::optional<std::vector<std::uint8_t>> image =
-        ReadDiskEventFile(logsFolder / ref.first / ref.second / ref.name);
-    if (!image) continue;
-    const std::optional<EventFileImage> file = ReadEventFileImage(*image);
+    const std::optional<DiskEventFile> read = ReadDiskEventFile(logsFolder / ref.first / ref.second / ref.name);
+    if (!read || read->cut) ++unreadable_;
+    if (!read) continue;
+    const std::optional<EventFileImage> file = ReadEventFileImage(read->image);
     if (!file) continue;
     const int family = InstrumentIdToFamily(file->instrumentId);
     if (family < kFirstFamily || family > kLastFamily) continue;
-    DecodeEventFile(*image);
+    DecodeEventFile(read->image);
   }
 }
 

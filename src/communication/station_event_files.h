@@ -46,11 +46,14 @@ class StationEventFiles {
   // the case of the extension, then the case-sensitive name rules decide. True when any.
   bool Scan(const std::filesystem::path& logsFolder);
   // Reads and decodes every listed file, in list order, into the entry list (emptied first).
-  // Files that are missing, unreadable, incomplete or of another instrument family than 1 to 4
-  // are skipped.
+  // Files that are missing, unreadable or of another instrument family than 1 to 4 are skipped;
+  // a cut file gives the whole records before its cut. Unreadable and cut files are named in
+  // the log and counted (Unreadable).
   void Read(const std::filesystem::path& logsFolder);
+  // The files the last Read could not read, or read only up to a cut.
+  std::size_t Unreadable() const { return unreadable_; }
   // Adds the alarms (kinds 1, 9 and 10) of one file image; records that do not decode are
-  // skipped. The image must be complete (IsCompleteEventFile).
+  // skipped; a count past the image's end is cut to its whole records.
   void DecodeEventFile(std::span<const std::uint8_t> image);
   // Newest start first, in a stable order; alarms whose start is no valid date go last.
   void SortNewestFirst();
@@ -73,6 +76,7 @@ class StationEventFiles {
   const DatalogTables* tables_;
   std::vector<FileRef> files_;
   std::vector<Entry> entries_;
+  std::size_t unreadable_ = 0;
 };
 
 // The alarm list as the CSV file the Export writes, in the legacy 8-bit code page with CR LF

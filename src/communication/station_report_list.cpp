@@ -164,11 +164,16 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& label, std::s
   return true;
 }
 
-std::vector<ReportListEntry> ListStationReportFiles(const std::filesystem::path& folder, std::string_view localeName) {
+std::vector<ReportListEntry> ListStationReportFiles(const std::filesystem::path& folder, std::string_view localeName,
+                                                    std::size_t* unreadable) {
   std::vector<ReportListEntry> list;
   for (const std::string& name : ReportFolderEntries(folder, false, ".txt")) {
     ReportListEntry entry{folder / name, {}};
-    if (ReadWholeFile(entry.path, entry.label, localeName)) list.push_back(std::move(entry));
+    if (ReadWholeFile(entry.path, entry.label, localeName)) {
+      list.push_back(std::move(entry));
+    } else if (unreadable != nullptr) {
+      ++*unreadable;
+    }
   }
   std::stable_sort(list.begin(), list.end(),
                    [](const ReportListEntry& a, const ReportListEntry& b) { return LabelLess(b.label, a.label); });

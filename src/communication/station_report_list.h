@@ -49,6 +49,8 @@ struct ReportListEntry {
 // it cannot be opened or read.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& label, std::string_view localeName = {});
 // The ".txt" files of the folder (extension in any case) that can be read, sorted by label
-// without regard to case, largest first; equal labels keep the name order.
+// without regard to case, largest first; equal labels keep the name order. Files that cannot be
+// read are named in the log and counted into unreadable (when given).
 std::vector<ReportListEntry> ListStationReportFiles(const std::filesystem::path& folder,
-                                                    std::string_view localeName = {});
+                                                    std::string_view localeName = {},
+                                                    std::size_t* unreadable = nullptr);

@@ -37,7 +37,7 @@ bool IsCompleteEventFile(std::span<const std::uint8_t> image, std::string_view n
   const std::size_t needed = EventFileImage::kHeaderSize + EventFileImage::kRecordSize * count;
   if (image.size() < needed) {
     LOG(WARNING) << "event file " << name << " counts " << count << " records in " << needed << " bytes but holds "
-                 << image.size() << "; skipped";
+                 << image.size();
     return false;
   }
   return true;

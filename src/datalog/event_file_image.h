@@ -31,7 +31,6 @@ struct EventFileImage {
 // whole records it holds. Both are logged.
 std::optional<EventFileImage> ReadEventFileImage(std::span<const std::uint8_t> image);
 
-// An event file from a disk is taken whole or not at all: one shorter than its header or than
-// the records its count claims is refused, with a log line naming it, before anything decodes
-// it. Bytes after the last counted record are allowed.
+// Whether an event file holds its header and every record its count claims; when not, a log
+// line names it. Bytes after the last counted record are allowed.
 bool IsCompleteEventFile(std::span<const std::uint8_t> image, std::string_view name);

@@ -31,23 +31,26 @@ std::vector<ReportFileEntry> ScanDiskReports(const std::filesystem::path& diskRo
   return entries;
 }
 
-std::vector<ReportListEntry> ListTxtReports(const std::filesystem::path& folder) {
-  return ListStationReportFiles(folder, kYearFirstLocale);
+std::vector<ReportListEntry> ListTxtReports(const std::filesystem::path& folder, std::size_t* unreadable) {
+  return ListStationReportFiles(folder, kYearFirstLocale, unreadable);
 }
 
 bool MakeReportLabel(const std::filesystem::path& path, std::string& label) {
   return ReadWholeFile(path, label, kYearFirstLocale);
 }
 
-std::vector<SummaryLine> SummaryReports::FromDisk(const std::filesystem::path& diskRoot,
-                                                  std::string* identityError) const {
+std::vector<SummaryLine> SummaryReports::FromDisk(const std::filesystem::path& diskRoot, std::string* identityError,
+                                                  std::size_t* unreadable) const {
   std::vector<SummaryLine> lines;
   const ReportDiskKind kind = ReadReportDiskKind(diskRoot, identityError);
   if (kind == ReportDiskKind::kNone) return lines;
   const std::vector<ReportFileEntry> entries = ScanDiskReports(diskRoot, kind);
   for (std::size_t n = 0; n < entries.size(); ++n) {
     std::string text;
-    if (!ReadReportFile(ReportFilePath(diskRoot, kind, entries[n]), text)) continue;
+    if (!ReadReportFile(ReportFilePath(diskRoot, kind, entries[n]), text)) {
+      if (unreadable != nullptr) ++*unreadable;
+      continue;
+    }
     if (kind == ReportDiskKind::kReports) {
       if (!filter_.IsCsvReportWanted(text)) continue;
       lines.push_back({static_cast<int>(lines.size()) + 1, reader_.BuildRowFromCsvReport(Bounded(text))});
@@ -86,12 +89,17 @@ std::vector<SummaryLine> SummaryReports::FromLogFiles(const std::vector<SummaryL
   return lines;
 }
 
-std::vector<SummaryLine> SummaryReports::FromTxtFolder(const std::filesystem::path& folder) const {
+std::vector<SummaryLine> SummaryReports::FromTxtFolder(const std::filesystem::path& folder,
+                                                       std::size_t* unreadable) const {
   std::vector<SummaryLine> lines;
-  const std::vector<ReportListEntry> reports = ListTxtReports(folder);
+  const std::vector<ReportListEntry> reports = ListTxtReports(folder, unreadable);
   for (std::size_t n = 0; n < reports.size(); ++n) {
     std::string text;
-    if (!ReadReportFile(reports[n].path, text) || !filter_.IsTxtReportWanted(text)) continue;
+    if (!ReadReportFile(reports[n].path, text)) {
+      if (unreadable != nullptr) ++*unreadable;
+      continue;
+    }
+    if (!filter_.IsTxtReportWanted(text)) continue;
     lines.push_back({static_cast<int>(n) + 1, reader_.BuildRowFromTextReport(reports[n].label, Bounded(text),
                                                                              SummaryReportReader::NameLayout::kReportLabel)});
   }

@@ -29,14 +29,17 @@ class SummaryReports {
   SummaryReports(const SummaryFilter& filter, const SummaryReportReader& reader) : filter_(filter), reader_(reader) {}
 
   // The reports of a docking-unit or docking-station disk. The identity file is read once;
-  // identityError gets its reason when it exists but cannot be read.
-  std::vector<SummaryLine> FromDisk(const std::filesystem::path& diskRoot, std::string* identityError = nullptr) const;
+  // identityError gets its reason when it exists but cannot be read. Here and in FromTxtFolder,
+  // report files that cannot be read are named in the log and counted into unreadable (when
+  // given), so that the summary never looks complete when it is not.
+  std::vector<SummaryLine> FromDisk(const std::filesystem::path& diskRoot, std::string* identityError = nullptr,
+                                    std::size_t* unreadable = nullptr) const;
   // Downloaded station text records of family 5 or 6 (single-sensor) or 12 or 15 (sensor sections).
   std::vector<SummaryLine> FromStationRecords(const std::vector<DatalogTextLine>& records, int family) const;
   // Log files read from a family-16 station; every file given makes a line.
   std::vector<SummaryLine> FromLogFiles(const std::vector<SummaryLogFile>& files) const;
   // The "*.txt" reports of a family-7 station's report folder.
-  std::vector<SummaryLine> FromTxtFolder(const std::filesystem::path& folder) const;
+  std::vector<SummaryLine> FromTxtFolder(const std::filesystem::path& folder, std::size_t* unreadable = nullptr) const;
 
  private:
   const SummaryFilter& filter_;
@@ -49,6 +52,6 @@ class SummaryReports {
 std::vector<ReportFileEntry> ScanDiskReports(const std::filesystem::path& diskRoot, ReportDiskKind kind);
 // The readable "*.txt" files of a folder with their labels ("serial YYYY/MM/DD hh:mm:ss"), the
 // greatest label first without regard to case.
-std::vector<ReportListEntry> ListTxtReports(const std::filesystem::path& folder);
+std::vector<ReportListEntry> ListTxtReports(const std::filesystem::path& folder, std::size_t* unreadable = nullptr);
 // Appends the report label of the file to label; false when it cannot be opened or read.
 bool MakeReportLabel(const std::filesystem::path& path, std::string& label);

@@ -24,6 +24,7 @@
 #include "views/dialog_keys.h"
 #include "views/queued_call.h"
 #include "views/summary_list_model.h"
+#include "views/unread_files_text.h"
 #include "vornedlg/prompt.h"
 #include "vornedlg/ui_text.h"
 
@@ -165,14 +166,17 @@ void CDlgDatalogSummary::ShowRows(std::vector<SummaryLine> rows) {
 
 void CDlgDatalogSummary::OnRebuild() {
   ShowRows({});
+  status_->hide();
   const SummaryReports reports(filter_, rowReader_);
+  std::size_t unreadable = 0;
   if (IsDiskSource()) {
     std::string identityError;
-    std::vector<SummaryLine> rows = reports.FromDisk(*diskFolder_, &identityError);
+    std::vector<SummaryLine> rows = reports.FromDisk(*diskFolder_, &identityError, &unreadable);
     if (!identityError.empty() && prompt_ != nullptr) {
       prompt_->ShowMessage(this, QString::fromStdString(identityError), Prompt::Icon::kError, Prompt::Buttons::kOk);
     }
     ShowRows(std::move(rows));
+    ShowUnreadable(unreadable);
     return;
   }
   if (attachedProduct_ == nullptr) return;
@@ -183,8 +187,15 @@ void CDlgDatalogSummary::OnRebuild() {
   } else if (family == kLogFileStationFamily && station != nullptr) {
     StartLogFileReads(*station);
   } else if (family == 7) {
-    ShowRows(reports.FromTxtFolder(folder_));
+    ShowRows(reports.FromTxtFolder(folder_, &unreadable));
+    ShowUnreadable(unreadable);
   }
+}
+
+void CDlgDatalogSummary::ShowUnreadable(std::size_t count) {
+  if (count == 0) return;
+  status_->setText(UnreadFilesText(count));
+  status_->show();
 }
 
 // The station's link is free only while no other operation runs; the files the filter wants are

@@ -68,6 +68,8 @@ class CDlgDatalogSummary : public QDialog, public DatalogSummaryDialog {
 
  private:
   void ShowRows(std::vector<SummaryLine> rows);
+  // Says under the list how many report files could not be read; nothing when none.
+  void ShowUnreadable(std::size_t count);
   void StartLogFileReads(CalStation& station);
   void OnLogFilesRead(std::vector<SummaryLogFile> files);
   void FitColumns();

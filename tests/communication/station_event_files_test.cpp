@@ -94,7 +94,8 @@ TEST_F(StationEventFilesTest, AlarmsOfSingleGasFilesOnly) {
   disk.StationEvent("AAAA", "00000002", "202403.EVT",
                     EventFileBytes(kFamily4, "AAAA00000002", {Alarm(10, Day(3)), damaged}));
   disk.StationEvent("AAAA", "00000003", "202403.EVT", EventFileBytes(kFamily5, "AAAA00000003", {Alarm(1, Day(4))}));
-  // Incomplete files are refused whole, without a read past their end.
+  // Files shorter than their header are refused, a cut one gives its whole records, without a
+  // read past their end; each is counted and named in the log.
   const std::string whole = EventFileBytes(kFamily1, "AAAA00000004", {Alarm(1, Day(5)), Alarm(1, Day(6))});
   disk.StationEvent("AAAA", "00000004", "202401.EVT", "");
   disk.StationEvent("AAAA", "00000004", "202402.EVT", whole.substr(0, 4));
@@ -102,11 +103,14 @@ TEST_F(StationEventFilesTest, AlarmsOfSingleGasFilesOnly) {
   disk.StationEvent("AAAA", "00000004", "202404.EVT", whole.substr(0, whole.size() - 32));
   GlogCapture log;
   const auto& entries = Load();
-  EXPECT_EQ(Starts(entries), (std::vector<std::string>{"03/03/2024 08:00:00 AAAA00000002",
+  EXPECT_EQ(Starts(entries), (std::vector<std::string>{"03/05/2024 08:00:00 AAAA00000004",
+                                                       "03/03/2024 08:00:00 AAAA00000002",
                                                        "03/02/2024 08:00:00 AAAA00000001",
                                                        "03/01/2024 08:00:00 AAAA00000001"}));
-  EXPECT_EQ(entries[1].record.GetFieldText(7), "1234567890") << "the user id of a kind-9 alarm";
-  EXPECT_EQ(log.Count("; skipped"), 4u);
+  EXPECT_EQ(entries[2].record.GetFieldText(7), "1234567890") << "the user id of a kind-9 alarm";
+  EXPECT_EQ(log.Count("; skipped"), 3u);
+  EXPECT_EQ(log.Count("202404.EVT is cut; its 1 whole records are read"), 1u);
+  EXPECT_EQ(events.Unreadable(), 4u);
 }
 
 // An alarm whose start is no valid date never reaches the list: the decoder refuses it.

@@ -7,6 +7,8 @@
 
 #include "report/summary_reports.h"
 #include "support/fake_report_disk.h"
+#include "support/fifo_guard.h"
+#include "support/glog_capture.h"
 
 namespace {
 
@@ -107,6 +109,35 @@ TEST(SummaryDisk, DiskWithoutIdentityOrWithADamagedOneListsNothing) {
   FakeReportDisk::Write(damaged.Root() / "KIVREL.DAT", "\x01");
   EXPECT_TRUE(all.reports.FromDisk(damaged.Root(), &error).empty());
   EXPECT_NE(error, "");
+}
+
+// A report that cannot be read (a link to nothing, a FIFO) is no line, but the summary counts it
+// and the log names it: a filter must never look complete when a file was left out.
+TEST(SummaryDisk, UnreadableReportsAreCountedAndNamed) {
+  FakeReportDisk disk(0x30002);
+  disk.Csv("AB12CD34", "202406", "05101530.CSV", CsvReport("20240605_101530", "CF", "MID", "2024-06-05 10:15:30"));
+  const std::filesystem::path gone = disk.Root() / "REPORTS" / "AB12CD34" / "202406" / "06101530.CSV";
+  std::filesystem::create_symlink(disk.Root() / "nothing", gone);
+  const std::filesystem::path fifo = disk.Root() / "REPORTS" / "AB12CD34" / "202406" / "07101530.CSV";
+  ASSERT_TRUE(MakeFifo(fifo));
+  Sources failedCalibrations(2);
+  GlogCapture log;
+  std::size_t unreadable = 0;
+  const std::vector<SummaryLine> lines = failedCalibrations.reports.FromDisk(disk.Root(), nullptr, &unreadable);
+  EXPECT_EQ(Column(lines, DetectorSn), (std::vector<std::string>{"MID"}));
+  EXPECT_EQ(unreadable, 2u);
+  EXPECT_EQ(log.Count(gone.string() + " cannot be read"), 1u);
+  EXPECT_EQ(log.Count(fifo.string() + " cannot be read"), 1u);
+
+  TempDir folder;
+  FakeReportDisk::Write(folder.path() / "a.txt", TextReport("abc", "2019-05-17 08:30:00", "Bump Result:Fail"));
+  std::filesystem::create_symlink(folder.path() / "nothing", folder.path() / "b.txt");
+  ASSERT_TRUE(MakeFifo(folder.path() / "c.txt"));
+  Sources all(0);
+  unreadable = 0;
+  EXPECT_EQ(Column(all.reports.FromTxtFolder(folder.path(), &unreadable), DetectorSn),
+            (std::vector<std::string>{"abc"}));
+  EXPECT_EQ(unreadable, 2u);
 }
 
 TEST(SummaryFolder, TextReportsOfAFolderSortByLabelWithGapsForFilteredOnes) {

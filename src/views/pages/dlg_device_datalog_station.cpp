@@ -17,6 +17,7 @@
 #include "platform/legacy_code_page.h"
 #include "views/pages/dlg_device_datalog.h"
 #include "views/queued_call.h"
+#include "views/unread_files_text.h"
 #include "views/view_host.h"
 #include "vornedlg/prompt.h"
 #include "vornedlg/revolv_dlg.h"
@@ -123,7 +124,8 @@ void CDlgDeviceDatalog::FillTreeFromStation() {
 
 void CDlgDeviceDatalog::ListStationReports(const std::filesystem::path& folder) {
   reportFolder_ = folder;
-  reportList_ = ListStationReportFiles(folder, dateLocale_);
+  std::size_t unreadable = 0;
+  reportList_ = ListStationReportFiles(folder, dateLocale_, &unreadable);
   const int family = StationFamily();
   if (!ListsFromStation(family)) {
     certificate_->setEnabled(false);
@@ -147,6 +149,7 @@ void CDlgDeviceDatalog::ListStationReports(const std::filesystem::path& folder) 
   tree_->setUpdatesEnabled(true);
   summary_->setEnabled(listed > 0);
   ApplyVisibility();
+  if (unreadable > 0 && host_ != nullptr) host_->ShowStatusText(UnreadFilesText(unreadable));
 }
 
 // ---- the text a selection shows ----

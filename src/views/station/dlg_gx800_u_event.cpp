@@ -19,6 +19,7 @@
 #include "views/csv_export.h"
 #include "views/station/alarm_event_list_model.h"
 #include "views/station/disk_view_background.h"
+#include "views/unread_files_text.h"
 #include "views/view_host.h"
 #include "vornedlg/qt_prompt.h"
 #include "vornedlg/ui_text.h"
@@ -136,6 +137,7 @@ void CDlgGX800UEvent::ReadEventFiles() {
   model_->SetEntries(nullptr);
   events_.Read(GetDrivePath());
   FillEventList();
+  if (events_.Unreadable() > 0 && host_ != nullptr) host_->ShowStatusText(UnreadFilesText(events_.Unreadable()));
 }
 
 void CDlgGX800UEvent::FillEventList() {

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <optional>
 #include <vector>
 #include <system_error>
 
 #include "communication/udisk_event_file.h"
+#include "communication/udisk_file_reader.h"
 #include "protocol/instrument_id.h"
 #include "views/pages/dlg_event_bump_cal.h"
 #include "views/udisk/dlg_gx920_ucfg.h"
@@ -51,16 +51,20 @@ std::vector<std::filesystem::path> BinFiles(const std::filesystem::path& folder)
 }  // namespace
 
 bool CDlgGX920UCfg::IsDoxaEventFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
   std::array<char, kIdBytes> bytes{};
-  if (!file.read(bytes.data(), bytes.size())) return false;
+  if (ReadDiskFileBytes(path, 0, reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size(), nullptr) !=
+      DiskFileRead::kOk) {
+    return false;
+  }
   return IsEventFamily(LittleEndianId(bytes));
 }
 
 std::string CDlgGX920UCfg::ReadEventFileSerial(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
   std::array<char, kSerialBytes> bytes{};
-  if (!file.seekg(kSerialOffset) || !file.read(bytes.data(), bytes.size())) return {};
+  if (ReadDiskFileBytes(path, kSerialOffset, reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size(), nullptr) !=
+      DiskFileRead::kOk) {
+    return {};
+  }
   // A serial shorter than its field ends at its first NUL.
   return std::string(bytes.data(), std::find(bytes.begin(), bytes.end(), '\0'));
 }
@@ -107,13 +111,13 @@ void CDlgGX920UCfg::ShowSerialEvents(int tab) {
   eventPage_->ClearEvents();
   for (const DoxaEventFileRecord& record : eventFiles_) {
     if (QString::fromLatin1(record.serial.c_str()).compare(serial, Qt::CaseInsensitive) != 0) continue;
-    // A file shorter than its header or than the records it counts is passed over (logged).
-    const std::optional<std::vector<std::uint8_t>> image = ReadDiskEventFile(record.folder / record.fileName);
-    if (!image || image->size() < kIdBytes) continue;
+    // A file shorter than its header is passed over, a cut one gives its whole records (logged).
+    const std::optional<DiskEventFile> read = ReadDiskEventFile(record.folder / record.fileName);
+    if (!read || read->image.size() < kIdBytes) continue;
     std::array<char, kIdBytes> id{};
-    std::copy_n(image->begin(), kIdBytes, id.begin());
+    std::copy_n(read->image.begin(), kIdBytes, id.begin());
     if (!IsEventFamily(LittleEndianId(id))) continue;
-    eventPage_->LoadEventFile(*image);
+    eventPage_->LoadEventFile(read->image);
   }
   eventPage_->AddBumpCalTabs(true);
   eventPage_->SetTabCaption();
