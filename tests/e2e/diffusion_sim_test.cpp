@@ -14,6 +14,7 @@
 #include "protocol/byte_reader.h"
 #include "sim_process.h"
 #include "support/datalog_journal.h"
+#include "support/sim_event_log.h"
 
 namespace {
 
@@ -142,7 +143,15 @@ TEST_F(DiffusionSimTest, EventsAndADatalogOfThousandsOfSamplesArriveWholeAndInOr
   ASSERT_EQ(gas.GetEventRecordCount(), 20u);
   ASSERT_TRUE(gas.ReadEventRecords(nullptr));
   ASSERT_EQ(gas.GetEventRecords().size(), 20u);
-  for (std::uint32_t i = 0; i < 20; ++i) EXPECT_EQ(ReadU32Be(gas.GetEventRecords()[i].bytes.data()), i);
+  // Alarms, bump tests and calibrations by turns, in the instrument's order, each decoding.
+  const std::uint8_t kinds[] = {10, 13, 14};
+  for (std::uint32_t i = 0; i < 20; ++i) {
+    const auto& record = gas.GetEventRecords()[i].bytes;
+    DatalogParser parser(tables);
+    EXPECT_EQ(parser.ParseRecord(record.data(), record.size(), 255), DatalogParser::kEventDecoded) << i;
+    EXPECT_EQ(record[0], kinds[i % 3]) << i;
+    EXPECT_EQ(SimEventMinute(record), static_cast<int>(i)) << "events in the instrument's order";
+  }
 
   const auto groups = Download();
   EXPECT_EQ(CompareSessions(groups, expected), "");

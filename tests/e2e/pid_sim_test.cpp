@@ -16,6 +16,7 @@
 #include "sim_process.h"
 #include "support/datalog_journal.h"
 #include "support/fake_sleeper.h"
+#include "support/sim_event_log.h"
 
 namespace {
 
@@ -164,7 +165,11 @@ TEST_F(PidSimTest, EventAndSamplingRecordsArriveAndDecode) {
   for (std::uint32_t i = 0; i < 4; ++i) {
     std::array<std::uint8_t, 32> event{};
     ASSERT_TRUE(gas.GetLogEvent(i, event.data())) << i;
-    EXPECT_EQ(ReadU32Be(event.data()), i) << "events in the instrument's order";
+    // Bump tests and calibrations (with a short date) by turns, in the instrument's order.
+    DatalogParser parser(tables);
+    EXPECT_EQ(parser.ParseRecord(event.data(), event.size(), 255), DatalogParser::kEventDecoded) << i;
+    EXPECT_EQ(event[0], i % 2 == 0 ? 13 : 17) << i;
+    EXPECT_EQ(SimEventMinute(event), static_cast<int>(i)) << "events in the instrument's order";
   }
   const auto described = sim->JournalLines("sampling-record ");
   ASSERT_EQ(described.size(), 2u);

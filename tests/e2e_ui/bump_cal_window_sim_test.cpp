@@ -168,3 +168,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Instrument>& param) { return std::string(param.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The simulator's own event log (--events), as the demonstration starts the detectors: its
+// alarms, bump tests and calibrations by turns each reach their page.
+TEST(BumpCalWindowSim, GeneratedEventLogFillsTheAlarmBumpTestAndCalibrationPages) {
+  if (!MultiGas().GetHandlerMap().contains(kInstrumentUserName)) {
+    GTEST_SKIP() << "the multi-gas search needs the instrument user name command";
+  }
+  App();
+  for (const char* family : {"11", "14"}) {
+    SCOPED_TRACE(family);
+    WindowSimRig rig({"--family", family, "--sn", "EVTSIM000001", "--access-code", kAccessCode, "--events", "6",
+                      "--datalog-records", "60", "--datalog-sessions", "1"},
+                     kAccessCode);
+    ASSERT_TRUE(rig.Sim().Running());
+    std::vector<BumpCalHostView*> views;
+    ASSERT_TRUE(rig.Open([&views](ViewSlot, QWidget* parent) -> DeviceView* {
+      views.push_back(new BumpCalHostView(parent));
+      return views.back();
+    }));
+    ASSERT_TRUE(rig.Search());
+    ASSERT_EQ(rig.Window().RootItem()->childCount(), 1);
+    rig.Select(rig.Window().RootItem()->child(0));
+    EXPECT_EQ(rig.Press(VorneCtrl::kDownload), "Data download completed.");
+    CDlgEventBumpCal* host = nullptr;
+    for (BumpCalHostView* view : views) {
+      if (view->GetProduct() != nullptr) host = view->Page();
+    }
+    ASSERT_NE(host, nullptr);
+    for (int page = 0; page < 3; ++page) EXPECT_EQ(host->Page(page)->List()->GetItemCount(), 2) << "page " << page;
+    rig.CloseWindow();
+  }
+  EXPECT_EQ(BusyCounter().load(), 0);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "command_dispatcher.h"
+#include "event_log_records.h"
 #include "reply_bytes.h"
 #include "protocol/byte_reader.h"
 #include "protocol/crc.h"
@@ -67,16 +68,6 @@ SimReply ClearDatalog(InstrumentState& s, const SimRequest& r) {
     data.push_back(1);
   }
   return One(CommandDispatcher::Reply(r, data));
-}
-
-// An event time in March 2025: year (big-endian), month, day, hour, minute, second.
-void PutEventTime(std::uint8_t* at, int day, int hour, int minute, int second) {
-  WriteU16Be(at, 2025);
-  at[2] = 3;
-  at[3] = static_cast<std::uint8_t>(day);
-  at[4] = static_cast<std::uint8_t>(hour);
-  at[5] = static_cast<std::uint8_t>(minute);
-  at[6] = static_cast<std::uint8_t>(second);
 }
 
 }  // namespace

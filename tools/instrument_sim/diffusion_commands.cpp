@@ -164,12 +164,3 @@ void RegisterDiffusionCommands(CommandDispatcher& dispatcher, const DiffusionExt
   RegisterLogs(dispatcher);
   RegisterCustomGasCommands(dispatcher, [](InstrumentState& s) -> CustomGasImages& { return s.diffusion.customGases; });
 }
-
-std::vector<std::array<std::uint8_t, 32>> MakeDiffusionEvents(std::uint32_t count) {
-  std::vector<std::array<std::uint8_t, 32>> events(count);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    events[i].fill(static_cast<std::uint8_t>(i));
-    WriteU32Be(events[i].data(), i);  // a running number, so order can be checked
-  }
-  return events;
-}

@@ -18,5 +18,3 @@ struct DiffusionExtras {
 // records read in groups, and the clear.
 void RegisterDiffusionCommands(CommandDispatcher& dispatcher, const DiffusionExtras& extras = {});
 
-// `count` event records; each starts with its running number (big-endian).
-std::vector<std::array<std::uint8_t, 32>> MakeDiffusionEvents(std::uint32_t count);

@@ -10,8 +10,10 @@
 #include "platform/app_registry.h"
 #include "protocol/instrument_id.h"
 #include "protocol/instrument_id_table.h"
+#include "instrument_state.h"
 #include "pty_port.h"
 #include "sim_journal.h"
+#include "option_scope.h"
 #include "sim_options.h"
 #include "simulator.h"
 
@@ -42,12 +44,17 @@ bool ResolveCodes(SimOptions& options, std::string& error) {
   return true;
 }
 
-bool FamilyKnown(int family) {
+// The instrument id the simulator plays when no --product-id is given: the first of the
+// --family, or the single-gas detector it plays by default.
+std::uint32_t FirstIdOf(std::optional<int> family) {
+  if (!family) return InstrumentState().productId;
   for (const auto& known : InstrumentIdTable()) {
-    if (InstrumentIdToFamily(known.id) == family) return true;
+    if (InstrumentIdToFamily(known.id) == *family) return known.id;
   }
-  return false;
+  return 0;
 }
+
+bool FamilyKnown(int family) { return FirstIdOf(family) != 0; }
 
 }  // namespace
 
@@ -66,6 +73,11 @@ int main(int argc, char** argv) {
   if (options.family && !FamilyKnown(*options.family)) {
     std::fprintf(stderr, "dorod-instrument-sim: --family: no known instrument id of family %d\n",
                  *options.family);
+    return 2;
+  }
+  const int family = InstrumentIdToFamily(options.productId.value_or(FirstIdOf(options.family)));
+  if (const auto refusal = OptionOutOfScope(options, family)) {
+    std::fprintf(stderr, "dorod-instrument-sim: %s\n", refusal->c_str());
     return 2;
   }
   if (!ResolveCodes(options, error)) {

@@ -14,6 +14,7 @@ constexpr std::uint32_t kMostAlarmEvents = 100000;
 constexpr std::uint32_t kMostStationRecords = 100000;
 constexpr std::uint32_t kMostDocked = 16;
 constexpr std::uint32_t kMostDatalogRecords = 10000000;
+constexpr std::size_t kMostLocationChars = 32;
 
 bool ParseNumber(std::string_view text, std::uint32_t& value) {
   int base = 10;
@@ -102,13 +103,16 @@ std::string SimUsage() {
          "  --flash-load PATH       start with the flash bytes of such a dump\n"
          "  --access-code CODE      instrument access code (8 upper-case letters)\n"
          "  --baud-reset-code CODE  code of the baud-reset frame (8 characters)\n"
-         "  --events N              alarm events of a single-gas detector, event records of a\n"
-         "                          diffusion or photo-ionisation detector (default 3)\n"
-         "  --events-file PATH      the event log of a single-gas, multi-gas or diffusion\n"
-         "                          detector: 32-byte log records\n"
+         "  --events N              event log records (default 3): alarms of a single-gas or\n"
+         "                          formaldehyde detector and of docked single-gas detectors;\n"
+         "                          alarms, bump tests and calibrations by turns of a multi-gas\n"
+         "                          or diffusion detector (bump tests and calibrations of a\n"
+         "                          photo-ionisation one), docked ones too\n"
+         "  --events-file PATH      the event log as 32-byte log records (replaces --events)\n"
          "  --station-records N     test records a station keeps (default 3)\n"
          "  --station-reports DIR   the files of DIR as the station's reports: family 16 its\n"
          "                          log files, others test records named by their first line\n"
+         "  --location TEXT         a station's location name (at most 32 characters)\n"
          "  --channel-bitmap N      the station's fitted gas channels, bit n channel n (default 6)\n"
          "  --bottle-expiry Y-M-D   the expiry date of the station's gas bottles (default\n"
          "                          2025-12-31)\n"
@@ -146,6 +150,7 @@ std::string SimUsage() {
          "  --narrow-intervals      8-bit bump and calibration intervals\n"
          "  --clock-month N         the clock's month at start (13: a clock nobody accepts)\n"
          "  --remaining-life S      seconds of sensor life left\n"
+         "An option that does not apply to the family played is refused.\n"
          "SIGUSR1 withholds every reply until the next SIGUSR1.\n";
 }
 
@@ -169,6 +174,7 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
       }
       return true;
     };
+    if (arg.starts_with("--")) options.given.emplace_back(arg);
     if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--register") {
@@ -395,6 +401,14 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
         return std::nullopt;
       }
       options.parameters.emplace_back(static_cast<int>(bit), raw);
+    } else if (arg == "--location") {
+      const auto text = value();
+      if (!text) return std::nullopt;
+      if (text->size() > kMostLocationChars) {
+        error = "--location: at most " + std::to_string(kMostLocationChars) + " characters";
+        return std::nullopt;
+      }
+      options.location = std::string(*text);
     } else if (arg == "--user-name") {
       const auto text = value();
       if (!text) return std::nullopt;

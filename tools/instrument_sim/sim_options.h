@@ -26,8 +26,11 @@ struct SimOptions {
   std::string serialNumber = "SIM00000001";  // --sn
   std::optional<std::string> accessCode;     // --access-code (8 upper-case letters)
   std::optional<std::string> baudResetCode;  // --baud-reset-code (8 characters)
-  std::uint32_t alarmEvents = 3;  // --events: single-gas alarm events, diffusion event records
-  // --events-file: a single-gas detector's alarm events as 32-byte records (replaces --events).
+  // --events: alarm events of a single-gas or formaldehyde detector (and of docked ones); the
+  // event log of a multi-gas, diffusion or photo-ionisation detector (alarms, bump tests and
+  // calibrations by turns; no alarms on a photo-ionisation detector).
+  std::uint32_t alarmEvents = 3;
+  // --events-file: a detector's event log as 32-byte records (replaces --events).
   std::optional<std::vector<std::array<std::uint8_t, 32>>> alarmEventRecords;
   std::uint32_t stationRecords = 3;  // --station-records: test records a station keeps
   // --station-reports DIR: the files of DIR, in name order, as the station's reports (see
@@ -107,7 +110,10 @@ struct SimOptions {
   std::optional<std::uint32_t> mcuId;
   std::vector<std::uint32_t> moduleMcuIds;
   std::optional<std::uint32_t> subDevices;
+  // --location TEXT: a station's location name (at most 32 characters), which its tree label shows.
+  std::optional<std::string> location;
   bool help = false;
+  std::vector<std::string> given;  // the options on the command line, in order, for OptionOutOfScope
 };
 
 // Parses argv; on failure returns nothing and sets error to a one-line reason.

@@ -20,6 +20,7 @@
 #include "station_commands.h"
 #include "station_diagnostic_commands.h"
 #include "alarm_event_commands.h"
+#include "event_log_records.h"
 #include "flash_commands.h"
 #include "hcho_commands.h"
 #include "datalog_blocks.h"
@@ -54,6 +55,11 @@ constexpr std::uint16_t kMultiGasLogGasId = 1;
 constexpr int kDiffusionFamily = 14;
 constexpr int kFamily22 = 22;
 constexpr std::uint16_t kDiffusionDatalogSensor = 0x0001;
+// The kinds of the event records the detectors log.
+constexpr std::uint8_t kMultiGasAlarmKind = 16;
+constexpr std::uint8_t kDiffusionAlarmKind = 10;
+constexpr std::uint8_t kCalibrationKind = 14;
+constexpr std::uint8_t kShortDateCalibrationKind = 17;
 constexpr int kFixedFamily = 26;
 constexpr int kGatewayFamily = 24;
 // A packet that answers nothing the program asks (its request code 0x7F00 does not exist).
@@ -112,14 +118,14 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
   if (IsSingleGasFamily(InstrumentIdToFamily(state_.productId))) {
     RegisterSingleGasCommands(dispatcher_);
     RegisterAlarmEventCommands(dispatcher_);
-    state_.alarmEvents.events =
-        options.alarmEventRecords ? *options.alarmEventRecords : MakeAlarmEvents(options.alarmEvents);
+    state_.alarmEvents.events = EventLogOf();
   }
   if (InstrumentIdToFamily(state_.productId) == kHchoFamily) SetUpHcho();
   if (IsStationFamily(InstrumentIdToFamily(state_.productId))) {
     RegisterStationCommands(dispatcher_);
     RegisterStationDiagnosticCommands(dispatcher_);
     FillStationDefaults(state_.station, options.stationRecords, InstrumentIdToFamily(state_.productId));
+    if (options.location) state_.locationName = *options.location;
     if (options.channelBitmap) state_.station.channelBitmap = *options.channelBitmap;
     if (options.bottleExpiry) {
       for (auto& channel : state_.station.channels) channel.expiration = *options.bottleExpiry;
@@ -212,8 +218,7 @@ void Simulator::FillDiffusionState(InstrumentState& s, bool journalSessions) {
     s.diffusion.customGases.push_back(CustomGasImage(slot, "Gas " + std::to_string(slot + 1), 1.0f, 1.0f, 0));
   }
   s.diffusion.logPacketSize = static_cast<std::uint16_t>(options_.logPacketSize);
-  s.diffusion.events =
-      options_.alarmEventRecords ? *options_.alarmEventRecords : MakeDiffusionEvents(options_.alarmEvents);
+  s.diffusion.events = EventLogOf(EventLogMaker{kDiffusionAlarmKind, kCalibrationKind, s.singleGas.sensorIds});
   LoadDatalog(s, kDiffusionDatalogSensor, s.diffusion.measurementGasId, journalSessions);
 }
 
@@ -252,10 +257,11 @@ void Simulator::FillMultiGasState(InstrumentState& s, bool journalSessions) {
     s.multiGas.sensorSerials.push_back("SNS" + std::to_string(1000 + i));
   }
   s.multiGasLog.logPacketSize = static_cast<std::uint16_t>(options_.logPacketSize);
-  s.alarmEvents.events =
-      options_.alarmEventRecords ? *options_.alarmEventRecords : MakeAlarmEvents(options_.alarmEvents);
-  LoadDatalog(s, kMultiGasLogSensorId, kMultiGasLogGasId, journalSessions);
   s.multiGasModules = DefaultMultiGasModules(options_.sensorIds);
+  std::vector<std::uint16_t> sensorIds;
+  for (const SimMultiGasSensor& sensor : s.multiGasModules.sensors) sensorIds.push_back(sensor.id);
+  s.alarmEvents.events = EventLogOf(EventLogMaker{kMultiGasAlarmKind, kCalibrationKind, sensorIds});
+  LoadDatalog(s, kMultiGasLogSensorId, kMultiGasLogGasId, journalSessions);
 }
 
 void Simulator::SetUpPid() {
@@ -277,7 +283,8 @@ void Simulator::SetUpPid() {
   state_.singleGas.wideIntervals = !options_.narrowIntervals;
   if (options_.clockMonth) state_.clock[2] = *options_.clockMonth;
   state_.pid.logPacketSize = static_cast<std::uint16_t>(options_.logPacketSize);
-  state_.pid.events = MakeDiffusionEvents(options_.alarmEvents);
+  // A PID logs no alarms among its events, and its calibrations with a short date.
+  state_.pid.events = EventLogOf(EventLogMaker{0, kShortDateCalibrationKind, {kPidSensorId}});
   state_.pid.samplingRecords = MakeSamplingRecords(kPidSamplingRecords, kPidSensorId, state_.pid.measurementGasId, "VOC");
   for (std::size_t i = 0; i < kPidSamplingRecords; ++i) journal_.Write(DescribeSamplingRecord(i));
   LoadDatalog(state_, kPidSensorId, state_.pid.measurementGasId, true);
@@ -289,11 +296,16 @@ void Simulator::SetUpHcho() {
   RegisterAlarmEventCommands(dispatcher_);
   RegisterHchoCommands(dispatcher_);
   state_.singleGas.sensorIds = {kHchoSensorId};
-  state_.alarmEvents.events = MakeAlarmEvents(options_.alarmEvents);
+  state_.alarmEvents.events = EventLogOf();
   state_.hcho.samplingRecords = MakeSamplingRecords(kHchoSamplingRecords, kHchoSensorId, kFormaldehydeGasId);
   for (std::size_t i = 0; i < kHchoSamplingRecords; ++i) journal_.Write(DescribeSamplingRecord(i));
   state_.hcho.logPacketSize = static_cast<std::uint16_t>(options_.logPacketSize);
   LoadDatalog(state_, kHchoSensorId, kFormaldehydeGasId, true);
+}
+
+std::vector<std::array<std::uint8_t, 32>> Simulator::EventLogOf(const std::optional<EventLogMaker>& maker) const {
+  if (options_.alarmEventRecords) return *options_.alarmEventRecords;
+  return maker ? MakeEventLog(*maker, options_.alarmEvents) : MakeAlarmEvents(options_.alarmEvents);
 }
 
 void Simulator::LoadDatalog(InstrumentState& s, std::uint16_t sensorId, std::uint16_t gasId, bool journalSessions) {
@@ -350,7 +362,7 @@ InstrumentState Simulator::MakeDockedInstrument(DockedKind kind, std::uint32_t i
     default:
       detector.productId = 0x00010001;  // a family-1 single-gas detector
       detector.productName = "Docked gas";
-      detector.alarmEvents.events = MakeAlarmEvents(options_.alarmEvents);
+      detector.alarmEvents.events = EventLogOf();
       break;
   }
   std::string sn = prefix + std::to_string(index + 1);

@@ -10,6 +10,7 @@
 #include "instrument_state.h"
 #include "line_pacer.h"
 #include "request_reader.h"
+#include "event_log_records.h"
 #include "sim_options.h"
 
 class PtyPort;
@@ -68,6 +69,9 @@ class Simulator {
   // The docked detector the station's relay connects to the link, or none.
   InstrumentState* RelayTarget(std::uint16_t code, std::optional<std::uint8_t> sub);
   void SetUpHcho();
+  // The event log the options give: --events-file, else `maker`'s records (alarm events of a
+  // single-gas detector without one).
+  std::vector<std::array<std::uint8_t, 32>> EventLogOf(const std::optional<EventLogMaker>& maker = std::nullopt) const;
   // The fixed detector's controller with its sensor unit behind the relay.
   void SetUpFixed();
   // The single-gas sensor, user and life options over the defaults.
