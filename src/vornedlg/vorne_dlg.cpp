@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <QPushButton>
@@ -46,6 +47,7 @@ constexpr int kRootText = 128;
 constexpr int kTextUpgrading = 203;
 constexpr int kTreeMinimumWidth = 180;
 constexpr int kTreeStartWidth = 260;
+constexpr int kTreeShareDivisor = 3;  // the tree widens itself to at most this share of the window
 constexpr int kButtonMinimumHeight = 48;
 constexpr QSize kViewAreaMinimum(480, 360);
 constexpr QSize kStartSize(1280, 800);
@@ -104,6 +106,7 @@ void CVorneDlg::BuildControls() {
   auto* splitter = new QSplitter(Qt::Horizontal, central);
   splitter->setChildrenCollapsible(false);
   outer->addWidget(splitter);
+  splitter_ = splitter;
 
   tree_ = new QTreeWidget(splitter);
   tree_->setObjectName(IdName(VorneCtrl::kTree));
@@ -115,6 +118,10 @@ void CVorneDlg::BuildControls() {
   tree_->header()->setStretchLastSection(false);
   tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { OnTvnSelchangedDeviceTree(); });
+  // New items and labels, and a branch opened, may need a wider pane.
+  connect(tree_->model(), &QAbstractItemModel::rowsInserted, this, [this] { QueueTreeFit(); });
+  connect(tree_->model(), &QAbstractItemModel::dataChanged, this, [this] { QueueTreeFit(); });
+  connect(tree_, &QTreeWidget::itemExpanded, this, [this] { QueueTreeFit(); });
 
   auto* right = new QWidget(splitter);
   auto* rightLayout = new QVBoxLayout(right);
@@ -253,6 +260,31 @@ void CVorneDlg::ApplyPaneWidths() {
 void CVorneDlg::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   ApplyPaneWidths();
+  QueueTreeFit();  // a wider window may have room for labels cut so far
+}
+
+void CVorneDlg::QueueTreeFit() {
+  if (treeFitQueued_) return;
+  treeFitQueued_ = true;
+  QMetaObject::invokeMethod(this, [this] { FitTreeToLabels(); }, Qt::QueuedConnection);
+}
+
+void CVorneDlg::FitTreeToLabels() {
+  treeFitQueued_ = false;
+  const QList<int> sizes = splitter_->sizes();
+  if (sizes.size() != 2) return;
+  // The widest label with its indentation and icon, the frame, and a vertical scroll bar when
+  // the items need one.
+  tree_->resizeColumnToContents(0);
+  int wanted = tree_->columnWidth(0) + 2 * tree_->frameWidth();
+  if (tree_->verticalScrollBar()->isVisible()) wanted += tree_->verticalScrollBar()->sizeHint().width();
+  // The views, where the work is, keep two thirds of the width and their minimum; past that a
+  // label scrolls and the user may still widen the pane.
+  const int total = sizes[0] + sizes[1];
+  const int room = std::min(total / kTreeShareDivisor, total - splitter_->widget(1)->minimumSizeHint().width());
+  const int width = std::min(wanted, room);
+  if (width <= sizes[0]) return;
+  splitter_->setSizes({width, total - width});
 }
 
 // Enter and Escape reach the control with the focus first (a cell editor, an edit that acts on

@@ -40,6 +40,7 @@ class Prompt;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
 class QTimer;
 class QTreeWidget;
@@ -165,6 +166,10 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   void BuildControls();
   void BuildStatusBar();
   void ApplyPaneWidths();
+  // Widens the tree pane to its widest label, as far as the views keep most of the window;
+  // never narrows it. Queued, so that one search's many items cost one fit.
+  void QueueTreeFit();
+  void FitTreeToLabels();
   QPushButton* AddButton(int id, int captionId);
   void SizeButtonsForEveryCaption();
   QPushButton* Button(int id) const;
@@ -278,6 +283,8 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   FirmwareUpgradeLauncher* firmware_ = nullptr;
 
   QTreeWidget* tree_ = nullptr;
+  QSplitter* splitter_ = nullptr;  // between the tree and the views
+  bool treeFitQueued_ = false;
   QTreeWidgetItem* root_ = nullptr;
   QStackedWidget* viewArea_ = nullptr;
   std::array<DeviceView*, kViewCount> views_{};

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTreeWidget>
 
 #include <atomic>
@@ -124,6 +126,27 @@ TEST_F(MainWindowLookTest, RendersWholeAtItsStartAndMinimumSize) {
   QTreeWidgetItem* item = window->RootItem()->child(0);
   EXPECT_GE(Tree()->header()->sectionSize(0), Tree()->fontMetrics().horizontalAdvance(item->text(0)));
   EXPECT_TRUE(item->toolTip(0).startsWith(item->text(0) + "\n")) << item->toolTip(0).toStdString();
+}
+
+// At the start size the tree widens itself to its widest label, a docked instrument's two levels
+// in, so that no label is cut and nothing scrolls sideways; the user may widen it further.
+TEST_F(MainWindowLookTest, TreeWidensToShowEveryLabelWholeAtTheStartSize) {
+  QTreeWidgetItem* station = Add("SIMULATED INSTRUMENT - LABORATORY", ViewCode::kStation7 | 0x60);
+  window->InsertDeviceItem(station, "DOCKED DIFFUSION - DOCKDF000001 @1", ViewCode::kMultiGas | 1);
+  Add("SIMULATED INSTRUMENT - SIMGATEWAY01", ViewCode::kMultiGas | 2);
+  Tree()->expandAll();
+  WaitForQueuedCalls();
+  ASSERT_EQ(window->size(), QSize(1280, 800));
+  RenderPage(window.get(), "main_window_tree_fitted", QSize(1280, 800));
+  for (QTreeWidgetItem* item : {station, station->child(0), window->RootItem()->child(1)}) {
+    const QRect rect = Tree()->visualItemRect(item);
+    EXPECT_GE(rect.width(), Tree()->fontMetrics().horizontalAdvance(item->text(0))) << item->text(0).toStdString();
+    EXPECT_LE(rect.right(), Tree()->viewport()->width()) << item->text(0).toStdString();
+  }
+  EXPECT_EQ(Tree()->horizontalScrollBar()->maximum(), 0);
+  auto* splitter = qobject_cast<QSplitter*>(Tree()->parentWidget());
+  ASSERT_NE(splitter, nullptr) << "the user moves the border between tree and views";
+  EXPECT_FALSE(splitter->childrenCollapsible());
 }
 
 // Whatever is selected, the buttons keep their places and sizes, the Download button names the
