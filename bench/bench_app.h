@@ -1,13 +1,15 @@
 #pragma once
 
 // What the benchmarks of the user interface share: a QApplication on the offscreen platform
-// whose settings, data and log folders lie in a fresh temporary folder, and a stopwatch.
+// whose settings, data and log folders lie in a fresh temporary folder, and (bench_floor.h) a stopwatch.
 #include <QApplication>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "bench_floor.h"
 
 // The temporary folder of this run, made on first use.
 inline const std::filesystem::path& BenchHome() {
@@ -31,8 +33,4 @@ inline QApplication& BenchApp() {
     return new QApplication(argc, argv);
   }();
   return *app;
-}
-
-inline double MsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }

@@ -2,11 +2,19 @@
 
 // Event files as instruments leave them on USB disks, for the benchmarks: count alarms (kinds 1,
 // 9 and 10 in turn) of a CO sensor in a shuffled time order over three years.
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "datalog/datalog_alarm_record.h"
+#include "datalog/datalog_parser.h"
+#include "datalog/event_certificate_group.h"
+#include "datalog/event_file_image.h"
 #include "protocol/byte_reader.h"
 #include "protocol/crc.h"
 
@@ -45,4 +53,48 @@ inline std::vector<std::uint8_t> ShuffledAlarmFile(std::uint32_t instrumentId, s
     image.insert(image.end(), p, p + sizeof p);
   }
   return image;
+}
+
+// The floor of the alarm lists: an alarm as the parser decodes it, kept in fixed-size fields
+// with the index of its file's serial, and the newest-first order as indexes.
+struct CompactAlarm {
+  std::int64_t startKey;  // EventTimeKey of the start; kNoStart when it is no valid date
+  DatalogRawTime stop;
+  std::uint8_t eventCode;
+  std::uint16_t sensorId;
+  std::uint16_t serial;
+  std::uint32_t value1;
+  std::uint32_t peak;
+  std::uint32_t value2;
+};
+inline constexpr std::int64_t kNoStart = INT64_MIN;
+
+// Decodes the alarms (kinds 1, 9 and 10) of a complete event-file image into alarms.
+inline void DecodeCompactAlarms(std::span<const std::uint8_t> image, const DatalogTables& tables, std::uint16_t serial,
+                                std::vector<CompactAlarm>& alarms) {
+  const std::optional<EventFileImage> file = ReadEventFileImage(image);
+  if (!file) return;
+  DatalogParser parser(tables);
+  parser.SetGasLibrary(&tables.DefaultGasLibrary());
+  for (std::size_t i = 0; i < file->Count(); ++i) {
+    const std::span<const std::uint8_t> record = file->Record(i);
+    if (parser.ParseRecord(record.data(), record.size(), 255) != DatalogParser::kEventDecoded) continue;
+    const std::uint8_t kind = parser.GetKind();
+    if (kind != 1 && kind != 9 && kind != 10) continue;
+    const DatalogAlarmRecord& alarm = parser.GetAlarmRecord();
+    DatalogRawTime start{}, stop{};
+    alarm.GetTimeField(0, &start);
+    alarm.GetTimeField(1, &stop);
+    alarms.push_back({EventTimeKey(start).value_or(kNoStart), stop, alarm.GetEventCode(), alarm.GetSensorId(), serial,
+                      alarm.GetValue1(), alarm.GetPeak(), alarm.GetValue2()});
+  }
+}
+
+// Newest first, stable, invalid starts last: the order as indexes into alarms.
+inline std::vector<std::uint32_t> NewestFirstOrder(const std::vector<CompactAlarm>& alarms) {
+  std::vector<std::uint32_t> order(alarms.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&alarms](std::uint32_t a, std::uint32_t b) { return alarms[a].startKey > alarms[b].startKey; });
+  return order;
 }

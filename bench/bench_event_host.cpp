@@ -1,7 +1,9 @@
 // The largest event file a USB disk can hold (65 535 records, alarms of kinds 1, 9 and 10 over
-// three years) loaded into the bump and calibration event host and shown newest first, then
-// its rows sorted by number and by start time, each way. Each phase is a counter in
-// milliseconds; the fastest repetition is the one to read.
+// three years) opened in the multi-gas event page: loaded, listed newest first and painted,
+// then its rows sorted by number and by start time, each way. The floor, in the same
+// repetition, decodes the same records with the same parser into fixed-size records and sorts
+// them newest first by index. Times are counters in milliseconds; time_ratio is the page's
+// time over the floor's.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,25 +16,37 @@
 
 #include "bench_app.h"
 #include "bench_event_file.h"
+#include "bench_floor.h"
 #include "controls/edit_grid_list_ctrl.h"
+#include "datalog/default_datalog_tables.h"
 #include "views/pages/dlg_event_bump_cal.h"
 #include "views/pages/dlg_gx9xx_device_events.h"
 
 namespace {
 
-void BM_LoadAndSortLargestEventFile(benchmark::State& state) {
+void BM_OpenLargestEventFile(benchmark::State& state) {
   BenchApp();
   const std::vector<std::uint8_t> image = ShuffledAlarmFile(0x00130001, "BENCH0000001", 65535);
+  const DefaultDatalogTables tables;
   for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    std::vector<CompactAlarm> alarms;
+    alarms.reserve(65535);
+    DecodeCompactAlarms(image, tables, 0, alarms);
+    benchmark::DoNotOptimize(NewestFirstOrder(alarms));
+    const double floor = MsSince(start);
+
     CDlgEventBumpCal host;
     host.SetUnitsAndFlag(400, 900, 8);
     host.resize(900, 400);
-    auto start = std::chrono::steady_clock::now();
+    host.show();
+    start = std::chrono::steady_clock::now();
     host.LoadEventFile(image);
     host.SetTabCaption();
-    state.counters["load_ms"] = MsSince(start);
+    benchmark::DoNotOptimize(host.grab());
+    ReportTimes(state, MsSince(start), floor);
     CDlgGX9xxDeviceEvents* page = host.Page(0);
-    if (page->List()->GetItemCount() != 65535) state.SkipWithError("not every record became a row");
+    if (page->List()->GetItemCount() != 65535 || alarms.size() != 65535) state.SkipWithError("not every record became a row");
     start = std::chrono::steady_clock::now();
     page->SortColumn(0, false);
     page->SortColumn(0, true);
@@ -43,6 +57,6 @@ void BM_LoadAndSortLargestEventFile(benchmark::State& state) {
     state.counters["sort_time_ms"] = MsSince(start) / 2;
   }
 }
-BENCHMARK(BM_LoadAndSortLargestEventFile)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_OpenLargestEventFile)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 }  // namespace

@@ -2,11 +2,17 @@
 // sensors (19 columns) fed through the datalog page's calls, then shown, jumped to its end and
 // sorted; 100 000 disk events filled, filtered and exported to CSV; and a GX483 disk's event
 // log of one million records loaded by its view, shown and jumped to its end. Each phase is a counter
-// in milliseconds (the fastest of the repetitions is the one to read), and peak_MiB is the
-// process's peak resident memory above what it held before the grid was made.
+// in milliseconds, and peak_MiB is the process's peak resident memory above what it held before
+// the grid was made. The datalog grid and the GX483 log are held against a floor measured in
+// the same repetition: a plain QTableView over a model reading the session's columns, and the
+// log read and decoded into fixed-size records. time_ratio is the program's time over the
+// floor's; bytes_per_row / bytes_per_record is the heap each side holds once its rows stand.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QHeaderView>
+#include <QTableView>
 #include <QDir>
 #include <QScrollBar>
 
@@ -17,29 +23,19 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "bench_app.h"
+#include "bench_floor.h"
+#include "communication/udisk_log_file.h"
+#include "platform/ole_date_time.h"
 #include "controls/filter_grid_ctrl.h"
 #include "controls/multi_line_header_grid_ctrl.h"
 #include "views/udisk/dlg_gx483_udisk.h"
 #include "vornedlg/prompt.h"
 
 namespace {
-
-// Resident set high-water mark, in KiB.
-long PeakKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    long value = 0;
-    if (key == "VmHWM:" && status >> value) return value;
-    status.ignore(1 << 10, '\n');
-  }
-  return 0;
-}
-
-// Lets the peak be measured from here on (Linux: resets VmHWM to the current RSS).
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // Answers the export's save choice with one path and every box with OK.
 class BenchPrompt : public Prompt {
@@ -72,6 +68,41 @@ DatalogSessionGroup MillionRowSession() {
   return session;
 }
 
+// The floor of the datalog grid: the session's own columns, each cell's text made when shown.
+class SessionColumnsModel : public QAbstractTableModel {
+ public:
+  explicit SessionColumnsModel(const DatalogSampleColumns& samples) : samples_(samples) {}
+  int rowCount(const QModelIndex& = {}) const override { return static_cast<int>(samples_.Size()); }
+  int columnCount(const QModelIndex& = {}) const override { return 1 + 3 * static_cast<int>(samples_.ChannelCount()); }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole) return {};
+    const auto k = static_cast<std::size_t>(index.row());
+    if (index.column() == 0) return QString::number(samples_.Time(k));
+    const auto channel = static_cast<std::size_t>(index.column() - 1) / 3;
+    switch ((index.column() - 1) % 3) {
+      case 0: return QString::number(samples_.Value(k, channel) / 10000.0, 'f', 1);
+      case 1: return QString::number(samples_.Stel(k, channel) / 10000.0, 'f', 1);
+      default: return QString::number(samples_.Twa(k, channel) / 10000.0, 'f', 1);
+    }
+  }
+
+ private:
+  const DatalogSampleColumns& samples_;
+};
+
+// A plain table view over the session shown; the heap it holds, in bytes.
+double GridFloor(const DatalogSampleColumns& samples) {
+  const double heap = HeapBytes();
+  SessionColumnsModel model(samples);
+  QTableView view;
+  view.resize(1200, 800);
+  view.setModel(&model);
+  view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view.show();
+  benchmark::DoNotOptimize(view.grab());
+  return HeapBytes() - heap;
+}
+
 void BM_DatalogGridMillionRows(benchmark::State& state) {
   BenchApp();
   static const DatalogSessionGroup session = MillionRowSession();
@@ -79,10 +110,14 @@ void BM_DatalogGridMillionRows(benchmark::State& state) {
   double feed = 0, adjust = 0, paint = 0, jump = 0, sort = 0;
   long peak = 0;
   for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    const double floorBytes = GridFloor(session.samples);
+    const double floor = MsSince(start);
     const long before = PeakKiB();
     ResetPeak();
     const long base = PeakKiB();
-    auto start = std::chrono::steady_clock::now();
+    const double heap = HeapBytes();
+    start = std::chrono::steady_clock::now();
     auto grid = std::make_unique<CMultiLineHeaderGridCtrl>(nullptr, registry);
     grid->resize(1200, 800);
     grid->SetSensorList(nullptr);
@@ -101,6 +136,11 @@ void BM_DatalogGridMillionRows(benchmark::State& state) {
     grid->show();
     benchmark::DoNotOptimize(grid->grab());
     paint = MsSince(start);
+    ReportTimes(state, feed + adjust + paint, floor);
+    const double held = HeapBytes() - heap;
+    state.counters["bytes_per_row"] = held / static_cast<double>(session.samples.Size());
+    state.counters["floor_bytes_per_row"] = floorBytes / static_cast<double>(session.samples.Size());
+    state.counters["memory_ratio"] = floorBytes > 0 ? held / floorBytes : 0;
     start = std::chrono::steady_clock::now();
     grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
     benchmark::DoNotOptimize(grid->grab());
@@ -123,7 +163,7 @@ void BM_DatalogGridMillionRows(benchmark::State& state) {
   state.counters["sort_ms"] = sort;
   state.counters["peak_MiB"] = peak / 1024.0;
 }
-BENCHMARK(BM_DatalogGridMillionRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_DatalogGridMillionRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
 
 void BM_EventGridHundredThousand(benchmark::State& state) {
   BenchApp();
@@ -195,6 +235,48 @@ std::filesystem::path Gx483Disk(int records) {
   return disk;
 }
 
+// The floor of the GX483 log: a record in fixed-size fields, its serial and notes as indexes
+// into the texts of the file.
+struct CompactLogRecord {
+  double time;
+  float reading;
+  std::uint32_t serial;
+  std::uint32_t notes;
+  std::int8_t code;
+  std::uint8_t channel;
+  std::uint8_t alarmType;
+};
+
+std::uint32_t TextIndex(std::vector<std::string>& texts, std::string_view text) {
+  for (std::size_t i = texts.size(); i-- > 0;) {
+    if (texts[i] == text) return static_cast<std::uint32_t>(i);
+  }
+  texts.emplace_back(text);
+  return static_cast<std::uint32_t>(texts.size() - 1);
+}
+
+// The whole log read and decoded; the heap the records hold, in bytes.
+double Gx483Floor(const std::filesystem::path& disk, int records) {
+  const double heap = HeapBytes();
+  UDiskLogFile log;
+  if (!log.ReadFirstRecord(disk)) return 0;
+  std::vector<CompactLogRecord> rows;
+  rows.reserve(static_cast<std::size_t>(records));
+  std::vector<std::string> serials, notes;
+  std::vector<UDiskLogRecord> block;
+  for (int first = 0; first < records; first += 4096) {
+    if (!log.ReadRecords(first, std::min(4096, records - first), block)) return 0;
+    for (const UDiskLogRecord& r : block) {
+      rows.push_back({OleDateTime::FromFields(r.year, r.month, r.day, r.hour, r.minute, r.second).Days(), r.reading,
+                      TextIndex(serials, std::string_view(r.serialNumber, ::strnlen(r.serialNumber, 12))),
+                      TextIndex(notes, std::string_view(r.notes, ::strnlen(r.notes, 5))), r.eventCode, r.channel,
+                      r.alarmType});
+    }
+  }
+  block = {};
+  return HeapBytes() - heap;
+}
+
 void BM_Gx483LogMillionRecords(benchmark::State& state) {
   BenchApp();
   constexpr int kRecords = 1000000;
@@ -203,17 +285,25 @@ void BM_Gx483LogMillionRecords(benchmark::State& state) {
   long peak = 0;
   int rows = 0;
   for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    const double floorBytes = Gx483Floor(disk, kRecords);
+    const double floor = MsSince(start);
+    if (floorBytes == 0) state.SkipWithError("the floor could not read the log");
     ResetPeak();
     const long base = PeakKiB();
+    const double heap = HeapBytes();
     auto view = std::make_unique<CDlgGX483UDisk>();
     view->resize(1000, 700);
     view->show();
-    auto start = std::chrono::steady_clock::now();
+    start = std::chrono::steady_clock::now();
     view->SetDriveLetter('G');
     view->SetDiskFolder(disk.string());
     view->LoadDisk();
     benchmark::DoNotOptimize(view->grab());
     load = MsSince(start);
+    ReportTimes(state, load, floor);
+    state.counters["bytes_per_record"] = (HeapBytes() - heap) / kRecords;
+    state.counters["floor_bytes_per_record"] = floorBytes / kRecords;
     start = std::chrono::steady_clock::now();
     QScrollBar* bar = view->LogGrid()->verticalScrollBar();
     bar->setValue(bar->maximum());
@@ -230,6 +320,6 @@ void BM_Gx483LogMillionRecords(benchmark::State& state) {
   state.counters["jump_to_end_ms"] = jump;
   state.counters["peak_MiB"] = peak / 1024.0;
 }
-BENCHMARK(BM_Gx483LogMillionRecords)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_Gx483LogMillionRecords)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
 
 }  // namespace
