@@ -61,8 +61,8 @@ double Floor(const fs::path& disk, const DatalogTables& tables) {
   std::uint16_t serial = 0;
   for (const fs::directory_entry& first : fs::directory_iterator(disk / "LOGS")) {
     for (const fs::directory_entry& second : fs::directory_iterator(first.path())) {
-      const std::optional<std::vector<std::uint8_t>> image = ReadDiskEventFile(second.path() / "202401.EVT");
-      if (image) DecodeCompactAlarms(*image, tables, serial++, alarms);
+      const std::optional<DiskEventFile> read = ReadDiskEventFile(second.path() / "202401.EVT");
+      if (read) DecodeCompactAlarms(read->image, tables, serial++, alarms);
     }
   }
   const std::vector<std::uint32_t> order = NewestFirstOrder(alarms);
