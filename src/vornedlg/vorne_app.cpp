@@ -17,6 +17,7 @@
 #include "views/user_dialog.h"
 #include "vornedlg/device_search.h"
 #include "vornedlg/dialog_firmware_upgrade_launcher.h"
+#include "vornedlg/file_password_notice.h"
 #include "vornedlg/product_log_devices.h"
 #include "vornedlg/product_operations.h"
 #include "vornedlg/qt_prompt.h"
@@ -44,16 +45,22 @@ std::unique_ptr<QSettings> CVorneApp::OpenRegistry() {
 }
 
 int CVorneApp::InitInstance() {
+  // Logging first, so that every warning of the settings' start reaches the log files.
+  auto logSetup = std::make_unique<LogSetup>(kRegistryKey);
   // The language is taken from the locale when the texts are first used.
   GetCommonUtils();
   int result = 0;
   {
+    QtPrompt prompt;
+    AppRegistry registry;
+    // Before anything opens the enciphered settings: a lost password must not make them look new.
+    if (!SettleFilePassword(prompt, nullptr, registry)) return 1;
+    logSetup->RemoveOverdueFiles(LogSetup::KeepDaysFromSettings());
     ProductOperations models;  // outlives the window and its workers
     ProductLogDevices logDevices(models);
-    QtPrompt prompt;
     // Before the window: its views enable their Device User buttons when they are made.
     UserDialogs() = CDlgUser::Factory(prompt, MakeUserTableFactory());
-    CVorneDlg dialog(std::make_unique<LogSetup>(kRegistryKey), &prompt);
+    CVorneDlg dialog(std::move(logSetup), &prompt);
     dialog.SetModelOperations(&models);
     dialog.SetDatalogDeviceProvider(&logDevices);
     // Opened here, on the user-interface thread with the window as the error sink, so that a

@@ -148,7 +148,7 @@ class FirmwareUpgradeSimTest : public ::testing::TestWithParam<Case> {
 
   TempDir dir_;
   FileCipher cipher_;
-  ScopedFilePassword password_{dir_.path(), "upgrade-e2e", cipher_};
+  ScopedFilePassword password_{dir_.path(), "3A1D0F00-0000-4000-8000-0000000000E3", cipher_};
   FmUnpackager packages_{cipher_};
   ObjcopyImage image_{dir_.path()};
   fs::path dump_ = dir_.path() / "flash.bin";

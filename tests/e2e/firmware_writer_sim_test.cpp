@@ -32,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kAccessCode[] = "QWERTYUI";
-constexpr char kPassword[] = "firmware-e2e";
+constexpr char kPassword[] = "3A1D0F00-0000-4000-8000-0000000000E4";
 constexpr const char* kLayout = kObjcopyLayout;
 constexpr std::uint32_t kFlashBase = kObjcopyFlashBase;
 constexpr const auto& kPieces = ObjcopyImage::kPieces;

@@ -33,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr char kAccessCode[] = "QWERTYUI";
 constexpr std::uint32_t kBootloaderAt = 0x08030000;
-constexpr char kPassword[] = "window-upgrade";
+constexpr char kPassword[] = "3A1D0F00-0000-4000-8000-0000000000E1";
 
 class FirmwareUpgradeWindowSim : public ::testing::Test {
  protected:

@@ -67,7 +67,7 @@ class UpgradeWorkerFixture : public ::testing::Test {
 
   TempDir dir_;
   FileCipher cipher_;
-  ScopedFilePassword password_{dir_.path(), "worker-test", cipher_};
+  ScopedFilePassword password_{dir_.path(), "3A1D0F00-0000-4000-8000-0000000000E2", cipher_};
   FmUnpackager packages_{cipher_};
   FakeSleeper sleeper_;
   GlogCapture log_;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -247,6 +248,63 @@ TEST_F(SettingsStoreTest, PasswordChangedAndBackKeepsEveryCopy) {
   EXPECT_EQ(Slurp(folder_ / "Dorod.Ini.bad.2"), withSecond);
   // The first copy still opens with the first password and holds the user's value.
   EXPECT_NE(Plaintext("Dorod.Ini.bad.1").find("<Value>30</Value>"), std::string::npos);
+}
+
+// The registry file loses its password while the enciphered settings stay: no new password is
+// made, no settings file is moved or rewritten, and once the password is back every setting is
+// there. Only the user's choice to start anew keeps the old files aside for new ones.
+TEST_F(SettingsStoreTest, LostPasswordIsNoFirstStart) {
+  {
+    auto store = Open();
+    ASSERT_TRUE(store->SetLogDays("30"));
+  }
+  const std::string dorod = Slurp(folder_ / SettingsStore::kDorodIni);
+  const std::string sysPara = Slurp(folder_ / SettingsStore::kSysParaIni);
+  const fs::path registryFile = AppRegistry::DefaultPath();
+  const std::string sound = Slurp(registryFile);
+  const struct {
+    const char* name;
+    std::optional<std::string> registry;  // nothing: no registry file
+  } cases[] = {
+      {"registry emptied", std::string()},
+      {"group header garbled", "[Secur\xA7ty]\nFilePassword=" + std::string(kPassword) + "\n"},
+      {"value cut", "[Security]\nFilePassword=5E77A1E5-000\n"},
+      {"value lower case", "[Security]\nFilePassword=5e77a1e5-0000-4000-8000-00000000cafe\n"},
+      {"registry file gone", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(registryFile);
+    if (c.registry) std::ofstream(registryFile, std::ios::binary) << *c.registry;
+    {
+      auto store = Open();
+      EXPECT_FALSE(storeCipher_.HasPassword());
+      EXPECT_EQ(store->DorodList(), SettingsStore::DorodDefaults()) << "defaults in memory only";
+      EXPECT_FALSE(store->SetLogDays("3"));
+    }
+    EXPECT_EQ(Slurp(folder_ / SettingsStore::kDorodIni), dorod);
+    EXPECT_EQ(Slurp(folder_ / SettingsStore::kSysParaIni), sysPara);
+    EXPECT_FALSE(fs::exists(folder_ / "Dorod.Ini.bad.1"));
+    EXPECT_FALSE(fs::exists(folder_ / "SysPara.Ini.bad.1"));
+    EXPECT_EQ(fs::exists(registryFile), c.registry.has_value()) << "no password was made";
+    if (c.registry) {
+      EXPECT_EQ(Slurp(registryFile), *c.registry);
+    }
+  }
+  std::ofstream(registryFile, std::ios::binary | std::ios::trunc) << sound;
+  {
+    auto store = Open();
+    std::string days;
+    EXPECT_TRUE(store->GetLogDays(days));
+    EXPECT_EQ(days, "30");
+  }
+  std::ofstream(registryFile, std::ios::binary | std::ios::trunc) << "";
+  AppRegistry registry;
+  ASSERT_TRUE(FilePassword::StartAnew(registry));
+  auto store = Open();
+  EXPECT_EQ(Slurp(folder_ / "Dorod.Ini.bad.1"), dorod);
+  EXPECT_EQ(Slurp(folder_ / "SysPara.Ini.bad.1"), sysPara);
+  EXPECT_EQ(store->DorodList(), SettingsStore::DorodDefaults());
 }
 
 // Two processes change Dorod.Ini at once: each change reads the file afresh under the lock.

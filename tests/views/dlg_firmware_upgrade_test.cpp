@@ -44,8 +44,8 @@ class DlgFirmwareUpgradeTest : public ::testing::Test {
   void SetUp() override {
     TestApp();
     // The package reader takes the password from the registry.
-    ASSERT_TRUE(AppRegistry().Set(FilePassword::kGroup, FilePassword::kKey, "dialog-test"));
-    GetFileCipher().SetPassword("dialog-test");
+    ASSERT_TRUE(AppRegistry().Set(FilePassword::kGroup, FilePassword::kKey, "3A1D0F00-0000-4000-8000-0000000000E7"));
+    GetFileCipher().SetPassword("3A1D0F00-0000-4000-8000-0000000000E7");
   }
 
   std::unique_ptr<CDlgFirmwareUpgrade> Dialog(const char* sn = "SN0001") {

@@ -3,12 +3,34 @@
 #include <glog/logging.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
+#include <system_error>
 
 #include "platform/app_registry.h"
 #include "utils/kivrel/kvcrypt.h"
+#include "utils/kivrel/settings_store.h"
 
 namespace FilePassword {
+
+namespace {
+
+constexpr std::size_t kGroupLengths[] = {8, 4, 4, 4, 12};
+
+bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+void LogProblem(Problem problem, const AppRegistry& registry) {
+  if (problem == Problem::kMalformed) {
+    LOG(ERROR) << "file password: the " << kKey << " value in [" << kGroup << "] of " << registry.File()
+               << " is not of the form the program makes; no file is read or written with it";
+  } else {
+    LOG(ERROR) << "file password: " << kKey << " is missing from [" << kGroup << "] of " << registry.File()
+               << " while enciphered settings sit beside it; no new password is made and no file is changed "
+                  "until it is put back";
+  }
+}
+
+}  // namespace
 
 std::string MakeRandom() {
   std::array<unsigned char, 16> random{};
@@ -23,7 +45,45 @@ std::string MakeRandom() {
   return text;
 }
 
+bool IsWellFormed(std::string_view password) {
+  std::size_t at = 0;
+  for (const std::size_t length : kGroupLengths) {
+    if (at != 0) {
+      if (at >= password.size() || password[at] != '-') return false;
+      ++at;
+    }
+    if (password.size() < at + length ||
+        !std::all_of(password.begin() + static_cast<std::ptrdiff_t>(at),
+                     password.begin() + static_cast<std::ptrdiff_t>(at + length), IsUpperHex)) {
+      return false;
+    }
+    at += length;
+  }
+  return at == password.size();
+}
+
+bool HasEncipheredSettings(const std::filesystem::path& folder) {
+  for (const char* name : {SettingsStore::kDorodIni, SettingsStore::kSysParaIni}) {
+    std::error_code ec;
+    if (std::filesystem::exists(folder / name, ec)) return true;
+  }
+  return false;
+}
+
+std::optional<Problem> Check(const AppRegistry& registry) {
+  if (const auto stored = registry.Get(kGroup, kKey); stored && !stored->empty()) {
+    if (!IsWellFormed(*stored)) return Problem::kMalformed;
+    return std::nullopt;
+  }
+  if (HasEncipheredSettings(registry.File().parent_path())) return Problem::kMissing;
+  return std::nullopt;
+}
+
 std::optional<std::string> LoadOrCreate(AppRegistry& registry) {
+  if (const auto problem = Check(registry)) {
+    LogProblem(*problem, registry);
+    return std::nullopt;
+  }
   if (auto stored = registry.Get(kGroup, kKey); stored && !stored->empty()) return stored;
   std::string fresh = MakeRandom();
   if (fresh.empty()) {
@@ -39,6 +99,16 @@ std::optional<std::string> LoadOrCreate(AppRegistry& registry) {
   }
   if (*password == fresh) LOG(INFO) << "file password: made a new one and stored it in " << registry.File();
   return password;
+}
+
+bool StartAnew(AppRegistry& registry) {
+  const std::string fresh = MakeRandom();
+  if (fresh.empty() || !registry.Set(kGroup, kKey, fresh)) {
+    LOG(WARNING) << "file password: cannot store a new password in " << registry.File();
+    return false;
+  }
+  LOG(WARNING) << "file password: the user started anew; a new password is stored in " << registry.File();
+  return true;
 }
 
 bool ApplyTo(FileCipher& cipher) {

@@ -6,28 +6,14 @@
 #include "utils/kivrel/log_rotation.h"
 #include "utils/kivrel/settings_store.h"
 
-namespace {
-
-int KeepDaysFromSettings() {
-  std::string text;
-  GetSettingsStore().GetLogDays(text);
-  return LogKeepDays(text);
-}
-
-}  // namespace
-
-LogSetup::LogSetup(const std::string& programName)
-    : LogSetup(programName, AppFolders::LogFolder(), KeepDaysFromSettings()) {}
+LogSetup::LogSetup(const std::string& programName) : LogSetup(programName, AppFolders::LogFolder(), std::nullopt) {}
 
 LogSetup::LogSetup(const std::string& programName, const std::filesystem::path& folder,
-                   int keepDays)
+                   std::optional<int> keepDays)
     : programName_(programName), folder_(folder) {
   google::InitGoogleLogging(programName_.c_str());
   AppFolders::EnsureFolder(folder_);
-  for (const char* name : {kInfoFile, kWarningFile, kErrorFile}) {
-    RemoveOverdueLogFiles(folder_, name, keepDays);
-    RotateLogFile(folder_, name, kRotateLimitBytes);
-  }
+  for (const char* name : {kInfoFile, kWarningFile, kErrorFile}) RotateLogFile(folder_, name, kRotateLimitBytes);
   // Packet lines may show serial numbers and settings: the files are the user's alone.
   FLAGS_logfile_mode = 0600;
   google::SetLogDestination(google::GLOG_INFO, (folder_ / kInfoFile).c_str());
@@ -37,6 +23,17 @@ LogSetup::LogSetup(const std::string& programName, const std::filesystem::path& 
   FLAGS_logbufsecs = 3;
   FLAGS_max_log_size = 4;
   google::SetStderrLogging(google::GLOG_INFO);
+  if (keepDays) RemoveOverdueFiles(*keepDays);
+}
+
+void LogSetup::RemoveOverdueFiles(int keepDays) {
+  for (const char* name : {kInfoFile, kWarningFile, kErrorFile}) RemoveOverdueLogFiles(folder_, name, keepDays);
+}
+
+int LogSetup::KeepDaysFromSettings() {
+  std::string text;
+  GetSettingsStore().GetLogDays(text);
+  return LogKeepDays(text);
 }
 
 LogSetup::~LogSetup() { google::ShutdownGoogleLogging(); }

@@ -47,8 +47,6 @@ class SettingsStore {
   static constexpr char kTypeInteger[] = "Integer";
   static constexpr char kTypeString[] = "String";
   static constexpr char kTypeBoolean[] = "Boolean";
-  // An unreadable settings file is renamed to its name plus this before defaults replace it.
-  static constexpr char kBadSuffix[] = ".bad";
 
   // Loads both files of `folder` and runs the start-up rule: a missing or unreadable file is
   // written afresh with its default rows (an unreadable one kept aside first), and a "Dorod.Ini"

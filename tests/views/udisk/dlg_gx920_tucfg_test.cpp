@@ -218,8 +218,8 @@ TEST_F(TUCfgPageTest, ADamagedFileShowsTheDefaultsNotThePreviousDisk) {
 }
 
 TEST_F(TUCfgPageTest, BrowseTurnsAPackageIntoTheDocksFirmwareFile) {
-  ASSERT_TRUE(AppRegistry().Set(FilePassword::kGroup, FilePassword::kKey, "dock-page-test"));
-  GetFileCipher().SetPassword("dock-page-test");
+  ASSERT_TRUE(AppRegistry().Set(FilePassword::kGroup, FilePassword::kKey, "3A1D0F00-0000-4000-8000-0000000000E5"));
+  GetFileCipher().SetPassword("3A1D0F00-0000-4000-8000-0000000000E5");
   std::vector<std::uint8_t> firmware(3000);
   for (std::size_t i = 0; i < firmware.size(); ++i) firmware[i] = static_cast<std::uint8_t>(i * 7);
   package_writer::Package package;

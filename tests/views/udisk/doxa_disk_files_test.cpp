@@ -91,8 +91,8 @@ class DoxaDiskFilesTest : public testing::Test {
   void SetUp() override {
     TestApp();
     // The package reader takes the password from the registry.
-    ASSERT_TRUE(AppRegistry().Set(FilePassword::kGroup, FilePassword::kKey, "doxa-test"));
-    GetFileCipher().SetPassword("doxa-test");
+    ASSERT_TRUE(AppRegistry().Set(FilePassword::kGroup, FilePassword::kKey, "3A1D0F00-0000-4000-8000-0000000000E6"));
+    GetFileCipher().SetPassword("3A1D0F00-0000-4000-8000-0000000000E6");
     // Folders remembered by an earlier test in this process are forgotten.
     SettingsStore& settings = GetSettingsStore();
     ASSERT_TRUE(settings.SetDoxaCfgPath("") && settings.SetDoxaDockCfgPath("") &&
