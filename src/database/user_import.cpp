@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/legacy_code_page.h"
-#include "platform/workbook_reader.h"
+#include "platform/workbook_helper.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ std::string_view Trimmed(std::string_view text) {
 UserImportResult ImportUsers(const std::filesystem::path& workbook, UserTable& table,
                              const UserRecord& instrument) {
   const WorkbookColumn column =
-      WorkbookReader::ReadColumn(workbook, kUserImportColumn, kUserImportFirstRow);
+      WorkbookHelper::ReadColumn(workbook, kUserImportColumn, kUserImportFirstRow);
   if (!column.Ok()) {
     LOG(WARNING) << "user import: " << workbook << " refused: " << column.error;
   }

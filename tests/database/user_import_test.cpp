@@ -95,6 +95,22 @@ TEST_F(UserImportTest, RefusedWorkbooksStoreNothing) {
   EXPECT_TRUE(Stored().empty());
 }
 
+// Crafted .xls files that make freexl read far outside a buffer: the parse runs in the helper
+// process, so the import ends with a reason and this process (under AddressSanitizer in the
+// sanitizer build) reads on unharmed.
+TEST_F(UserImportTest, CraftedXlsEndsTheImportAsDamaged) {
+  for (const char* name : {"xls-overread-5632.xls", "xls-overread-65535.xls"}) {
+    SCOPED_TRACE(name);
+    const UserImportResult result = ImportUsers(TestSourceDir() / "fixtures/workbooks" / name, table, Instrument());
+    EXPECT_FALSE(result.Read());
+    EXPECT_NE(result.error.find("damaged"), std::string::npos) << result.error;
+  }
+  EXPECT_TRUE(Stored().empty());
+  const UserImportResult after = ImportUsers(TestSourceDir() / "fixtures/workbooks/users.xls", table, Instrument());
+  EXPECT_TRUE(after.Read()) << after.error;
+  EXPECT_FALSE(Stored().empty());
+}
+
 TEST_F(UserImportTest, FailedInsertsAreCountedNotAdded) {
   ASSERT_EQ(RunCommand("sqlite3 " + connection.File().string() + " 'DROP TABLE \"User\"' 2>&1"), "");
   const UserImportResult result = Import("users.xlsx");

@@ -1,0 +1,46 @@
+// dorod-workbook-reader: reads one column of the workbook on its standard input and writes it
+// to its standard output as WorkbookTransfer text. The program starts it for each import, with
+// the workbook as its only open file and limits on memory and CPU time (WorkbookHelper), so
+// that a workbook parser misled by a crafted file harms nothing but this process.
+//
+//   dorod-workbook-reader <column> <first row> < workbook
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "platform/workbook_reader.h"
+#include "platform/workbook_transfer.h"
+
+namespace {
+
+bool ParseNumber(const char* text, std::uint32_t& value) {
+  const std::string_view digits(text);
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return ec == std::errc() && end == digits.data() + digits.size();
+}
+
+bool WriteAll(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::uint32_t column = 0;
+  std::uint32_t firstRow = 0;
+  if (argc != 3 || !ParseNumber(argv[1], column) || !ParseNumber(argv[2], firstRow)) {
+    std::fputs("usage: dorod-workbook-reader <column> <first row> < workbook\n", stderr);
+    return 2;
+  }
+  // The readers open the workbook by name; this one names the descriptor it was given.
+  const WorkbookColumn read = WorkbookReader::ReadColumn("/proc/self/fd/0", column, firstRow);
+  return WriteAll(WorkbookTransfer::Encode(read)) ? 0 : 1;
+}
