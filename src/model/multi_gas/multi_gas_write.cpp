@@ -90,8 +90,9 @@ bool MultiGas::WriteCompactConfiguration(std::uint8_t& r) {
   if ((GetInstrumentId() & kNoDatalogIntervalBit) != 0) {
     PairListRemove(settingsWriteSteps_, kDatalogIntervalStep.uid, kDatalogIntervalStep.name);
   }
-  // Family 8 does not check its settings list; the later steps decide.
+  // A setting the instrument refused must fail the write, not be hidden by the steps after it.
   r = RunSteps(settingsWriteSteps_);
+  if (r != kProductOk) return false;
   if (HasChannelToWrite(wirelessChannels_[0])) {
     r = ExecuteCommandById(kUidSetCommunicationChannel);
     if (r != kProductOk) return false;

@@ -161,6 +161,25 @@ TEST_F(MultiGasReadTest, CompactFamilyDropsItsMissingSettingsAndAddsItsOwn) {
   EXPECT_TRUE(HasStep(steps, 0x10003C00));
 }
 
+// A setting a family 8 instrument refuses fails the write at once: neither the diagnostic state
+// nor the sensors are written after it, and the running mode is put back.
+TEST_F(MultiGasReadTest, CompactFamilyFailsOnARefusedSetting) {
+  gas.SetInstrumentId(kCompactMultiGasId);
+  ExpectRunningModeRead(7);
+  ExpectRunningModeWrite(8);
+  gas.settingsWriteSteps_ = {{0x10010C00, "set backlight"}};
+  gas.backlightMode_ = 2;
+  gas.featureRead_ = 0;
+  for (int i = 0; i < 4; ++i) Exchange({0x01, 0x0C, 0x02}, {0x01, 0x0D, 0x00});
+  Exchange({0x01, 0x5E, 0x00}, {0x01, 0x5F, 0x01});
+  Exchange({0x01, 0x5C, 0x00}, {0x01, 0x5D, 0x01});
+  Exchange(Concat({{0x00, 0x3C}, MgBeU32(0)}), {0x00, 0x3D, 0x01});
+  gas.wirelessChannels_[0] = 7;
+  ExpectRunningModeWrite(7);
+  EXPECT_FALSE(gas.WriteProductIdentity());
+  EXPECT_TRUE(script->Done());
+}
+
 // An id with bit 0x100 reads no datalog interval, so it must not write the one it never read.
 TEST_F(MultiGasReadTest, CompactFamilyWritesTheDatalogIntervalOnlyWhenItHasOne) {
   for (const std::uint32_t id : {0x00130100u, 0x00130001u}) {
