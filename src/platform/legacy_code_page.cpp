@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
+#include <string>
 
 #include "platform/app_registry.h"
 
@@ -24,6 +26,88 @@ bool Accepts(const char* codePage) {
   ::iconv_close(cd);
   return true;
 }
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Converts with cd from its initial shift state; characters that cannot be converted become
+// '?', one per character.
+std::string ConvertWith(iconv_t cd, std::string_view input, bool inputIsUtf8) {
+  std::string output;
+  ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  output.resize(input.size() * (inputIsUtf8 ? 1 : 3) + 16);
+  char* in = const_cast<char*>(input.data());
+  std::size_t inLeft = input.size();
+  std::size_t used = 0;
+  while (inLeft > 0) {
+    char* out = output.data() + used;
+    std::size_t outLeft = output.size() - used;
+    const std::size_t rc = ::iconv(cd, &in, &inLeft, &out, &outLeft);
+    used = output.size() - outLeft;
+    if (rc != static_cast<std::size_t>(-1)) break;
+    if (errno == E2BIG) {
+      output.resize(output.size() * 2 + 16);
+      continue;
+    }
+    // EILSEQ or EINVAL: one character that cannot be converted (or is cut off) becomes '?'.
+    std::size_t skip = inputIsUtf8 ? Utf8SequenceLength(static_cast<unsigned char>(*in)) : 1;
+    if (skip > inLeft) skip = inLeft;
+    in += skip;
+    inLeft -= skip;
+    if (used >= output.size()) output.resize(output.size() * 2 + 16);
+    output[used++] = '?';
+  }
+  output.resize(used);
+  return output;
+}
+
+// The converters this thread has opened, one per direction and code page, kept for the
+// thread's life: opening one costs far more than converting a field.
+class ConverterCache {
+ public:
+  struct Converter {
+    iconv_t cd = reinterpret_cast<iconv_t>(-1);
+    // Every ASCII byte stands for itself, so that ASCII text needs no conversion.
+    bool asciiIdentity = false;
+  };
+
+  ConverterCache() = default;
+  ConverterCache(const ConverterCache&) = delete;
+  ConverterCache& operator=(const ConverterCache&) = delete;
+  ~ConverterCache() {
+    for (const Entry& entry : entries_) {
+      if (entry.converter.cd != reinterpret_cast<iconv_t>(-1)) ::iconv_close(entry.converter.cd);
+    }
+  }
+
+  const Converter& Get(const char* to, const char* from, bool inputIsUtf8) {
+    for (const Entry& entry : entries_) {
+      if (entry.to == to && entry.from == from) return entry.converter;
+    }
+    Converter converter;
+    converter.cd = ::iconv_open(to, from);
+    if (converter.cd != reinterpret_cast<iconv_t>(-1)) {
+      // Byte by byte, so that a code page where an ASCII byte names another character, shifts
+      // state or starts a longer sequence does not pass.
+      converter.asciiIdentity = true;
+      for (int byte = 0; byte < 0x80 && converter.asciiIdentity; ++byte) {
+        const std::string one(1, static_cast<char>(byte));
+        converter.asciiIdentity = ConvertWith(converter.cd, one, inputIsUtf8) == one;
+      }
+    }
+    entries_.push_back({to, from, converter});
+    return entries_.back().converter;
+  }
+
+ private:
+  struct Entry {
+    std::string to;
+    std::string from;
+    Converter converter;
+  };
+  std::deque<Entry> entries_;
+};
 
 }  // namespace
 
@@ -68,32 +152,9 @@ std::string LegacyCodePage::CutLegacy(std::string_view legacy, std::size_t maxBy
 
 std::string LegacyCodePage::Convert(std::string_view input, const char* from, const char* to,
                                     bool inputIsUtf8) const {
-  std::string output;
-  const iconv_t cd = ::iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return output;
-  output.resize(input.size() * (inputIsUtf8 ? 1 : 3) + 16);
-  char* in = const_cast<char*>(input.data());
-  std::size_t inLeft = input.size();
-  std::size_t used = 0;
-  while (inLeft > 0) {
-    char* out = output.data() + used;
-    std::size_t outLeft = output.size() - used;
-    const std::size_t rc = ::iconv(cd, &in, &inLeft, &out, &outLeft);
-    used = output.size() - outLeft;
-    if (rc != static_cast<std::size_t>(-1)) break;
-    if (errno == E2BIG) {
-      output.resize(output.size() * 2 + 16);
-      continue;
-    }
-    // EILSEQ or EINVAL: one character that cannot be converted (or is cut off) becomes '?'.
-    std::size_t skip = inputIsUtf8 ? Utf8SequenceLength(static_cast<unsigned char>(*in)) : 1;
-    if (skip > inLeft) skip = inLeft;
-    in += skip;
-    inLeft -= skip;
-    if (used >= output.size()) output.resize(output.size() * 2 + 16);
-    output[used++] = '?';
-  }
-  ::iconv_close(cd);
-  output.resize(used);
-  return output;
+  thread_local ConverterCache cache;
+  const ConverterCache::Converter& converter = cache.Get(to, from, inputIsUtf8);
+  if (converter.cd == reinterpret_cast<iconv_t>(-1)) return {};
+  if (converter.asciiIdentity && IsAscii(input)) return std::string(input);
+  return ConvertWith(converter.cd, input, inputIsUtf8);
 }

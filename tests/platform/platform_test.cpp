@@ -332,6 +332,29 @@ TEST(LegacyCodePage, OtherAndUnknownCodePages) {
   EXPECT_EQ(LegacyCodePage("NO-SUCH-PAGE").Name(), LegacyCodePage::kDefaultCodePage);
 }
 
+// ASCII text is not always itself: code pages where an ASCII byte names another character or
+// shifts state convert it like any other text, also when the same converter served before.
+TEST(LegacyCodePage, AsciiBytesThatAreNotAscii) {
+  struct Case {
+    const char* page;
+    std::string legacy;
+    std::string utf8;
+    bool roundTrip;
+  };
+  const Case cases[] = {
+      {"SHIFT_JIS", "a\\b~", "a\u00A5b\u203E", true},
+      {"UTF-7", "+AGEAYgBj-", "abc", false},
+      {"ISO-2022-JP", "\x1B$B0!\x1B(B", "\u4E9C", false},
+      {"WINDOWS-1252", "plain", "plain", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    const LegacyCodePage page(c.page);
+    for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(page.ToUtf8(c.legacy), c.utf8);
+    if (c.roundTrip) EXPECT_EQ(page.FromUtf8(c.utf8), c.legacy);
+  }
+}
+
 // Fixed 8-bit fields take whole characters only, also of a code page with two-byte characters.
 TEST(LegacyCodePage, CutOnCharacterBoundary) {
   const LegacyCodePage gbk("GBK");
