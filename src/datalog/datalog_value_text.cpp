@@ -6,6 +6,7 @@
 
 #include "protocol/check_valid.h"
 #include "protocol/convert_helper.h"
+#include "protocol/text_append.h"
 #include "protocol/value_codec.h"
 
 namespace {
@@ -55,25 +56,52 @@ std::int32_t MultiGasReadingRaw(float reading) {
 }
 
 std::string MultiGasValueText(std::uint32_t unit, std::int32_t raw, int decimals) {
+  std::string text;
+  AppendMultiGasValueText(text, unit, raw, decimals);
+  return text;
+}
+
+void AppendMultiGasValueText(std::string& out, std::uint32_t unit, std::int32_t raw, int decimals) {
   float value = 0;
   switch (unit) {
     case kPercent: value = ValueCodec::DecodePercent(raw); break;
     case kLel: value = ValueCodec::DecodeLel(raw); break;
     default: value = ValueCodec::DecodePpm(raw); break;
   }
-  return GetConvertHelper().FormatFloat(value, decimals);
+  AppendFixed(out, value, decimals);
 }
 
 std::string DatalogTimeText(std::int64_t utcSeconds, std::string_view localeName) {
-  if (utcSeconds < std::numeric_limits<std::time_t>::min() || utcSeconds > std::numeric_limits<std::time_t>::max()) {
-    return {};
+  std::string text;
+  DatalogTimeFormatter(localeName).Append(text, utcSeconds);
+  return text;
+}
+
+DatalogTimeFormatter::DatalogTimeFormatter(std::string_view localeName)
+    : yearFirst_(IsChineseDateLocale(localeName.empty() ? DateLocaleFromEnvironment() : localeName)) {}
+
+void DatalogTimeFormatter::Append(std::string& out, std::int64_t utcSeconds) {
+  if (utcSeconds < from_ || utcSeconds >= until_) {
+    from_ = until_ = 0;
+    if (utcSeconds < std::numeric_limits<std::time_t>::min() || utcSeconds > std::numeric_limits<std::time_t>::max()) {
+      return;
+    }
+    const auto time = static_cast<std::time_t>(utcSeconds);
+    std::tm local{};
+    if (localtime_r(&time, &local) == nullptr) return;
+    const long long year = static_cast<long long>(local.tm_year) + 1900;
+    if (year < 1 || year > 9999) return;
+    year_ = static_cast<int>(year);
+    month_ = local.tm_mon + 1;
+    day_ = local.tm_mday;
+    hour_ = local.tm_hour;
+    minute_ = local.tm_min;
+    second_ = local.tm_sec;
+    from_ = utcSeconds;
+    // The rest of this minute shares its fields when the zone's offset is whole minutes and its
+    // seconds are the clock's (no leap seconds counted); zones change offset on whole minutes.
+    const bool plainMinute = local.tm_gmtoff % 60 == 0 && local.tm_sec < 60 && (utcSeconds - local.tm_sec) % 60 == 0;
+    until_ = plainMinute ? utcSeconds - local.tm_sec + 60 : utcSeconds + 1;
   }
-  const auto time = static_cast<std::time_t>(utcSeconds);
-  std::tm local{};
-  if (localtime_r(&time, &local) == nullptr) return {};
-  const long long year = static_cast<long long>(local.tm_year) + 1900;
-  if (year < 1 || year > 9999) return {};
-  const std::string_view locale = localeName.empty() ? DateLocaleFromEnvironment() : localeName;
-  return FormatDateTimeByLocale(static_cast<int>(year), local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                                local.tm_sec, locale);
+  AppendDateTime(out, year_, month_, day_, hour_, minute_, second_ + static_cast<int>(utcSeconds - from_), yearFirst_);
 }

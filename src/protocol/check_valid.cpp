@@ -8,6 +8,7 @@
 
 #include "platform/legacy_code_page.h"
 #include "platform/utf16_text.h"
+#include "protocol/text_append.h"
 
 namespace {
 
@@ -284,14 +285,8 @@ bool IsVersionInList(const char* version, const char* list) {
 
 std::string FormatDateTimeByLocale(int year, int month, int day, int hour, int minute, int second,
                                    std::string_view localeName) {
-  char text[80];  // six ints of up to 11 characters each and the separators
-  if (IsChineseDateLocale(localeName)) {
-    std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", year, month, day, hour,
-                  minute, second);
-  } else {
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", month, day, year, hour,
-                  minute, second);
-  }
+  std::string text;
+  AppendDateTime(text, year, month, day, hour, minute, second, IsChineseDateLocale(localeName));
   return text;
 }
 

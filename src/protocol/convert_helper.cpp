@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "platform/legacy_code_page.h"
+#include "protocol/text_append.h"
 
 namespace {
 
@@ -121,14 +122,9 @@ std::string ConvertHelper::FormatDeviceDate(std::span<const std::uint8_t, 7> dat
 }
 
 std::string ConvertHelper::FormatFloat(float value, int decimals) const {
-  // A float has no more than about 150 meaningful decimals; the cap keeps the buffer bounded.
-  constexpr int kMaxDecimals = 160;
-  const int precision = decimals < 0 ? 0 : (decimals > kMaxDecimals ? kMaxDecimals : decimals);
-  char text[240];  // sign, 39 integer digits, point and the decimals
-  const auto result =
-      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, precision);
-  if (result.ec != std::errc()) return {};
-  return std::string(text, result.ptr);
+  std::string text;
+  AppendFixed(text, value, decimals);
+  return text;
 }
 
 std::string ConvertHelper::AnsiToCString(std::string_view legacy) const {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -85,6 +87,37 @@ TEST_F(BerlinTime, RowTimesInLocalTimeAndLocaleOrder) {
   EXPECT_EQ(DatalogTimeText(std::numeric_limits<std::int64_t>::max(), "en_US.UTF-8"), "");
   EXPECT_EQ(DatalogTimeText(std::numeric_limits<std::int64_t>::min(), "en_US.UTF-8"), "");
   EXPECT_EQ(DatalogTimeText(400000000000LL, "en_US.UTF-8"), "") << "year 14645";
+}
+
+// The formatter asks the zone once a minute; row after row it writes what each row's own
+// conversion writes, across both clock changes, at steps that cross minutes unevenly, going
+// back in time, and in a zone whose offset is not whole hours.
+TEST_F(BerlinTime, FormatterWritesEachRowsOwnText) {
+  const auto own = [](std::int64_t seconds) {
+    const auto time = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&time, &local);
+    char text[80];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", local.tm_mon + 1, local.tm_mday,
+                  local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+    return std::string(text);
+  };
+  for (const char* zone : {"Europe/Berlin", "Australia/Lord_Howe", "UTC"}) {
+    setenv("TZ", zone, 1);
+    tzset();
+    for (const std::int64_t change : {1711846800LL, 1729990800LL, 1712415600LL, 1728142200LL}) {
+      for (const std::int64_t step : {1LL, 7LL, 61LL, -13LL}) {
+        DatalogTimeFormatter formatter("en_US.UTF-8");
+        std::string line;
+        const std::int64_t start = change - (step > 0 ? 3600 : -3600);
+        for (std::int64_t t = start; step > 0 ? t < change + 3600 : t > change - 3600; t += step) {
+          line.clear();
+          formatter.Append(line, t);
+          ASSERT_EQ(line, own(t)) << zone << " at " << t << " by " << step;
+        }
+      }
+    }
+  }
 }
 
 TEST(DatalogSensorLookup, SensorsAndGases) {

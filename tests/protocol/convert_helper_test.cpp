@@ -2,12 +2,17 @@
 // out of range and texts in the process's non-C locale.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <clocale>
+#include <cstdint>
+#include <string>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "protocol/convert_helper.h"
+#include "protocol/text_append.h"
 
 namespace {
 
@@ -125,6 +130,34 @@ TEST_F(GermanNumericLocale, FormatFloatWritesCDecimals) {
   }
   EXPECT_EQ(GetConvertHelper().FormatFloat(std::numeric_limits<float>::max(), 1000).size(),
             39u + 1u + 160u);
+}
+
+// The short path for the usual sizes writes what the general conversion writes: every float
+// pattern of a wide sample, exact ties, signed zeros and the edges of the short path.
+TEST(FormatFloat, SameTextAsTheGeneralConversion) {
+  const auto general = [](float value, int decimals) {
+    char text[240];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return std::string(text, result.ptr);
+  };
+  std::vector<float> values = {0.0f, -0.0f, 0.5f, 1.5f, 2.5f, -2.5f, 0.125f, 0.375f, -0.045f, 0.05f,
+                               9007199.0f, 9.0071993e15f, 1e16f, 123456.789f, 1e-30f, -1e-45f,
+                               std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  std::uint32_t bits = 12345;
+  for (int i = 0; i < 50000; ++i) {
+    bits = bits * 1664525u + 1013904223u;  // every exponent, every sign
+    values.push_back(std::bit_cast<float>(bits));
+    values.push_back(static_cast<float>(bits % 100000000) / 1000.0f);
+  }
+  for (const float value : values) {
+    for (int decimals = 0; decimals <= 10; ++decimals) {
+      ASSERT_EQ(GetConvertHelper().FormatFloat(value, decimals), general(value, decimals))
+          << std::bit_cast<std::uint32_t>(value) << " with " << decimals;
+    }
+  }
+  std::string out = "x";
+  AppendFixed(out, 2.25f, 1);
+  EXPECT_EQ(out, "x2.2");
 }
 
 TEST_F(GermanNumericLocale, ToFloatReadsCDecimalPrefix) {

@@ -91,13 +91,15 @@ void WriteMultiGasSessionCsv(DatalogCsvStream& out, const DatalogSessionGroup& s
 
   std::vector<DatalogValueTriple> buffer;
   std::string line;
+  DatalogTimeFormatter times(localeName);
   const auto value = [&line](const Plan& plan, std::int32_t raw) {
     line += ',';
-    if (plan.decimals != DatalogSensorLookup::kNone) line += MultiGasValueText(plan.layout.unit, raw, plan.decimals);
+    if (plan.decimals != DatalogSensorLookup::kNone) AppendMultiGasValueText(line, plan.layout.unit, raw, plan.decimals);
   };
   for (std::size_t k = 0; k < samples.Size(); ++k) {
     const DatalogSampleRow row = SampleRowAt(samples, k, buffer);
-    line = DatalogTimeText(row.time, localeName);
+    line.clear();
+    times.Append(line, row.time);
     for (std::size_t c = 0; c < plans.size() && c < row.values.size(); ++c) {
       const DatalogValueTriple& triple = row.values[c];
       if (std::isnan(triple.reading)) {
@@ -133,8 +135,10 @@ void WriteInstrumentSessionsCsv(DatalogCsvStream& out, const std::vector<Datalog
     line += "\r\n";
     out.Put(line);
     const DatalogSampleColumns& samples = session.samples;
+    DatalogTimeFormatter times(localeName);
     for (std::size_t k = 0; k < samples.Size(); ++k) {
-      line = DatalogTimeText(samples.Time(k), localeName);
+      line.clear();
+      times.Append(line, samples.Time(k));
       line += person;
       for (const DatalogSensorColumn& column : columns) {
         line += ',';
