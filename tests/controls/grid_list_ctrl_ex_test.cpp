@@ -110,10 +110,10 @@ TEST_F(GridListTest, ToolTipShowsTheWholeTextOfANarrowCell) {
     QApplication::sendEvent(list_.viewport(), &event);
   };
   hover(2, 1);
-  EXPECT_TRUE(ProcessEventsUntil([] { return QToolTip::isVisible(); }, 2000));
+  EXPECT_TRUE(ProcessEventsUntil([] { return QToolTip::isVisible(); }));
   EXPECT_EQ(QToolTip::text(), "Hydrogen sulphide and more");
   hover(0, 1);
-  EXPECT_TRUE(ProcessEventsUntil([] { return !QToolTip::isVisible(); }, 2000));
+  EXPECT_TRUE(ProcessEventsUntil([] { return !QToolTip::isVisible(); }));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "communication/serialex.h"
+#include "support/hang_guard.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 #include "utils/tool/common_com.h"
@@ -42,9 +43,15 @@ class SimProcess {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
-    // A loaded machine (sanitizers, parallel tests) may take seconds to start it.
-    for (int i = 0; i < 500 && !std::filesystem::exists(link_); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // A loaded machine (sanitizers, parallel tests) may take seconds to start it; a simulator
+    // that exits (a bad option) ends the wait at once.
+    const auto end = std::chrono::steady_clock::now() + kHangGuard;
+    while (pid_ > 0 && !std::filesystem::exists(link_) && std::chrono::steady_clock::now() < end) {
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
   ~SimProcess() { Stop(); }
@@ -75,7 +82,7 @@ class SimProcess {
   }
   // Waits (bounded) until the journal holds a line with the prefix, as "start" once the
   // simulator has set itself up.
-  bool WaitForJournal(const std::string& prefix, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+  bool WaitForJournal(const std::string& prefix, std::chrono::milliseconds timeout = kHangGuard) const {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (JournalLines(prefix).empty()) {
       if (std::chrono::steady_clock::now() > end) return false;

@@ -136,15 +136,15 @@ class WindowRun {
   // Search and select the one instrument; the page of its view.
   CDlgDeviceCustomGas* SearchAndSelect() {
     Button(VorneCtrl::kSearch)->click();
-    if (!WaitFor([&] { return window->Search().Accounting().AllReported() && window->Search().RunningWorkers() == 0; },
-                 60000) ||
+    if (!WaitFor(
+            [&] { return window->Search().Accounting().AllReported() && window->Search().RunningWorkers() == 0; }) ||
         window->RootItem()->childCount() != 1) {
       ADD_FAILURE() << "search found no instrument";
       return nullptr;
     }
     auto* tree = window->findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree));
     tree->setCurrentItem(window->RootItem()->child(0));
-    WaitFor([&] { return window->Workers().Running() == 0; }, 60000);
+    WaitFor([&] { return window->Workers().Running() == 0; });
     for (UserGasView* view : Views()) {
       if (page == nullptr) page = view->page;
     }
@@ -153,7 +153,7 @@ class WindowRun {
   std::string Press(int id) {
     Button(id)->setEnabled(true);
     Button(id)->click();
-    WaitFor([&] { return window->Workers().Running() == 0; }, 120000);
+    WaitFor([&] { return window->Workers().Running() == 0; });
     return window->findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus))->text().toStdString();
   }
   // The page of the view the window shows after a read.
@@ -168,7 +168,7 @@ class WindowRun {
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isEnabled());
     button->click();
-    ASSERT_TRUE(WaitFor([&] { return !on->IsSaving() && prompt.Done(); }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return !on->IsSaving() && prompt.Done(); }));
   }
   // The views have no meta-object of their own: found by their C++ type.
   std::vector<UserGasView*> Views() {

@@ -142,7 +142,7 @@ TEST(DatalogPageWindowSim, DownloadLogShowsTheSessionsAndTheirRows) {
 
   // The worker runs over the sessions now; a selection shows the session once it is computed.
   tree->setCurrentItem(tree->topLevelItem(7));
-  ASSERT_TRUE(WaitFor([&] { return page->GetPendingSession() < 0; }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return page->GetPendingSession() < 0; }));
   ASSERT_NE(page->RecordGrid(), nullptr);
   const DatalogGridModel& grid = page->RecordGrid()->Model();
   EXPECT_EQ(grid.rowCount(), static_cast<int>(journal(7).samples));
@@ -180,12 +180,12 @@ TEST(DatalogPageWindowSim, SelectingWhileTheLogIsParsed) {
       ++selections;
     }
     return !running && BusyCounter().load() == 0;
-  }, 120000);
+  });
   EXPECT_GT(selections, 0) << "the tree was browsable during the parse";
   ASSERT_EQ(tree->topLevelItemCount(), 40);
   ExpectJournalTree(*tree, expected);
   tree->setCurrentItem(tree->topLevelItem(39));
-  ASSERT_TRUE(WaitFor([&] { return page->GetPendingSession() < 0; }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return page->GetPendingSession() < 0; }));
   ASSERT_NE(page->RecordGrid(), nullptr);
   EXPECT_EQ(page->RecordGrid()->Model().rowCount(), static_cast<int>(expected.front().samples));
   rig.CloseWindow();
@@ -209,7 +209,7 @@ TEST(DatalogPageWindowSim, DownloadLogListsThePhotoIonisationRows) {
   ASSERT_NE(rig.FirstModel<PidGas>(), nullptr);
 
   EXPECT_EQ(rig.Press(VorneCtrl::kDownload), "Data download completed.");
-  ASSERT_TRUE(WaitFor([&] { return BusyCounter().load() == 0; }, 60000));
+  ASSERT_TRUE(WaitFor([&] { return BusyCounter().load() == 0; }));
   QTreeWidget* tree = page->Tree();
   ASSERT_EQ(tree->topLevelItemCount(), static_cast<int>(expected.size()));
   ExpectJournalTree(*tree, expected);
@@ -266,10 +266,10 @@ TEST(DatalogPageWindowSim, Family11DownloadExportedSingleAndWhole) {
   auto* gas = rig.FirstModel<MultiGas>();
   ASSERT_NE(gas, nullptr);
   EXPECT_EQ(rig.Press(VorneCtrl::kDownload), "Data download completed.");
-  ASSERT_TRUE(WaitFor([&] { return gas->AllSessionsComputed(); }, 60000));
+  ASSERT_TRUE(WaitFor([&] { return gas->AllSessionsComputed(); }));
   QTreeWidget* tree = page->Tree();
   tree->setCurrentItem(tree->topLevelItem(1));
-  ASSERT_TRUE(WaitFor([&] { return page->GetPendingSession() < 0 && page->RecordGrid() != nullptr; }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return page->GetPendingSession() < 0 && page->RecordGrid() != nullptr; }));
 
   TempDir out;
   const auto one = out.path() / "one.csv";

@@ -93,7 +93,7 @@ TEST(DiffusionWindowSim, SearchReadDownloadLogAndClearLog) {
   SimProcess sim({"--family", "22", "--sn", "DIF000000022", "--access-code", kAccessCode, "--datalog-records",
                   "12000", "--datalog-sessions", "36", "--log-packet", "512", "--events", "12"});
   ASSERT_TRUE(sim.Running());
-  ASSERT_TRUE(WaitFor([&] { return !sim.JournalLines("start").empty(); }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return !sim.JournalLines("start").empty(); }));
   const auto generated = ParseJournalSessions(sim.JournalLines("datalog-session"));
   ASSERT_EQ(generated.size(), 36u);
   auto links = std::make_shared<Links>();
@@ -125,19 +125,19 @@ TEST(DiffusionWindowSim, SearchReadDownloadLogAndClearLog) {
     const auto press = [&](int id) {
       button(id)->setEnabled(true);
       button(id)->click();
-      WaitFor([&] { return window.Workers().Running() == 0; }, 120000);
+      WaitFor([&] { return window.Workers().Running() == 0; });
       return status->text().toStdString();
     };
 
     button(VorneCtrl::kSearch)->click();
     ASSERT_TRUE(WaitFor([&] {
       return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0;
-    }, 60000));
+    }));
     ASSERT_EQ(window.RootItem()->childCount(), 1);
     QTreeWidgetItem* item = window.RootItem()->child(0);
     EXPECT_EQ(item->text(0).toStdString(), "SIMULATED INSTRUMENT - DIF000000022");
     tree->setCurrentItem(item);
-    WaitFor([&] { return window.Workers().Running() == 0; }, 60000);
+    WaitFor([&] { return window.Workers().Running() == 0; });
     auto* diffusion = dynamic_cast<MulDiffuGas*>(window.Search().Devices().Records().at(0).model);
     ASSERT_NE(diffusion, nullptr);
 
@@ -146,7 +146,7 @@ TEST(DiffusionWindowSim, SearchReadDownloadLogAndClearLog) {
     EXPECT_EQ(diffusion->GetSensorCount(), 2);
 
     EXPECT_EQ(press(VorneCtrl::kDownload), "Data download completed.");
-    ASSERT_TRUE(WaitFor([&] { return BusyCounter().load() == 0 && window.Workers().Running() == 0; }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return BusyCounter().load() == 0 && window.Workers().Running() == 0; }));
     EXPECT_EQ(BusyCounter().load(), 0) << "one end for the one start";
     EXPECT_EQ(diffusion->GetEventRecords().size(), 12u);
     EXPECT_EQ(CompareSessions(diffusion->GetDatalogSessions(), generated), "");

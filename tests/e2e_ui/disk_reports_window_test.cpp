@@ -95,8 +95,8 @@ class DiskReportsWindowTest : public testing::Test {
   QTreeWidget* DeviceTree() { return window->findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree)); }
   bool Search() {
     Button(VorneCtrl::kSearch)->click();
-    return WaitFor([&] { return window->Search().Accounting().AllReported() && window->Search().RunningWorkers() == 0; },
-                   20000);
+    return WaitFor(
+        [&] { return window->Search().Accounting().AllReported() && window->Search().RunningWorkers() == 0; });
   }
   // The root's child whose label starts with prefix, or null.
   QTreeWidgetItem* Item(const QString& prefix) {
@@ -112,8 +112,7 @@ class DiskReportsWindowTest : public testing::Test {
     DeviceTree()->setCurrentItem(item);
     return view->loads == before + 1 &&
            WaitFor([&] { return view->Page()->GetLoaderState() != CDlgDeviceDatalog::kLoaderListing &&
-                                BusyCounter().load() == 0 && Button(VorneCtrl::kSearch)->isEnabled(); },
-                   20000);
+                                BusyCounter().load() == 0 && Button(VorneCtrl::kSearch)->isEnabled(); });
   }
   static QStringList Labels(const CDlgDeviceDatalog& page) {
     QStringList labels;
@@ -227,7 +226,7 @@ TEST_F(DiskReportsWindowTest, ClosingTheWindowDuringALoadGivesTheCountBack) {
   EXPECT_EQ(docking->loads, 1);
   window->close();
   window.reset();
-  EXPECT_TRUE(WaitFor([] { return BusyCounter().load() == 0; }, 20000));
+  EXPECT_TRUE(WaitFor([] { return BusyCounter().load() == 0; }));
 }
 
 }  // namespace

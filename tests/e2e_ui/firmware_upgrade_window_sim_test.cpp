@@ -122,8 +122,7 @@ class FirmwareUpgradeWindowSim : public ::testing::Test {
     ExpectDialog(act);
     rig_->Button(VorneCtrl::kFirmwareUpgrade)->setEnabled(true);
     rig_->Button(VorneCtrl::kFirmwareUpgrade)->click();
-    ASSERT_TRUE(WaitFor([&] { return rig_->Prompt().modalRuns > runs && rig_->Window().Workers().Running() == 0; },
-                        120000));
+    ASSERT_TRUE(WaitFor([&] { return rig_->Prompt().modalRuns > runs && rig_->Window().Workers().Running() == 0; }));
   }
 
   void Browse(CDlgFirmwareUpgrade& d, const QString& path) {
@@ -155,7 +154,7 @@ TEST_F(FirmwareUpgradeWindowSim, ADamagedPackageSendsNothingAndAGoodOneIsWritten
     const std::size_t before = rig_->Sim().JournalLines("request ").size();
     rig_->Prompt().ExpectMessage(Prompt::Answer::kOk, UiText(202));
     Press(d);
-    EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 60000));
+    EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }));
     EXPECT_EQ(rig_->Sim().JournalLines("request ").size(), before);
     EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kError);
   });
@@ -165,9 +164,9 @@ TEST_F(FirmwareUpgradeWindowSim, ADamagedPackageSendsNothingAndAGoodOneIsWritten
     rig_->Prompt().ExpectMessage(Prompt::Answer::kOk, UiText(213));
     Press(d);
     // Shown once the worker has named the product and its version step.
-    EXPECT_TRUE(WaitFor([&] { return !d.Pane(1)->text().isEmpty() || !d.isVisible(); }, 60000));
+    EXPECT_TRUE(WaitFor([&] { return !d.Pane(1)->text().isEmpty() || !d.isVisible(); }));
     if (d.isVisible()) RenderPage(&d, "firmware_upgrade_running");
-    EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 120000));
+    EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }));
     EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kInformation);
   });
   EXPECT_TRUE(rig_->Prompt().Done());
@@ -195,10 +194,10 @@ TEST_F(FirmwareUpgradeWindowSim, QuittingWaitsForTheRunningUpgrade) {
     EXPECT_TRUE(rig_->Window().isVisible());
     rig_->Prompt().ExpectMessage(Prompt::Answer::kOk, UiText(213));
     std::raise(SIGTERM);
-    EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 120000));
+    EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }));
   });
   // The window closes once the dialog has gone.
-  EXPECT_TRUE(WaitFor([&] { return !rig_->Window().isVisible(); }, 10000));
+  EXPECT_TRUE(WaitFor([&] { return !rig_->Window().isVisible(); }));
   EXPECT_TRUE(rig_->Prompt().Done());
   CloseWindow();
   rig_->Sim().Stop();
@@ -235,7 +234,7 @@ TEST_P(FirmwareUpgradeTargetsWindowSim, EveryFlashEqualsTheImage) {
     Browse(d, package);
     rig_->Prompt().ExpectMessage(Prompt::Answer::kOk, lines.join('\n'));
     Press(d);
-    EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 180000));
+    EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }));
     EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kInformation);
   };
   Open(c.options, c.item, [&] {
@@ -243,8 +242,7 @@ TEST_P(FirmwareUpgradeTargetsWindowSim, EveryFlashEqualsTheImage) {
     if (c.opensOnSelect) ExpectDialog(act);
   });
   if (c.opensOnSelect) {
-    ASSERT_TRUE(WaitFor([&] { return rig_->Prompt().modalRuns == 1 && rig_->Window().Workers().Running() == 0; },
-                        180000));
+    ASSERT_TRUE(WaitFor([&] { return rig_->Prompt().modalRuns == 1 && rig_->Window().Workers().Running() == 0; }));
   } else {
     Upgrade(act);
   }

@@ -92,7 +92,7 @@ TEST(FixedWindowSim, SelectionReadsThroughTheRelayOpensTheUpgradeAndSearchesAgai
              window.RootItem()->childCount() == 1;
     };
     window.findChild<QPushButton*>(QString::number(VorneCtrl::kSearch))->click();
-    ASSERT_TRUE(WaitFor(searched, 60000));
+    ASSERT_TRUE(WaitFor(searched));
     QTreeWidgetItem* item = window.RootItem()->child(0);
     EXPECT_NE(item->text(0).toStdString().find("FXSIM0000026"), std::string::npos) << item->text(0).toStdString();
     const auto* found = dynamic_cast<FixedGas*>(window.Search().Devices().Records().at(0).model);
@@ -100,7 +100,7 @@ TEST(FixedWindowSim, SelectionReadsThroughTheRelayOpensTheUpgradeAndSearchesAgai
     const std::size_t identifies = sim.JournalLines("request 0015").size();
 
     tree->setCurrentItem(item);
-    ASSERT_TRUE(WaitFor([&] { return !launcher.requests.empty(); }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return !launcher.requests.empty(); }));
     ASSERT_EQ(launcher.requests.size(), 1u);
     EXPECT_EQ(launcher.requests[0].productId & 0xFFFF0000u, 0x80000u);
     EXPECT_EQ(launcher.requests[0].products[6], found);
@@ -121,8 +121,8 @@ TEST(FixedWindowSim, SelectionReadsThroughTheRelayOpensTheUpgradeAndSearchesAgai
     }));
 
     // Then a new search finds the detector again.
-    ASSERT_TRUE(WaitFor([&] { return searched() && sim.JournalLines("request 0015").size() > identifies + 1; }, 60000));
-    WaitFor([&] { return window.Workers().Running() == 0; }, 60000);
+    ASSERT_TRUE(WaitFor([&] { return searched() && sim.JournalLines("request 0015").size() > identifies + 1; }));
+    WaitFor([&] { return window.Workers().Running() == 0; });
     EXPECT_EQ(BusyCounter().load(), 0);
   }
 }

@@ -80,7 +80,7 @@ void WithGatewayWindow(const std::vector<std::string>& simOptions,
     return setup;
   });
   body(window, sim, launcher);
-  WaitFor([&] { return window.Workers().Running() == 0 && window.Search().RunningWorkers() == 0; }, 60000);
+  WaitFor([&] { return window.Workers().Running() == 0 && window.Search().RunningWorkers() == 0; });
 }
 
 bool Searched(CVorneDlg& window) {
@@ -90,7 +90,7 @@ bool Searched(CVorneDlg& window) {
 
 void Search(CVorneDlg& window) {
   window.findChild<QPushButton*>(QString::number(VorneCtrl::kSearch))->click();
-  ASSERT_TRUE(WaitFor([&] { return Searched(window); }, 60000));
+  ASSERT_TRUE(WaitFor([&] { return Searched(window); }));
 }
 
 TEST(GatewayWindowSim, SelectionChecksTheLinkOpensTheUpgradeAndSearchesAgain) {
@@ -102,13 +102,13 @@ TEST(GatewayWindowSim, SelectionChecksTheLinkOpensTheUpgradeAndSearchesAgain) {
     ASSERT_NE(found, nullptr);
     const std::size_t busyRequests = sim.JournalLines("request 0000").size();
     window.findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree))->setCurrentItem(item);
-    ASSERT_TRUE(WaitFor([&] { return !launcher.requests.empty(); }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return !launcher.requests.empty(); }));
     ASSERT_EQ(launcher.requests.size(), 1u);
     EXPECT_EQ(launcher.requests[0].productId & 0xFFFF0000u, 0x20000u);
     EXPECT_EQ(launcher.requests[0].products[7], found);
     // The link check asked the gateway once more before the upgrade.
     EXPECT_GT(sim.JournalLines("request 0000").size(), busyRequests);
-    ASSERT_TRUE(WaitFor([&] { return Searched(window) && sim.JournalLines("request 0015").size() >= 2; }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return Searched(window) && sim.JournalLines("request 0015").size() >= 2; }));
     EXPECT_EQ(BusyCounter().load(), 0);
   });
 }
@@ -119,7 +119,7 @@ TEST(GatewayWindowSim, GatewayInItsBootLoaderOpensTheUpgrade) {
     QTreeWidgetItem* item = window.RootItem()->child(0);
     EXPECT_NE(item->text(0).toStdString().find("IN BOOTLOADER"), std::string::npos) << item->text(0).toStdString();
     window.findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree))->setCurrentItem(item);
-    ASSERT_TRUE(WaitFor([&] { return !launcher.requests.empty(); }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return !launcher.requests.empty(); }));
     EXPECT_EQ(launcher.requests[0].productId, 0x20000u);
     EXPECT_NE(launcher.requests[0].products[7], nullptr);
   });

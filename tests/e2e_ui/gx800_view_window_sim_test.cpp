@@ -48,8 +48,8 @@ struct StationRig {
     view = dynamic_cast<CDlgGX800*>(rig.Window().findChild<QWidget*>("CDlgGX800"));
     if (view == nullptr) return false;
     rig.Select(rig.Window().RootItem()->child(0));
-    return WaitFor([this] { return rig.Window().Workers().Running() == 0 && rig.Button(VorneCtrl::kSearch)->isEnabled(); },
-                   20000);
+    return WaitFor(
+        [this] { return rig.Window().Workers().Running() == 0 && rig.Button(VorneCtrl::kSearch)->isEnabled(); });
   }
   QLineEdit* Edit(QWidget* page, int id) { return FindById<QLineEdit>(page, id); }
   std::vector<std::string> Requests(const std::string& command) { return rig.Sim().JournalLines("request " + command + " "); }

@@ -109,19 +109,19 @@ TEST(HchoWindowSim, SearchReadWriteDownloadAndClearLog) {
     const auto press = [&](int id) {
       button(id)->setEnabled(true);
       button(id)->click();
-      WaitFor([&] { return window.Workers().Running() == 0; }, 60000);
+      WaitFor([&] { return window.Workers().Running() == 0; });
       return status->text().toStdString();
     };
 
     button(VorneCtrl::kSearch)->click();
     ASSERT_TRUE(WaitFor([&] {
       return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0;
-    }, 60000));
+    }));
     ASSERT_EQ(window.RootItem()->childCount(), 1);
     QTreeWidgetItem* item = window.RootItem()->child(0);
     EXPECT_NE(item->text(0).toStdString().find("HCSIM0000009"), std::string::npos) << item->text(0).toStdString();
     tree->setCurrentItem(item);
-    WaitFor([&] { return window.Workers().Running() == 0; }, 60000);
+    WaitFor([&] { return window.Workers().Running() == 0; });
 
     EXPECT_EQ(press(VorneCtrl::kRead), "Get configurations completed.");
     auto* gas = dynamic_cast<HchoGas*>(window.Search().Devices().Records().at(0).model);

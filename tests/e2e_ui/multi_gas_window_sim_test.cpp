@@ -129,9 +129,9 @@ TEST(MultiGasWindowSim, StopEndsADownloadWaitingOnASilentInstrumentWithinASecond
   const std::size_t before = rig.Sim().JournalLines("request").size();
   rig.Button(VorneCtrl::kDownload)->click();
   // Well into the datalog blocks.
-  ASSERT_TRUE(WaitFor([&] { return rig.Sim().JournalLines("request").size() >= before + 20; }, 60000));
+  ASSERT_TRUE(WaitFor([&] { return rig.Sim().JournalLines("request").size() >= before + 20; }));
   rig.Sim().ToggleWithhold();
-  ASSERT_TRUE(WaitFor([&] { return !rig.Sim().JournalLines("withheld").empty(); }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return !rig.Sim().JournalLines("withheld").empty(); }));
   QCoreApplication::processEvents();
   ASSERT_EQ(window.Workers().Running(), 1u) << "the download ended before Stop";
 
@@ -142,7 +142,7 @@ TEST(MultiGasWindowSim, StopEndsADownloadWaitingOnASilentInstrumentWithinASecond
     rig.Button(id)->setEnabled(true);
     rig.Button(id)->click();
   }
-  ASSERT_TRUE(WaitFor([&] { return window.Workers().Running() == 0; }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return window.Workers().Running() == 0; }));
   EXPECT_LT(clock.elapsed(), 1000);
   EXPECT_EQ(BusyCounter().load(), 0);
   rig.Sim().ToggleWithhold();  // answers again
@@ -170,12 +170,12 @@ TEST(MultiGasWindowSim, Family8DownloadStoppedInTheMiddleLeavesTheRunningMode) {
   rig.Button(VorneCtrl::kDownload)->click();
   // Stop is offered once the newest sessions are shown and the rest still comes.
   QPushButton* stop = rig.Button(VorneCtrl::kClear);
-  ASSERT_TRUE(WaitFor([&] { return stop->isEnabled() || window.Workers().Running() == 0; }, 60000));
+  ASSERT_TRUE(WaitFor([&] { return stop->isEnabled() || window.Workers().Running() == 0; }));
   ASSERT_GE(window.Workers().Running(), 1u) << "the download ended before Stop";
   ASSERT_FALSE(rig.Sim().JournalLines("request 001E 08").empty()) << "the download did not enter its log mode";
   const std::size_t beforeStop = rig.Sim().JournalLines("request").size();
   stop->click();
-  ASSERT_TRUE(WaitFor([&] { return window.Workers().Running() == 0; }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return window.Workers().Running() == 0; }));
   EXPECT_EQ(BusyCounter().load(), 0);
   EXPECT_GT(rig.Sim().JournalLines("request").size(), before + 30) << "stopped before the datalog was under way";
   EXPECT_LT(beforeStop, rig.Sim().JournalLines("request").size());

@@ -132,19 +132,19 @@ TEST(PidWindowSim, SearchReadWriteDownloadLogAndClearLog) {
     const auto press = [&](int id) {
       button(id)->setEnabled(true);
       button(id)->click();
-      WaitFor([&] { return window.Workers().Running() == 0; }, 120000);
+      WaitFor([&] { return window.Workers().Running() == 0; });
       return status->text().toStdString();
     };
 
     button(VorneCtrl::kSearch)->click();
     ASSERT_TRUE(WaitFor([&] {
       return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0;
-    }, 60000));
+    }));
     ASSERT_EQ(window.RootItem()->childCount(), 1);
     QTreeWidgetItem* item = window.RootItem()->child(0);
     EXPECT_EQ(item->text(0).toStdString(), "SIMULATED INSTRUMENT - PID000000001");
     tree->setCurrentItem(item);
-    WaitFor([&] { return window.Workers().Running() == 0; }, 60000);
+    WaitFor([&] { return window.Workers().Running() == 0; });
     auto* pid = dynamic_cast<PidGas*>(window.Search().Devices().Records().at(0).model);
     ASSERT_NE(pid, nullptr);
 
@@ -154,7 +154,7 @@ TEST(PidWindowSim, SearchReadWriteDownloadLogAndClearLog) {
     EXPECT_EQ(press(VorneCtrl::kWrite), "Configuration was written successfully.");
 
     EXPECT_EQ(press(VorneCtrl::kDownload), "Data download completed.");
-    ASSERT_TRUE(WaitFor([&] { return BusyCounter().load() == 0 && window.Workers().Running() == 0; }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return BusyCounter().load() == 0 && window.Workers().Running() == 0; }));
     EXPECT_EQ(BusyCounter().load(), 0) << "one end for the one start";
     EXPECT_EQ(CompareSessions(pid->GetDatalogSessions(), generated), "");
     EXPECT_GT(pid->GetLogRecordCount(), 36u);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -94,9 +93,7 @@ TEST(ReadWriteSim, ReadFillsTheModelAndWriteChangesTheInstrument) {
       auto* button = window.findChild<QPushButton*>(QString::number(id));
       button->setEnabled(true);
       button->click();
-      QElapsedTimer clock;
-      clock.start();
-      while (window.Workers().Running() > 0 && clock.elapsed() < 30000) QCoreApplication::processEvents();
+      EXPECT_TRUE(ProcessEventsUntil([&] { return window.Workers().Running() == 0; }));
       QCoreApplication::processEvents();
       return window.findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus))->text().toStdString();
     };

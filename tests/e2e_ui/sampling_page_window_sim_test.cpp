@@ -69,7 +69,7 @@ TEST(SamplingPageWindowSim, DownloadLogListsTheFormaldehydeSamplingRecords) {
   EXPECT_EQ(rig.Press(VorneCtrl::kRead), "Get configurations completed.");
 
   rig.Press(VorneCtrl::kDownload);
-  ASSERT_TRUE(WaitFor([] { return BusyCounter().load() == 0; }, 30000));
+  ASSERT_TRUE(WaitFor([] { return BusyCounter().load() == 0; }));
   auto* gas = rig.FirstModel<HchoGas>();
   ASSERT_NE(gas, nullptr);
   ASSERT_EQ(gas->GetSamplingRecords().size(), expected.size());
@@ -153,7 +153,7 @@ TEST(SamplingPageWindowSim, DownloadLogListsAndExportsThePhotoIonisationSampling
   EXPECT_EQ(page->List()->GetItemCount(), 0);
 
   rig.Press(VorneCtrl::kDownload);
-  ASSERT_TRUE(WaitFor([] { return BusyCounter().load() == 0; }, 30000));
+  ASSERT_TRUE(WaitFor([] { return BusyCounter().load() == 0; }));
   auto* gas = rig.FirstModel<PidGas>();
   ASSERT_NE(gas, nullptr);
   ASSERT_EQ(gas->GetLogSampleCount(), expected.size());

@@ -95,12 +95,12 @@ TEST(SingleGasWindowSim, SearchReadWriteClearLogAndSearchAgain) {
       button(VorneCtrl::kSearch)->click();
       return WaitFor([&] {
         return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0;
-      }, 60000);
+      });
     };
     const auto press = [&](int id) {
       button(id)->setEnabled(true);
       button(id)->click();
-      WaitFor([&] { return window.Workers().Running() == 0; }, 60000);
+      WaitFor([&] { return window.Workers().Running() == 0; });
       return status->text().toStdString();
     };
 
@@ -109,7 +109,7 @@ TEST(SingleGasWindowSim, SearchReadWriteClearLogAndSearchAgain) {
     QTreeWidgetItem* item = window.RootItem()->child(0);
     EXPECT_NE(item->text(0).toStdString().find("SGSIM0000017"), std::string::npos) << item->text(0).toStdString();
     tree->setCurrentItem(item);
-    WaitFor([&] { return window.Workers().Running() == 0; }, 60000);
+    WaitFor([&] { return window.Workers().Running() == 0; });
 
     EXPECT_EQ(press(VorneCtrl::kRead), "Get configurations completed.");
     auto* gas = window.Search().Devices().Records().empty()

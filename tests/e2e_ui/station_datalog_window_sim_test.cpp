@@ -63,8 +63,8 @@ struct StationWindow {
     if (!opened) return;
     rig.Select(rig.Window().RootItem()->child(0));
     // A family-16 station is read once more on a worker before its pages show.
-    opened = WaitFor([this] { return rig.Window().Workers().Running() == 0 && rig.Button(VorneCtrl::kSearch)->isEnabled(); },
-                     20000);
+    opened = WaitFor(
+        [this] { return rig.Window().Workers().Running() == 0 && rig.Button(VorneCtrl::kSearch)->isEnabled(); });
   }
   ~StationWindow() {
     if (opened) rig.CloseWindow();
@@ -175,7 +175,7 @@ TEST(StationDatalogWindowSim, LogFilesOfFamily16AreReadWhenSelected) {
   EXPECT_TRUE(Labels(w.Page())[2].endsWith("01:01:01")) << "a name without its time";
   const std::size_t requests = w.rig.Sim().JournalLines("request").size();
   w.SelectReport(1);
-  ASSERT_TRUE(WaitFor([&] { return !w.Page().IsLogFileReadRunning(); }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return !w.Page().IsLogFileReadRunning(); }));
   WaitForQueuedCalls();
   EXPECT_GT(w.rig.Sim().JournalLines("request").size(), requests) << "read from the station";
   const std::string text = CsvReportToText(ReadFixture(Fixtures() / "logfiles" / "T4_CAL_20261211_141516_CP.TXT"));

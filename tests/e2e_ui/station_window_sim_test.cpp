@@ -141,7 +141,7 @@ TEST(StationWindowSim, Family16StationIsReadAgainOnAWorkerBeforeItsPagesShow) {
   rig.Button(VorneCtrl::kRead)->click();
   ASSERT_TRUE(WaitFor([&] {
     return rig.Window().Workers().Running() == 0 && rig.Button(VorneCtrl::kSearch)->isEnabled();
-  }, 20000)) << rig.StatusText();
+  })) << rig.StatusText();
   EXPECT_EQ(rig.StatusText(), "Get configurations completed.");
   EXPECT_TRUE(station->IsInfoRead());
   EXPECT_EQ(refreshedPages(), refreshedBefore + 1);

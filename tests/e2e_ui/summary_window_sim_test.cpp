@@ -46,8 +46,8 @@ struct SummaryWindow {
     opened = rig.Search() && rig.Window().RootItem()->childCount() == 1;
     if (!opened) return;
     rig.Select(rig.Window().RootItem()->child(0));
-    opened = WaitFor([this] { return rig.Window().Workers().Running() == 0 && rig.Button(VorneCtrl::kSearch)->isEnabled(); },
-                     20000);
+    opened = WaitFor(
+        [this] { return rig.Window().Workers().Running() == 0 && rig.Button(VorneCtrl::kSearch)->isEnabled(); });
   }
   ~SummaryWindow() {
     if (opened) rig.CloseWindow();
@@ -124,7 +124,7 @@ TEST(SummaryWindowSim, LogFilesOfFamily16AreReadWhileTheWindowStaysResponsive) {
     tick.start(20);
     QElapsedTimer reading;
     reading.start();
-    ASSERT_TRUE(WaitFor([&] { return !dialog.IsReading(); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return !dialog.IsReading(); }));
     WaitForQueuedCalls();
     tick.stop();
     EXPECT_GE(ticks, static_cast<int>(reading.elapsed() / 20 / 4)) << reading.elapsed() << " ms of reading";

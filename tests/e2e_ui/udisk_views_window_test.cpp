@@ -71,8 +71,8 @@ class UDiskViewsWindowTest : public testing::Test {
   QTreeWidget* DeviceTree() { return window->findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree)); }
   bool Search() {
     Button(VorneCtrl::kSearch)->click();
-    return WaitFor([&] { return window->Search().Accounting().AllReported() && window->Search().RunningWorkers() == 0; },
-                   20000);
+    return WaitFor(
+        [&] { return window->Search().Accounting().AllReported() && window->Search().RunningWorkers() == 0; });
   }
   QTreeWidgetItem* Item(const QString& prefix) {
     QTreeWidgetItem* root = window->RootItem();
@@ -86,7 +86,7 @@ class UDiskViewsWindowTest : public testing::Test {
   bool LoadByClick(QTreeWidgetItem* item) {
     if (DeviceTree()->currentItem() == item) DeviceTree()->setCurrentItem(nullptr);
     DeviceTree()->setCurrentItem(item);
-    return WaitFor([&] { return BusyCounter().load() == 0 && Button(VorneCtrl::kSearch)->isEnabled(); }, 20000);
+    return WaitFor([&] { return BusyCounter().load() == 0 && Button(VorneCtrl::kSearch)->isEnabled(); });
   }
 
   CDlgGX920UDisk* DockingView() { return dynamic_cast<CDlgGX920UDisk*>(window->View(ViewSlot::kGX920UDisk)); }
@@ -257,11 +257,11 @@ TEST_F(UDiskViewsWindowTest, PullingTheDockingDiskWhileItsReportsAreListedStopsT
   ASSERT_NE(dockItem, nullptr);
   DeviceTree()->setCurrentItem(dockItem);
   CDlgGX920UDisk* view = DockingView();
-  ASSERT_TRUE(WaitFor([&] { return view->UnitView()->GetLoaderState() == CDlgDeviceDatalog::kLoaderListing; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return view->UnitView()->GetLoaderState() == CDlgDeviceDatalog::kLoaderListing; }));
 
   window->Send(VorneMsg::kUDiskRemoved, 0, reinterpret_cast<std::intptr_t>(&disk));
   EXPECT_TRUE(view->UnitView()->DatalogPage()->isHidden());
-  EXPECT_TRUE(WaitFor([] { return BusyCounter().load() == 0; }, 20000));
+  EXPECT_TRUE(WaitFor([] { return BusyCounter().load() == 0; }));
   EXPECT_LT(view->UnitView()->DatalogPage()->Tree()->topLevelItemCount(), 3000);
   EXPECT_EQ(Item("TESSAVAR DOXA UDisk"), nullptr);
 }

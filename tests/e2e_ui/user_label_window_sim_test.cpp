@@ -101,7 +101,7 @@ TEST(UserLabelWindowSim, SearchShowsStoredUserNamesElseSerialNumbers) {
       window.findChild<QPushButton*>(QString::number(VorneCtrl::kSearch))->click();
       return WaitFor([&] {
         return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0;
-      }, 60000);
+      });
     };
 
     ASSERT_TRUE(search());

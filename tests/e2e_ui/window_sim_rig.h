@@ -85,13 +85,13 @@ class WindowSimRig {
   // Search; true once every link has reported.
   bool Search() {
     Button(VorneCtrl::kSearch)->click();
-    return WaitFor([&] { return window_->Search().Accounting().AllReported() && window_->Search().RunningWorkers() == 0; },
-                   60000);
+    return WaitFor(
+        [&] { return window_->Search().Accounting().AllReported() && window_->Search().RunningWorkers() == 0; });
   }
   // Selects the item and waits for what its selection starts.
   void Select(QTreeWidgetItem* item) {
     window_->findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree))->setCurrentItem(item);
-    WaitFor([&] { return window_->Workers().Running() == 0; }, 60000);
+    WaitFor([&] { return window_->Workers().Running() == 0; });
   }
   // The model object of the first device the search found, or null.
   template <class Model>
@@ -108,7 +108,7 @@ class WindowSimRig {
   std::string Press(int id) {
     Button(id)->setEnabled(true);
     Button(id)->click();
-    WaitFor([&] { return window_->Workers().Running() == 0; }, 120000);
+    WaitFor([&] { return window_->Workers().Running() == 0; });
     return StatusText();
   }
   void CloseWindow() {

@@ -19,8 +19,8 @@
 
 inline QApplication& App() { return TestApp(); }
 
-// Serves the window's events until done holds or the time is up; whether it holds.
-inline bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+// Serves the window's events until done holds or the guard is up; whether it holds.
+inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = kHangGuardMs) {
   QElapsedTimer clock;
   clock.start();
   while (!done() && clock.elapsed() < timeoutMs) QCoreApplication::processEvents();

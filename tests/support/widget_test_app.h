@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/hang_guard.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 
@@ -102,9 +103,10 @@ inline constexpr int kSlowdownFactor = __has_feature(thread_sanitizer) ? 8 : 1;
 inline constexpr int kSlowdownFactor = 1;
 #endif
 
-// Runs the event loop until done() or the deadline; true when done() came true.
+// Runs the event loop until done() or the guard; true when done() came true. The guard is
+// against a hang only: pass a shorter one only where the time itself is what is being tested.
 template <class Done>
-bool ProcessEventsUntil(Done done, int timeoutMs = 5000) {
+bool ProcessEventsUntil(Done done, int timeoutMs = kHangGuardMs) {
   QElapsedTimer clock;
   clock.start();
   while (!done()) {
@@ -112,6 +114,15 @@ bool ProcessEventsUntil(Done done, int timeoutMs = 5000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   return true;
+}
+
+// Runs the event loop for the time given, whatever happens: a chance for something that must
+// not happen (a second end, a wrong request) to show. A check after it never fails on a slow
+// machine; it only sees less.
+inline void ServeEventsFor(int milliseconds) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 // Serves every call and event queued so far (QMetaObject::invokeMethod with a queued

@@ -362,7 +362,7 @@ TEST_F(CustomGasPageTest, TheWindowKeepsWorkingWhileTheWriteRuns) {
   ASSERT_TRUE(ProcessEventsUntil([&] { return model.GetCalls().size() == 2; }));
   bool ticked = false;
   QTimer::singleShot(0, [&] { ticked = true; });
-  EXPECT_TRUE(ProcessEventsUntil([&] { return ticked; }, 1000));
+  EXPECT_TRUE(ProcessEventsUntil([&] { return ticked; }));
   EXPECT_TRUE(page.IsSaving());
   EXPECT_FALSE(save->isEnabled());
   EXPECT_FALSE(reset->isEnabled());

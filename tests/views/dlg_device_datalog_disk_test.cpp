@@ -54,7 +54,7 @@ void Load(CDlgDeviceDatalog& page, RecordingViewHost& host, const FakeReportDisk
 }
 
 bool WaitForLoads(RecordingViewHost& host, int loads) {
-  return ProcessEventsUntil([&] { return Succeeded(host) == loads; }, 20000) && host.BusyCount() == 0;
+  return ProcessEventsUntil([&] { return Succeeded(host) == loads; }) && host.BusyCount() == 0;
 }
 
 TEST(DatalogPageDisk, FiveReportsWithTheSecondFilteredOut) {
@@ -216,7 +216,9 @@ TEST(DatalogPageDisk, StopRestartAndCloseDuringAListing) {
     CDlgDeviceDatalog page;
     page.SetHost(&host);
     Load(page, host, disk);
-    ProcessEventsUntil([&] { return page.GetLoaderState() == CDlgDeviceDatalog::kLoaderListing; }, 20000);
+    // Stopped while listing, or (on a machine that lists faster than it serves events) after.
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return page.GetLoaderState() == CDlgDeviceDatalog::kLoaderListing || Succeeded(host) == 1; }));
     page.StopDiskLoad();
     ASSERT_TRUE(WaitForLoads(host, 1));
     EXPECT_TRUE(page.IsDiskListingReady());

@@ -78,7 +78,7 @@ class DatalogExportTest : public testing::Test {
     page.AttachGX900(&gas);
     page.FillTreeFromProduct();
     gas.StartStelTwaThread();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return gas.AllSessionsComputed(); }, 10000));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return gas.AllSessionsComputed(); }));
   }
 
   QString Target(const char* name) const { return QString::fromStdString((dir.path() / name).string()); }
@@ -143,7 +143,7 @@ TEST_F(DatalogExportTest, GridMenuWaitsForTheSessionsAverages) {
   page.FillTreeFromProduct();
   gas.Lock();  // holds the worker inside its first session
   gas.StartStelTwaThread();
-  ProcessEventsUntil([&] { return gas.GetStelTwaWorker().GetComputingSession() == 0; }, 5000);
+  ProcessEventsUntil([&] { return gas.GetStelTwaWorker().GetComputingSession() == 0; });
   page.Tree()->setCurrentItem(page.Tree()->topLevelItem(1));
   ASSERT_EQ(page.GetPendingSession(), 1);
   const auto commands = [&] {
@@ -158,7 +158,7 @@ TEST_F(DatalogExportTest, GridMenuWaitsForTheSessionsAverages) {
   };
   EXPECT_EQ(commands(), (QStringList{"32774 off", "32775 off"}));
   gas.Unlock();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return page.GetPendingSession() < 0 && gas.AllSessionsComputed(); }, 10000));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return page.GetPendingSession() < 0 && gas.AllSessionsComputed(); }));
   EXPECT_EQ(commands(), (QStringList{"32774", "32775"}));
 }
 

@@ -294,7 +294,7 @@ TEST(DatalogPageStation, DiskCertificatesByDiskAndPath) {
     page.SetDriveLetter('E');
     page.SetDiskFolder(disk.Root());
     page.StartDiskLoad();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return page.IsDiskListingReady(); }, 20000));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return page.IsDiskListingReady(); }));
     ASSERT_EQ(page.Tree()->topLevelItemCount(), 1);
     Select(page, 0);
     if (c.command) {

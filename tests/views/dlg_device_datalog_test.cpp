@@ -339,7 +339,7 @@ TEST(DatalogPage, PendingSessionLetsTheEventLoopRun) {
   page.FillTreeFromProduct();
   gas.Lock();  // holds the worker inside its first session
   gas.StartStelTwaThread();
-  ProcessEventsUntil([&] { return gas.GetStelTwaWorker().GetComputingSession() == 0; }, 5000);
+  ProcessEventsUntil([&] { return gas.GetStelTwaWorker().GetComputingSession() == 0; });
   Select(page, 1);
   EXPECT_EQ(page.GetPendingSession(), 1);
   EXPECT_TRUE(page.BusyWindow()->isVisible());
@@ -350,7 +350,7 @@ TEST(DatalogPage, PendingSessionLetsTheEventLoopRun) {
   Select(page, 2);
   EXPECT_EQ(page.GetPendingSession(), 2);
   gas.Unlock();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return page.GetPendingSession() < 0; }, 10000));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return page.GetPendingSession() < 0; }));
   WaitForQueuedCalls();
   EXPECT_FALSE(page.BusyWindow()->isVisible());
   ASSERT_NE(page.RecordGrid(), nullptr);
@@ -453,7 +453,7 @@ TEST(DatalogPage, MenuEntriesPerPath) {
   emit page.RecordGrid()->RightClicked(5, 5);
   EXPECT_EQ(MenuCommands(), (QStringList{"32774", "32775 off"})) << "the worker has not computed every session";
   gas.StartStelTwaThread();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return gas.AllSessionsComputed(); }, 10000));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return gas.AllSessionsComputed(); }));
   emit page.RecordGrid()->RightClicked(5, 5);
   EXPECT_EQ(MenuCommands(), (QStringList{"32774", "32775"}));
 

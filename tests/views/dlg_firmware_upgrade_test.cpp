@@ -168,7 +168,7 @@ TEST_F(DlgFirmwareUpgradeTest, WhileBusyUpgradeBrowseAndCloseAreRefusedAndOneWor
   d->reject();
   QTest::keyClick(d.get(), Qt::Key_Return);
   EXPECT_TRUE(d->isVisible());
-  ASSERT_TRUE(ProcessEventsUntil([&] { return !d->isVisible(); }, 20000));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !d->isVisible(); }));
   EXPECT_FALSE(d->IsBusy());
   EXPECT_EQ(prompt_.messages.count(UiText(200)), 1);
   EXPECT_TRUE(prompt_.Done());
@@ -180,7 +180,7 @@ TEST_F(DlgFirmwareUpgradeTest, AClearedPathEndsWithPleaseSelectAFile) {
   Find<QLineEdit>(*d, CDlgFirmwareUpgrade::kPathId)->clear();
   prompt_.ExpectMessage(Prompt::Answer::kOk, UiText(210));
   Find<QPushButton>(*d, CDlgFirmwareUpgrade::kUpgradeId)->click();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return !d->isVisible(); }, 20000));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !d->isVisible(); }));
   EXPECT_EQ(prompt_.prompts.back().icon, Prompt::Icon::kError);
 }
 

@@ -198,7 +198,7 @@ TEST_F(EventPagesTest, RowsShowEachPagesRecordsAndTheUnitChangeKeepsThem) {
   gx610.show();
   gx610.LoadEvents(7, 0, 1);
   EXPECT_TRUE(gx610.IsFlashing());
-  EXPECT_TRUE(ProcessEventsUntil([&] { return !gx610.IsFlashing(); }, 2000));
+  EXPECT_TRUE(ProcessEventsUntil([&] { return !gx610.IsFlashing(); }));
   EXPECT_EQ(Row(gx610.List(), 0)[2], "52000 (ppb)");
 }
 

@@ -12,6 +12,7 @@
 #include "datalog/fake_tables.h"
 #include "datalog/record_builder.h"
 #include "vornedlg/datalog_device.h"
+#include "support/hang_guard.h"
 
 // A framed session block of `count` one-channel samples every 60 s from the given moment; day
 // is counted from 1 January 2024 (28-day months keep the dates simple).
@@ -84,7 +85,7 @@ class FakeBlockServer : public DatalogDownloadDevice {
     return calls_;
   }
   // Waits (bounded) until `count` requests have been made.
-  bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout = kHangGuard) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
   }
@@ -124,7 +125,7 @@ class RequestLatch {
     if (index != armed_) return;
     entered_ = true;
     changed_.notify_all();
-    changed_.wait_for(lock, std::chrono::seconds(10), [&] { return released_; });
+    changed_.wait_for(lock, kHangGuard, [&] { return released_; });
   }
   bool Entered() {
     std::lock_guard lock(mutex_);
@@ -132,7 +133,7 @@ class RequestLatch {
   }
   bool WaitEntered() {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return entered_; });
+    return changed_.wait_for(lock, kHangGuard, [&] { return entered_; });
   }
   void Release() {
     {

@@ -120,8 +120,8 @@ class LogOperationsTest : public testing::Test {
   void SetStatus(const QString& text) { window->SetStatusText(text); }
   QProgressBar* Progress() { return window->findChild<QProgressBar*>(QString::number(VorneCtrl::kProgressBar)); }
   int State(std::uint32_t code = 0x40000) { return window->GetViewOperationState(code); }
-  bool WorkersDone() { return ProcessEventsUntil([&] { return window->Workers().Running() == 0; }, 20000); }
-  bool Until(const std::function<bool()>& done) { return ProcessEventsUntil(done, 10000); }
+  bool WorkersDone() { return ProcessEventsUntil([&] { return window->Workers().Running() == 0; }); }
+  bool Until(const std::function<bool()>& done) { return ProcessEventsUntil(done); }
 
   FakePrompt prompt;
   OneProductDirectory directory;
@@ -218,7 +218,7 @@ TEST_F(LogOperationsTest, PauseAndResumeActBetweenBlocks) {
   EXPECT_EQ(State(), 2);
   EXPECT_EQ(Status(), "Downloading paused");
   latch.Release();
-  ProcessEventsUntil([] { return false; }, 200);  // time for a wrong request to show
+  ServeEventsFor(200);  // time for a wrong request to show
   EXPECT_EQ(server.Requests().back(), 36) << "held after the request it was in";
   window->OnBnClickedDownloadLog();  // Resume
   EXPECT_EQ(State(), 3);

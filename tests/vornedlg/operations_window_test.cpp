@@ -257,7 +257,7 @@ TEST_F(OperationsWindowTest, DockedSingleGasReadNeedsTheRelayAnswerOne) {
 
 TEST_F(OperationsWindowTest, FamilyWithoutReadFailsWithoutTouchingTheDevice) {
   SelectItem(0x20004);  // a gateway: its selection checks the link and opens the upgrade
-  ASSERT_TRUE(ProcessEventsUntil([&] { return window->Workers().Running() == 0; }, 10000));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return window->Workers().Running() == 0; }));
   WaitForQueuedCalls();
   for (auto& [slot, view] : views) {
     std::lock_guard lock(view->mutex);

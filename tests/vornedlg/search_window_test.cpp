@@ -140,11 +140,10 @@ class SearchWindowTest : public testing::Test {
   QTreeWidget* Tree() { return window->findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree)); }
 
   // Clicks Search and waits until every link has reported.
-  bool SearchAndWait(int timeoutMs = 60000) {
+  bool SearchAndWait() {
     QTest::mouseClick(Button(VorneCtrl::kSearch), Qt::LeftButton);
     return ProcessEventsUntil(
-        [&] { return window->Search().Accounting().AllReported() && window->Search().RunningWorkers() == 0; },
-        timeoutMs);
+        [&] { return window->Search().Accounting().AllReported() && window->Search().RunningWorkers() == 0; });
   }
 
   // Text and data of the root's children, in order.
@@ -176,7 +175,7 @@ TEST_F(SearchWindowTest, EveryKindOfLinkReportsOnce) {
   EXPECT_EQ(Status(), "Search completed.");
   // Nothing ends the search a second time.
   window->SetStatusText("marker");
-  ProcessEventsUntil([] { return false; }, 300);
+  ServeEventsFor(300);
   EXPECT_EQ(Status(), "marker");
 
   EXPECT_EQ(window->Search().Accounting().LinkCount(), 6);
@@ -276,7 +275,7 @@ TEST_F(SearchWindowTest, InstrumentDiskAppearsAsDiskItem) {
   }
   TempDir empty;
   links->disks = {disk.path().string(), empty.path().string()};
-  ASSERT_TRUE(SearchAndWait(5000));
+  ASSERT_TRUE(SearchAndWait());
   EXPECT_EQ(Status(), "Search completed.");
   const auto items = Items();
   ASSERT_EQ(items.size(), 1u);
@@ -298,7 +297,7 @@ TEST_F(SearchWindowTest, DiskThatIsAlsoAnSdCardGivesTwoItems) {
     log.write(record.data(), static_cast<std::streamsize>(record.size()));
   }
   links->disks = {disk.path().string()};
-  ASSERT_TRUE(SearchAndWait(5000));
+  ASSERT_TRUE(SearchAndWait());
   const auto items = Items();
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].second, (0xDDDDu << 16) | 'A');
@@ -314,7 +313,7 @@ TEST_F(SearchWindowTest, SimulatorListedInTheRegistryIsSearched) {
   ASSERT_TRUE(registry.Set("SERIALCOMM", "gone", (home.path() / "ttyGONE").string()));
   sims.push_back(std::make_unique<SimProcess>(std::vector<std::string>{"--register", "--sn", "LISTED000001"}));
   ASSERT_TRUE(sims.back()->Running());
-  ASSERT_TRUE(ProcessEventsUntil([&] { return registry.Entries("SERIALCOMM").size() == 2; }, 3000));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return registry.Entries("SERIALCOMM").size() == 2; }));
   InstallSearch(SystemDeviceLinkFactory());
   window->Search().SetSetupProvider([this] {
     SearchWorkerSetup setup;
@@ -341,7 +340,7 @@ TEST_F(SearchWindowTest, SimulatorListedInTheRegistryIsSearched) {
 
 TEST_F(SearchWindowTest, NothingToSearch) {
   prompt.ExpectMessage(Prompt::Answer::kOk, QString("No communication port is available."));
-  ASSERT_TRUE(SearchAndWait(5000));
+  ASSERT_TRUE(SearchAndWait());
   EXPECT_NE(Status(), "Search completed.");
   ASSERT_EQ(prompt.messages.size(), 1);
   EXPECT_EQ(prompt.messages[0], "No communication port is available.");
@@ -357,8 +356,7 @@ TEST_F(SearchWindowTest, SecondSearchWhileWorkersRun) {
   EXPECT_FALSE(Button(VorneCtrl::kSearch)->isEnabled());
   window->RunSearch();  // stops and waits for the first search's workers first
   ASSERT_TRUE(ProcessEventsUntil(
-      [&] { return window->Search().Accounting().AllReported() && window->Search().RunningWorkers() == 0; },
-      60000));
+      [&] { return window->Search().Accounting().AllReported() && window->Search().RunningWorkers() == 0; }));
   EXPECT_EQ(window->Search().Accounting().FinishedLinks(), 2);
   EXPECT_EQ(BusyCounter().load(), 0);
   EXPECT_EQ(Items().size(), 1u);

@@ -106,13 +106,13 @@ class StationLogTest : public testing::Test {
   void SelectStation(std::uint32_t code) {
     QTreeWidgetItem* item = window->InsertDeviceItem(window->RootItem(), "station", StationItemData(code, 1, false));
     window->findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree))->setCurrentItem(item);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return window->Workers().Running() == 0; }, 20000));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->Workers().Running() == 0; }));
   }
   std::string Press(int id) {
     auto* button = window->findChild<QPushButton*>(QString::number(id));
     button->setEnabled(true);
     button->click();
-    EXPECT_TRUE(ProcessEventsUntil([&] { return window->Workers().Running() == 0; }, 20000));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return window->Workers().Running() == 0; }));
     return window->findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus))->text().toStdString();
   }
   TestDeviceView* StationView() { return TestViewOf(*window, ViewSlot::kGX800); }

@@ -20,6 +20,7 @@
 
 #include "model/multi_gas/multi_gas.h"
 #include "model/multi_gas/multi_gas_stel_twa.h"
+#include "support/hang_guard.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
@@ -424,7 +425,8 @@ std::vector<DatalogSessionGroup> LongSessions(int count, std::size_t sensors) {
 }
 
 void WaitUntil(const std::function<bool()>& condition) {
-  for (int i = 0; i < 20000 && !condition(); ++i) std::this_thread::sleep_for(1ms);
+  const auto end = std::chrono::steady_clock::now() + kHangGuard;
+  while (!condition() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
   ASSERT_TRUE(condition());
 }
 

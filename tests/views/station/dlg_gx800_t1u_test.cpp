@@ -68,7 +68,7 @@ struct View {
     view.SetDriveLetter('F');
     view.SetDiskFolder(disk.Root().string());
     ASSERT_TRUE(view.LoadDisk());
-    ASSERT_TRUE(ProcessEventsUntil([&] { return host.BusyCount() == 0; }, 20000));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return host.BusyCount() == 0; }));
     WaitForQueuedCalls();
   }
   CDlgGX800UEvent& Page() { return *view.EventPage(); }

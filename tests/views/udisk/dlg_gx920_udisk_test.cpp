@@ -70,7 +70,7 @@ class Gx920DiskView : public testing::Test {
   bool Load() {
     const int before = Succeeded(host);
     StartLoad();
-    return ProcessEventsUntil([&] { return Succeeded(host) == before + 1; }, 20000) && host.BusyCount() == 0;
+    return ProcessEventsUntil([&] { return Succeeded(host) == before + 1; }) && host.BusyCount() == 0;
   }
   QTabBar* HostTabs() const { return view.Tabs()->tabBar(); }
   CDlgGX920UCfg& Instrument() const { return *view.InstrumentPage(); }
@@ -129,11 +129,11 @@ TEST_F(Gx920DiskView, ADiskPulledWhileItsReportsAreListedStopsTheListing) {
   }
   view.UnitView()->Tabs()->setCurrentIndex(CDlgGX920TU::kReportsTab);
   StartLoad();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return view.UnitView()->GetLoaderState() == CDlgDeviceDatalog::kLoaderListing; },
-                                 20000));
+  ASSERT_TRUE(
+      ProcessEventsUntil([&] { return view.UnitView()->GetLoaderState() == CDlgDeviceDatalog::kLoaderListing; }));
   view.StopDiskLoad();
   EXPECT_TRUE(Datalog().isHidden());
-  ASSERT_TRUE(ProcessEventsUntil([&] { return Succeeded(host) == 1; }, 20000));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return Succeeded(host) == 1; }));
   EXPECT_EQ(host.BusyCount(), 0);
   EXPECT_LT(Datalog().Tree()->topLevelItemCount(), 3001);
 
