@@ -67,10 +67,12 @@ class RecordingViewHost : public ViewHost {
     }
     return QMetaObject::invokeMethod(qApp, call, Qt::BlockingQueuedConnection);
   }
-  // Runs when the test next serves queued calls (WaitForQueuedCalls).
+  // Runs when the test next serves queued calls (WaitForQueuedCalls); dropped when the host
+  // goes first, as the main window's are, so that a load still running at the end of one test
+  // reaches no host of the next.
   void Post(std::function<void()> call) override {
     Record("Post");
-    PostQueuedCall(qApp, std::move(call));
+    PostQueuedCall(&postReceiver_, std::move(call));
   }
 
   std::vector<std::string> Calls() const {
@@ -104,6 +106,7 @@ class RecordingViewHost : public ViewHost {
     status_ = text;
   }
 
+  QObject postReceiver_;
   mutable std::mutex mutex_;
   std::vector<std::string> calls_;
   QString status_;
