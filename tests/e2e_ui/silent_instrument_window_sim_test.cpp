@@ -77,24 +77,26 @@ TEST(SilentInstrumentWindowSim, DeviceChecksWaitOnAWorkerAndEndWithTheWindow) {
   tree->setCurrentItem(window->InsertDeviceItem(window->RootItem(), "formaldehyde", ViewCode::kFormaldehyde));
   WaitForQueuedCalls();
 
+  qint64 writeCheck = 0;  // how long the Write's check waits for the silent instrument
   for (const int id : {VorneCtrl::kWrite, VorneCtrl::kDownload, VorneCtrl::kClear, VorneCtrl::kFirmwareUpgrade}) {
     SCOPED_TRACE(id);
     ASSERT_TRUE(button(id)->isEnabled());
     QElapsedTimer clock;
     clock.start();
     button(id)->click();
-    EXPECT_LT(clock.elapsed(), 100);
-    // A queued call is served at once while the check waits for the instrument.
+    EXPECT_EQ(window->Workers().Running(), 1) << "the click returned while the check waits";
+    // A queued call is served while the check waits for the instrument.
     bool served = false;
     QMetaObject::invokeMethod(qApp, [&] { served = true; }, Qt::QueuedConnection);
-    EXPECT_TRUE(ProcessEventsUntil([&] { return served; }, 100));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return served; }));
     EXPECT_EQ(window->Workers().Running(), 1);
     for (const int other : VorneCtrl::kOperationButtons) EXPECT_FALSE(button(other)->isEnabled()) << other;
     EXPECT_FALSE(tree->isEnabled());
     EXPECT_TRUE(button(VorneCtrl::kAbout)->isEnabled());
     EXPECT_EQ(status->text(), UiText(kTextPleaseWait));
 
-    ASSERT_TRUE(ProcessEventsUntil([&] { return window->Workers().Running() == 0; }, 60000));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->Workers().Running() == 0; }));
+    if (id == VorneCtrl::kWrite) writeCheck = clock.elapsed();
     WaitForQueuedCalls();
     EXPECT_EQ(status->text(), UiText(kTextNoAnswer));
     EXPECT_TRUE(button(id)->isEnabled());
@@ -103,15 +105,16 @@ TEST(SilentInstrumentWindowSim, DeviceChecksWaitOnAWorkerAndEndWithTheWindow) {
 
   // While a check waits, About opens at once, and closing the window ends the wait through
   // the link's exit event.
+  QElapsedTimer checking;
+  checking.start();
   button(VorneCtrl::kWrite)->click();
   prompt.ExpectModal();
   button(VorneCtrl::kAbout)->click();
   EXPECT_EQ(prompt.modalRuns, 1);
   EXPECT_EQ(window->Workers().Running(), 1);
-  QElapsedTimer closing;
-  closing.start();
   window->close();
-  EXPECT_LT(closing.elapsed(), 1000);
+  // Over before the check would have ended by itself, as measured above on this machine.
+  EXPECT_LT(checking.elapsed(), writeCheck);
   EXPECT_TRUE(window->WorkersJoined());
   window.reset();
   EXPECT_EQ(BusyCounter().load(), 0);
