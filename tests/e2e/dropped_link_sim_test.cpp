@@ -4,6 +4,7 @@
 // what the same operation takes whole.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -165,35 +166,46 @@ std::vector<std::uint32_t> Positions(std::uint32_t first, std::uint32_t count) {
   return {first, first + (count - 1) / 2, first + count - 1};
 }
 
-TEST(DroppedLinkSim, ReadAndWriteOfEveryFamilyFailAtOnceWhenTheLinkDrops) {
-  for (const Family& family : Families()) {
-    SCOPED_TRACE(family.name);
-    const Outcome whole = RunFamily(family, {});
-    ASSERT_TRUE(whole.read);
-    ASSERT_EQ(whole.readFault, 0);
-    ASSERT_GT(whole.readReplies, 0u);
-    if (family.write) {
-      ASSERT_TRUE(whole.write);
-      ASSERT_GT(whole.writeReplies, 0u);
-    }
+// One test per family, so that the families run side by side.
+class DroppedLinkSim : public testing::TestWithParam<std::size_t> {};
 
-    for (const std::uint32_t drop : Positions(1, whole.readReplies)) {
-      SCOPED_TRACE("read, drop@" + std::to_string(drop) + " of " + std::to_string(whole.readReplies));
-      const Outcome cut = RunFamily(family, {"--fault", "drop@" + std::to_string(drop)});
-      EXPECT_FALSE(cut.read);
-      EXPECT_NE(cut.readFault, 0) << "the failure is the link's";
-      EXPECT_LT(cut.readTime, whole.readTime + kDropAllowance);
-    }
-    if (!family.write) continue;
-    for (const std::uint32_t drop : Positions(whole.readReplies + 1, whole.writeReplies)) {
-      SCOPED_TRACE("write, drop@" + std::to_string(drop));
-      const Outcome cut = RunFamily(family, {"--fault", "drop@" + std::to_string(drop)});
-      ASSERT_TRUE(cut.read);
-      EXPECT_FALSE(cut.write);
-      EXPECT_NE(cut.writeFault, 0) << "the failure is the link's";
-      EXPECT_LT(cut.writeTime, whole.writeTime + kDropAllowance);
-    }
+TEST_P(DroppedLinkSim, ReadAndWriteFailAtOnceWhenTheLinkDrops) {
+  const Family family = Families().at(GetParam());
+  SCOPED_TRACE(family.name);
+  const Outcome whole = RunFamily(family, {});
+  ASSERT_TRUE(whole.read);
+  ASSERT_EQ(whole.readFault, 0);
+  ASSERT_GT(whole.readReplies, 0u);
+  if (family.write) {
+    ASSERT_TRUE(whole.write);
+    ASSERT_GT(whole.writeReplies, 0u);
+  }
+
+  for (const std::uint32_t drop : Positions(1, whole.readReplies)) {
+    SCOPED_TRACE("read, drop@" + std::to_string(drop) + " of " + std::to_string(whole.readReplies));
+    const Outcome cut = RunFamily(family, {"--fault", "drop@" + std::to_string(drop)});
+    EXPECT_FALSE(cut.read);
+    EXPECT_NE(cut.readFault, 0) << "the failure is the link's";
+    EXPECT_LT(cut.readTime, whole.readTime + kDropAllowance);
+  }
+  if (!family.write) return;
+  for (const std::uint32_t drop : Positions(whole.readReplies + 1, whole.writeReplies)) {
+    SCOPED_TRACE("write, drop@" + std::to_string(drop));
+    const Outcome cut = RunFamily(family, {"--fault", "drop@" + std::to_string(drop)});
+    ASSERT_TRUE(cut.read);
+    EXPECT_FALSE(cut.write);
+    EXPECT_NE(cut.writeFault, 0) << "the failure is the link's";
+    EXPECT_LT(cut.writeTime, whole.writeTime + kDropAllowance);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFamily, DroppedLinkSim, testing::Range<std::size_t>(0, Families().size()),
+                         [](const testing::TestParamInfo<std::size_t>& instance) {
+                           std::string name = Families().at(instance.param).name;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
