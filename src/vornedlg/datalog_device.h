@@ -54,6 +54,8 @@ class DatalogDownloadDevice : public DatalogBlockSource {
   virtual void FinishDownload() = 0;
   virtual void ResumeLink() {}
   virtual void CloseLink() = 0;
+  // After Stop: the instrument put back as after a whole download, then the link closed.
+  virtual void EndAfterStop() { CloseLink(); }
   // Docked instruments: after a pause, switch the station's relay back to the instrument.
   virtual void SwitchRelayBack() {}
 };

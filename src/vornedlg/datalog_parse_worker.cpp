@@ -13,7 +13,7 @@ constexpr int kParseMode = 5;
 
 }  // namespace
 
-bool ContinueSessionBlocks(DatalogBlockSource& source, DatalogParser& parser, const ParseHandover& handover,
+ParseEnd ContinueSessionBlocks(DatalogBlockSource& source, DatalogParser& parser, const ParseHandover& handover,
                            DownloadControl& control, std::stop_token stop,
                            const std::function<void(int)>& fillTree, std::chrono::milliseconds wait,
                            const SessionListThread& onListThread) {
@@ -26,18 +26,20 @@ bool ContinueSessionBlocks(DatalogBlockSource& source, DatalogParser& parser, co
   // The walk closes sessions into this list; they reach the source's list through onListThread.
   std::vector<DatalogSessionGroup> fresh;
 
-  bool completed = true;
+  ParseEnd end;
   for (int i = handover.stopIndex - 1; i >= 0; --i) {
     if (!control.PassBlockBoundary(stop) || control.WaitForCancel(wait, stop)) {
-      completed = false;
+      end.completed = false;
       break;
     }
     const auto bytes = source.ReadBlock(i);
-    if (bytes.empty()) continue;
-    const std::uint16_t result = parser.ParseRecord(bytes.data(), bytes.size(), kParseMode);
+    const std::uint16_t result =
+        bytes.empty() ? 0 : parser.ParseRecord(bytes.data(), bytes.size(), kParseMode);
     if (result != DatalogParser::kSessionBlockDecoded) {
-      LOG(INFO) << "Datalog parse error result: " << result << " of pos: " << i;
-      continue;
+      LOG(WARNING) << "Datalog parse error result: " << result << " of pos: " << i
+                   << "; the datalog ends incomplete";
+      end.failedBlock = i;
+      break;
     }
     // The walk's count includes a session only begun; the list tells what was really added.
     (void)store.WalkRecords(fresh, false);
@@ -45,5 +47,5 @@ bool ContinueSessionBlocks(DatalogBlockSource& source, DatalogParser& parser, co
   }
   store.AppendCurrentGroup(fresh);
   PublishSessions(source, fresh, onListThread, fillTree);
-  return completed;
+  return end;
 }

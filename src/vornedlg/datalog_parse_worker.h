@@ -19,6 +19,14 @@ struct ParseHandover {
   int stopIndex = -1;
   DatalogSessionGroup savedGroup;
   const DatalogGasLibrary* gasLibrary = nullptr;
+  int blockCount = 0;  // the datalog's blocks, for telling how much an incomplete one read
+};
+
+// How the parse worker ended: completed false when Stop (or the program's exit) ended it first;
+// failedBlock the block that could not be read or decoded when that ended it, else -1.
+struct ParseEnd {
+  bool completed = true;
+  int failedBlock = -1;
 };
 
 // The wait before each block: the Stop check, and a pause between two block requests that
@@ -27,11 +35,12 @@ inline constexpr std::chrono::milliseconds kParseCancelWait{100};
 
 // Decodes blocks stopIndex - 1 down to 0 and continues the download's session walk; each
 // session the walk completes is passed to fillTree with its index in the session list, and
-// at the end the last session's index. True when every block was done, false when Stop (or
-// the program's exit) ended it first; either way the open session is in the list.
+// at the end the last session's index. A block that cannot be read or decoded ends it, as an
+// older block read past a gap would join sessions across it; either way the open session is
+// in the list.
 // The sessions are added to the list, and fillTree called, through onListThread: the datalog
 // page reads the list on the user-interface thread, so the window runs them there.
-bool ContinueSessionBlocks(DatalogBlockSource& source, DatalogParser& parser, const ParseHandover& handover,
+ParseEnd ContinueSessionBlocks(DatalogBlockSource& source, DatalogParser& parser, const ParseHandover& handover,
                            DownloadControl& control, std::stop_token stop,
                            const std::function<void(int)>& fillTree,
                            std::chrono::milliseconds wait = kParseCancelWait,

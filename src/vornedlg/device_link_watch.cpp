@@ -16,6 +16,11 @@ DeviceLinkWatch::~DeviceLinkWatch() {
   for (auto it = products_.rbegin(); it != products_.rend(); ++it) models_.EndLinkOperation(**it);
 }
 
+void DeviceLinkWatch::Restart() {
+  for (auto it = products_.rbegin(); it != products_.rend(); ++it) models_.EndLinkOperation(**it);
+  for (Product* product : products_) models_.BeginLinkOperation(*product);
+}
+
 bool DeviceLinkWatch::LinkFailed() const {
   for (const Product* product : products_) {
     if (models_.LinkFailed(*product)) return true;

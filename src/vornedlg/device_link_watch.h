@@ -18,6 +18,9 @@ class DeviceLinkWatch {
 
   // Whether a link failed (no reply, a damaged reply, a dropped or unopened link).
   bool LinkFailed() const;
+  // Ends the operation and begins a fresh one on the same links: after Stop cut a transaction
+  // short, the commands that put the instrument back are still sent.
+  void Restart();
 
  private:
   ModelOperations& models_;

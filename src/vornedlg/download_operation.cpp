@@ -60,10 +60,20 @@ SessionDownloadResult DownloadSessionBlocks(DatalogBlockSource& source, DatalogP
       }
       decoded = TryBlock(source, parser, i, mode);
     }
-    if (!decoded) continue;  // every try failed: the next older block
+    if (!decoded) {
+      // An older block read past a missing one would join sessions across the gap; what was
+      // decoded stays in the list, marked incomplete by the caller.
+      LOG(WARNING) << "datalog block " << i << " failed every try; the download ends after "
+                   << result.blocksDecoded << " of " << blockCount << " blocks";
+      result.incomplete = true;
+      if (result.anyDecoded) store.AppendCurrentGroup(fresh);
+      PublishSessions(source, fresh, onListThread);
+      return result;
+    }
     sessions += store.WalkRecords(fresh, !result.anyDecoded);
     PublishSessions(source, fresh, onListThread);
     result.anyDecoded = true;
+    ++result.blocksDecoded;
     if (sessions >= kDownloadSessionLimit) break;
   }
   if (!result.anyDecoded) return result;

@@ -28,6 +28,10 @@ void PublishSessions(DatalogBlockSource& source, std::vector<DatalogSessionGroup
 struct SessionDownloadResult {
   bool cancelled = false;   // Stop ended the download at a block boundary
   bool anyDecoded = false;  // at least one block decoded
+  // A block failed every try (a lost or silent link, or bytes that never decoded): the download
+  // ended there, and the sessions decoded before it are the list, not the whole datalog.
+  bool incomplete = false;
+  int blocksDecoded = 0;
   // The last block decoded before the session limit was reached; -1 when every block was done
   // (the open session is then already in the session list).
   int stopIndex = -1;
@@ -37,7 +41,7 @@ struct SessionDownloadResult {
 
 // Requests and decodes session blocks blockCount - 1 down to 0, each up to `tries` times,
 // walking them into the source's session list. Pause and Stop take effect only before a
-// block request.
+// block request. A block that fails every try ends the download as incomplete.
 SessionDownloadResult DownloadSessionBlocks(DatalogBlockSource& source, DatalogParser& parser,
                                             int blockCount, int mode, int tries,
                                             DownloadControl& control, std::stop_token stop,

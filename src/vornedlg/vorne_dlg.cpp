@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -27,6 +28,7 @@
 #include "views/program_report_dialogs.h"
 #include "vornedlg/about_dlg.h"
 #include "vornedlg/device_search.h"
+#include "vornedlg/download_control.h"
 #include "vornedlg/device_directory.h"
 #include "vornedlg/error_text.h"
 #include "vornedlg/firmware_upgrade_launcher.h"
@@ -45,6 +47,9 @@ namespace {
 constexpr int kTitleText = 673;
 constexpr int kRootText = 128;
 constexpr int kTextUpgrading = 203;
+constexpr int kTextCloseDuringDownload = 7803;
+// How long closing waits for a stopped download's worker to put the instrument back.
+constexpr int kEndOfDownloadWaitMs = 15000;
 constexpr int kTreeMinimumWidth = 180;
 constexpr int kTreeStartWidth = 260;
 constexpr int kTreeShareDivisor = 3;  // the tree widens itself to at most this share of the window
@@ -309,6 +314,28 @@ void CVorneDlg::closeEvent(QCloseEvent* event) {
     prompt_->ShowMessage(this, UiText(kTextUpgrading), Prompt::Icon::kInformation, Prompt::Buttons::kOk);
     event->ignore();
     return;
+  }
+  // Closing would drop the sessions read so far: the user chooses to keep downloading, or to
+  // stop and keep them on the page.
+  if (download_ != nullptr && !download_->IsEnded()) {
+    event->ignore();
+    const auto answer = prompt_->ShowMessage(this, UiText(kTextCloseDuringDownload), Prompt::Icon::kQuestion,
+                                             Prompt::Buttons::kYesNo);
+    if (answer == Prompt::Answer::kYes && download_ != nullptr && !download_->IsEnded()) {
+      StopDownload(download_->ViewCode());
+    }
+    return;
+  }
+  // A stopped download's worker still puts the instrument back over the link (download mode
+  // left, transfer no longer encrypted): the link closes after that.
+  if (download_ != nullptr && download_->IsCancelled()) {
+    QElapsedTimer waited;
+    waited.start();
+    QTimer tick;  // wakes the wait below to look at the workers again
+    tick.start(20);
+    while (workers_.Running() > 0 && waited.elapsed() < kEndOfDownloadWaitMs) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
   }
   OnClose();
   event->accept();

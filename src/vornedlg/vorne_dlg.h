@@ -26,6 +26,7 @@ class DatalogClearDevice;
 class DatalogDeviceProvider;
 class DatalogDownloadDevice;
 class DeviceDirectory;
+class DeviceLinkWatch;
 class DownloadControl;
 class StationLogDevice;
 struct ParseHandover;
@@ -238,12 +239,17 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   void PowerOff(const SelectedDevice& device);
   void EndPowerOff(const SelectedDevice& device, bool done, bool openFailed);
   void DownloadLogThread(std::stop_token stop, SelectedDevice device, std::shared_ptr<DownloadControl> control);
-  void RunSessionDownload(std::stop_token stop, const std::shared_ptr<DatalogDownloadDevice>& source,
-                          const std::shared_ptr<DownloadControl>& control, DeviceView* view);
-  void DatalogParseThread(std::stop_token stop, std::shared_ptr<DatalogDownloadDevice> source,
+  // The download worker's part; the hand-over to the parse worker when older blocks remain.
+  std::optional<ParseHandover> RunSessionDownload(std::stop_token stop,
+                                                  const std::shared_ptr<DatalogDownloadDevice>& source,
+                                                  const std::shared_ptr<DownloadControl>& control, DeviceView* view,
+                                                  DeviceLinkWatch* links);
+  void DatalogParseThread(std::stop_token stop, SelectedDevice device, std::shared_ptr<DatalogDownloadDevice> source,
                           std::shared_ptr<DownloadControl> control, ParseHandover handover, DeviceView* view);
   void EndDownload(DownloadControl& control, unsigned message);
   void NoDatalogNotice(const DatalogDownloadDevice& source);
+  // The download failed at a block: what was read is shown, and the status says it is partial.
+  void IncompleteDatalogNotice(int blocksRead, int blockCount);
   // Stations (vorne_dlg_station_log.cpp).
   bool ChooseDownloadFolder();
   void RunStationDownload(const SelectedDevice& device, DownloadControl& control, DeviceView* view);

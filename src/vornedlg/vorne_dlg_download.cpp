@@ -15,6 +15,7 @@
 #include "views/device_view.h"
 #include "vornedlg/datalog_device.h"
 #include "vornedlg/datalog_parse_worker.h"
+#include "vornedlg/device_link_watch.h"
 #include "vornedlg/device_verification.h"
 #include "vornedlg/download_control.h"
 #include "vornedlg/download_operation.h"
@@ -38,6 +39,8 @@ constexpr int kTextPowerOffDone = 588;
 constexpr int kTextOpenFailed = 661;
 constexpr int kTextPowerOffStarted = 662;
 constexpr int kTextPowerOffFailed = 663;
+constexpr int kTextDatalogIncomplete = 7801;
+constexpr int kTextBlocksRead = 7802;
 
 bool IsSessionDownloadCode(std::uint32_t code) {
   using namespace ViewCode;
@@ -252,12 +255,24 @@ void CVorneDlg::DownloadLogThread(std::stop_token stop, SelectedDevice device,
     std::shared_ptr<DeviceEntry> entry = linked->GetDeviceEntry();
     control->SetLinkInterrupt([entry] { entry->exitEvent.Set(); }, [entry] { entry->exitEvent.Reset(); });
   }
-  RunSessionDownload(stop, source, control, view);
+  std::optional<ParseHandover> handover;
+  {
+    // One operation on the links: once one is lost or silent, nothing more waits on it.
+    std::optional<DeviceLinkWatch> links;
+    if (models_ != nullptr) links.emplace(*models_, device);
+    handover = RunSessionDownload(stop, source, control, view, links ? &*links : nullptr);
+  }
   if (code == ViewCode::kMultiGas8 || (code == ViewCode::kMultiGas && IsDockedInstrument(device))) {
     OnUi([view] { view->EndDeviceAccess(); });
   }
   Product* linked = LinkedProduct(device);
   if (models_ != nullptr && linked != nullptr) models_->ClearThreadHandle(*linked);
+  if (!handover) return;
+  if (!workers_.Start([this, device, source, control, handover = *handover, view](std::stop_token parseStop) {
+        DatalogParseThread(parseStop, device, source, control, handover, view);
+      })) {
+    source->CloseLink();  // the window is closing
+  }
 }
 
 void CVorneDlg::NoDatalogNotice(const DatalogDownloadDevice& source) {
@@ -270,9 +285,20 @@ void CVorneDlg::NoDatalogNotice(const DatalogDownloadDevice& source) {
   }
 }
 
+void CVorneDlg::IncompleteDatalogNotice(int blocksRead, int blockCount) {
+  LOG(WARNING) << "datalog download incomplete: " << blocksRead << " of " << blockCount << " blocks read";
+  StopDownloadTimer();
+  OnUi([this, blocksRead, blockCount] {
+    SetStatusText(UiText(kTextDatalogIncomplete) + ' ' + UiText(kTextBlocksRead) + ' ' + QString::number(blocksRead) +
+                  '/' + QString::number(blockCount) + '.');
+  });
+}
+
 // The end message comes before a notice, so that the notice is the status text left standing.
-void CVorneDlg::RunSessionDownload(std::stop_token stop, const std::shared_ptr<DatalogDownloadDevice>& source,
-                                   const std::shared_ptr<DownloadControl>& control, DeviceView* view) {
+std::optional<ParseHandover> CVorneDlg::RunSessionDownload(std::stop_token stop,
+                                                           const std::shared_ptr<DatalogDownloadDevice>& source,
+                                                           const std::shared_ptr<DownloadControl>& control,
+                                                           DeviceView* view, DeviceLinkWatch* links) {
   DatalogDownloadDevice& device = *source;
   // Stop ends a wait on the instrument at once; the link is usable again before the instrument
   // is put back (running mode, relay) over it.
@@ -288,7 +314,7 @@ void CVorneDlg::RunSessionDownload(std::stop_token stop, const std::shared_ptr<D
   };
   if (!device.OpenLink()) {
     endWith(VorneMsg::kDownloadFailed);
-    return;
+    return std::nullopt;
   }
   if (!device.ReadLogCount()) {
     endWith(VorneMsg::kDownloadEnded);
@@ -296,12 +322,12 @@ void CVorneDlg::RunSessionDownload(std::stop_token stop, const std::shared_ptr<D
       SetStatusText(UiText(kTextCountFailed));
       prompt_->ShowMessage(this, UiText(kTextCountFailed), Prompt::Icon::kWarning, Prompt::Buttons::kOk);
     });
-    return;
+    return std::nullopt;
   }
   switch (device.ReadEvents()) {
     case DatalogDownloadDevice::Events::kFailed:
       endWith(VorneMsg::kDownloadFailed);
-      return;
+      return std::nullopt;
     case DatalogDownloadDevice::Events::kRead:
       OnUi([view] {
         view->RefreshEventsPage();
@@ -312,13 +338,13 @@ void CVorneDlg::RunSessionDownload(std::stop_token stop, const std::shared_ptr<D
   }
   if (!device.HasDatalog()) {
     endWith(VorneMsg::kDownloadEnded);
-    return;
+    return std::nullopt;
   }
   const int blocks = device.PrepareDatalog();
   if (blocks <= 0) {
     endWith(VorneMsg::kDownloadEnded);
     NoDatalogNotice(device);
-    return;
+    return std::nullopt;
   }
   DatalogParser parser(device.Tables());
   parser.SetGasLibrary(device.GasLibrary());
@@ -330,52 +356,66 @@ void CVorneDlg::RunSessionDownload(std::stop_token stop, const std::shared_ptr<D
     // Stop has ended the operation; only the link is left to this worker.
     OnUi([view] { view->RefreshDatalogPage(); });
     StopDownloadTimer();
-    finish();
-    device.CloseLink();
-    return;
+    control->DisarmInterrupt();
+    if (links != nullptr) links->Restart();
+    device.EndAfterStop();
+    return std::nullopt;
+  }
+  if (result.incomplete) {
+    OnUi([view] { view->RefreshDatalogPage(); });
+    endWith(VorneMsg::kDownloadFailed);
+    IncompleteDatalogNotice(result.blocksDecoded, blocks);
+    return std::nullopt;
   }
   if (!result.anyDecoded) {
     endWith(VorneMsg::kDownloadEnded);
     NoDatalogNotice(device);
-    return;
+    return std::nullopt;
   }
   OnUi([view] { view->RefreshDatalogPage(); });
   if (result.stopIndex < 0) {
     EndDownload(*control, VorneMsg::kDownloadEnded);
     finish();
-    return;
+    return std::nullopt;
   }
-  ParseHandover handover{result.stopIndex, result.savedGroup, device.GasLibrary()};
+  ParseHandover handover{result.stopIndex, result.savedGroup, device.GasLibrary(), blocks};
   OnUi([&] {
     stopIndex_ = handover.stopIndex;
     savedSessionGroup_ = handover.savedGroup;
   });
   Send(VorneMsg::kDownloadParsing);
   finish();
-  if (!workers_.Start([this, source, control, handover, view](std::stop_token parseStop) {
-        DatalogParseThread(parseStop, source, control, handover, view);
-      })) {
-    source->CloseLink();  // the window is closing
-  }
+  return handover;
 }
 
 // ---- the parse worker ----
 
-void CVorneDlg::DatalogParseThread(std::stop_token stop, std::shared_ptr<DatalogDownloadDevice> source,
+void CVorneDlg::DatalogParseThread(std::stop_token stop, SelectedDevice device,
+                                   std::shared_ptr<DatalogDownloadDevice> source,
                                    std::shared_ptr<DownloadControl> control, ParseHandover handover,
                                    DeviceView* view) {
+  // Until the end message is handled: the window's end step talks to the instrument too.
+  std::optional<DeviceLinkWatch> links;
+  if (models_ != nullptr) links.emplace(*models_, device);
   source->ResumeLink();
   control->ArmInterrupt();
   DatalogParser parser(source->Tables());
   // Sessions join the list and the page's tree together, on the user-interface thread.
   const SessionListThread onUi = [this](const std::function<void()>& change) { OnUi(change); };
-  const bool completed = ContinueSessionBlocks(
+  const ParseEnd end = ContinueSessionBlocks(
       *source, parser, handover, *control, stop, [view](int index) { view->FillDatalogTree(index); },
       kParseCancelWait, onUi);
   control->DisarmInterrupt();
-  source->CloseLink();
-  if (!completed) {
+  if (!end.completed) {
+    if (links) links->Restart();
+    source->EndAfterStop();
     StopDownloadTimer();  // Stop has already ended the operation
+    return;
+  }
+  source->CloseLink();
+  if (end.failedBlock >= 0) {
+    EndDownload(*control, VorneMsg::kDownloadFailed);
+    IncompleteDatalogNotice(handover.blockCount - 1 - end.failedBlock, handover.blockCount);
     return;
   }
   EndDownload(*control, VorneMsg::kDownloadEnded);

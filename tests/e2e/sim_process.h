@@ -60,6 +60,7 @@ class SimProcess {
 
   bool Running() const { return pid_ > 0 && std::filesystem::exists(link_); }
   const std::string& Link() const { return link_; }
+  const std::string& JournalPath() const { return journal_; }
 
   void Stop() {
     if (pid_ <= 0) return;

@@ -125,6 +125,19 @@ TEST(DroppedLinkWindowSim, ReadAndWriteSayTheLinkFailed) {
       EXPECT_TRUE(cut.Messages().contains(QString::fromStdString(writeLost)));
       EXPECT_LT(failed.ms, write.ms + kDropAllowanceMs);
     }
+    // A single-gas write cut at each of its replies: the check that the instrument is still
+    // there finds no answer, or the write says the link failed; never a station port's failure.
+    if (std::string(family.name) != "single gas") continue;
+    const std::string noAnswer = UiText(124).toStdString();
+    for (std::uint32_t reply = afterRead + 1; reply <= afterWrite; ++reply) {
+      SCOPED_TRACE("write cut at reply " + std::to_string(reply - afterRead) + " of " +
+                   std::to_string(afterWrite - afterRead));
+      Session cut(With(family.simArgs, reply));
+      ASSERT_TRUE(cut.Ready());
+      ASSERT_EQ(cut.Press(VorneCtrl::kRead).status, "Get configurations completed.");
+      const std::string status = cut.Press(VorneCtrl::kWrite).status;
+      EXPECT_TRUE(status == writeLost || status == noAnswer) << status;
+    }
   }
 }
 

@@ -63,9 +63,10 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // page's password refusal; 5300, the datalog page's summary that ended unexpectedly; 6200, a
   // certificate's printer that fails; 6300 and 6301, the summary's export message and log file
   // reads; 6700 to 6709, the docking-disk file messages; 6733 to 6738, the captions of the
-  // docking-box disk pages; 8101, the count of files a list or summary could not read; 8102 to
-  // 8105, the start-up question of a lost file password.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 661u);
+  // docking-box disk pages; 7801 to 7803, an incomplete datalog download and the question when
+  // the window is closed during one; 8101, the count of files a list or summary could not read;
+  // 8102 to 8105, the start-up question of a lost file password.
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 664u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {

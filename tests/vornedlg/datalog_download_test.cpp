@@ -52,6 +52,10 @@ class DatalogDownloadTest : public testing::Test {
   }
   bool Continue(FakeBlockServer& server, const SessionDownloadResult& result, std::vector<int>* filled = nullptr,
                 std::stop_token stop = {}) {
+    return ContinueEnd(server, result, filled, stop).completed;
+  }
+  ParseEnd ContinueEnd(FakeBlockServer& server, const SessionDownloadResult& result, std::vector<int>* filled = nullptr,
+                       std::stop_token stop = {}) {
     DatalogParser second(server.tables);
     return ContinueSessionBlocks(server, second, {result.stopIndex, result.savedGroup, server.GasLibrary()}, control,
                                  stop, [&](int index) { if (filled) filled->push_back(index); }, 1ms);
@@ -120,7 +124,9 @@ TEST_F(DatalogDownloadTest, TheOpenSessionSurvivesAHandOverAtTheOldestBlock) {
   EXPECT_EQ(filled, std::vector<int>{29});
 }
 
-TEST_F(DatalogDownloadTest, BadBlocksAreTriedThenSkipped) {
+// A block that fails every try ends the download: an older block read past the gap would join
+// sessions across it, and the list must not pass for the whole datalog. The newer sessions stay.
+TEST_F(DatalogDownloadTest, ABlockThatFailsEveryTryEndsTheDownloadIncomplete) {
   struct Case {
     const char* name;
     std::vector<std::uint8_t> block;
@@ -134,12 +140,30 @@ TEST_F(DatalogDownloadTest, BadBlocksAreTriedThenSkipped) {
     blocks[2] = c.block;
     FakeBlockServer server(blocks);
     const SessionDownloadResult result = Download(server, 5);
-    EXPECT_EQ(server.Requests(), (std::vector<int>{3, 2, 2, 2, 2, 2, 1, 0}));
-    EXPECT_EQ(result.stopIndex, -1);
-    EXPECT_EQ(server.sessions.size(), 3u);
+    EXPECT_EQ(server.Requests(), (std::vector<int>{3, 2, 2, 2, 2, 2})) << "no block after the failed one";
+    EXPECT_TRUE(result.incomplete);
+    EXPECT_EQ(result.blocksDecoded, 1);
+    EXPECT_EQ(server.sessions.size(), 1u) << "the newest session, read before the gap, stays";
   }
   FakeBlockServer empty(std::vector<std::vector<std::uint8_t>>(3));
-  EXPECT_FALSE(Download(empty, 1).anyDecoded);
+  const SessionDownloadResult none = Download(empty, 1);
+  EXPECT_FALSE(none.anyDecoded);
+  EXPECT_TRUE(none.incomplete) << "a link that never answered is no empty datalog";
+  EXPECT_EQ(none.blocksDecoded, 0);
+}
+
+// The parse worker ends the same way at a block it cannot read, keeping the open session.
+TEST_F(DatalogDownloadTest, TheParseWorkerEndsIncompleteAtABlockItCannotRead) {
+  auto blocks = DailyBlocks(40);
+  blocks[4].clear();
+  FakeBlockServer server(blocks);
+  const SessionDownloadResult result = Download(server);
+  ASSERT_EQ(result.stopIndex, 10);
+  const ParseEnd end = ContinueEnd(server, result);
+  EXPECT_TRUE(end.completed);
+  EXPECT_EQ(end.failedBlock, 4);
+  EXPECT_EQ(server.Requests().back(), 4) << "no block after the failed one";
+  EXPECT_EQ(server.sessions.size(), 35u) << "29 + blocks 10 to 5";
 }
 
 // A pause pressed while a request runs lets that request finish; the next one waits for Resume.

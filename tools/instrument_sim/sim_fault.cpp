@@ -12,7 +12,7 @@ struct FaultNameRow {
 constexpr FaultNameRow kFaultNames[] = {
     {"none", SimFault::kNone},          {"silence", SimFault::kSilence},
     {"crc", SimFault::kBadCrc},         {"short", SimFault::kShortReply},
-    {"drop", SimFault::kDropLink},
+    {"drop", SimFault::kDropLink},      {"mute", SimFault::kMute},
 };
 
 }  // namespace
@@ -44,6 +44,7 @@ SimFault FaultForPacket(const std::vector<SimFaultRule>& rules, std::uint32_t se
   SimFault every = SimFault::kNone;
   for (const auto& rule : rules) {
     if (rule.packet == sequence) return rule.fault;
+    if (rule.fault == SimFault::kMute && rule.packet < sequence) return SimFault::kMute;
     if (rule.packet == 0) every = rule.fault;
   }
   return every;

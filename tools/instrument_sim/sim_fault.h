@@ -12,16 +12,17 @@ enum class SimFault {
   kBadCrc,      // the last CRC byte is inverted: the caller's parse fails as damaged
   kShortReply,  // only the first half of the packet goes out: the caller sees an incomplete packet
   kDropLink,    // the pseudo-terminal is closed instead of answering: the link is gone
+  kMute,        // this packet and every later one are not sent: the instrument fell silent
 };
 
 // One --fault rule: a fault for the n-th reply packet (counted from 1 over the whole run), or
-// for every reply packet when packet is 0.
+// for every reply packet when packet is 0; "mute" holds from the n-th packet on.
 struct SimFaultRule {
   SimFault fault = SimFault::kNone;
   std::uint32_t packet = 0;
 };
 
-// "silence", "crc", "short" or "drop", optionally followed by "@n".
+// "silence", "crc", "short", "drop" or "mute", optionally followed by "@n".
 std::optional<SimFaultRule> ParseFaultRule(std::string_view text);
 
 // The fault for the packet with this sequence number (from 1); kNone when no rule applies.

@@ -589,6 +589,9 @@ void Simulator::SendPacket(const std::vector<std::uint8_t>& payload) {
     case SimFault::kSilence:
       journal_.Write("fault silence " + what);
       return;
+    case SimFault::kMute:
+      journal_.Write("fault mute " + what);
+      return;
     case SimFault::kBadCrc:
       packet.back() = static_cast<std::uint8_t>(~packet.back());
       journal_.Write("fault crc " + what);

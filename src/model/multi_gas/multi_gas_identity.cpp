@@ -112,14 +112,14 @@ bool MultiGas::ReadSensorModuleCount() { return RunList(kModuleCountList); }
 bool MultiGas::SelectSensorModule(std::uint16_t index) {
   if (index >= subDeviceCount_ || index > kMaxSelectableModule) return false;
   currentSubDevice_ = index;
-  // The relay may take a few tries to switch.
-  return ProbeLink([this] {
-    for (int attempt = 0; attempt < LinkRetryCount(); ++attempt) {
-      if (RunList(kRelayOnList)) return true;
-      Sleep(kRelayPause);
-    }
-    return false;
-  });
+  // The relay may refuse a few times before it switches. Within an operation a silence ends it
+  // (see LinkOperation): an instrument that does not answer is not asked again for each try,
+  // nor for each module.
+  for (int attempt = 0; attempt < LinkRetryCount() && !LinkLost(); ++attempt) {
+    if (RunList(kRelayOnList)) return true;
+    Sleep(kRelayPause);
+  }
+  return false;
 }
 
 std::uint8_t MultiGas::SetRelayOff() {

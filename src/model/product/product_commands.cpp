@@ -252,7 +252,10 @@ std::uint8_t Product::ExecuteCommandById(std::uint32_t uid) {
   std::uint8_t result = ExecuteCommand(uid, index);
   if (rules.byIdPause.count() > 0) Sleep(rules.byIdPause);
   for (int retry = 0; result != kProductOk && retry < rules.byIdRetries; ++retry) {
-    if (commandLinkFault_ == kProductSendFailed) break;  // the link is gone: no retry helps
+    // The link is gone, or silent within an operation: asking again would only wait out each
+    // try's limit on an instrument that is not there. A damaged reply is still asked again.
+    if (commandLinkFault_ == kProductSendFailed) break;
+    if (commandLinkFault_ == kProductRespTimeout && LinkFailedInOperation()) break;
     result = RetryCommand(uid, index, faultBefore);
     if (rules.byIdPause.count() > 0) Sleep(rules.byIdPause);
   }
@@ -267,8 +270,9 @@ std::uint8_t Product::ExecuteCommandSteps(std::vector<CommandStep> steps) {
     if (index < 0) return kProductCommandUndefined;
     const std::uint8_t faultBefore = linkFault_;
     std::uint8_t result = ExecuteCommand(step.uid, index);
-    if (result != kProductOk && rules.stepRetryPause.count() > 0 &&
-        commandLinkFault_ != kProductSendFailed) {
+    const bool silentInOperation = commandLinkFault_ == kProductRespTimeout && LinkFailedInOperation();
+    if (result != kProductOk && rules.stepRetryPause.count() > 0 && commandLinkFault_ != kProductSendFailed &&
+        !silentInOperation) {
       (void)Sleep(rules.stepRetryPause);
       result = RetryCommand(step.uid, index, faultBefore);
     }

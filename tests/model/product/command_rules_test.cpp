@@ -220,8 +220,10 @@ TEST_F(CommandRulesTest, LinkFailuresEndEveryList) {
   }
 }
 
-// The families that try a command again do so after silence or damage, not after a request
-// that could not be sent; an answered retry makes up for the failure before it.
+// The families that try a command again do so after damage, and after silence outside an
+// operation, not after a request that could not be sent; an answered retry makes up for the
+// failure before it. Within an operation a silence ends it at once: a silent instrument is not
+// asked again and again.
 TEST_F(CommandRulesTest, RetriesAfterLinkFailures) {
   for (const FamilyRow& row : Rows()) {
     SCOPED_TRACE(row.family);
@@ -230,10 +232,26 @@ TEST_F(CommandRulesTest, RetriesAfterLinkFailures) {
       RuleProduct p(row.rules);
       Prepare(p);
       const LinkOperation operation(p);
+      p.results[kBusy] = {kProductParseFailed, kProductOk};
+      EXPECT_EQ(p.ExecuteCommandById(kBusy), retries ? kProductOk : kProductSendOrRespFailed);
+      EXPECT_EQ(p.sends[kBusy], retries ? 2 : 1);
+      EXPECT_EQ(operation.Fault(), retries ? 0 : kProductParseFailed);
+    }
+    {
+      RuleProduct p(row.rules);
+      Prepare(p);
+      const LinkOperation operation(p);
+      p.results[kBusy] = {kProductRespTimeout, kProductOk};
+      EXPECT_EQ(p.ExecuteCommandById(kBusy), kProductSendOrRespFailed);
+      EXPECT_EQ(p.sends[kBusy], 1);
+      EXPECT_EQ(operation.Fault(), kProductRespTimeout);
+    }
+    {
+      RuleProduct p(row.rules);
+      Prepare(p);
       p.results[kBusy] = {kProductRespTimeout, kProductOk};
       EXPECT_EQ(p.ExecuteCommandById(kBusy), retries ? kProductOk : kProductSendOrRespFailed);
       EXPECT_EQ(p.sends[kBusy], retries ? 2 : 1);
-      EXPECT_EQ(operation.Fault(), retries ? 0 : kProductRespTimeout);
     }
     {
       RuleProduct p(row.rules);

@@ -1,0 +1,250 @@
+// Read and Download Log from the main window when the instrument is lost in the middle of them:
+// the simulator's link dropped, or the instrument falling silent. Nothing more is asked of an
+// instrument once it was lost, so the operation ends at once instead of waiting out every
+// retry. A download ends as failed with a status that says the datalog is incomplete and how
+// much was read, and the sessions read so far stay (fewer than the whole datalog).
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "e2e_ui/window_sim_rig.h"
+#include "support/fake_prompt.h"
+#include "model/diffusion/mul_diffu_gas.h"
+#include "model/pid/pid_gas.h"
+#include "model/product/product.h"
+#include "views/device_view.h"
+#include "vornedlg/ui_text.h"
+
+namespace {
+
+constexpr char kAccessCode[] = "QWERTYUI";
+constexpr int kTextIncomplete = 7801;
+constexpr int kTextBlocksRead = 7802;
+constexpr int kTextCloseDuringDownload = 7803;
+
+class PlainView : public DeviceView {
+ public:
+  using DeviceView::DeviceView;
+  void AttachProduct(Product* station, Product* device) override { product_ = device != nullptr ? device : station; }
+  Product* GetProduct() const override { return product_; }
+
+ private:
+  Product* product_ = nullptr;
+};
+
+struct Family {
+  const char* name;
+  std::vector<std::string> simArgs;
+};
+
+std::vector<Family> Families() {
+  const auto args = [](const char* family, const char* sn, const char* records, const char* sessions,
+                       const char* packet) {
+    return std::vector<std::string>{"--family",         family,   "--sn",         sn,    "--access-code", kAccessCode,
+                                    "--datalog-records", records, "--datalog-sessions", sessions, "--log-packet", packet};
+  };
+  return {
+      {"multi-gas", args("11", "MGSIM0000011", "6000", "40", "400")},
+      {"photo-ionisation", args("10", "PID000000001", "12000", "36", "512")},
+      {"formaldehyde", args("9", "HCSIM0000009", "6000", "40", "400")},
+      {"diffusion", args("22", "DIF000000022", "12000", "36", "512")},
+  };
+}
+
+// The photo-ionisation and diffusion models keep their sessions in lists of their own.
+std::size_t SessionCount(Product& product) {
+  if (auto* pid = dynamic_cast<PidGas*>(&product)) return pid->GetDatalogSessions().size();
+  if (auto* diffusion = dynamic_cast<MulDiffuGas*>(&product)) return diffusion->GetDatalogSessions().size();
+  return product.GetDatalogSessions().size();
+}
+
+// The journal's lines after the first fault: how many requests the program still sent.
+std::size_t RequestsAfterFault(const std::vector<std::string>& journal) {
+  std::size_t requests = 0;
+  bool faulted = false;
+  for (const std::string& line : journal) {
+    if (line.rfind("fault ", 0) == 0) faulted = true;
+    if (faulted && line.rfind("request ", 0) == 0) ++requests;
+  }
+  return requests;
+}
+
+// Follows the journal while an operation runs, for the time from the fault to the end.
+class FaultClock {
+ public:
+  explicit FaultClock(std::string path) : path_(std::move(path)) {}
+  void Poll() {
+    if (faulted_) return;
+    std::ifstream in(path_);
+    in.seekg(offset_);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (in.eof()) break;  // a line still being written
+      offset_ += static_cast<std::streamoff>(line.size() + 1);
+      if (line.rfind("fault ", 0) == 0) {
+        faulted_ = true;
+        clock_.start();
+        return;
+      }
+    }
+  }
+  qint64 SinceFaultMs() const { return faulted_ ? clock_.elapsed() : -1; }
+
+ private:
+  std::string path_;
+  std::streamoff offset_ = 0;
+  bool faulted_ = false;
+  QElapsedTimer clock_;
+};
+
+struct Outcome {
+  std::string status;
+  std::size_t sessions = 0;
+  std::uint32_t repliesBefore = 0;
+  std::uint32_t repliesAfter = 0;
+  std::size_t requestsAfterFault = 0;
+  qint64 faultToEndMs = -1;
+};
+
+// Search and select on a fresh window and simulator, Read first where asked, then press the
+// operation's button; replies and times are those of the operation.
+Outcome Operate(const Family& family, const std::vector<std::string>& faults, int button, bool readFirst) {
+  std::vector<std::string> args = family.simArgs;
+  args.insert(args.end(), faults.begin(), faults.end());
+  WindowSimRig rig(args, kAccessCode);
+  Outcome run;
+  EXPECT_TRUE(rig.Open([](ViewSlot, QWidget* parent) -> DeviceView* { return new PlainView(parent); }));
+  rig.LogDevices().SetSysParaFlagReader(
+      [](std::string_view name) { return name == "GX670IntraMode" || name == "GX920IntraMode"; });
+  rig.Prompt().AllowMessages();
+  if (!rig.Search() || rig.Window().RootItem()->childCount() != 1) {
+    ADD_FAILURE() << "the instrument was not found";
+    rig.CloseWindow();
+    return run;
+  }
+  rig.Select(rig.Window().RootItem()->child(0));
+  if (readFirst) {
+    EXPECT_EQ(rig.Press(VorneCtrl::kRead), "Get configurations completed.");
+  }
+  run.repliesBefore = rig.Sim().ReplyCount();
+  FaultClock clock(rig.Sim().JournalPath());
+  rig.Button(button)->setEnabled(true);
+  rig.Button(button)->click();
+  WaitFor([&] {
+    clock.Poll();
+    return rig.Window().Workers().Running() == 0 && BusyCounter().load() == 0;
+  }, 600000);
+  run.faultToEndMs = clock.SinceFaultMs();
+  run.status = rig.StatusText();
+  run.repliesAfter = rig.Sim().ReplyCount();
+  run.requestsAfterFault = RequestsAfterFault(rig.Sim().Journal());
+  if (auto* product = rig.FirstModel<Product>()) run.sessions = SessionCount(*product);
+  rig.CloseWindow();
+  EXPECT_EQ(BusyCounter().load(), 0) << "one end for the one start";
+  return run;
+}
+
+TEST(LostInstrumentWindowSim, AnIncompleteDatalogIsToldAndKeptAsPartial) {
+  App();
+  const ZoneGuard zone("UTC");
+  const std::string incomplete = UiText(kTextIncomplete).toStdString();
+  for (const Family& family : Families()) {
+    SCOPED_TRACE(family.name);
+    const Outcome whole = Operate(family, {}, VorneCtrl::kDownload, true);
+    ASSERT_EQ(whole.status, "Data download completed.");
+    ASSERT_GT(whole.sessions, 30u) << "the parse worker reads the older blocks";
+    const std::uint32_t replies = whole.repliesAfter - whole.repliesBefore;
+    // The link dropped while the download worker reads its blocks, and the instrument falling
+    // silent while the parse worker reads the older ones.
+    const struct {
+      const char* what;
+      std::string fault;
+    } faults[] = {
+        {"dropped at half", "drop@" + std::to_string(whole.repliesBefore + replies / 2)},
+        {"silent from seven eighths", "mute@" + std::to_string(whole.repliesBefore + replies * 7 / 8)},
+    };
+    for (const auto& fault : faults) {
+      SCOPED_TRACE(fault.what);
+      const Outcome cut = Operate(family, {"--fault", fault.fault}, VorneCtrl::kDownload, true);
+      EXPECT_EQ(cut.status.rfind(incomplete, 0), 0u) << cut.status;
+      EXPECT_NE(cut.status.find(UiText(kTextBlocksRead).toStdString()), std::string::npos) << cut.status;
+      EXPECT_GT(cut.sessions, 0u) << "what was read is kept";
+      EXPECT_LT(cut.sessions, whole.sessions) << "never shown as the whole datalog";
+      EXPECT_EQ(cut.requestsAfterFault, 0u) << "nothing more is asked of a lost instrument";
+      // A guard only: before, such a download went on for minutes.
+      EXPECT_GE(cut.faultToEndMs, 0);
+      EXPECT_LT(cut.faultToEndMs, 60000);
+      std::cout << "[ lost download ] " << family.name << ", " << fault.what << ": " << cut.faultToEndMs
+                << " ms from the fault to the end, " << cut.sessions << " of " << whole.sessions << " sessions\n";
+    }
+  }
+}
+
+// A Read cut by silence in its middle fails as a lost link at the first silent reply: the
+// multi-gas detector's sensor-module selection no longer asks a silent instrument again and again.
+TEST(LostInstrumentWindowSim, ASilentInstrumentEndsTheReadAtOnce) {
+  App();
+  const std::string readLost = UiText(1201).toStdString();
+  const Family families[] = {
+      {"multi-gas", {"--family", "11", "--sn", "MGSIM0000011", "--access-code", kAccessCode}},
+      {"photo-ionisation", {"--family", "10", "--sn", "PID000000001", "--access-code", kAccessCode}},
+      {"formaldehyde", {"--family", "9", "--sn", "HCSIM0000009", "--access-code", kAccessCode}},
+      {"diffusion", {"--family", "22", "--sn", "DIF000000022", "--access-code", kAccessCode}},
+      {"single gas", {"--family", "1", "--sn", "SGSIM0000042", "--access-code", kAccessCode}},
+      {"station", {"--family", "5", "--sn", "STN000000005"}},
+  };
+  for (const Family& family : families) {
+    SCOPED_TRACE(family.name);
+    const Outcome whole = Operate(family, {}, VorneCtrl::kRead, false);
+    ASSERT_EQ(whole.status, "Get configurations completed.");
+    const std::uint32_t replies = whole.repliesAfter - whole.repliesBefore;
+    const Outcome cut = Operate(family, {"--fault", "mute@" + std::to_string(whole.repliesBefore + replies / 2)},
+                            VorneCtrl::kRead, false);
+    EXPECT_EQ(cut.status, readLost);
+    EXPECT_EQ(cut.requestsAfterFault, 0u) << "nothing more is asked of a silent instrument";
+    EXPECT_GE(cut.faultToEndMs, 0);
+    EXPECT_LT(cut.faultToEndMs, 60000);  // a guard only: before, such a Read went on for minutes
+    std::cout << "[ silent read ] " << family.name << ": " << cut.faultToEndMs << " ms from the fault to the end\n";
+  }
+}
+
+// Closing the window while a download runs asks first. No keeps downloading; Yes stops the
+// download and keeps the sessions read on the page, and the detector is put back (download
+// mode left, encrypted transfer off) before the link closes. Closing again then closes.
+TEST(LostInstrumentWindowSim, ClosingDuringADownloadAsksAndStopsCleanly) {
+  App();
+  const ZoneGuard zone("UTC");
+  const Family family = Families().front();  // multi-gas, 40 sessions
+  WindowSimRig rig(family.simArgs, kAccessCode);
+  ASSERT_TRUE(rig.Open([](ViewSlot, QWidget* parent) -> DeviceView* { return new PlainView(parent); }));
+  ASSERT_TRUE(rig.Search());
+  ASSERT_EQ(rig.Window().RootItem()->childCount(), 1);
+  rig.Select(rig.Window().RootItem()->child(0));
+  auto* gas = rig.FirstModel<Product>();
+  ASSERT_NE(gas, nullptr);
+  rig.Button(VorneCtrl::kDownload)->click();
+  ASSERT_TRUE(WaitFor([&] { return SessionCount(*gas) >= 3; }, 120000));
+  const QString question = UiText(kTextCloseDuringDownload);
+
+  rig.Prompt().ExpectMessage(Prompt::Answer::kNo, question);
+  rig.Window().close();
+  EXPECT_TRUE(rig.Prompt().Done());
+  EXPECT_GT(BusyCounter().load(), 0) << "the download goes on";
+
+  rig.Prompt().ExpectMessage(Prompt::Answer::kYes, question);
+  rig.Window().close();
+  EXPECT_TRUE(rig.Prompt().Done());
+  ASSERT_TRUE(WaitFor([&] { return rig.Window().Workers().Running() == 0 && BusyCounter().load() == 0; }, 120000));
+  const std::size_t kept = SessionCount(*gas);
+  EXPECT_GT(kept, 0u) << "what was read stays";
+  EXPECT_LT(kept, 40u);
+  rig.CloseWindow();
+  EXPECT_EQ(BusyCounter().load(), 0);
+}
+
+}  // namespace
