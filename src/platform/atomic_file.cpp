@@ -1,18 +1,45 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 #include "platform/regular_file.h"
 
 namespace {
+
+constexpr std::string_view kTemporaryMark = ".dorod-";
+constexpr std::size_t kRandomLength = 6;  // mkstemp's characters
+
+// ".<name>.dorod-<pid>-" before mkstemp's six characters.
+std::string TemporaryPrefix(const std::filesystem::path& target) {
+  return "." + target.filename().string() + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-";
+}
+
+// The writing process of a temporary this program names, when the name is one.
+std::optional<pid_t> TemporaryWriter(std::string_view name) {
+  if (name.size() < 2 + kTemporaryMark.size() + 2 + kRandomLength || name.front() != '.') return std::nullopt;
+  const std::string_view head = name.substr(0, name.size() - kRandomLength - 1);  // up to "<pid>"
+  if (name[name.size() - kRandomLength - 1] != '-') return std::nullopt;
+  const std::size_t mark = head.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark == 0) return std::nullopt;
+  const std::string_view digits = head.substr(mark + kTemporaryMark.size());
+  pid_t pid = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  if (ec != std::errc{} || end != digits.data() + digits.size() || pid <= 0) return std::nullopt;
+  return pid;
+}
+
+bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 void SetError(std::string* error, const std::string& what) {
   if (error) *error = what + ": " + std::strerror(errno);
@@ -45,8 +72,8 @@ void SyncFolder(const std::filesystem::path& folder) {
 // Pieces are gathered up to this size before they go to the file.
 constexpr std::size_t kWriteBufferSize = 64 * 1024;
 
-AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, unsigned mode)
-    : target_(std::move(target)), mode_(mode) {}
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, unsigned mode, std::filesystem::path tempFolder)
+    : target_(std::move(target)), mode_(mode), tempFolder_(std::move(tempFolder)) {}
 
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
@@ -64,9 +91,10 @@ void AtomicFileWriter::Discard() {
 
 bool AtomicFileWriter::Open() {
   if (failed_ || fd_ >= 0) return false;
-  const std::filesystem::path folder =
-      target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
-  temp_ = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+  const std::filesystem::path folder = !tempFolder_.empty()       ? tempFolder_
+                                       : target_.has_parent_path() ? target_.parent_path()
+                                                                   : std::filesystem::path(".");
+  temp_ = (folder / (TemporaryPrefix(target_) + "XXXXXX")).string();
   fd_ = ::mkstemp(temp_.data());
   if (fd_ < 0) {
     temp_.clear();
@@ -135,6 +163,17 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::span<const st
   return done;
 }
 
+bool WriteFileAtomicallyVia(const std::filesystem::path& target, const std::filesystem::path& tempFolder,
+                            std::span<const std::uint8_t> bytes, std::string* error) {
+  AtomicFileWriter writer(target, 0644, tempFolder);
+  const bool done =
+      writer.Open() &&
+      writer.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) &&
+      writer.Commit();
+  if (!done && error) *error = writer.Error();
+  return done;
+}
+
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view text,
                          std::string* error, unsigned mode) {
   return WriteFileAtomically(
@@ -162,16 +201,34 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::uin
 int RemoveStaleTemporaries(const std::filesystem::path& target) {
   const std::filesystem::path folder =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  // The names AtomicFileWriter::Open gives: "." + name + "." + six mkstemp characters.
+  // The names AtomicFileWriter::Open gives, "." + name + ".dorod-<pid>-" + six mkstemp
+  // characters, and those of earlier versions, "." + name + "." + six characters.
   const std::string prefix = "." + target.filename().string() + ".";
+  const std::string marked = "." + target.filename().string() + std::string(kTemporaryMark);
   int removed = 0;
   std::error_code ec;
   std::filesystem::directory_iterator entries(folder, ec);
   if (ec) return 0;
   for (const auto& entry : entries) {
     const std::string name = entry.path().filename().string();
-    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    const bool earlier = name.size() == prefix.size() + kRandomLength && name.starts_with(prefix);
+    const bool ours = name.starts_with(marked) && TemporaryWriter(name).has_value();
+    if (!earlier && !ours) continue;
     if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
+    if (std::filesystem::remove(entry.path(), ec)) ++removed;
+  }
+  return removed;
+}
+
+int RemoveAbandonedTemporaries(const std::filesystem::path& folder) {
+  int removed = 0;
+  std::error_code ec;
+  std::filesystem::directory_iterator entries(folder, ec);
+  if (ec) return 0;
+  for (const auto& entry : entries) {
+    const auto writer = TemporaryWriter(entry.path().filename().string());
+    if (!writer || *writer == ::getpid() || !ProcessGone(*writer)) continue;
+    if (entry.is_symlink(ec) || !entry.is_regular_file(ec)) continue;
     if (std::filesystem::remove(entry.path(), ec)) ++removed;
   }
   return removed;

@@ -9,6 +9,8 @@
 // Replaces a file in one step: the bytes go to a temporary file beside the target, are flushed
 // to disk, and the temporary file is renamed over the target. A crash or a failed write leaves
 // the old file as it was. `mode` is applied to the new file (0600 for files holding secrets).
+// A temporary is named ".<target name>.dorod-<process id>-XXXXXX", so that one a killed
+// process left can be found again (RemoveAbandonedTemporaries).
 [[nodiscard]] bool WriteFileAtomically(const std::filesystem::path& target,
                                        std::span<const std::uint8_t> bytes,
                                        std::string* error = nullptr, unsigned mode = 0644);
@@ -16,18 +18,28 @@
 [[nodiscard]] bool WriteFileAtomically(const std::filesystem::path& target, std::string_view text,
                                        std::string* error = nullptr, unsigned mode = 0644);
 
+// The same with the temporary file made in tempFolder (on the target's file system).
+[[nodiscard]] bool WriteFileAtomicallyVia(const std::filesystem::path& target, const std::filesystem::path& tempFolder,
+                                          std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+
 // The same for a file written piece by piece: Open makes the temporary file, Write appends (in
 // buffered pieces), Commit flushes and renames. Destroyed without a successful Commit, the
 // temporary file is removed and the target stays as it was. The first failure sticks: later
 // calls do nothing and return false.
 class AtomicFileWriter {
  public:
-  explicit AtomicFileWriter(std::filesystem::path target, unsigned mode = 0644);
+  // tempFolder: where the temporary file is made when not beside the target; it must be on the
+  // target's file system (a docking disk's folder must hold only the files the box takes).
+  explicit AtomicFileWriter(std::filesystem::path target, unsigned mode = 0644,
+                            std::filesystem::path tempFolder = {});
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
   [[nodiscard]] bool Open();
+  // After Open: the temporary file, for a writer that takes a file name (a printer). What it
+  // wrote there is flushed and renamed into place by Commit.
+  const std::string& TemporaryPath() const { return temp_; }
   [[nodiscard]] bool Write(std::string_view bytes);
   [[nodiscard]] bool Commit();
   // Why the first failure happened (empty while none did).
@@ -40,6 +52,7 @@ class AtomicFileWriter {
 
   std::filesystem::path target_;
   unsigned mode_;
+  std::filesystem::path tempFolder_;
   std::string temp_;
   int fd_ = -1;
   std::string buffer_;
@@ -55,6 +68,10 @@ class AtomicFileWriter {
 // beside it. Call it only while no write of the target can be running (under its
 // CrossProcessLock). Returns how many were removed.
 int RemoveStaleTemporaries(const std::filesystem::path& target);
+
+// Removes the temporary files of any target in the folder (not below it) whose writing process
+// is gone: what a crash or a kill left. Those of running processes stay. Returns how many.
+int RemoveAbandonedTemporaries(const std::filesystem::path& folder);
 
 // Keeps an unreadable file aside as "<file>.bad.1", ".bad.2", ..., never overwriting an earlier
 // copy: moved when `move`, else copied (the file stays in place). Returns the new name, or an

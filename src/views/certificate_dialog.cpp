@@ -15,11 +15,16 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <glog/logging.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 
 #include "report/certificate_text_ids.h"
 #include "controls/edit_list_ctrl.h"
 #include "controls/grid_list_ctrl_ex.h"
+#include "platform/atomic_file.h"
 #include "platform/legacy_code_page.h"
 #include "protocol/check_valid.h"
 #include "utils/kivrel/settings_store.h"
@@ -400,13 +405,21 @@ void CCertificateDialog::OnPrintCertificate() {
   // One A4 portrait page, whatever the print dialog left.
   printer.setPageSize(QPageSize(QPageSize::A4));
   printer.setPageOrientation(QPageLayout::Portrait);
+  // A file is printed beside its target and takes its place only once complete: an earlier
+  // certificate of that name is never left half overwritten.
+  std::optional<AtomicFileWriter> file;
+  if (!printer.outputFileName().isEmpty()) {
+    file.emplace(std::filesystem::path(printer.outputFileName().toStdString()));
+    if (file->Open()) printer.setOutputFileName(QString::fromStdString(file->TemporaryPath()));
+  }
   QPainter painter;
-  bool printed = painter.begin(&printer);
+  bool printed = (!file || !file->TemporaryPath().empty()) && painter.begin(&printer);
   if (printed) {
     CertificatePage::Draw(painter, PageData(), printer.logicalDpiX(), printer.logicalDpiY());
-    printed = painter.end() && printer.printerState() != QPrinter::Error;
+    printed = painter.end() && printer.printerState() != QPrinter::Error && (!file || file->Commit());
   }
   if (!printed) {
+    if (file && !file->Error().empty()) LOG(WARNING) << "certificate not printed: " << file->Error();
     prompt_->ShowMessage(this, UiText(kPrinterFailed), Prompt::Icon::kNone, Prompt::Buttons::kOk);
     return;
   }

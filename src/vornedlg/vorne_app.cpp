@@ -12,6 +12,7 @@
 #include "utils/kivrel/kvcommon.h"
 #include "utils/kivrel/log_setup.h"
 #include "utils/kivrel/settings_store.h"
+#include "utils/kivrel/temporary_sweep.h"
 #include "version.h"
 #include "views/dlg_user.h"
 #include "views/user_dialog.h"
@@ -49,6 +50,7 @@ int CVorneApp::InitInstance() {
   auto logSetup = std::make_unique<LogSetup>(kRegistryKey);
   // The language is taken from the locale when the texts are first used.
   GetCommonUtils();
+  (void)RemoveAbandonedProgramTemporaries(GetSettingsStore());
   int result = 0;
   {
     QtPrompt prompt;

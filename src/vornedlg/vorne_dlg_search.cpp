@@ -10,6 +10,7 @@
 #include "model/product/device_record.h"
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/kvcommon.h"
+#include "utils/kivrel/temporary_sweep.h"
 #include "utils/tool/common_com.h"
 #include "views/device_view.h"
 #include "vornedlg/device_search.h"
@@ -188,6 +189,7 @@ QString CVorneDlg::GetDriveLabel(char drive) const {
 std::intptr_t CVorneDlg::OnUDiskFound(std::intptr_t lParam) {
   const auto* disk = reinterpret_cast<const UDiskInfo*>(lParam);
   if (disk == nullptr || disk->IsMissing()) return 0;
+  (void)RemoveAbandonedDiskTemporaries(disk->drive);
   if (root_ == nullptr) ResetTree();
   const char drive = search_->Devices().AssignDriveLetter(disk->drive);
   if (drive == 0) {

@@ -262,6 +262,31 @@ TEST(AtomicFile, StaleTemporariesAreRemovedAndOthersKept) {
   for (const char* name : kept) EXPECT_TRUE(fs::exists(dir.path() / name)) << name;
 }
 
+// A temporary file is named after its writer, so that one a killed writer left is found again in
+// its folder whatever file it was for; a running writer's stays.
+TEST(AtomicFile, AbandonedTemporariesOfAnyTargetAreRemoved) {
+  TempDir dir;
+  AtomicFileWriter running(dir.path() / "export.csv");
+  ASSERT_TRUE(running.Open());
+  const std::string temp = fs::path(running.TemporaryPath()).filename();
+  EXPECT_TRUE(temp.starts_with(".export.csv.dorod-" + std::to_string(::getpid()) + "-")) << temp;
+  // A writer that is gone: a child that has exited.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string gone = std::to_string(child);
+  const char* kept[] = {"export.csv", ".notes.txt.a1B2c3", ".x.csv.dorod-12ab-a1B2c3", "a.dorod-1-a1B2c3"};
+  for (const char* name : kept) std::ofstream(dir.path() / name) << "keep";
+  const std::string abandoned[] = {".Template.kvt.dorod-" + gone + "-a1B2c3", ".data.csv.dorod-" + gone + "-Zz9Yy8"};
+  for (const auto& name : abandoned) std::ofstream(dir.path() / name) << "partial";
+  EXPECT_EQ(RemoveAbandonedTemporaries(dir.path()), 2);
+  for (const auto& name : abandoned) EXPECT_FALSE(fs::exists(dir.path() / name)) << name;
+  for (const char* name : kept) EXPECT_TRUE(fs::exists(dir.path() / name)) << name;
+  EXPECT_TRUE(fs::exists(running.TemporaryPath())) << "a running writer's temporary stays";
+  ASSERT_TRUE(running.Write("a,b\n") && running.Commit());
+}
+
 TEST(AppRegistry, ConcurrentSettersLoseNothing) {
   TempDir dir;
   const auto file = dir.path() / "r.ini";

@@ -16,6 +16,7 @@
 #include "support/temp_dir.h"
 #include "utils/kivrel/file_password.h"
 #include "utils/kivrel/settings_store.h"
+#include "utils/kivrel/temporary_sweep.h"
 
 namespace {
 
@@ -577,6 +578,34 @@ TEST_F(SettingsStoreTest, ConcurrentSettersLoseNothing) {
     EXPECT_EQ(family, kRounds);
   }
   EXPECT_EQ(reopened->DorodList().size(), 30u + kThreads);
+}
+
+// At start, the temporaries a killed write left are removed from the settings folder, the data
+// folders and the folders the settings remember (a template folder, an export's file), whatever
+// file they were for; other files stay.
+TEST_F(SettingsStoreTest, StartRemovesAbandonedTemporariesFromEveryFolderWritten) {
+  auto store = Open();
+  const fs::path exports = dir_.path() / "exports";
+  const fs::path templates = dir_.path() / "my templates";
+  fs::create_directories(exports);
+  fs::create_directories(templates);
+  ASSERT_TRUE(store->SetRealTimeFilePath((exports / "readings.csv").string()));
+  ASSERT_TRUE(store->SetTemplateFolder(templates.string() + "/"));
+  const pid_t child = ::fork();  // a writer that is gone
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string name = ".x.dorod-" + std::to_string(child) + "-a1B2c3";
+  const fs::path data = dir_.path() / "data" / "KivrelDorod";
+  const fs::path abandoned[] = {folder_ / name, data / "Datalog" / name, exports / name, templates / name};
+  for (const fs::path& path : abandoned) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "partial";
+  }
+  std::ofstream(exports / "readings.csv") << "kept";
+  EXPECT_EQ(RemoveAbandonedProgramTemporaries(*store), 4);
+  for (const fs::path& path : abandoned) EXPECT_FALSE(fs::exists(path)) << path;
+  EXPECT_TRUE(fs::exists(exports / "readings.csv"));
 }
 
 }  // namespace

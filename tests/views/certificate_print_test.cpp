@@ -9,7 +9,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -278,6 +282,36 @@ TEST_F(CertificatePrintTest, StationReportToPdf) {
   const double xPoints = std::stod(bbox.substr(xMin + 6));
   EXPECT_NEAR(xPoints * 25.4 / 72, 65, 1.0);
   RunCommand("pdftoppm -r 254 -png -singlefile '" + pdf + "' '" + (TestOutputDir() / "certificate_kind1_page").string() + "'");
+}
+
+// A certificate printed over an earlier one replaces it whole: the earlier file is never
+// truncated and rewritten in place (a program killed meanwhile left an empty file), and no
+// temporary file stays beside the new one.
+TEST_F(CertificatePrintTest, APrintReplacesAnEarlierCertificateOnlyOnceComplete) {
+  const std::filesystem::path pdf = folder.path() / "kind1.pdf";
+  const std::string earlier = "%PDF-1.4 the earlier certificate";
+  std::ofstream(pdf, std::ios::binary) << earlier;
+  // The earlier file as a reader that has it open still sees it.
+  const int held = ::open(pdf.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  CDlgCertificates dialog(1, Fixture("kind1_bump.txt"), &prompt);
+  dialog.show();
+  WaitForQueuedCalls();
+  prompt.ExpectPrint(QString::fromStdString(pdf.string()));
+  Print(dialog);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  std::string seen(earlier.size() + 16, '\0');
+  const ssize_t n = ::pread(held, seen.data(), seen.size(), 0);
+  ::close(held);
+  seen.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  EXPECT_EQ(seen, earlier) << "the earlier certificate was written over in place";
+  int exitCode = 0;
+  const std::string text = RunCommand("pdftotext -layout '" + pdf.string() + "' -", &exitCode);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_NE(text.find("CERTIFICATE OF MONITOR BUMP TEST"), std::string::npos) << text;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"kind1.pdf"});
 }
 
 TEST_F(CertificatePrintTest, CancelledPrintDialogSavesNothing) {

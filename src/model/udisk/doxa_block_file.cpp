@@ -106,8 +106,10 @@ bool AppendPart(DoxaBlockImage& image, std::uint32_t blocks, int part, Bytes& ou
   return true;
 }
 
-Result WriteWhole(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                  std::uint32_t productId) {
+// The box takes the one file it finds in a folder: a file for the box is made as a temporary in
+// the disk's root (tempFolder), never beside it, and renamed into place once complete.
+Result WriteWhole(const std::filesystem::path& tempFolder, const std::filesystem::path& path,
+                  std::span<const std::uint8_t> bytes, std::uint32_t productId) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) {
@@ -116,7 +118,7 @@ Result WriteWhole(const std::filesystem::path& path, std::span<const std::uint8_
                 productId);
   }
   std::string error;
-  if (!WriteFileAtomically(path, bytes, &error)) {
+  if (!WriteFileAtomicallyVia(path, tempFolder, bytes, &error)) {
     return Fail(Status::kWriteFailed, "cannot write " + path.string() + ": " + error, productId);
   }
   return {Status::kOk, {}, productId};
@@ -235,7 +237,7 @@ Result WriteConfig(const UDiskInfo& disk, Config& config, std::uint32_t productI
   if (!AppendPart(config, config.GetBlockCount(0), 0, bytes, why)) {
     return Fail(Status::kWriteFailed, why, productId);
   }
-  return WriteWhole(ConfigPath(disk, config), bytes, productId);
+  return WriteWhole(disk.drive, ConfigPath(disk, config), bytes, productId);
 }
 
 template <class Config>
@@ -279,7 +281,7 @@ Result WriteFirmware(const UDiskInfo& disk, Config& config, std::span<const Firm
     }
   }
   const std::filesystem::path path = FirmwareFolder(disk, config) / fileName;
-  Result written = WriteWhole(path, bytes, productId);
+  Result written = WriteWhole(disk.drive, path, bytes, productId);
   if (written.ok()) RemoveOtherFiles(path);
   return written;
 }
@@ -409,7 +411,7 @@ Result ExpandFileTo(const std::filesystem::path& source, DoxaBlockImage& config,
   }
   if (!expanded.ok()) return expanded;
   const auto plain = std::span<const std::uint8_t>(config.GetData()).first(config.GetImageLength());
-  return WriteWhole(output, plain, expanded.productId);
+  return WriteWhole({}, output, plain, expanded.productId);
 }
 
 }  // namespace doxa_block_file

@@ -5,6 +5,8 @@
 #include "model/udisk/doxa_block_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -363,6 +365,34 @@ TEST_F(DoxaDisk, firmwareFile_replacesTheFolderOnlyWhenWritten) {
     left.push_back(entry.path().filename().string());
   }
   EXPECT_EQ(left, std::vector<std::string>{"KFW0200.BIN"});
+}
+
+// The box takes the one file it finds in its folder: no temporary file is ever made there, not
+// even for the moment of the write (a write killed then left it for the box to find).
+TEST_F(DoxaDisk, firmwareFile_neverHasATemporaryBesideIt) {
+  const auto folder = dir_.path() / "FIRMWARE" / "DOXA";
+  WriteFile(folder / "KFW0100.BIN", Bytes{1, 2, 3});
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  CCfgDoxa doxa;
+  const Bytes image = Firmware(3000, 3);
+  const dbf::FirmwareImage one[] = {{image, 3000}};
+  ASSERT_TRUE(dbf::WriteFirmwareFile(disk_, doxa, one, "KFW0200.BIN").ok());
+  std::vector<std::string> appeared;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+    for (char* at = events; at < events + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      appeared.emplace_back(event->len > 0 ? event->name : "");
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(watch);
+  EXPECT_EQ(appeared, std::vector<std::string>{"KFW0200.BIN"});
+  std::vector<std::string> root;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) root.push_back(entry.path().filename());
+  EXPECT_EQ(root, std::vector<std::string>{"FIRMWARE"}) << "nor is one left elsewhere on the disk";
 }
 
 TEST_F(DoxaDisk, expandFileTo_writesThePlainImageOfItsFamilyOnly) {
