@@ -1,7 +1,9 @@
 #include "database/user_db_connection.h"
 
 #include <glog/logging.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -41,6 +43,8 @@ UserDbConnection::~UserDbConnection() {
 bool UserDbConnection::Open() {
   std::lock_guard lock(mutex_);
   if (db_ != nullptr) return true;
+  // The users' names and ids are the user's alone; SQLite gives its journals the file's mode.
+  if (const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(file_.c_str(), &db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,

@@ -339,6 +339,11 @@ TEST_F(BrokenUserDbTest, AMissingFileIsCreatedInTheDataRoot) {
   SqliteUserTable table;
   ASSERT_TRUE(table.Insert(Rec("1", "A")));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "KivrelDorod" / UserDbConnection::kFileName));
+  // The users' names and ids are the user's alone.
+  using std::filesystem::perms;
+  const auto mode = [](const std::filesystem::path& path) { return std::filesystem::status(path).permissions() & perms::all; };
+  EXPECT_EQ(mode(dir.path() / "KivrelDorod" / UserDbConnection::kFileName), perms::owner_read | perms::owner_write);
+  EXPECT_EQ(mode(dir.path() / "KivrelDorod"), perms::owner_all);
   EXPECT_TRUE(sink.Infos().empty());
   auto factory = MakeUserTableFactory();
   auto made = factory();

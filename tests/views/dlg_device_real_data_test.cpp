@@ -256,6 +256,11 @@ TEST_F(RealDataTest, RecordFileIsAppendedInTheOrderOfStartsAndReadings) {
   std::filesystem::remove(page->GetRecordPath());
   page->ClickStartButton();
   EXPECT_EQ(Record(), "KORA \tSN: KR0042\r\nPC Time,CO,,H2S,,SO2,,Device Time\r\n");
+  // The record names the instrument's user: the user's alone, in a folder of the user's alone.
+  using std::filesystem::perms;
+  EXPECT_EQ(std::filesystem::status(page->GetRecordPath()).permissions() & perms::all,
+            perms::owner_read | perms::owner_write);
+  EXPECT_EQ(std::filesystem::status(GetCommonUtils().RealtimeFolder()).permissions() & perms::all, perms::owner_all);
   page->ClickStartButton();
 
   // Browse while stopped: nothing written until the next Start, which adds no product line.

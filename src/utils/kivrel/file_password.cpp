@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/app_registry.h"
+#include "platform/secret_memory.h"
 #include "utils/kivrel/kvcrypt.h"
 #include "utils/kivrel/settings_store.h"
 
@@ -113,12 +114,13 @@ bool StartAnew(AppRegistry& registry) {
 
 bool ApplyTo(FileCipher& cipher) {
   AppRegistry registry;
-  const auto password = LoadOrCreate(registry);
+  auto password = LoadOrCreate(registry);
   if (!password) {
     cipher.ClearPassword();
     return false;
   }
   cipher.SetPassword(*password);
+  WipeSecret(*password);  // the cipher holds its own copy
   return true;
 }
 

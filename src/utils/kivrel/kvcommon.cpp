@@ -37,6 +37,15 @@ std::filesystem::path DataFolder(const char* name) {
   return folder;
 }
 
+// A folder of files with the instruments' users' names and ids: the user's alone.
+std::filesystem::path PrivateDataFolder(const char* name) {
+  std::filesystem::path folder = DataFolder(name);
+  std::error_code ec;
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
+  if (ec) LOG(WARNING) << "cannot make " << folder << " private: " << ec.message();
+  return folder;
+}
+
 bool MatchesInLegacyCodePage(std::string_view text, const std::regex& pattern) {
   const std::string legacy = LegacyCodePage::Configured().FromUtf8(text);
   return std::regex_match(legacy, pattern);
@@ -125,11 +134,11 @@ std::size_t CommonUtils::CountDecimals(std::string_view text) const {
 
 // --- Folders ---
 
-std::filesystem::path CommonUtils::InstallRoot() const { return DataFolder(nullptr); }
+std::filesystem::path CommonUtils::InstallRoot() const { return PrivateDataFolder(nullptr); }
 std::filesystem::path CommonUtils::DatalogFolder() const { return DataFolder("Datalog"); }
 std::filesystem::path CommonUtils::EventFolder() const { return DataFolder("Event"); }
 std::filesystem::path CommonUtils::FirmwareFolder() const { return DataFolder("Firmware"); }
-std::filesystem::path CommonUtils::RealtimeFolder() const { return DataFolder("Realtime"); }
+std::filesystem::path CommonUtils::RealtimeFolder() const { return PrivateDataFolder("Realtime"); }
 std::filesystem::path CommonUtils::SamplingRecordFolder() const {
   return DataFolder("SamplingRecord");
 }
@@ -171,7 +180,8 @@ bool CommonUtils::IsGx800T1FolderName(std::string_view name) const {
 // --- Files ---
 
 void CommonUtils::CreateEmptyFile(const std::filesystem::path& path) const {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  // Readable by the user alone: the live readings' records name the instruments' users.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     if (errno != EEXIST) LOG(WARNING) << "cannot create " << path << ": " << std::strerror(errno);
     return;

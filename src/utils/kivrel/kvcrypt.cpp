@@ -14,6 +14,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
+#include "platform/secret_memory.h"
 #include "platform/utf16_text.h"
 #include "utils/kivrel/error_sink.h"
 
@@ -95,11 +96,13 @@ std::uint32_t Errno() { return static_cast<std::uint32_t>(errno); }
 
 void FileCipher::SetPassword(std::string_view utf8Password) {
   std::lock_guard lock(mutex_);
+  if (password_) WipeSecret(*password_);
   password_ = Utf8ToUtf16(utf8Password);
 }
 
 void FileCipher::ClearPassword() {
   std::lock_guard lock(mutex_);
+  if (password_) WipeSecret(*password_);
   password_.reset();
 }
 
@@ -115,15 +118,18 @@ FileCipher::Key FileCipher::DeriveKey(std::u16string_view password) {
     bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
     bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
   }
-  bytes.resize(password.size());  // the first L bytes of 2L
   std::uint8_t digest[EVP_MAX_MD_SIZE];
   unsigned int digestLength = 0;
   Key key{};
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &digestLength, EVP_sha256(), nullptr) != 1) {
+  // The first L bytes of 2L.
+  const bool digested = EVP_Digest(bytes.data(), password.size(), digest, &digestLength, EVP_sha256(), nullptr) == 1;
+  WipeSecret(bytes);
+  if (!digested) {
     LOG(WARNING) << "file cipher: SHA-256 failed";
     return key;
   }
   std::memcpy(key.data(), digest, key.size());
+  WipeSecret(digest);
   return key;
 }
 
@@ -138,7 +144,9 @@ std::optional<FileCipher::Key> FileCipher::CurrentKey() const {
     Report(kSetupFailed, 0);
     return std::nullopt;
   }
-  return DeriveKey(password);
+  const Key key = DeriveKey(password);
+  WipeSecret(password);
+  return key;
 }
 
 bool FileCipher::EncryptBuffer(std::span<const std::uint8_t> plain,
