@@ -52,10 +52,22 @@ void EventGridModel::SetDateLocale(std::string localeName) {
   if (shown_ > 0) emit dataChanged(index(0, kDate), index(rowCount() - 1, kDate));
 }
 
-void EventGridModel::Append(EventGridRecord record) { records_.push_back(std::move(record)); }
+void EventGridModel::Reserve(std::size_t rows) { rows_.reserve(rows); }
+
+void EventGridModel::Append(const EventGridRecord& record) {
+  rows_.push_back({record.time, record.reading, record.code, record.channel, record.alarmType,
+                   TextIndex(record.serialNumber), TextIndex(record.notes)});
+}
+
+std::uint32_t EventGridModel::TextIndex(const std::string& text) {
+  if (const auto found = textIndex_.find(text); found != textIndex_.end()) return found->second;
+  const auto index = static_cast<std::uint32_t>(texts_.size());
+  textIndex_.emplace(texts_.emplace_back(text), index);
+  return index;
+}
 
 void EventGridModel::ShowAddedRows() {
-  const std::size_t total = std::min<std::size_t>(records_.size(), std::numeric_limits<int>::max());
+  const std::size_t total = std::min<std::size_t>(rows_.size(), std::numeric_limits<int>::max());
   if (total <= shown_) return;
   beginInsertRows({}, static_cast<int>(shown_), static_cast<int>(total) - 1);
   shown_ = total;
@@ -64,14 +76,16 @@ void EventGridModel::ShowAddedRows() {
 
 void EventGridModel::RemoveAll() {
   beginResetModel();
-  records_.clear();
+  rows_ = {};
+  texts_.clear();
+  textIndex_.clear();
   shown_ = 0;
   endResetModel();
 }
 
 std::string EventGridModel::CellText(int row, int column) const {
-  if (row < 0 || static_cast<std::size_t>(row) >= records_.size()) return {};
-  const EventGridRecord& record = records_[static_cast<std::size_t>(row)];
+  if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return {};
+  const Row& record = rows_[static_cast<std::size_t>(row)];
   char text[64];
   switch (column) {
     case kEvent:
@@ -106,9 +120,9 @@ std::string EventGridModel::CellText(int row, int column) const {
       return end.ec == std::errc() ? std::string(text, end.ptr) : std::string();
     }
     case kSerialNumber:
-      return record.serialNumber;
+      return texts_[record.serialNumber];
     case kNotes:
-      return record.notes;
+      return texts_[record.notes];
     default:
       return {};
   }
@@ -122,7 +136,7 @@ int EventGridModel::columnCount(const QModelIndex& parent) const { return parent
 
 QVariant EventGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || index.column() >= kColumnCount) return {};
-  const EventGridRecord& record = records_[static_cast<std::size_t>(index.row())];
+  const Row& record = rows_[static_cast<std::size_t>(index.row())];
   switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:

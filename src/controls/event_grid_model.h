@@ -3,7 +3,10 @@
 #include <QAbstractTableModel>
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ole_date_time.h"
@@ -20,7 +23,9 @@ struct EventGridRecord {
 };
 
 // The rows of the event grid in the order added. Cells are made from the records when shown;
-// the sort role gives values (times, readings), so sorting never compares shown texts.
+// the sort role gives values (times, readings), so sorting never compares shown texts. A row is
+// kept in fixed-size fields, each distinct serial number or note once for all rows: a disk's
+// log holds a million events of a few instruments.
 class EventGridModel : public QAbstractTableModel {
   Q_OBJECT
 
@@ -42,11 +47,13 @@ class EventGridModel : public QAbstractTableModel {
   // Date order by the POSIX locale name ("zh..." year first); the environment's by default.
   void SetDateLocale(std::string localeName);
 
+  // Room for this many rows in all, so that a known number of rows is stored without regrowing.
+  void Reserve(std::size_t rows);
   // Stores a row; the view learns of the rows stored since the last ShowAddedRows in one step.
-  void Append(EventGridRecord record);
+  void Append(const EventGridRecord& record);
   void ShowAddedRows();
   void RemoveAll();
-  const std::vector<EventGridRecord>& Records() const { return records_; }
+  std::size_t StoredRowCount() const { return rows_.size(); }
   // The UTF-8 text of a cell as the grid shows it (any stored row).
   std::string CellText(int row, int column) const;
 
@@ -56,7 +63,20 @@ class EventGridModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
-  std::vector<EventGridRecord> records_;
+  struct Row {
+    OleDateTime time;
+    float reading;
+    std::int32_t code;
+    std::int32_t channel;
+    std::int32_t alarmType;
+    std::uint32_t serialNumber;  // index into texts_
+    std::uint32_t notes;
+  };
+  std::uint32_t TextIndex(const std::string& text);
+
+  std::vector<Row> rows_;
+  std::deque<std::string> texts_;  // never moved, so that the index may view them
+  std::unordered_map<std::string_view, std::uint32_t> textIndex_;
   std::size_t shown_ = 0;  // rows the view knows of
   std::string dateLocale_;
 };

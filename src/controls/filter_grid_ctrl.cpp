@@ -103,8 +103,8 @@ void CFilterGridCtrl::SetWholeRowSel(bool wholeRow) {
   setSelectionBehavior(wholeRow ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
 }
 
-bool CFilterGridCtrl::AddEventRow(EventGridRecord record) {
-  model_->Append(std::move(record));
+bool CFilterGridCtrl::AddEventRow(const EventGridRecord& record) {
+  model_->Append(record);
   return true;
 }
 
@@ -239,7 +239,7 @@ bool CFilterGridCtrl::WriteCsv(const CsvSink& write) const {
   const LegacyCodePage& codePage = LegacyCodePage::Configured();
   if (!write(codePage.FromUtf8(kCsvHeader))) return false;
   std::string chunk;
-  const int rows = static_cast<int>(model_->Records().size());
+  const int rows = static_cast<int>(model_->StoredRowCount());
   for (int row = 0; row < rows; ++row) {
     chunk += std::to_string(row + 1);
     for (int column = 0; column < EventGridModel::kColumnCount; ++column) {

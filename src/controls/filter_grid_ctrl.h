@@ -59,7 +59,9 @@ class CFilterGridCtrl : public CGridCtrl {
   void SetDateLocale(std::string localeName) { model_->SetDateLocale(std::move(localeName)); }
 
   // Stores the row; the grid shows it at the next AdjustLayout (EnableRowFilter calls it).
-  bool AddEventRow(EventGridRecord record);
+  bool AddEventRow(const EventGridRecord& record);
+  // Room for this many rows in all (a log's known size).
+  void ReserveEventRows(std::size_t rows) { model_->Reserve(rows); }
   // Restores the saved layout, installs the row filter and lays the grid out.
   void EnableRowFilter();
   // Applies the filter and the rows added since.

@@ -91,6 +91,7 @@ void CDlgGX483UDisk::FillLogGrid() {
     return;
   }
   const int count = log.GetRecordCount(&error);
+  grid_->ReserveEventRows(static_cast<std::size_t>(std::max(count, 0)));
   std::vector<UDiskLogRecord> records;
   for (int first = 0; first < count; first += kRecordsPerRead) {
     if (!log.ReadRecords(first, std::min(kRecordsPerRead, count - first), records, &error)) break;
