@@ -3,6 +3,7 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 
@@ -132,12 +133,12 @@ StationEventFiles::Format StationEventFiles::ClassifySensor(std::uint16_t sensor
 void StationEventFiles::SortNewestFirst() {
   // The keys once per entry, not once per comparison: a disk may hold millions of alarms. An
   // invalid date-time is never newer, so those alarms go last in their order.
-  std::vector<std::pair<std::optional<std::int64_t>, std::size_t>> keys;
+  std::vector<std::pair<std::int64_t, std::size_t>> keys;
   keys.reserve(entries_.size());
-  for (std::size_t i = 0; i < entries_.size(); ++i) keys.emplace_back(EventTimeKey(StartOf(entries_[i].record)), i);
-  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
-    return a.first && (!b.first || *a.first > *b.first);
-  });
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    keys.emplace_back(EventTimeKey(StartOf(entries_[i].record)).value_or(std::numeric_limits<std::int64_t>::min()), i);
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   // The entries move into their places cycle by cycle, without a second list of them.
   std::vector<bool> placed(entries_.size(), false);
   for (std::size_t start = 0; start < entries_.size(); ++start) {

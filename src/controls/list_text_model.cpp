@@ -88,6 +88,21 @@ int ListTextModel::InsertRow(int row, const QString& text) {
   return row;
 }
 
+void ListTextModel::AppendRows(std::vector<NewRow> rows) {
+  if (rows.empty()) return;
+  const int first = rowCount();
+  beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+  for (NewRow& row : rows) {
+    Row cells;
+    cells.texts = std::move(row.texts);
+    cells.texts.resize(columnCount());
+    cells.images.assign(columns_.size(), kNoImage);
+    cells.data = row.data;
+    rows_.push_back(std::move(cells));
+  }
+  endInsertRows();
+}
+
 bool ListTextModel::RemoveRow(int row) {
   if (row < 0 || row >= rowCount()) return false;
   beginRemoveRows({}, row, row);

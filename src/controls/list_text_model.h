@@ -39,6 +39,13 @@ class ListTextModel : public QAbstractTableModel {
 
   // The new row's index (row clamped to 0..count), its first cell holding text.
   int InsertRow(int row, const QString& text);
+  // Rows appended in one step, without a signal per cell: a row's texts in column order (cells
+  // beyond them empty, texts beyond the columns dropped) and its item data.
+  struct NewRow {
+    QStringList texts;
+    qint64 data = 0;
+  };
+  void AppendRows(std::vector<NewRow> rows);
   bool RemoveRow(int row);
   void RemoveAllRows();
 

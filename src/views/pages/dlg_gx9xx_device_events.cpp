@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <optional>
+#include <utility>
 
 #include "controls/edit_grid_list_ctrl.h"
 #include "datalog/calibration_type.h"
@@ -63,6 +65,8 @@ constexpr int kMinimumHeightLines = 8;
 constexpr int kDefaultWidthChars = 170;
 // Room for the cell's padding and grid line beside the text.
 constexpr int kCellMargin = 12;
+// Rows whose every cell is measured for the column widths.
+constexpr int kMeasuredRows = 256;
 constexpr int kDefaultHeightLines = 16;
 constexpr int kReadingMaxChars = 63;
 constexpr std::size_t kUserIdMax = 10;
@@ -248,21 +252,25 @@ void CDlgGX9xxDeviceEvents::ApplyColumnWidths() {
   const QHeaderView* header = list_->horizontalHeader();
   for (int column = 0; column < list_->GetColumnCount() && column < static_cast<int>(widths.size()); ++column) {
     const auto at = static_cast<std::size_t>(column);
-    const int cells = at < cellWidths_.size() ? cellWidths_[at] : 0;
+    const int cells = at < cellWidths_.size() ? cellWidths_[at].pixels : 0;
     list_->SetColumnWidth(column, std::max({widths[at], header->sectionSizeHint(column), cells}));
   }
 }
 
-// Measures only the new row's texts, so that long lists still fill quickly.
-void CDlgGX9xxDeviceEvents::WidenForCells(int row) {
+// Measures the new row's texts: every one of the first rows, then only a text longer than any
+// measured in its column, so that a list of 65 535 rows is not measured cell by cell.
+void CDlgGX9xxDeviceEvents::WidenForCells(int row, const QStringList& texts) {
   const QFontMetrics metrics(list_->font());
   const int count = list_->GetColumnCount();
-  if (static_cast<int>(cellWidths_.size()) < count) cellWidths_.resize(static_cast<std::size_t>(count), 0);
+  if (static_cast<int>(cellWidths_.size()) < count) cellWidths_.resize(static_cast<std::size_t>(count));
   for (int column = 0; column < count; ++column) {
-    const int needed = metrics.horizontalAdvance(list_->GetItemText(row, column)) + kCellMargin;
-    int& widest = cellWidths_[static_cast<std::size_t>(column)];
-    if (needed <= widest) continue;
-    widest = needed;
+    const QString text = column < texts.size() ? texts[column] : QString();
+    CellWidth& widest = cellWidths_[static_cast<std::size_t>(column)];
+    if (row >= kMeasuredRows && text.size() <= widest.characters) continue;
+    widest.characters = std::max(widest.characters, text.size());
+    const int needed = metrics.horizontalAdvance(text) + kCellMargin;
+    if (needed <= widest.pixels) continue;
+    widest.pixels = needed;
     if (list_->GetColumnWidth(column) < needed) list_->SetColumnWidth(column, needed);
   }
 }
@@ -312,22 +320,28 @@ void CDlgGX9xxDeviceEvents::FormatAlarm(DatalogAlarmRecord& record, Format forma
 void CDlgGX9xxDeviceEvents::BeginRows(RowSource source) {
   list_->SetRedraw(false);
   list_->DeleteAllItems();
+  pendingRows_.clear();
   cellWidths_.clear();
   rowSource_ = source;
 }
 
+// The rows made since BeginRows go into the list in one step: row by row, the list would
+// signal every cell.
 void CDlgGX9xxDeviceEvents::EndListUpdate() {
+  list_->ListModel()->AppendRows(std::move(pendingRows_));
+  pendingRows_.clear();
   list_->SetRedraw(true);
   list_->viewport()->update();
 }
 
-int CDlgGX9xxDeviceEvents::AppendRow(std::size_t recordIndex, const QStringList& cells) {
-  const int row = list_->InsertItem(list_->GetItemCount(), QStringLiteral("tttt"));
-  list_->SetItemText(row, 0, QString::number(row + 1));
-  for (int i = 0; i < cells.size(); ++i) list_->SetItemText(row, i + 1, cells[i]);
-  list_->SetItemData(row, static_cast<qint64>(recordIndex));
-  WidenForCells(row);
-  return row;
+void CDlgGX9xxDeviceEvents::AppendRow(std::size_t recordIndex, const QStringList& cells) {
+  const int row = list_->GetItemCount() + static_cast<int>(pendingRows_.size());
+  QStringList texts;
+  texts.reserve(cells.size() + 1);
+  texts.append(QString::number(row + 1));
+  texts.append(cells);
+  WidenForCells(row, texts);
+  pendingRows_.push_back({std::move(texts), static_cast<qint64>(recordIndex)});
 }
 
 void CDlgGX9xxDeviceEvents::AppendAlarmRow(const DatalogAlarmRecord& record, std::size_t index,
@@ -402,9 +416,18 @@ void CDlgGX9xxDeviceEvents::AddGeneralEvent(DatalogAlarmRecord record, std::stri
 
 void CDlgGX9xxDeviceEvents::FillGeneralEvents() {
   // Newest first; a stable sort keeps the file's order among equal times, invalid dates last.
-  std::stable_sort(general_.begin(), general_.end(), [](const GeneralEvent& a, const GeneralEvent& b) {
-    return IsNewerEvent(StartOf(a.record), StartOf(b.record));
-  });
+  // The keys are made once per event and the events moved once, not at every comparison.
+  std::vector<std::pair<std::int64_t, std::uint32_t>> keys;
+  keys.reserve(general_.size());
+  for (std::size_t i = 0; i < general_.size(); ++i) {
+    keys.emplace_back(EventTimeKey(StartOf(general_[i].record)).value_or(std::numeric_limits<std::int64_t>::min()),
+                      static_cast<std::uint32_t>(i));
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<GeneralEvent> sorted;
+  sorted.reserve(general_.size());
+  for (const auto& key : keys) sorted.push_back(std::move(general_[key.second]));
+  general_ = std::move(sorted);
   BeginRows(RowSource::kGeneral);
   for (std::size_t i = 0; i < general_.size(); ++i) {
     DatalogAlarmRecord& record = general_[i].record;

@@ -13,6 +13,7 @@
 #include "datalog/datalog_bump_record.h"
 #include "datalog/datalog_calibration_record.h"
 #include "datalog/default_datalog_tables.h"
+#include "controls/list_text_model.h"
 #include "datalog/event_page_csv.h"
 
 class CEditGridListCtrl;
@@ -143,12 +144,12 @@ class CDlgGX9xxDeviceEvents : public QWidget {
   void FormatAlarm(DatalogAlarmRecord& record, Format format) const;
   void BeginRows(RowSource source);
   void EndListUpdate();
-  int AppendRow(std::size_t recordIndex, const QStringList& cells);
+  void AppendRow(std::size_t recordIndex, const QStringList& cells);
   void AppendAlarmRow(const DatalogAlarmRecord& record, std::size_t index, const QString& serial, int layout);
   void AppendBumpRow(const DatalogBumpRecord& record, std::size_t index);
   void AppendCalibrationRow(DatalogCalibrationRecord& record, std::size_t index, const QString& reading);
   void ApplyColumnWidths();
-  void WidenForCells(int row);
+  void WidenForCells(int row, const QStringList& texts);
   int CompareRows(int column, int a, int b) const;
   bool IsTimeColumn(int column) const;
   bool RecordTime(int row, DatalogRawTime* out) const;
@@ -166,7 +167,13 @@ class CDlgGX9xxDeviceEvents : public QWidget {
 
   CEditGridListCtrl* list_;
   // The widest cell text of each column, so that no share cuts a date or user id.
-  std::vector<int> cellWidths_;
+  struct CellWidth {
+    int pixels = 0;
+    qsizetype characters = 0;  // of the longest text measured
+  };
+  std::vector<CellWidth> cellWidths_;
+  // Rows made since BeginRows, added to the list by EndListUpdate.
+  std::vector<ListTextModel::NewRow> pendingRows_;
   int sortColumn_ = -1;
   bool ascending_ = true;
   std::vector<DatalogAlarmRecord> alarms_;
