@@ -6,6 +6,7 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <span>
 
 #include "controls/color_edit.h"
 #include "model/single_gas/single_gas.h"
@@ -16,17 +17,26 @@
 namespace {
 
 constexpr int kNotForThisModelText = TemplateContainer::kTextNotForThisModel;
+// Families whose templates load into any GX600 view instrument of the same model.
 constexpr std::uint16_t kTemplateFamilies[] = {0x0001, 0x000B, 0x000C, 0x000D};
+// Families the view also serves: their templates load only into an instrument of their own family.
+constexpr std::uint16_t kOwnFamilyTemplates[] = {0x000E, 0x000F, 0x0010, 0x0014};
+
+bool IsOneOf(std::uint16_t family, std::span<const std::uint16_t> families) {
+  return std::find(families.begin(), families.end(), family) != families.end();
+}
 
 QString Flag(const QCheckBox* box) { return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); }
 
 }  // namespace
 
 int CDlgGX600::TemplateHeaderText(std::uint32_t headerId) const {
+  if (product_ == nullptr) return kNotForThisModelText;
+  const std::uint32_t instrumentId = product_->GetInstrumentId();
   const auto family = static_cast<std::uint16_t>(headerId >> 16);
-  const bool known = std::find(std::begin(kTemplateFamilies), std::end(kTemplateFamilies), family) !=
-                     std::end(kTemplateFamilies);
-  if (!known || product_ == nullptr || !TemplateContainer::FitsInstrument(headerId, product_->GetInstrumentId())) {
+  const bool known = IsOneOf(family, kTemplateFamilies) ||
+                     (IsOneOf(family, kOwnFamilyTemplates) && family == static_cast<std::uint16_t>(instrumentId >> 16));
+  if (!known || !TemplateContainer::FitsInstrument(headerId, instrumentId)) {
     return kNotForThisModelText;
   }
   return 0;

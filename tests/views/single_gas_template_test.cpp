@@ -154,6 +154,39 @@ TEST(SingleGasTemplate, Gx600SaveLoadsBackUnchangedAndReadsInTheScript) {
   }
 }
 
+// The view also serves families 0x000E, 0x000F, 0x0010 and 0x0014: an instrument of those
+// loads the template it saved, and no instrument of another family does.
+TEST(SingleGasTemplate, Gx600TemplatesOfTheOtherFamiliesLoadIntoTheirOwnFamilyOnly) {
+  const std::string xml = TemplateXml();
+  struct Case {
+    std::uint32_t savedId;
+    std::uint32_t instrumentId;
+    int text;  // 0: loads
+  };
+  const Case cases[] = {
+      {0x000E0001, 0x000E0001, 0},   {0x000F0001, 0x000F0001, 0},   {0x00100001, 0x00100001, 0},
+      {0x00140005, 0x00140005, 0},   {0x000E0001, 0x000F0001, 242}, {0x00140001, 0x00010001, 242},
+      {0x000E0001, 0x000E0002, 242}, {0x00010001, 0x000E0001, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.savedId << " into " << c.instrumentId);
+    Fixture<CDlgGX600> f;
+    TestGas gas(c.instrumentId);
+    f.Show(gas);
+    const fs::path path = f.Write(c.savedId, xml);
+    EXPECT_EQ(f.Load(path), Texts({c.text == 0 ? 247 : c.text}));
+    EXPECT_EQ(f.view.IsTemplateLoaded(), c.text == 0);
+  }
+  // Saved by the view from such an instrument, the file loads back into it unchanged.
+  Fixture<CDlgGX600> f;
+  TestGas gas(0x000E0001);
+  f.Show(gas);
+  const auto before = FormState(&f.view);
+  EXPECT_EQ(f.Save(f.Path()), Texts({239}));
+  EXPECT_EQ(f.Load(f.Path()), Texts({247}));
+  EXPECT_EQ(FormState(&f.view), before);
+}
+
 TEST(SingleGasTemplate, Gx610SaveLoadsBackUnchangedWithItsMicroUnit) {
   Fixture<CDlgGX610> f;
   TestGas gas(kGx610);
@@ -238,10 +271,8 @@ TEST(SingleGasTemplate, RefusalsLeaveTheFormUnchanged) {
   const auto truncate = [](const fs::path& path, FileCipher&) { fs::resize_file(path, 40); };
   const auto length65 = [&](const fs::path& path, FileCipher& cipher) { EXPECT_TRUE(cipher.EncryptFile(digestLength(65), path)); };
   const Case cases[] = {
-      {"GX600: family 0x000E", false, 0x000E0001, 242, {}},
-      {"GX600: family 0x000F", false, 0x000F0001, 242, {}},
-      {"GX600: family 0x0010", false, 0x00100001, 242, {}},
-      {"GX600: family 0x0014 (a GX610 template)", false, 0x00140001, 242, {}},
+      {"GX600: family 0x000E into family 0x0001", false, 0x000E0001, 242, {}},
+      {"GX600: family 0x0014 (a GX610 template) into family 0x0001", false, 0x00140001, 242, {}},
       {"GX600: another model", false, 0x00010002, 242, {}},
       {"GX600: station family, same model", false, 0x000B0001, 0, {}},
       {"GX610: a GX600 template", true, 0x00010001, 715, {}},
