@@ -1,6 +1,7 @@
 // SingleGas against dorod-instrument-sim through the real serial transport: the alarm-event
 // loop and the event log with more events than the table holds, the clear, and the boot
-// loader erasing, writing and reading back a sector of its flash image.
+// loader erasing, writing and reading back a sector of its flash image, and a reply of the
+// largest packet size.
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -87,6 +88,26 @@ TEST_F(SingleGasLogBootSimTest, BootLoaderWritesASectorThatReadsBack) {
 
   // A sector past the image is refused by the boot loader, not written somewhere else.
   EXPECT_FALSE(gas.WriteSector(0xFFFFF800, size, sector.data()));
+}
+
+// Get data of 4090 bytes is answered by a packet of 4102 bytes, the largest the protocol
+// allows; it must arrive whole through the link's receive buffer.
+TEST_F(SingleGasLogBootSimTest, TheLargestReplyPacketIsReceivedWhole) {
+  Start({});
+  ASSERT_TRUE(gas.EnterBootloader());
+  const std::uint32_t address = gas.GetFlashBlockStart(1);
+  const auto size = static_cast<std::uint16_t>(gas.GetFlashBlockSegmentSize(1));
+  constexpr std::uint16_t kLength = 4090;  // code, sub command, result, length: 4096 payload bytes
+  std::vector<std::uint8_t> image(3 * size);
+  std::iota(image.begin(), image.end(), std::uint8_t{7});
+  for (std::uint32_t at = 0; at < image.size(); at += size) {
+    ASSERT_TRUE(gas.EraseBootloaderData(address + at, size));
+    ASSERT_TRUE(gas.WriteSector(address + at, size, image.data() + at));
+  }
+  ASSERT_TRUE(gas.ReadBootloaderData(address, kLength));
+  const auto back = gas.GetBootLoader().GetData();
+  ASSERT_EQ(back.size(), kLength);
+  EXPECT_TRUE(std::equal(back.begin(), back.end(), image.begin()));
 }
 
 }  // namespace

@@ -192,8 +192,8 @@ TEST_F(CommonComTest, ReadFillsTheBufferAndPeekReadAppends) {
   EXPECT_EQ(got, (std::vector<std::uint8_t>{0xAC, 0x35, 0x00, 0x02, 0x00, 0x01, 0x12, 0x34, 0x56,
                                             0x78}));
   // The queued-only peek asks the port for what is queued, never for a waiting read.
-  const std::vector<std::string> calls = {"Open /dev/ttyUSB3 115200", "Read 4096 watch frame",
-                                          "Read 4092 direct frame", "ReadQueued 4088"};
+  const std::vector<std::string> calls = {"Open /dev/ttyUSB3 115200", "Read 4102 watch frame",
+                                          "Read 4098 direct frame", "ReadQueued 4094"};
   EXPECT_EQ(factory->serial->calls, calls);
   EXPECT_TRUE(log.Contains("<- AC 35 00 02"));
   EXPECT_TRUE(log.Contains("<- 00 01 12 34"));

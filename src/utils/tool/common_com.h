@@ -13,6 +13,7 @@
 #include "communication/udisk_info.h"
 #include "communication/usb_transport.h"
 #include "platform/exit_event.h"
+#include "protocol/packet.h"
 #include "utils/tool/device_link_factory.h"
 
 // The kind of a link. Other values are invalid and every operation refuses them.
@@ -22,7 +23,8 @@ enum class DeviceKind : std::uint32_t { kUsbHid = 1, kSerial = 3 };
 // uses an entry may hold another, so that dropping the list never frees an entry (its
 // transports, its event) under a thread that still uses it.
 struct DeviceEntry {
-  static constexpr std::size_t kReceiveBufferSize = 4096;
+  // Room for the largest packet an instrument may send.
+  static constexpr std::size_t kReceiveBufferSize = Packet::kBufferSize;
 
   DeviceKind kind = DeviceKind::kSerial;
   std::uint8_t portNumber = 0;  // serial: position among the ports; USB: among the HID devices
