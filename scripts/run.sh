@@ -24,6 +24,12 @@ codes="--access-code $demo_access_code --baud-reset-code $demo_baud_reset_code"
 # the demonstration read too.
 mapfile -t instruments < <(grep -v -e '^#' -e '^[[:space:]]*$' "$root/scripts/demo_instruments.txt")
 
+# Download Log of the family-7 station lists the reports of a folder the user picks; sample
+# reports wait in the demonstration's home.
+mkdir -p "$demo/station-reports"
+cp "$root"/tests/fixtures/station_reports/folder/STN7_* "$demo/station-reports/"
+echo "run: the family-7 station's sample reports are in $demo/station-reports" >&2
+
 sim_pids=()
 cleanup() { for pid in "${sim_pids[@]}"; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null || true; }
 trap cleanup EXIT

@@ -10,6 +10,7 @@
 #include "datalog/default_datalog_tables.h"
 #include "model/station/cal_station.h"
 #include "sim_process.h"
+#include "support/sim_station_records.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST_F(StationSimTest, ThousandsOfTestRecordsArriveWholeAndInOrder) {
     ASSERT_EQ(parser.ParseRecord(station.GetTestRecordData(i), station.GetTestRecordLength(i), 5), 0) << i;
     parser.GetTextRecord().ReadLine(lines);
     char header[64];
-    std::snprintf(header, sizeof header, "Bump test %06zu 2024-03-05 08:09:10", i);
+    std::snprintf(header, sizeof header, "TEST%06zu_BUMP_%s_080910", i, YesterdayText().c_str());
     ASSERT_EQ(lines.back().header, header);
   }
 

@@ -32,6 +32,7 @@
 #include "vornedlg/vorne_dlg.h"
 #include "vornedlg/vorne_ids.h"
 #include "support/fake_prompt.h"
+#include "support/sim_station_records.h"
 
 namespace {
 
@@ -87,8 +88,8 @@ TEST(StationWindowSim, SearchReadWriteDownloadAndClearLog) {
 
   EXPECT_EQ(rig.Press(VorneCtrl::kDownload), UiText(153).toStdString());
   ASSERT_EQ(station->StationLogRecords().size(), 40u);
-  EXPECT_EQ(station->StationLogRecords()[0].header, "Bump test 000000 2024-03-05 08:09:10");
-  EXPECT_EQ(station->StationLogRecords()[39].header, "Bump test 000039 2024-03-05 08:09:10");
+  EXPECT_EQ(station->StationLogRecords()[0].header, "TEST000000_BUMP_" + YesterdayText() + "_080910");
+  EXPECT_EQ(station->StationLogRecords()[39].header, "TEST000039_BUMP_" + YesterdayText() + "_080910");
   EXPECT_TRUE(station->IsLogDownloaded());
 
   prompt.ExpectMessage(Prompt::Answer::kOk, UiText(135));  // "Do you want to clear device log data?"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "command_dispatcher.h"
@@ -226,9 +227,16 @@ std::vector<std::uint8_t> MakeStationTestRecord(const std::string& header, const
   return record;
 }
 
+// Generated records are dated yesterday, so that a station's datalog page, which opens on its
+// last days, lists them.
 std::vector<std::uint8_t> MakeStationTestRecord(std::size_t index) {
+  const std::time_t yesterday = std::time(nullptr) - 24 * 60 * 60;
+  std::tm day{};
+  localtime_r(&yesterday, &day);
   char header[64];
-  std::snprintf(header, sizeof header, "Bump test %06zu 2024-03-05 08:09:10", index);
+  // A station names a record by its label, kind and time: TEST000000_BUMP_20261214_080910.
+  std::snprintf(header, sizeof header, "TEST%06zu_BUMP_%04d%02d%02d_080910", index, day.tm_year + 1900, day.tm_mon + 1,
+                day.tm_mday);
   char body[64];
   std::snprintf(body, sizeof body, "Station test %zu: CO pass, H2S pass, O2 pass. ", index);
   std::string text = "--";
