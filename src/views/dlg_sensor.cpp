@@ -368,12 +368,18 @@ QString NameOf(const GasRecord& gas) {
 
 }  // namespace
 
+// PID sensors and the LEL sensors other than methane and the CO2 sensors 0x1F/0x49.
+bool CDlgSensor::OffersGasChoice() const {
+  const std::uint32_t id = record_.sensorId;
+  return InstrumentId::IsPidSensor(id) ||
+         (!InstrumentId::IsCo2Sensor1F49(id) && !InstrumentId::IsCh4Sensor(id) && InstrumentId::IsLelSensor(id));
+}
+
 float CDlgSensor::LoadGasCombo(QComboBox* combo, std::uint16_t gasId) {
   combo->clear();
   const std::uint32_t id = record_.sensorId;
   const bool pid = InstrumentId::IsPidSensor(id);
-  const bool lel = !InstrumentId::IsCo2Sensor1F49(id) && !InstrumentId::IsCh4Sensor(id) && InstrumentId::IsLelSensor(id);
-  if (!pid && !lel) {
+  if (!OffersGasChoice()) {
     // One fixed entry, the library's first gas, not offered for a choice.
     if (gasLibrary_ != nullptr && gasLibrary_->GetGasCount() > 0) {
       const GasRecord first = gasLibrary_->GetRecord(0);
@@ -381,7 +387,13 @@ float CDlgSensor::LoadGasCombo(QComboBox* combo, std::uint16_t gasId) {
       combo->setCurrentIndex(0);
     }
     combo->setEnabled(false);
-    combo->hide();
+    // Its whole row goes, label and correction factor too: a label with nothing beside it.
+    const SensorRow rows[] = {combo == measGas_ ? SensorRow::kMeasGas : SensorRow::kCalGas,
+                              combo == measGas_ ? SensorRow::kMeasCf : SensorRow::kCalCf};
+    for (const SensorLayoutControl& control : SensorLayoutControls()) {
+      if (control.row == rows[0] || control.row == rows[1]) Control(control.id)->hide();
+    }
+    for (const SensorRow row : rows) rowShown_[static_cast<std::size_t>(row)] = false;
     return 0.0f;
   }
   for (const GasRecord& gas : userGases_) combo->addItem(NameOf(gas));
@@ -398,7 +410,7 @@ float CDlgSensor::LoadGasCombo(QComboBox* combo, std::uint16_t gasId) {
     if (position < users) factor = pid ? userGases_[position].cf106 : userGases_[position].lelFactor;
   } else if (gasLibrary_ != nullptr && gasId != kNoGas) {
     const int position = pid ? gasLibrary_->GetPidCfById(gasId, factor) : gasLibrary_->GetLelGasPosition(gasId);
-    if (lel) factor = gasLibrary_->GetLelById(gasId);
+    if (!pid) factor = gasLibrary_->GetLelById(gasId);
     combo->setCurrentIndex(users + position);
   }
   if (pid) {
@@ -445,13 +457,8 @@ void CDlgSensor::FillGasCombos(int listKind, bool select) {
 void CDlgSensor::FormatLimits(std::uint32_t unit, float molecularWeight) {
   const bool notify = changeNotify_;
   changeNotify_ = false;
-  svd::LimitContext context;
-  context.unit = unit;
-  context.molecularWeight = molecularWeight;
-  context.lelBase = lelBase_;
-  context.o2AlarmMode = o2AlarmMode_;
-  context.gasFactor = GasLib::GetGasFactor();
-  const svd::LimitTexts texts = svd::FormatLimits(record_, context);
+  const svd::LimitTexts texts = svd::FormatLimits(record_, LimitContextFor(unit, molecularWeight));
+  shownLimits_ = texts;
   static_cast<QLineEdit*>(Control(1074))->setText(QString::fromStdString(texts.range));
   Edit(1040)->setText(QString::fromStdString(texts.high));
   Edit(1041)->setText(QString::fromStdString(texts.low));
@@ -469,6 +476,29 @@ void CDlgSensor::FormatLimits(std::uint32_t unit, float molecularWeight) {
     Edit(1085)->setEnabled(texts.span2On);
   }
   changeNotify_ = notify;
+}
+
+svd::LimitContext CDlgSensor::LimitContextFor(std::uint32_t unit, float molecularWeight) const {
+  svd::LimitContext context;
+  context.unit = unit;
+  context.molecularWeight = molecularWeight;
+  context.lelBase = lelBase_;
+  context.o2AlarmMode = o2AlarmMode_;
+  context.gasFactor = GasLib::GetGasFactor();
+  return context;
+}
+
+std::optional<std::uint32_t> CDlgSensor::LimitRaw(std::uint32_t editId, double value, std::int32_t field,
+                                                  const svd::LimitContext& context) const {
+  const std::map<std::uint32_t, const std::string*> shown = {
+      {1040, &shownLimits_.high}, {1041, &shownLimits_.low},  {1046, &shownLimits_.stel},
+      {1047, &shownLimits_.twa},  {1048, &shownLimits_.span}, {1085, &shownLimits_.span2}};
+  const auto text = shown.find(editId);
+  if (context.unit == displayUnit_ && text != shown.end() && !text->second->empty() &&
+      Edit(editId)->text().trimmed().toStdString() == *text->second) {
+    return static_cast<std::uint32_t>(field);
+  }
+  return svd::EncodeLimit(value, record_, context);
 }
 
 // On family 11 an O2 sensor with alarm modes keeps what is typed as the current mode's limit.
@@ -645,7 +675,8 @@ const MultiGasSensorRecord* CDlgSensor::CollectSettings(std::string& error) {
   if (InstrumentId::IsPidSensor(id) && gasLibrary_ != nullptr) {
     record_.measurementGasId = sensor_user_gases::SelectedPidGasId(userGases_, *gasLibrary_, measGas_->currentIndex());
     record_.calibrationGasId = sensor_user_gases::SelectedPidGasId(userGases_, *gasLibrary_, calGas_->currentIndex());
-  } else if (InstrumentId::IsLelSensor(id) && gasLibrary_ != nullptr) {
+  } else if (OffersGasChoice() && gasLibrary_ != nullptr) {
+    // A sensor without a gas choice keeps its record's gases.
     record_.measurementGasId = sensor_user_gases::SelectedLelGasId(userGases_, *gasLibrary_, measGas_->currentIndex());
     record_.calibrationGasId = sensor_user_gases::SelectedLelGasId(userGases_, *gasLibrary_, calGas_->currentIndex());
   }
@@ -654,6 +685,7 @@ const MultiGasSensorRecord* CDlgSensor::CollectSettings(std::string& error) {
   record_.parameterMask = ch4 ? (record_.parameterMask & ~kUnitSetBit) : (record_.parameterMask | kUnitSetBit);
   const std::uint32_t unit = record_.unit;
   const float weight = GetMolecularWeight(record_.measurementGasId);
+  const svd::LimitContext context = LimitContextFor(unit, weight);
   const auto fail = [&error](int textId) {
     error = UiText(textId).toStdString();
     return nullptr;
@@ -664,7 +696,7 @@ const MultiGasSensorRecord* CDlgSensor::CollectSettings(std::string& error) {
     if (text.isEmpty()) return blank;
     const std::optional<double> value = FieldNumber(text);
     if (!value) return invalid;
-    const auto raw = svd::EncodeDisplayValue(static_cast<float>(*value), unit, weight);
+    const auto raw = LimitRaw(editId, *value, field, context);
     if (!raw) return invalid;
     field = static_cast<std::int32_t>(*raw);
     return 0;
@@ -673,7 +705,9 @@ const MultiGasSensorRecord* CDlgSensor::CollectSettings(std::string& error) {
     std::int32_t* fields[] = {&record_.highAlarm, &record_.lowAlarm, &record_.stelAlarm, &record_.twaAlarm};
     constexpr int kInvalid[] = {252, 256, 260, 263};
     for (std::size_t i = 0; i < 4; ++i) {
-      const auto raw = svd::EncodeDisplayValue(QString::fromStdString(o2ModeTexts_[i]).toFloat(), unit, weight);
+      const bool unedited = shownLimits_.o2ModeTexts && (*shownLimits_.o2ModeTexts)[i] == o2ModeTexts_[i];
+      const auto raw = unedited ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*fields[i]))
+                                : svd::EncodeLimit(QString::fromStdString(o2ModeTexts_[i]).toDouble(), record_, context);
       if (!raw) return fail(kInvalid[i]);
       *fields[i] = static_cast<std::int32_t>(*raw);
     }
@@ -692,9 +726,9 @@ const MultiGasSensorRecord* CDlgSensor::CollectSettings(std::string& error) {
     if (text.isEmpty()) return fail(271);
     const std::optional<double> value = FieldNumber(text);
     if (!value) return fail(266);
-    const auto raw = unit == svd::kUnitLel
+    const auto raw = unit == svd::kUnitLel && Edit(1048)->text().trimmed().toStdString() != shownLimits_.span
                          ? svd::EncodeLelSpan(*value, ch4 ? lelBase_ : static_cast<std::uint32_t>(record_.range))
-                         : svd::EncodeDisplayValue(static_cast<float>(*value), unit, weight);
+                         : LimitRaw(1048, *value, record_.span, context);
     if (!raw) return fail(266);
     record_.span = static_cast<std::int32_t>(*raw);
   }

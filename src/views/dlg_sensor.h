@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "model/multi_gas/multi_gas_record.h"
 #include "utils/kivrel/sensor_page_layout.h"
+#include "utils/kivrel/sensor_value_display.h"
 #include "views/pages/sensor_page.h"
 
 class CColorEdit;
@@ -110,7 +112,13 @@ class CDlgSensor : public SensorPage {
   void FillUnitCombo();
   void SetUnitLabels(std::uint32_t unit);
   void FormatLimits(std::uint32_t unit, float molecularWeight);
+  sensor_value_display::LimitContext LimitContextFor(std::uint32_t unit, float molecularWeight) const;
+  // The raw value of a limit field for a write: the record's own while the field still shows
+  // the text the record was shown as, so that an unedited value goes back unchanged.
+  std::optional<std::uint32_t> LimitRaw(std::uint32_t editId, double value, std::int32_t field,
+                                        const sensor_value_display::LimitContext& context) const;
   float LoadGasCombo(QComboBox* combo, std::uint16_t gasId);
+  bool OffersGasChoice() const;
   void ShowFactor(QLabel* label, float factor);
   float GetMolecularWeight(std::uint16_t gasId) const;
   std::uint16_t SelectedGasId(const QComboBox* combo, std::uint16_t recordGas) const;
@@ -142,6 +150,7 @@ class CDlgSensor : public SensorPage {
   int pageIndex_ = 0;
   int o2AlarmMode_ = 255;
   std::array<std::string, 4> o2ModeTexts_{};
+  sensor_value_display::LimitTexts shownLimits_{};  // what FormatLimits last showed
   bool intervalsFromHost_ = false;
   bool bumpIntervalOff_ = false;
   bool calIntervalOff_ = false;

@@ -123,9 +123,12 @@ TEST_F(SensorPageTest, EachSensorShowsItsRowsInOrder) {
       {"PID, Span2 off", Record(kPid, 50000, 1000000, 2, 1, 0x1C), 11, 0, 4,
        {R::kSn, R::kVersion, R::kRange, R::kUnit, R::kHigh, R::kLow, R::kStel, R::kTwa, R::kSpan, R::kThreePoint,
         R::kCalInt, R::kBumpInt, R::kCalGas, R::kCalCf, R::kMeasGas, R::kMeasCf, R::kLastCal, R::kLastBump}},
+      // A methane LEL sensor offers no gas choice: its gas rows go with their labels.
       {"LEL family 14", Record(kLel26, 5000000, 50000000, 4, 0, 0x10), 14, 0x00140001, 5,
-       {R::kRange, R::kUnit, R::kHigh, R::kLow, R::kSpan, R::kCalInt, R::kBumpInt, R::kCalGas, R::kCalCf,
-        R::kMeasGas, R::kMeasCf, R::kLastCal, R::kLastBump}},
+       {R::kRange, R::kUnit, R::kHigh, R::kLow, R::kSpan, R::kCalInt, R::kBumpInt, R::kLastCal, R::kLastBump}},
+      {"LEL family 11", Record(kLel26, 200, 500, 4, 1, 0x10), 11, 0, 5,
+       {R::kSn, R::kVersion, R::kRange, R::kUnit, R::kHigh, R::kLow, R::kSpan, R::kCalInt, R::kBumpInt,
+        R::kLastCal, R::kLastBump}},
       {"O2 family 8", Record(kO2, 235000000, 300000000, 3, 1, 0x10), 8, 0, 1,
        {R::kRange, R::kUnit, R::kHigh, R::kLow, R::kSpan, R::kLastCal}},
   };
@@ -167,6 +170,10 @@ TEST_F(SensorPageTest, EveryTableLaysItsRowsOut) {
       }
       if (span2Table) {
         for (const SensorRowShown& row : SensorSpan2Rows(sensor.sensorId == kCh43B, false)) expected.push_back(row.row);
+      }
+      // Of these sensors only the PID offers a gas choice; the others' gas rows go whole.
+      if (sensor.sensorId != kPid) {
+        std::erase_if(expected, [](R row) { return row >= R::kCalGas && row <= R::kMeasCf; });
       }
       EXPECT_EQ(page.ShownRows(), expected);
       EXPECT_EQ(RowsOnScreen(), expected);
@@ -277,6 +284,56 @@ TEST_F(SensorPageTest, CollectedValuesReturnInRawUnits) {
   error.clear();
   EXPECT_EQ(page.CollectSettings(error), nullptr);
   EXPECT_EQ(error, "Sensor SPAN setting is invalid.");
+}
+
+// A limit goes back as the number the page showed: %LEL scales by the sensor's range both ways,
+// an unedited field keeps its raw value, and a limit written wrong before is repaired by typing
+// the right number.
+TEST_F(SensorPageTest, LimitsGoBackAsTheyWereShown) {
+  MultiGasSensorRecord lel = Record(kLel26, 200, 500, 4, 1, 0x10);
+  lel.lowAlarm = 35;
+  lel.span = 100;
+  Load(lel);
+  EXPECT_EQ(Text(1040), "40.0");
+  EXPECT_EQ(Text(1041), "7.0");
+  std::string error;
+  const MultiGasSensorRecord* record = page.CollectSettings(error);
+  ASSERT_NE(record, nullptr) << error;
+  EXPECT_EQ(record->highAlarm, 200);
+  EXPECT_EQ(record->lowAlarm, 35);
+  EXPECT_EQ(record->span, 100);
+  // A methane sensor offers no gas choice: it keeps its gases.
+  EXPECT_EQ(record->calibrationGasId, lel.calibrationGasId);
+  EXPECT_EQ(record->measurementGasId, lel.measurementGasId);
+
+  Load(lel);
+  Type(1040, "41.0");
+  record = page.CollectSettings(error);
+  ASSERT_NE(record, nullptr) << error;
+  EXPECT_EQ(record->highAlarm, 205);
+  EXPECT_EQ(record->lowAlarm, 35);
+
+  MultiGasSensorRecord corrupted = lel;
+  corrupted.highAlarm = 20000000;
+  corrupted.lowAlarm = 3500000;
+  Load(corrupted);
+  EXPECT_EQ(Text(1040), "4000000.0");
+  Type(1041, "7.0");
+  Type(1040, "40.0");
+  EXPECT_TRUE(page.ValidateAll());
+  record = page.CollectSettings(error);
+  ASSERT_NE(record, nullptr) << error;
+  EXPECT_EQ(record->highAlarm, 200);
+  EXPECT_EQ(record->lowAlarm, 35);
+
+  // A ppm value finer than its decimals is shown cut; unedited, it goes back whole.
+  MultiGasSensorRecord co = Record(kCo, 12345, 500000, 2, 1, 0x1C);
+  Load(co);
+  EXPECT_EQ(Text(1040), "12.3");
+  record = page.CollectSettings(error);
+  ASSERT_NE(record, nullptr) << error;
+  EXPECT_EQ(record->highAlarm, 12345);
+  EXPECT_EQ(record->stelAlarm, co.stelAlarm);
 }
 
 TEST_F(SensorPageTest, AnUnknownSensorKeepsItsUnit) {

@@ -84,6 +84,28 @@ std::optional<std::uint32_t> EncodeLelSpan(double value, std::uint32_t base) {
   return whole - whole % 100;
 }
 
+std::optional<std::uint32_t> EncodeLimit(double value, const MultiGasSensorRecord& record, const LimitContext& context) {
+  const std::uint32_t id = record.sensorId;
+  const std::uint32_t unit = context.unit;
+  const bool ch4 = InstrumentId::IsCh4Sensor3B4B(id);
+  const bool lel19 = (id & InstrumentId::kLookupMask) == kLel19;
+  // Rounded to the nearest raw value: the text was cut from it, not rounded up.
+  const auto scaled = [value](double factor) -> std::optional<std::uint32_t> {
+    const double raw = std::round(value * factor);
+    if (!(raw >= 0.0) || raw >= kLimit32) return std::nullopt;
+    return static_cast<std::uint32_t>(raw);
+  };
+  // The cases in FormatLimits' order.
+  if (unit == kUnitVol && (ch4 || !lel19)) return EncodeDisplayValue(static_cast<float>(value), unit, context.molecularWeight);
+  if (ch4) return scaled(context.lelBase / 100.0);
+  if (unit == kUnitLel) return scaled(static_cast<double>(Raw(record.range)) / 100.0);
+  if (unit == kUnitVol) {
+    if (!(context.gasFactor > 0.0f)) return std::nullopt;
+    return scaled(static_cast<double>(Raw(record.range)) / context.gasFactor);
+  }
+  return EncodeDisplayValue(static_cast<float>(value), unit, context.molecularWeight);
+}
+
 LimitTexts FormatLimits(const MultiGasSensorRecord& record, const LimitContext& context) {
   LimitTexts texts;
   const std::uint32_t id = record.sensorId;

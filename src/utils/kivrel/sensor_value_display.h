@@ -54,4 +54,10 @@ struct LimitTexts {
 
 LimitTexts FormatLimits(const MultiGasSensorRecord& record, const LimitContext& context);
 
+// A High, Low, STEL, TWA or Span2 typed in the context's unit as the raw value the page's
+// display of that record turns back into the same number: the inverse of FormatLimits, so that
+// a %LEL limit scales by the record's range (or the CH4 sensors' LelBase) and not by a fixed
+// factor. Nothing when it does not fit 32 bits.
+std::optional<std::uint32_t> EncodeLimit(double value, const MultiGasSensorRecord& record, const LimitContext& context);
+
 }  // namespace sensor_value_display
