@@ -127,9 +127,13 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
     FillStationDefaults(state_.station, options.stationRecords, InstrumentIdToFamily(state_.productId));
     if (options.location) state_.locationName = *options.location;
     if (options.channelBitmap) state_.station.channelBitmap = *options.channelBitmap;
-    if (options.bottleExpiry) {
-      for (auto& channel : state_.station.channels) channel.expiration = *options.bottleExpiry;
-    }
+    // Bottles last to the end of next year by default, so that a station as started can be
+    // written back.
+    std::array<std::uint8_t, 7> expiry = {0, 0, 12, 31, 0, 0, 0};
+    const int nextYear = (state_.clock[0] << 8 | state_.clock[1]) + 1;
+    expiry[0] = static_cast<std::uint8_t>(nextYear >> 8);
+    expiry[1] = static_cast<std::uint8_t>(nextYear & 0xFF);
+    for (auto& channel : state_.station.channels) channel.expiration = options.bottleExpiry.value_or(expiry);
     if (options.stationReports) {
       FillStationReports(state_.station, *options.stationReports, InstrumentIdToFamily(state_.productId));
     }

@@ -249,6 +249,10 @@ void FillStationDefaults(StationState& station, std::size_t testRecords, int fam
   station.channels[1].bottleLot = "LOT-A1";
   station.channels[2].gases = {{0xBB0, 209000000, 1, 3}};
   station.channels[2].bottleLot = "LOT-B2";
+  // The stations of families 5 and 7 have one gas inlet, the others two.
+  constexpr int kOneInletFamilies[] = {5, 7};
+  const bool oneInlet = std::find(std::begin(kOneInletFamilies), std::end(kOneInletFamilies), family) != std::end(kOneInletFamilies);
+  station.channelBitmap = oneInlet ? 0x0002 : 0x0006;
   station.testRecords.clear();
   station.logFiles.clear();
   constexpr int kLogFileFamily = 16;

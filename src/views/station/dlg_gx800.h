@@ -34,9 +34,8 @@ class CDlgGX800 : public DeviceView {
   static constexpr int kConfigTab = 0;
   static constexpr int kDatalogTab = 1;
   static constexpr int kLogFileFamily = 16;
-  // The error codes of a Write that cannot start: no station, more channels than inlets.
+  // The error code of a Write that cannot start: no station.
   static constexpr std::uint32_t kNoStationCode = 10000000;
-  static constexpr std::uint32_t kTooManyChannelsCode = 10000001;
 
   explicit CDlgGX800(QWidget* parent = nullptr);
   ~CDlgGX800() override;

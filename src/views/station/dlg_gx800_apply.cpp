@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <array>
-#include <bit>
 #include <vector>
 
 #include "controls/inlet_column_check.h"
@@ -48,6 +47,17 @@ struct StagedChannel {
   Product::Clock7 expiration;
   std::vector<InletGasEntry> gases;
 };
+
+// A channel as the station holds it now, to be stored back unchanged.
+StagedChannel KeptChannel(const CalStation& station, std::size_t channel) {
+  StagedChannel kept{channel, station.GetChannelBottleLot(channel), station.GetChannelExpiration(channel), {}};
+  for (std::size_t g = 0; g < station.GetChannelGasCount(channel); ++g) {
+    kept.gases.push_back({station.GetChannelGasId(channel, g), station.GetChannelGasConcentration(channel, g),
+                          static_cast<std::uint8_t>(station.GetChannelGasDecimals(channel, g)),
+                          station.GetChannelGasUnit(channel, g)});
+  }
+  return kept;
+}
 
 // What every family copies: the clock, the hibernate timeout and the location.
 struct StagedCommon {
@@ -113,18 +123,16 @@ bool CDlgGX800::ApplyStationPage(std::string& statusText) {
   const int inlets = cfg_->GetInletRecords();
   if (inlets < 0) return false;  // the grid said why
   const std::uint16_t bitmap = station_->GetGasChannelBitmap() & 0xFFFE;
-  // A channel without an inlet on the page would be cleared on the station.
-  if (std::popcount(bitmap) > inlets) {
-    LOG(INFO) << "the station's channel bitmap " << bitmap << " names more channels than the page's " << inlets
-              << " inlets; nothing is written";
-    statusText = ErrorCodeText(kTooManyChannelsCode);
-    return false;
-  }
   const LocalTime now = clock_();
   std::vector<StagedChannel> channels;
   int inlet = 0;
   for (std::size_t channel = 1; channel < CalStation::kChannelCount; ++channel) {
     if ((bitmap & 1U << channel) == 0) continue;
+    // A channel beyond the family's inlets is not on the page: it keeps what the station holds.
+    if (inlet >= inlets) {
+      channels.push_back(KeptChannel(*station_, channel));
+      continue;
+    }
     const GasInletRecord record = cfg_->GetInletRecord(inlet++);
     StagedChannel staged{channel, LowBytes(QString::fromStdU16String(LotText(record))), {}, {}};
     if (staged.lot.size() > kMaxLotBytes) {

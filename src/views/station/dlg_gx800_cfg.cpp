@@ -72,7 +72,15 @@ void CDlgGX800Cfg::PlaceNewGrid() {
 }
 
 void CDlgGX800Cfg::FillChannelGridFromProduct() {
-  const StationInlets inlets = ReadStationInlets(*GetProduct(), EndOfThisYear());
+  StationInlets inlets = ReadStationInlets(*GetProduct(), EndOfThisYear());
+  // The page has the family's inlets; further channels a station reports stay as it holds them.
+  if (inlets.records.size() > static_cast<std::size_t>(InletCountOf(Family()))) {
+    inlets.records.resize(static_cast<std::size_t>(InletCountOf(Family())));
+    inlets.largestGasCount = 0;
+    for (const GasInletRecord& record : inlets.records) {
+      inlets.largestGasCount = std::max(inlets.largestGasCount, static_cast<int>(record.gasCount));
+    }
+  }
   if (const int dockType = DockTypeOf(Family()); dockType >= 0) {
     FillInletGrid(dockType, inlets.records, inlets.largestGasCount);
   }

@@ -102,7 +102,8 @@ TEST(Gx800Cfg, LayoutByFamily) {
       {"family 5, one inlet", kStation5Id, 0, 0, 1},
       {"family 7, one inlet", kStation7Id, 0, 1, 1},
       {"family 15, bits 1 and 3", kStation15Id, 1 << 3, 3, 2},
-      {"family 12, bits 1, 2 and 5", kStation12Id, 1 << 2 | 1 << 5, 2, 3},
+      // A third channel is beyond the family's two inlets: the page shows the first two.
+      {"family 12, bits 1, 2 and 5", kStation12Id, 1 << 2 | 1 << 5, 2, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "controls/chanel_grid_ctrl.h"
 #include "support/recording_view_host.h"
 #include "support/render_page.h"
 #include "support/widget_driver.h"
@@ -99,13 +100,27 @@ TEST(Gx800View, ApplyRefusalsLeaveTheStationAsItWas) {
   EXPECT_EQ(status, UiText(172).toStdString());
   EXPECT_STREQ(station.GetLocationText(), "Bay 3");
 
-  // More channels than the page has inlets: the extra ones would be cleared on the station.
+}
+
+// A family-5 station has one inlet; a second channel it reports is not on the page and keeps
+// what the station holds through a Write.
+TEST(Gx800View, AChannelBeyondTheInletsKeepsItsBottle) {
+  View v;
   TestStation five(kStation5Id);
   five.Channel(1, "LOT-A1", 2027, 6, 30, {{kGasCo, 100000, 0, 2}}).Channel(2, "LOT-B2", 2027, 6, 30, {{kGasO2, 180000000, 1, 3}});
   v.Show(five);
-  EXPECT_FALSE(v.view.ApplyToProduct(status));
-  EXPECT_EQ(status, ErrorCode(10000001));
-  EXPECT_EQ(five.GetChannelGasCount(2), 1);
+  const CChanelGridCtrl* grid = v.view.StationPage()->ChannelGrid();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->GetInletColumns(), 1);
+  std::string status;
+  ASSERT_TRUE(v.view.ApplyToProduct(status)) << status;
+  EXPECT_EQ(five.GetChannelBottleLot(1), "LOT-A1");
+  EXPECT_EQ(five.GetChannelGasId(1, 0), kGasCo);
+  EXPECT_EQ(five.GetChannelBottleLot(2), "LOT-B2");
+  ASSERT_EQ(five.GetChannelGasCount(2), 1);
+  EXPECT_EQ(five.GetChannelGasId(2, 0), kGasO2);
+  EXPECT_EQ(five.GetChannelGasConcentration(2, 0), 180000000u);
+  EXPECT_EQ(five.GetChannelExpiration(2)[1], 2027 & 0xFF);
 }
 
 TEST(Gx800View, ApplyCopiesTheShownPage) {

@@ -3,6 +3,8 @@
 // back into the same inlet records; family 16 fills the T4 page's read-only grid.
 #include <gtest/gtest.h>
 
+#include <QDate>
+
 #include "controls/chanel_grid_ctrl.h"
 #include "e2e/sim_process.h"
 #include "model/station/cal_station.h"
@@ -97,15 +99,19 @@ TEST(StationPagesSim, Families7And12FillTheConfigurationPageAndReadBackTheSameIn
     CChanelGridCtrl* grid = page.ChannelGrid();
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->GetDockType(), family == 7 ? 1 : 2);
-    ASSERT_EQ(grid->GetInletColumns(), 2);
+    // A family-7 station has one gas inlet, a family-12 one two.
+    const int inletCount = family == 7 ? 1 : 2;
+    ASSERT_EQ(grid->GetInletColumns(), inletCount);
     EXPECT_EQ(grid->CellText(CChanelGridCtrl::kLotRow, 1), "LOT-A1");
     EXPECT_EQ(grid->CellText(CChanelGridCtrl::NameRow(0), 1), "H2S");
     EXPECT_EQ(grid->CellText(CChanelGridCtrl::ConcentrationRow(1), 1), "100.0");
-    EXPECT_EQ(grid->CellText(CChanelGridCtrl::NameRow(0), 2), "O2");
-    EXPECT_EQ(grid->CellText(CChanelGridCtrl::ConcentrationRow(0), 2), "20.9");
+    if (inletCount == 2) {
+      EXPECT_EQ(grid->CellText(CChanelGridCtrl::NameRow(0), 2), "O2");
+      EXPECT_EQ(grid->CellText(CChanelGridCtrl::ConcentrationRow(0), 2), "20.9");
+    }
 
     const int inlets = page.GetInletRecords();
-    ASSERT_EQ(inlets, family == 7 ? 1 : 2);
+    ASSERT_EQ(inlets, inletCount);
     EXPECT_EQ(page.GetInletRecord(0).expiry.ToFields(), (LocalDateTimeFields{2027, 6, 30, 0, 0, 0}));
     EXPECT_TRUE(host.prompt.messages.isEmpty()) << host.prompt.messages.join("; ").toStdString();
     for (int inlet = 0; inlet < inlets; ++inlet) {
@@ -134,7 +140,9 @@ TEST(StationPagesSim, Family16FillsTheT4PageAsTheSimulatorHoldsIt) {
   EXPECT_EQ(grid->CellText(CChanelGridCtrl::kLotRow, 2), "LOT-B2");
   EXPECT_EQ(grid->CellText(CChanelGridCtrl::NameRow(1), 1), "CO");
   EXPECT_EQ(grid->CellText(CChanelGridCtrl::UnitRow(0), 2), "%");
-  EXPECT_EQ(grid->InletRecord(1)->expiry.ToFields(), (LocalDateTimeFields{2025, 12, 31, 0, 0, 0}));
+  const auto& expiry = sim.station.GetChannelExpiration(2);
+  EXPECT_EQ(grid->InletRecord(1)->expiry.ToFields(), (LocalDateTimeFields{expiry[0] << 8 | expiry[1], 12, 31, 0, 0, 0}));
+  EXPECT_EQ(expiry[0] << 8 | expiry[1], QDate::currentDate().year() + 1) << "bottles last to the end of next year";
   // The page's records of the read-only grid hold the station's channels (a family-16 station
   // takes its bottles from its USB disk, so they are never written from here).
   for (int inlet : {0, 1}) ExpectChannel(*grid->InletRecord(inlet), sim.station, static_cast<std::size_t>(inlet) + 1);
