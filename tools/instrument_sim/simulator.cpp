@@ -276,6 +276,10 @@ void Simulator::SetUpPid() {
   for (std::uint8_t slot = 0; slot < kCustomGasSlots; ++slot) {
     state_.pid.customGases.push_back(CustomGasImage(slot, "User gas " + std::to_string(slot + 1), 0.0f, 0.0f, 0));
   }
+  // The gases it measures and calibrates with by default (ids 3 and 4) are defined: a molecular
+  // weight and a factor for every lamp.
+  state_.pid.customGases[2] = CustomGasImage(2, "User gas 3", 92.14f, 0.5f, 50000);
+  state_.pid.customGases[3] = CustomGasImage(3, "User gas 4", 100.2f, 1.2f, 25000);
   if (options_.lampUserGases) {
     constexpr std::size_t kCf98At = 27 + 4;  // the 9.8 eV factor follows the molecular weight
     state_.pid.customGases[0] = CustomGasImage(0, "User gas 1", 78.11f, 1.5f, 50000);

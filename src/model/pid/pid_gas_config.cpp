@@ -258,7 +258,9 @@ bool PidGas::SetAlarmSetting(std::uint8_t v) {
     LOG(INFO) << "the alarm setting " << static_cast<int>(v) << " out of range ";
     return false;
   }
-  SingleGas::SetAlarmDevice(v, true);
+  // The setting is the light and buzzer bits; the instrument's other alarm device bits stay.
+  constexpr std::uint8_t kSettingBits = 0x03;
+  SingleGas::SetAlarmDevice(static_cast<std::uint8_t>((GetAlarmDevice() & ~kSettingBits) | v), true);
   return true;
 }
 

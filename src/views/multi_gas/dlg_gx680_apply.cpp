@@ -6,6 +6,7 @@
 #include "model/multi_gas/multi_gas_record.h"
 #include "model/pid/pid_gas.h"
 #include "platform/legacy_code_page.h"
+#include "utils/kivrel/padded_text.h"
 #include "views/multi_gas/dlg_gx680.h"
 #include "views/multi_gas/dlg_gx680_cfg.h"
 #include "views/pages/live_readings_page.h"
@@ -72,7 +73,7 @@ void CDlgGX680::ApplySettings() {
     product_->SetTemperatureUnit(static_cast<std::uint8_t>(cfg_->GetTemperatureUnit()));
   }
   if (product_->IsCurrentUserSupported()) {
-    product_->SetUserNameText(Legacy(cfg_->GetUserId()).c_str());
+    product_->SetUserNameText(padded_text::Restored(Legacy(cfg_->GetUserId()), product_->GetUserNameText()).c_str());
     product_->SetSiteIdText(Legacy(cfg_->GetSiteId()).c_str());
   }
   if (IsChecked(cfg_, 1160)) {

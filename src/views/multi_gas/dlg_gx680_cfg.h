@@ -112,6 +112,9 @@ class CDlgGX680Cfg : public CCfgFieldPage {
   bool IsTemperatureUnitEnabled() const;
   void ShowUserAndSiteIds(bool show);
   void SetUserId(const std::string& text);
+  // The user name as the instrument holds it, without its padding: accepted as it is, since the
+  // instrument keeps names shorter than the eight characters a typed one needs.
+  void SetInstrumentUserId(const std::string& text) { instrumentUserId_ = QString::fromStdString(text); }
   void SetSiteId(const std::string& text);
   QString GetUserId() const;
   QString GetSiteId() const;
@@ -316,6 +319,7 @@ class CDlgGX680Cfg : public CCfgFieldPage {
   QComboBox* temperature_ = nullptr;
   QLabel* temperatureLabel_ = nullptr;
   CColorEdit* userId_ = nullptr;
+  QString instrumentUserId_;
   CColorEdit* siteId_ = nullptr;
   QComboBox* alarmSetting_ = nullptr;
   QButtonGroup* alarmMode_ = nullptr;

@@ -266,6 +266,7 @@ bool CDlgGX680Cfg::ValidateSiteId(bool quiet) {
 bool CDlgGX680Cfg::ValidateUserId(bool quiet) {
   const QString text = userId_->text();
   if (text.isEmpty()) return quiet;
+  if (!instrumentUserId_.isEmpty() && text == instrumentUserId_) return Accept(userId_);
   const std::uint8_t code = CheckUpperAlnumText8(text.toStdString(), quiet);
   if (code == check_code::kValid) return Accept(userId_);
   if (code == check_code::kLowerCase) {
@@ -290,7 +291,11 @@ bool CDlgGX680Cfg::ValidatePassword(bool quiet) {
 }
 
 bool CDlgGX680Cfg::ValidateAll() {
-  bool result = ValidateMotionlessTime(false) && ValidateWarningTime(false) && ValidateDatalogInterval(false) &&
+  // A field the user cannot edit (the man-down times while man-down is off) holds what the
+  // instrument sent and goes back unchanged: it does not block the write.
+  const auto locked = [this](int id) { return !Edit(id)->isEnabled(); };
+  bool result = (locked(1360) || ValidateMotionlessTime(false)) && (locked(1361) || ValidateWarningTime(false)) &&
+                ValidateDatalogInterval(false) &&
                 ValidateHighAlarm(false) && ValidateLowAlarm(false) && ValidateStelAlarm(false) &&
                 ValidateTwaAlarm(false) && ValidateSpan(false) && ValidateSpan2(false);
   // The password, identity and interval checks run even after a failure, each with its own box.

@@ -6,6 +6,7 @@
 #include "platform/legacy_code_page.h"
 #include "protocol/value_codec.h"
 #include "utils/kivrel/gas_predicates.h"
+#include "utils/kivrel/padded_text.h"
 #include "views/multi_gas/dlg_gx680.h"
 #include "views/multi_gas/dlg_gx680_cfg.h"
 #include "views/pages/live_readings_page.h"
@@ -65,7 +66,10 @@ void CDlgGX680::RefreshSettings() {
   const bool ids = product_->IsCurrentUserSupported();
   cfg_->ShowUserAndSiteIds(ids);
   if (ids) {
-    cfg_->SetUserId(WidenToUtf8(product_->GetUserNameText()));
+    // The instrument pads the name with spaces; the page shows and checks it without them.
+    const std::string user = WidenToUtf8(padded_text::Unpadded(product_->GetUserNameText()).c_str());
+    cfg_->SetInstrumentUserId(user);
+    cfg_->SetUserId(user);
     cfg_->SetSiteId(WidenToUtf8(product_->GetSiteIdText()));
   }
   cfg_->SetBacklight(product_->GetBacklight());
