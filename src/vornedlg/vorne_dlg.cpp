@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "controls/wheel_focus_guard.h"
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/kvcommon.h"
 #include "utils/kivrel/log_setup.h"
@@ -77,6 +78,13 @@ CVorneDlg::CVorneDlg(std::unique_ptr<LogSetup> logSetup, Prompt* prompt, QWidget
   BuildControls();
   InstallDeviceSearch(std::make_unique<DeviceSearch>(*commonCom_));
   qApp->installEventFilter(this);
+  // One guard for the whole application, however many windows come and go.
+  static WheelFocusGuard* const wheelGuard = [] {
+    auto* guard = new WheelFocusGuard(qApp);
+    qApp->installEventFilter(guard);
+    return guard;
+  }();
+  static_cast<void>(wheelGuard);
   SetErrorSink(this);
 }
 
