@@ -37,6 +37,8 @@ void CColorEdit::SetBkColor(const QColor& colour) {
 }
 
 void CColorEdit::MarkInvalid() {
+  // A field the user cannot edit is not one they can correct: it keeps its disabled look.
+  if (!isEnabled()) return;
   SetTextColor(kInvalidText);
   SetBkColor(kInvalidBackground);
 }
@@ -75,10 +77,10 @@ void CColorEdit::ShowNormalLook() {
   SetBkColor(kNormalBackground);
 }
 
-// The system's button face for the text and its window colour behind it, from the palette
-// this kind of widget gets by default (not the field's own, which holds the current look).
+// The system's disabled text colour on its window colour, from the palette this kind of widget
+// gets by default (not the field's own, which holds the current look): greyed, still readable.
 void CColorEdit::ShowDisabledLook() {
   const QPalette system = QApplication::palette(this);
-  SetTextColor(system.color(QPalette::Active, QPalette::Button));
+  SetTextColor(system.color(QPalette::Disabled, QPalette::Text));
   SetBkColor(system.color(QPalette::Active, QPalette::Window));
 }

@@ -5,7 +5,8 @@
 
 // The edit field of the views whose values are checked before use. It paints its own text and
 // background colours in every state (enabled, disabled, read-only alike), so that a value that
-// failed its check shows red on light yellow until the check passes again.
+// failed its check shows red on light yellow until the check passes again; a disabled field
+// shows its value greyed and is never marked.
 class CColorEdit : public QLineEdit {
   Q_OBJECT
 
@@ -22,7 +23,7 @@ class CColorEdit : public QLineEdit {
   QColor TextColor() const { return textColour_; }
   QColor BkColor() const { return backgroundColour_; }
 
-  // Red on light yellow, also on a disabled field.
+  // Red on light yellow; a disabled field keeps its disabled look.
   void MarkInvalid();
   // Black on white; a disabled field keeps its disabled look.
   void ClearInvalidMark();

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -26,7 +27,7 @@ Look InvalidLook() { return {CColorEdit::kInvalidText, CColorEdit::kInvalidBackg
 Look DisabledLook() {
   CColorEdit probe;
   const QPalette system = QApplication::palette(&probe);
-  return {system.color(QPalette::Button), system.color(QPalette::Window)};
+  return {system.color(QPalette::Disabled, QPalette::Text), system.color(QPalette::Window)};
 }
 
 // A pixel inside the frame, right of any text.
@@ -53,7 +54,7 @@ TEST(ColorEdit, LookFollowsMarksAndEnabledState) {
       {"refresh on an enabled marked field", [](CColorEdit& e) { e.MarkInvalid(), e.RefreshDisabledLook(); },
        InvalidLook()},
       {"refresh on an enabled field", [](CColorEdit& e) { e.RefreshDisabledLook(); }, NormalLook()},
-      {"mark on a disabled field", [](CColorEdit& e) { e.setEnabled(false), e.MarkInvalid(); }, InvalidLook()},
+      {"mark on a disabled field", [](CColorEdit& e) { e.setEnabled(false), e.MarkInvalid(); }, DisabledLook()},
       {"disabled field marked then refreshed",
        [](CColorEdit& e) { e.setEnabled(false), e.MarkInvalid(), e.RefreshDisabledLook(); }, DisabledLook()},
       {"disabled with its parent", [](CColorEdit& e) { e.parentWidget()->setEnabled(false); }, DisabledLook()},
@@ -79,14 +80,29 @@ TEST(ColorEdit, PaintsItsBackgroundInEveryState) {
   marked.MarkInvalid();
   EXPECT_EQ(BackgroundPixel(marked), QColor(255, 250, 205));
 
+  // A disabled field is not painted invalid, and its value stays readable on its background.
   CColorEdit disabledMarked;
   disabledMarked.setEnabled(false);
   disabledMarked.MarkInvalid();
-  EXPECT_EQ(BackgroundPixel(disabledMarked), QColor(255, 250, 205));
+  EXPECT_EQ(BackgroundPixel(disabledMarked), DisabledLook().background);
 
   CColorEdit disabled;
   disabled.setEnabled(false);
   EXPECT_EQ(BackgroundPixel(disabled), DisabledLook().background);
+  EXPECT_NE(DisabledLook().text, DisabledLook().background);
+  disabled.setText("30");
+  disabled.resize(80, disabled.sizeHint().height());
+  const QImage image = disabled.grab().toImage();
+  // Glyph pixels well apart from the background (the old look drew the text in the button face,
+  // the background's own colour).
+  const int background = DisabledLook().background.lightness();
+  bool textPainted = false;
+  for (int x = 4; x < 30; ++x) {
+    for (int y = 3; y < image.height() - 3; ++y) {
+      textPainted = textPainted || std::abs(image.pixelColor(x, y).lightness() - background) > 40;
+    }
+  }
+  EXPECT_TRUE(textPainted) << "the value of a disabled field is drawn";
 
   // Read-only fields look like writable ones, marked or not.
   CColorEdit writable;
