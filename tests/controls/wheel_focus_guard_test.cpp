@@ -37,9 +37,10 @@ TEST(WheelFocusGuard, OnlyAFocusedFieldTakesTheWheel) {
   spin->setValue(50);
   auto* date = new QDateEdit(QDate(2026, 6, 15));
   auto* other = new QSpinBox;
-  for (QWidget* w : {static_cast<QWidget*>(combo), static_cast<QWidget*>(spin), static_cast<QWidget*>(date), static_cast<QWidget*>(other)}) {
-    layout->addWidget(w);
-  }
+  layout->addWidget(combo);
+  layout->addWidget(spin);
+  layout->addWidget(date);
+  layout->addWidget(other);
   page.show();
   other->setFocus();
   QApplication::processEvents();
