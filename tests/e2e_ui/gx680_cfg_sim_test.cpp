@@ -96,11 +96,14 @@ TEST(Gx680CfgSim, PageFilledFromTheDetectorWritesItsSensorRecordBack) {
   EXPECT_EQ(shown.Encode(QLocale::c().toFloat(text(1040))), static_cast<std::int32_t>(gas.GetHighAlarm()));
   EXPECT_EQ(page.GetCalibrationGasId(), gas.GetCalibrationGasId());
   EXPECT_GE(page.findChild<QComboBox*>(QStringLiteral("1097"))->currentIndex(), 0);
-  // The simulated detector's warning time of 15 s is below what the page lets through.
+  // The simulated detector's warning time of 15 s is below what the page lets through: while
+  // man-down is off its field is disabled and goes back as it was, and blocks nothing.
   ASSERT_EQ(gas.GetManDownWarningTime(), 15);
+  EXPECT_TRUE(page.ValidateAll());
+  EXPECT_TRUE(host.prompt.messages.isEmpty()) << host.prompt.messages.join(" | ").toStdString();
+  page.SetManDownAlarm(true);
   EXPECT_FALSE(page.ValidateAll());
   EXPECT_EQ(host.prompt.messages, QStringList{"The warning time must be in range [30, 90]."});
-  page.SetManDownAlarm(true);
   auto* warning = page.findChild<CColorEdit*>(QStringLiteral("1361"));
   warning->clear();
   QTest::keyClicks(warning, "30");

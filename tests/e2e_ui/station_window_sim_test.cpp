@@ -82,7 +82,7 @@ TEST(StationWindowSim, SearchReadWriteDownloadAndClearLog) {
   EXPECT_EQ(rig.Press(VorneCtrl::kRead), "Get configurations completed.");
   EXPECT_TRUE(station->IsInfoRead());
   EXPECT_EQ(station->GetChannelGasCount(1), 2);
-  EXPECT_EQ(station->GetChannelGasId(2, 0), 0xBB0);
+  EXPECT_EQ(station->GetGasChannelBitmap(), 0x0002) << "a family-5 station has one gas inlet";
 
   EXPECT_EQ(rig.Press(VorneCtrl::kWrite), "Configuration was written successfully.");
 
