@@ -3,8 +3,9 @@
 // holds their requests) and read back equal; a Write without edits changes nothing; an inert O2
 // instrument keeps its feature bits; the tabs follow the instrument; the user names page resets
 // and reads the instrument's list; a template saved after a Read loads back into the same
-// instrument and a Write then leaves it as it was. Each tab after a Read is rendered for a
-// person to look at.
+// instrument and a Write then leaves it as it was; each sensor page shows its module's version,
+// also when the detector is selected again. Each tab after a Read is rendered for a person to
+// look at.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -13,6 +14,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -21,6 +24,7 @@
 #include "model/multi_gas/multi_gas.h"
 #include "support/render_page.h"
 #include "support/temp_dir.h"
+#include "views/form_state.h"
 #include "support/widget_driver.h"
 #include "views/multi_gas/dlg_gx900.h"
 #include "views/multi_gas/dlg_gx900_cfg.h"
@@ -116,6 +120,56 @@ TEST(Gx900ViewWindowSim, ReadEditWriteReadBack) {
   EXPECT_TRUE(g.Id<QCheckBox>(1229)->isChecked());
   EXPECT_EQ(g.Id<QLineEdit>(1070)->text(), "60");
   g.rig.CloseWindow();
+}
+
+// Each sensor page shows its own module's version, not the instrument's firmware version; the
+// detector selected again after another device shows the same pages without a new read.
+TEST(Gx900ViewWindowSim, SensorPagesShowTheirModulesVersionsAlsoWhenSelectedAgain) {
+  App();
+  WindowSimRig rig(Args({}), kAccessCode);
+  rig.AddSim({"--family", "9", "--sn", "HCSIM0000009", "--access-code", kAccessCode});
+  ASSERT_TRUE(rig.Open({}));
+  ASSERT_TRUE(rig.Search());
+  QTreeWidgetItem* root = rig.Window().RootItem();
+  ASSERT_EQ(root->childCount(), 2);
+  QTreeWidgetItem* detector = nullptr;
+  QTreeWidgetItem* other = nullptr;
+  for (int i = 0; i < root->childCount(); ++i) {
+    (root->child(i)->text(0).contains(QLatin1String(kSerial)) ? detector : other) = root->child(i);
+  }
+  ASSERT_TRUE(detector != nullptr && other != nullptr);
+  auto* view = dynamic_cast<CDlgGX900*>(rig.Window().findChild<QWidget*>("CDlgGX900"));
+  ASSERT_NE(view, nullptr);
+  const auto versions = [&] {
+    QStringList texts;
+    for (int i = 0; i < view->Config()->GetSensorCount(); ++i) {
+      texts << FindById<QLineEdit>(view->Config()->SensorPageAt(i), 1113)->text();
+    }
+    return texts;
+  };
+
+  rig.Select(detector);
+  ASSERT_EQ(rig.StatusText(), kRead);
+  MultiGas* gas = view->GetMultiGas();
+  ASSERT_NE(gas, nullptr);
+  QStringList modules;
+  for (int i = 0; i < view->Config()->GetSensorCount(); ++i) {
+    modules << QString::fromLatin1(gas->GetSensorModuleVersion(static_cast<std::size_t>(i)));
+  }
+  EXPECT_EQ(versions(), modules);
+  EXPECT_EQ(versions(), (QStringList{"1.0.0", "1.0.1", "1.0.2", "1.0.3"}));
+  const auto pages = FormState(view->Config());
+  view->Config()->SensorTabs()->setCurrentIndex(view->Config()->SensorTabs()->count() - 1);
+  RenderPage(&rig.Window(), "gx900_window_sensor_module_version", QSize(1600, 1000));
+
+  rig.Select(other);
+  ASSERT_EQ(rig.StatusText(), kRead);
+  const std::size_t requests = rig.Sim().JournalLines("request ").size();
+  rig.Select(detector);
+  EXPECT_EQ(rig.Sim().JournalLines("request ").size(), requests) << "shown from what was read";
+  EXPECT_EQ(versions(), modules);
+  EXPECT_EQ(FormState(view->Config()), pages);
+  rig.CloseWindow();
 }
 
 TEST(Gx900ViewWindowSim, WriteWithoutEditsChangesNothing) {

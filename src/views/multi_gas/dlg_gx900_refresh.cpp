@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "model/multi_gas/multi_gas.h"
 #include "protocol/check_valid.h"
@@ -81,7 +83,6 @@ void CDlgGX900::RefreshIdentity(bool factoryMode) {
   const std::string version = product_->GetVersionNumber();
   // Component by component: 0.0.10.0 is past 0.0.7.0.
   cfg_->SetLelAsMethane(CompareDottedVersions(kLelAsMethaneVersion, version));
-  cfg_->SetFirmwareVersion(version);
   cfg_->SetIdentity(Latin1Text(product_->GetProductName()), Latin1Text(product_->GetProductModel()),
                     Latin1Text(product_->GetProductSn()), Latin1Text(version.c_str()));
   cfg_->SetProductIdText(QString::asprintf("%08x", product_->GetInstrumentId()).toUpper());
@@ -155,6 +156,12 @@ void CDlgGX900::RefreshSensors(bool factoryMode) {
     }
   }
   cfg_->SetFactoryTabPresent(factoryMode);
+  std::vector<std::string> versions;
+  for (int j = 0; j < count; ++j) {
+    const char* version = product_->GetSensorModuleVersion(static_cast<std::size_t>(j));
+    versions.emplace_back(version != nullptr ? version : "");
+  }
+  cfg_->SetSensorModuleVersions(std::move(versions));
   if (product_->IsCustomGasRead() && HasUserGasSensor(records, count)) {
     for (const CustomGasRecord& gas : UserGasesOf(*product_, product_->GetCustomGasCount())) cfg_->AddUserGas(gas);
     if (UserGas() != nullptr) UserGas()->SetSensorGasSelections(records, count);

@@ -40,8 +40,6 @@
 
 namespace {
 
-constexpr std::size_t kFirmwareVersionChars = 16;
-
 QLineEdit* IdentityEdit(int id) {
   auto* edit = Named(new QLineEdit, id);
   edit->setEnabled(false);
@@ -99,10 +97,6 @@ void CMultiGasCfgPage::SetViewHost(ViewHost* host) {
   Prompt* prompt = host != nullptr ? &host->GetPrompt() : nullptr;
   summary_->SetPrompt(prompt);
   for (SensorPage* page : sensorPages_) page->SetPrompt(prompt);
-}
-
-void CMultiGasCfgPage::SetFirmwareVersion(const std::string& version) {
-  firmwareVersion_ = version.substr(0, std::min(version.size(), kFirmwareVersionChars));
 }
 
 void CMultiGasCfgPage::SetFactoryTabPresent(bool present) { factoryTab_ = present && factory_ != nullptr; }

@@ -102,8 +102,9 @@ class CMultiGasCfgPage : public CCfgFieldPage, public SensorPageHost, public Sen
   void SetHost(MultiGasCfgHost* host) { host_ = host; }
   void SetGasLibrary(GasLib* library) { gasLibrary_ = library; }
   void SetLelAsMethane(bool on) { lelAsMethane_ = on; }
-  // At most 16 characters are kept.
-  void SetFirmwareVersion(const std::string& version);
+  // The version text of each sensor record's module, in record order; the pumped model's sensor
+  // pages show it.
+  void SetSensorModuleVersions(std::vector<std::string> versions) { moduleVersions_ = std::move(versions); }
   void SetThreePointCalSupported(bool on) { threePointSupported_ = on; }
   void SetThreePointCalEnabled(bool on) { threePointEnabled_ = on; }
   // The layout options the sensor pages get with the layout model.
@@ -374,7 +375,7 @@ class CMultiGasCfgPage : public CCfgFieldPage, public SensorPageHost, public Sen
   MultiGasCfgHost* host_ = nullptr;
   GasLib* gasLibrary_ = nullptr;
   bool lelAsMethane_ = false;
-  std::string firmwareVersion_;
+  std::vector<std::string> moduleVersions_;
   bool threePointSupported_ = false;
   bool threePointEnabled_ = false;
   std::uint16_t sensorLayoutVariant_ = 0xFFFF;
