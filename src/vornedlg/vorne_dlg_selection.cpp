@@ -218,6 +218,11 @@ void CVorneDlg::OnTvnSelchangedDeviceTree() {
     ReadOperation(*this).ShowReadResult(ReadOperation::StationReread::kDone);
     return;
   }
+  if (IsStationCode(device.viewCode)) {
+    // Shown as after its read; a family-16 station is read once more first, on a worker.
+    ReadOperation(*this).ShowReadResult(ReadOperation::StationReread::kPending);
+    return;
+  }
   view->RefreshFromProduct();
   ShowView(*slot);
   UpdateButtons(1, 1);

@@ -1,13 +1,14 @@
 // The station view in the real main window against dorod-instrument-sim: Search, select and
 // Read fill its page; edited settings are written (the simulator's journal holds the bytes) and
 // read back; a refused Write sends nothing; Download Log fills its datalog page; a family-16
-// station writes its purge and bump times.
+// station writes its purge and bump times; stations selected again show what was read.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@
 #include "utils/kivrel/file_password.h"
 #include "model/station/cal_station.h"
 #include "support/test_paths.h"
+#include "support/render_page.h"
 #include "support/widget_driver.h"
+#include "views/form_state.h"
 #include "views/pages/dlg_device_datalog.h"
 #include "views/station/dlg_gx800.h"
 #include "views/station/dlg_gx800_cfg.h"
@@ -89,6 +92,58 @@ TEST(Gx800ViewWindowSim, ReadWriteAndReadBackOfAFamily7Station) {
   EXPECT_EQ(s.Edit(page, kHibernateId)->text(), "900");
   EXPECT_EQ(s.Edit(page, kLocationId)->text(), "Yard 7");
   s.rig.CloseWindow();
+}
+
+// Select, read, select another station, select back: each station's page shows what its read
+// gave. A family-7 station is shown from what was read; a family-16 station is read again at
+// every selection, on a worker.
+TEST(Gx800ViewWindowSim, StationsSelectedAgainShowTheirValues) {
+  App();
+  WindowSimRig rig(StationRig::Args("7", {"--channel-bitmap", "2"}, "STN000000007"));
+  SimProcess& sim16 = rig.AddSim(StationRig::Args("16", {}, "STN000000016"));
+  ASSERT_TRUE(rig.Open({}));
+  ASSERT_TRUE(rig.Search());
+  QTreeWidgetItem* root = rig.Window().RootItem();
+  ASSERT_EQ(root->childCount(), 2);
+  auto* view = dynamic_cast<CDlgGX800*>(rig.Window().findChild<QWidget*>("CDlgGX800"));
+  ASSERT_NE(view, nullptr);
+  const auto requests = [](SimProcess& sim) { return sim.JournalLines("request ").size(); };
+  const auto location = [](QWidget* page) { return FindById<QLineEdit>(page, kLocationId)->text(); };
+
+  // The first selection of each reads it; the family-16 station shows the four-inlet page.
+  QTreeWidgetItem* station7 = nullptr;
+  QTreeWidgetItem* station16 = nullptr;
+  std::map<std::string, std::string> page7, page16;
+  for (int i = 0; i < 2; ++i) {
+    rig.Select(root->child(i));
+    ASSERT_EQ(rig.StatusText(), kRead);
+    if (view->T4Page()->isVisibleTo(view)) {
+      station16 = root->child(i);
+      page16 = FormState(view->T4Page());
+      EXPECT_FALSE(location(view->T4Page()).isEmpty());
+    } else {
+      station7 = root->child(i);
+      page7 = FormState(view->StationPage());
+      EXPECT_EQ(location(view->StationPage()), "Bench");
+    }
+  }
+  ASSERT_TRUE(station7 != nullptr && station16 != nullptr);
+
+  const std::size_t requests7 = requests(rig.Sim());
+  rig.Select(station7);
+  EXPECT_TRUE(view->StationPage()->isVisibleTo(view));
+  EXPECT_EQ(FormState(view->StationPage()), page7);
+  EXPECT_EQ(requests(rig.Sim()), requests7) << "a family-7 station is shown from what was read";
+  RenderPage(view, "gx800_station7_selected_again");
+
+  const std::size_t requests16 = requests(sim16);
+  rig.Select(station16);
+  EXPECT_GT(requests(sim16), requests16) << "a family-16 station is read again";
+  EXPECT_TRUE(view->T4Page()->isVisibleTo(view));
+  EXPECT_EQ(FormState(view->T4Page()), page16);
+  EXPECT_TRUE(rig.Button(VorneCtrl::kRead)->isEnabled());
+  RenderPage(view, "gx800_station16_selected_again");
+  rig.CloseWindow();
 }
 
 TEST(Gx800ViewWindowSim, DownloadLogFillsTheDatalogPage) {
