@@ -319,7 +319,7 @@ TEST_F(UCfgPageTest, EventFilesGiveOneTabPerSerial) {
     return -1;
   };
   page.ShowSerialEvents(tabOf("SERIAL000001"));
-  EXPECT_EQ(page.EventPage()->Page(0)->List()->GetItemCount(), 3) << "the incomplete file adds nothing";
+  EXPECT_EQ(page.EventPage()->Page(0)->List()->GetItemCount(), 4) << "a cut file keeps its whole record";
   QTest::mouseClick(page.SerialTabs(), Qt::LeftButton, {},
                     page.SerialTabs()->tabRect(tabOf("SERIAL000002")).center());
   EXPECT_EQ(page.EventPage()->Page(0)->List()->GetItemCount(), 1);
