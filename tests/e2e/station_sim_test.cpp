@@ -71,9 +71,9 @@ TEST_F(StationSimTest, IdentifyReadWriteAndReadBack) {
   ASSERT_TRUE(station.Identify());
   EXPECT_EQ(station.GetSubDeviceCount(), 0);
   ASSERT_TRUE(station.ReadProductInfo());
-  EXPECT_EQ(station.GetGasChannelBitmap(), 0x0006);
-  station.SetChannelBottleLot(2, "LOT-NEW", 7);
-  station.SetChannelGasConcentration(2, 0, 180000000);
+  EXPECT_EQ(station.GetGasChannelBitmap(), 0x0002) << "a family-7 station has one gas inlet";
+  station.SetChannelBottleLot(1, "LOT-NEW", 7);
+  station.SetChannelGasConcentration(1, 0, 180000000);
   station.SetHibernateTimeout(120);
   ASSERT_TRUE(station.WriteProductIdentity());
 
@@ -82,8 +82,8 @@ TEST_F(StationSimTest, IdentifyReadWriteAndReadBack) {
   fresh.SetDeviceIndex(0);
   fresh.BindDeviceEntry();
   ASSERT_TRUE(fresh.ReadProductInfo());
-  EXPECT_EQ(fresh.GetChannelBottleLot(2), "LOT-NEW");
-  EXPECT_EQ(fresh.GetChannelGasConcentration(2, 0), 180000000u);
+  EXPECT_EQ(fresh.GetChannelBottleLot(1), "LOT-NEW");
+  EXPECT_EQ(fresh.GetChannelGasConcentration(1, 0), 180000000u);
   EXPECT_EQ(fresh.GetHibernateTimeout(), 120);
   fresh.ClosePort();
 }

@@ -136,9 +136,9 @@ TEST_F(TUCfgPageTest, RangeChecksRefuseWithTheirMessages) {
     if (c.message != 0) prompt.ExpectMessage(Prompt::Answer::kOk, UiText(c.message));
     EXPECT_EQ(page.ValidateControls(), c.message == 0);
     EXPECT_TRUE(prompt.Done());
-    // Both are hidden and disabled: a refused value is marked, an accepted one has the disabled look.
+    // Both are hidden and disabled: a refused value is refused by its message, a disabled field is never marked.
     if (c.id == 1015 || c.id == 1025) {
-      EXPECT_EQ(Edit(c.id)->BkColor() == CColorEdit::kInvalidBackground, c.message != 0);
+      EXPECT_NE(Edit(c.id)->BkColor(), CColorEdit::kInvalidBackground);
     }
   }
 }
@@ -147,7 +147,7 @@ TEST_F(TUCfgPageTest, AVersionOf255IsShownAndWriteRefusesIt) {
   WriteConfig([](CCfgDoxaDock& c) { (void)c.SetVersion(255); });
   ASSERT_TRUE(page.LoadConfigFile());
   EXPECT_EQ(Edit(1015)->text(), "255");
-  EXPECT_EQ(Edit(1015)->BkColor(), CColorEdit::kInvalidBackground) << "marked as shown";
+  EXPECT_NE(Edit(1015)->BkColor(), CColorEdit::kInvalidBackground) << "a disabled field is never marked";
   const auto before = FileBytes(ConfigFile());
   prompt.ExpectMessage(Prompt::Answer::kOk, UiText(792));
   ClickWrite();
