@@ -152,9 +152,9 @@ bool AtomicFileWriter::Commit() {
   return true;
 }
 
-bool WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-                         std::string* error, unsigned mode) {
-  AtomicFileWriter writer(target, mode);
+namespace {
+
+bool WriteAll(AtomicFileWriter& writer, std::span<const std::uint8_t> bytes, std::string* error) {
   const bool done =
       writer.Open() &&
       writer.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) &&
@@ -163,15 +163,18 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::span<const st
   return done;
 }
 
+}  // namespace
+
+bool WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                         std::string* error, unsigned mode) {
+  AtomicFileWriter writer(target, mode);
+  return WriteAll(writer, bytes, error);
+}
+
 bool WriteFileAtomicallyVia(const std::filesystem::path& target, const std::filesystem::path& tempFolder,
                             std::span<const std::uint8_t> bytes, std::string* error) {
   AtomicFileWriter writer(target, 0644, tempFolder);
-  const bool done =
-      writer.Open() &&
-      writer.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) &&
-      writer.Commit();
-  if (!done && error) *error = writer.Error();
-  return done;
+  return WriteAll(writer, bytes, error);
 }
 
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view text,
