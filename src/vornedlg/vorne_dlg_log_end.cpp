@@ -29,6 +29,9 @@ constexpr int kTextGetEvents = 145;
 constexpr int kTextExportStarted = 697;
 constexpr int kTextExportProgress = 698;
 constexpr int kTextExportCompleted = 699;
+// Page types of DeviceView::ShowPage.
+constexpr int kDatalogPageType = 3;
+constexpr int kBumpCalPageType = 5;
 
 }  // namespace
 
@@ -163,8 +166,11 @@ void CVorneDlg::RestoreViewAfterLog(std::uint32_t code) {
       ShowFirmwareVersionMessage();
     }
   } else if (code == kDiffusionMultiGas) {
-    SetButtonCaption(VorneCtrl::kDownload,
-                     SysParaFlag("GX920IntraMode") ? ButtonText::kDownloadLogAndEvent : kTextGetEvents);
+    // The download showed the datalog page; without intra mode the view has no tab for it, and
+    // the events just read are what the download brought.
+    const bool intraMode = SysParaFlag("GX920IntraMode");
+    SetButtonCaption(VorneCtrl::kDownload, intraMode ? ButtonText::kDownloadLogAndEvent : kTextGetEvents);
+    view->ShowPage(intraMode ? kDatalogPageType : kBumpCalPageType);
   } else if (code == kFamily22) {
     view->EndDeviceAccess();
   } else if (code == kPid) {

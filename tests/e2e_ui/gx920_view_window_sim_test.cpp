@@ -2,7 +2,9 @@
 // family-14 detector with a Summary in the first instance and a family-22 detector in the
 // second. Search and select read them and fill the controls; edits are written (the journal
 // holds their requests) and read back; a Write without edits and with the PC clock off sends
-// no set command; feature bit 0x10 and the family-22 latched alarm mode survive a Write.
+// no set command; feature bit 0x10 and the family-22 latched alarm mode survive a Write. A
+// family-14 detector keeps no datalog tab by default: its download gets the events and ends on
+// their tab.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -116,6 +118,20 @@ TEST(Gx920ViewWindowSim, Family22WriteWithoutEditsAndWithTheClockAsReadSendsNoth
   EXPECT_EQ(gas.GetAlarmModel(), 1);
   EXPECT_EQ(gas.GetFeature(), 0x13u);
   EXPECT_EQ(g.Id<QLineEdit>(1070)->text(), "30");
+  g.rig.CloseWindow();
+}
+
+// The download shows the datalog page while it runs; a family-14 detector has no tab for it,
+// so the download's end must not leave that page on show under another tab.
+TEST(Gx920ViewWindowSim, Family14GetEventsEndsOnTheEventsTab) {
+  App();
+  Gx920Rig g("CDlgGX920", {"--family", "14", "--sn", "GXD000000014", "--events", "6", "--datalog-records", "60"});
+  ASSERT_TRUE(g.Open());
+  EXPECT_FALSE(g.Tabs().contains(UiText(290)));  // "Datalog"
+  EXPECT_EQ(g.rig.Press(VorneCtrl::kDownload), "Data download completed.");
+  EXPECT_EQ(g.view->ShownPageType(), CDlgGX920::kBumpCalPage);
+  EXPECT_EQ(g.view->TabBar()->tabText(g.view->TabBar()->currentIndex()).toStdString(), UiText(291).toStdString());
+  RenderPage(&g.rig.Window(), "gx920_window_family14_events", QSize(1280, 800));
   g.rig.CloseWindow();
 }
 
