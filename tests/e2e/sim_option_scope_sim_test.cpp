@@ -27,6 +27,10 @@ TEST(SimOptionScope, AnOptionTheFamilyCannotUseIsRefusedByName) {
       {"--family 11 --location Bay", "--location does not apply to model family 11: it is no station"},
       {"--family 10 --docked 1", "--docked does not apply to model family 10: it is no station"},
       {"--family 9 --sensors 1,2", "--sensors does not apply to model family 9"},
+      {"--family 11 --bump-cal-events 4",
+       "--bump-cal-events does not apply to model family 11: it keeps no single-gas event log"},
+      {"--family 7 --bump-cal-events 4",
+       "--bump-cal-events does not apply to model family 7: it keeps no single-gas event log without --docked"},
   };
   const std::string sim = (BuildDir() / "tools" / "dorod-instrument-sim").string();
   for (const ScopeCase& c : cases) {
@@ -42,7 +46,9 @@ TEST(SimOptionScope, OptionsThatApplyStartTheInstrument) {
   for (const auto& options : {std::vector<std::string>{"--family", "11", "--events", "5", "--datalog-records", "60"},
                               std::vector<std::string>{"--family", "12", "--docked", "1", "--datalog-records", "60",
                                                        "--events", "3", "--location", "Stores"},
-                              std::vector<std::string>{"--family", "10", "--events", "4"}}) {
+                              std::vector<std::string>{"--family", "10", "--events", "4"},
+                              std::vector<std::string>{"--family", "7", "--docked", "1", "--bump-cal-events", "2"},
+                              std::vector<std::string>{"--sn", "SIM000000001", "--bump-cal-events", "2"}}) {
     SimProcess sim(options);
     EXPECT_TRUE(sim.Running()) << options[1];
   }

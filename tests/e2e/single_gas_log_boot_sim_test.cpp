@@ -1,11 +1,16 @@
 // SingleGas against dorod-instrument-sim through the real serial transport: the alarm-event
-// loop and the event log with more events than the table holds, the clear, and the boot
+// loop and the event log with more events than the table holds, bump tests and calibrations
+// after the alarms, the clear, and the boot
 // loader erasing, writing and reading back a sector of its flash image, and a reply of the
 // largest packet size.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <iterator>
 #include <numeric>
 
+#include "datalog/datalog_parser.h"
+#include "datalog/default_datalog_tables.h"
 #include "model/single_gas/single_gas.h"
 #include "sim_process.h"
 
@@ -64,6 +69,32 @@ TEST_F(SingleGasLogBootSimTest, ThousandsOfEventsReadAsTheFiftyTheTableHolds) {
   Start({"--events", "5000"});
   ASSERT_TRUE(gas.ReadDatalog());
   EXPECT_EQ(gas.GetAlarmEventCount(), 50);
+}
+
+// The records a single-gas view sorts by kind: alarms to its Alarm page, bump tests and
+// calibrations to its Bump/Calibration page.
+TEST_F(SingleGasLogBootSimTest, BumpTestsAndCalibrationsFollowTheAlarmsAndDecode) {
+  Start({"--events", "2", "--bump-cal-events", "3", "--sensor-id", "0x0003"});
+  ASSERT_EQ(gas.ExecuteCommandById(0x10001100), kProductOk);
+  const std::uint8_t kinds[] = {1, 1, 13, 14, 13};
+  ASSERT_EQ(gas.GetAlarmEventCount(), std::size(kinds));
+  DefaultDatalogTables tables;
+  DatalogParser parser(tables);
+  for (std::uint16_t i = 0; i < std::size(kinds); ++i) {
+    SCOPED_TRACE(i);
+    std::array<std::uint8_t, 32> record{};
+    gas.GetAlarmEvent(i, record.data());
+    ASSERT_EQ(parser.ParseRecord(record.data(), record.size(), 255), 0);
+    EXPECT_EQ(parser.GetKind(), kinds[i]);
+    if (kinds[i] == 13) {
+      EXPECT_TRUE(parser.GetBumpRecord().IsPassed());
+      EXPECT_EQ(parser.GetBumpRecord().GetSensorId(), 0x0003);
+    }
+    if (kinds[i] == 14) {
+      EXPECT_TRUE(parser.GetCalibrationRecord().IsPassed());
+      EXPECT_EQ(parser.GetCalibrationRecord().GetSensorId(), 0x0003);
+    }
+  }
 }
 
 TEST_F(SingleGasLogBootSimTest, BootLoaderWritesASectorThatReadsBack) {

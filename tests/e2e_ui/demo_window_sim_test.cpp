@@ -105,16 +105,11 @@ std::vector<QTabBar*> ViewTabs(QWidget* view) {
   return bars;
 }
 
-// Pages that list nothing with the demonstration's data. A photo-ionisation detector's event
-// log takes no alarms, so the Alarm tab of its bump test and calibration page stays empty. Open:
-// the single-gas detector's simulated event log holds alarms only, and the diffusion detector's
-// view shows its datalog page with no sessions after a download.
+// Pages that list nothing with the demonstration's data: the Alarm tab of a photo-ionisation
+// detector's bump test and calibration page, which takes no alarm records from that detector's
+// event log.
 bool StaysEmpty(const std::string& label, const std::string& page) {
-  const bool pid = label.find("SIMPID") != std::string::npos;
-  const bool singleGas = label.find("SIM000000001") != std::string::npos;
-  const bool diffusion = label.find("SIMDIFFU") != std::string::npos || label.find("DOCKDF") != std::string::npos;
-  return (pid && page == "Events / Alarm") || (singleGas && page.find("Bump/Calibration") != std::string::npos) ||
-         (diffusion && page.find("CDlgDeviceDatalog") != std::string::npos);
+  return label.find("SIMPID") != std::string::npos && page == "Events / Alarm";
 }
 
 DeviceView* ShownView(CVorneDlg& window) {
@@ -134,7 +129,9 @@ TEST(DemoWindowSim, EveryLogPageOfEveryInstrumentListsRecordsAndTheTreeShowsWhol
   for (std::size_t i = 1; i < instruments.size(); ++i) rig.AddSim(instruments[i]);
   ASSERT_TRUE(rig.Open({}));
   CVorneDlg& window = rig.Window();
-  window.resize(1280, 800);
+  // The size the labels must fit at; a rendering keeps it.
+  const QSize size(1280, 800);
+  window.resize(size);
   window.show();
   ASSERT_TRUE(rig.Search());
   QTreeWidgetItem* root = window.RootItem();
@@ -144,7 +141,8 @@ TEST(DemoWindowSim, EveryLogPageOfEveryInstrumentListsRecordsAndTheTreeShowsWhol
   // Distinct labels, each whole within its column and the visible pane.
   QCoreApplication::processEvents();
   auto* tree = window.findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree));
-  RenderPage(&window, "demo_window_searched");
+  RenderPage(&window, "demo_window_searched", size);
+  ASSERT_EQ(window.size(), size) << "the window's least size is larger";
   std::set<QString> labels;
   std::vector<QString> labelOrder;
   for (QTreeWidgetItem* item : items) {
@@ -191,7 +189,7 @@ TEST(DemoWindowSim, EveryLogPageOfEveryInstrumentListsRecordsAndTheTreeShowsWhol
       if (StaysEmpty(label, page)) continue;
       EXPECT_GE(rows, 1) << page;
     }
-    RenderPage(&window, "demo_window_" + std::to_string(n));
+    RenderPage(&window, "demo_window_" + std::to_string(n), size);
   }
   rig.CloseWindow();
 }

@@ -19,6 +19,11 @@ bool KeepsEventLog(int family, const SimOptions& options) {
   return IsSingleGasFamily(family) || IsDetectorWithLogs(family) || (IsStationFamily(family) && options.docked > 0);
 }
 
+// Single-gas detectors, and stations of families 5 and 7, which dock them.
+bool KeepsSingleGasEventLog(int family, const SimOptions& options) {
+  return IsSingleGasFamily(family) || (options.docked > 0 && (family == 5 || family == 7));
+}
+
 bool KeepsDatalog(int family, const SimOptions& options) {
   return family == 8 || IsDetectorWithLogs(family) || DocksLoggingDetectors(family, options);
 }
@@ -38,6 +43,7 @@ struct Scope {
 constexpr Scope kScopes[] = {
     {"--events", KeepsEventLog, "keeps no event log"},
     {"--events-file", KeepsEventLog, "keeps no event log"},
+    {"--bump-cal-events", KeepsSingleGasEventLog, "keeps no single-gas event log"},
     {"--datalog-records", KeepsDatalog, "keeps no datalog"},
     {"--datalog-sessions", KeepsDatalog, "keeps no datalog"},
     {"--log-packet", KeepsDatalog, "keeps no datalog"},

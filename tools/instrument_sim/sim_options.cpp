@@ -109,7 +109,10 @@ std::string SimUsage() {
          "                          alarms, bump tests and calibrations by turns of a multi-gas\n"
          "                          or diffusion detector (bump tests and calibrations of a\n"
          "                          photo-ionisation one), docked ones too\n"
-         "  --events-file PATH      the event log as 32-byte log records (replaces --events)\n"
+         "  --bump-cal-events N     bump tests and calibrations by turns that a single-gas\n"
+         "                          detector (docked ones too) logs after its alarms (default 0)\n"
+         "  --events-file PATH      the event log as 32-byte log records (replaces --events and\n"
+         "                          --bump-cal-events)\n"
          "  --station-records N     test records a station keeps (default 3)\n"
          "  --station-reports DIR   the files of DIR as the station's reports: family 16 its\n"
          "                          log files, others test records named by their first line\n"
@@ -256,6 +259,12 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
       if (!number(options.alarmEvents)) return std::nullopt;
       if (options.alarmEvents > kMostAlarmEvents) {
         error = "--events: at most " + std::to_string(kMostAlarmEvents);
+        return std::nullopt;
+      }
+    } else if (arg == "--bump-cal-events") {
+      if (!number(options.bumpCalEvents)) return std::nullopt;
+      if (options.bumpCalEvents > kMostAlarmEvents) {
+        error = "--bump-cal-events: at most " + std::to_string(kMostAlarmEvents);
         return std::nullopt;
       }
     } else if (arg == "--events-file") {

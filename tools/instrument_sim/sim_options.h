@@ -30,7 +30,11 @@ struct SimOptions {
   // event log of a multi-gas, diffusion or photo-ionisation detector (alarms, bump tests and
   // calibrations by turns; no alarms on a photo-ionisation detector).
   std::uint32_t alarmEvents = 3;
-  // --events-file: a detector's event log as 32-byte records (replaces --events).
+  // --bump-cal-events: bump tests and calibrations by turns that a single-gas detector (and a
+  // docked one) logs after its alarms.
+  std::uint32_t bumpCalEvents = 0;
+  // --events-file: a detector's event log as 32-byte records (replaces --events and
+  // --bump-cal-events).
   std::optional<std::vector<std::array<std::uint8_t, 32>>> alarmEventRecords;
   std::uint32_t stationRecords = 3;  // --station-records: test records a station keeps
   // --station-reports DIR: the files of DIR, in name order, as the station's reports (see

@@ -118,7 +118,6 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
   if (IsSingleGasFamily(InstrumentIdToFamily(state_.productId))) {
     RegisterSingleGasCommands(dispatcher_);
     RegisterAlarmEventCommands(dispatcher_);
-    state_.alarmEvents.events = EventLogOf();
   }
   if (InstrumentIdToFamily(state_.productId) == kHchoFamily) SetUpHcho();
   if (IsStationFamily(InstrumentIdToFamily(state_.productId))) {
@@ -146,6 +145,7 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
   if (family == kFixedFamily) SetUpFixed();
   if (family == kGatewayFamily) RegisterGatewayCommands(dispatcher_);
   ApplySingleGasOptions();
+  if (IsSingleGasFamily(family)) state_.alarmEvents.events = SingleGasEventLog(state_.singleGas.sensorIds.front());
   state_.singleGas.GiveEachSensorItsParameters();
   ApplyFlashOptions(state_.flash);
   SetUpUpgradeTargets();
@@ -316,6 +316,14 @@ std::vector<std::array<std::uint8_t, 32>> Simulator::EventLogOf(const std::optio
   return maker ? MakeEventLog(*maker, options_.alarmEvents) : MakeAlarmEvents(options_.alarmEvents);
 }
 
+std::vector<std::array<std::uint8_t, 32>> Simulator::SingleGasEventLog(std::uint16_t sensorId) const {
+  std::vector<std::array<std::uint8_t, 32>> events = EventLogOf();
+  if (options_.alarmEventRecords) return events;
+  const auto tests = MakeEventLog(EventLogMaker{0, kCalibrationKind, {sensorId}}, options_.bumpCalEvents);
+  events.insert(events.end(), tests.begin(), tests.end());
+  return events;
+}
+
 void Simulator::LoadDatalog(InstrumentState& s, std::uint16_t sensorId, std::uint16_t gasId, bool journalSessions) {
   GeneratedDatalog datalog = MakeDatalog(options_.datalogRecords, options_.datalogSessions, sensorId, gasId);
   if (journalSessions) {
@@ -370,7 +378,7 @@ InstrumentState Simulator::MakeDockedInstrument(DockedKind kind, std::uint32_t i
     default:
       detector.productId = 0x00010001;  // a family-1 single-gas detector
       detector.productName = "Docked gas";
-      detector.alarmEvents.events = EventLogOf();
+      detector.alarmEvents.events = SingleGasEventLog(detector.singleGas.sensorIds.front());
       break;
   }
   std::string sn = prefix + std::to_string(index + 1);

@@ -72,6 +72,9 @@ class Simulator {
   // The event log the options give: --events-file, else `maker`'s records (alarm events of a
   // single-gas detector without one).
   std::vector<std::array<std::uint8_t, 32>> EventLogOf(const std::optional<EventLogMaker>& maker = std::nullopt) const;
+  // A single-gas detector's event log: its alarms, then --bump-cal-events bump tests and
+  // calibrations of its sensor (none when --events-file gives the whole log).
+  std::vector<std::array<std::uint8_t, 32>> SingleGasEventLog(std::uint16_t sensorId) const;
   // The fixed detector's controller with its sensor unit behind the relay.
   void SetUpFixed();
   // The single-gas sensor, user and life options over the defaults.
