@@ -1,6 +1,7 @@
 // Read, Write without a change and Write with one change, through the main window, against each
-// instrument the demonstration starts: a Write of what the page showed leaves the simulator's
-// stored values byte for byte as they were, and a Write after one edit changes that value only.
+// instrument the demonstration starts, with the options scripts/demo_instruments.txt gives it: a
+// Write of what the page showed leaves the simulator's stored values byte for byte as they were,
+// and a Write after one edit changes that value only.
 //
 // What the instrument stores is taken from its own answers: the replies to the requests of a
 // Read after the Write against those of a Read before it. Replies that differ between two Reads
@@ -12,6 +13,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "e2e_ui/window_sim_rig.h"
+#include "support/demo_instruments.h"
 #include "utils/kivrel/busy_counter.h"
 #include "vornedlg/vorne_ids.h"
 
@@ -105,10 +108,19 @@ std::set<std::string> RequestsDiffering(const Answers& before, const Answers& af
   return differing;
 }
 
+// The options the demonstration starts the instrument of that serial number with; empty when
+// it starts none.
+std::vector<std::string> DemoOptionsOf(const std::string& serialNumber) {
+  for (const std::vector<std::string>& options : DemoInstruments()) {
+    if (DemoOptionValue(options, "--sn") == serialNumber) return options;
+  }
+  return {};
+}
+
 struct Device {
   const char* name;
-  std::vector<std::string> simArgs;  // as the demonstration starts it
-  int docked;                        // -1: the instrument itself; else its position in the station
+  const char* serialNumber;  // of the demonstration's instrument (the station's, when docked)
+  int docked;                // -1: the instrument itself; else its position in the station
   // Changes one value on the shown page; false when the field is not there.
   std::function<bool(CVorneDlg&)> edit;
   std::set<std::string> changed;  // the reads that answer that value
@@ -126,7 +138,8 @@ class WriteUnchangedWindowSim : public ::testing::TestWithParam<Device> {};
 TEST_P(WriteUnchangedWindowSim, WriteKeepsWhatWasReadAndChangesOnlyTheEditedValue) {
   App();
   const Device& d = GetParam();
-  std::vector<std::string> args = d.simArgs;
+  std::vector<std::string> args = DemoOptionsOf(d.serialNumber);
+  ASSERT_FALSE(args.empty()) << "scripts/demo_instruments.txt starts no " << d.serialNumber;
   args.insert(args.end(), {"--access-code", kAccessCode});
   WindowSimRig rig(args, kAccessCode);
   ASSERT_TRUE(rig.Open({}));
@@ -182,30 +195,37 @@ const auto kBacklightOff = [](CVorneDlg& w) {
 };
 
 // The instruments of scripts/run.sh, with the value each edit changes.
-INSTANTIATE_TEST_SUITE_P(
-    DemoInstruments, WriteUnchangedWindowSim,
-    ::testing::Values(
-        Device{"SingleGas", {"--sn", "SIM000000001"}, -1, kHighAlarm, {"001B"}},
-        Device{"PhotoIonisation", {"--family", "10", "--sn", "SIMPID000001", "--datalog-records", "3000"}, -1,
-               kHighAlarm, {"001B"}},
-        Device{"Formaldehyde", {"--family", "9", "--sn", "SIMHCHO00001", "--datalog-records", "2000"}, -1,
-               kDatalogInterval, {"FFF304"}},
-        Device{"MultiGas", {"--family", "11", "--sn", "SIMMULTI0001", "--datalog-records", "3000", "--events", "5"},
-               -1, kBacklightOff, {"010B"}},
-        Device{"Diffusion", {"--family", "14", "--sn", "SIMDIFFU0001", "--datalog-records", "2000"}, -1,
-               kBacklightOff, {"010B"}},
-        Device{"Station5", {"--family", "5", "--sn", "SIMSTATION01", "--station-records", "20"}, -1, kLocation,
-               {"0043"}},
-        Device{"Station7", {"--family", "7", "--sn", "SIMSTATION07", "--docked", "1"}, -1, kLocation, {"0043"}},
-        Device{"Station7Docked", {"--family", "7", "--sn", "SIMSTATION07", "--docked", "1"}, 0, kHighAlarm, {"001B"}},
-        Device{"Station12", {"--family", "12", "--sn", "SIMSTATION12", "--docked", "1"}, -1, kLocation, {"0043"}},
-        Device{"Station12Docked", {"--family", "12", "--sn", "SIMSTATION12", "--docked", "1"}, 0,
-               kBacklightOff, {"010B"}},
-        Device{"Station16", {"--family", "16", "--sn", "SIMSTATION16", "--docked", "2"}, -1, kLocation, {"0043"}},
-        Device{"Station16Docked1", {"--family", "16", "--sn", "SIMSTATION16", "--docked", "2"}, 0,
-               kBacklightOff, {"010B"}},
-        Device{"Station16Docked2", {"--family", "16", "--sn", "SIMSTATION16", "--docked", "2"}, 1,
-               kBacklightOff, {"010B"}}),
-    [](const ::testing::TestParamInfo<Device>& param) { return std::string(param.param.name); });
+const Device kDevices[] = {
+    {"SingleGas", "SIM000000001", -1, kHighAlarm, {"001B"}},
+    {"PhotoIonisation", "SIMPID000001", -1, kHighAlarm, {"001B"}},
+    {"Formaldehyde", "SIMHCHO00001", -1, kDatalogInterval, {"FFF304"}},
+    {"MultiGas", "SIMMULTI0001", -1, kBacklightOff, {"010B"}},
+    {"Diffusion", "SIMDIFFU0001", -1, kBacklightOff, {"010B"}},
+    {"Station5", "SIMSTATION01", -1, kLocation, {"0043"}},
+    {"Station7", "SIMSTATION07", -1, kLocation, {"0043"}},
+    {"Station7Docked", "SIMSTATION07", 0, kHighAlarm, {"001B"}},
+    {"Station12", "SIMSTATION12", -1, kLocation, {"0043"}},
+    {"Station12Docked", "SIMSTATION12", 0, kBacklightOff, {"010B"}},
+    {"Station16", "SIMSTATION16", -1, kLocation, {"0043"}},
+    {"Station16Docked1", "SIMSTATION16", 0, kBacklightOff, {"010B"}},
+    {"Station16Docked2", "SIMSTATION16", 1, kBacklightOff, {"010B"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(DemoInstruments, WriteUnchangedWindowSim, ::testing::ValuesIn(kDevices),
+                         [](const ::testing::TestParamInfo<Device>& param) { return std::string(param.param.name); });
+
+// Every instrument the demonstration starts is written back here, except the gateway (family
+// 24), which has no configuration to write.
+TEST(WriteUnchangedDemoList, CoversEveryInstrumentOfTheDemonstration) {
+  const auto instruments = DemoInstruments();
+  ASSERT_FALSE(instruments.empty()) << "scripts/demo_instruments.txt";
+  for (const std::vector<std::string>& options : instruments) {
+    if (DemoOptionValue(options, "--family") == "24") continue;
+    const std::string sn = DemoOptionValue(options, "--sn");
+    EXPECT_TRUE(std::any_of(std::begin(kDevices), std::end(kDevices),
+                            [&](const Device& d) { return sn == d.serialNumber; }))
+        << "not written back: " << sn;
+  }
+}
 
 }  // namespace

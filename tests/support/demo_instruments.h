@@ -2,9 +2,11 @@
 
 // The simulated instruments of the demonstration as scripts/run.sh starts them, read from the
 // list both share, so that a test of the demonstration cannot drift from what users see.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/test_paths.h"
@@ -21,4 +23,10 @@ inline std::vector<std::vector<std::string>> DemoInstruments() {
     if (!options.empty()) instruments.push_back(std::move(options));
   }
   return instruments;
+}
+
+// The value that follows option `name` ("--sn") in one instrument's options; empty when absent.
+inline std::string DemoOptionValue(const std::vector<std::string>& options, std::string_view name) {
+  const auto at = std::find(options.begin(), options.end(), name);
+  return at != options.end() && at + 1 != options.end() ? at[1] : std::string();
 }
