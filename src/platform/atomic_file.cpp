@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -19,6 +20,8 @@ namespace {
 
 constexpr std::string_view kTemporaryMark = ".dorod-";
 constexpr std::size_t kRandomLength = 6;  // mkstemp's characters
+
+std::atomic<bool> diskSync{true};
 
 // ".<name>.dorod-<pid>-" before mkstemp's six characters.
 std::string TemporaryPrefix(const std::filesystem::path& target) {
@@ -60,6 +63,7 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
 
 // Makes the rename itself durable.
 void SyncFolder(const std::filesystem::path& folder) {
+  if (!diskSync.load(std::memory_order_relaxed)) return;
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);
@@ -128,7 +132,7 @@ bool AtomicFileWriter::Write(std::string_view bytes) {
 bool AtomicFileWriter::Commit() {
   if (failed_ || fd_ < 0) return false;
   if (!Flush()) return false;
-  if (::fsync(fd_) != 0) {
+  if (diskSync.load(std::memory_order_relaxed) && ::fsync(fd_) != 0) {
     Fail("cannot write " + temp_);
     Discard();
     return false;
@@ -151,6 +155,8 @@ bool AtomicFileWriter::Commit() {
   SyncFolder(folder);
   return true;
 }
+
+void SetDiskSync(bool on) { diskSync.store(on, std::memory_order_relaxed); }
 
 namespace {
 

@@ -60,6 +60,11 @@ class AtomicFileWriter {
   bool failed_ = false;
 };
 
+// Whether Commit flushes the file and its folder to the disk: on unless turned off. Only a
+// process that writes thousands of throwaway files, all on a memory file system, turns it off
+// (the fuzz targets); the files are written and renamed the same either way.
+void SetDiskSync(bool on);
+
 // Reads a whole file; false (with a reason) when it cannot be opened or is larger than maxBytes.
 [[nodiscard]] bool ReadWholeFile(const std::filesystem::path& path, std::string& out,
                                  std::uintmax_t maxBytes, std::string* error = nullptr);

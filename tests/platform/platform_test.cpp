@@ -40,6 +40,30 @@ TEST(AtomicFile, ReplacesAndLeavesNoTemporaries) {
   EXPECT_EQ(count, 1);
 }
 
+// The fuzz targets turn the disk flushes off: files must still be replaced whole, with the
+// mode asked for, and leave no temporary behind.
+TEST(AtomicFile, WithoutDiskSyncFilesAreReplacedTheSame) {
+  struct SyncOff {
+    SyncOff() { SetDiskSync(false); }
+    ~SyncOff() { SetDiskSync(true); }
+  } off;
+  TempDir dir;
+  const auto file = dir.path() / "r.ini";
+  ASSERT_TRUE(WriteFileAtomically(file, std::string_view("first")));
+  AtomicFileWriter writer(file, 0600);
+  ASSERT_TRUE(writer.Open());
+  ASSERT_TRUE(writer.Write("second"));
+  EXPECT_EQ(Slurp(file), "first");
+  ASSERT_TRUE(writer.Commit());
+  EXPECT_EQ(Slurp(file), "second");
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  int count = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++count;
+  EXPECT_EQ(count, 1);
+}
+
 TEST(AtomicFile, FailedWriteKeepsTheOldFile) {
   TempDir dir;
   const auto file = dir.path() / "sub" / "x.bin";
