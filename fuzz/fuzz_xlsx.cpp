@@ -1,6 +1,7 @@
 // Workbook reading over untrusted bytes: whole zip archives, and XML parts placed in a package
 // (input starting with 'P' is an archive; otherwise the parts workbook, workbook relationships,
-// sheet and shared strings, separated by NUL bytes).
+// sheet and shared strings, separated by NUL bytes). Each column read goes through the text the
+// workbook helper hands back, and reads back as it was.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -9,11 +10,12 @@
 
 #include "platform/workbook_reader.h"
 #include "platform/xlsx_workbook.h"
+#include "workbook_transfer_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   if (!bytes.empty() && bytes.front() == 'P') {
-    (void)WorkbookReader::ReadXlsxColumn(bytes, 3, 2);
+    CheckTransfer(WorkbookReader::ReadXlsxColumn(bytes, 3, 2));
     return 0;
   }
   static const char* const kNames[] = {"xl/workbook.xml", "xl/_rels/workbook.xml.rels",
@@ -32,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (found == parts.end()) return std::nullopt;
     return found->second;
   });
-  (void)workbook.ReadColumn(3, 2);
+  CheckTransfer(workbook.ReadColumn(3, 2));
   return 0;
 }
