@@ -6,6 +6,9 @@
 // and leaks on damaged ones. The helper process contains both; here the reports of reads that
 // iconv makes for freexl, and of freexl's leaks, are left out, so that the run goes on past them.
 // Reads and leaks of this program's own code, and of every other library, are all still checked.
+// The helper runs under a memory limit of 1 GiB (WorkbookHelper::kMemoryBytes), where freexl's
+// mallocs of sizes a crafted file gives fail and freexl says so: the same here, while this
+// program's own allocations (operator new) still end the run as out of memory.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -17,6 +20,9 @@
 #include "platform/workbook_reader.h"
 #include "workbook_transfer_check.h"
 
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=1024";
+}
 extern "C" const char* __asan_default_suppressions() { return "interceptor_via_lib:libfreexl.so\n"; }
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfreexl.so\n"; }
 
