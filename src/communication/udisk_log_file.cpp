@@ -1,5 +1,7 @@
 #include "communication/udisk_log_file.h"
 
+#include <glog/logging.h>
+
 #include <bit>
 #include <cstring>
 
@@ -56,6 +58,16 @@ int UDiskLogFile::GetRecordCount(std::string* error) const {
   if (length < 0) return -1;
   const std::int64_t count = length / kRecordSize;
   return count > INT32_MAX ? INT32_MAX : static_cast<int>(count);
+}
+
+bool UDiskLogFile::IsWithinBound(std::string* error) const {
+  const int count = GetRecordCount();
+  if (count < 0 || static_cast<std::uint32_t>(count) <= kMaxRecords) return true;
+  const std::string text = "File '" + File().string() + "' holds " + std::to_string(count) + " records, more than the " +
+                           std::to_string(kMaxRecords) + " an instrument writes; it is not read";
+  LOG(WARNING) << text;
+  if (error != nullptr) *error = text;
+  return false;
 }
 
 bool UDiskLogFile::ReadRecord(int index, UDiskLogRecord& record, std::string* error) const {

@@ -242,4 +242,21 @@ TEST(UDiskLogFile, ShortOrMissingLogs) {
   EXPECT_EQ(log.GetRecordCount(), -1);
 }
 
+// The log's bound: the most records an instrument keeps, and a trailing part record beside them.
+TEST(UDiskLogFile, BoundedByTheRecordsAnInstrumentKeeps) {
+  TempDir disk;
+  const fs::path file = disk.path() / "GX483.LOG";
+  WriteBytes(file, LogRecord(18));
+  UDiskLogFile log;
+  ASSERT_TRUE(log.ReadFirstRecord(disk.path()));
+  for (const auto& [bytes, within] : {std::pair{65535ull * 32 + 31, true}, std::pair{65536ull * 32, false},
+                                      std::pair{1ull << 34, false}}) {
+    SCOPED_TRACE(bytes);
+    fs::resize_file(file, bytes);
+    std::string error;
+    EXPECT_EQ(log.IsWithinBound(&error), within);
+    EXPECT_EQ(error.empty(), within) << error;
+  }
+}
+
 }  // namespace

@@ -90,6 +90,10 @@ void CDlgGX483UDisk::FillLogGrid() {
     if (log.GetRecordCount() != 0) ReportReadError(error);
     return;
   }
+  if (!log.IsWithinBound(&error)) {
+    ReportReadError(error);
+    return;
+  }
   const int count = log.GetRecordCount(&error);
   grid_->ReserveEventRows(static_cast<std::size_t>(std::max(count, 0)));
   std::vector<UDiskLogRecord> records;

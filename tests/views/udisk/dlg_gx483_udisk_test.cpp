@@ -109,6 +109,21 @@ TEST_F(Gx483DiskView, ALogThatCannotBeOpenedIsNamedInABox) {
   EXPECT_TRUE(host.prompt.Done());
 }
 
+// A log longer than an instrument can write (here a sparse file of 1 GiB) is refused with a
+// message before a record is read.
+TEST_F(Gx483DiskView, ALogLongerThanAnInstrumentWritesIsRefused) {
+  Gx483LogFile::Write(LogPath(), {Gx483LogEntry{}});
+  fs::resize_file(LogPath(), 1ull << 30);
+  host.prompt.ExpectMessage(Prompt::Answer::kOk,
+                            QString::fromStdString("File '" + LogPath().string() +
+                                                   "' holds 33554432 records, more than the 65535 an instrument "
+                                                   "writes; it is not read"));
+  Load();
+  EXPECT_TRUE(view.LogGrid()->isHidden());
+  EXPECT_EQ(view.LogGrid()->Model().rowCount(), 0);
+  EXPECT_TRUE(host.prompt.Done());
+}
+
 TEST_F(Gx483DiskView, ANewLoadReplacesTheRowsAndClearViewDropsTheGrid) {
   Gx483LogFile::Write(LogPath(), {Gx483LogEntry{}, Gx483LogEntry{}, Gx483LogEntry{}});
   Load();
