@@ -1,7 +1,7 @@
 // The log grids at the sizes users meet: a one-million-row datalog session of six toxic
 // sensors (19 columns) fed through the datalog page's calls, then shown, jumped to its end and
 // sorted; 100 000 disk events filled, filtered and exported to CSV; and a GX483 disk's event
-// log of one million records loaded by its view, shown and jumped to its end. Each phase is a counter
+// log of one million records loaded by its view (read on its worker), shown and jumped to its end. Each phase is a counter
 // in milliseconds, and peak_MiB is the process's peak resident memory above what it held before
 // the grid was made. The datalog grid and the GX483 log are held against a floor measured in
 // the same repetition: a plain QTableView over a model reading the session's columns, and the
@@ -299,6 +299,8 @@ void BM_Gx483LogMillionRecords(benchmark::State& state) {
     view->SetDriveLetter('G');
     view->SetDiskFolder(disk.string());
     view->LoadDisk();
+    // The log is read on the view's worker; the load ends when its rows stand in the grid.
+    while (view->IsLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     benchmark::DoNotOptimize(view->grab());
     load = MsSince(start);
     ReportTimes(state, load, floor);

@@ -61,10 +61,12 @@ int UDiskLogFile::GetRecordCount(std::string* error) const {
 }
 
 bool UDiskLogFile::IsWithinBound(std::string* error) const {
-  const int count = GetRecordCount();
-  if (count < 0 || static_cast<std::uint32_t>(count) <= kMaxRecords) return true;
-  const std::string text = "File '" + File().string() + "' holds " + std::to_string(count) + " records, more than the " +
-                           std::to_string(kMaxRecords) + " an instrument writes; it is not read";
+  if (drive_.empty()) return true;
+  const std::int64_t length = DiskFileLength(File(), nullptr);
+  if (length < 0 || static_cast<std::uint64_t>(length) / kRecordSize <= kMaxRecords) return true;
+  const std::string text = "File '" + File().string() + "' is " + std::to_string(length) +
+                           " bytes long, more than the " + std::to_string(std::uint64_t{kMaxRecords} * kRecordSize) +
+                           " bytes (" + std::to_string(kMaxRecords) + " records) an instrument writes; it is not read";
   LOG(WARNING) << text;
   if (error != nullptr) *error = text;
   return false;

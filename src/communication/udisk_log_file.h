@@ -28,9 +28,9 @@ class UDiskLogFile {
  public:
   static constexpr const char* kFileName = "GX483.LOG";
   static constexpr std::uint32_t kRecordSize = 32;
-  // The most records an instrument keeps in its log, counted in 16 bits as in its event files;
-  // a longer file is none an instrument wrote and is not read.
-  static constexpr std::uint32_t kMaxRecords = 0xFFFF;
+  // The most records an instrument keeps in its log (32 MiB); a longer file is none an
+  // instrument wrote and is not read.
+  static constexpr std::uint32_t kMaxRecords = 1u << 20;
   // Event codes the event views know.
   static constexpr int kFirstEventCode = 18;
   static constexpr int kLastEventCode = 29;
@@ -41,7 +41,7 @@ class UDiskLogFile {
   // Whole records in the remembered disk's log; -1 when it is missing or cannot be opened.
   int GetRecordCount(std::string* error = nullptr) const;
   // Whether the remembered disk's log holds no more than kMaxRecords whole records; when not,
-  // the reason goes to error (when given) and the log.
+  // the reason, naming the file's size, goes to error (when given) and the log.
   bool IsWithinBound(std::string* error = nullptr) const;
   // Decodes record index. A missing file zeroes the record; a file that cannot be opened or a
   // record beyond the whole records leaves it unchanged. True when a record was decoded.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -52,23 +53,36 @@ void EventGridModel::SetDateLocale(std::string localeName) {
   if (shown_ > 0) emit dataChanged(index(0, kDate), index(rowCount() - 1, kDate));
 }
 
-void EventGridModel::Reserve(std::size_t rows) { rows_.reserve(rows); }
+void EventGridModel::Reserve(std::size_t rows) { rows_.Reserve(rows); }
 
-void EventGridModel::Append(const EventGridRecord& record) {
-  rows_.push_back({record.time, record.reading, record.code, record.channel, record.alarmType,
-                   TextIndex(record.serialNumber), TextIndex(record.notes)});
-}
+void EventGridModel::Append(const EventGridRecord& record) { rows_.Append(record); }
 
-std::uint32_t EventGridModel::TextIndex(const std::string& text) {
-  if (const auto found = textIndex_.find(text); found != textIndex_.end()) return found->second;
-  const auto index = static_cast<std::uint32_t>(texts_.size());
-  textIndex_.emplace(texts_.emplace_back(text), index);
-  return index;
+void EventGridModel::Append(EventGridRows rows) {
+  if (rows_.Size() == 0) {
+    rows_ = std::move(rows);
+    return;
+  }
+  rows_.Reserve(rows_.Size() + rows.Size());
+  for (std::size_t k = 0; k < rows.Size(); ++k) {
+    EventGridRows::Row row = rows[k];
+    const EventGridRows::Detail& detail = rows.DetailOf(row);
+    row.detail = rows_.DetailIndex({detail.channel, detail.alarmType, rows_.TextIndex(rows.Text(detail.serialNumber)),
+                                    rows_.TextIndex(rows.Text(detail.notes))});
+    rows_.Append(row);
+  }
 }
 
 void EventGridModel::ShowAddedRows() {
-  const std::size_t total = std::min<std::size_t>(rows_.size(), std::numeric_limits<int>::max());
+  const std::size_t total = std::min<std::size_t>(rows_.Size(), std::numeric_limits<int>::max());
   if (total <= shown_) return;
+  if (shown_ == 0) {
+    // The first rows come as a new model: views and the filter take them in one pass, where an
+    // insertion of a million rows is handled section by section.
+    beginResetModel();
+    shown_ = total;
+    endResetModel();
+    return;
+  }
   beginInsertRows({}, static_cast<int>(shown_), static_cast<int>(total) - 1);
   shown_ = total;
   endInsertRows();
@@ -76,22 +90,20 @@ void EventGridModel::ShowAddedRows() {
 
 void EventGridModel::RemoveAll() {
   beginResetModel();
-  rows_ = {};
-  texts_.clear();
-  textIndex_.clear();
+  rows_.Clear();
   shown_ = 0;
   endResetModel();
 }
 
 std::string EventGridModel::CellText(int row, int column) const {
-  if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return {};
-  const Row& record = rows_[static_cast<std::size_t>(row)];
+  if (row < 0 || static_cast<std::size_t>(row) >= rows_.Size()) return {};
+  const EventGridRows::Row& record = rows_[static_cast<std::size_t>(row)];
   char text[64];
   switch (column) {
     case kEvent:
       return GetEventName(record.code);
     case kDate: {
-      const std::optional<LocalDateTimeFields> fields = record.time.ToFields();
+      const std::optional<LocalDateTimeFields> fields = EventGridRows::TimeOf(record).ToFields();
       if (!fields) return {};
       const LocalDateTimeFields& f = *fields;
       if (IsChineseDateLocale(dateLocale_)) {
@@ -102,16 +114,16 @@ std::string EventGridModel::CellText(int row, int column) const {
       return text;
     }
     case kTime: {
-      const std::optional<LocalDateTimeFields> fields = record.time.ToFields();
+      const std::optional<LocalDateTimeFields> fields = EventGridRows::TimeOf(record).ToFields();
       if (!fields) return {};
       const LocalDateTimeFields& f = *fields;
       std::snprintf(text, sizeof text, "%02d:%02d:%02d", f.hour, f.minute, f.second);
       return text;
     }
     case kChannel:
-      return GetChannelName(record.channel);
+      return GetChannelName(rows_.DetailOf(record).channel);
     case kAlarm:
-      return GetAlarmName(record.alarmType);
+      return GetAlarmName(rows_.DetailOf(record).alarmType);
     case kReading: {
       if (!HasReading(record.code)) return "---";
       // printf rounding to two decimals, always with a point whatever the process locale.
@@ -120,9 +132,9 @@ std::string EventGridModel::CellText(int row, int column) const {
       return end.ec == std::errc() ? std::string(text, end.ptr) : std::string();
     }
     case kSerialNumber:
-      return texts_[record.serialNumber];
+      return rows_.Text(rows_.DetailOf(record).serialNumber);
     case kNotes:
-      return texts_[record.notes];
+      return rows_.Text(rows_.DetailOf(record).notes);
     default:
       return {};
   }
@@ -136,7 +148,7 @@ int EventGridModel::columnCount(const QModelIndex& parent) const { return parent
 
 QVariant EventGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || index.column() >= kColumnCount) return {};
-  const Row& record = rows_[static_cast<std::size_t>(index.row())];
+  const EventGridRows::Row& record = rows_[static_cast<std::size_t>(index.row())];
   switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
@@ -144,9 +156,9 @@ QVariant EventGridModel::data(const QModelIndex& index, int role) const {
     case kSortRole:
       switch (index.column()) {
         case kDate:
-          return record.time.IsValid() ? record.time.Days() : -std::numeric_limits<double>::infinity();
+          return std::isnan(record.days) ? -std::numeric_limits<double>::infinity() : record.days;
         case kTime: {
-          const std::optional<LocalDateTimeFields> f = record.time.ToFields();
+          const std::optional<LocalDateTimeFields> f = EventGridRows::TimeOf(record).ToFields();
           return f ? f->hour * 3600 + f->minute * 60 + f->second : -1;
         }
         case kReading:

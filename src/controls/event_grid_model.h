@@ -3,29 +3,14 @@
 #include <QAbstractTableModel>
 
 #include <cstdint>
-#include <deque>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
-#include "platform/ole_date_time.h"
-
-// One event of an instrument's disk event log, as the owner passes it to the event grid.
-struct EventGridRecord {
-  std::int32_t code = 0;       // 18 to 29
-  OleDateTime time;            // when it happened, local time; not valid shows no date
-  std::int32_t channel = 0;    // 0 to 2
-  std::int32_t alarmType = 0;  // 0 to 3
-  float reading = 0;
-  std::string serialNumber;  // UTF-8
-  std::string notes;         // UTF-8
-};
+#include "controls/event_grid_rows.h"
 
 // The rows of the event grid in the order added. Cells are made from the records when shown;
-// the sort role gives values (times, readings), so sorting never compares shown texts. A row is
-// kept in fixed-size fields, each distinct serial number or note once for all rows: a disk's
-// log holds a million events of a few instruments.
+// the sort role gives values (times, readings), so sorting never compares shown texts. The rows
+// are kept compact (EventGridRows).
 class EventGridModel : public QAbstractTableModel {
   Q_OBJECT
 
@@ -51,9 +36,12 @@ class EventGridModel : public QAbstractTableModel {
   void Reserve(std::size_t rows);
   // Stores a row; the view learns of the rows stored since the last ShowAddedRows in one step.
   void Append(const EventGridRecord& record);
+  // Stores every row of rows after those stored, as Append would one by one; rows is taken
+  // whole when nothing is stored yet.
+  void Append(EventGridRows rows);
   void ShowAddedRows();
   void RemoveAll();
-  std::size_t StoredRowCount() const { return rows_.size(); }
+  std::size_t StoredRowCount() const { return rows_.Size(); }
   // The UTF-8 text of a cell as the grid shows it (any stored row).
   std::string CellText(int row, int column) const;
 
@@ -63,20 +51,7 @@ class EventGridModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
-  struct Row {
-    OleDateTime time;
-    float reading;
-    std::int32_t code;
-    std::int32_t channel;
-    std::int32_t alarmType;
-    std::uint32_t serialNumber;  // index into texts_
-    std::uint32_t notes;
-  };
-  std::uint32_t TextIndex(const std::string& text);
-
-  std::vector<Row> rows_;
-  std::deque<std::string> texts_;  // never moved, so that the index may view them
-  std::unordered_map<std::string_view, std::uint32_t> textIndex_;
+  EventGridRows rows_;
   std::size_t shown_ = 0;  // rows the view knows of
   std::string dateLocale_;
 };

@@ -62,6 +62,8 @@ class CFilterGridCtrl : public CGridCtrl {
   bool AddEventRow(const EventGridRecord& record);
   // Room for this many rows in all (a log's known size).
   void ReserveEventRows(std::size_t rows) { model_->Reserve(rows); }
+  // Stores rows made elsewhere (a log read on a worker), as AddEventRow would each.
+  void AddEventRows(EventGridRows rows) { model_->Append(std::move(rows)); }
   // Restores the saved layout, installs the row filter and lays the grid out.
   void EnableRowFilter();
   // Applies the filter and the rows added since.

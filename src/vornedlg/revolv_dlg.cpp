@@ -54,6 +54,16 @@ void CRevolvCDlg::SetProgress(int percent) {
   progressLine_->show();
 }
 
+void CRevolvCDlg::ShowCentredOver(QWidget* owner) {
+  QWidget* main = owner->window();
+  const QSize size = sizeHint().expandedTo(minimumSize());
+  const QPoint centre = main->mapToGlobal(QPoint((main->width() - size.width()) / 2, (main->height() - size.height()) / 2));
+  resize(size);
+  move(parentWidget() != nullptr && !isWindow() ? parentWidget()->mapFromGlobal(centre) : centre);
+  SetProgress(0);
+  show();
+}
+
 void CRevolvCDlg::setVisible(bool visible) {
   if (visible && skipNextShow_) {
     skipNextShow_ = false;

@@ -18,6 +18,8 @@ class CRevolvCDlg : public QDialog {
 
   // "Current Progress:42%".
   void SetProgress(int percent);
+  // Shows the window over the middle of owner's window, progress 0.
+  void ShowCentredOver(QWidget* owner);
   int Progress() const { return progress_; }
   // When set, the next show request is ignored once (one may still be on its way when the
   // loading it announced has already ended).

@@ -248,7 +248,11 @@ std::intptr_t CVorneDlg::OnUDiskRemoved(std::intptr_t lParam) {
     tree_->setCurrentItem(nullptr);
     selectionCleared = true;
     HideAllViews();
-    if (tag != ViewCode::kDiskTfCard && tag != ViewCode::kDiskSdCard) View(ViewSlot::kGX920UDisk)->StopDiskLoad();
+    if (tag == ViewCode::kDiskSdCard) {
+      View(ViewSlot::kGX483UDisk)->StopDiskLoad();
+    } else if (tag != ViewCode::kDiskTfCard) {
+      View(ViewSlot::kGX920UDisk)->StopDiskLoad();
+    }
   }
   delete docking;
   delete sdCard;

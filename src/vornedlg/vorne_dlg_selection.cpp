@@ -154,6 +154,8 @@ void CVorneDlg::ShowView(ViewSlot slot) { viewArea_->setCurrentWidget(View(slot)
 void CVorneDlg::OnTvnSelchangedDeviceTree() {
   if (closing_) return;
   HideAllViews();
+  // A GX483 log still being read is for a view no longer shown; selecting its disk reads it anew.
+  View(ViewSlot::kGX483UDisk)->StopDiskLoad();
   // What the status pane said was about the device or operation before.
   SetStatusText({});
   SelectedDevice device;

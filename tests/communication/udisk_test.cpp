@@ -249,7 +249,7 @@ TEST(UDiskLogFile, BoundedByTheRecordsAnInstrumentKeeps) {
   WriteBytes(file, LogRecord(18));
   UDiskLogFile log;
   ASSERT_TRUE(log.ReadFirstRecord(disk.path()));
-  for (const auto& [bytes, within] : {std::pair{65535ull * 32 + 31, true}, std::pair{65536ull * 32, false},
+  for (const auto& [bytes, within] : {std::pair{1048576ull * 32 + 31, true}, std::pair{1048577ull * 32, false},
                                       std::pair{1ull << 34, false}}) {
     SCOPED_TRACE(bytes);
     fs::resize_file(file, bytes);

@@ -2,23 +2,10 @@
 
 #include <chrono>
 
-DiskReportLoader::~DiskReportLoader() { Stop(); }
-
 void DiskReportLoader::Start(std::filesystem::path diskRoot, int days, int filterId, std::string localeName,
                              Events events, LocalTime now) {
-  Stop();
-  stop_ = false;
-  running_ = true;
-  thread_ = std::thread([this, root = std::move(diskRoot), days, filterId, locale = std::move(localeName),
-                         events = std::move(events), now]() mutable {
-    Run(std::move(root), days, filterId, std::move(locale), std::move(events), now);
-  });
-}
-
-void DiskReportLoader::Stop() {
-  stop_ = true;
-  if (thread_.joinable()) thread_.join();
-  stop_ = false;
+  thread_.Start([root = std::move(diskRoot), days, filterId, locale = std::move(localeName), events = std::move(events),
+                 now](const std::atomic<bool>& stop) { Run(root, days, filterId, locale, events, now, stop); });
 }
 
 std::string DiskReportLoader::EntryLabel(const std::filesystem::path& diskRoot, ReportDiskKind kind,
@@ -40,8 +27,8 @@ std::string DiskReportLoader::EntryLabel(const std::filesystem::path& diskRoot, 
   return {};
 }
 
-void DiskReportLoader::Run(std::filesystem::path diskRoot, int days, int filterId, std::string localeName,
-                           Events events, LocalTime now) {
+void DiskReportLoader::Run(const std::filesystem::path& diskRoot, int days, int filterId, const std::string& localeName,
+                           const Events& events, LocalTime now, const std::atomic<bool>& stop) {
   std::string reason;
   const ReportDiskKind kind = ReadReportDiskKind(diskRoot, &reason);
   if (kind == ReportDiskKind::kNone && !reason.empty() && events.identityUnreadable) {
@@ -51,12 +38,12 @@ void DiskReportLoader::Run(std::filesystem::path diskRoot, int days, int filterI
   if (kind != ReportDiskKind::kNone && HasValidReportFile(diskRoot, kind)) {
     listed = true;
     events.post(events.listingStarted);
-    const std::vector<ReportFileEntry> entries = ListReportFiles(diskRoot, kind, &stop_);
+    const std::vector<ReportFileEntry> entries = ListReportFiles(diskRoot, kind, &stop);
     events.post([events, kind, entries] { events.entriesFound(kind, entries); });
     std::vector<Item> batch;
     auto last = std::chrono::steady_clock::now();
     const auto total = static_cast<float>(entries.size());
-    for (std::size_t n = 0; n < entries.size() && !stop_.load(); ++n) {
+    for (std::size_t n = 0; n < entries.size() && !stop.load(); ++n) {
       std::string label =
           EntryLabel(diskRoot, kind, entries[n], static_cast<int>(n), days, filterId, localeName, now);
       if (!label.empty()) batch.push_back({static_cast<int>(n), std::move(label)});
@@ -73,5 +60,4 @@ void DiskReportLoader::Run(std::filesystem::path diskRoot, int days, int filterI
     }
   }
   events.post([events, listed] { events.finished(listed); });
-  running_ = false;
 }

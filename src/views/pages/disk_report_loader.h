@@ -1,16 +1,14 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "communication/udisk_report_files.h"
 #include "platform/local_time.h"
+#include "views/disk_load_thread.h"
 
 // Lists the report files of a USB disk on a thread of its own. The thread never touches a
 // widget: what it finds reaches the owner through `post` (queued onto the user-interface thread),
@@ -41,7 +39,6 @@ class DiskReportLoader {
   static constexpr int kProgressPeriodMs = 50;
 
   DiskReportLoader() = default;
-  ~DiskReportLoader();
   DiskReportLoader(const DiskReportLoader&) = delete;
   DiskReportLoader& operator=(const DiskReportLoader&) = delete;
 
@@ -50,17 +47,16 @@ class DiskReportLoader {
   void Start(std::filesystem::path diskRoot, int days, int filterId, std::string localeName, Events events,
              LocalTime now);
   // Ends a running listing at its next entry and waits for it; its end is still posted.
-  void Stop();
-  bool Running() const { return running_.load(); }
+  void Stop() { thread_.Stop(); }
+  bool Running() const { return thread_.Running(); }
 
   // The label of entry n (0-based) of a disk, or empty when it fails the filters.
   static std::string EntryLabel(const std::filesystem::path& diskRoot, ReportDiskKind kind, const ReportFileEntry& entry,
                                 int n, int days, int filterId, const std::string& localeName, LocalTime now);
 
  private:
-  void Run(std::filesystem::path diskRoot, int days, int filterId, std::string localeName, Events events, LocalTime now);
+  static void Run(const std::filesystem::path& diskRoot, int days, int filterId, const std::string& localeName,
+                  const Events& events, LocalTime now, const std::atomic<bool>& stop);
 
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> running_{false};
+  DiskLoadThread thread_;
 };

@@ -777,15 +777,7 @@ void CDlgDeviceDatalog::ShowGrid(const DatalogSessionGroup& session, bool readOn
 
 // ---- the busy window ----
 
-void CDlgDeviceDatalog::CenterBusyWindow() {
-  QWidget* main = window();
-  const QSize size = busy_->sizeHint().expandedTo(busy_->minimumSize());
-  const QPoint centre = main->mapToGlobal(QPoint((main->width() - size.width()) / 2, (main->height() - size.height()) / 2));
-  busy_->resize(size);
-  busy_->move(busy_->parentWidget() != nullptr && !busy_->isWindow() ? mapFromGlobal(centre) : centre);
-  busy_->SetProgress(0);
-  busy_->show();
-}
+void CDlgDeviceDatalog::CenterBusyWindow() { busy_->ShowCentredOver(this); }
 
 // ---- context menus ----
 

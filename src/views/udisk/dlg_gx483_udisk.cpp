@@ -3,57 +3,54 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstring>
-#include <string_view>
-#include <vector>
 
 #include "communication/udisk_log_file.h"
 #include "controls/filter_grid_ctrl.h"
-#include "platform/legacy_code_page.h"
-#include "platform/ole_date_time.h"
+#include "views/queued_call.h"
+#include "views/udisk/gx483_log_loader.h"
 #include "views/view_host.h"
 #include "vornedlg/prompt.h"
+#include "vornedlg/revolv_dlg.h"
 
-namespace {
-
-constexpr int kRecordsPerRead = 4096;
-
-// A fixed-size text field of a record, up to its first zero byte.
-std::string FieldText(const char* field, std::size_t size) {
-  const auto* end = static_cast<const char*>(std::memchr(field, 0, size));
-  const std::string_view bytes(field, end != nullptr ? static_cast<std::size_t>(end - field) : size);
-  return LegacyCodePage::Configured().ToUtf8(bytes);
-}
-
-}  // namespace
-
-CDlgGX483UDisk::CDlgGX483UDisk(QWidget* parent) : DeviceView(parent), layout_(new QVBoxLayout(this)) {
+CDlgGX483UDisk::CDlgGX483UDisk(QWidget* parent)
+    : DeviceView(parent),
+      layout_(new QVBoxLayout(this)),
+      busy_(new CRevolvCDlg(this)),
+      loader_(std::make_unique<Gx483LogLoader>()) {
   setObjectName(QStringLiteral("CDlgGX483UDisk"));
   setAutoFillBackground(true);
   QPalette look = palette();
   look.setColor(QPalette::Window, QColor(240, 240, 240));
   setPalette(look);
   layout_->setContentsMargins(1, 1, 1, 1);
+  busy_->hide();
 }
 
-CDlgGX483UDisk::~CDlgGX483UDisk() { DestroyLogGrid(); }
+CDlgGX483UDisk::~CDlgGX483UDisk() {
+  // The thread goes before the grid; the ends it posted are dropped with this view.
+  loader_->Stop();
+  if (Host() != nullptr) {
+    for (; loadsOwingBusy_ > 0; --loadsOwingBusy_) Host()->LowerBusy();
+  }
+  DestroyLogGrid();
+}
 
 bool CDlgGX483UDisk::LoadDisk() {
+  StopDiskLoad();
   CreateLogGrid();
-  FillLogGrid();
-  return false;
+  return StartLogRead();
 }
 
-EventGridRecord CDlgGX483UDisk::ToGridRecord(const UDiskLogRecord& record) {
-  EventGridRecord row;
-  row.code = record.eventCode;
-  row.time = OleDateTime::FromFields(record.year, record.month, record.day, record.hour, record.minute, record.second);
-  row.channel = record.channel;
-  row.alarmType = record.alarmType;
-  row.reading = record.reading;
-  row.serialNumber = FieldText(record.serialNumber, sizeof(record.serialNumber) - 1);
-  row.notes = FieldText(record.notes, sizeof(record.notes) - 1);
-  return row;
+void CDlgGX483UDisk::StopDiskLoad() {
+  loader_->Stop();
+  ++loadGeneration_;  // the stopped load's rows, when they come, are not shown
+  loading_ = false;
+  busy_->hide();
+}
+
+void CDlgGX483UDisk::ClearView() {
+  StopDiskLoad();
+  DestroyLogGrid();
 }
 
 void CDlgGX483UDisk::CreateLogGrid() {
@@ -82,25 +79,52 @@ void CDlgGX483UDisk::ReportReadError(const std::string& error) {
   }
 }
 
-void CDlgGX483UDisk::FillLogGrid() {
+bool CDlgGX483UDisk::StartLogRead() {
   UDiskLogFile log;
   std::string error;
   if (!log.ReadFirstRecord(diskFolder_, &error)) {
     // An empty or cut log is simply not an event log; one that cannot be read is said.
     if (log.GetRecordCount() != 0) ReportReadError(error);
-    return;
+    return false;
   }
+  // A file longer than an instrument writes is refused before a record is read.
   if (!log.IsWithinBound(&error)) {
     ReportReadError(error);
-    return;
+    return false;
   }
   const int count = log.GetRecordCount(&error);
-  grid_->ReserveEventRows(static_cast<std::size_t>(std::max(count, 0)));
-  std::vector<UDiskLogRecord> records;
-  for (int first = 0; first < count; first += kRecordsPerRead) {
-    if (!log.ReadRecords(first, std::min(kRecordsPerRead, count - first), records, &error)) break;
-    for (const UDiskLogRecord& record : records) grid_->AddEventRow(ToGridRecord(record));
+  if (count < 0) {
+    ReportReadError(error);
+    return false;
   }
+  const int generation = loadGeneration_;
+  Gx483LogLoader::Events events;
+  // Queued onto this view, so a call runs only while it stands; the destructor waits for the
+  // thread before the view goes, and the calls still queued go with it.
+  events.post = [this](std::function<void()> call) { PostQueuedCall(this, std::move(call)); };
+  events.progress = [this, generation](int percent) {
+    if (loadGeneration_ == generation) busy_->SetProgress(percent);
+  };
+  events.finished = [this, generation](EventGridRows rows, const std::string& reason, bool stopped) {
+    --loadsOwingBusy_;
+    if (loadGeneration_ == generation && !stopped) OnLogRead(std::move(rows), reason);
+    if (Host() != nullptr) {
+      Host()->LowerBusy();
+      Host()->OperationSucceeded();
+    }
+  };
+  loading_ = true;
+  ++loadsOwingBusy_;
+  busy_->ShowCentredOver(this);
+  loader_->Start(std::move(log), count, std::move(events));
+  return true;
+}
+
+void CDlgGX483UDisk::OnLogRead(EventGridRows rows, const std::string& error) {
+  loading_ = false;
+  busy_->hide();
+  if (grid_ == nullptr) return;
+  grid_->AddEventRows(std::move(rows));
   // A disk pulled while the log is read keeps the rows read so far.
   ReportReadError(error);
   grid_->EnableRowFilter();

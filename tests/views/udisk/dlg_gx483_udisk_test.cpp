@@ -1,8 +1,10 @@
-// The GX483 disk view: its event log read into the filter grid row by row, no grid for a disk
-// without a readable log, a file that cannot be read named in a box, and a new load replacing
-// the rows of the last one.
+// The GX483 disk view: its event log read into the filter grid on a worker, no grid for a disk
+// without a readable log, a file that cannot be read or longer than an instrument writes named
+// in a box, a new load replacing the rows of the last one, and a load stopped or dropped while
+// it runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +18,7 @@
 #include "support/temp_dir.h"
 #include "support/widget_test_app.h"
 #include "views/udisk/dlg_gx483_udisk.h"
+#include "vornedlg/revolv_dlg.h"
 
 namespace {
 
@@ -24,11 +27,25 @@ namespace fs = std::filesystem;
 class Gx483DiskView : public testing::Test {
  protected:
   Gx483DiskView() { view.SetHost(&host); }
-  // What the main window does on Load; the view reads the log at once and runs nothing after.
-  void Load() {
+  // What the main window does on Load: busy count up, hand over, load; a load that runs in the
+  // background gives the count back when it ends.
+  bool Start() {
+    host.RaiseBusy();
     view.SetDriveLetter('G');
     view.SetDiskFolder(disk.path().string());
-    EXPECT_FALSE(view.LoadDisk());
+    const bool background = view.LoadDisk();
+    if (!background) host.LowerBusy();
+    return background;
+  }
+  void Load() {
+    Start();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return host.BusyCount() == 0; }));
+    EXPECT_FALSE(view.IsLoading());
+    WaitForQueuedCalls();
+  }
+  int Ends() const {
+    const std::vector<std::string> calls = host.Calls();
+    return static_cast<int>(std::count(calls.begin(), calls.end(), "OperationSucceeded"));
   }
   fs::path LogPath() const { return disk.path() / "GX483.LOG"; }
   std::vector<QString> Row(int row) const {
@@ -110,18 +127,91 @@ TEST_F(Gx483DiskView, ALogThatCannotBeOpenedIsNamedInABox) {
 }
 
 // A log longer than an instrument can write (here a sparse file of 1 GiB) is refused with a
-// message before a record is read.
+// message naming its size, before a record is read and without a load in the background.
 TEST_F(Gx483DiskView, ALogLongerThanAnInstrumentWritesIsRefused) {
   Gx483LogFile::Write(LogPath(), {Gx483LogEntry{}});
   fs::resize_file(LogPath(), 1ull << 30);
   host.prompt.ExpectMessage(Prompt::Answer::kOk,
                             QString::fromStdString("File '" + LogPath().string() +
-                                                   "' holds 33554432 records, more than the 65535 an instrument "
-                                                   "writes; it is not read"));
-  Load();
+                                                   "' is 1073741824 bytes long, more than the 33554432 bytes "
+                                                   "(1048576 records) an instrument writes; it is not read"));
+  EXPECT_FALSE(Start());
   EXPECT_TRUE(view.LogGrid()->isHidden());
   EXPECT_EQ(view.LogGrid()->Model().rowCount(), 0);
   EXPECT_TRUE(host.prompt.Done());
+  EXPECT_EQ(Ends(), 0);
+}
+
+// The longest log an instrument writes is read on the worker behind the please-wait window:
+// every record becomes a row, the last one as written, and the load ends once.
+TEST_F(Gx483DiskView, TheLongestLogLoadsInTheBackgroundWithEveryRecord) {
+  constexpr std::uint32_t kRecords = 1u << 20;
+  {
+    std::vector<Gx483LogEntry> entries(1);
+    Gx483LogFile::Write(LogPath(), entries);
+    // Records alike but the last, written as one block.
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(std::size_t{kRecords} * 32);
+    const std::vector<std::uint8_t> one = Gx483LogEntry{.code = 23, .reading = 1.5f}.Bytes();
+    for (std::uint32_t k = 1; k + 1 < kRecords; ++k) bytes.insert(bytes.end(), one.begin(), one.end());
+    const std::vector<std::uint8_t> last = Gx483LogEntry{.code = 29, .serial = "LAST", .notes = "END"}.Bytes();
+    bytes.insert(bytes.end(), last.begin(), last.end());
+    std::ofstream(LogPath(), std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  ASSERT_EQ(fs::file_size(LogPath()), std::uintmax_t{kRecords} * 32);
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(view.IsLoading());
+  EXPECT_TRUE(view.BusyWindow()->isVisible()) << "the user sees the load";
+  EXPECT_TRUE(view.LogGrid()->isHidden());
+  ASSERT_TRUE(ProcessEventsUntil([&] { return host.BusyCount() == 0; }));
+  WaitForQueuedCalls();
+  EXPECT_FALSE(view.IsLoading());
+  EXPECT_FALSE(view.BusyWindow()->isVisible());
+  ASSERT_FALSE(view.LogGrid()->isHidden());
+  ASSERT_EQ(view.LogGrid()->GetVisibleRowCount(), static_cast<int>(kRecords));
+  EXPECT_EQ(Row(static_cast<int>(kRecords) - 1)[EventGridModel::kSerialNumber], "LAST");
+  EXPECT_EQ(Row(static_cast<int>(kRecords) - 1)[EventGridModel::kNotes], "END");
+  EXPECT_EQ(Row(1)[EventGridModel::kReading], "1.50");
+  EXPECT_EQ(Ends(), 1);
+  EXPECT_TRUE(host.prompt.messages.empty());
+}
+
+// A load ended while it runs (cleared, loaded again, or its view dropped) shows nothing of the
+// old log and still gives the busy count back once for every load begun.
+TEST_F(Gx483DiskView, ALoadEndedWhileItRunsShowsNothingAndGivesTheCountBack) {
+  std::vector<Gx483LogEntry> entries(200000, Gx483LogEntry{.code = 19});
+  Gx483LogFile::Write(LogPath(), entries);
+  ASSERT_TRUE(Start());
+  view.ClearView();
+  EXPECT_EQ(view.LogGrid(), nullptr);
+  EXPECT_FALSE(view.BusyWindow()->isVisible());
+  ASSERT_TRUE(ProcessEventsUntil([&] { return host.BusyCount() == 0; }));
+  WaitForQueuedCalls();
+  EXPECT_EQ(view.LogGrid(), nullptr);
+  EXPECT_EQ(Ends(), 1);
+
+  // Loaded again while the first load runs: only the second log's rows show.
+  ASSERT_TRUE(Start());
+  Gx483LogFile::Write(LogPath(), {Gx483LogEntry{.code = 20}, Gx483LogEntry{.code = 21}});
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(ProcessEventsUntil([&] { return host.BusyCount() == 0; }));
+  WaitForQueuedCalls();
+  EXPECT_EQ(view.LogGrid()->GetVisibleRowCount(), 2);
+  EXPECT_EQ(Ends(), 3);
+
+  // A view dropped while its log is read gives its count back as it goes.
+  Gx483LogFile::Write(LogPath(), entries);
+  {
+    CDlgGX483UDisk dropped;
+    dropped.SetHost(&host);
+    host.RaiseBusy();
+    dropped.SetDiskFolder(disk.path().string());
+    ASSERT_TRUE(dropped.LoadDisk());
+  }
+  EXPECT_EQ(host.BusyCount(), 0);
+  WaitForQueuedCalls();
+  EXPECT_EQ(host.BusyCount(), 0);
 }
 
 TEST_F(Gx483DiskView, ANewLoadReplacesTheRowsAndClearViewDropsTheGrid) {
