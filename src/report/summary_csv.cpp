@@ -11,7 +11,8 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 }  // namespace
 
-std::string SummaryCsvText(const std::vector<SummaryLine>& lines) {
+std::string SummaryCsvText(const std::vector<SummaryLine>& lines, std::size_t unreadable,
+                           std::string_view unreadableNote) {
   std::string csv(kHeader);
   csv += kLineEnd;
   int number = 0;
@@ -21,6 +22,12 @@ std::string SummaryCsvText(const std::vector<SummaryLine>& lines) {
       csv += ',';
       AppendCsvField(csv, field);
     }
+    csv += kLineEnd;
+  }
+  if (unreadable > 0) {
+    AppendCsvField(csv, unreadableNote);
+    csv += ',';
+    csv += std::to_string(unreadable);
     csv += kLineEnd;
   }
   return csv;

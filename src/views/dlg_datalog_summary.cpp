@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "model/station/cal_station.h"
+#include "platform/legacy_code_page.h"
 #include "report/summary_csv.h"
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/kvcommon.h"
@@ -167,6 +168,7 @@ void CDlgDatalogSummary::ShowRows(std::vector<SummaryLine> rows) {
 void CDlgDatalogSummary::OnRebuild() {
   ShowRows({});
   status_->hide();
+  unreadable_ = 0;
   const SummaryReports reports(filter_, rowReader_);
   std::size_t unreadable = 0;
   if (IsDiskSource()) {
@@ -193,6 +195,7 @@ void CDlgDatalogSummary::OnRebuild() {
 }
 
 void CDlgDatalogSummary::ShowUnreadable(std::size_t count) {
+  unreadable_ = count;
   if (count == 0) return;
   status_->setText(UnreadFilesText(count));
   status_->show();
@@ -254,7 +257,10 @@ void CDlgDatalogSummary::OnExport() {
   }
   request.filters = QStringLiteral("Data export Files (*.csv);;All Files (*.*)");
   request.absolutePathOnly = true;
-  request.write = [this](const CsvSink& sink) { return sink(SummaryCsvText(rows_)); };
+  request.write = [this](const CsvSink& sink) {
+    const std::string note = LegacyCodePage::Configured().FromUtf8(UnreadFilesNote().toStdString());
+    return sink(SummaryCsvText(rows_, unreadable_, note));
+  };
   request.storePath = [this](const std::string& path) {
     summaryFilePath_ = path;
     (void)GetSettingsStore().SetSummaryFilePath(path);

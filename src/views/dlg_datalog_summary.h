@@ -78,6 +78,8 @@ class CDlgDatalogSummary : public QDialog, public DatalogSummaryDialog {
   Prompt* prompt_;
   std::string folder_;
   std::vector<SummaryLine> rows_;
+  // Report files the last rebuild left out because they could not be read.
+  std::size_t unreadable_ = 0;
   std::uint16_t columnWidth_ = 0;
   std::vector<int> contentWidths_;  // of the captions and the rows shown, by column
   Product* attachedProduct_ = nullptr;

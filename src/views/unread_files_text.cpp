@@ -10,5 +10,7 @@ constexpr int kUnreadFilesText = 8101;
 
 QString UnreadFilesText(std::size_t count) {
   if (count == 0) return {};
-  return UiText(kUnreadFilesText) + QStringLiteral(" ") + QString::number(count);
+  return UnreadFilesNote() + QStringLiteral(" ") + QString::number(count);
 }
+
+QString UnreadFilesNote() { return UiText(kUnreadFilesText); }

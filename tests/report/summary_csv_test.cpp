@@ -53,6 +53,13 @@ TEST(SummaryCsv, MatchesTheGoldenFilesByteForByte) {
   EXPECT_EQ(text.substr(Golden("header_only.csv").size(), 2), "1,");
 }
 
+// Files left out because they could not be read are said in a last line; none, no line.
+TEST(SummaryCsv, FilesLeftOutAreCountedInALastLine) {
+  EXPECT_EQ(SummaryCsvText(TwoLines(), 0, "Left out:"), Golden("two_rows.csv"));
+  EXPECT_EQ(SummaryCsvText(TwoLines(), 2, "Left out:"), Golden("two_rows.csv") + "Left out:,2\r\n");
+  EXPECT_EQ(SummaryCsvText({}, 1, "Left out, unread:"), Golden("header_only.csv") + "\"Left out, unread:\",1\r\n");
+}
+
 TEST(SummaryCsv, PythonsCsvModuleReadsFifteenFieldsPerLine) {
   TempDir dir;
   const auto path = dir.path() / "summary.csv";

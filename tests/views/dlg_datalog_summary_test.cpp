@@ -181,6 +181,23 @@ TEST_F(SummaryDialogTest, ExportWritesTheListAndRemembersThePath) {
   EXPECT_FALSE(std::filesystem::exists("relative.csv"));
 }
 
+// A report that cannot be read is counted on the dialog and in the export's last line, so that
+// the file never looks complete when it is not.
+TEST_F(SummaryDialogTest, AnUnreadableReportIsCountedInTheExport) {
+  std::filesystem::create_symlink(disk.Root() / "nothing", disk.Root() / "REPORTS" / "DOX00001" / "202406" / "10120000.CSV");
+  const auto dialog = Dialog(0, 0);
+  ASSERT_EQ(List(dialog.get())->model()->rowCount(), 3);
+  TempDir out;
+  const auto path = out.path() / "summary.csv";
+  prompt.ExpectSaveFile(QString::fromStdString(path.string())).ExpectMessage(Prompt::Answer::kOk, UiText(6300));
+  FindById<QPushButton>(dialog.get(), CDlgDatalogSummary::kExportId)->click();
+  EXPECT_TRUE(prompt.Done());
+  const std::string rows = SummaryCsvText(dialog->Rows());
+  const std::string written = ReadAll(path);
+  ASSERT_EQ(written.substr(0, rows.size()), rows);
+  EXPECT_EQ(written.substr(rows.size()), UiText(8101).toStdString() + ",1\r\n");
+}
+
 TEST_F(SummaryDialogTest, EmptySourceExportsTheHeaderOnly) {
   FakeReportDisk empty(std::nullopt);
   CDlgDatalogSummary dialog(0, 0, &prompt, nullptr, {[] { return kNow; }, "en_US"});
