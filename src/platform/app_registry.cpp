@@ -77,10 +77,14 @@ std::optional<std::vector<AppRegistry::Group>> AppRegistry::Load() const {
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   std::istringstream lines(text);
   std::string raw;
-  groups.push_back({"General", {}});
+  groups.push_back({"General", {}, {}, false});
   while (std::getline(lines, raw)) {
     const std::string_view line = Trim(raw);
-    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    if (line.empty()) continue;
+    if (line.front() == ';' || line.front() == '#') {
+      groups.back().comments.emplace_back(groups.back().entries.size(), std::string(line));
+      continue;
+    }
     if (line.front() == '[') {
       // A header that lost its "]" still starts its group, so the keys under it are not read
       // into the group before.
@@ -135,9 +139,16 @@ std::optional<std::vector<AppRegistry::Group>> AppRegistry::LoadForChange() cons
 bool AppRegistry::Save(const std::vector<Group>& groups) const {
   std::string text;
   for (const auto& group : groups) {
-    if (group.entries.empty()) continue;
-    text += "[" + group.name + "]\n";
-    for (const auto& [key, value] : group.entries) text += key + "=" + value + "\n";
+    if (group.entries.empty() && group.comments.empty()) continue;
+    // Comments above the first header stay without one; keys there have always been General's.
+    if (group.headed || !group.entries.empty()) text += "[" + group.name + "]\n";
+    auto comment = group.comments.begin();
+    for (std::size_t k = 0; k <= group.entries.size(); ++k) {
+      for (; comment != group.comments.end() && (comment->first <= k || k == group.entries.size()); ++comment) {
+        text += comment->second + "\n";
+      }
+      if (k < group.entries.size()) text += group.entries[k].first + "=" + group.entries[k].second + "\n";
+    }
     text += "\n";
   }
   AppFolders::EnsureFolder(file_.parent_path());
@@ -183,7 +194,7 @@ bool AppRegistry::Set(std::string_view group, std::string_view key, std::string_
   if (!FitsOneLine(group, key, value)) return false;
   return Change([&](std::vector<Group>& groups) {
     auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.name == group; });
-    if (g == groups.end()) g = groups.insert(groups.end(), Group{std::string(group), {}});
+    if (g == groups.end()) g = groups.insert(groups.end(), Group{std::string(group), {}, {}, true});
     auto entry = std::find_if(g->entries.begin(), g->entries.end(),
                               [&](const auto& e) { return e.first == key; });
     if (entry == g->entries.end()) {
@@ -209,7 +220,7 @@ std::optional<std::string> AppRegistry::GetOrSet(std::string_view group, std::st
         }
       }
     }
-    if (g == groups.end()) g = groups.insert(groups.end(), Group{std::string(group), {}});
+    if (g == groups.end()) g = groups.insert(groups.end(), Group{std::string(group), {}, {}, true});
     std::erase_if(g->entries, [&](const auto& e) { return e.first == key; });
     g->entries.emplace_back(std::string(key), std::string(value));
     result = std::string(value);
@@ -241,8 +252,13 @@ bool AppRegistry::ReplaceGroup(std::string_view group,
   }
   if (!FitsOneLine(group, "-", "")) return false;
   return Change([&](std::vector<Group>& groups) {
+    Group replaced{std::string(group), entries, {}, true};
+    for (const Group& g : groups) {
+      if (g.name != group) continue;
+      for (const auto& [at, line] : g.comments) replaced.comments.emplace_back(std::min(at, entries.size()), line);
+    }
     std::erase_if(groups, [&](const Group& g) { return g.name == group; });
-    groups.push_back(Group{std::string(group), entries});
+    groups.push_back(std::move(replaced));
     return true;
   });
 }

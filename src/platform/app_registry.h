@@ -48,6 +48,11 @@ class AppRegistry {
   struct Group {
     std::string name;
     std::vector<std::pair<std::string, std::string>> entries;
+    // The user's comment lines, each with the number of entries before it in the group, so that
+    // a change writes them back where they stood.
+    std::vector<std::pair<std::size_t, std::string>> comments;
+    // False for the lines before the first header, which had none.
+    bool headed = true;
   };
   // nullopt when the file exists but cannot be read; no groups when it does not exist.
   std::optional<std::vector<Group>> Load() const;

@@ -243,11 +243,24 @@ int RemoveAbandonedTemporaries(const std::filesystem::path& folder) {
   return removed;
 }
 
+namespace {
+
+// Whether aside is a plain file of file's size and modification time: a copy made earlier.
+bool IsCopyOf(const std::filesystem::path& aside, const std::filesystem::path& file) {
+  struct stat a {};
+  struct stat f {};
+  if (::lstat(aside.c_str(), &a) != 0 || ::stat(file.c_str(), &f) != 0 || !S_ISREG(a.st_mode)) return false;
+  return a.st_size == f.st_size && a.st_mtim.tv_sec == f.st_mtim.tv_sec && a.st_mtim.tv_nsec == f.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
 std::filesystem::path KeepFileAside(const std::filesystem::path& file, bool move) {
   std::error_code ec;
   for (int n = 1; n < 10000; ++n) {
     std::filesystem::path aside = file;
     aside += ".bad." + std::to_string(n);
+    if (!move && IsCopyOf(aside, file)) return aside;
     if (std::filesystem::exists(aside, ec) || std::filesystem::is_symlink(aside, ec)) continue;
     if (move) {
       // link + unlink never replaces a name another process took in between.
@@ -263,6 +276,8 @@ std::filesystem::path KeepFileAside(const std::filesystem::path& file, bool move
       }
       std::filesystem::permissions(aside, std::filesystem::perms::owner_read |
                                               std::filesystem::perms::owner_write, ec);
+      const auto modified = std::filesystem::last_write_time(file, ec);
+      if (!ec) std::filesystem::last_write_time(aside, modified, ec);
     }
     return aside;
   }

@@ -79,6 +79,8 @@ int RemoveStaleTemporaries(const std::filesystem::path& target);
 int RemoveAbandonedTemporaries(const std::filesystem::path& folder);
 
 // Keeps an unreadable file aside as "<file>.bad.1", ".bad.2", ..., never overwriting an earlier
-// copy: moved when `move`, else copied (the file stays in place). Returns the new name, or an
-// empty path when nothing could be kept.
+// copy: moved when `move`, else copied (the file stays in place). A copy carries the file's
+// modification time, and a file that still has the size and time of an earlier copy is not
+// copied again (a program that starts beside a damaged file would otherwise copy it at every
+// start). Returns the name kept, or an empty path when nothing could be kept.
 std::filesystem::path KeepFileAside(const std::filesystem::path& file, bool move);

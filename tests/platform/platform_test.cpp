@@ -239,6 +239,38 @@ TEST(AppRegistry, UnreadableFileIsNeverReplaced) {
   EXPECT_EQ(r.Get("Security", "FilePassword"), "P1");
 }
 
+// A damaged file that stays as it is is kept aside once, not once a start: a copy that still has
+// its size and time stands for it. A changed file is copied anew.
+TEST(AppRegistry, AnUnchangedUnreadableFileIsNotCopiedAgain) {
+  TempDir dir;
+  const auto file = dir.path() / "r.ini";
+  std::ofstream(file, std::ios::binary) << std::string(5 * 1024 * 1024, ';');
+  const fs::path first = KeepFileAside(file, false);
+  EXPECT_EQ(first, dir.path() / "r.ini.bad.1");
+  EXPECT_EQ(KeepFileAside(file, false), first) << "as at the next start";
+  EXPECT_FALSE(fs::exists(dir.path() / "r.ini.bad.2"));
+  std::ofstream(file, std::ios::binary | std::ios::app) << "more";
+  EXPECT_EQ(KeepFileAside(file, false), dir.path() / "r.ini.bad.2");
+  EXPECT_EQ(Slurp(dir.path() / "r.ini.bad.2"), Slurp(file));
+}
+
+// A change keeps the user's comment lines where they stood, those above the first header too.
+TEST(AppRegistry, AChangeKeepsTheCommentLines) {
+  TempDir dir;
+  const auto file = dir.path() / "r.ini";
+  std::ofstream(file) << "; written by hand\n[Security]\n# the password: keep it\nFilePassword=P1\n"
+                         "[Grid_0]\n; layout\nColumnCount=2\n; end of grid\n";
+  AppRegistry r(file);
+  ASSERT_TRUE(r.Set("Security", "Other", "x"));
+  ASSERT_TRUE(r.ReplaceGroup("Grid_0", {{"ColumnCount", "1"}}));
+  ASSERT_TRUE(r.Set("Ports", "p", "/dev/ttyS0"));
+  EXPECT_EQ(Slurp(file),
+            "; written by hand\n\n[Security]\n# the password: keep it\nFilePassword=P1\nOther=x\n\n"
+            "[Grid_0]\n; layout\nColumnCount=1\n; end of grid\n\n[Ports]\np=/dev/ttyS0\n\n");
+  EXPECT_EQ(r.Get("Security", "FilePassword"), "P1");
+  EXPECT_EQ(r.Entries("Grid_0").size(), 1u);
+}
+
 // Processes starting at once on a fresh account agree on one first value.
 TEST(AppRegistry, GetOrSetFromProcessesStartingAtOnce) {
   TempDir dir;
