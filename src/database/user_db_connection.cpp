@@ -76,7 +76,20 @@ bool UserDbConnection::IsConnected() const {
 
 bool UserDbConnection::Execute(const char* statement, std::initializer_list<Value> values,
                                const RowReader& readRow) {
-  std::lock_guard lock(mutex_);
+  bool ran = false;
+  bool damaged = false;
+  {
+    std::lock_guard lock(mutex_);
+    ran = ExecuteLocked(statement, values, readRow);
+    damaged = damageFound_;
+  }
+  // Outside the lock, as the open failure: the sink may wait for the user-interface thread.
+  if (damaged && !damageReported_.exchange(true)) GetErrorSink().ShowInfo(kTextDamaged);
+  return ran;
+}
+
+bool UserDbConnection::ExecuteLocked(const char* statement, std::initializer_list<Value> values,
+                                     const RowReader& readRow) {
   if (db_ == nullptr) return false;
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db_, statement, -1, &raw, nullptr) != SQLITE_OK) return Fail(statement);
@@ -107,7 +120,9 @@ bool UserDbConnection::Bind(sqlite3_stmt* statement, std::initializer_list<Value
 }
 
 bool UserDbConnection::Fail(const char* statement) {
-  LOG(WARNING) << "user database statement failed: " << sqlite3_errmsg(db_) << " (" << statement
+  const int code = sqlite3_errcode(db_) & 0xFF;
+  if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) damageFound_ = true;
+  LOG(WARNING) << "user database " << file_ << ": statement failed: " << sqlite3_errmsg(db_) << " (" << statement
                << ")";
   return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,8 @@ class UserDbConnection {
   static constexpr char kFileName[] = "DorodUser.db";
   // UI text "Connect database failed!".
   static constexpr int kTextConnectFailed = 105;
+  // UI text: the user database is damaged (a page SQLite finds malformed).
+  static constexpr int kTextDamaged = 8106;
 
   // A value bound to a statement's parameter: text (UTF-8) or an integer.
   using Value = std::variant<std::string, std::int64_t>;
@@ -38,17 +41,22 @@ class UserDbConnection {
 
   // Runs one fixed statement with its values bound in order (parameters ?1, ?2, ...) and
   // hands every result row to readRow. False, with SQLite's message logged as a warning, when
-  // the statement fails; false without a word when the database never opened.
+  // the statement fails; false without a word when the database never opened. A file found
+  // damaged is also said to the user, once a connection (UI text 8106), so that an empty list
+  // is never taken for no users.
   bool Execute(const char* statement, std::initializer_list<Value> values,
                const RowReader& readRow = {});
 
  private:
+  bool ExecuteLocked(const char* statement, std::initializer_list<Value> values, const RowReader& readRow);
   bool Bind(sqlite3_stmt* statement, std::initializer_list<Value> values);
   bool Fail(const char* statement);
 
   std::filesystem::path file_;
   mutable std::mutex mutex_;
   sqlite3* db_ = nullptr;
+  bool damageFound_ = false;  // under mutex_
+  std::atomic<bool> damageReported_{false};
 };
 
 // The process-wide connection, created and opened on first use from whichever thread comes

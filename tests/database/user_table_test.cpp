@@ -335,6 +335,31 @@ TEST_F(BrokenUserDbTest, RandomBytesAreReportedOnceWhenAWorkerComesFirst) {
   EXPECT_TRUE(sink.Codes().empty());
 }
 
+// A database whose user table lies on a damaged page opens, but its list fails: the user hears
+// that the file is damaged (once), never an empty list alone, and the log names the file.
+TEST_F(BrokenUserDbTest, ADamagedPageIsSaidOnceNotShownAsNoUsers) {
+  const auto file = dir.path() / "KivrelDorod" / UserDbConnection::kFileName;
+  std::filesystem::create_directories(file.parent_path());
+  {
+    UserDbConnection connection(file);
+    ASSERT_TRUE(connection.Open());
+    SqliteUserTable table(connection);
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(table.Insert(Rec(std::to_string(i), "User " + std::to_string(i))));
+  }
+  {
+    // Page 2 (bytes 4096 on) holds the table's rows.
+    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(4096);
+    for (int i = 0; i < 64; ++i) out.put(static_cast<char>(0xA5));
+  }
+  GlogCapture log;
+  SqliteUserTable table;
+  EXPECT_FALSE(table.SelectOrderById(1, "SN0001"));
+  EXPECT_FALSE(table.SelectWithIdOrderByName(1, "SN0001"));
+  EXPECT_EQ(sink.Infos(), std::vector<int>{UserDbConnection::kTextDamaged});
+  EXPECT_GE(log.Count(file.string()), 1u);
+}
+
 TEST_F(BrokenUserDbTest, AMissingFileIsCreatedInTheDataRoot) {
   SqliteUserTable table;
   ASSERT_TRUE(table.Insert(Rec("1", "A")));
