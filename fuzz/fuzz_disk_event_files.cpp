@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "communication/station_event_files.h"
 #include "communication/udisk_event_file.h"
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool whole = read && !read->cut;
   if (events.Unreadable() != (whole ? 0u : 1u)) std::abort();
   for (const auto& entry : events.Entries()) {
-    if (entry.serial.size() > 12) std::abort();
+    if (std::strlen(entry.serial) > 12) std::abort();
   }
   return 0;
 }

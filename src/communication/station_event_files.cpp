@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <unordered_map>
 
 #include "communication/udisk_event_file.h"
 #include "communication/udisk_report_files.h"
@@ -14,7 +13,6 @@
 #include "datalog/event_certificate_group.h"
 #include "datalog/event_file_image.h"
 #include "platform/legacy_code_page.h"
-#include "protocol/gas_lib.h"
 #include "protocol/instrument_id.h"
 #include "utils/kivrel/kvcommon.h"
 #include "utils/tool/csv_field.h"
@@ -48,12 +46,6 @@ constexpr int kSerialNo = 383;
 
 std::uint32_t FullSensorId(std::uint16_t sensorId) { return InstrumentId::kBareSensorBase | sensorId; }
 
-DatalogRawTime StartOf(const DatalogAlarmRecord& record) {
-  DatalogRawTime raw{};
-  record.GetTimeField(0, &raw);
-  return raw;
-}
-
 }  // namespace
 
 fs::path StationEventFiles::LogsFolder(const fs::path& mountFolder) {
@@ -82,6 +74,7 @@ bool StationEventFiles::Scan(const fs::path& logsFolder) {
 
 void StationEventFiles::Read(const fs::path& logsFolder) {
   entries_.clear();
+  serials_.clear();
   // Room for every record the files can hold, so that a full disk's millions of alarms are not
   // copied as the list grows.
   std::size_t records = 0;
@@ -112,13 +105,14 @@ void StationEventFiles::DecodeEventFile(std::span<const std::uint8_t> image) {
   if (!file) return;
   DatalogParser parser(*tables_);
   parser.SetGasLibrary(&tables_->DefaultGasLibrary());
+  const char* serial = serials_.insert(file->serial).first->c_str();
   for (std::size_t i = 0; i < file->Count(); ++i) {
     const std::span<const std::uint8_t> record = file->Record(i);
     if (parser.ParseRecord(record.data(), record.size(), kParseAnyModel) != DatalogParser::kEventDecoded) continue;
     const Format format = ClassifySensor(parser.GetSensorId());
     parser.SetBumpCalFormat(format.unit, format.decimals);
     if (std::find(std::begin(kAlarmKinds), std::end(kAlarmKinds), parser.GetKind()) != std::end(kAlarmKinds)) {
-      entries_.push_back({parser.GetAlarmRecord(), file->serial});
+      entries_.push_back({StationAlarm(*tables_, parser.GetAlarmRecord()), serial});
     }
   }
 }
@@ -136,7 +130,7 @@ void StationEventFiles::SortNewestFirst() {
   std::vector<std::pair<std::int64_t, std::size_t>> keys;
   keys.reserve(entries_.size());
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    keys.emplace_back(EventTimeKey(StartOf(entries_[i].record)).value_or(std::numeric_limits<std::int64_t>::min()), i);
+    keys.emplace_back(EventTimeKey(entries_[i].record.GetStart()).value_or(std::numeric_limits<std::int64_t>::min()), i);
   }
   std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   // The entries move into their places cycle by cycle, without a second list of them.
@@ -159,29 +153,21 @@ void StationEventFiles::SortNewestFirst() {
 }
 
 void StationEventFiles::FormatEntries() {
-  GasLib library;
-  library.SetDefaultType();
-  // The gas by the sensor's name, looked up once per sensor.
-  std::unordered_map<std::uint16_t, std::uint16_t> gasIds;
   for (Entry& entry : entries_) {
-    DatalogAlarmRecord& record = entry.record;
-    const std::uint16_t sensorId = record.GetSensorId();
-    const std::uint32_t id = FullSensorId(sensorId);
-    const std::uint8_t unit = InstrumentId::IsCombustibleSensor(id) || InstrumentId::IsLelSensor(id) ? kPercentLel
-                              : InstrumentId::IsO2Sensor(id)                                         ? kPercent
-                                                                                                     : kPpm;
-    auto gas = gasIds.find(sensorId);
-    if (gas == gasIds.end()) gas = gasIds.emplace(sensorId, library.FindIdByFormula(record.GetFieldText(0))).first;
-    record.SetFormat(unit, 1, gas->second);
+    const std::uint32_t id = FullSensorId(entry.record.GetSensorId());
+    entry.record.SetUnit(InstrumentId::IsCombustibleSensor(id) || InstrumentId::IsLelSensor(id) ? kPercentLel
+                         : InstrumentId::IsO2Sensor(id)                                         ? kPercent
+                                                                                                : kPpm);
   }
 }
 
 void StationEventFiles::Clear() {
   files_.clear();
   entries_.clear();
+  serials_.clear();
 }
 
-std::string StationEventFiles::PeakText(const DatalogAlarmRecord& record) {
+std::string StationEventFiles::PeakText(const StationAlarm& record) {
   return record.GetPeakReadingText() + " (" + record.GetUnitName() + ")";
 }
 
@@ -195,7 +181,7 @@ std::string AlarmEventCsv(const std::vector<StationEventFiles::Entry>& entries, 
                       text(kPeakReading), text(kStartTime), text(kDuration), text(kSerialNo)});
   std::size_t n = 0;
   for (const StationEventFiles::Entry& entry : entries) {
-    const DatalogAlarmRecord& record = entry.record;
+    const StationAlarm& record = entry.record;
     csv += JoinCsvLine({std::to_string(++n), record.GetFieldText(7), record.GetFieldText(0), record.GetFieldText(1),
                         StationEventFiles::PeakText(record), record.GetFieldText(2), record.GetDurationText(),
                         page.ToUtf8(entry.serial)});

@@ -3,11 +3,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "datalog/datalog_alarm_record.h"
+#include "communication/station_alarm.h"
 
 class DatalogTables;
 
@@ -24,10 +25,11 @@ class StationEventFiles {
     std::string second;
     std::string name;
   };
-  // A decoded alarm and the serial number (8-bit, at most 12 characters) of its file.
+  // A decoded alarm and the serial number (8-bit, at most 12 characters, no NUL) of its file,
+  // kept once per distinct serial by the list until it is read again or cleared.
   struct Entry {
-    DatalogAlarmRecord record;
-    std::string serial;
+    StationAlarm record;
+    const char* serial;
   };
   // Unit and decimals of a sensor's values.
   struct Format {
@@ -58,7 +60,7 @@ class StationEventFiles {
   // Newest start first, in a stable order; alarms whose start is no valid date go last.
   void SortNewestFirst();
   // Sets each alarm's display format: %LEL for combustible and LEL sensors, % for O2, else
-  // ppm, one decimal, the gas named by the sensor.
+  // ppm, one decimal.
   void FormatEntries();
   void Clear();
 
@@ -70,12 +72,14 @@ class StationEventFiles {
   static Format ClassifySensor(std::uint16_t sensorId);
 
   // The peak cell: "<peak> (<unit>)".
-  static std::string PeakText(const DatalogAlarmRecord& record);
+  static std::string PeakText(const StationAlarm& record);
 
  private:
   const DatalogTables* tables_;
   std::vector<FileRef> files_;
   std::vector<Entry> entries_;
+  // The serial numbers the entries point into.
+  std::set<std::string> serials_;
   std::size_t unreadable_ = 0;
 };
 

@@ -3,16 +3,17 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "datalog/alarm_texts.h"
 #include "protocol/byte_reader.h"
 #include "protocol/measurement_unit.h"
 #include "protocol/number_text.h"
 
 namespace {
 
-constexpr std::uint8_t kHighAlarm = 0x71;
-constexpr std::uint8_t kLowAlarm = 0x73;
-constexpr std::uint8_t kStelAlarm = 0x77;
-constexpr std::uint8_t kTwaAlarm = 0x7F;
+using alarm_texts::kHighAlarm;
+using alarm_texts::kLowAlarm;
+using alarm_texts::kStelAlarm;
+using alarm_texts::kTwaAlarm;
 
 // Payload offsets.
 constexpr std::size_t kSensorIdAt = 0;
@@ -103,28 +104,14 @@ std::string DatalogAlarmRecord::FormatValue(std::uint32_t raw) const {
 }
 
 std::string DatalogAlarmRecord::GetPeakReadingText() const {
-  float molecularWeight = 0.0f;
-  if (unitId_ == datalog_unit::kMgPerM3 || unitId_ == datalog_unit::kUgPerM3) {
-    molecularWeight = Tables().DefaultGasLibrary().GetMolecularWeightById(gasId_);
-  }
-  const float value = CodecDecode(unitId_, static_cast<std::int32_t>(peak_), molecularWeight);
-  return FloatNumberText(value, DecimalsForNumberText(decimals_),
-                         UnitConversionExponent(unitId_, datalog_unit::kPpb));
+  return alarm_texts::PeakReadingText(Tables(), peak_, unitId_, decimals_, gasId_);
 }
 
 std::string DatalogAlarmRecord::GetDurationText() const {
   return HoursMinutesSeconds(GetDurationSeconds());
 }
 
-std::string DatalogAlarmRecord::GetEventName() const {
-  switch (eventCode_) {
-    case kHighAlarm: return UiText(datalog_text::kHigh);
-    case kLowAlarm: return UiText(datalog_text::kLow);
-    case kStelAlarm: return UiText(datalog_text::kStel);
-    case kTwaAlarm: return UiText(datalog_text::kTwa);
-    default: return {};
-  }
-}
+std::string DatalogAlarmRecord::GetEventName() const { return alarm_texts::EventName(Tables(), eventCode_); }
 
 bool DatalogAlarmRecord::GetTimeField(int which, DatalogRawTime* out) const {
   if (which == 0) {

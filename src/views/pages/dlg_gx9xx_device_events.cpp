@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "controls/edit_grid_list_ctrl.h"
@@ -108,11 +109,52 @@ DatalogRawTime StartOf(const DatalogAlarmRecord& record) {
   return raw;
 }
 
-std::uint16_t AlarmGasId(const DatalogAlarmRecord& record) {
-  GasLib library;
-  library.SetDefaultType();
-  return library.FindIdByFormula(record.GetFieldText(0));
-}
+}  // namespace
+
+// Texts that many alarms of a list share, made once: each sensor's gas and name, each event name
+// and the last serial number; rows then share one copy of each text. The alarms of one fill come
+// from one set of tables.
+class CDlgGX9xxDeviceEvents::SharedAlarmTexts {
+ public:
+  std::uint16_t GasId(const DatalogAlarmRecord& record) {
+    auto found = gasIds_.find(record.GetSensorId());
+    if (found == gasIds_.end()) {
+      if (!library_) {
+        library_.emplace();
+        library_->SetDefaultType();
+      }
+      found = gasIds_.emplace(record.GetSensorId(), library_->FindIdByFormula(record.GetFieldText(0))).first;
+    }
+    return found->second;
+  }
+  const QString& Sensor(const DatalogAlarmRecord& record) {
+    auto found = sensors_.find(record.GetSensorId());
+    if (found == sensors_.end()) found = sensors_.emplace(record.GetSensorId(), Text(record.GetFieldText(0))).first;
+    return found->second;
+  }
+  const QString& Type(const DatalogAlarmRecord& record) {
+    auto found = types_.find(record.GetEventCode());
+    if (found == types_.end()) found = types_.emplace(record.GetEventCode(), Text(record.GetFieldText(1))).first;
+    return found->second;
+  }
+  const QString& Serial(const std::string& serial) {
+    if (!serial_ || *serial_ != serial) {
+      serial_ = serial;
+      serialText_ = Text(LegacyCodePage::Configured().ToUtf8(serial));
+    }
+    return serialText_;
+  }
+
+ private:
+  std::optional<GasLib> library_;
+  std::unordered_map<std::uint16_t, std::uint16_t> gasIds_;
+  std::unordered_map<std::uint16_t, QString> sensors_;
+  std::unordered_map<std::uint8_t, QString> types_;
+  std::optional<std::string> serial_;
+  QString serialText_;
+};
+
+namespace {
 
 // The one sensor of a photo-ionisation instrument in the form the certificate reads.
 MultiGasSensorRecord SensorRecordOf(const SensorInfoRecord& info) {
@@ -313,8 +355,8 @@ CDlgGX9xxDeviceEvents::Format CDlgGX9xxDeviceEvents::FormatOf(std::uint16_t sens
   return SensorIdFormat(sensorId);
 }
 
-void CDlgGX9xxDeviceEvents::FormatAlarm(DatalogAlarmRecord& record, Format format) const {
-  record.SetFormat(format.unit, format.decimals, AlarmGasId(record));
+void CDlgGX9xxDeviceEvents::FormatAlarm(DatalogAlarmRecord& record, Format format, SharedAlarmTexts& texts) const {
+  record.SetFormat(format.unit, format.decimals, texts.GasId(record));
 }
 
 void CDlgGX9xxDeviceEvents::BeginRows(RowSource source) {
@@ -345,9 +387,9 @@ void CDlgGX9xxDeviceEvents::AppendRow(std::size_t recordIndex, const QStringList
 }
 
 void CDlgGX9xxDeviceEvents::AppendAlarmRow(const DatalogAlarmRecord& record, std::size_t index,
-                                           const QString& serial, int layout) {
-  const QString sensor = Text(record.GetFieldText(0));
-  const QString type = Text(record.GetFieldText(1));
+                                           const QString& serial, int layout, SharedAlarmTexts& texts) {
+  const QString& sensor = texts.Sensor(record);
+  const QString& type = texts.Type(record);
   const QString start = Text(record.GetFieldText(2));
   const QString duration = Text(record.GetDurationText());
   switch (layout) {
@@ -376,7 +418,8 @@ void CDlgGX9xxDeviceEvents::AppendCalibrationRow(DatalogCalibrationRecord& recor
 
 void CDlgGX9xxDeviceEvents::AddAlarmEvent(DatalogAlarmRecord record, std::string_view /*serial*/) {
   if (rowSource_ != RowSource::kAlarms) BeginRows(RowSource::kAlarms);
-  AppendAlarmRow(record, alarms_.size(), {}, pageKind_);
+  SharedAlarmTexts texts;
+  AppendAlarmRow(record, alarms_.size(), {}, pageKind_, texts);
   alarms_.push_back(std::move(record));
   EndListUpdate();
 }
@@ -429,11 +472,12 @@ void CDlgGX9xxDeviceEvents::FillGeneralEvents() {
   for (const auto& key : keys) sorted.push_back(std::move(general_[key.second]));
   general_ = std::move(sorted);
   BeginRows(RowSource::kGeneral);
+  SharedAlarmTexts texts;
   for (std::size_t i = 0; i < general_.size(); ++i) {
     DatalogAlarmRecord& record = general_[i].record;
-    FormatAlarm(record, SensorIdFormat(record.GetSensorId()));
+    FormatAlarm(record, SensorIdFormat(record.GetSensorId()), texts);
     // Every general row has the user and serial columns.
-    AppendAlarmRow(record, i, Text(LegacyCodePage::Configured().ToUtf8(general_[i].serial)), kAlarmsWithUser);
+    AppendAlarmRow(record, i, texts.Serial(general_[i].serial), kAlarmsWithUser, texts);
   }
   EndListUpdate();
 }
@@ -465,13 +509,15 @@ CDlgGX9xxDeviceEvents::Format CDlgGX9xxDeviceEvents::CalibrationRebuildFormat(st
 
 void CDlgGX9xxDeviceEvents::FillBumpCalEvents(int kind) {
   switch (kind) {
-    case kAlarmsWithUser:
+    case kAlarmsWithUser: {
       BeginRows(RowSource::kAlarms);
+      SharedAlarmTexts texts;
       for (std::size_t i = 0; i < alarms_.size(); ++i) {
-        FormatAlarm(alarms_[i], FormatOf(alarms_[i].GetSensorId()));
-        AppendAlarmRow(alarms_[i], i, {}, pageKind_);
+        FormatAlarm(alarms_[i], FormatOf(alarms_[i].GetSensorId()), texts);
+        AppendAlarmRow(alarms_[i], i, {}, pageKind_, texts);
       }
       break;
+    }
     case kBumps:
       BeginRows(RowSource::kBumps);
       for (std::size_t i = 0; i < bumps_.size(); ++i) {
@@ -584,6 +630,11 @@ bool CDlgGX9xxDeviceEvents::RecordTime(int row, DatalogRawTime* out) const {
 
 // "NO." by its number at any count, times by the record's time, the rest by text.
 int CDlgGX9xxDeviceEvents::CompareRows(int column, int a, int b) const {
+  if (!sortKeys_.empty()) {
+    const std::int64_t x = sortKeys_[static_cast<std::size_t>(a)];
+    const std::int64_t y = sortKeys_[static_cast<std::size_t>(b)];
+    return x < y ? -1 : (x > y ? 1 : 0);
+  }
   if (column == 0) {
     const long long x = std::strtoll(list_->GetItemText(a, 0).toStdString().c_str(), nullptr, 10);
     const long long y = std::strtoll(list_->GetItemText(b, 0).toStdString().c_str(), nullptr, 10);
@@ -597,7 +648,31 @@ int CDlgGX9xxDeviceEvents::CompareRows(int column, int a, int b) const {
 
 bool CDlgGX9xxDeviceEvents::SortColumn(int column, bool ascending) {
   if (list_->GetItemCount() == 0) return true;
-  return list_->SortColumn(column, ascending);
+  sortKeys_ = RowSortKeys(column);
+  const bool sorted = list_->SortColumn(column, ascending);
+  sortKeys_.clear();
+  return sorted;
+}
+
+// The number or time of each row as CompareRows orders them, so that a sort does not read and
+// convert them at every comparison; none for a column sorted by text, or when a row has no
+// record to take its time from.
+std::vector<std::int64_t> CDlgGX9xxDeviceEvents::RowSortKeys(int column) const {
+  const bool time = IsTimeColumn(column);
+  if (column != 0 && !time) return {};
+  std::vector<std::int64_t> keys(static_cast<std::size_t>(list_->GetItemCount()));
+  for (int row = 0; row < list_->GetItemCount(); ++row) {
+    std::int64_t& key = keys[static_cast<std::size_t>(row)];
+    if (column == 0) {
+      key = std::strtoll(list_->GetItemText(row, 0).toStdString().c_str(), nullptr, 10);
+      continue;
+    }
+    DatalogRawTime raw{};
+    if (!RecordTime(row, &raw)) return {};
+    // A time without a valid date sorts after every valid one.
+    key = EventTimeKey(raw).value_or(std::numeric_limits<std::int64_t>::max());
+  }
+  return keys;
 }
 
 void CDlgGX9xxDeviceEvents::OnHeaderClick(int column) {

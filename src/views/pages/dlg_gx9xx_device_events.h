@@ -141,16 +141,19 @@ class CDlgGX9xxDeviceEvents : public QWidget {
   Format FormatOf(std::uint16_t sensorId) const;
   Format CalibrationRebuildFormat(std::uint16_t sensorId) const;
   static Format SensorIdFormat(std::uint16_t sensorId);
-  void FormatAlarm(DatalogAlarmRecord& record, Format format) const;
+  class SharedAlarmTexts;
+  void FormatAlarm(DatalogAlarmRecord& record, Format format, SharedAlarmTexts& texts) const;
   void BeginRows(RowSource source);
   void EndListUpdate();
   void AppendRow(std::size_t recordIndex, const QStringList& cells);
-  void AppendAlarmRow(const DatalogAlarmRecord& record, std::size_t index, const QString& serial, int layout);
+  void AppendAlarmRow(const DatalogAlarmRecord& record, std::size_t index, const QString& serial, int layout,
+                      SharedAlarmTexts& texts);
   void AppendBumpRow(const DatalogBumpRecord& record, std::size_t index);
   void AppendCalibrationRow(DatalogCalibrationRecord& record, std::size_t index, const QString& reading);
   void ApplyColumnWidths();
   void WidenForCells(int row, const QStringList& texts);
   int CompareRows(int column, int a, int b) const;
+  std::vector<std::int64_t> RowSortKeys(int column) const;
   bool IsTimeColumn(int column) const;
   bool RecordTime(int row, DatalogRawTime* out) const;
   void OnContextMenu(const QPoint& position);
@@ -176,6 +179,8 @@ class CDlgGX9xxDeviceEvents : public QWidget {
   std::vector<ListTextModel::NewRow> pendingRows_;
   int sortColumn_ = -1;
   bool ascending_ = true;
+  // The rows' keys while a sort by number or time runs.
+  std::vector<std::int64_t> sortKeys_;
   std::vector<DatalogAlarmRecord> alarms_;
   std::vector<GeneralEvent> general_;
   std::vector<DatalogBumpRecord> bumps_;

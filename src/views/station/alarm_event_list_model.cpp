@@ -44,7 +44,7 @@ QVariant AlarmEventListModel::headerData(int section, Qt::Orientation orientatio
 QString AlarmEventListModel::CellText(int row, int column) const {
   if (row < 0 || row >= rowCount() || column < 0 || column >= kColumnCount) return {};
   const StationEventFiles::Entry& entry = (*entries_)[static_cast<std::size_t>(row)];
-  const DatalogAlarmRecord& record = entry.record;
+  const StationAlarm& record = entry.record;
   switch (column) {
     case 0: return QString::number(row + 1);
     case 1: return Utf8(record.GetFieldText(7));

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "datalog/datalog_fields.h"
+
+class DatalogAlarmRecord;
+class DatalogTables;
+
+// An alarm of a station disk's event files as its list keeps it: only what the list and its
+// export show, in 32 bytes, since a full disk holds millions of them. Texts are made when asked
+// for, as the decoded record gives them.
+class StationAlarm {
+ public:
+  StationAlarm(const DatalogTables& tables, const DatalogAlarmRecord& record);
+
+  // 0 sensor name, 1 event name, 2 start, 7 number text (user id); empty for the other fields,
+  // which the list does not keep.
+  std::string GetFieldText(int index) const;
+  std::string GetPeakReadingText() const;
+  std::string GetUnitName() const;
+  std::string GetDurationText() const;
+  std::uint16_t GetSensorId() const { return sensorId_; }
+  std::uint8_t GetEventCode() const { return eventCode_; }
+  const DatalogRawTime& GetStart() const { return start_; }
+  // Values are shown in unitId (ppm, % or %LEL) with one decimal; until then, as decoded, in
+  // no unit and without decimals.
+  void SetUnit(std::uint8_t unitId);
+  std::uint8_t GetUnitId() const { return unitAndLength_ & kUnitMask; }
+
+ private:
+  static constexpr std::size_t kNumberMax = 10;
+  static constexpr std::uint8_t kUnitMask = 0x0F;
+
+  std::uint16_t Decimals() const { return GetUnitId() != 0 ? 1 : 0; }
+  std::size_t NumberLength() const { return unitAndLength_ >> 4; }
+
+  const DatalogTables* tables_;
+  std::uint32_t peak_;
+  std::uint32_t durationSeconds_;
+  std::uint16_t sensorId_;
+  DatalogRawTime start_{};
+  std::uint8_t eventCode_ = 0;
+  // The number text's characters ('0' to '>', as BCD nibbles give them), two per byte.
+  std::array<std::uint8_t, kNumberMax / 2> number_{};
+  // Unit in the low four bits, the number text's length in the high four.
+  std::uint8_t unitAndLength_ = 0;
+};
