@@ -65,8 +65,8 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // reads; 6700 to 6709, the docking-disk file messages; 6733 to 6738, the captions of the
   // docking-box disk pages; 7801 to 7803, an incomplete datalog download and the question when
   // the window is closed during one; 8101, the count of files a list or summary could not read;
-  // 8102 to 8105, the start-up question of a lost file password.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 664u);
+  // 8102 to 8105, the start-up question of a lost file password; 8106, a damaged user database.
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 665u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {
