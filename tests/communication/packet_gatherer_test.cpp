@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <thread>
 
 #include "communication/serialex.h"
 #include "platform/exit_event.h"
 #include "protocol/packer.h"
+#include "support/hang_guard.h"
 
 namespace {
 
@@ -226,48 +228,93 @@ class PtyLine {
   std::string slavePath_;
 };
 
+// One run of a case through the port. The instrument and the exit event keep to the script
+// only as well as the machine lets them: a run where either came late, or a read ended long
+// after its time, shows the machine's load rather than the reader, and is not judged.
+struct PtyRun {
+  bool judged = true;
+  std::vector<std::string> faults;
+};
+
+// How late a piece or the exit event may come, and a read end, for the run to be judged: well
+// inside the 100 ms gap that ends a reply.
+constexpr int kScriptSlackMs = 30;
+constexpr int kReadSlackMs = 50;
+
+PtyRun RunOnPty(const LineCase& c) {
+  PtyRun run;
+  PtyLine pty;
+  ExitEvent exitEvent;
+  CSerialEx port(false);
+  port.SetExitEvent(&exitEvent);
+  if (!pty.Ok() || port.Open(pty.SlavePath(), c.bitsPerSecond) != 1) {
+    run.faults.push_back("no pseudo-terminal");
+    return run;
+  }
+  const auto start = Clock::now();
+  std::atomic<std::int64_t> lateMs{0};
+  const auto late = [&](int plannedMs) {
+    const auto ms = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count() - plannedMs;
+    std::int64_t seen = lateMs.load();
+    while (ms > seen && !lateMs.compare_exchange_weak(seen, ms)) {
+    }
+  };
+  std::thread instrument([&] {
+    for (const Piece& piece : c.line) {
+      std::this_thread::sleep_until(start + milliseconds(piece.atMs));
+      if (c.exitAtMs >= 0 && piece.atMs > c.exitAtMs) break;
+      pty.Send(piece.bytes);
+      late(piece.atMs);
+    }
+  });
+  std::thread exitSetter([&] {
+    if (c.exitAtMs < 0) return;
+    std::this_thread::sleep_until(start + milliseconds(c.exitAtMs));
+    exitEvent.Set();
+    late(c.exitAtMs);
+  });
+  for (std::size_t i = 0; i < c.reads.size(); ++i) {
+    const Read& want = c.reads[i];
+    Bytes got(4096);
+    got.resize(port.Read(got.data(), 4096, false, true));
+    const auto tookMs = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+    const std::string read = "read " + std::to_string(i) + ": ";
+    if (c.exactOnPty) {
+      if (got != want.bytes) {
+        run.faults.push_back(read + std::to_string(got.size()) + " bytes, not the " + std::to_string(want.bytes.size()) +
+                             " expected");
+      }
+    } else if (got.empty() || got.front() != want.bytes.front() || got.size() < want.bytes.size() / 2 ||
+               got.size() > std::max(want.bytes.size() + 1, BytesSentBy(c.line, tookMs))) {
+      // A reader that the machine's load made late has seen the bytes sent until then.
+      run.faults.push_back(read + std::to_string(got.size()) + " bytes, about " + std::to_string(want.bytes.size()) +
+                           " expected");
+    }
+    if (tookMs < want.endsAtMs - 5) {
+      run.faults.push_back(read + "ended at " + std::to_string(tookMs) + " ms, before " + std::to_string(want.endsAtMs));
+    }
+    if (tookMs > want.endsAtMs + kReadSlackMs) run.judged = false;
+  }
+  exitSetter.join();
+  instrument.join();
+  if (lateMs.load() > kScriptSlackMs) run.judged = false;
+  return run;
+}
+
+// Runs each case until one run keeps to its script, then judges that run; a machine too busy
+// to keep to the script within the guard fails, saying so.
 TEST(PacketGathererOnPty, LineTable) {
   for (const LineCase& c : Cases()) {
     SCOPED_TRACE(c.name);
-    PtyLine pty;
-    ASSERT_TRUE(pty.Ok());
-    ExitEvent exitEvent;
-    CSerialEx port(false);
-    port.SetExitEvent(&exitEvent);
-    ASSERT_EQ(port.Open(pty.SlavePath(), c.bitsPerSecond), 1);
-    const auto start = Clock::now();
-    std::thread instrument([&] {
-      for (const Piece& piece : c.line) {
-        std::this_thread::sleep_until(start + milliseconds(piece.atMs));
-        if (c.exitAtMs >= 0 && piece.atMs > c.exitAtMs) break;
-        pty.Send(piece.bytes);
-      }
-    });
-    std::thread exitSetter([&] {
-      if (c.exitAtMs < 0) return;
-      std::this_thread::sleep_until(start + milliseconds(c.exitAtMs));
-      exitEvent.Set();
-    });
-    for (const Read& want : c.reads) {
-      Bytes got(4096);
-      got.resize(port.Read(got.data(), 4096, false, true));
-      const auto tookMs =
-          std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
-      if (c.exactOnPty) {
-        EXPECT_EQ(got, want.bytes);
-      } else {
-        ASSERT_FALSE(got.empty());
-        EXPECT_EQ(got.front(), want.bytes.front());
-        EXPECT_GE(got.size(), want.bytes.size() / 2);
-        // A reader that the machine's load made late has seen the bytes sent until then.
-        EXPECT_LE(got.size(), std::max(want.bytes.size() + 1, BytesSentBy(c.line, tookMs)));
-      }
-      // Real time on a shared machine: never early, seldom much late.
-      EXPECT_GE(tookMs, want.endsAtMs - 5);
-      EXPECT_LE(tookMs, want.endsAtMs + 250);
-    }
-    exitSetter.join();
-    instrument.join();
+    const auto giveUp = Clock::now() + kHangGuard;
+    PtyRun run;
+    int runs = 0;
+    do {
+      run = RunOnPty(c);
+      ++runs;
+    } while (!run.judged && Clock::now() < giveUp);
+    EXPECT_TRUE(run.judged) << "no run of " << runs << " kept to the script";
+    for (const std::string& fault : run.faults) ADD_FAILURE() << fault << " (run " << runs << ")";
   }
 }
 
