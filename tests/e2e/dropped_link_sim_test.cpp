@@ -1,7 +1,7 @@
 // Every model family's Read and Write against dorod-instrument-sim when the simulator drops
 // the link instead of sending a reply: at the first reply, in the middle and at the last reply
-// of each operation. The operation fails, says that the link failed, and ends within 2 s of
-// what the same operation takes whole.
+// of each operation. The operation fails, says that the link failed, and ends at the drop: it
+// tries nothing more over the dead link.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -28,7 +28,10 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr char kAccessCode[] = "QWERTYUI";
-constexpr milliseconds kDropAllowance{2000};
+// Transfers tried over a link after it hung up. A hung-up link fails each at once; the few a
+// model's clean-up still tries (a single-gas write, a fixed detector's read) cost nothing, but the
+// tries and waits meant for an instrument that is merely slow would be more.
+constexpr int kTransfersAfterHangUp = 3;
 
 // One family: how the simulator plays it, how its model object is made, and its Read and Write
 // as the main window runs them (the link opened and closed around the model's operation).
@@ -117,6 +120,9 @@ struct Outcome {
   milliseconds writeTime{0};
   std::uint32_t readReplies = 0;  // reply packets the simulator sent or dropped during the read
   std::uint32_t writeReplies = 0;
+  bool hungUp = false;  // the link hung up
+  int readAfterHangUp = 0;  // transfers tried over the link after it hung up, during the read
+  int writeAfterHangUp = 0;
 };
 
 milliseconds Since(Clock::time_point start) {
@@ -130,7 +136,10 @@ Outcome RunFamily(const Family& family, const std::vector<std::string>& faults) 
   args.insert(args.end(), faults.begin(), faults.end());
   SimProcess sim(args);
   EXPECT_TRUE(sim.Running());
-  CommonCom com(std::make_shared<SimLinkFactory>(sim.Link()));
+  auto links = std::make_shared<SimLinkFactory>(sim.Link());
+  auto hangUps = std::make_shared<HangUpCount>();
+  links->wrapSerial = HangUpCountingSerial::Wrap(hangUps);
+  CommonCom com(links);
   EXPECT_EQ(com.EnumerateDevices(), 1);
   std::unique_ptr<Product> model = family.make();
   model->SetDeviceManager(&com);
@@ -149,6 +158,7 @@ Outcome RunFamily(const Family& family, const std::vector<std::string>& faults) 
   }
   outcome.readTime = Since(start);
   outcome.readReplies = sim.ReplyCount();
+  outcome.readAfterHangUp = hangUps->transfers.load();
   if (outcome.read && family.write) {
     start = Clock::now();
     const LinkOperation operation(*model);
@@ -156,7 +166,9 @@ Outcome RunFamily(const Family& family, const std::vector<std::string>& faults) 
     outcome.writeFault = operation.Fault();
     outcome.writeTime = Since(start);
     outcome.writeReplies = sim.ReplyCount() - outcome.readReplies;
+    outcome.writeAfterHangUp = hangUps->transfers.load() - outcome.readAfterHangUp;
   }
+  outcome.hungUp = hangUps->hungUp.load();
   model->ClosePort();
   model->ResetState();
   return outcome;
@@ -186,7 +198,9 @@ TEST_P(DroppedLinkSim, ReadAndWriteFailAtOnceWhenTheLinkDrops) {
     const Outcome cut = RunFamily(family, {"--fault", "drop@" + std::to_string(drop)});
     EXPECT_FALSE(cut.read);
     EXPECT_NE(cut.readFault, 0) << "the failure is the link's";
-    EXPECT_LT(cut.readTime, whole.readTime + kDropAllowance);
+    EXPECT_TRUE(cut.hungUp);
+    EXPECT_LE(cut.readAfterHangUp, kTransfersAfterHangUp)
+        << "in " << cut.readTime.count() << " ms, the whole read in " << whole.readTime.count();
   }
   if (!family.write) return;
   for (const std::uint32_t drop : Positions(whole.readReplies + 1, whole.writeReplies)) {
@@ -195,7 +209,9 @@ TEST_P(DroppedLinkSim, ReadAndWriteFailAtOnceWhenTheLinkDrops) {
     ASSERT_TRUE(cut.read);
     EXPECT_FALSE(cut.write);
     EXPECT_NE(cut.writeFault, 0) << "the failure is the link's";
-    EXPECT_LT(cut.writeTime, whole.writeTime + kDropAllowance);
+    EXPECT_TRUE(cut.hungUp);
+    EXPECT_LE(cut.writeAfterHangUp, kTransfersAfterHangUp)
+        << "in " << cut.writeTime.count() << " ms, the whole write in " << whole.writeTime.count();
   }
 }
 

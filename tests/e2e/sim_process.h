@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "communication/serialex.h"
+#include "e2e/forwarding_serial.h"
 #include "support/hang_guard.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
@@ -123,9 +124,13 @@ class SimLinkFactory final : public DeviceLinkFactory {
   bool EnumHid(std::vector<HidDeviceInfo>&) override { return true; }
   int EnumRemovableDisks(std::vector<UDiskInfo>&) override { return 0; }
   std::unique_ptr<SerialTransport> CreateSerial() override {
-    return std::make_unique<CSerialEx>(false);
+    auto serial = std::make_unique<CSerialEx>(false);
+    if (wrapSerial) return wrapSerial(std::move(serial));
+    return serial;
   }
   std::unique_ptr<UsbTransport> CreateUsb(const std::string&) override { return nullptr; }
+
+  SerialWrap wrapSerial;  // a test's own transport around each serial link
 
  private:
   std::string port_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/exit_event.h"
+#include "support/hang_guard.h"
 #include "utils/tool/device_link_factory.h"
 
 // What a fake link did, shared with the test so that it outlives the transport.
@@ -24,8 +25,9 @@ struct FakeLinkRecord {
   std::set<std::string> failOpenPaths;  // serial: these ports do not open
   int writeShortBy = 0;      // the write reports this many bytes fewer (serial: fails)
   int failWriteAt = -1;      // serial: the write with this index fails
-  bool blockReads = false;   // a read waits for the exit event (up to 10 s)
+  bool blockReads = false;   // a read waits for the exit event (up to the hang guard)
   int reads = 0;
+  int readsEndedByExit = 0;  // blocked reads that the exit event ended
   std::atomic<bool> destroyed{false};
 
   void Call(std::string text) {
@@ -43,7 +45,10 @@ inline std::uint32_t TakeReply(FakeLinkRecord& r, ExitEvent* exit, std::uint8_t*
   }
   if (r.blockReads && exit != nullptr) {
     pollfd p{exit->Fd(), POLLIN, 0};
-    ::poll(&p, 1, 10000);
+    if (::poll(&p, 1, kHangGuardMs) == 1) {
+      std::lock_guard lock(r.mutex);
+      ++r.readsEndedByExit;
+    }
     return 0;
   }
   std::lock_guard lock(r.mutex);

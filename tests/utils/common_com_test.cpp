@@ -274,10 +274,9 @@ TEST_F(CommonComTest, StopAllDuringAnActiveReadIsClean) {
   while (!inRead) std::this_thread::sleep_for(1ms);
   std::this_thread::sleep_for(20ms);
 
-  const auto start = std::chrono::steady_clock::now();
   com.StopAll();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   EXPECT_EQ(result, 0);
+  EXPECT_EQ(factory->serial->readsEndedByExit, 1) << "the read ended by the exit event, not by its limit";
   EXPECT_EQ(com.GetDeviceCount(), 0u);
   EXPECT_TRUE(held->exitEvent.IsSet());
   // The held entry's transport is still there, and goes with the last holder.
