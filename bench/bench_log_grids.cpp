@@ -110,6 +110,9 @@ void BM_DatalogGridMillionRows(benchmark::State& state) {
   double feed = 0, adjust = 0, paint = 0, jump = 0, sort = 0;
   long peak = 0;
   for (auto _ : state) {
+    // Both sides start from memory given back to the system, so that neither reuses pages
+    // the other (or the last repetition) left in the allocator.
+    ::malloc_trim(0);
     auto start = std::chrono::steady_clock::now();
     const double floorBytes = GridFloor(session.samples);
     const double floor = MsSince(start);

@@ -36,6 +36,8 @@ void DatalogGridModel::RemoveAll() {
 }
 
 void DatalogGridModel::ClearRows() {
+  session_ = {};
+  sessionTriples_ = 0;
   times_.clear();
   counts_.clear();
   triples_.clear();
@@ -54,18 +56,36 @@ void DatalogGridModel::SetDateLocale(std::string localeName) {
 void DatalogGridModel::SetReadingBackground(const QColor& colour) { readingBackground_ = colour; }
 
 void DatalogGridModel::Reserve(std::size_t rows) {
+  rows -= std::min(rows, session_.Size());
   times_.reserve(rows);
   counts_.reserve(rows);
   triples_.reserve(rows * sensors_);
 }
 
+void DatalogGridModel::CountMismatch(std::size_t row, std::size_t given, std::size_t rows) {
+  if (given == sensors_ || rows == 0) return;
+  if (mismatched_ == 0) {
+    LOG(WARNING) << "datalog row " << row << " holds " << given << " value triples for " << sensors_ << " sensors";
+  }
+  mismatched_ += rows;
+}
+
+void DatalogGridModel::AppendSession(const DatalogSampleColumns& samples) {
+  if (StoredRowCount() > 0) {
+    Reserve(StoredRowCount() + samples.Size());
+    std::vector<DatalogValueTriple> buffer;
+    for (std::size_t k = 0; k < samples.Size(); ++k) Append(SampleRowAt(samples, k, buffer));
+    return;
+  }
+  CountMismatch(0, samples.ChannelCount(), samples.Size());
+  session_ = samples;
+  sessionTriples_ = std::min(samples.ChannelCount(), sensors_);
+}
+
 void DatalogGridModel::Append(const DatalogSampleRow& row) {
   const std::size_t given = row.values.size();
   const std::size_t kept = std::min(given, sensors_);
-  if (given != sensors_ && mismatched_++ == 0) {
-    LOG(WARNING) << "datalog row " << times_.size() << " holds " << given << " value triples for " << sensors_
-                 << " sensors";
-  }
+  CountMismatch(StoredRowCount(), given, 1);
   times_.push_back(row.time);
   counts_.push_back(static_cast<std::uint16_t>(std::min<std::size_t>(kept, 0xFFFF)));
   triples_.insert(triples_.end(), row.values.begin(), row.values.begin() + static_cast<std::ptrdiff_t>(kept));
@@ -73,8 +93,14 @@ void DatalogGridModel::Append(const DatalogSampleRow& row) {
 }
 
 void DatalogGridModel::ShowAddedRows() {
-  const std::size_t total = std::min<std::size_t>(times_.size(), std::numeric_limits<int>::max());
-  if (total > shown_) {
+  const std::size_t total = std::min<std::size_t>(StoredRowCount(), std::numeric_limits<int>::max());
+  if (shown_ == 0 && total > 0 && order_.empty()) {
+    // The first rows: the views take the whole count at once, as for a new model, rather than
+    // as an insertion of a million rows.
+    beginResetModel();
+    shown_ = total;
+    endResetModel();
+  } else if (total > shown_) {
     beginInsertRows({}, static_cast<int>(shown_), static_cast<int>(total) - 1);
     if (!order_.empty()) {
       for (std::size_t row = shown_; row < total; ++row) order_.push_back(static_cast<std::uint32_t>(row));
@@ -94,9 +120,25 @@ std::size_t DatalogGridModel::SourceRow(int row) const {
   return order_.empty() ? static_cast<std::size_t>(row) : order_[static_cast<std::size_t>(row)];
 }
 
-const DatalogValueTriple* DatalogGridModel::Triple(std::size_t row, int sensor) const {
-  if (sensor < 0 || static_cast<std::size_t>(sensor) >= counts_[row]) return nullptr;
-  return &triples_[row * sensors_ + static_cast<std::size_t>(sensor)];
+std::int64_t DatalogGridModel::TimeOf(std::size_t row) const {
+  return row < session_.Size() ? session_.Time(row) : times_[row - session_.Size()];
+}
+
+bool DatalogGridModel::Triple(std::size_t row, int sensor, DatalogValueTriple& triple) const {
+  if (sensor < 0) return false;
+  const auto channel = static_cast<std::size_t>(sensor);
+  if (row < session_.Size()) {
+    if (channel >= sessionTriples_) return false;
+    // As SampleRowAt gives it: the reading through a float, no averages before they are computed.
+    const bool exposure = session_.HasExposure();
+    triple = {static_cast<float>(session_.Value(row, channel)), exposure ? session_.Twa(row, channel) : 0,
+              exposure ? session_.Stel(row, channel) : 0};
+    return true;
+  }
+  row -= session_.Size();
+  if (channel >= counts_[row]) return false;
+  triple = triples_[row * sensors_ + channel];
+  return true;
 }
 
 QString DatalogGridModel::CellText(int row, int column) const {
@@ -104,35 +146,35 @@ QString DatalogGridModel::CellText(int row, int column) const {
   if (plan == nullptr || row < 0 || static_cast<std::size_t>(row) >= shown_) return {};
   const std::size_t stored = SourceRow(row);
   if (plan->kind == Kind::kTime) {
-    const std::time_t time = static_cast<std::time_t>(times_[stored]);
+    const std::time_t time = static_cast<std::time_t>(TimeOf(stored));
     std::tm local{};
     if (localtime_r(&time, &local) == nullptr) return {};
     return QString::fromStdString(FormatDateTimeByLocale(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                                          local.tm_hour, local.tm_min, local.tm_sec, dateLocale_));
   }
-  const DatalogValueTriple* triple = Triple(stored, plan->sensor);
-  if (triple == nullptr) return {};
+  DatalogValueTriple triple;
+  if (!Triple(stored, plan->sensor, triple)) return {};
   std::int32_t raw = 0;
   switch (plan->kind) {
     case Kind::kReading:
-      if (std::isnan(triple->reading)) return {};
-      raw = MultiGasReadingRaw(triple->reading);
+      if (std::isnan(triple.reading)) return {};
+      raw = MultiGasReadingRaw(triple.reading);
       break;
-    case Kind::kStel: raw = static_cast<std::int32_t>(triple->stel); break;
-    case Kind::kTwa: raw = static_cast<std::int32_t>(triple->twa); break;
+    case Kind::kStel: raw = static_cast<std::int32_t>(triple.stel); break;
+    case Kind::kTwa: raw = static_cast<std::int32_t>(triple.twa); break;
     default: break;
   }
   return QString::fromStdString(MultiGasValueText(plan->unit, raw, plan->decimals));
 }
 
 std::int64_t DatalogGridModel::SortKey(std::size_t row, const Column& column) const {
-  if (column.kind == Kind::kTime) return times_[row];
-  const DatalogValueTriple* triple = Triple(row, column.sensor);
-  if (triple == nullptr) return kEmptyKey;
+  if (column.kind == Kind::kTime) return TimeOf(row);
+  DatalogValueTriple triple;
+  if (!Triple(row, column.sensor, triple)) return kEmptyKey;
   switch (column.kind) {
-    case Kind::kReading: return std::isnan(triple->reading) ? kEmptyKey : MultiGasReadingRaw(triple->reading);
-    case Kind::kStel: return static_cast<std::int32_t>(triple->stel);
-    case Kind::kTwa: return static_cast<std::int32_t>(triple->twa);
+    case Kind::kReading: return std::isnan(triple.reading) ? kEmptyKey : MultiGasReadingRaw(triple.reading);
+    case Kind::kStel: return static_cast<std::int32_t>(triple.stel);
+    case Kind::kTwa: return static_cast<std::int32_t>(triple.twa);
     default: return kEmptyKey;
   }
 }

@@ -9,10 +9,11 @@
 
 #include "datalog/datalog_sample_row.h"
 
-// The rows of the datalog grid, kept flat: one time and one triple count per row and the
-// triples of all rows in one array, so that a million rows cost no allocation each. Cells are
-// formatted when shown, following the column plan. Rows added are announced at once by
-// ShowAddedRows. Sorting orders a permutation of the rows by value.
+// The rows of the datalog grid: a session's columns read where they are (the grid's copy shares
+// them with the session), then rows appended one by one, kept flat: one time and one triple
+// count per row and the triples of all rows in one array. Cells are formatted when shown,
+// following the column plan. Rows added are announced at once by ShowAddedRows. Sorting orders
+// a permutation of the rows by value.
 class DatalogGridModel : public QAbstractTableModel {
   Q_OBJECT
 
@@ -40,9 +41,11 @@ class DatalogGridModel : public QAbstractTableModel {
   // Room for this many rows in all, so that a known number of rows is stored without regrowing.
   void Reserve(std::size_t rows);
   void Append(const DatalogSampleRow& row);
+  // Every sample of a session; read in place when no row is stored yet, else appended row by row.
+  void AppendSession(const DatalogSampleColumns& samples);
   // Announces the rows appended since the last call; re-sorts when sorted.
   void ShowAddedRows();
-  std::size_t StoredRowCount() const { return times_.size(); }
+  std::size_t StoredRowCount() const { return session_.Size() + times_.size(); }
   // Rows whose triple count differed from the sensor count.
   std::size_t MismatchedRowCount() const { return mismatched_; }
   const Column* ColumnAt(int column) const;
@@ -58,14 +61,21 @@ class DatalogGridModel : public QAbstractTableModel {
 
  private:
   void ClearRows();
+  // Counts rows whose triple count differs from the sensor count; the first is logged.
+  void CountMismatch(std::size_t row, std::size_t given, std::size_t rows);
   std::size_t SourceRow(int row) const;
-  const DatalogValueTriple* Triple(std::size_t row, int sensor) const;
+  std::int64_t TimeOf(std::size_t row) const;
+  // The triple of a sensor in a stored row; false for a cell the row left empty.
+  bool Triple(std::size_t row, int sensor, DatalogValueTriple& triple) const;
   // The value a cell sorts by; empty cells sort lowest.
   std::int64_t SortKey(std::size_t row, const Column& column) const;
   void Resort();
 
   std::vector<Column> columns_;
   std::size_t sensors_ = 0;
+  DatalogSampleColumns session_;  // stored rows [0, session_.Size())
+  std::size_t sessionTriples_ = 0;  // the session's triples per row, at most sensors_
+  // The rows appended one by one, after the session's.
   std::vector<std::int64_t> times_;
   std::vector<std::uint16_t> counts_;  // triples the row brought, at most sensors_
   std::vector<DatalogValueTriple> triples_;  // sensors_ per row

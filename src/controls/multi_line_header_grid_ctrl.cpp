@@ -124,10 +124,7 @@ void CMultiLineHeaderGridCtrl::BuildHeader(std::vector<DatalogSessionChannel> se
 
 void CMultiLineHeaderGridCtrl::AddDatalogRow(const DatalogSampleRow& row) { model_->Append(row); }
 
-void CMultiLineHeaderGridCtrl::AddSessionRows(const DatalogSampleColumns& samples) {
-  model_->Reserve(model_->StoredRowCount() + samples.Size());
-  for (std::size_t k = 0; k < samples.Size(); ++k) AddDatalogRow(SampleRowAt(samples, k, rowBuffer_));
-}
+void CMultiLineHeaderGridCtrl::AddSessionRows(const DatalogSampleColumns& samples) { model_->AppendSession(samples); }
 
 void CMultiLineHeaderGridCtrl::AdjustLayout() {
   if (columnsNew_ && layout_) ApplyLayout(*layout_);

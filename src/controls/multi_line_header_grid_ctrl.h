@@ -41,7 +41,7 @@ class CMultiLineHeaderGridCtrl : public CGridCtrl {
   void SetChannelValue(const MultiGasSensorRecord* records, int count);
   void BuildHeader(std::vector<DatalogSessionChannel> sensors);
   void AddDatalogRow(const DatalogSampleRow& row);
-  // Feeds every sample of a session through AddDatalogRow.
+  // Every sample of a session; the grid shares the session's columns rather than copying them.
   void AddSessionRows(const DatalogSampleColumns& samples);
   // Shows the rows added since the last call and applies the kept layout to new columns.
   void AdjustLayout();
@@ -79,7 +79,6 @@ class CMultiLineHeaderGridCtrl : public CGridCtrl {
   const MultiGasSensorRecord* records_ = nullptr;
   int recordCount_ = 0;
   std::vector<DatalogSessionChannel> sensors_;
-  std::vector<DatalogValueTriple> rowBuffer_;
   // The layout restored once at creation, with what the user changed since; every session's
   // columns get it by index.
   std::optional<GridLayoutStore::Layout> layout_;

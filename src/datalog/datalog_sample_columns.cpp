@@ -2,8 +2,17 @@
 
 #include <algorithm>
 
+DatalogSampleColumns::Storage& DatalogSampleColumns::Own() {
+  if (data_ == nullptr) {
+    data_ = std::make_shared<Storage>();
+  } else if (data_.use_count() > 1) {
+    data_ = std::make_shared<Storage>(*data_);
+  }
+  return *data_;
+}
+
 DatalogSampleColumns::Position DatalogSampleColumns::Locate(std::size_t k) const {
-  const std::size_t first = chunks_.front().times.size();
+  const std::size_t first = data_->chunks.front().times.size();
   if (k < first) return {0, k};
   const std::size_t rest = k - first;
   return {1 + rest / kChunkSamples, rest % kChunkSamples};
@@ -11,28 +20,29 @@ DatalogSampleColumns::Position DatalogSampleColumns::Locate(std::size_t k) const
 
 std::int64_t DatalogSampleColumns::Time(std::size_t k) const {
   const Position p = Locate(k);
-  return chunks_[p.chunk].times[p.offset];
+  return ChunkAt(p.chunk).times[p.offset];
 }
 
 std::uint8_t DatalogSampleColumns::Flag(std::size_t k) const {
   const Position p = Locate(k);
-  return chunks_[p.chunk].flags[p.offset];
+  return ChunkAt(p.chunk).flags[p.offset];
 }
 
 std::uint32_t DatalogSampleColumns::Value(std::size_t k, std::size_t channel) const {
   const Position p = Locate(k);
-  return chunks_[p.chunk].values[p.offset * channels_ + channel];
+  return ChunkAt(p.chunk).values[p.offset * channels_ + channel];
 }
 
 DatalogSampleColumns::Chunk& DatalogSampleColumns::ChunkForAppend() {
-  if (chunks_.empty() || chunks_.back().times.size() >= kChunkSamples) {
-    Chunk& chunk = chunks_.emplace_back();
+  std::vector<Chunk>& chunks = Own().chunks;
+  if (chunks.empty() || chunks.back().times.size() >= kChunkSamples) {
+    Chunk& chunk = chunks.emplace_back();
     chunk.times.reserve(kChunkSamples);
     chunk.flags.reserve(kChunkSamples);
     chunk.values.reserve(kChunkSamples * channels_);
     return chunk;
   }
-  return chunks_.back();
+  return chunks.back();
 }
 
 void DatalogSampleColumns::Append(std::int64_t time, std::uint8_t flag, std::span<const std::uint32_t> values) {
@@ -41,8 +51,8 @@ void DatalogSampleColumns::Append(std::int64_t time, std::uint8_t flag, std::spa
   chunk.flags.push_back(flag);
   for (std::size_t c = 0; c < channels_; ++c) chunk.values.push_back(c < values.size() ? values[c] : 0);
   ++size_;
-  stel_.clear();
-  twa_.clear();
+  data_->stel.clear();
+  data_->twa.clear();
 }
 
 void DatalogSampleColumns::AppendRange(const DatalogSampleColumns& source, std::size_t from, std::size_t to) {
@@ -57,13 +67,15 @@ void DatalogSampleColumns::AppendRange(const DatalogSampleColumns& source, std::
 DatalogSampleColumns DatalogSampleColumns::SamplesCopy() const {
   DatalogSampleColumns copy(channels_);
   copy.size_ = size_;
-  copy.chunks_ = chunks_;
+  if (data_ != nullptr) copy.data_ = std::make_shared<Storage>(Storage{data_->chunks, {}, {}});
   return copy;
 }
 
 void DatalogSampleColumns::Reverse() {
-  std::reverse(chunks_.begin(), chunks_.end());
-  for (Chunk& chunk : chunks_) {
+  if (data_ == nullptr) return;
+  Storage& data = Own();
+  std::reverse(data.chunks.begin(), data.chunks.end());
+  for (Chunk& chunk : data.chunks) {
     std::reverse(chunk.times.begin(), chunk.times.end());
     std::reverse(chunk.flags.begin(), chunk.flags.end());
     // Whole samples change places; each keeps its channels in order.
@@ -73,14 +85,14 @@ void DatalogSampleColumns::Reverse() {
                    chunk.values.begin() + static_cast<std::ptrdiff_t>(at + channels_));
     }
   }
-  if (!chunks_.empty()) {
-    Chunk& first = chunks_.front();
+  if (!data.chunks.empty()) {
+    Chunk& first = data.chunks.front();
     first.times.shrink_to_fit();
     first.flags.shrink_to_fit();
     first.values.shrink_to_fit();
   }
-  for (auto& column : stel_) std::reverse(column.begin(), column.end());
-  for (auto& column : twa_) std::reverse(column.begin(), column.end());
+  for (auto& column : data.stel) std::reverse(column.begin(), column.end());
+  for (auto& column : data.twa) std::reverse(column.begin(), column.end());
 }
 
 DatalogSampleColumns DatalogSampleColumns::ReversedCopy() const {
@@ -91,29 +103,33 @@ DatalogSampleColumns DatalogSampleColumns::ReversedCopy() const {
 
 void DatalogSampleColumns::Truncate(std::size_t samples) {
   if (samples >= size_) return;
+  Storage& data = Own();
   if (samples == 0) {
-    chunks_.clear();
+    data.chunks.clear();
   } else {
     const Position last = Locate(samples - 1);
-    chunks_.resize(last.chunk + 1);
-    Chunk& chunk = chunks_.back();
+    data.chunks.resize(last.chunk + 1);
+    Chunk& chunk = data.chunks.back();
     chunk.times.resize(last.offset + 1);
     chunk.flags.resize(last.offset + 1);
     chunk.values.resize((last.offset + 1) * channels_);
   }
   size_ = samples;
-  for (auto& column : stel_) column.resize(samples);
-  for (auto& column : twa_) column.resize(samples);
+  for (auto& column : data.stel) column.resize(samples);
+  for (auto& column : data.twa) column.resize(samples);
 }
 
 void DatalogSampleColumns::AllocateExposure() {
   if (HasExposure()) return;
-  stel_.assign(channels_, std::vector<std::uint32_t>(size_, 0));
-  twa_.assign(channels_, std::vector<std::uint32_t>(size_, 0));
+  Storage& data = Own();
+  data.stel.assign(channels_, std::vector<std::uint32_t>(size_, 0));
+  data.twa.assign(channels_, std::vector<std::uint32_t>(size_, 0));
 }
 
 bool DatalogSampleColumns::operator==(const DatalogSampleColumns& other) const {
-  if (channels_ != other.channels_ || size_ != other.size_ || stel_ != other.stel_ || twa_ != other.twa_) return false;
+  if (channels_ != other.channels_ || size_ != other.size_ || HasExposure() != other.HasExposure()) return false;
+  if (data_ == other.data_) return true;
+  if (HasExposure() && (data_->stel != other.data_->stel || data_->twa != other.data_->twa)) return false;
   for (std::size_t k = 0; k < size_; ++k) {
     if (Time(k) != other.Time(k) || Flag(k) != other.Flag(k)) return false;
     for (std::size_t c = 0; c < channels_; ++c) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -10,7 +11,8 @@
 // so there is no object per sample (texts are made by whoever shows a row), and the samples lie
 // in chunks of kChunkSamples: a session grows without copying what it holds, and at most one
 // chunk is partly empty while it grows. Multi-gas sessions also carry STEL and TWA columns once
-// they are computed.
+// they are computed. Copies share what they hold until one of them changes, so that whoever
+// shows a session (the datalog grid) keeps its own copy without doubling a million samples.
 class DatalogSampleColumns {
  public:
   static constexpr std::size_t kChunkSamples = 1024;
@@ -42,12 +44,12 @@ class DatalogSampleColumns {
 
   // STEL and TWA per sample and channel: absent until AllocateExposure, then 0 until written.
   // Adding samples drops them: they are computed over whole sessions.
-  bool HasExposure() const { return !stel_.empty(); }
+  bool HasExposure() const { return data_ != nullptr && !data_->stel.empty(); }
   void AllocateExposure();
-  std::uint32_t Stel(std::size_t k, std::size_t channel) const { return stel_[channel][k]; }
-  std::uint32_t Twa(std::size_t k, std::size_t channel) const { return twa_[channel][k]; }
-  std::span<std::uint32_t> StelColumn(std::size_t channel) { return stel_[channel]; }
-  std::span<std::uint32_t> TwaColumn(std::size_t channel) { return twa_[channel]; }
+  std::uint32_t Stel(std::size_t k, std::size_t channel) const { return data_->stel[channel][k]; }
+  std::uint32_t Twa(std::size_t k, std::size_t channel) const { return data_->twa[channel][k]; }
+  std::span<std::uint32_t> StelColumn(std::size_t channel) { return Own().stel[channel]; }
+  std::span<std::uint32_t> TwaColumn(std::size_t channel) { return Own().twa[channel]; }
 
   // Same samples, values and exposure, however they are chunked.
   bool operator==(const DatalogSampleColumns& other) const;
@@ -63,13 +65,19 @@ class DatalogSampleColumns {
     std::size_t chunk;
     std::size_t offset;
   };
+  struct Storage {
+    std::vector<Chunk> chunks;
+    std::vector<std::vector<std::uint32_t>> stel;  // [channel][sample], or empty
+    std::vector<std::vector<std::uint32_t>> twa;
+  };
   // Every chunk holds kChunkSamples samples except the first and the last.
   Position Locate(std::size_t k) const;
+  const Chunk& ChunkAt(std::size_t chunk) const { return data_->chunks[chunk]; }
   Chunk& ChunkForAppend();
+  // The storage of this copy alone, copied first while another copy shares it.
+  Storage& Own();
 
   std::size_t channels_ = 0;
   std::size_t size_ = 0;
-  std::vector<Chunk> chunks_;
-  std::vector<std::vector<std::uint32_t>> stel_;  // [channel][sample], or empty
-  std::vector<std::vector<std::uint32_t>> twa_;
+  std::shared_ptr<Storage> data_;  // null while nothing was stored
 };

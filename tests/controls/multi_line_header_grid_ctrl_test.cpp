@@ -310,6 +310,57 @@ TEST_F(DatalogGridTest, LayoutIsKeptAcrossSessionsAndGridsAlsoIntoFewerColumns) 
   EXPECT_EQ(grid_->GetSortColumn(), 4);
 }
 
+TEST_F(DatalogGridTest, ASessionShowsAsItsRowsWouldAndOutlivesItsSource) {
+  // Three channels for two sensors (the third is dropped and every row counted once); values
+  // beyond a float's exact range; STEL and TWA computed.
+  auto session = std::make_unique<DatalogSampleColumns>(3);
+  for (std::uint32_t k = 0; k < 1500; ++k) {
+    const std::uint32_t values[] = {k * 16777 + 16777217u * (k % 2), 0xFFFFFFFFu - k, k};
+    session->Append(1711846000 + k, 0, values);
+  }
+  session->AllocateExposure();
+  for (std::size_t k = 0; k < session->Size(); ++k) {
+    session->StelColumn(0)[k] = static_cast<std::uint32_t>(k * 11);
+    session->TwaColumn(1)[k] = 0xFFFFFFF0u + static_cast<std::uint32_t>(k % 16);
+  }
+  const auto cells = [this] {
+    std::vector<std::string> texts;
+    for (int row = 0; row < grid_->Model().rowCount(); ++row) {
+      for (int column = 0; column < grid_->Model().columnCount(); ++column) texts.push_back(Cell(row, column));
+    }
+    return texts;
+  };
+  const auto show = [&](bool asSession) {
+    grid_->RemoveAll();
+    grid_->BuildHeader(Sensors({kCo, kH2s}));
+    if (asSession) {
+      grid_->AddSessionRows(*session);
+    } else {
+      std::vector<DatalogValueTriple> buffer;
+      for (std::size_t k = 0; k < session->Size(); ++k) grid_->AddDatalogRow(SampleRowAt(*session, k, buffer));
+    }
+    grid_->AdjustLayout();
+  };
+  GlogCapture log;
+  show(false);
+  const std::vector<std::string> byRows = cells();
+  grid_->sortByColumn(2, Qt::DescendingOrder);
+  const std::vector<std::string> byRowsSorted = cells();
+  grid_->sortByColumn(-1, Qt::AscendingOrder);
+  show(true);
+  EXPECT_EQ(grid_->Model().MismatchedRowCount(), 1500u);
+  EXPECT_EQ(log.Count("value triples"), 2);  // once per showing
+  EXPECT_EQ(cells(), byRows);
+  grid_->sortByColumn(2, Qt::DescendingOrder);
+  EXPECT_EQ(cells(), byRowsSorted);
+  // The session changed or gone, the grid shows what it was given.
+  session->StelColumn(0)[0] = 5;
+  session->Truncate(2);
+  session.reset();
+  EXPECT_EQ(cells(), byRowsSorted);
+  EXPECT_EQ(grid_->Model().rowCount(), 1500);
+}
+
 TEST_F(DatalogGridTest, EmptyGridRenders) {
   Show(Sensors({kCo, kO2}), {});
   RenderPage(grid_.get(), "datalog_grid_empty", QSize(600, 160));

@@ -767,7 +767,6 @@ void CDlgDeviceDatalog::ShowGrid(const DatalogSessionGroup& session, bool readOn
   grid_->SetChannelValue(sensorRecords_.data(), static_cast<int>(sensorRecords_.size()));
   grid_->BuildHeader(session.channels);
   grid_->SetReadOnly(readOnly);
-  grid_->Model().Reserve(session.samples.Size());
   grid_->AddSessionRows(session.samples);
   // One layout pass once every row is in.
   grid_->AdjustLayout();
