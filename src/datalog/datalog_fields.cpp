@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/local_zone.h"
 #include "protocol/byte_reader.h"
 #include "protocol/convert_helper.h"
 #include "protocol/value_codec.h"
@@ -113,15 +114,7 @@ std::string HoursMinutesSeconds(std::uint32_t seconds) {
 }
 
 std::int64_t LocalTimeToSeconds(const DatalogDateTime& dt) {
-  std::tm tm{};
-  tm.tm_year = dt.year - 1900;
-  tm.tm_mon = dt.month - 1;
-  tm.tm_mday = dt.day;
-  tm.tm_hour = dt.hour;
-  tm.tm_min = dt.minute;
-  tm.tm_sec = dt.second;
-  tm.tm_isdst = -1;  // let the zone rules decide
-  return static_cast<std::int64_t>(std::mktime(&tm));
+  return LocalToUtcSeconds(dt.year, dt.month, dt.day, dt.hour, dt.minute, dt.second);
 }
 
 int LocalDateKey(std::int64_t secondsSince1970) { return LocalDayOf(secondsSince1970).key; }
