@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "controls/edit_list_ctrl.h"
+#include "controls/standard_icon.h"
 #include "model/diffusion/mul_diffu_gas.h"
 #include "model/multi_gas/multi_gas_record.h"
 #include "protocol/convert_helper.h"
@@ -91,9 +92,9 @@ CDlgDeviceCustomGas::CDlgDeviceCustomGas(QWidget* parent) : UserGasPage(parent) 
   list_->setObjectName(QString::number(kListId));
   list_->setShowGrid(true);
   list_->SetSingleSelection(true);
-  save_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), UiText(kSaveCaptionText), this);
+  save_ = new QPushButton(StandardIcon(QStyle::SP_DialogSaveButton), UiText(kSaveCaptionText), this);
   save_->setObjectName(QString::number(kSaveButtonId));
-  reset_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogResetButton), UiText(kResetCaptionText), this);
+  reset_ = new QPushButton(StandardIcon(QStyle::SP_DialogResetButton), UiText(kResetCaptionText), this);
   reset_->setObjectName(QString::number(kResetButtonId));
 
   auto* buttons = new QVBoxLayout;

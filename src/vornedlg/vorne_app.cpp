@@ -62,7 +62,7 @@ int CVorneApp::InitInstance() {
     ProductLogDevices logDevices(models);
     // Before the window: its views enable their Device User buttons when they are made.
     UserDialogs() = CDlgUser::Factory(prompt, MakeUserTableFactory());
-    CVorneDlg dialog(std::move(logSetup), &prompt);
+    CVorneDlg dialog(std::move(logSetup), &prompt, nullptr, CVorneDlg::ViewBuild::kAfterFirstPaint);
     dialog.SetModelOperations(&models);
     dialog.SetDatalogDeviceProvider(&logDevices);
     // Opened here, on the user-interface thread with the window as the error sink, so that a

@@ -2,6 +2,8 @@
 
 #include <glog/logging.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -62,7 +64,7 @@ QString IdName(int id) { return QString::number(id); }
 
 }  // namespace
 
-CVorneDlg::CVorneDlg(std::unique_ptr<LogSetup> logSetup, Prompt* prompt, QWidget* parent)
+CVorneDlg::CVorneDlg(std::unique_ptr<LogSetup> logSetup, Prompt* prompt, QWidget* parent, ViewBuild viewBuild)
     : QMainWindow(parent),
       prompt_(prompt),
       logSetup_(std::move(logSetup)),
@@ -75,6 +77,7 @@ CVorneDlg::CVorneDlg(std::unique_ptr<LogSetup> logSetup, Prompt* prompt, QWidget
   dialogOpener_ = programDialogs_.get();
   viewHost_ = std::make_unique<VorneViewHost>(*this);
   LOG(INFO) << "Start V" << GetProductVersion();
+  viewsQueued_ = viewBuild == ViewBuild::kAtOnce;
   BuildControls();
   InstallDeviceSearch(std::make_unique<DeviceSearch>(*commonCom_));
   qApp->installEventFilter(this);
@@ -140,13 +143,9 @@ void CVorneDlg::BuildControls() {
   auto* rightLayout = new QVBoxLayout(right);
   rightLayout->setContentsMargins(0, 0, 0, 0);
   viewArea_ = new QStackedWidget(right);
-  viewArea_->addWidget(new QWidget(viewArea_));  // page 0: no view shown
-  for (int i = 0; i < kViewCount; ++i) {
-    views_[i] = CreateDeviceView(static_cast<ViewSlot>(i), viewArea_);
-    views_[i]->SetHost(viewHost_.get());
-    viewArea_->addWidget(views_[i]);
-  }
+  viewArea_->addWidget(new QWidget(viewArea_));  // page 0: no view shown; the views follow in slot order
   viewArea_->setCurrentIndex(0);
+  if (viewsQueued_) BuildRemainingViews();
   // Room for a view's page even before the views' own layouts ask for more.
   viewArea_->setMinimumSize(kViewAreaMinimum);
   rightLayout->addWidget(viewArea_, 1);
@@ -189,6 +188,36 @@ void CVorneDlg::BuildControls() {
     connect(timers_[i], &QTimer::timeout, this, [this, timerId] { OnTimer(timerId); });
   }
   resize(kStartSize);
+}
+
+DeviceView* CVorneDlg::View(ViewSlot slot) const {
+  const auto index = static_cast<std::size_t>(slot);
+  if (views_[index] == nullptr) {
+    DeviceView* view = CreateDeviceView(slot, viewArea_);
+    view->SetHost(viewHost_.get());
+    const auto before = static_cast<int>(std::count_if(views_.begin(), views_.begin() + static_cast<std::ptrdiff_t>(index),
+                                                       [](const DeviceView* built) { return built != nullptr; }));
+    viewArea_->insertWidget(1 + before, view);
+    views_[index] = view;
+    if (!buttons_.empty()) KeepButtonsLastInFocusChain();
+  }
+  return views_[index];
+}
+
+// Tab goes from a view's last control to the buttons, as it does for views built with the window.
+void CVorneDlg::KeepButtonsLastInFocusChain() const {
+  QWidget* last = nullptr;
+  for (QWidget* at = nextInFocusChain(); at != this; at = at->nextInFocusChain()) {
+    if ((at->focusPolicy() & Qt::TabFocus) != 0 && viewArea_->isAncestorOf(at)) last = at;
+  }
+  for (const int id : VorneCtrl::kAllButtons) {
+    if (last != nullptr) setTabOrder(last, Button(id));
+    last = Button(id);
+  }
+}
+
+void CVorneDlg::BuildRemainingViews() const {
+  for (int i = 0; i < kViewCount; ++i) View(static_cast<ViewSlot>(i));
 }
 
 QPushButton* CVorneDlg::AddButton(int id, int captionId) {
@@ -304,6 +333,12 @@ void CVorneDlg::FitTreeToLabels() {
 // Enter). Only when no control took them do they come to a page built as a dialog, which would
 // then close or press its default button: they stop there, and never reach the main window.
 bool CVorneDlg::eventFilter(QObject* watched, QEvent* event) {
+  // The views the user has not asked for yet are built once the first paint is on the screen
+  // and what came in meanwhile is handled: two turns of the event loop later.
+  if (!viewsQueued_ && watched == this && event->type() == QEvent::Paint) {
+    viewsQueued_ = true;
+    QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { BuildRemainingViews(); }); });
+  }
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -428,7 +463,7 @@ std::intptr_t CVorneDlg::OnResetViews() {
   GetCommonUtils().SetCurrentOperation(CommonUtils::kNoOperation);
   UpdateButtons(-1, 1);
   HideAllViews();
-  for (DeviceView* view : views_) view->ResetProducts();
+  for (int i = 0; i < kViewCount; ++i) View(static_cast<ViewSlot>(i))->ResetProducts();
   View(ViewSlot::kGX920UDisk)->ClearView();
   if (directory_ != nullptr) directory_->FreeDeviceRecords();
   SetStatusText(UiText(137));

@@ -60,9 +60,13 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   friend class TemplateDispatch;
 
  public:
+  // When the twelve views are built: with the window, or (the program's start) each when first
+  // asked for and the rest right after the window's first paint, so that the window shows first.
+  enum class ViewBuild { kAtOnce, kAfterFirstPaint };
+
   // logSetup may be null (tests without log files); prompt null uses Qt message boxes.
   explicit CVorneDlg(std::unique_ptr<LogSetup> logSetup, Prompt* prompt = nullptr,
-                     QWidget* parent = nullptr);
+                     QWidget* parent = nullptr, ViewBuild viewBuild = ViewBuild::kAtOnce);
   ~CVorneDlg() override;
 
   // Runs the handler of a private message (VorneMsg) on the user-interface thread and returns
@@ -92,7 +96,8 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
                                     std::optional<std::uint32_t> link = std::nullopt);
   QTreeWidgetItem* RootItem() const { return root_; }
 
-  DeviceView* View(ViewSlot slot) const { return views_[static_cast<int>(slot)]; }
+  // Built when first asked for (on the user-interface thread) unless built with the window.
+  DeviceView* View(ViewSlot slot) const;
   // The view operation state of the view of a code; 5 for codes without such a view.
   int GetViewOperationState(std::uint32_t code) const;
 
@@ -165,6 +170,8 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
 
  private:
   void BuildControls();
+  void BuildRemainingViews() const;
+  void KeepButtonsLastInFocusChain() const;
   void BuildStatusBar();
   void ApplyPaneWidths();
   // Widens the tree pane to its widest label, as far as the views keep most of the window;
@@ -293,7 +300,8 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   bool treeFitQueued_ = false;
   QTreeWidgetItem* root_ = nullptr;
   QStackedWidget* viewArea_ = nullptr;
-  std::array<DeviceView*, kViewCount> views_{};
+  mutable std::array<DeviceView*, kViewCount> views_{};
+  bool viewsQueued_ = true;  // no views left to build after the first paint
   std::map<int, QPushButton*> buttons_;
   std::array<QLabel*, 4> panes_{};
   QProgressBar* progress_ = nullptr;

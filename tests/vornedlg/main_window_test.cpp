@@ -2,6 +2,10 @@
 // the private messages that the window handles itself, and the selection decode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -81,6 +85,51 @@ TEST_F(MainWindowTest, TitleCaptionsAndFirstState) {
   EXPECT_EQ(window->statusBar()->objectName(), Id(0xE801));
   EXPECT_EQ(Pane(VorneCtrl::kPaneVersion)->text(), QString::fromStdString(GetProductVersion()));
   EXPECT_FALSE(window->findChild<QProgressBar*>(Id(VorneCtrl::kProgressBar))->isVisibleTo(window.get()));
+}
+
+// A view is built when first asked for, in its slot's place among the views; those not asked for
+// follow right after the first paint, so that the window's minimum size is that of all views.
+TEST_F(MainWindowTest, ViewsAreBuiltWhenAskedForOrAfterTheFirstPaint) {
+  window = std::make_unique<CVorneDlg>(nullptr, &prompt, nullptr, CVorneDlg::ViewBuild::kAfterFirstPaint);
+  auto* area = window->findChild<QStackedWidget*>();
+  EXPECT_EQ(area->count(), 1);  // no view yet: nothing to show
+  DeviceView* multiGas = window->View(ViewSlot::kGX900);
+  DeviceView* singleGas = window->View(ViewSlot::kGX600);
+  EXPECT_EQ(window->View(ViewSlot::kGX900), multiGas);
+  ASSERT_EQ(area->count(), 3);
+  EXPECT_EQ(area->widget(1), singleGas);
+  EXPECT_EQ(area->widget(2), multiGas);
+  EXPECT_EQ(area->currentIndex(), 0);
+
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  WaitForQueuedCalls();
+  ASSERT_EQ(area->count(), 1 + kViewCount);
+  for (int i = 0; i < kViewCount; ++i) EXPECT_EQ(area->widget(1 + i), window->View(static_cast<ViewSlot>(i))) << i;
+  EXPECT_EQ(window->View(ViewSlot::kGX900), multiGas);
+  EXPECT_EQ(area->currentIndex(), 0);
+  EXPECT_FALSE(multiGas->isVisible());
+
+  CVorneDlg built(nullptr, &prompt);  // every view with the window
+  EXPECT_EQ(built.findChild<QStackedWidget*>()->count(), 1 + kViewCount);
+  EXPECT_EQ(window->minimumSizeHint(), built.minimumSizeHint());
+  // Tab goes from the tree through the shown view's controls to the buttons either way.
+  const auto tabOrder = [](CVorneDlg& dlg) {
+    QWidget* view = dlg.View(ViewSlot::kGX900);
+    std::vector<std::string> order;
+    for (QWidget* at = dlg.nextInFocusChain(); at != &dlg; at = at->nextInFocusChain()) {
+      if ((at->focusPolicy() & Qt::TabFocus) == 0) continue;
+      if (view->isAncestorOf(at)) order.push_back("view " + at->objectName().toStdString());
+      const bool own = at->objectName() == Id(VorneCtrl::kTree) ||
+                       std::ranges::any_of(VorneCtrl::kAllButtons, [&](int id) { return at->objectName() == Id(id); });
+      if (own && !dlg.findChild<QStackedWidget*>()->isAncestorOf(at)) order.push_back(at->objectName().toStdString());
+    }
+    return order;
+  };
+  const std::vector<std::string> expected = tabOrder(built);
+  EXPECT_EQ(tabOrder(*window), expected);
+  EXPECT_EQ(expected.size(), 1 + VorneCtrl::kAllButtons.size() + 2) << testing::PrintToString(expected);
+  EXPECT_EQ(expected[1], "view 1000") << testing::PrintToString(expected);
 }
 
 TEST_F(MainWindowTest, PaneWidthsFollowTheWindowWidth) {

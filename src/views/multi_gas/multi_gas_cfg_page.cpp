@@ -25,6 +25,7 @@
 #include <algorithm>
 
 #include "controls/color_edit.h"
+#include "controls/standard_icon.h"
 #include "protocol/check_valid.h"
 #include "protocol/instrument_id.h"
 #include "utils/kivrel/kvcommon.h"
@@ -156,7 +157,7 @@ QGroupBox* CMultiGasCfgPage::BuildGeneralGroup() {
   users_ = Named(new QComboBox, 1091);
   deviceUserButton_ = Named(new QPushButton(UiText(510)), 1192);
   // The button's own icon is not given; a standard one stands in.
-  deviceUserButton_->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+  deviceUserButton_->setIcon(StandardIcon(QStyle::SP_FileDialogContentsView));
   deviceName_ = IdentityEdit(1043);
   deviceName_->setReadOnly(true);
   deviceModel_ = IdentityEdit(1038);
