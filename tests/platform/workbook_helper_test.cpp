@@ -28,7 +28,8 @@ TEST(WorkbookHelper, ReadsWhatTheReaderReadsInPlace) {
 }
 
 TEST(WorkbookHelper, CraftedFilesMissingFilesAndFifosAreRefused) {
-  for (const char* name : {"xls-overread-5632.xls", "xls-overread-65535.xls"}) {
+  // The last one makes freexl write through a wild pointer (found by fuzz_xls).
+  for (const char* name : {"xls-overread-5632.xls", "xls-overread-65535.xls", "xls-freexl-segv.xls"}) {
     const WorkbookColumn column = WorkbookHelper::ReadColumn(TestSourceDir() / "fixtures/workbooks" / name, 3, 2);
     EXPECT_NE(column.error.find("damaged"), std::string::npos) << name << ": " << column.error;
     EXPECT_TRUE(column.cells.empty());
