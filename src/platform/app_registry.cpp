@@ -13,6 +13,7 @@
 #include "platform/app_folders.h"
 #include "platform/atomic_file.h"
 #include "platform/cross_process_lock.h"
+#include "platform/secret_memory.h"
 
 namespace {
 
@@ -74,12 +75,13 @@ std::optional<std::vector<AppRegistry::Group>> AppRegistry::Load() const {
     return std::nullopt;
   }
   // A byte-order mark left by an editor must not hide the first group.
-  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-  std::istringstream lines(text);
-  std::string raw;
+  std::string_view rest(text);
+  if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
   groups.push_back({"General", {}, {}, false});
-  while (std::getline(lines, raw)) {
-    const std::string_view line = Trim(raw);
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = Trim(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     if (line.empty()) continue;
     if (line.front() == ';' || line.front() == '#') {
       groups.back().comments.emplace_back(groups.back().entries.size(), std::string(line));
@@ -100,6 +102,7 @@ std::optional<std::vector<AppRegistry::Group>> AppRegistry::Load() const {
     groups.back().entries.emplace_back(std::string(Trim(line.substr(0, equals))),
                                        Unquote(Trim(line.substr(equals + 1))));
   }
+  WipeSecret(text);
   return groups;
 }
 
@@ -153,11 +156,10 @@ bool AppRegistry::Save(const std::vector<Group>& groups) const {
   }
   AppFolders::EnsureFolder(file_.parent_path());
   std::string error;
-  if (!WriteFileAtomically(file_, text, &error, 0600)) {
-    LOG(WARNING) << "registry: " << error;
-    return false;
-  }
-  return true;
+  const bool written = WriteFileAtomically(file_, text, &error, 0600);
+  WipeSecret(text);
+  if (!written) LOG(WARNING) << "registry: " << error;
+  return written;
 }
 
 std::optional<std::string> AppRegistry::Get(std::string_view group, std::string_view key) const {

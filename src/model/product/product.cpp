@@ -8,6 +8,7 @@
 
 #include "model/product/product_rows.h"
 #include "platform/app_registry.h"
+#include "platform/secret_memory.h"
 #include "platform/sleeper.h"
 #include "protocol/instrument_id.h"
 #include "utils/tool/common_com.h"
@@ -25,7 +26,14 @@ void ClearText(std::array<char, N>& text) {
 
 Product::Product() : sleeper_(&SystemSleeper()) { RegisterCommands(); }
 
-Product::~Product() { FreeRecordList(); }
+Product::~Product() {
+  FreeRecordList();
+  // The access codes are secrets: not left in freed memory.
+  if (codes_) {
+    if (codes_->accessCode) WipeSecret(*codes_->accessCode);
+    if (codes_->baudResetCode) WipeSecret(*codes_->baudResetCode);
+  }
+}
 
 bool Product::IsSameRtc(const Clock7& clock) const { return clock == clock_; }
 

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "model/product/product.h"
+#include "platform/secret_memory.h"
 #include "platform/sleeper.h"
 #include "protocol/byte_reader.h"
 #include "protocol/check_valid.h"
@@ -134,7 +135,7 @@ std::uint8_t Product::SendAccessCode(int index) {
   std::array<std::uint8_t, InstrumentCodes::kCodeLength> data{};
   std::copy_n(code->begin(), data.size(), data.begin());
   const std::uint8_t result = Transact(index, data.data(), static_cast<std::uint16_t>(data.size()));
-  data.fill(0);
+  WipeSecret(data);
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/app_registry.h"
+#include "platform/secret_memory.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ std::optional<std::string> LoadCode(const AppRegistry& registry, std::string_vie
   auto value = registry.Get(InstrumentCodes::kGroup, key);
   if (!value) return std::nullopt;
   if (!valid(*value)) {
+    WipeSecret(*value);
     LOG(WARNING) << "the setting " << InstrumentCodes::kGroup << "/" << key
                  << " is not a valid code and is ignored";
     return std::nullopt;
