@@ -1,6 +1,7 @@
 // SettingsStore: the files written at a first start (byte for byte), the start-up rule, files
 // that cannot be read, the row lookups, the typed accessors and concurrent setters.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,8 +11,10 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/app_registry.h"
+#include "platform/atomic_file.h"
 #include "support/recording_error_sink.h"
 #include "support/temp_dir.h"
 #include "utils/kivrel/file_password.h"
@@ -606,6 +609,59 @@ TEST_F(SettingsStoreTest, StartRemovesAbandonedTemporariesFromEveryFolderWritten
   EXPECT_EQ(RemoveAbandonedProgramTemporaries(*store), 4);
   for (const fs::path& path : abandoned) EXPECT_FALSE(fs::exists(path)) << path;
   EXPECT_TRUE(fs::exists(exports / "readings.csv"));
+}
+
+// A writer killed in the middle of its write leaves the file it was replacing whole; the
+// temporary it was writing, beside that file, is removed at the next start.
+TEST_F(SettingsStoreTest, AWriterKilledMidWriteLeavesTheOldFileWholeAndItsTemporaryGoesAtTheNextStart) {
+  auto store = Open();
+  const fs::path exports = dir_.path() / "exports";
+  fs::create_directories(exports);
+  const fs::path target = exports / "readings.csv";
+  ASSERT_TRUE(store->SetRealTimeFilePath(target.string()));
+  const std::string old = "time,reading\n10:00,20.9\n";
+  ASSERT_TRUE(WriteFileAtomically(target, std::string_view(old)));
+  int written[2];
+  int hold[2];
+  ASSERT_EQ(::pipe(written), 0);
+  ASSERT_EQ(::pipe(hold), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(written[0]);
+    ::close(hold[1]);
+    AtomicFileWriter writer(target);
+    // More than the writer buffers: part of it is in the temporary when the kill comes.
+    const bool part = writer.Open() && writer.Write(std::string(1 << 20, 'x'));
+    const char done = part ? 1 : 0;
+    (void)!::write(written[1], &done, 1);
+    char never = 0;
+    (void)!::read(hold[0], &never, 1);  // held here until killed
+    ::_exit(0);
+  }
+  ::close(written[1]);
+  ::close(hold[0]);
+  char part = 0;
+  ASSERT_EQ(::read(written[0], &part, 1), 1);
+  ASSERT_EQ(part, 1);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ::close(written[0]);
+  ::close(hold[1]);
+
+  std::vector<fs::path> temporaries;
+  for (const auto& entry : fs::directory_iterator(exports)) {
+    if (entry.path() != target) temporaries.push_back(entry.path());
+  }
+  ASSERT_EQ(temporaries.size(), 1u);
+  EXPECT_GT(fs::file_size(temporaries[0]), 0u) << "killed in the middle of its write";
+  EXPECT_EQ(Slurp(target), old);
+
+  EXPECT_EQ(RemoveAbandonedProgramTemporaries(*store), 1);  // the next start
+  EXPECT_FALSE(fs::exists(temporaries[0]));
+  EXPECT_EQ(Slurp(target), old);
 }
 
 }  // namespace
