@@ -3,13 +3,9 @@
 #include "vornedlg/model_operations.h"
 #include "vornedlg/selected_device.h"
 
-DeviceLinkWatch::DeviceLinkWatch(ModelOperations& models, const SelectedDevice& device) : models_(models) {
-  for (Product* product : {device.station, device.singleGas, device.multiGas, device.diffusionMultiGas,
-                           device.family22, device.pid, device.formaldehyde, device.fixed, device.gateway}) {
-    if (product == nullptr) continue;
-    models_.BeginLinkOperation(*product);
-    products_.push_back(product);
-  }
+DeviceLinkWatch::DeviceLinkWatch(ModelOperations& models, const SelectedDevice& device)
+    : models_(models), products_(ProductsOf(device)) {
+  for (Product* product : products_) models_.BeginLinkOperation(*product);
 }
 
 DeviceLinkWatch::~DeviceLinkWatch() {

@@ -17,35 +17,9 @@ void DownloadControl::Cancel() {
   {
     std::lock_guard lock(mutex_);
     cancelled_ = true;
-    FireInterrupt();
   }
+  link_.Stop();
   changed_.notify_all();
-}
-
-void DownloadControl::SetLinkInterrupt(std::function<void()> interrupt, std::function<void()> rearm) {
-  std::lock_guard lock(mutex_);
-  interrupt_ = std::move(interrupt);
-  rearm_ = std::move(rearm);
-}
-
-void DownloadControl::ArmInterrupt() {
-  std::lock_guard lock(mutex_);
-  armed_ = true;
-  // Stop came before the worker reached the link: its waits end at once all the same.
-  if (cancelled_) FireInterrupt();
-}
-
-void DownloadControl::DisarmInterrupt() {
-  std::lock_guard lock(mutex_);
-  if (interrupted_ && rearm_) rearm_();
-  armed_ = false;
-  interrupted_ = false;
-}
-
-void DownloadControl::FireInterrupt() {
-  if (!armed_ || interrupted_ || !interrupt_) return;
-  interrupted_ = true;
-  interrupt_();
 }
 
 bool DownloadControl::IsCancelled() const {

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <stop_token>
 
+#include "vornedlg/link_stop.h"
+
 // One datalog download as the download worker, the parse worker that takes it over and the
 // main window share it: the view's operation state (2 holds the workers between two blocks),
 // the Stop request, and which of them ends the operation.
@@ -33,9 +35,11 @@ class DownloadControl {
   // waiting on a silent instrument ends at once instead of after its time-outs; `rearm` makes
   // the link usable again. It acts only while a worker has it armed: a worker disarms it before
   // it restores the instrument over the same link, and `rearm` then runs if Stop had fired.
-  void SetLinkInterrupt(std::function<void()> interrupt, std::function<void()> rearm);
-  void ArmInterrupt();
-  void DisarmInterrupt();
+  void SetLinkInterrupt(std::function<void()> interrupt, std::function<void()> rearm) {
+    link_.SetInterrupt(std::move(interrupt), std::move(rearm));
+  }
+  void ArmInterrupt() { link_.Arm(); }
+  void DisarmInterrupt() { link_.Disarm(); }
 
   // At a block boundary, never inside a transaction: holds while the state is 2. False when the
   // download is to end here (Stop, or the worker asked to stop at exit).
@@ -51,16 +55,11 @@ class DownloadControl {
  private:
   static constexpr int kPaused = 2;
 
-  void FireInterrupt();  // under mutex_
-
   const std::uint32_t viewCode_;
   mutable std::mutex mutex_;
   std::condition_variable_any changed_;
   int state_ = 1;
   bool cancelled_ = false;
-  std::function<void()> interrupt_;
-  std::function<void()> rearm_;
-  bool armed_ = false;
-  bool interrupted_ = false;
+  LinkStop link_;
   std::atomic<bool> ended_{false};
 };

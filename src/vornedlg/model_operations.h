@@ -28,6 +28,12 @@ class ModelOperations {
   virtual void BeginLinkOperation(Product& product) = 0;
   virtual void EndLinkOperation(Product& product) = 0;
   virtual bool LinkFailed(const Product& product) = 0;
+  // Stop: every wait on the object's link ends at once while interrupted; false makes the link
+  // usable again.
+  virtual void InterruptLink(Product& product, bool interrupted) {
+    (void)product;
+    (void)interrupted;
+  }
 
   // Read and write of the object's own model class (station, single-gas, multi-gas,
   // formaldehyde and PID models each have theirs).

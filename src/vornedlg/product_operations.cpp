@@ -12,6 +12,7 @@
 #include "model/product/product.h"
 #include "model/single_gas/single_gas.h"
 #include "platform/sleeper.h"
+#include "utils/tool/common_com.h"
 
 namespace {
 
@@ -44,6 +45,16 @@ void ProductOperations::EndLinkOperation(Product& product) {
 }
 
 bool ProductOperations::LinkFailed(const Product& product) { return product.GetLinkFault() != 0; }
+
+void ProductOperations::InterruptLink(Product& product, bool interrupted) {
+  const std::shared_ptr<DeviceEntry>& entry = product.GetDeviceEntry();
+  if (entry == nullptr) return;
+  if (interrupted) {
+    entry->exitEvent.Set();
+  } else {
+    entry->exitEvent.Reset();
+  }
+}
 
 bool ProductOperations::OpenPort(Product& product) { return product.OpenPort(); }
 bool ProductOperations::ClosePort(Product& product) { return product.ClosePort(); }

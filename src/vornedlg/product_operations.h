@@ -26,6 +26,7 @@ class ProductOperations final : public ModelOperations {
   void BeginLinkOperation(Product& product) override;
   void EndLinkOperation(Product& product) override;
   bool LinkFailed(const Product& product) override;
+  void InterruptLink(Product& product, bool interrupted) override;
   bool ReadProductInfo(Product& product) override;
   bool WriteProductIdentity(Product& product) override;
   void FreeRecordList(Product& station) override;

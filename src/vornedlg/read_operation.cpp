@@ -10,6 +10,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/kvcommon.h"
@@ -17,6 +18,7 @@
 #include "vornedlg/device_directory.h"
 #include "vornedlg/device_link_watch.h"
 #include "vornedlg/item_data.h"
+#include "vornedlg/link_stop.h"
 #include "vornedlg/model_operations.h"
 #include "vornedlg/operation_start.h"
 #include "vornedlg/prompt.h"
@@ -44,6 +46,19 @@ constexpr int kPowerOffTip = 122;
 constexpr int kGetEventsCaption = 145;
 constexpr int kTipDownloadEvents = 859;
 constexpr int kIncompleteAlarmEventsText = 1900;
+constexpr int kStopReadCaption = 7804;
+constexpr int kStopReadTip = 7805;
+constexpr int kTextReadStopped = 7806;
+
+// Stop ends the waits on every link the device's model objects use (a docked device's station
+// and its own).
+void InterruptLinksOf(ModelOperations& models, const SelectedDevice& device, LinkStop& stop) {
+  const std::vector<Product*> products = ProductsOf(device);
+  const auto interrupt = [&models, products](bool interrupted) {
+    for (Product* product : products) models.InterruptLink(*product, interrupted);
+  };
+  stop.SetInterrupt([interrupt] { interrupt(true); }, [interrupt] { interrupt(false); });
+}
 
 }  // namespace
 
@@ -65,7 +80,38 @@ void ReadOperation::OnBnClickedRead() {
     return;
   }
   CVorneDlg* dlg = &dlg_;
-  StartWorker(VorneTimer::kRead, [dlg] { ReadOperation(*dlg).ReadSelectedDevice(); });
+  auto stop = std::make_shared<LinkStop>();
+  if (StartWorker(VorneTimer::kRead, [dlg, stop] { ReadOperation(*dlg).ReadSelectedDevice(*stop); })) {
+    OfferStop(std::move(stop));
+  }
+}
+
+// The worker reports its end through the window's queue, so that the button is set up before.
+void ReadOperation::OfferStop(std::shared_ptr<LinkStop> stop) {
+  QPushButton* button = dlg_.Button(VorneCtrl::kClear);
+  dlg_.clearFace_ = {button->text(), button->toolTip(), button->isVisible()};
+  dlg_.readStop_ = std::move(stop);
+  dlg_.SetButtonCaption(VorneCtrl::kClear, kStopReadCaption);
+  dlg_.SetButtonTooltip(VorneCtrl::kClear, kStopReadTip);
+  button->setVisible(true);
+  button->setEnabled(true);
+}
+
+void ReadOperation::WithdrawStop() {
+  if (dlg_.readStop_ == nullptr) return;
+  dlg_.readStop_.reset();
+  QPushButton* button = dlg_.Button(VorneCtrl::kClear);
+  button->setText(dlg_.clearFace_.caption);
+  button->setToolTip(dlg_.clearFace_.tip);
+  button->setVisible(dlg_.clearFace_.shown);
+  button->setEnabled(false);
+}
+
+bool ReadOperation::StopRunningRead() {
+  if (dlg_.readStop_ == nullptr) return false;
+  dlg_.readStop_->Stop();
+  dlg_.Button(VorneCtrl::kClear)->setEnabled(false);
+  return true;
 }
 
 void ReadOperation::ReadFixedDetector(Product& fixed) {
@@ -114,7 +160,8 @@ void ReadOperation::OnUi(const std::function<void()>& call) { dlg_.bridge_.Call(
 
 DeviceView* ReadOperation::View(ViewSlot slot) { return dlg_.View(slot); }
 
-void ReadOperation::ReadSelectedDevice() {
+void ReadOperation::ReadSelectedDevice(LinkStop& stop) {
+  stop_ = &stop;
   SelectedDevice device;
   bool selected = false;
   OnUi([&] { selected = dlg_.GetSelectedDevice(device); });
@@ -131,12 +178,18 @@ void ReadOperation::ReadSelectedDevice() {
     std::optional<DeviceLinkWatch> links;
     if (dlg_.models_ != nullptr) links.emplace(*dlg_.models_, device);
     Product* linkUsed = nullptr;
+    if (dlg_.models_ != nullptr) InterruptLinksOf(*dlg_.models_, device, stop);
+    stop.Arm();
     result = RunReadProcedure(device, linkUsed);
+    stop.Disarm();
     linkFailed = links && links->LinkFailed();
     result = result && !linkFailed;
     if (linkUsed != nullptr) dlg_.models_->ClearThreadHandle(*linkUsed);
   }
-  if (result) {
+  // A stopped read may have lost any of its steps: it is never shown as read.
+  if (stop.IsStopped()) {
+    dlg_.Send(VorneMsg::kReadFailed, kStopped);
+  } else if (result) {
     dlg_.Send(VorneMsg::kReadSucceeded);
   } else {
     dlg_.Send(VorneMsg::kReadFailed, linkFailed ? kLinkFailed : 0);
@@ -173,6 +226,8 @@ bool ReadOperation::ReadStation(Product& station) {
 bool ReadOperation::ReadStationWithGasCheck(Product& station) {
   ModelOperations& models = *dlg_.models_;
   if (ReadStation(station)) return true;
+  // A read cut by Stop leaves the gas bottle data half read, not corrupted.
+  if (stop_ != nullptr && stop_->IsStopped()) return false;
   if (models.CheckGasChannelInfo(station)) return false;
   Prompt::Answer answer = Prompt::Answer::kCancel;
   OnUi([&] {
@@ -370,6 +425,7 @@ std::intptr_t ReadOperation::OnReadStarted() {
 }
 
 std::intptr_t ReadOperation::OnReadSucceeded() {
+  WithdrawStop();
   dlg_.StopOperationTimer(VorneTimer::kRead);
   dlg_.EndOfOperationStatus(141);
   ShowReadResult();
@@ -527,8 +583,11 @@ void ReadOperation::ShowReadResult(StationReread reread) {
 }
 
 std::intptr_t ReadOperation::OnReadFailed(std::uintptr_t cause) {
+  WithdrawStop();
   dlg_.StopOperationTimer(VorneTimer::kRead);
-  dlg_.EndOfOperationStatus(cause == kLinkFailed ? kTextLinkLostRead : kTextReadFailed);
+  dlg_.EndOfOperationStatus(cause == kStopped     ? kTextReadStopped
+                            : cause == kLinkFailed ? kTextLinkLostRead
+                                                   : kTextReadFailed);
   EndFailedFamily(false);
   dlg_.UpdateButtons(2, 1);
   TellIncompleteAlarmEvents();

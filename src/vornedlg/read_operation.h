@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,7 @@
 
 class CVorneDlg;
 class DeviceView;
+class LinkStop;
 class Product;
 struct SelectedDevice;
 
@@ -26,16 +28,19 @@ class ReadOperation {
   bool StartWorker(int timerId, std::function<void()> body);
   // The Download Log button's caption and tip for the selected device's view family code.
   void SetDownloadButtonFor(std::uint32_t code);
-  // On the worker.
-  void ReadSelectedDevice();
+  // On the worker; stop is the read's Stop.
+  void ReadSelectedDevice(LinkStop& stop);
+  // Stop of a running Read (the Clear Log button meanwhile): true when a Read was running.
+  bool StopRunningRead();
   // Reads a fixed detector's configuration on a worker; then, on the user-interface thread,
   // opens the firmware upgrade, or searches again when the detector did not answer.
   void ReadFixedDetector(Product& fixed);
 
   std::intptr_t OnReadStarted();
   std::intptr_t OnReadSucceeded();
-  // cause: kLinkFailed when a link failed during the read, else 0.
+  // cause: kLinkFailed when a link failed during the read, kStopped when Stop ended it, else 0.
   static constexpr std::uintptr_t kLinkFailed = 1;
+  static constexpr std::uintptr_t kStopped = 2;
   std::intptr_t OnReadFailed(std::uintptr_t cause = 0);
   void TellIncompleteAlarmEvents();
   // A family-16 station is read once more first (kPending), on a worker.
@@ -57,6 +62,10 @@ class ReadOperation {
   bool OpenReadClose(Product& product, const std::function<bool()>& read);
   bool ReadDirectAt9600(Product& instrument, const std::function<bool()>& read);
 
+  // While a Read runs, the Clear Log button is its Stop; the read's end gives the button back.
+  void OfferStop(std::shared_ptr<LinkStop> stop);
+  void WithdrawStop();
+
   void OnUi(const std::function<void()>& call);
   DeviceView* View(ViewSlot slot);
   void HideView(ViewSlot slot);
@@ -70,4 +79,6 @@ class ReadOperation {
   std::string SerialOf(Product* product);
 
   CVorneDlg& dlg_;
+  // The running read's Stop, on its worker.
+  LinkStop* stop_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class Product;
 
@@ -27,3 +28,13 @@ struct SelectedDevice {
   bool diskTfCard = false; // 0xBBBB
   bool diskSdCard = false; // 0xCCCC
 };
+
+// The device's model objects that are set, its station first.
+inline std::vector<Product*> ProductsOf(const SelectedDevice& device) {
+  std::vector<Product*> products;
+  for (Product* product : {device.station, device.singleGas, device.multiGas, device.diffusionMultiGas,
+                           device.family22, device.pid, device.formaldehyde, device.fixed, device.gateway}) {
+    if (product != nullptr) products.push_back(product);
+  }
+  return products;
+}

@@ -237,7 +237,7 @@ QPushButton* CVorneDlg::AddButton(int id, int captionId) {
 void CVorneDlg::SizeButtonsForEveryCaption() {
   static constexpr int kCaptions[] = {136, 482, 483, 484, 485, 486, 488, 489, 102, ButtonText::kDownloadLog,
                                       ButtonText::kDownloadLogAndEvent, ButtonText::kPauseDownload,
-                                      ButtonText::kStopDownload, ButtonText::kResumeDownload, 144, 145};
+                                      ButtonText::kStopDownload, ButtonText::kResumeDownload, 144, 145, 7804};
   QPushButton* sample = Button(VorneCtrl::kSearch);
   const QString original = sample->text();
   QSize largest(0, 0);

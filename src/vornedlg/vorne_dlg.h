@@ -28,6 +28,7 @@ class DatalogDownloadDevice;
 class DeviceDirectory;
 class DeviceLinkWatch;
 class DownloadControl;
+class LinkStop;
 class StationLogDevice;
 struct ParseHandover;
 class DeviceLinkFactory;
@@ -336,4 +337,13 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   std::uint32_t exportTotal_ = 0;
   std::unique_ptr<DeviceSearch> search_;
   bool stoppingSearch_ = false;
+
+  // The running Read's Stop, and what its button (Clear Log) showed before the Read.
+  std::shared_ptr<LinkStop> readStop_;
+  struct ButtonFace {
+    QString caption;
+    QString tip;
+    bool shown = false;
+  };
+  ButtonFace clearFace_;
 };

@@ -9,8 +9,10 @@
 #include "utils/kivrel/kvcommon.h"
 #include "views/device_view.h"
 #include "vornedlg/datalog_device.h"
+#include "vornedlg/device_link_watch.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/prompt.h"
+#include "vornedlg/read_operation.h"
 #include "vornedlg/ui_text.h"
 #include "vornedlg/vorne_dlg.h"
 #include "vornedlg/vorne_ids.h"
@@ -40,9 +42,25 @@ bool HoldsDeviceAccess(std::uint32_t code) {
   return code == kMultiGas || code == kMultiGas8 || code == kPid || code == kFamily22;
 }
 
+// A family's clear whose link failed in the operation has failed, whatever its steps made of
+// their own results.
+class WatchedClear final : public DatalogClearDevice {
+ public:
+  WatchedClear(DatalogClearDevice& clear, const DeviceLinkWatch& links) : clear_(clear), links_(links) {}
+  std::uint32_t StartedCode() const override { return clear_.StartedCode(); }
+  bool OpenLink() override { return clear_.OpenLink(); }
+  bool ClearDatalog() override { return clear_.ClearDatalog() && !links_.LinkFailed(); }
+  void CloseLink() override { clear_.CloseLink(); }
+
+ private:
+  DatalogClearDevice& clear_;
+  const DeviceLinkWatch& links_;
+};
+
 }  // namespace
 
 void CVorneDlg::OnBnClickedClearLog() {
+  if (ReadOperation(*this).StopRunningRead()) return;
   bool inBootLoader = false;
   std::uint32_t code = 0, channel = 0;
   int parentFamily = 0;
@@ -75,7 +93,14 @@ void CVorneDlg::ClearLogThread(SelectedDevice device) {
     const auto slot = ViewSlotForCode(device.viewCode);
     DeviceView* view = slot && HoldsDeviceAccess(device.viewCode) ? View(*slot) : nullptr;
     if (view != nullptr) OnUi([view] { view->BeginDeviceAccess(); });
-    RunClearLog(*clear);
+    if (models_ != nullptr) {
+      // One operation on the links: once one is lost or silent, nothing more waits on it.
+      DeviceLinkWatch links(*models_, device);
+      WatchedClear watched(*clear, links);
+      RunClearLog(watched);
+    } else {
+      RunClearLog(*clear);
+    }
     if (view != nullptr) OnUi([view] { view->EndDeviceAccess(); });
   }
   OnUi([this] { UpdateButtons(GetCommonUtils().CurrentOperation(), 1); });

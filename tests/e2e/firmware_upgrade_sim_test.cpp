@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/firmware/model_upgrade_devices.h"
@@ -25,6 +29,7 @@
 #include "platform/sleeper.h"
 #include "protocol/fmunpackager.h"
 #include "protocol/instrument_id.h"
+#include "sim_fault_clock.h"
 #include "sim_process.h"
 #include "support/firmware_package_writer.h"
 #include "support/intel_hex_text.h"
@@ -176,6 +181,61 @@ TEST_P(FirmwareUpgradeSimTest, APackageForAnotherProductSendsNothing) {
   const EndSink end = Upgrade(c, Package(0x00990001));
   EXPECT_EQ(end.code, ur::kNotListed);
   EXPECT_EQ(sim_->JournalLines("request ").size(), before);
+}
+
+// The instrument lost in the middle of the upgrade, its link dropped or the instrument silent
+// from half of the upgrade's replies on: the upgrade ends as failed within seconds of the last
+// reply instead of running out every step's tries, and asks nothing more of a silent instrument.
+TEST_P(FirmwareUpgradeSimTest, ALostInstrumentEndsTheUpgradeSoon) {
+  const Case& c = GetParam();
+  Start(c);
+  const std::string path = Package(model_->GetInstrumentId());
+  const std::uint32_t before = sim_->ReplyCount();
+  ASSERT_EQ(Upgrade(c, path).code, ur::kSuccess);
+  const std::uint32_t replies = sim_->ReplyCount() - before;
+  TearDown();
+  for (const char* kind : {"drop", "mute"}) {
+    const std::string fault = std::string(kind) + "@" + std::to_string(before + replies / 2);
+    SCOPED_TRACE(fault);
+    Case cut = c;
+    cut.options.insert(cut.options.end(), {"--fault", fault});
+    Start(cut);
+    EndSink end;
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+      end = Upgrade(cut, path);
+      finished = true;
+    });
+    SimFaultClock clock(sim_->JournalPath());
+    while (!finished) {
+      clock.Poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    worker.join();
+    clock.Poll();  // the fault may have come and the upgrade ended between two looks
+    const long long faultToEndMs = clock.SinceFaultMs();
+    EXPECT_EQ(end.ends, 1);
+    EXPECT_NE(end.code, ur::kSuccess) << std::hex << end.code;
+    EXPECT_GE(faultToEndMs, 0);
+    EXPECT_LT(faultToEndMs, 60000);  // a guard only; the figures are printed
+    // The request left unanswered may still be asked again by its own tries; nothing else is.
+    std::string unanswered;
+    std::vector<std::string> others;
+    bool faulted = false;
+    for (const std::string& line : sim_->Journal()) {
+      if (line.rfind("fault ", 0) == 0) faulted = true;
+      if (line.rfind("request ", 0) != 0) continue;
+      if (!faulted) {
+        unanswered = line;
+      } else if (line != unanswered) {
+        others.push_back(line);
+      }
+    }
+    EXPECT_TRUE(others.empty()) << "nothing more is asked of a lost instrument: " << others.front();
+    std::cout << "[ lost upgrade ] family " << c.family << ", " << fault << " of " << replies
+              << " replies: " << faultToEndMs << " ms from the fault to the end\n";
+    TearDown();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

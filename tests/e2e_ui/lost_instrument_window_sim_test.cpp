@@ -7,11 +7,11 @@
 
 #include <QElapsedTimer>
 
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "e2e/sim_fault_clock.h"
 #include "e2e_ui/window_sim_rig.h"
 #include "support/fake_prompt.h"
 #include "model/diffusion/mul_diffu_gas.h"
@@ -26,6 +26,9 @@ constexpr char kAccessCode[] = "QWERTYUI";
 constexpr int kTextIncomplete = 7801;
 constexpr int kTextBlocksRead = 7802;
 constexpr int kTextCloseDuringDownload = 7803;
+constexpr int kTextStopRead = 7804;
+constexpr int kTextCleared = 155;
+constexpr int kTextReadStopped = 7806;
 
 class PlainView : public DeviceView {
  public:
@@ -63,52 +66,48 @@ std::size_t SessionCount(Product& product) {
   return product.GetDatalogSessions().size();
 }
 
-// The journal's lines after the first fault: how many requests the program still sent.
-std::size_t RequestsAfterFault(const std::vector<std::string>& journal) {
-  std::size_t requests = 0;
+// The requests the program still sent after the journal's first fault.
+std::vector<std::string> RequestsAfterFault(const std::vector<std::string>& journal) {
+  std::vector<std::string> requests;
   bool faulted = false;
   for (const std::string& line : journal) {
     if (line.rfind("fault ", 0) == 0) faulted = true;
-    if (faulted && line.rfind("request ", 0) == 0) ++requests;
+    if (faulted && line.rfind("request ", 0) == 0) requests.push_back(line);
   }
   return requests;
 }
 
-// Follows the journal while an operation runs, for the time from the fault to the end.
-class FaultClock {
- public:
-  explicit FaultClock(std::string path) : path_(std::move(path)) {}
-  void Poll() {
-    if (faulted_) return;
-    std::ifstream in(path_);
-    in.seekg(offset_);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (in.eof()) break;  // a line still being written
-      offset_ += static_cast<std::streamoff>(line.size() + 1);
-      if (line.rfind("fault ", 0) == 0) {
-        faulted_ = true;
-        clock_.start();
-        return;
-      }
+// The same without the repeats of the request left unanswered, which its own tries may ask again.
+std::vector<std::string> OtherRequestsAfterFault(const std::vector<std::string>& journal) {
+  std::string unanswered;
+  std::vector<std::string> others;
+  bool faulted = false;
+  for (const std::string& line : journal) {
+    if (line.rfind("fault ", 0) == 0) faulted = true;
+    if (line.rfind("request ", 0) != 0) continue;
+    if (!faulted) {
+      unanswered = line;
+    } else if (line != unanswered) {
+      others.push_back(line);
     }
   }
-  qint64 SinceFaultMs() const { return faulted_ ? clock_.elapsed() : -1; }
+  return others;
+}
 
- private:
-  std::string path_;
-  std::streamoff offset_ = 0;
-  bool faulted_ = false;
-  QElapsedTimer clock_;
-};
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "; ";
+  return text;
+}
 
 struct Outcome {
   std::string status;
   std::size_t sessions = 0;
   std::uint32_t repliesBefore = 0;
   std::uint32_t repliesAfter = 0;
-  std::size_t requestsAfterFault = 0;
-  qint64 faultToEndMs = -1;
+  std::vector<std::string> requestsAfterFault;
+  std::vector<std::string> otherRequestsAfterFault;
+  long long faultToEndMs = -1;
 };
 
 // Search and select on a fresh window and simulator, Read first where asked, then press the
@@ -132,7 +131,7 @@ Outcome Operate(const Family& family, const std::vector<std::string>& faults, in
     EXPECT_EQ(rig.Press(VorneCtrl::kRead), "Get configurations completed.");
   }
   run.repliesBefore = rig.Sim().ReplyCount();
-  FaultClock clock(rig.Sim().JournalPath());
+  SimFaultClock clock(rig.Sim().JournalPath());
   rig.Button(button)->setEnabled(true);
   rig.Button(button)->click();
   WaitFor([&] {
@@ -143,6 +142,7 @@ Outcome Operate(const Family& family, const std::vector<std::string>& faults, in
   run.status = rig.StatusText();
   run.repliesAfter = rig.Sim().ReplyCount();
   run.requestsAfterFault = RequestsAfterFault(rig.Sim().Journal());
+  run.otherRequestsAfterFault = OtherRequestsAfterFault(rig.Sim().Journal());
   if (auto* product = rig.FirstModel<Product>()) run.sessions = SessionCount(*product);
   rig.CloseWindow();
   EXPECT_EQ(BusyCounter().load(), 0) << "one end for the one start";
@@ -175,7 +175,8 @@ TEST(LostInstrumentWindowSim, AnIncompleteDatalogIsToldAndKeptAsPartial) {
       EXPECT_NE(cut.status.find(UiText(kTextBlocksRead).toStdString()), std::string::npos) << cut.status;
       EXPECT_GT(cut.sessions, 0u) << "what was read is kept";
       EXPECT_LT(cut.sessions, whole.sessions) << "never shown as the whole datalog";
-      EXPECT_EQ(cut.requestsAfterFault, 0u) << "nothing more is asked of a lost instrument";
+      EXPECT_TRUE(cut.requestsAfterFault.empty()) << "nothing more is asked of a lost instrument: "
+                                                   << Joined(cut.requestsAfterFault);
       // A guard only: before, such a download went on for minutes.
       EXPECT_GE(cut.faultToEndMs, 0);
       EXPECT_LT(cut.faultToEndMs, 60000);
@@ -206,10 +207,102 @@ TEST(LostInstrumentWindowSim, ASilentInstrumentEndsTheReadAtOnce) {
     const Outcome cut = Operate(family, {"--fault", "mute@" + std::to_string(whole.repliesBefore + replies / 2)},
                             VorneCtrl::kRead, false);
     EXPECT_EQ(cut.status, readLost);
-    EXPECT_EQ(cut.requestsAfterFault, 0u) << "nothing more is asked of a silent instrument";
+    EXPECT_TRUE(cut.requestsAfterFault.empty()) << "nothing more is asked of a silent instrument: "
+                                                 << Joined(cut.requestsAfterFault);
     EXPECT_GE(cut.faultToEndMs, 0);
     EXPECT_LT(cut.faultToEndMs, 60000);  // a guard only: before, such a Read went on for minutes
     std::cout << "[ silent read ] " << family.name << ": " << cut.faultToEndMs << " ms from the fault to the end\n";
+  }
+}
+
+// Clear Log cut by the instrument lost in its middle, its link dropped or the instrument silent
+// from there on: the clear ends as failed (never as cleared) within seconds of the last reply,
+// and nothing more is asked of a silent instrument than the unanswered request's own tries.
+TEST(LostInstrumentWindowSim, ALostInstrumentEndsClearLogSoon) {
+  App();
+  const std::string cleared = UiText(kTextCleared).toStdString();
+  const Family families[] = {
+      {"multi-gas", {"--family", "11", "--sn", "MGSIM0000011", "--access-code", kAccessCode}},
+      {"photo-ionisation", {"--family", "10", "--sn", "PID000000001", "--access-code", kAccessCode}},
+      {"formaldehyde", {"--family", "9", "--sn", "HCSIM0000009", "--access-code", kAccessCode}},
+      {"diffusion", {"--family", "22", "--sn", "DIF000000022", "--access-code", kAccessCode}},
+      {"station", {"--family", "5", "--sn", "STN000000005"}},
+  };
+  for (const Family& family : families) {
+    SCOPED_TRACE(family.name);
+    const Outcome whole = Operate(family, {}, VorneCtrl::kClear, true);
+    ASSERT_EQ(whole.status, cleared);
+    const std::uint32_t replies = whole.repliesAfter - whole.repliesBefore;
+    ASSERT_GE(replies, 2u);
+    const std::uint32_t half = whole.repliesBefore + (replies + 1) / 2;
+    for (const std::string& fault : {"drop@" + std::to_string(half), "mute@" + std::to_string(half)}) {
+      SCOPED_TRACE(fault);
+      const Outcome cut = Operate(family, {"--fault", fault}, VorneCtrl::kClear, true);
+      EXPECT_NE(cut.status, cleared);
+      EXPECT_FALSE(cut.status.empty());
+      EXPECT_TRUE(cut.otherRequestsAfterFault.empty()) << "nothing more is asked of a lost instrument: "
+                                                        << Joined(cut.otherRequestsAfterFault);
+      EXPECT_GE(cut.faultToEndMs, 0);
+      EXPECT_LT(cut.faultToEndMs, 60000);  // a guard only; the figures are printed
+      std::cout << "[ lost clear ] " << family.name << ", " << fault << " of " << replies << " replies: "
+                << cut.faultToEndMs << " ms from the fault to the end\n";
+    }
+  }
+}
+
+// Stop during a Read: while it runs the tree, Search, Read and Write are disabled and the Clear
+// Log button is its Stop; Stop ends the read at once as stopped, never as read, and the link
+// serves the next Read. The instrument is slowed, so that every reply comes well inside its
+// wait and only Stop can end the read early.
+TEST(LostInstrumentWindowSim, StopEndsARunningRead) {
+  App();
+  const QString stopCaption = UiText(kTextStopRead);
+  const Family families[] = {
+      {"multi-gas", {"--family", "11", "--sn", "MGSIM0000011", "--access-code", kAccessCode, "--pace", "9600"}},
+      {"photo-ionisation", {"--family", "10", "--sn", "PID000000001", "--access-code", kAccessCode, "--pace", "9600"}},
+      {"station", {"--family", "5", "--sn", "STN000000005", "--pace", "9600"}},
+  };
+  for (const Family& family : families) {
+    SCOPED_TRACE(family.name);
+    WindowSimRig rig(family.simArgs, kAccessCode);
+    ASSERT_TRUE(rig.Open([](ViewSlot, QWidget* parent) -> DeviceView* { return new PlainView(parent); }));
+    rig.Prompt().AllowMessages();
+    ASSERT_TRUE(rig.Search());
+    ASSERT_EQ(rig.Window().RootItem()->childCount(), 1);
+    rig.Select(rig.Window().RootItem()->child(0));
+    CVorneDlg& window = rig.Window();
+    QPushButton* stop = rig.Button(VorneCtrl::kClear);
+    const QString clearCaption = stop->text();
+
+    const std::size_t before = rig.Sim().JournalLines("reply").size();
+    rig.Button(VorneCtrl::kRead)->click();
+    ASSERT_TRUE(WaitFor([&] { return rig.Sim().JournalLines("reply").size() >= before + 3; }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.Workers().Running(), 1u) << "the read ended before Stop";
+    EXPECT_FALSE(stop->isHidden());
+    EXPECT_TRUE(stop->isEnabled());
+    EXPECT_EQ(stop->text(), stopCaption);
+    EXPECT_FALSE(window.findChild<QWidget*>(QString::number(VorneCtrl::kTree))->isEnabled());
+    for (const int id : {VorneCtrl::kSearch, VorneCtrl::kRead, VorneCtrl::kWrite}) {
+      EXPECT_FALSE(rig.Button(id)->isEnabled()) << id;
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    stop->click();
+    const std::size_t requestsAtStop = rig.Sim().JournalLines("request").size();
+    ASSERT_TRUE(WaitFor([&] { return window.Workers().Running() == 0 && BusyCounter().load() == 0; }));
+    const qint64 stopToEndMs = clock.elapsed();
+    EXPECT_EQ(rig.StatusText(), UiText(kTextReadStopped).toStdString());
+    // The one request on the wire when Stop came may still be answered; no other follows.
+    EXPECT_LE(rig.Sim().JournalLines("request").size(), requestsAtStop + 1) << "nothing more is asked";
+    EXPECT_EQ(stop->text(), clearCaption) << "the button is Clear Log again";
+    EXPECT_TRUE(rig.Button(VorneCtrl::kRead)->isEnabled());
+    std::cout << "[ stopped read ] " << family.name << ": " << stopToEndMs << " ms from Stop to the end\n";
+
+    EXPECT_EQ(rig.Press(VorneCtrl::kRead), "Get configurations completed.") << "the link serves the next Read";
+    rig.CloseWindow();
+    EXPECT_EQ(BusyCounter().load(), 0);
   }
 }
 
@@ -243,6 +336,14 @@ TEST(LostInstrumentWindowSim, ClosingDuringADownloadAsksAndStopsCleanly) {
   const std::size_t kept = SessionCount(*gas);
   EXPECT_GT(kept, 0u) << "what was read stays";
   EXPECT_LT(kept, 40u);
+  // The detector was put back over the link before it closed: encrypted transfer turned off is
+  // the last thing asked of it, after the download mode was left.
+  // The transfer is compressed: the journal names each command it carried.
+  std::string last;
+  for (const std::string& line : rig.Sim().Journal()) {
+    if (line.rfind("request ", 0) == 0 || line.rfind("compressed ", 0) == 0) last = line;
+  }
+  EXPECT_EQ(last, "compressed 0014 0002FF");
   rig.CloseWindow();
   EXPECT_EQ(BusyCounter().load(), 0);
 }

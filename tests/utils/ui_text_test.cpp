@@ -64,9 +64,10 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // certificate's printer that fails; 6300 and 6301, the summary's export message and log file
   // reads; 6700 to 6709, the docking-disk file messages; 6733 to 6738, the captions of the
   // docking-box disk pages; 7801 to 7803, an incomplete datalog download and the question when
-  // the window is closed during one; 8101, the count of files a list or summary could not read;
-  // 8102 to 8105, the start-up question of a lost file password; 8106, a damaged user database.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 665u);
+  // the window is closed during one; 7804 to 7806, the Stop of a Read; 8101, the count of files
+  // a list or summary could not read; 8102 to 8105, the start-up question of a lost file password;
+  // 8106, a damaged user database.
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 668u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {

@@ -329,8 +329,14 @@ bool FamilyUpgrade::UpgradeInstrument(Run& run) {
 }
 
 // The controller's settings and the sensor unit's identity go back to their factory values
-// when its flash is rewritten; they are written back whether the upgrade succeeded or not.
+// when its flash is rewritten; they are written back whether the upgrade succeeded or not, unless
+// the detector was lost on the way (the user is told that they were not).
 void FamilyUpgrade::RestoreFixedSettings(Run& run) {
+  if (attached_.Target().LastOperationUnanswered()) {
+    LOG(WARNING) << "the detector does not answer; its settings are not written back";
+    run.text += Line(kTextSettingsNotRestored);
+    return;
+  }
   if (run.upgraded) Sleep(kRestartWaitMs);
   attached_.ResetInstrumentBaudRate();
   if (!attached_.RestoreSettings()) {

@@ -90,6 +90,8 @@ bool FirmwareImageWriter::CompareVersions() const {
   return compareVersions_ ? *compareVersions_ : GetSettingsStore().GetUpgradeCmpVerFlag();
 }
 
+bool FirmwareImageWriter::Unanswered() const { return target_.LastOperationUnanswered(); }
+
 bool FirmwareImageWriter::Sleep(std::uint32_t ms) {
   return sleeper_.SleepFor(std::chrono::milliseconds(ms), nullptr);
 }
@@ -252,6 +254,8 @@ std::uint16_t FirmwareImageWriter::WriteImage(const FirmwarePackageRecord& entry
 std::uint16_t FirmwareImageWriter::EnterBootloader(bool special) {
   for (int attempt = 1; attempt <= kBootloaderEntryTries; ++attempt) {
     if (target_.ReadBootloaderInfo()) return ur::kSuccess;
+    // The entry starts with the application answering; silence there is a lost instrument.
+    if (Unanswered()) break;
     if (attempt < kBootloaderEntryTries && !special) target_.RunApp();
   }
   LOG(ERROR) << "failed to read information of " << Hex32(target_.GetAttachedProductId());
@@ -404,6 +408,8 @@ std::uint16_t FirmwareImageWriter::WriteSectors(const HexImage& image, std::uint
           lastErased = sector.start;
           ready = true;
           extraErase = 0;
+        } else if (Unanswered()) {
+          return ur::kFailed;
         } else if (eraseFailures < kEraseFailuresAllowed) {
           ++eraseFailures;
           lastErased = sector.start;
@@ -461,6 +467,10 @@ std::uint16_t FirmwareImageWriter::WriteSectorData(const HexImage& image, const 
                                            static_cast<std::uint16_t>(send), buffer.data());
         Sleep(2 * target_.GetWriteDelay());
         if (!ok) {
+          if (Unanswered()) {
+            LOG(ERROR) << "no answer to the write at " << Hex32(static_cast<std::uint32_t>(w));
+            return ur::kFailed;
+          }
           if (retries >= kSectorRetries) return ur::kFailed;
           ++retries;
           return 1;
@@ -476,12 +486,17 @@ std::uint16_t FirmwareImageWriter::WriteSectorData(const HexImage& image, const 
 std::uint16_t FirmwareImageWriter::EraseSector(std::uint32_t address, std::uint16_t length) {
   for (int attempt = 0; attempt < kEraseTries; ++attempt) {
     Sleep(kEraseWaitMs);
-    if (!target_.ProductIsReady()) continue;
+    if (!target_.ProductIsReady()) {
+      if (Unanswered()) break;
+      continue;
+    }
     const bool erased = target_.ProductEraseData(address, length);
+    if (!erased && Unanswered()) break;
     Sleep(2 * target_.GetWriteDelay());
     if (erased) return ur::kSuccess;
   }
-  LOG(ERROR) << "failed to erase sector address " << Hex32(address);
+  LOG(ERROR) << "failed to erase sector address " << Hex32(address)
+             << (Unanswered() ? ": the instrument does not answer" : "");
   return ur::kFailed;
 }
 

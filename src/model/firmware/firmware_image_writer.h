@@ -114,6 +114,9 @@ class FirmwareImageWriter {
   std::uint16_t StartNewBootloader(std::uint32_t family, const std::string& oldVersion);
   void SetProgress(std::uint32_t address);
   bool Sleep(std::uint32_t ms);
+  // The instrument's link is gone or the instrument fell silent: the steps' tries stop, as
+  // another try would only wait out its limit. A damaged or refused reply is still tried again.
+  bool Unanswered() const;
 
   UpgradeTarget& target_;
   Sleeper& sleeper_;

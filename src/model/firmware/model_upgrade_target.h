@@ -2,6 +2,7 @@
 
 #include "model/firmware/upgrade_target.h"
 #include "model/product/boot_loader.h"
+#include "model/product/link_operation.h"
 
 // The operations every model class offers under the same names: its boot loader
 // commands, the Product run and identity operations and the layout its
@@ -60,6 +61,9 @@ public:
   }
   std::uint32_t GetFlashEndAddress() const override {
     return Loader().GetFlashEndAddress();
+  }
+  bool LastOperationUnanswered() const override {
+    return LinkOperation::LastCommandUnanswered(model_);
   }
 
 protected:

@@ -43,6 +43,10 @@ class UpgradeTarget {
   virtual std::uint32_t GetFlashStartAddress() const = 0;
   virtual std::uint32_t GetFlashEndAddress() const = 0;
 
+  // The last operation failed because the link is gone or the instrument fell silent: asking
+  // again would only wait out each try's limit. A damaged or refused reply is no such failure.
+  virtual bool LastOperationUnanswered() const { return false; }
+
   // Only the diffusion multi-gas on a serial port changes its speed.
   virtual void SwitchBaudRate(std::uint32_t baudRate) { (void)baudRate; }
 };

@@ -1,6 +1,7 @@
 #include "model/product/link_operation.h"
 
 #include "model/product/product.h"
+#include "model/product/product_result.h"
 
 LinkOperation::LinkOperation(Product& product) : product_(product) {
   if (product_.operationDepth_++ == 0) product_.linkFault_ = 0;
@@ -13,3 +14,8 @@ bool LinkOperation::Result(bool stepsSucceeded) const {
 }
 
 std::uint8_t LinkOperation::Fault() const { return product_.linkFault_; }
+
+bool LinkOperation::LastCommandUnanswered(const Product& product) {
+  const std::uint8_t fault = product.commandLinkFault_;
+  return fault == kProductSendFailed || fault == kProductRespTimeout || fault == kProductNoAccess;
+}

@@ -22,6 +22,10 @@ class LinkOperation {
   // The first failure of the link (9, 10, 11 or 15), 0 while the link holds.
   std::uint8_t Fault() const;
 
+  // Whether the product's last command, in an operation or not, failed because the link is
+  // gone or the instrument did not answer (not for a damaged or refused reply).
+  static bool LastCommandUnanswered(const Product& product);
+
  private:
   Product& product_;
 };
