@@ -92,12 +92,22 @@ struct Instrument {
 
 class BumpCalWindowSim : public testing::TestWithParam<Instrument> {};
 
+// The pages open on the tab the user chose last, which the settings keep; a test earlier in this
+// program (this one rendering each tab, say) may have chosen one.
+void ForgetChosenTabs() {
+  SettingsStore& settings = GetSettingsStore();
+  ASSERT_TRUE(settings.SetGx900EventTabId(0));
+  ASSERT_TRUE(settings.SetGx920EventTabId(0));
+  ASSERT_TRUE(settings.SetGx620EventTabId(0));
+}
+
 TEST_P(BumpCalWindowSim, DownloadLogFillsThePagesWithTheKindsTheyTake) {
   const Instrument& c = GetParam();
   if (c.args[1] == "11" && !MultiGas().GetHandlerMap().contains(kInstrumentUserName)) {
     GTEST_SKIP() << "the multi-gas search needs the instrument user name command";
   }
   App();
+  ASSERT_NO_FATAL_FAILURE(ForgetChosenTabs());
   TempDir files;
   const auto log = files.path() / "events.bin";
   int exitCode = -1;
