@@ -143,7 +143,7 @@ class FirmwareUpgradeWindowSim : public ::testing::Test {
 };
 
 TEST_F(FirmwareUpgradeWindowSim, ADamagedPackageSendsNothingAndAGoodOneIsWritten) {
-  Open();
+  ASSERT_NO_FATAL_FAILURE(Open());
   const QString good = Package("good.kfw");
   const QString damaged = Package("damaged.kfw", true);
 
@@ -180,7 +180,7 @@ TEST_F(FirmwareUpgradeWindowSim, ADamagedPackageSendsNothingAndAGoodOneIsWritten
 }
 
 TEST_F(FirmwareUpgradeWindowSim, QuittingWaitsForTheRunningUpgrade) {
-  Open();
+  ASSERT_NO_FATAL_FAILURE(Open());
   const QString good = Package("good.kfw");
   DialogFirmwareUpgradeLauncher& launcher = *launcher_;
   QuitSignals quit([&launcher] { launcher.RequestQuit(); });
@@ -237,10 +237,10 @@ TEST_P(FirmwareUpgradeTargetsWindowSim, EveryFlashEqualsTheImage) {
     EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }));
     EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kInformation);
   };
-  Open(c.options, c.item, [&] {
+  ASSERT_NO_FATAL_FAILURE(Open(c.options, c.item, [&] {
     package = Package("good.kfw", false, c.moreIds, c.moduleMcu, c.special);
     if (c.opensOnSelect) ExpectDialog(act);
-  });
+  }));
   if (c.opensOnSelect) {
     ASSERT_TRUE(WaitFor([&] { return rig_->Prompt().modalRuns == 1 && rig_->Window().Workers().Running() == 0; }));
   } else {

@@ -5,17 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "communication/serialex.h"
 #include "e2e/sim_process.h"
+#include "e2e/forwarding_serial.h"
 #include "e2e_ui/window_sim_rig.h"
+#include "platform/exit_event.h"
 #include "support/datalog_journal.h"
 #include "model/multi_gas/multi_gas.h"
 #include "utils/kivrel/instrument_codes.h"
@@ -70,6 +73,34 @@ MultiGas* OpenAndSelect(WindowSimRig& rig) {
   return rig.FirstModel<MultiGas>();
 }
 
+// A link on which a silent instrument is waited for without end once `endless` is set: a read
+// that finds nothing reads again until the link's exit event is set. Only Stop can then end the
+// wait, whatever the machine's speed. The flag goes with that one wait: what follows Stop (the
+// clean-up on the rearmed link) meets the link's own time-outs.
+class EndlessWaitSerial final : public ForwardingSerial {
+ public:
+  EndlessWaitSerial(std::unique_ptr<SerialTransport> inner, std::shared_ptr<std::atomic<bool>> endless)
+      : ForwardingSerial(std::move(inner)), endless_(std::move(endless)) {}
+  std::uint32_t Read(std::uint8_t* buffer, std::uint32_t length, bool direct, bool frameStop) override {
+    for (;;) {
+      const std::uint32_t n = ForwardingSerial::Read(buffer, length, direct, frameStop);
+      if (n != 0 || !*endless_ || exit_ == nullptr || HungUp()) return n;
+      if (exit_->IsSet()) {
+        *endless_ = false;
+        return n;
+      }
+    }
+  }
+  void SetExitEvent(ExitEvent* e) override {
+    exit_ = e;
+    ForwardingSerial::SetExitEvent(e);
+  }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> endless_;
+  ExitEvent* exit_ = nullptr;
+};
+
 bool HasInstrumentUserName() { return MultiGas().GetHandlerMap().contains(kInstrumentUserName); }
 
 TEST(MultiGasWindowSim, DownloadLogWholeAndInOrderThenClearLog) {
@@ -113,15 +144,20 @@ TEST(MultiGasWindowSim, DownloadLogWholeAndInOrderThenClearLog) {
   EXPECT_EQ(BusyCounter().load(), 0);
 }
 
-// The detector stops answering in the middle of its datalog: Stop ends the worker's wait at
-// once through the link's exit event, and the link still serves the clean-up afterwards.
-TEST(MultiGasWindowSim, StopEndsADownloadWaitingOnASilentInstrumentWithinASecond) {
+// The detector stops answering in the middle of its datalog: Stop ends the worker's wait
+// through the link's exit event (the link here waits for the silent detector without end), and
+// the link still serves the clean-up afterwards.
+TEST(MultiGasWindowSim, StopEndsADownloadWaitingOnASilentInstrument) {
   if (!HasInstrumentUserName()) GTEST_SKIP() << "the multi-gas search needs the instrument user name command";
   App();
   WindowSimRig rig(WithIdentity({"--datalog-records", "6000", "--datalog-sessions", "40", "--log-packet", "256",
                                  "--pace", "38400"}),
                    kAccessCode);
   ASSERT_TRUE(rig.Sim().Running());
+  auto endless = std::make_shared<std::atomic<bool>>(false);
+  rig.SerialLinks().wrapSerial = [endless](std::unique_ptr<SerialTransport> serial) {
+    return std::make_unique<EndlessWaitSerial>(std::move(serial), endless);
+  };
   MultiGas* gas = OpenAndSelect(rig);
   ASSERT_NE(gas, nullptr);
   CVorneDlg& window = rig.Window();
@@ -130,21 +166,20 @@ TEST(MultiGasWindowSim, StopEndsADownloadWaitingOnASilentInstrumentWithinASecond
   rig.Button(VorneCtrl::kDownload)->click();
   // Well into the datalog blocks.
   ASSERT_TRUE(WaitFor([&] { return rig.Sim().JournalLines("request").size() >= before + 20; }));
+  *endless = true;
   rig.Sim().ToggleWithhold();
   ASSERT_TRUE(WaitFor([&] { return !rig.Sim().JournalLines("withheld").empty(); }));
   QCoreApplication::processEvents();
   ASSERT_EQ(window.Workers().Running(), 1u) << "the download ended before Stop";
 
   // Pause, then Stop: the two buttons a download shows.
-  QElapsedTimer clock;
-  clock.start();
   for (const int id : {VorneCtrl::kDownload, VorneCtrl::kClear}) {
     rig.Button(id)->setEnabled(true);
     rig.Button(id)->click();
   }
-  ASSERT_TRUE(WaitFor([&] { return window.Workers().Running() == 0; }));
-  EXPECT_LT(clock.elapsed(), 1000);
+  ASSERT_TRUE(WaitFor([&] { return window.Workers().Running() == 0; })) << "only the exit event ends the wait";
   EXPECT_EQ(BusyCounter().load(), 0);
+  EXPECT_FALSE(*endless) << "the endless wait was ended by the exit event";
   rig.Sim().ToggleWithhold();  // answers again
   // The link serves the next operation: the exit event that ended the wait was reset.
   EXPECT_EQ(rig.Press(VorneCtrl::kRead), "Get configurations completed.");

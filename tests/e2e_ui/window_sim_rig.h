@@ -48,6 +48,7 @@ class WindowSimRig {
     return *moreSims_.emplace_back(std::make_unique<SimProcess>(std::move(simArgs)));
   }
   FakePrompt& Prompt() { return prompt_; }
+  Links& SerialLinks() { return *links_; }
   CVorneDlg& Window() { return *window_; }
   // The download and clear devices, for their settings flags.
   ProductLogDevices& LogDevices() { return logDevices_; }

@@ -4,6 +4,7 @@
 // program, and links that list the simulators' ports and open them through the real serial code.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <cstdlib>
 #include <ctime>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "communication/serialex.h"
+#include "e2e/forwarding_serial.h"
 #include "support/widget_test_app.h"
 #include "utils/tool/device_link_factory.h"
 
@@ -23,7 +25,9 @@ inline QApplication& App() { return TestApp(); }
 inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = kHangGuardMs) {
   QElapsedTimer clock;
   clock.start();
-  while (!done() && clock.elapsed() < timeoutMs) QCoreApplication::processEvents();
+  QTimer lookAgain;
+  lookAgain.start(kLookAgainMs);
+  while (!done() && clock.elapsed() < timeoutMs) ServeOrSleep();
   QCoreApplication::processEvents();
   return done();
 }
@@ -55,6 +59,11 @@ class Links final : public DeviceLinkFactory {
   std::vector<std::string> EnumSerialPorts() override { return ports; }
   bool EnumHid(std::vector<HidDeviceInfo>&) override { return true; }
   int EnumRemovableDisks(std::vector<UDiskInfo>&) override { return 0; }
-  std::unique_ptr<SerialTransport> CreateSerial() override { return std::make_unique<CSerialEx>(false); }
+  std::unique_ptr<SerialTransport> CreateSerial() override {
+    auto serial = std::make_unique<CSerialEx>(false);
+    if (wrapSerial) return wrapSerial(std::move(serial));
+    return serial;
+  }
+  SerialWrap wrapSerial;  // a test's own transport around each serial link
   std::unique_ptr<UsbTransport> CreateUsb(const std::string&) override { return nullptr; }
 };

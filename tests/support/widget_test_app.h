@@ -15,6 +15,7 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -103,15 +104,26 @@ inline constexpr int kSlowdownFactor = __has_feature(thread_sanitizer) ? 8 : 1;
 inline constexpr int kSlowdownFactor = 1;
 #endif
 
+// Serves what has come, or sleeps in the event loop's wait until something comes. The caller
+// keeps a QTimer running that wakes the wait every few milliseconds to look at its condition
+// again (a worker may change it without posting anything). A wait that spun instead would take a
+// processor from the very workers and simulators it waits for.
+inline void ServeOrSleep() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+inline constexpr int kLookAgainMs = 5;
+
 // Runs the event loop until done() or the guard; true when done() came true. The guard is
 // against a hang only: pass a shorter one only where the time itself is what is being tested.
 template <class Done>
 bool ProcessEventsUntil(Done done, int timeoutMs = kHangGuardMs) {
   QElapsedTimer clock;
   clock.start();
+  QTimer lookAgain;
+  lookAgain.start(kLookAgainMs);
   while (!done()) {
     if (clock.elapsed() > qint64{timeoutMs} * kSlowdownFactor) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ServeOrSleep();
   }
   return true;
 }
@@ -122,7 +134,9 @@ bool ProcessEventsUntil(Done done, int timeoutMs = kHangGuardMs) {
 inline void ServeEventsFor(int milliseconds) {
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QTimer lookAgain;
+  lookAgain.start(kLookAgainMs);
+  while (clock.elapsed() < milliseconds) ServeOrSleep();
 }
 
 // Serves every call and event queued so far (QMetaObject::invokeMethod with a queued

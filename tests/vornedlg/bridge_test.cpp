@@ -83,7 +83,7 @@ TEST(WorkerPool, StopsAndJoinsWithinTheWait) {
       ++ended;
     }));
   }
-  EXPECT_TRUE(pool.StopAndJoin(2000ms));
+  EXPECT_TRUE(pool.StopAndJoin(kHangGuard));
   EXPECT_EQ(ended, 3);
   EXPECT_EQ(pool.Running(), 0);
   EXPECT_FALSE(pool.Start([](std::stop_token) {}));  // no new worker once stopping
@@ -93,14 +93,22 @@ TEST(WorkerPool, AWorkerThatIgnoresStopIsLeftAfterTheBoundedWait) {
   auto release = std::make_shared<std::atomic<bool>>(false);
   auto finished = std::make_shared<std::atomic<bool>>(false);
   {
+    // Lets the worker go after the guard, so that a wait that is not bounded fails here
+    // instead of hanging.
+    std::jthread guard([release](std::stop_token stop) {
+      const auto end = std::chrono::steady_clock::now() + kHangGuard;
+      while (!stop.stop_requested() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+      *release = true;
+    });
     WorkerPool pool;
     ASSERT_TRUE(pool.Start([release, finished](std::stop_token) {
       while (!*release) std::this_thread::sleep_for(1ms);
       *finished = true;
     }));
     const auto begin = std::chrono::steady_clock::now();
-    EXPECT_FALSE(pool.StopAndJoin(50ms));
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+    EXPECT_FALSE(pool.StopAndJoin(50ms)) << "the worker was let go by the guard: the wait was not bounded";
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, 50ms) << "the pool waited its wait";
+    EXPECT_FALSE(*finished);
   }  // the pool goes while its detached worker still runs
   *release = true;
   while (!*finished) std::this_thread::sleep_for(1ms);
@@ -127,9 +135,7 @@ TEST(MainWindowBridge, CloseWhileWorkersSendDoesNotDeadlock) {
     }));
   }
   ASSERT_TRUE(ProcessEventsUntil([&] { return sent.load() > 20; }));
-  const auto begin = std::chrono::steady_clock::now();
-  window->close();  // no event processing from here on
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
+  window->close();  // no event processing from here on; a deadlock hangs here
   EXPECT_TRUE(window->WorkersJoined());
   EXPECT_EQ(refused, 4);
   const int sentAtClose = sent;

@@ -159,6 +159,10 @@ class OperationsWindowTest : public testing::Test {
                               std::optional<std::uint32_t> link = std::nullopt) {
     QTreeWidgetItem* item = window->InsertDeviceItem(parent != nullptr ? parent : window->RootItem(), "item", data, link);
     Tree()->setCurrentItem(item);
+    // What the selection starts (a gateway's link check and upgrade) ends before the test
+    // presses a button, so that the two never race.
+    EXPECT_TRUE(ProcessEventsUntil([&] { return window->Workers().Running() == 0; }));
+    WaitForQueuedCalls();
     for (auto& [slot, view] : views) {
       std::lock_guard lock(view->mutex);
       view->calls.clear();

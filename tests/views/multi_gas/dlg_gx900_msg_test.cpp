@@ -63,14 +63,15 @@ TEST(Gx900Message, ClosesItselfAcceptedOrByHandRejected) {
     EXPECT_EQ(message.Timeout(), 5000);
     message.SetTitleText(UiText(147));
     message.SetMessageText(UiText(148));
-    message.SetTimeout(80);
+    // A timeout taken as seconds instead of milliseconds would outlast the guard.
+    message.SetTimeout(200);
     RenderPage(&message, "gx900_message");
     message.hide();  // the timeout counts from the modal showing
+    QTimer::singleShot(kHangGuardMs, &message, [&] { message.reject(); });
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(message.exec(), QDialog::Accepted);
-    EXPECT_GE(clock.elapsed(), 70);
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(message.exec(), QDialog::Accepted) << "closed by its own timer, not by the guard";
+    EXPECT_GE(clock.elapsed(), 190);
   }
   {
     CDlgGX900Msg message("Title", "Text");
