@@ -8,6 +8,7 @@
 #include <string>
 
 #include "communication/serial_transport.h"
+#include "platform/exit_event.h"
 
 // What a link factory puts around each serial link it makes.
 using SerialWrap = std::function<std::unique_ptr<SerialTransport>(std::unique_ptr<SerialTransport>)>;
@@ -81,4 +82,32 @@ class HangUpCountingSerial final : public ForwardingSerial {
   }
 
   std::shared_ptr<HangUpCount> count_;
+};
+
+// A link on which a silent instrument is waited for without end once `endless` is set: a read
+// that finds nothing reads again until the link's exit event is set. Only that event (Stop, the
+// window closing) can then end the wait, whatever the machine's speed. The flag goes with that
+// one wait: what follows (the clean-up on the rearmed link) meets the link's own time-outs.
+class EndlessWaitSerial final : public ForwardingSerial {
+ public:
+  EndlessWaitSerial(std::unique_ptr<SerialTransport> inner, std::shared_ptr<std::atomic<bool>> endless)
+      : ForwardingSerial(std::move(inner)), endless_(std::move(endless)) {}
+  std::uint32_t Read(std::uint8_t* buffer, std::uint32_t length, bool direct, bool frameStop) override {
+    for (;;) {
+      const std::uint32_t n = ForwardingSerial::Read(buffer, length, direct, frameStop);
+      if (n != 0 || !*endless_ || exit_ == nullptr || HungUp()) return n;
+      if (exit_->IsSet()) {
+        *endless_ = false;
+        return n;
+      }
+    }
+  }
+  void SetExitEvent(ExitEvent* e) override {
+    exit_ = e;
+    ForwardingSerial::SetExitEvent(e);
+  }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> endless_;
+  ExitEvent* exit_ = nullptr;
 };

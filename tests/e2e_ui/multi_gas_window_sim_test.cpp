@@ -18,7 +18,6 @@
 #include "e2e/sim_process.h"
 #include "e2e/forwarding_serial.h"
 #include "e2e_ui/window_sim_rig.h"
-#include "platform/exit_event.h"
 #include "support/datalog_journal.h"
 #include "model/multi_gas/multi_gas.h"
 #include "utils/kivrel/instrument_codes.h"
@@ -72,34 +71,6 @@ MultiGas* OpenAndSelect(WindowSimRig& rig) {
   rig.Select(rig.Window().RootItem()->child(0));
   return rig.FirstModel<MultiGas>();
 }
-
-// A link on which a silent instrument is waited for without end once `endless` is set: a read
-// that finds nothing reads again until the link's exit event is set. Only Stop can then end the
-// wait, whatever the machine's speed. The flag goes with that one wait: what follows Stop (the
-// clean-up on the rearmed link) meets the link's own time-outs.
-class EndlessWaitSerial final : public ForwardingSerial {
- public:
-  EndlessWaitSerial(std::unique_ptr<SerialTransport> inner, std::shared_ptr<std::atomic<bool>> endless)
-      : ForwardingSerial(std::move(inner)), endless_(std::move(endless)) {}
-  std::uint32_t Read(std::uint8_t* buffer, std::uint32_t length, bool direct, bool frameStop) override {
-    for (;;) {
-      const std::uint32_t n = ForwardingSerial::Read(buffer, length, direct, frameStop);
-      if (n != 0 || !*endless_ || exit_ == nullptr || HungUp()) return n;
-      if (exit_->IsSet()) {
-        *endless_ = false;
-        return n;
-      }
-    }
-  }
-  void SetExitEvent(ExitEvent* e) override {
-    exit_ = e;
-    ForwardingSerial::SetExitEvent(e);
-  }
-
- private:
-  std::shared_ptr<std::atomic<bool>> endless_;
-  ExitEvent* exit_ = nullptr;
-};
 
 bool HasInstrumentUserName() { return MultiGas().GetHandlerMap().contains(kInstrumentUserName); }
 
