@@ -432,7 +432,9 @@ TEST(LegacyCodePage, AsciiBytesThatAreNotAscii) {
     SCOPED_TRACE(c.page);
     const LegacyCodePage page(c.page);
     for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(page.ToUtf8(c.legacy), c.utf8);
-    if (c.roundTrip) EXPECT_EQ(page.FromUtf8(c.utf8), c.legacy);
+    if (c.roundTrip) {
+      EXPECT_EQ(page.FromUtf8(c.utf8), c.legacy);
+    }
   }
 }
 
