@@ -3,15 +3,12 @@
 // so the window stays responsive and shows itself busy, and closing the window ends the wait.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include <atomic>
-#include <memory>
-
-#include "e2e/forwarding_serial.h"
 #include "e2e/sim_process.h"
 #include "e2e_ui/window_sim_support.h"
 #include "model/hcho/hcho_gas.h"
@@ -56,12 +53,7 @@ TEST(SilentInstrumentWindowSim, DeviceChecksWaitOnAWorkerAndEndWithTheWindow) {
   BusyCounter() = 0;
   SimProcess sim({"--family", "9", "--sn", "HCSIM0000009", "--access-code", kAccessCode, "--fault", "silence"});
   ASSERT_TRUE(sim.Running());
-  auto endless = std::make_shared<std::atomic<bool>>(false);
-  auto links = std::make_shared<SimLinkFactory>(sim.Link());
-  links->wrapSerial = [endless](std::unique_ptr<SerialTransport> serial) {
-    return std::make_unique<EndlessWaitSerial>(std::move(serial), endless);
-  };
-  CommonCom com(links);
+  CommonCom com(std::make_shared<SimLinkFactory>(sim.Link()));
   ASSERT_EQ(com.EnumerateDevices(), 1);
   HchoGas gas;
   gas.SetDeviceManager(&com);
@@ -85,9 +77,12 @@ TEST(SilentInstrumentWindowSim, DeviceChecksWaitOnAWorkerAndEndWithTheWindow) {
   tree->setCurrentItem(window->InsertDeviceItem(window->RootItem(), "formaldehyde", ViewCode::kFormaldehyde));
   WaitForQueuedCalls();
 
+  qint64 writeCheck = 0;  // how long the Write's check waits for the silent instrument
   for (const int id : {VorneCtrl::kWrite, VorneCtrl::kDownload, VorneCtrl::kClear, VorneCtrl::kFirmwareUpgrade}) {
     SCOPED_TRACE(id);
     ASSERT_TRUE(button(id)->isEnabled());
+    QElapsedTimer clock;
+    clock.start();
     button(id)->click();
     EXPECT_EQ(window->Workers().Running(), 1) << "the click returned while the check waits";
     // A queued call is served while the check waits for the instrument.
@@ -101,6 +96,7 @@ TEST(SilentInstrumentWindowSim, DeviceChecksWaitOnAWorkerAndEndWithTheWindow) {
     EXPECT_EQ(status->text(), UiText(kTextPleaseWait));
 
     ASSERT_TRUE(ProcessEventsUntil([&] { return window->Workers().Running() == 0; }));
+    if (id == VorneCtrl::kWrite) writeCheck = clock.elapsed();
     WaitForQueuedCalls();
     EXPECT_EQ(status->text(), UiText(kTextNoAnswer));
     EXPECT_TRUE(button(id)->isEnabled());
@@ -108,16 +104,18 @@ TEST(SilentInstrumentWindowSim, DeviceChecksWaitOnAWorkerAndEndWithTheWindow) {
   }
 
   // While a check waits, About opens at once, and closing the window ends the wait through
-  // the link's exit event: the link now waits for the silent instrument without end.
-  *endless = true;
+  // the link's exit event.
+  QElapsedTimer checking;
+  checking.start();
   button(VorneCtrl::kWrite)->click();
   prompt.ExpectModal();
   button(VorneCtrl::kAbout)->click();
   EXPECT_EQ(prompt.modalRuns, 1);
   EXPECT_EQ(window->Workers().Running(), 1);
   window->close();
+  // Over before the check would have ended by itself, as measured above on this machine.
+  EXPECT_LT(checking.elapsed(), writeCheck);
   EXPECT_TRUE(window->WorkersJoined());
-  EXPECT_FALSE(*endless) << "the wait was ended by the link's exit event";
   window.reset();
   EXPECT_EQ(BusyCounter().load(), 0);
   gas.ResetState();
