@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <fstream>
 
 #include "controls/grid_list_ctrl_ex.h"
@@ -20,6 +21,8 @@
 #include "views/pages/page_factory.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr char kAccessCode[] = "QWERTYUI";
 
@@ -107,13 +110,18 @@ TEST(LiveReadingsWindowSim, MultiGasReadsInOrderStopsAtOnceAndRestoresTheMode) {
   ASSERT_TRUE(WaitFor([&] { return page->List()->GetItemCount() >= 3; }));
   EXPECT_GE(clock.elapsed(), 2500) << "readings come at the interval";
 
-  // Stop during a 60-second wait: the mode comes back at once.
+  // Stop during a 60-second wait: the mode comes back at once. Seconds of 5 s make that wait
+  // outlast the hang guard, so that only Stop can end it within the guard.
+  constexpr std::chrono::milliseconds kSecond = 5s;
+  static_assert(60 * kSecond > kHangGuard);
+  page->SetSecondLength(kSecond);
   SetInterval(*page, "60");
   const std::size_t modes = rig.Sim().JournalLines("request 001E").size();
   clock.restart();
   page->ClickStartButton();
   ASSERT_TRUE(WaitFor([&] { return rig.Sim().JournalLines("request 001E").size() > modes; }));
-  EXPECT_LT(clock.elapsed(), 60000) << "before the 60-second wait was over";
+  EXPECT_LT(clock.elapsed(), (60 * kSecond).count()) << "before the 60-second wait was over";
+  page->SetSecondLength(1s);
   EXPECT_EQ(rig.Sim().JournalLines("request 001E").back().rfind("request 001E 08", 0), 0u);
   ServeEventsFor(300);
   const int rows = page->List()->GetItemCount();

@@ -3,12 +3,15 @@
 // so the window stays responsive and shows itself busy, and closing the window ends the wait.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <atomic>
+#include <memory>
+
+#include "e2e/forwarding_serial.h"
 #include "e2e/sim_process.h"
 #include "e2e_ui/window_sim_support.h"
 #include "model/hcho/hcho_gas.h"
@@ -53,20 +56,29 @@ TEST(SilentInstrumentWindowSim, DeviceChecksWaitOnAWorkerAndEndWithTheWindow) {
   BusyCounter() = 0;
   SimProcess sim({"--family", "9", "--sn", "HCSIM0000009", "--access-code", kAccessCode, "--fault", "silence"});
   ASSERT_TRUE(sim.Running());
-  CommonCom com(std::make_shared<SimLinkFactory>(sim.Link()));
-  ASSERT_EQ(com.EnumerateDevices(), 1);
+  // Once set, the link waits for the silent instrument until its exit event, and only that
+  // event ends the check.
+  auto endless = std::make_shared<std::atomic<bool>>(false);
+  auto links = std::make_shared<SimLinkFactory>(sim.Link());
+  links->wrapSerial = [endless](std::unique_ptr<SerialTransport> serial) {
+    return std::make_unique<EndlessWaitSerial>(std::move(serial), endless);
+  };
+  ProductOperations models;
+  ProductLogDevices logDevices(models);
+  TestDeviceViews views;
+  FakePrompt prompt;
   HchoGas gas;
+  OneInstrument directory(gas);
+  auto window = std::make_unique<CVorneDlg>(nullptr, &prompt);
+  // The instrument is on the window's own links, which closing the window stops.
+  window->SetDeviceLinkFactory(links);
+  CommonCom& com = window->GetCommonCom();
+  ASSERT_EQ(com.EnumerateDevices(), 1);
   gas.SetDeviceManager(&com);
   gas.SetDeviceIndex(0);
   gas.BindDeviceEntry();
   gas.SetBaudRate(115200);
   gas.SetInstrumentCodes(InstrumentCodes{kAccessCode, std::nullopt});
-  ProductOperations models;
-  ProductLogDevices logDevices(models);
-  OneInstrument directory(gas);
-  TestDeviceViews views;
-  FakePrompt prompt;
-  auto window = std::make_unique<CVorneDlg>(nullptr, &prompt);
   window->SetDeviceDirectory(&directory);
   window->SetModelOperations(&models);
   window->SetDatalogDeviceProvider(&logDevices);
@@ -77,12 +89,10 @@ TEST(SilentInstrumentWindowSim, DeviceChecksWaitOnAWorkerAndEndWithTheWindow) {
   tree->setCurrentItem(window->InsertDeviceItem(window->RootItem(), "formaldehyde", ViewCode::kFormaldehyde));
   WaitForQueuedCalls();
 
-  qint64 writeCheck = 0;  // how long the Write's check waits for the silent instrument
   for (const int id : {VorneCtrl::kWrite, VorneCtrl::kDownload, VorneCtrl::kClear, VorneCtrl::kFirmwareUpgrade}) {
     SCOPED_TRACE(id);
     ASSERT_TRUE(button(id)->isEnabled());
-    QElapsedTimer clock;
-    clock.start();
+    *endless = true;  // the check cannot end before the window has been looked at
     button(id)->click();
     EXPECT_EQ(window->Workers().Running(), 1) << "the click returned while the check waits";
     // A queued call is served while the check waits for the instrument.
@@ -95,8 +105,8 @@ TEST(SilentInstrumentWindowSim, DeviceChecksWaitOnAWorkerAndEndWithTheWindow) {
     EXPECT_TRUE(button(VorneCtrl::kAbout)->isEnabled());
     EXPECT_EQ(status->text(), UiText(kTextPleaseWait));
 
+    *endless = false;  // the link's own time-outs end the check now
     ASSERT_TRUE(ProcessEventsUntil([&] { return window->Workers().Running() == 0; }));
-    if (id == VorneCtrl::kWrite) writeCheck = clock.elapsed();
     WaitForQueuedCalls();
     EXPECT_EQ(status->text(), UiText(kTextNoAnswer));
     EXPECT_TRUE(button(id)->isEnabled());
@@ -104,21 +114,19 @@ TEST(SilentInstrumentWindowSim, DeviceChecksWaitOnAWorkerAndEndWithTheWindow) {
   }
 
   // While a check waits, About opens at once, and closing the window ends the wait through
-  // the link's exit event.
-  QElapsedTimer checking;
-  checking.start();
+  // the link's exit event: the link now waits for the silent instrument without end.
+  *endless = true;
   button(VorneCtrl::kWrite)->click();
   prompt.ExpectModal();
   button(VorneCtrl::kAbout)->click();
   EXPECT_EQ(prompt.modalRuns, 1);
   EXPECT_EQ(window->Workers().Running(), 1);
   window->close();
-  // Over before the check would have ended by itself, as measured above on this machine.
-  EXPECT_LT(checking.elapsed(), writeCheck);
   EXPECT_TRUE(window->WorkersJoined());
+  EXPECT_FALSE(*endless) << "the wait was ended by the link's exit event";
+  gas.ResetState();  // lets go of the window's link before the window goes
   window.reset();
   EXPECT_EQ(BusyCounter().load(), 0);
-  gas.ResetState();
 }
 
 }  // namespace

@@ -4,14 +4,16 @@
 // the family-16 files are read from the station while the window keeps handling events.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "e2e/gated_serial.h"
 #include "e2e_ui/window_sim_rig.h"
 #include "model/station/cal_station.h"
 #include "support/render_page.h"
@@ -34,9 +36,11 @@ QStringList RowTexts(const QTableView* list, int row) {
 }
 
 struct SummaryWindow {
-  explicit SummaryWindow(std::vector<std::string> simArgs) : rig(std::move(simArgs)) {
+  // wrap: put around each serial link the window opens.
+  explicit SummaryWindow(std::vector<std::string> simArgs, SerialWrap wrap = {}) : rig(std::move(simArgs)) {
     App();
     ::setenv("LC_TIME", "en_US.UTF-8", 1);
+    rig.SerialLinks().wrapSerial = std::move(wrap);
     opened = rig.Open([this](ViewSlot slot, QWidget* parent) -> DeviceView* {
       if (slot != ViewSlot::kGX800) return new DeviceView(parent);
       view = new StationDatalogView(parent);
@@ -103,31 +107,47 @@ TEST(SummaryWindowSim, TextRecordsOfFamilies5And12) {
 }
 
 TEST(SummaryWindowSim, LogFilesOfFamily16AreReadWhileTheWindowStaysResponsive) {
-  // A line paced as a real one, so that the reads take a while.
+  // The reader is held before its second request, in the middle of the files, while the window
+  // is looked at.
+  auto gate = std::make_shared<WriteGate>();
   SummaryWindow w({"--family", "16", "--sn", "STN000000016", "--station-reports", (Fixtures() / "logfiles").string(),
-                   "--pace", "115200"});
+                   "--pace", "115200"},
+                  GatedSerial::Wrap(gate));
   ASSERT_TRUE(w.opened);
   auto* station = w.rig.FirstModel<CalStation>();
   ASSERT_NE(station, nullptr);
   ASSERT_TRUE(station->ReadLogFileNames());
   w.view->ShowStationDatalog();
   const std::size_t requests = w.rig.Sim().JournalLines("request").size();
+  gate->CloseAfter(1);
   w.RunSummary([&](CDlgDatalogSummary& dialog, QTableView& list) {
+    struct Reopen {
+      WriteGate& gate;
+      ~Reopen() { gate.Open(); }
+    } reopen{*gate};
+    ASSERT_TRUE(WaitFor([&] { return gate->Holding() || !dialog.IsReading(); }));
+    ASSERT_TRUE(gate->Holding()) << "the files were read without a second request";
+    EXPECT_GT(w.rig.Sim().JournalLines("request").size(), requests) << "the reading began";
     EXPECT_TRUE(dialog.IsReading());
     EXPECT_EQ(BusyCounter().load(), 1);
     EXPECT_FALSE(FindById<QPushButton>(&dialog, CDlgDatalogSummary::kExportId)->isEnabled());
     RenderPage(&dialog, "datalog_summary_reading", QSize(1000, 380));
-    // Timer events keep coming while the files are read.
+    // Queued calls and timer events are served while the reader waits in the middle of the files.
+    bool served = false;
+    QMetaObject::invokeMethod(qApp, [&] { served = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(WaitFor([&] { return served; }));
     int ticks = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
     tick.start(20);
-    QElapsedTimer reading;
-    reading.start();
+    EXPECT_TRUE(WaitFor([&] { return ticks >= 3; }));
+    tick.stop();
+    EXPECT_TRUE(gate->Holding());
+    EXPECT_TRUE(dialog.IsReading());
+
+    gate->Open();
     ASSERT_TRUE(WaitFor([&] { return !dialog.IsReading(); }));
     WaitForQueuedCalls();
-    tick.stop();
-    EXPECT_GE(ticks, static_cast<int>(reading.elapsed() / 20 / 4)) << reading.elapsed() << " ms of reading";
     EXPECT_EQ(BusyCounter().load(), 0);
     EXPECT_TRUE(FindById<QPushButton>(&dialog, CDlgDatalogSummary::kExportId)->isEnabled());
     ASSERT_EQ(list.model()->rowCount(), 2);
