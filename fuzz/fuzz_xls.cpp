@@ -63,7 +63,12 @@ struct Shared {
 };
 
 // The worker's answer to an input.
-enum class Answer : char { kRead = 'R', kLeaked = 'L' };
+enum class Answer : char { kRead = 'R', kReadAndEnded = 'E', kLeaked = 'L' };
+
+// A worker ends after this many inputs, or once its heap (freexl's leaks) holds this much, so
+// that what freexl leaves behind stays small.
+constexpr long kInputsPerWorker = 10000;
+constexpr std::size_t kWorkerHeapBytes = 256u << 20;
 
 Shared* shared = nullptr;
 std::span<std::uint8_t> counters;  // this process's
@@ -155,7 +160,7 @@ void SetCpuTimer(unsigned seconds) {
   ReadAndCheck(nullptr, 0);
   std::vector<std::uint8_t> input;
   std::uint64_t size = 0;
-  while (ReadAll(socket, &size, sizeof size)) {
+  for (long served = 1; ReadAll(socket, &size, sizeof size); ++served) {
     input.resize(size);
     if (size > 0 && !ReadAll(socket, input.data(), size)) break;
     // Each input's report alone.
@@ -166,9 +171,13 @@ void SetCpuTimer(unsigned seconds) {
     ReadAndCheck(input.data(), input.size());
     SetCpuTimer(0);
     Answer answer = Answer::kRead;
-    if (allocations.load() != 0 && __lsan_do_recoverable_leak_check() != 0) answer = Answer::kLeaked;
+    if (allocations.load() != 0 && __lsan_do_recoverable_leak_check() != 0) {
+      answer = Answer::kLeaked;
+    } else if (served >= kInputsPerWorker || __sanitizer_get_current_allocated_bytes() > kWorkerHeapBytes) {
+      answer = Answer::kReadAndEnded;
+    }
     std::memcpy(workerCounters, counters.data(), counters.size());
-    if (!SendAll(socket, &answer, sizeof answer)) break;
+    if (!SendAll(socket, &answer, sizeof answer) || answer != Answer::kRead) break;
   }
   ::_exit(0);
 }
@@ -231,8 +240,9 @@ Outcome RunInWorker(const std::uint8_t* data, std::size_t size) {
   Answer answer{};
   if (SendAll(worker.socket, &length, sizeof length) && SendAll(worker.socket, data, size) &&
       ReadAll(worker.socket, &answer, sizeof answer)) {
-    if (answer == Answer::kRead) {
+    if (answer == Answer::kRead || answer == Answer::kReadAndEnded) {
       std::memcpy(counters.data(), workerCounters, counters.size());
+      if (answer == Answer::kReadAndEnded) EndWorker();
       return Outcome::kRead;
     }
     PassOnReport();
