@@ -42,6 +42,8 @@ class DatalogDownloadDevice : public DatalogBlockSource {
 
   // Opens the link (and for a docked instrument switches the station's relay to it).
   virtual bool OpenLink() = 0;
+  // The status text id a failed OpenLink leaves standing; 0 when the failure has none of its own.
+  virtual int OpenFailureText() const { return 0; }
   virtual bool ReadLogCount() = 0;
   // Reads the event, bump-test and calibration records when the instrument has any.
   virtual Events ReadEvents() = 0;

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int kParseMode = 11;
+// "Can't communicate with sub device.": the station's relay did not switch to the detector.
+constexpr int kTextNoSubDevice = 660;
 constexpr int kFamily14 = 14;
 constexpr int kFamily22 = 22;
 // No detector keeps more datalog records than a 16-bit count.
@@ -123,13 +125,16 @@ class DockedDiffusionDownload final : public DiffusionDownloadBase {
       : DiffusionDownloadBase(models, diffusion, std::move(progress)), station_(station), channel_(channel) {}
 
   bool OpenLink() override {
+    relayFailed_ = false;
     if (!models_.OpenPort(station_)) return false;
-    if (!SwitchRelayTo(models_, station_, channel_) || !diffusion_.SwitchRunningMode()) {
+    relayFailed_ = !SwitchRelayTo(models_, station_, channel_);
+    if (relayFailed_ || !diffusion_.SwitchRunningMode()) {
       ReleaseStation(models_, station_);
       return false;
     }
     return true;
   }
+  int OpenFailureText() const override { return relayFailed_ ? kTextNoSubDevice : 0; }
   bool HasDatalog() override { return IntraMode(); }
   void FinishDownload() override { ReleaseStation(models_, station_); }
   void ResumeLink() override {
@@ -141,6 +146,7 @@ class DockedDiffusionDownload final : public DiffusionDownloadBase {
  private:
   Product& station_;
   std::uint32_t channel_;
+  bool relayFailed_ = false;
 };
 
 std::uint32_t ClearCode(const MulDiffuGas& diffusion) {

@@ -314,6 +314,7 @@ std::optional<ParseHandover> CVorneDlg::RunSessionDownload(std::stop_token stop,
   };
   if (!device.OpenLink()) {
     endWith(VorneMsg::kDownloadFailed);
+    if (const int text = device.OpenFailureText(); text != 0) OnUi([this, text] { SetStatusText(UiText(text)); });
     return std::nullopt;
   }
   if (!device.ReadLogCount()) {

@@ -80,6 +80,7 @@ TEST(DiffusionLogDeviceTest, ADockedDetectorIsReachedThroughItsStationsRelay) {
   const auto download = devices.DownloadDevice(f.Docked());
   ASSERT_NE(download, nullptr);
   ASSERT_TRUE(download->OpenLink());
+  EXPECT_EQ(download->OpenFailureText(), 0);
   download->FinishDownload();
   EXPECT_EQ(f.models.Texts(), (std::vector<std::string>{"OpenPort st", "SetRelayOff st", "Wait 200",
                                                         "SetRelayOn st 2", "SetRelayOff st", "ClosePort st"}));
@@ -92,6 +93,13 @@ TEST(DiffusionLogDeviceTest, ADockedDetectorIsReachedThroughItsStationsRelay) {
   EXPECT_EQ(f.models.Texts(), (std::vector<std::string>{"OpenPort st", "SetRelayOff st", "Wait 200",
                                                         "SetRelayOn st 2", "SetRelayOff st", "ClosePort st"}));
   EXPECT_EQ(f.diffusion.switches, 1) << "nothing is sent to a detector that is not on the link";
+  EXPECT_EQ(download->OpenFailureText(), 660) << "Can't communicate with sub device.";
+
+  // A detector that does not take the running mode is on the link: no text of its own.
+  f.models.relayOnAnswer = 1;
+  f.diffusion.switchResult = false;
+  EXPECT_FALSE(download->OpenLink());
+  EXPECT_EQ(download->OpenFailureText(), 0);
 }
 
 TEST(DiffusionLogDeviceTest, ClearReportsTheFamilysViewAndNeedsTheSwitch) {

@@ -51,6 +51,7 @@ class FakeBlockServer : public DatalogDownloadDevice {
     Note("open");
     return openOk;
   }
+  int OpenFailureText() const override { return openFailureText; }
   bool ReadLogCount() override { return countOk; }
   Events ReadEvents() override { return events; }
   bool HasDatalog() override { return true; }
@@ -94,6 +95,7 @@ class FakeBlockServer : public DatalogDownloadDevice {
   std::vector<DatalogSessionGroup> sessions;
   std::function<void(int)> onRequest;
   bool openOk = true;
+  int openFailureText = 0;
   bool countOk = true;
   Events events = Events::kNone;
   NoDatalogNotice notice = NoDatalogNotice::kMessageBox;

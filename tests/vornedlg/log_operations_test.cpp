@@ -288,6 +288,12 @@ TEST_F(LogOperationsTest, FailedAndEmptyDownloadsEndOnce) {
   const Case cases[] = {
       {"link cannot open", [](FakeBlockServer& s) { s.openOk = false; }, 3, false,
        "Failed to get data from the selected device.", nullptr},
+      {"relay to the docked instrument fails",
+       [](FakeBlockServer& s) {
+         s.openOk = false;
+         s.openFailureText = 660;
+       },
+       3, false, "Can't communicate with sub device.", nullptr},
       {"no routine for the family", {}, 3, true, "Failed to get data from the selected device.", nullptr},
       {"event read fails", [](FakeBlockServer& s) { s.events = DatalogDownloadDevice::Events::kFailed; }, 3, false,
        "Failed to get data from the selected device.", nullptr},
