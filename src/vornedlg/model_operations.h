@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class Product;
 
@@ -57,6 +58,9 @@ class ModelOperations {
   // The number of alarm events read when the last read lost the rest of them; nothing when the
   // events are complete or the object keeps none.
   virtual std::optional<int> IncompleteAlarmEvents(const Product&) { return std::nullopt; }
+  // The commands whose failure ended the object's last configuration read; empty when none is
+  // known.
+  virtual std::vector<std::string> FailedReadCommands(const Product&) { return {}; }
   // False when the object's configuration write needs the instrument access code and none is set.
   virtual bool HasAccessCodeForWrite(Product&) { return true; }
 

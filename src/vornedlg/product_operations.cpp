@@ -99,6 +99,11 @@ std::optional<int> ProductOperations::IncompleteAlarmEvents(const Product& p) {
   return singleGas->GetAlarmEventCount();
 }
 
+std::vector<std::string> ProductOperations::FailedReadCommands(const Product& p) {
+  const auto* diffusion = dynamic_cast<const MulDiffuGas*>(&p);
+  return diffusion != nullptr ? diffusion->GetFailedReadCommands() : std::vector<std::string>{};
+}
+
 // These families write their diagnostic setting behind the unlock, which carries the code.
 bool ProductOperations::HasAccessCodeForWrite(Product& p) {
   if (dynamic_cast<PidGas*>(&p) == nullptr && dynamic_cast<HchoGas*>(&p) == nullptr) return true;

@@ -36,6 +36,7 @@ class ProductOperations final : public ModelOperations {
   void ResetGasChannels(Product& station) override;
   bool ReadSummary(Product& singleGas) override;
   std::optional<int> IncompleteAlarmEvents(const Product& product) override;
+  std::vector<std::string> FailedReadCommands(const Product& product) override;
   bool HasAccessCodeForWrite(Product& product) override;
   bool WriteRtcAndSensorParameters(Product& singleGas) override;
   void ClearUnsupportedCommands(Product& singleGas) override;

@@ -447,6 +447,20 @@ void ReadOperation::TellIncompleteAlarmEvents() {
                      QStringLiteral(" ") + QString::number(*read));
 }
 
+// A read that failed at commands the instrument did not answer names them after its status.
+void ReadOperation::TellFailedReadCommands() {
+  SelectedDevice device;
+  if (dlg_.models_ == nullptr || !dlg_.GetSelectedDevice(device)) return;
+  Product* product = device.diffusionMultiGas != nullptr ? device.diffusionMultiGas : device.family22;
+  if (product == nullptr) return;
+  const std::vector<std::string> commands = dlg_.models_->FailedReadCommands(*product);
+  if (commands.empty()) return;
+  QStringList names;
+  for (const std::string& name : commands) names << QString::fromStdString(name);
+  dlg_.SetStatusText(dlg_.panes_[3]->text() + QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
+                     QStringLiteral(")"));
+}
+
 void ReadOperation::ShowFirmwareVersionMessage() { dlg_.ShowFirmwareVersionMessage(); }
 
 // The multi-gas firmware of some versions cannot be upgraded by this program.
@@ -590,6 +604,7 @@ std::intptr_t ReadOperation::OnReadFailed(std::uintptr_t cause) {
                                                    : kTextReadFailed);
   EndFailedFamily(false);
   dlg_.UpdateButtons(2, 1);
+  TellFailedReadCommands();
   TellIncompleteAlarmEvents();
   return 0;
 }

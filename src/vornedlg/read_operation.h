@@ -43,6 +43,7 @@ class ReadOperation {
   static constexpr std::uintptr_t kStopped = 2;
   std::intptr_t OnReadFailed(std::uintptr_t cause = 0);
   void TellIncompleteAlarmEvents();
+  void TellFailedReadCommands();
   // A family-16 station is read once more first (kPending), on a worker.
   enum class StationReread { kPending, kDone };
   void ShowReadResult(StationReread reread = StationReread::kPending);

@@ -132,6 +132,26 @@ TEST_F(DiffusionSimTest, ADetectorAtTheSlowSpeedIsSwitchedSearchedAndRead) {
   EXPECT_TRUE(gas.IsPolicyRead());
 }
 
+// A detector that does not answer a command of the read list fails the read, which names that
+// command and no other.
+TEST_F(DiffusionSimTest, AReadThatFailsNamesTheCommandNotAnswered) {
+  struct Case {
+    const char* option;
+    std::vector<std::string> failed;
+  };
+  for (const Case& c : {Case{"--no-policy", {"get policy"}}, Case{"--no-feature", {"get feature"}}}) {
+    SCOPED_TRACE(c.option);
+    Start({c.option});
+    EXPECT_FALSE(gas.ReadConfiguration(false));
+    EXPECT_FALSE(gas.IsInfoRead());
+    EXPECT_EQ(gas.GetFailedReadCommands(), c.failed);
+    TearDown();
+  }
+  Start({});
+  ASSERT_TRUE(gas.ReadConfiguration(false));
+  EXPECT_TRUE(gas.GetFailedReadCommands().empty());
+}
+
 TEST_F(DiffusionSimTest, EventsAndADatalogOfThousandsOfSamplesArriveWholeAndInOrderThenClear) {
   // Records of three packets each exercise the join; 45 sessions over 60 blocks.
   Start({"--datalog-records", "12000", "--datalog-sessions", "45", "--log-packet", "400", "--events", "20"});

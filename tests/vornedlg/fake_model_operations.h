@@ -55,6 +55,7 @@ class FakeModelOperations : public ModelOperations {
   std::function<void(const std::string&)> hook;
   int wirelessState = 1;
   std::optional<int> incompleteAlarmEvents;
+  std::vector<std::string> failedReadCommands;
   bool accessCodeForWrite = true;
 
   bool OpenPort(Product& p) override { return Record("OpenPort", p) && !openFails.contains(&p); }
@@ -106,6 +107,7 @@ class FakeModelOperations : public ModelOperations {
   }
   int GetWirelessState(const Product&) override { return wirelessState; }
   std::optional<int> IncompleteAlarmEvents(const Product&) override { return incompleteAlarmEvents; }
+  std::vector<std::string> FailedReadCommands(const Product&) override { return failedReadCommands; }
   bool HasAccessCodeForWrite(Product& p) override { return Record("HasAccessCodeForWrite", p) && accessCodeForWrite; }
   bool SwitchRunningMode(Product& p) override { return Result("SwitchRunningMode", p); }
   bool CheckLink(Product& p) override { return IdentityRead("CheckLink", p); }

@@ -352,6 +352,21 @@ TEST_F(OperationsWindowTest, IncompleteAlarmEventsFollowTheReadStatus) {
   }
 }
 
+// A diffusion read that failed at commands the instrument did not answer names them after its
+// status.
+TEST_F(OperationsWindowTest, AFailedDiffusionReadNamesTheCommandsNotAnswered) {
+  models.failedReadCommands = {"get policy", "get feature"};
+  models.results["ReadConfiguration"] = false;
+  SelectItem(0x120004);
+  Press(VorneCtrl::kRead);
+  EXPECT_EQ(Status(), "Failed to get configurations. (get policy, get feature)");
+
+  models.failedReadCommands.clear();
+  SelectItem(0x120004);
+  Press(VorneCtrl::kRead);
+  EXPECT_EQ(Status(), "Failed to get configurations.");
+}
+
 // Photo-ionisation and formaldehyde writes need the access code: without it nothing starts and
 // the status names the setting; other families do not ask.
 TEST_F(OperationsWindowTest, WriteWithoutTheAccessCodeStartsNothing) {

@@ -101,6 +101,9 @@ class MulDiffuGas : public MultiGasProtocol, private BootLoader::Host {
   virtual std::uint8_t ReadSensorConfiguration();
   virtual bool ReadInstalledSensors();
   virtual bool ReadConfiguration(bool docked);
+  // The commands whose failure ended the last configuration read; empty after a read that
+  // succeeded or ended for another reason.
+  const std::vector<std::string>& GetFailedReadCommands() const { return failedReadCommands_; }
   virtual std::uint8_t ReadDiagnosticUiState();
   virtual bool ReadConfidenceLedInterval();
 
@@ -242,6 +245,7 @@ class MulDiffuGas : public MultiGasProtocol, private BootLoader::Host {
   std::uint8_t ParseRelayGetSubDeviceCount(Reply p, std::uint16_t n) override;
 
  private:
+  bool ReadConfigurationSteps(bool docked);
   void StoreEventRecord(std::uint32_t index, const std::uint8_t* record) override;
   // The running-mode switch on a serial link, where it may have to change the rate.
   bool SwitchRunningModeOnSerial();
@@ -296,6 +300,7 @@ class MulDiffuGas : public MultiGasProtocol, private BootLoader::Host {
   std::vector<CommandStep> sensorWriteSteps_;
   std::vector<CommandStep> readSteps_;
   std::vector<CommandStep> pendingSteps_;
+  std::vector<std::string> failedReadCommands_;
 
   SearchSink* searchSink_ = nullptr;
 

@@ -59,7 +59,20 @@ bool IsBitSet(std::uint16_t mask, int bit) { return (mask >> bit & 1) != 0; }
 
 // ---- read ----
 
+// A read that fails names the commands that ended it, so that a technician knows what the
+// instrument did not answer.
 bool MulDiffuGas::ReadConfiguration(bool docked) {
+  failedReadCommands_.clear();
+  if (ReadConfigurationSteps(docked)) return true;
+  failedReadCommands_ = GetFailedListSteps();
+  std::string names;
+  for (const std::string& name : failedReadCommands_) names += (names.empty() ? "" : ", ") + name;
+  LOG(WARNING) << "configuration read of " << GetProductSn() << " failed"
+               << (names.empty() ? std::string() : " at: " + names);
+  return false;
+}
+
+bool MulDiffuGas::ReadConfigurationSteps(bool docked) {
   const LinkOperation operation(*this);
   if (docked) {
     // The docked instrument may miss this first request through the station.

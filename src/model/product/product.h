@@ -140,6 +140,8 @@ class Product {
   // The first failure of the link (9 not sent, 10 no reply, 11 reply damaged after it was
   // asked again, 15 link not opened) in the current or last LinkOperation, 0 when the link held.
   std::uint8_t GetLinkFault() const { return linkFault_; }
+  // The names of the steps of the last command list that failed, in list order.
+  const std::vector<std::string>& GetFailedListSteps() const { return failedListSteps_; }
 
   // ---- connection and identification ----
   bool OpenPort();
@@ -377,6 +379,7 @@ class Product {
   int operationDepth_ = 0;
   int probeDepth_ = 0;
   std::uint8_t commandLinkFault_ = 0;
+  std::vector<std::string> failedListSteps_;
   // A request in its fixed buffer: a transaction allocates nothing.
   std::array<std::uint8_t, Packet::kMaxPayload> request_{};
 };

@@ -179,6 +179,7 @@ bool Product::IsOptionalCommand(std::uint32_t) const { return false; }
 
 std::uint8_t Product::ExecuteCommandList(std::span<const CommandStep> list) {
   const CommandRules& rules = commandRules_;
+  failedListSteps_.clear();
   if (!OpenLinkForList()) {
     NoteLinkFault(kProductNoAccess);
     return kProductNoAccess;
@@ -192,6 +193,7 @@ std::uint8_t Product::ExecuteCommandList(std::span<const CommandStep> list) {
     const std::uint8_t result = rules.listRunsById ? ExecuteCommandById(uid)
                                                    : ExecuteCommand(uid, index);
     if (result == kProductOk) continue;
+    failedListSteps_.emplace_back(list[i].name);
     if (commandLinkFault_ != 0) {
       // Whatever the family does with a failed step, nothing after it can be trusted.
       LOG(WARNING) << "command list ended at " << CommandUidText(uid) << " (" << i << " of "
