@@ -64,7 +64,9 @@ std::optional<FirmwareUpgradeRequest> BootLoaderRequestFor(const SelectedDevice&
   }
 }
 
-bool CVorneDlg::OpenFirmwareUpgrade() { return FirmwareLaunch(*this).OpenFirmwareUpgrade(); }
+void CVorneDlg::OpenFirmwareUpgradeThen(std::function<void(bool shown)> then) {
+  FirmwareLaunch(*this).OpenFirmwareUpgradeThen(std::move(then));
+}
 void CVorneDlg::OnBnClickedFirmwareUpgrade() { FirmwareLaunch(*this).OnBnClickedFirmwareUpgrade(); }
 
 void FirmwareLaunch::Run(const FirmwareUpgradeRequest& request) {
@@ -119,13 +121,38 @@ void FirmwareLaunch::LaunchVerified(std::uint8_t verdict) {
   }
 }
 
-bool FirmwareLaunch::OpenFirmwareUpgrade() {
+void FirmwareLaunch::OpenFirmwareUpgradeThen(std::function<void(bool shown)> then) {
   SelectedDevice device;
-  if (!dlg_.GetSelectedDevice(device)) return false;
+  if (!dlg_.GetSelectedDevice(device)) return then(false);
   const auto request = BootLoaderRequestFor(device);
-  if (!request) return true;
+  if (!request) return then(true);
   // The upgrade dialog opens the PID detector's link itself.
-  if (device.viewCode == kPid && device.pid != nullptr && dlg_.models_ != nullptr) dlg_.models_->ClosePort(*device.pid);
+  if (device.viewCode == kPid && device.pid != nullptr && dlg_.models_ != nullptr) {
+    return ClosePortThenRun(*device.pid, *request, std::move(then));
+  }
   Run(*request);
-  return true;
+  then(true);
+}
+
+// A port that hangs while it closes must not freeze the window: the close runs on a worker
+// with the tree and the buttons waiting meanwhile.
+void FirmwareLaunch::ClosePortThenRun(Product& product, const FirmwareUpgradeRequest& request,
+                                      std::function<void(bool shown)> then) {
+  CVorneDlg* dlg = &dlg_;
+  ModelOperations* models = dlg_.models_;
+  Product* target = &product;
+  const CVorneDlg::ControlStates states = dlg->DisableOperationControls();
+  const bool started = dlg->workers_.Start([dlg, models, target, request, states, then](std::stop_token stop) {
+    models->ClosePort(*target);
+    if (stop.stop_requested()) return;
+    dlg->bridge_.Call([&] {
+      dlg->RestoreOperationControls(states);
+      FirmwareLaunch(*dlg).Run(request);
+      then(true);
+    });
+  });
+  if (!started) {
+    dlg->RestoreOperationControls(states);
+    then(false);
+  }
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "vornedlg/firmware_upgrade_launcher.h"
 
 class CVorneDlg;
+class Product;
 struct SelectedDevice;
 
 // The request of the Firmware Upgrade button: the objects from the first kind of object the
@@ -21,12 +23,15 @@ class FirmwareLaunch {
   explicit FirmwareLaunch(CVorneDlg& dlg) : dlg_(dlg) {}
 
   void OnBnClickedFirmwareUpgrade();
-  bool OpenFirmwareUpgrade();
+  void OpenFirmwareUpgradeThen(std::function<void(bool shown)> then);
   // The rest of the button's work once the instrument was asked.
   void LaunchVerified(std::uint8_t verdict);
 
  private:
   void Run(const FirmwareUpgradeRequest& request);
+  // Closes the link on a worker, then runs the dialog and then(true) on this thread.
+  void ClosePortThenRun(Product& product, const FirmwareUpgradeRequest& request,
+                        std::function<void(bool shown)> then);
 
   CVorneDlg& dlg_;
 };

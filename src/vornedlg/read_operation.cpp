@@ -76,7 +76,8 @@ void ReadOperation::OnBnClickedRead() {
     return;
   }
   if (inBootLoader) {
-    dlg_.UpdateButtons(dlg_.OpenFirmwareUpgrade() ? -1 : 0, 1);
+    CVorneDlg* dlg = &dlg_;
+    dlg_.OpenFirmwareUpgradeThen([dlg](bool shown) { dlg->UpdateButtons(shown ? -1 : 0, 1); });
     return;
   }
   CVorneDlg* dlg = &dlg_;

@@ -135,9 +135,9 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   // status pane asks to wait. then(verdict) runs on this thread afterwards with the controls
   // as they were, unless the window closes first.
   void VerifySelectedDeviceThen(std::function<void(std::uint8_t verdict)> then);
-  // The firmware upgrade of a device in its boot loader, without verification; true when the
-  // dialog was shown.
-  bool OpenFirmwareUpgrade();
+  // The firmware upgrade of a device in its boot loader, without verification; then(shown) runs
+  // on this thread afterwards, shown true when the dialog was shown.
+  void OpenFirmwareUpgradeThen(std::function<void(bool shown)> then);
   // Shows the selected device's view filled from its model object and sets the buttons.
   void ShowReadResult();
   // ---- log operations: Download Log, its parse worker, their end, Clear Log ----

@@ -183,7 +183,9 @@ void CVorneDlg::OnTvnSelchangedDeviceTree() {
   }
   if (device.inBootLoader) {
     UpdateButtons(0, 1);
-    if (OpenFirmwareUpgrade()) Button(VorneCtrl::kRead)->setEnabled(true);
+    OpenFirmwareUpgradeThen([this](bool shown) {
+      if (shown) Button(VorneCtrl::kRead)->setEnabled(true);
+    });
     return;
   }
   UpdateButtons(-1, 1);

@@ -533,6 +533,31 @@ TEST_F(OperationsWindowTest, BootLoaderItemOpensTheUpgradeFromReadButNotFromTheU
   EXPECT_EQ(Status(), "The device right now does support this operation.");
 }
 
+// The upgrade dialog opens a photo-ionisation detector's link itself; the link is closed first,
+// on a worker, so that a port that hangs while closing leaves the window usable.
+TEST_F(OperationsWindowTest, BootLoaderPidClosesItsLinkOffTheUiThreadBeforeTheUpgrade) {
+  std::promise<void> release;
+  std::atomic<bool> closing{false};
+  models.hook = [&](const std::string& text) {
+    if (text != "ClosePort instrument" || closing.exchange(true)) return;
+    release.get_future().wait_for(std::chrono::minutes(2));
+  };
+  Tree()->setCurrentItem(window->InsertDeviceItem(window->RootItem(), "pid", 0x800A0004));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return closing.load(); }));
+  // The window goes on while the port hangs; the tree waits.
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(launcher.requests.empty());
+  EXPECT_FALSE(Tree()->isEnabled());
+  release.set_value();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !launcher.requests.empty() && window->Workers().Running() == 0; }));
+  FirmwareUpgradeRequest want{0xA0000, {}};
+  want.products[3] = Instrument();
+  EXPECT_EQ(launcher.requests[0], want);
+  EXPECT_TRUE(Tree()->isEnabled());
+  EXPECT_TRUE(Button(VorneCtrl::kRead)->isEnabled());
+  ExpectModelsOnWorker();
+}
+
 // A fixed detector on link 4: the selection reads it (or not) and opens the upgrade.
 TEST_F(OperationsWindowTest, FixedDetectorSelectionReadsOffTheUiThreadThenOpensTheUpgrade) {
   struct Case {
