@@ -206,7 +206,8 @@ TEST(LostInstrumentWindowSim, ASilentInstrumentEndsTheReadAtOnce) {
     const std::uint32_t replies = whole.repliesAfter - whole.repliesBefore;
     const Outcome cut = Operate(family, {"--fault", "mute@" + std::to_string(whole.repliesBefore + replies / 2)},
                             VorneCtrl::kRead, false);
-    EXPECT_EQ(cut.status, readLost);
+    // The diffusion detector's status goes on to name the commands it did not answer.
+    EXPECT_EQ(cut.status.substr(0, readLost.size()), readLost) << cut.status;
     EXPECT_TRUE(cut.requestsAfterFault.empty()) << "nothing more is asked of a silent instrument: "
                                                  << Joined(cut.requestsAfterFault);
     EXPECT_GE(cut.faultToEndMs, 0);
