@@ -4,7 +4,7 @@
 #include "datalog/datalog_alarm_record.h"
 #include "datalog/datalog_tables.h"
 
-static_assert(sizeof(StationAlarm) <= 32, "a full station disk lists millions of alarms");
+static_assert(sizeof(StationAlarm) <= 24, "a full station disk lists millions of alarms");
 
 namespace {
 
@@ -14,9 +14,8 @@ constexpr int kLastNumberNibble = 14;
 
 }  // namespace
 
-StationAlarm::StationAlarm(const DatalogTables& tables, const DatalogAlarmRecord& record)
-    : tables_(&tables),
-      peak_(record.GetPeak()),
+StationAlarm::StationAlarm(const DatalogAlarmRecord& record)
+    : peak_(record.GetPeak()),
       durationSeconds_(record.GetDurationSeconds()),
       sensorId_(record.GetSensorId()),
       eventCode_(record.GetEventCode()) {
@@ -32,11 +31,11 @@ StationAlarm::StationAlarm(const DatalogTables& tables, const DatalogAlarmRecord
   unitAndLength_ = static_cast<std::uint8_t>(length << 4);
 }
 
-std::string StationAlarm::GetFieldText(int index) const {
+std::string StationAlarm::GetFieldText(const DatalogTables& tables, int index) const {
   switch (index) {
-    case 0: return tables_->SensorName(sensorId_);
-    case 1: return alarm_texts::EventName(*tables_, eventCode_);
-    case 2: return DateTimeText(start_, tables_->DatesYearFirst());
+    case 0: return tables.SensorName(sensorId_);
+    case 1: return alarm_texts::EventName(tables, eventCode_);
+    case 2: return DateTimeText(start_, tables.DatesYearFirst());
     case 7: {
       std::string text(NumberLength(), kFirstNumberChar);
       for (std::size_t i = 0; i < text.size(); ++i) {
@@ -50,11 +49,11 @@ std::string StationAlarm::GetFieldText(int index) const {
 }
 
 // The list's units need no gas's molecular weight.
-std::string StationAlarm::GetPeakReadingText() const {
-  return alarm_texts::PeakReadingText(*tables_, peak_, GetUnitId(), Decimals(), 0);
+std::string StationAlarm::GetPeakReadingText(const DatalogTables& tables) const {
+  return alarm_texts::PeakReadingText(tables, peak_, GetUnitId(), Decimals(), 0);
 }
 
-std::string StationAlarm::GetUnitName() const { return tables_->UnitName(GetUnitId()); }
+std::string StationAlarm::GetUnitName(const DatalogTables& tables) const { return tables.UnitName(GetUnitId()); }
 
 std::string StationAlarm::GetDurationText() const { return HoursMinutesSeconds(durationSeconds_); }
 

@@ -10,17 +10,18 @@ class DatalogAlarmRecord;
 class DatalogTables;
 
 // An alarm of a station disk's event files as its list keeps it: only what the list and its
-// export show, in 32 bytes, since a full disk holds millions of them. Texts are made when asked
-// for, as the decoded record gives them.
+// export show, in 24 bytes, since a full disk holds millions of them. Texts are made when asked
+// for, as the decoded record gives them, from the tables the list was read with (the list keeps
+// them once, not each alarm).
 class StationAlarm {
  public:
-  StationAlarm(const DatalogTables& tables, const DatalogAlarmRecord& record);
+  explicit StationAlarm(const DatalogAlarmRecord& record);
 
   // 0 sensor name, 1 event name, 2 start, 7 number text (user id); empty for the other fields,
   // which the list does not keep.
-  std::string GetFieldText(int index) const;
-  std::string GetPeakReadingText() const;
-  std::string GetUnitName() const;
+  std::string GetFieldText(const DatalogTables& tables, int index) const;
+  std::string GetPeakReadingText(const DatalogTables& tables) const;
+  std::string GetUnitName(const DatalogTables& tables) const;
   std::string GetDurationText() const;
   std::uint16_t GetSensorId() const { return sensorId_; }
   std::uint8_t GetEventCode() const { return eventCode_; }
@@ -37,7 +38,6 @@ class StationAlarm {
   std::uint16_t Decimals() const { return GetUnitId() != 0 ? 1 : 0; }
   std::size_t NumberLength() const { return unitAndLength_ >> 4; }
 
-  const DatalogTables* tables_;
   std::uint32_t peak_;
   std::uint32_t durationSeconds_;
   std::uint16_t sensorId_;

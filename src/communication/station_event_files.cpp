@@ -8,12 +8,14 @@
 
 #include "communication/udisk_event_file.h"
 #include "communication/udisk_report_files.h"
+#include "datalog/datalog_fields.h"
 #include "datalog/datalog_parser.h"
 #include "datalog/datalog_tables.h"
-#include "datalog/event_certificate_group.h"
 #include "datalog/event_file_image.h"
 #include "platform/legacy_code_page.h"
+#include "protocol/check_valid.h"
 #include "protocol/instrument_id.h"
+#include "protocol/rtc_years.h"
 #include "utils/kivrel/kvcommon.h"
 #include "utils/tool/csv_field.h"
 
@@ -46,7 +48,29 @@ constexpr int kSerialNo = 383;
 
 std::uint32_t FullSensorId(std::uint16_t sensorId) { return InstrumentId::kBareSensorBase | sensorId; }
 
+// An alarm's place in the newest-first order by its start alone: the start in mixed-radix
+// seconds counted back from the last second a clock record can hold, so that a newer start
+// ranks lower; a start that is no valid date ranks after every date.
+constexpr std::uint64_t kRankedSeconds =
+    std::uint64_t{kLastRtcYear - kFirstRtcYear + 1} * 12 * 31 * 24 * 60 * 62;
+static_assert(kRankedSeconds < std::numeric_limits<std::uint32_t>::max());
+constexpr std::uint32_t kNoDateRank = std::numeric_limits<std::uint32_t>::max();
+
+std::uint32_t NewestFirstRank(const DatalogRawTime& start) {
+  if (CheckRtcRecord(start) != 0) return kNoDateRank;
+  const DatalogDateTime t = ToDateTime(start);
+  const std::uint64_t seconds =
+      ((((std::uint64_t{t.year - kFirstRtcYear} * 12 + (t.month - 1)) * 31 + (t.day - 1)) * 24 + t.hour) * 60 + t.minute) *
+          62 + t.second;
+  return static_cast<std::uint32_t>(kRankedSeconds - 1 - seconds);
+}
+
+// The sort keys hold an entry's index in their low 32 bits.
+constexpr std::uint64_t kMaxKeyedIndex = std::numeric_limits<std::uint32_t>::max();
+
 }  // namespace
+
+static_assert(sizeof(StationEventFiles::Entry) <= 32, "a full station disk lists millions of alarms");
 
 fs::path StationEventFiles::LogsFolder(const fs::path& mountFolder) {
   const fs::path folder = mountFolder / kLogsFolder;
@@ -112,7 +136,7 @@ void StationEventFiles::DecodeEventFile(std::span<const std::uint8_t> image) {
     const Format format = ClassifySensor(parser.GetSensorId());
     parser.SetBumpCalFormat(format.unit, format.decimals);
     if (std::find(std::begin(kAlarmKinds), std::end(kAlarmKinds), parser.GetKind()) != std::end(kAlarmKinds)) {
-      entries_.push_back({StationAlarm(*tables_, parser.GetAlarmRecord()), serial});
+      entries_.push_back({StationAlarm(parser.GetAlarmRecord()), serial});
     }
   }
 }
@@ -125,28 +149,34 @@ StationEventFiles::Format StationEventFiles::ClassifySensor(std::uint16_t sensor
 }
 
 void StationEventFiles::SortNewestFirst() {
-  // The keys once per entry, not once per comparison: a disk may hold millions of alarms. An
-  // invalid date-time is never newer, so those alarms go last in their order.
-  std::vector<std::pair<std::int64_t, std::size_t>> keys;
-  keys.reserve(entries_.size());
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    keys.emplace_back(EventTimeKey(entries_[i].record.GetStart()).value_or(std::numeric_limits<std::int64_t>::min()), i);
+  // A disk may hold millions of alarms: the entries are ordered through one 64-bit key each,
+  // sorted whole, and then moved once each into their places.
+  if (entries_.size() > kMaxKeyedIndex) {
+    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+      return NewestFirstRank(a.record.GetStart()) < NewestFirstRank(b.record.GetStart());
+    });
+    return;
   }
-  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  // The entries move into their places cycle by cycle, without a second list of them.
-  std::vector<bool> placed(entries_.size(), false);
-  for (std::size_t start = 0; start < entries_.size(); ++start) {
-    if (placed[start]) continue;
-    Entry held = std::move(entries_[start]);
+  std::vector<std::uint64_t> keys(entries_.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    keys[i] = std::uint64_t{NewestFirstRank(entries_[i].record.GetStart())} << 32 | i;
+  }
+  std::sort(keys.begin(), keys.end());
+  // Cycle by cycle, without a second list of entries; a key whose index is its own place marks
+  // a placed entry.
+  const auto source = [&keys](std::size_t at) { return static_cast<std::size_t>(keys[at] & kMaxKeyedIndex); };
+  for (std::size_t start = 0; start < keys.size(); ++start) {
+    if (source(start) == start) continue;
+    const Entry held = entries_[start];
     std::size_t at = start;
     for (;;) {
-      placed[at] = true;
-      const std::size_t from = keys[at].second;
+      const std::size_t from = source(at);
+      keys[at] = at;
       if (from == start) {
-        entries_[at] = std::move(held);
+        entries_[at] = held;
         break;
       }
-      entries_[at] = std::move(entries_[from]);
+      entries_[at] = entries_[from];
       at = from;
     }
   }
@@ -167,11 +197,11 @@ void StationEventFiles::Clear() {
   serials_.clear();
 }
 
-std::string StationEventFiles::PeakText(const StationAlarm& record) {
-  return record.GetPeakReadingText() + " (" + record.GetUnitName() + ")";
+std::string StationEventFiles::PeakText(const DatalogTables& tables, const StationAlarm& record) {
+  return record.GetPeakReadingText(tables) + " (" + record.GetUnitName(tables) + ")";
 }
 
-std::string AlarmEventCsv(const std::vector<StationEventFiles::Entry>& entries, bool chinese,
+std::string AlarmEventCsv(const std::vector<StationEventFiles::Entry>& entries, const DatalogTables& tables, bool chinese,
                           const std::function<std::string(int)>& text) {
   if (entries.empty()) return {};
   const LegacyCodePage& page = LegacyCodePage::Configured();
@@ -182,8 +212,9 @@ std::string AlarmEventCsv(const std::vector<StationEventFiles::Entry>& entries, 
   std::size_t n = 0;
   for (const StationEventFiles::Entry& entry : entries) {
     const StationAlarm& record = entry.record;
-    csv += JoinCsvLine({std::to_string(++n), record.GetFieldText(7), record.GetFieldText(0), record.GetFieldText(1),
-                        StationEventFiles::PeakText(record), record.GetFieldText(2), record.GetDurationText(),
+    csv += JoinCsvLine({std::to_string(++n), record.GetFieldText(tables, 7), record.GetFieldText(tables, 0),
+                        record.GetFieldText(tables, 1), StationEventFiles::PeakText(tables, record),
+                        record.GetFieldText(tables, 2), record.GetDurationText(),
                         page.ToUtf8(entry.serial)});
   }
   return page.FromUtf8(csv);

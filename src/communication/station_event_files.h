@@ -26,7 +26,8 @@ class StationEventFiles {
     std::string name;
   };
   // A decoded alarm and the serial number (8-bit, at most 12 characters, no NUL) of its file,
-  // kept once per distinct serial by the list until it is read again or cleared.
+  // kept once per distinct serial by the list until it is read again or cleared. Its texts come
+  // from the list's tables (Tables).
   struct Entry {
     StationAlarm record;
     const char* serial;
@@ -66,13 +67,14 @@ class StationEventFiles {
 
   const std::vector<FileRef>& Files() const { return files_; }
   const std::vector<Entry>& Entries() const { return entries_; }
+  const DatalogTables& Tables() const { return *tables_; }
 
   // Bump and calibration values of a sensor as the decoder needs them (by the sensor id's
   // low 16 bits).
   static Format ClassifySensor(std::uint16_t sensorId);
 
   // The peak cell: "<peak> (<unit>)".
-  static std::string PeakText(const StationAlarm& record);
+  static std::string PeakText(const DatalogTables& tables, const StationAlarm& record);
 
  private:
   const DatalogTables* tables_;
@@ -86,7 +88,7 @@ class StationEventFiles {
 // The alarm list as the CSV file the Export writes, in the legacy 8-bit code page with CR LF
 // line ends: the log type, the number of entries, the column titles (text(id) gives the
 // user-interface texts; a Chinese system joins "Alarm" and "Type" without a blank) and one line
-// per entry. Fields holding a comma, a quote, CR or LF are quoted (RFC 4180). Empty for an
-// empty list.
-std::string AlarmEventCsv(const std::vector<StationEventFiles::Entry>& entries, bool chinese,
+// per entry, its texts from tables. Fields holding a comma, a quote, CR or LF are quoted
+// (RFC 4180). Empty for an empty list.
+std::string AlarmEventCsv(const std::vector<StationEventFiles::Entry>& entries, const DatalogTables& tables, bool chinese,
                           const std::function<std::string(int)>& text);

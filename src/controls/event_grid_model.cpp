@@ -66,7 +66,8 @@ void EventGridModel::Append(EventGridRows rows) {
   for (std::size_t k = 0; k < rows.Size(); ++k) {
     EventGridRows::Row row = rows[k];
     const EventGridRows::Detail& detail = rows.DetailOf(row);
-    row.detail = rows_.DetailIndex({detail.channel, detail.alarmType, rows_.TextIndex(rows.Text(detail.serialNumber)),
+    row.detail = rows_.DetailIndex({detail.code, detail.channel, detail.alarmType,
+                                    rows_.TextIndex(rows.Text(detail.serialNumber)),
                                     rows_.TextIndex(rows.Text(detail.notes))});
     rows_.Append(row);
   }
@@ -101,7 +102,7 @@ std::string EventGridModel::CellText(int row, int column) const {
   char text[64];
   switch (column) {
     case kEvent:
-      return GetEventName(record.code);
+      return GetEventName(rows_.DetailOf(record).code);
     case kDate: {
       const std::optional<LocalDateTimeFields> fields = EventGridRows::TimeOf(record).ToFields();
       if (!fields) return {};
@@ -125,7 +126,7 @@ std::string EventGridModel::CellText(int row, int column) const {
     case kAlarm:
       return GetAlarmName(rows_.DetailOf(record).alarmType);
     case kReading: {
-      if (!HasReading(record.code)) return "---";
+      if (!HasReading(rows_.DetailOf(record).code)) return "---";
       // printf rounding to two decimals, always with a point whatever the process locale.
       const auto end = std::to_chars(text, text + sizeof text, static_cast<double>(record.reading),
                                      std::chars_format::fixed, 2);
@@ -162,7 +163,7 @@ QVariant EventGridModel::data(const QModelIndex& index, int role) const {
           return f ? f->hour * 3600 + f->minute * 60 + f->second : -1;
         }
         case kReading:
-          return HasReading(record.code) ? static_cast<double>(record.reading)
+          return HasReading(rows_.DetailOf(record).code) ? static_cast<double>(record.reading)
                                          : -std::numeric_limits<double>::infinity();
         default:
           return QString::fromStdString(CellText(index.row(), index.column()));

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <limits>
 
-static_assert(sizeof(EventGridRows::Row) == 24, "a row of a million-event log stays small");
+static_assert(sizeof(EventGridRows::Row) == 16, "a row of a million-event log stays small");
 
 void EventGridRows::Append(const EventGridRecord& record) {
-  const std::uint32_t detail =
-      DetailIndex({record.channel, record.alarmType, TextIndex(record.serialNumber), TextIndex(record.notes)});
-  rows_.push_back({DaysOf(record.time), record.reading, record.code, detail});
+  const std::uint32_t detail = DetailIndex(
+      {record.code, record.channel, record.alarmType, TextIndex(record.serialNumber), TextIndex(record.notes)});
+  rows_.push_back({DaysOf(record.time), record.reading, detail});
 }
 
 std::uint32_t EventGridRows::TextIndex(std::string_view text) {
@@ -19,8 +19,9 @@ std::uint32_t EventGridRows::TextIndex(std::string_view text) {
 }
 
 std::size_t EventGridRows::DetailHash::operator()(const Detail& d) const {
-  std::uint64_t h = static_cast<std::uint32_t>(d.channel);
-  for (const std::uint32_t part : {static_cast<std::uint32_t>(d.alarmType), d.serialNumber, d.notes}) {
+  std::uint64_t h = static_cast<std::uint32_t>(d.code);
+  for (const std::uint32_t part :
+       {static_cast<std::uint32_t>(d.channel), static_cast<std::uint32_t>(d.alarmType), d.serialNumber, d.notes}) {
     h = (h ^ part) * 0x100000001B3ull;
     h ^= h >> 29;
   }

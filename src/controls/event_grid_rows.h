@@ -20,19 +20,20 @@ struct EventGridRecord {
   std::string notes;         // UTF-8
 };
 
-// The events of an event grid in fixed-size rows: a row holds its time, reading and code, and
-// the index of its detail (channel, alarm type, serial number and note), each distinct detail and
-// text kept once for all rows: a disk's log holds a million events of a few instruments. Plain
-// data, so that a loader may fill it away from the user-interface thread and hand it over whole.
+// The events of an event grid in 16-byte rows: a row holds its time and reading, and the index of
+// its detail (code, channel, alarm type, serial number and note), each distinct detail and text
+// kept once for all rows: a disk's log holds a million events of a few instruments and codes.
+// Plain data, so that a loader may fill it away from the user-interface thread and hand it over
+// whole.
 class EventGridRows {
  public:
   struct Row {
     double days;  // the OLE date value; NaN when the event has no valid date
     float reading;
-    std::int32_t code;
     std::uint32_t detail;  // index of a Detail
   };
   struct Detail {
+    std::int32_t code;
     std::int32_t channel;
     std::int32_t alarmType;
     std::uint32_t serialNumber;  // index of a text

@@ -1,4 +1,5 @@
 #include "protocol/check_valid.h"
+#include "protocol/rtc_years.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -189,7 +190,7 @@ std::uint8_t CheckTimeOfRecord(std::span<const std::uint8_t, 5> fields) {
 
 std::uint8_t CheckRtcRecord(std::span<const std::uint8_t, 7> record) {
   const unsigned year = static_cast<unsigned>(record[0]) << 8 | record[1];
-  if (year < 2015 || year > 2099) return 1;
+  if (year < kFirstRtcYear || year > kLastRtcYear) return 1;
   return CheckTimeOfRecord(record.subspan<2, 5>());
 }
 

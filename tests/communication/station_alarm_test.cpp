@@ -49,12 +49,12 @@ TEST(StationAlarmTest, ShowsTheDecodedRecordsTexts) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(parser.ParseRecord(c.record.data(), c.record.size(), 255), DatalogParser::kEventDecoded);
     DatalogAlarmRecord record = parser.GetAlarmRecord();
-    StationAlarm alarm(tables, record);
+    StationAlarm alarm(record);
     const auto expectSame = [&](const char* when) {
       SCOPED_TRACE(when);
-      for (int field : {0, 1, 2, 7}) EXPECT_EQ(alarm.GetFieldText(field), record.GetFieldText(field)) << field;
-      EXPECT_EQ(alarm.GetPeakReadingText(), record.GetPeakReadingText());
-      EXPECT_EQ(alarm.GetUnitName(), record.GetUnitName());
+      for (int field : {0, 1, 2, 7}) EXPECT_EQ(alarm.GetFieldText(tables, field), record.GetFieldText(field)) << field;
+      EXPECT_EQ(alarm.GetPeakReadingText(tables), record.GetPeakReadingText());
+      EXPECT_EQ(alarm.GetUnitName(tables), record.GetUnitName());
       EXPECT_EQ(alarm.GetDurationText(), record.GetDurationText());
       EXPECT_EQ(alarm.GetSensorId(), record.GetSensorId());
       EXPECT_EQ(alarm.GetEventCode(), record.GetEventCode());

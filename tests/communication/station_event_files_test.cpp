@@ -51,9 +51,9 @@ class StationEventFilesTest : public testing::Test {
     events.FormatEntries();
     return events.Entries();
   }
-  static std::vector<std::string> Starts(const std::vector<StationEventFiles::Entry>& entries) {
+  std::vector<std::string> Starts(const std::vector<StationEventFiles::Entry>& entries) const {
     std::vector<std::string> starts;
-    for (const auto& entry : entries) starts.push_back(entry.record.GetFieldText(2) + " " + entry.serial);
+    for (const auto& entry : entries) starts.push_back(entry.record.GetFieldText(tables, 2) + " " + entry.serial);
     return starts;
   }
 
@@ -107,7 +107,7 @@ TEST_F(StationEventFilesTest, AlarmsOfSingleGasFilesOnly) {
                                                        "03/03/2024 08:00:00 AAAA00000002",
                                                        "03/02/2024 08:00:00 AAAA00000001",
                                                        "03/01/2024 08:00:00 AAAA00000001"}));
-  EXPECT_EQ(entries[2].record.GetFieldText(7), "1234567890") << "the user id of a kind-9 alarm";
+  EXPECT_EQ(entries[2].record.GetFieldText(tables, 7), "1234567890") << "the user id of a kind-9 alarm";
   EXPECT_EQ(log.Count("; skipped"), 3u);
   EXPECT_EQ(log.Count("202404.EVT is cut; its 1 whole records are read"), 1u);
   EXPECT_EQ(events.Unreadable(), 4u);
@@ -130,6 +130,26 @@ TEST_F(StationEventFilesTest, NewestFirstAcrossFiles) {
                                  "03/02/2024 08:00:00 AAAA00000001", "03/02/2024 08:00:00 BBBB00000002"}));
 }
 
+// Starts that differ only across the edge of one field (leap seconds included), and the first
+// and last years a clock record holds, in a shuffled file; each alarm stops as it starts, so that
+// no stop runs past its day.
+TEST_F(StationEventFilesTest, NewestFirstAcrossEveryFieldsEdge) {
+  const EventTime starts[] = {
+      {2024, 3, 5, 8, 1, 0},     {2015, 1, 1, 0, 0, 0},   {2024, 12, 31, 23, 59, 59}, {2024, 3, 31, 23, 59, 59},
+      {2099, 12, 31, 23, 58, 61}, {2024, 3, 6, 0, 0, 0},   {2024, 3, 5, 8, 0, 61},     {2025, 1, 1, 0, 0, 0},
+      {2024, 4, 1, 0, 0, 0},     {2024, 3, 5, 23, 0, 0},  {2099, 12, 31, 23, 59, 59}, {2015, 1, 1, 0, 0, 1},
+  };
+  EventRecords records;
+  for (const EventTime& start : starts) records.push_back(AlarmEvent(1, 0x71, start, 0, 52000, 0, kCo));
+  disk.StationEvent("AAAA", "00000001", "202403.EVT", EventFileBytes(kFamily1, "AAAA00000001", records));
+  std::vector<std::string> texts;
+  for (const std::string& start : Starts(Load())) texts.push_back(start.substr(0, start.find(" AAAA")));
+  EXPECT_EQ(texts, (std::vector<std::string>{"12/31/2099 23:59:59", "12/31/2099 23:58:61", "01/01/2025 00:00:00",
+                                             "12/31/2024 23:59:59", "04/01/2024 00:00:00", "03/31/2024 23:59:59",
+                                             "03/06/2024 00:00:00", "03/05/2024 23:00:00", "03/05/2024 08:01:00",
+                                             "03/05/2024 08:00:61", "01/01/2015 00:00:01", "01/01/2015 00:00:00"}));
+}
+
 TEST_F(StationEventFilesTest, UnitsByTheAlarmedSensor) {
   struct Case {
     const char* what;
@@ -150,7 +170,7 @@ TEST_F(StationEventFilesTest, UnitsByTheAlarmedSensor) {
     one.DecodeEventFile(std::span(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()));
     one.FormatEntries();
     ASSERT_EQ(one.Entries().size(), 1u);
-    EXPECT_EQ(StationEventFiles::PeakText(one.Entries()[0].record), c.peakText);
+    EXPECT_EQ(StationEventFiles::PeakText(tables, one.Entries()[0].record), c.peakText);
   }
   // What the decoder is told for bump and calibration values: LEL and O2 sensors one decimal.
   EXPECT_EQ(StationEventFiles::ClassifySensor(0x26).unit, 4);
@@ -162,7 +182,7 @@ TEST_F(StationEventFilesTest, UnitsByTheAlarmedSensor) {
 class AlarmEventCsvTest : public StationEventFilesTest {
  protected:
   std::string Csv(bool chinese) {
-    return AlarmEventCsv(events.Entries(), chinese,
+    return AlarmEventCsv(events.Entries(), tables, chinese,
                          [](int id) { return GetCommonUtils().LoadUiText(static_cast<unsigned>(id)); });
   }
 };

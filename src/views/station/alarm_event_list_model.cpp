@@ -12,9 +12,9 @@ QString Utf8(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-void AlarmEventListModel::SetEntries(const std::vector<StationEventFiles::Entry>* entries) {
+void AlarmEventListModel::SetEvents(const StationEventFiles* events) {
   beginResetModel();
-  entries_ = entries;
+  events_ = events;
   endResetModel();
 }
 
@@ -24,7 +24,7 @@ void AlarmEventListModel::SetTitles(QStringList titles) {
 }
 
 int AlarmEventListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() || entries_ == nullptr ? 0 : static_cast<int>(entries_->size());
+  return parent.isValid() || events_ == nullptr ? 0 : static_cast<int>(events_->Entries().size());
 }
 
 int AlarmEventListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
@@ -43,15 +43,16 @@ QVariant AlarmEventListModel::headerData(int section, Qt::Orientation orientatio
 
 QString AlarmEventListModel::CellText(int row, int column) const {
   if (row < 0 || row >= rowCount() || column < 0 || column >= kColumnCount) return {};
-  const StationEventFiles::Entry& entry = (*entries_)[static_cast<std::size_t>(row)];
+  const StationEventFiles::Entry& entry = events_->Entries()[static_cast<std::size_t>(row)];
   const StationAlarm& record = entry.record;
+  const DatalogTables& tables = events_->Tables();
   switch (column) {
     case 0: return QString::number(row + 1);
-    case 1: return Utf8(record.GetFieldText(7));
-    case 2: return Utf8(record.GetFieldText(0));
-    case 3: return Utf8(record.GetFieldText(1));
-    case 4: return Utf8(CutToChars(StationEventFiles::PeakText(record), kPeakMaxChars));
-    case 5: return Utf8(record.GetFieldText(2));
+    case 1: return Utf8(record.GetFieldText(tables, 7));
+    case 2: return Utf8(record.GetFieldText(tables, 0));
+    case 3: return Utf8(record.GetFieldText(tables, 1));
+    case 4: return Utf8(CutToChars(StationEventFiles::PeakText(tables, record), kPeakMaxChars));
+    case 5: return Utf8(record.GetFieldText(tables, 2));
     case 6: return Utf8(record.GetDurationText());
     default: return Utf8(LegacyCodePage::Configured().ToUtf8(entry.serial));
   }

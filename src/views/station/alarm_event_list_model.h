@@ -16,9 +16,9 @@ class AlarmEventListModel : public QAbstractTableModel {
 
   explicit AlarmEventListModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
-  // The entries shown (not owned; they outlive the model or are replaced by another call).
-  // Null empties the list.
-  void SetEntries(const std::vector<StationEventFiles::Entry>* entries);
+  // The entries shown, with their texts from the events' tables (not owned; they outlive the
+  // model or are replaced by another call). Null empties the list.
+  void SetEvents(const StationEventFiles* events);
   void SetTitles(QStringList titles);
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -30,6 +30,6 @@ class AlarmEventListModel : public QAbstractTableModel {
   QString CellText(int row, int column) const;
 
  private:
-  const std::vector<StationEventFiles::Entry>* entries_ = nullptr;
+  const StationEventFiles* events_ = nullptr;
   QStringList titles_;
 };

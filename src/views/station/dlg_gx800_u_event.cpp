@@ -134,7 +134,7 @@ void CDlgGX800UEvent::ShowEvents() {
 }
 
 void CDlgGX800UEvent::ReadEventFiles() {
-  model_->SetEntries(nullptr);
+  model_->SetEvents(nullptr);
   events_.Read(GetDrivePath());
   FillEventList();
   if (events_.Unreadable() > 0 && host_ != nullptr) host_->ShowStatusText(UnreadFilesText(events_.Unreadable()));
@@ -143,19 +143,19 @@ void CDlgGX800UEvent::ReadEventFiles() {
 void CDlgGX800UEvent::FillEventList() {
   events_.SortNewestFirst();
   events_.FormatEntries();
-  model_->SetEntries(&events_.Entries());
+  model_->SetEvents(&events_);
   ApplyColumnWidths();
 }
 
 void CDlgGX800UEvent::ClearView() {
-  model_->SetEntries(nullptr);
+  model_->SetEvents(nullptr);
   events_.Clear();
   export_->setEnabled(false);
 }
 
 void CDlgGX800UEvent::OnBnClickedExport() {
   RunCsvExport(Boxes(), this, EventFolderExport([this](const CsvSink& sink) {
-                 return sink(AlarmEventCsv(events_.Entries(), systemLanguage_ == kChineseLanguage,
+                 return sink(AlarmEventCsv(events_.Entries(), events_.Tables(), systemLanguage_ == kChineseLanguage,
                                            [](int id) { return GetCommonUtils().LoadUiText(static_cast<unsigned>(id)); }));
                }));
 }

@@ -17,7 +17,7 @@ struct TextHash {
   std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
-// The details of the records (channel, alarm type, serial number, note): a log holds few
+// The details of the records (code, channel, alarm type, serial number, note): a log holds few
 // distinct ones, so each is made once, its texts converted from the code page, and then found
 // by the record's bytes.
 class RecordDetails {
@@ -25,21 +25,23 @@ class RecordDetails {
   explicit RecordDetails(EventGridRows& rows) : rows_(rows), codePage_(LegacyCodePage::Configured()) {}
 
   std::uint32_t Index(const UDiskLogRecord& r) {
-    // The two texts up to their first zero byte, then the channel and the alarm type.
+    // The two texts up to their first zero byte, then the channel, the alarm type and the code.
     constexpr std::size_t kSerial = sizeof(r.serialNumber) - 1;
     constexpr std::size_t kNotes = sizeof(r.notes) - 1;
-    char key[kSerial + kNotes + 2] = {};
+    char key[kSerial + kNotes + 3] = {};
     const std::size_t serial = ::strnlen(r.serialNumber, kSerial);
     const std::size_t notes = ::strnlen(r.notes, kNotes);
     std::memcpy(key, r.serialNumber, serial);
     std::memcpy(key + kSerial, r.notes, notes);
     key[kSerial + kNotes] = static_cast<char>(r.channel);
     key[kSerial + kNotes + 1] = static_cast<char>(r.alarmType);
+    key[kSerial + kNotes + 2] = static_cast<char>(r.eventCode);
     const std::string_view bytes(key, sizeof key);
     if (const auto found = known_.find(bytes); found != known_.end()) return found->second;
-    const std::uint32_t index = rows_.DetailIndex(
-        {r.channel, r.alarmType, rows_.TextIndex(codePage_.ToUtf8(std::string_view(r.serialNumber, serial))),
-         rows_.TextIndex(codePage_.ToUtf8(std::string_view(r.notes, notes)))});
+    const std::uint32_t index =
+        rows_.DetailIndex({r.eventCode, r.channel, r.alarmType,
+                           rows_.TextIndex(codePage_.ToUtf8(std::string_view(r.serialNumber, serial))),
+                           rows_.TextIndex(codePage_.ToUtf8(std::string_view(r.notes, notes)))});
     known_.emplace(std::string(bytes), index);
     return index;
   }
@@ -62,7 +64,7 @@ bool Gx483LogLoader::ReadRows(const UDiskLogFile& log, int count, EventGridRows&
     if (!log.ReadRecords(first, std::min(kRecordsPerRead, count - first), records, &error)) return false;
     for (const UDiskLogRecord& r : records) {
       const OleDateTime time = OleDateTime::FromFields(r.year, r.month, r.day, r.hour, r.minute, r.second);
-      rows.Append(EventGridRows::Row{EventGridRows::DaysOf(time), r.reading, r.eventCode, details.Index(r)});
+      rows.Append(EventGridRows::Row{EventGridRows::DaysOf(time), r.reading, details.Index(r)});
     }
     if (progress) progress(first + static_cast<int>(records.size()));
   }

@@ -90,6 +90,24 @@ TEST_F(Gx483DiskView, ThreeRecordsGiveThreeRowsWithTheirFields) {
   EXPECT_TRUE(host.prompt.messages.empty());
 }
 
+// Records that differ only in their event code share everything else the grid keeps once; each
+// still shows its own event, and a reading only where its code carries one.
+TEST_F(Gx483DiskView, RecordsThatDifferOnlyInTheirCodeShowTheirOwnEvent) {
+  const std::uint8_t codes[] = {23, 18, 23, 21, 0x92};
+  std::vector<Gx483LogEntry> entries;
+  for (std::uint8_t code : codes) entries.push_back(Gx483LogEntry{.code = code, .reading = 2.5f});
+  Gx483LogFile::Write(LogPath(), entries);
+  Load();
+  ASSERT_EQ(view.LogGrid()->GetVisibleRowCount(), 5);
+  std::vector<QString> events, readings;
+  for (int row = 0; row < 5; ++row) {
+    events.push_back(Row(row)[EventGridModel::kEvent]);
+    readings.push_back(Row(row)[EventGridModel::kReading]);
+  }
+  EXPECT_EQ(events, (std::vector<QString>{"Alarm Start", "Power On", "Alarm Start", "Cal Start", "-110"}));
+  EXPECT_EQ(readings, (std::vector<QString>{"2.50", "---", "2.50", "2.50", "---"}));
+}
+
 TEST_F(Gx483DiskView, NoGridWithoutAReadableLog) {
   struct Case {
     const char* name;
