@@ -21,6 +21,7 @@
 #include "model/multi_gas/multi_gas_stel_twa.h"
 #include "model/pid/pid_gas.h"
 #include "support/datalog_journal.h"
+#include "support/render_page.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
@@ -155,6 +156,7 @@ TEST(DatalogPageWindowSim, DownloadLogShowsTheSessionsAndTheirRows) {
   }
   EXPECT_TRUE(stelColumn);
   EXPECT_TRUE(gas->GetDatalogSessions()[7].samples.HasExposure());
+  RenderPage(&rig.Window(), "datalog_page_window_session", QSize(1400, 800));
   rig.CloseWindow();
   EXPECT_EQ(BusyCounter().load(), 0);
 }
