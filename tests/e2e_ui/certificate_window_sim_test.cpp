@@ -1,10 +1,16 @@
-// The certificate of a station report in the main window against dorod-instrument-sim: a
-// family-12 station serves a fixture report as its test record; Download Log lists it and
-// "Generate certificate" opens the program's certificate dialog with the report's values.
+// Certificates in the main window against dorod-instrument-sim: a family-12 station serves a
+// fixture report as its test record; Download Log lists it and "Generate certificate" opens the
+// program's certificate dialog with the report's values. A photo-ionisation and a diffusion
+// detector serve an event log with calibration records; "Generate certificate" on the
+// calibration page opens the record certificate of that day, which prints to a PDF that
+// pdftotext reads.
 #include <gtest/gtest.h>
 
 #include <QDate>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
 
@@ -13,14 +19,22 @@
 #include <string>
 
 #include "communication/station_report_list.h"
+#include "controls/edit_grid_list_ctrl.h"
+#include "controls/edit_list_ctrl.h"
 #include "controls/list_ctrl.h"
 #include "e2e_ui/window_sim_rig.h"
 #include "report/certificate_report_reader.h"
+#include "support/render_page.h"
+#include "support/run_command.h"
 #include "support/station_datalog_view.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 #include "support/widget_driver.h"
+#include "views/dlg_9xx_certificates.h"
 #include "views/dlg_certificates.h"
+#include "views/multi_gas/multi_gas_view_host.h"
+#include "views/pages/dlg_event_bump_cal.h"
+#include "views/pages/dlg_gx9xx_device_events.h"
 #include "vornedlg/ui_text.h"
 
 namespace {
@@ -89,6 +103,113 @@ TEST(CertificateWindowSim, GenerateCertificateOfAFamily12RecordShowsTheReport) {
   ASSERT_TRUE(TriggerMenuCommand(CDlgDeviceDatalog::kCertificateCommand));
   EXPECT_TRUE(shown);
   rig.CloseWindow();
+}
+
+// A detector whose event log is tests/scripts/datalog_fixtures.py's: the calibration page's newest
+// row is the record of 17 March 2024, a passed span of the O2 sensor that read 209000.0 ppm.
+struct RecordCase {
+  const char* name;
+  std::vector<std::string> args;
+  int kind;
+  const char* serial;
+  int gasLists;                   // shown, and printed
+  std::vector<const char*> gases;  // typed into the first cell of each list
+};
+
+TEST(CertificateWindowSim, CalibrationCertificatesOfPidAndDiffusionRecordsPrintToPdf) {
+  App();
+  constexpr char kAccessCode[] = "QWERTYUI";
+  TempDir files;
+  const auto log = files.path() / "events.bin";
+  int exitCode = -1;
+  RunCommand("/usr/bin/python3 " + (TestSourceDir() / "scripts/datalog_fixtures.py").string() + " --event-log " +
+                 log.string(),
+             &exitCode);
+  ASSERT_EQ(exitCode, 0);
+  // A photo-ionisation calibration without a second span needs one bottle; a multi-gas one three.
+  const RecordCase cases[] = {
+      {"pid", {"--family", "10"}, 3, "PIDSIM000010", 1, {"C4H8 100 ppm"}},
+      {"diffusion", {"--family", "14"}, 5, "DIF000000014", 3, {"O2 18 %VOL", "CO 100 ppm", "CH4 50 %LEL"}},
+  };
+  for (const RecordCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--sn", c.serial, "--access-code", kAccessCode, "--events-file", log.string(),
+                             "--datalog-records", "60", "--datalog-sessions", "1"});
+    WindowSimRig rig(args, kAccessCode);
+    ASSERT_TRUE(rig.Open({}));
+    ASSERT_TRUE(rig.Search());
+    ASSERT_EQ(rig.Window().RootItem()->childCount(), 1);
+    rig.Select(rig.Window().RootItem()->child(0));
+    // No message box either: the detector's own user id passes the page's check.
+    ASSERT_EQ(rig.StatusText(), "Get configurations completed.");
+    Product* product = rig.FirstModel<Product>();
+    ASSERT_NE(product, nullptr);
+    CMultiGasViewHost* view = nullptr;
+    // The view hosts have no meta-object of their own: findChildren<CMultiGasViewHost*> would
+    // hand out every widget of the window as one.
+    for (QWidget* widget : rig.Window().findChildren<QWidget*>()) {
+      auto* candidate = dynamic_cast<CMultiGasViewHost*>(widget);
+      if (candidate != nullptr && candidate->GetProduct() == product) view = candidate;
+    }
+    ASSERT_NE(view, nullptr);
+    rig.Window().resize(1400, 900);
+    rig.Window().show();
+    EXPECT_EQ(rig.Press(VorneCtrl::kDownload), UiText(153).toStdString());
+    view->TabBar()->setCurrentIndex(view->FindTabIndex(CMultiGasViewHost::kBumpCalPage));
+    auto* host = view->findChild<CDlgEventBumpCal*>();
+    ASSERT_NE(host, nullptr);
+    host->Tabs()->setCurrentIndex(host->Tabs()->count() - 1);
+    WaitForQueuedCalls();
+    CDlgGX9xxDeviceEvents* calibrations = host->Page(CDlgEventBumpCal::kCalibrationPage);
+    ASSERT_GT(calibrations->List()->GetItemCount(), 0);
+
+    const std::string pdf = (files.path() / (std::string(c.name) + ".pdf")).string();
+    bool shown = false;
+    rig.Prompt()
+        .ExpectModal([&](QDialog& dialog) {
+          auto* certificate = dynamic_cast<CDlg9XXCertificates*>(&dialog);
+          ASSERT_NE(certificate, nullptr);
+          shown = true;
+          WaitForQueuedCalls();  // the records fill the page once it shows
+          EXPECT_EQ(certificate->CertificateKind(), c.kind);
+          ASSERT_EQ(certificate->GasListCount(), c.gasLists);
+          FindById<QLineEdit>(certificate, 1270)->setText("Carl Printer");
+          const int lists[] = {1468, 1469, 1473};
+          for (std::size_t i = 0; i < c.gases.size(); ++i) {
+            FindById<CEditListCtrl>(certificate, lists[i])->SetItemText(0, 1, c.gases[i]);
+          }
+          RenderPage(certificate, std::string("record_certificate_window_") + c.name);
+          QTest::mouseClick(FindById<QPushButton>(certificate, 1458), Qt::LeftButton);
+        })
+        .ExpectPrint(QString::fromStdString(pdf));
+    RightClickCell(calibrations->List(), 0, 1);
+    ASSERT_TRUE(TriggerMenuCommand(CDlgGX9xxDeviceEvents::kCertificateCommand));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(rig.Prompt().Done());
+
+    const std::string text = RunCommand("pdftotext -layout '" + pdf + "' -", &exitCode);
+    ASSERT_EQ(exitCode, 0) << text;
+    // In page order: the people, the result, the instrument, the record's row, the bottles.
+    std::vector<std::string> expected = {"CERTIFICATE OF MONITOR CALIBRATION", "DATE", "03/17/2024", "Carl Printer",
+                                         "CALIBRATION RESULT", "PASSED", "Serial #", c.serial, "Model #",
+                                         product->GetProductModel(), "Reading after Cal", "O2", "Span", "PASSED",
+                                         "209000.0 (ppm)", "03/17/2024 08:09:10", "Cal. Gas", c.gases[0]};
+    for (std::size_t i = 1; i < c.gases.size(); ++i) expected.emplace_back(c.gases[i]);
+    std::size_t at = 0;
+    for (const std::string& item : expected) {
+      const std::size_t found = text.find(item, at);
+      ASSERT_NE(found, std::string::npos) << item << " after position " << at << " in\n" << text;
+      at = found + item.size();
+    }
+    EXPECT_NE(text.find("Lot # " + std::to_string(c.gasLists)), std::string::npos) << text;
+    EXPECT_EQ(text.find("Lot # " + std::to_string(c.gasLists + 1)), std::string::npos) << text;
+    RunCommand("pdftoppm -r 100 -png -singlefile '" + pdf + "' '" +
+               (TestOutputDir() / (std::string("record_certificate_window_") + c.name + "_pdf")).string() + "'");
+    // Later windows of this program open the event pages on their first tab again.
+    host->Tabs()->setCurrentIndex(0);
+    rig.CloseWindow();
+  }
 }
 
 }  // namespace
