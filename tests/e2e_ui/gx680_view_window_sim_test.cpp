@@ -1,7 +1,8 @@
 // The photo-ionisation view in the real main window against dorod-instrument-sim as a family-10
 // detector: Search and select read it and fill the controls; edited settings are written (the
 // journal holds their requests) and read back equal; a Write without edits changes nothing; the
-// gas modes, the GX685 and a detector with 8-bit intervals and a bad clock fill as they should;
+// detector's padded user name shows without a box and goes back as it was; the gas modes, the
+// GX685 and a detector with 8-bit intervals and a bad clock fill as they should;
 // a concentration survives a round trip through a mass unit. Each tab after a Read is rendered
 // for a person to look at.
 #include <gtest/gtest.h>
@@ -144,6 +145,24 @@ TEST(Gx680ViewWindowSim, VocModeReadEditWriteReadBack) {
   EXPECT_EQ(g.rig.Press(VorneCtrl::kWrite), kWritten);
   EXPECT_EQ(g.rig.Press(VorneCtrl::kRead), kRead);
   EXPECT_EQ(Snapshot(gas), before);
+  g.rig.CloseWindow();
+}
+
+// The detector pads its user name with blanks to eight characters. The page shows it without
+// them and raises no box (a padded name failed the user id's character check while the page was
+// filled), and a Write without edits gives the detector the name back as it was.
+TEST(Gx680ViewWindowSim, PaddedUserNameShowsWithoutABoxAndGoesBackAsItWas) {
+  App();
+  Gx680Rig g("0x000A0001", {"--user-name", "TECH01  "});  // the last --user-name counts
+  ASSERT_TRUE(g.Open());
+  EXPECT_EQ(g.rig.StatusText(), kRead);
+  EXPECT_EQ(g.Text(1509), "TECH01");
+  EXPECT_TRUE(g.rig.Prompt().messages.isEmpty()) << g.rig.Prompt().messages.join(" | ").toStdString();
+  g.MakeWritable();
+  EXPECT_EQ(g.rig.Press(VorneCtrl::kWrite), kWritten) << g.rig.Prompt().messages.join(" | ").toStdString();
+  EXPECT_EQ(g.rig.Press(VorneCtrl::kRead), kRead);
+  EXPECT_STREQ(g.view->GetPidGas()->GetUserNameText(), "TECH01  ");
+  EXPECT_TRUE(g.rig.Prompt().messages.isEmpty()) << g.rig.Prompt().messages.join(" | ").toStdString();
   g.rig.CloseWindow();
 }
 
