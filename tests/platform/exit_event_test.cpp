@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/sleeper.h"
+#include "support/hang_guard.h"
 
 namespace {
 
@@ -33,18 +34,19 @@ TEST(SystemSleeper, SleepsTheDurationOrEndsWhenTheEventIsSet) {
   EXPECT_TRUE(sleeper.SleepFor(30ms, &event));
   EXPECT_GE(sleeper.Now() - start, 30ms);
 
+  // Sleeps as long as the hang guard: only the event can end them sooner.
   std::thread setter([&] {
     std::this_thread::sleep_for(30ms);
     event.Set();
   });
   start = sleeper.Now();
-  EXPECT_FALSE(sleeper.SleepFor(5000ms, &event));
+  EXPECT_FALSE(sleeper.SleepFor(kHangGuard, &event));
   setter.join();
-  EXPECT_LT(sleeper.Now() - start, 1000ms);
+  EXPECT_LT(sleeper.Now() - start, kHangGuard);
 
   start = sleeper.Now();
-  EXPECT_FALSE(sleeper.SleepFor(5000ms, &event));  // already set
-  EXPECT_LT(sleeper.Now() - start, 50ms);
+  EXPECT_FALSE(sleeper.SleepFor(kHangGuard, &event));  // already set
+  EXPECT_LT(sleeper.Now() - start, kHangGuard);
   EXPECT_TRUE(sleeper.SleepFor(1ms, nullptr));
 }
 

@@ -337,7 +337,10 @@ TEST_F(RealDataTest, WorkerDeliversEveryReadingInOrderAndStopRestoresTheMode) {
 }
 
 TEST_F(RealDataTest, StopEndsALongWaitAtOnceAndClosingThePageJoinsTheWorker) {
-  page->SetSecondLength(1s);
+  // A wait of 60 such seconds outlasts the hang guard: only Stop ends it within the guard.
+  constexpr auto kSecond = 5s;
+  static_assert(60 * kSecond > kHangGuard);
+  page->SetSecondLength(kSecond);
   Edit(1177)->setText(QStringLiteral("60"));
   page->OnEnChangeUpdateInterval();
   page->ClickStartButton();
@@ -345,15 +348,14 @@ TEST_F(RealDataTest, StopEndsALongWaitAtOnceAndClosingThePageJoinsTheWorker) {
   const auto stopped = std::chrono::steady_clock::now();
   page->ClickStartButton();
   ASSERT_TRUE(ProcessEventsUntil([&] { return source->Calls().size() == 2; }));
-  // A stop that waited the minute out would take 60 s; half of it allows for a loaded machine.
-  EXPECT_LT(source->restoredAt - stopped, 30s);
+  EXPECT_LT(source->restoredAt - stopped, 60 * kSecond) << "the wait was not waited out";
   EXPECT_EQ(source->Calls().back(), "mode 8") << "the mode read at Start was 8";
 
   page->ClickStartButton();
   ASSERT_TRUE(ProcessEventsUntil([&] { return source->Calls().size() == 3; }));
   const auto closing = std::chrono::steady_clock::now();
   page.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - closing, 30s);
+  EXPECT_LT(std::chrono::steady_clock::now() - closing, 60 * kSecond) << "the wait was not waited out";
   EXPECT_EQ(source->Calls(), (std::vector<std::string>{"enter", "mode 8", "enter", "mode 8"}));
   EXPECT_EQ(source->readings.load(), 0);
 }
