@@ -1,5 +1,7 @@
 // dorod-instrument-sim: a simulated instrument on a pseudo-terminal, for the end-to-end tests
 // and the demo run. See SimUsage() for the options.
+#include <sys/resource.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -59,6 +61,10 @@ bool FamilyKnown(int family) { return FirstIdOf(family) != 0; }
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An instrument answers on its own processor whatever load the computer is under, and the
+  // program's reply limits are set for that. The stand-in runs ahead of other work where the
+  // account may raise its priority (its threads, made later, inherit it), and as it is otherwise.
+  (void)::setpriority(PRIO_PROCESS, 0, -10);
   std::string error;
   auto parsed = ParseSimOptions(argc, argv, error);
   if (!parsed) {
