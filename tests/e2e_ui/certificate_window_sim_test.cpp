@@ -146,11 +146,8 @@ TEST(CertificateWindowSim, CalibrationCertificatesOfPidAndDiffusionRecordsPrintT
     Product* product = rig.FirstModel<Product>();
     ASSERT_NE(product, nullptr);
     CMultiGasViewHost* view = nullptr;
-    // The view hosts have no meta-object of their own: findChildren<CMultiGasViewHost*> would
-    // hand out every widget of the window as one.
-    for (QWidget* widget : rig.Window().findChildren<QWidget*>()) {
-      auto* candidate = dynamic_cast<CMultiGasViewHost*>(widget);
-      if (candidate != nullptr && candidate->GetProduct() == product) view = candidate;
+    for (CMultiGasViewHost* candidate : WidgetsOfClass<CMultiGasViewHost>(rig.Window())) {
+      if (candidate->GetProduct() == product) view = candidate;
     }
     ASSERT_NE(view, nullptr);
     rig.Window().resize(1400, 900);

@@ -29,11 +29,14 @@
 #include "views/pages/events_page.h"
 #include "views/pages/single_gas_events_page.h"
 #include "views/station/dlg_gx800_u_event.h"
+#include "vornedlg/item_data.h"
+#include "vornedlg/ui_text.h"
 #include "vornedlg/vorne_ids.h"
 
 namespace {
 
 constexpr char kAccessCode[] = "DEMOCODE";
+constexpr int kPowerOffCaption = 144;
 
 std::vector<QTreeWidgetItem*> AllItems(QTreeWidgetItem* root) {
   std::vector<QTreeWidgetItem*> items;
@@ -113,7 +116,7 @@ bool StaysEmpty(const std::string& label, const std::string& page) {
 }
 
 DeviceView* ShownView(CVorneDlg& window) {
-  for (DeviceView* view : window.findChildren<DeviceView*>()) {
+  for (DeviceView* view : WidgetsOfClass<DeviceView>(window)) {
     if (view->isVisible()) return view;
   }
   return nullptr;
@@ -169,12 +172,23 @@ TEST(DemoWindowSim, EveryLogPageOfEveryInstrumentListsRecordsAndTheTreeShowsWhol
       if (now->text(0) == labelOrder[n]) item = now;
     }
     ASSERT_NE(item, nullptr);
+    const std::uint32_t code = item->data(0, Qt::UserRole).toUInt() & 0xFFFF0000u;  // the item's view family
     rig.Select(item);
+    if (code == ViewCode::kGateway) {
+      // A gateway has no view; selecting it offers its firmware upgrade.
+      EXPECT_EQ(ShownView(window), nullptr);
+      continue;
+    }
     if (rig.Button(VorneCtrl::kRead)->isEnabled()) rig.Press(VorneCtrl::kRead);
     QPushButton* download = rig.Button(VorneCtrl::kDownload);
-    if (download->isVisible() && download->isEnabled()) rig.Press(VorneCtrl::kDownload);
+    // A single-gas detector's logs come with its read; its button switches it off instead, and a
+    // docked one switched off leaves the tree, which is then searched again without a selection.
+    const bool powerOff = download->text() == UiText(kPowerOffCaption);
+    if (download->isVisible() && download->isEnabled() && !powerOff) rig.Press(VorneCtrl::kDownload);
     DeviceView* view = ShownView(window);
-    ASSERT_NE(view, nullptr);
+    const QTreeWidgetItem* current = window.findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree))->currentItem();
+    ASSERT_NE(view, nullptr) << "status: " << rig.StatusText()
+                             << "; selected: " << (current != nullptr ? current->text(0).toStdString() : "none");
     std::map<std::string, int> pages;
     const std::vector<QTabBar*> bars = ViewTabs(view);
     if (bars.empty()) CollectShownPages(view, "", pages);

@@ -60,7 +60,7 @@ CDlgDeviceRealData* OpenAndSelect(WindowSimRig& rig, const std::string& family) 
     return nullptr;
   }
   rig.Select(rig.Window().RootItem()->child(0));
-  for (DeviceView* found : rig.Window().findChildren<DeviceView*>()) {
+  for (DeviceView* found : WidgetsOfClass<DeviceView>(rig.Window())) {
     auto* view = dynamic_cast<LiveView*>(found);
     if (view != nullptr && view->GetProduct() != nullptr) return dynamic_cast<CDlgDeviceRealData*>(view->page);
   }

@@ -144,7 +144,7 @@ TEST(SamplingPageWindowSim, DownloadLogListsAndExportsThePhotoIonisationSampling
   ASSERT_EQ(rig.Window().RootItem()->childCount(), 1);
   rig.Select(rig.Window().RootItem()->child(0));
   CDlgDeviceEvents* page = nullptr;
-  for (DeviceView* found : rig.Window().findChildren<DeviceView*>()) {
+  for (DeviceView* found : WidgetsOfClass<DeviceView>(rig.Window())) {
     auto* view = dynamic_cast<PidSamplingView*>(found);
     if (view != nullptr && view->GetProduct() != nullptr) page = dynamic_cast<CDlgDeviceEvents*>(view->page);
   }

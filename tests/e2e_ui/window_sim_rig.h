@@ -34,6 +34,17 @@
 #include "vornedlg/vorne_dlg.h"
 #include "vornedlg/vorne_ids.h"
 
+// The widgets of class T below root. The views have no meta-object of their own, so
+// findChildren<T*> would hand out every widget of the window as a T; dynamic_cast tells them apart.
+template <class T>
+std::vector<T*> WidgetsOfClass(const QWidget& root) {
+  std::vector<T*> found;
+  for (QWidget* widget : root.findChildren<QWidget*>()) {
+    if (auto* match = dynamic_cast<T*>(widget)) found.push_back(match);
+  }
+  return found;
+}
+
 class WindowSimRig {
  public:
   using ViewMaker = std::function<DeviceView*(ViewSlot, QWidget*)>;
