@@ -189,6 +189,7 @@ TEST(DemoWindowSim, EveryLogPageOfEveryInstrumentListsRecordsAndTheTreeShowsWhol
     const QTreeWidgetItem* current = window.findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree))->currentItem();
     ASSERT_NE(view, nullptr) << "status: " << rig.StatusText()
                              << "; selected: " << (current != nullptr ? current->text(0).toStdString() : "none");
+    EXPECT_NE(view->GetProduct(), nullptr) << "the view shows no instrument";
     std::map<std::string, int> pages;
     const std::vector<QTabBar*> bars = ViewTabs(view);
     if (bars.empty()) CollectShownPages(view, "", pages);
