@@ -147,23 +147,27 @@ bool CGridListCtrlEx::SortColumn(int column, bool ascending) {
   if (column < 0 || column >= GetColumnCount()) return false;
   if (GetItemCount() > 0) {
     const WaitCursor wait;
-    CGridColumnTrait* trait = GetColumnTrait(column);
-    ListModel()->SortRows([&](int a, int b) {
-      if (rowCompare_) {
-        const int order = rowCompare_(column, a, b);
-        return ascending ? order < 0 : order > 0;
-      }
-      const QString x = SortText(column, GetItemText(a, column));
-      const QString y = SortText(column, GetItemText(b, column));
-      const int order = trait != nullptr ? trait->Compare(x, y) : QString::compare(x, y, Qt::CaseInsensitive);
-      return ascending ? order < 0 : order > 0;
-    });
+    if (rowOrder_) {
+      ListModel()->ReorderRows(rowOrder_(column, ascending));
+    } else {
+      SortByText(column, ascending);
+    }
   }
   sortColumn_ = column;
   ascending_ = ascending;
   horizontalHeader()->setSortIndicatorShown(true);
   horizontalHeader()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
   return true;
+}
+
+void CGridListCtrlEx::SortByText(int column, bool ascending) {
+  CGridColumnTrait* trait = GetColumnTrait(column);
+  ListModel()->SortRows([&](int a, int b) {
+    const QString x = SortText(column, GetItemText(a, column));
+    const QString y = SortText(column, GetItemText(b, column));
+    const int order = trait != nullptr ? trait->Compare(x, y) : QString::compare(x, y, Qt::CaseInsensitive);
+    return ascending ? order < 0 : order > 0;
+  });
 }
 
 // The same column turns the direction; a new one starts ascending.

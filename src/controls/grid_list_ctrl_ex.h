@@ -31,9 +31,9 @@ class CGridListCtrlEx : public CListCtrl {
   // The header menu's entry for column n has the command id kShowColumnCommand + n.
   static constexpr int kShowColumnCommand = 0x9000;
 
-  // Orders two rows by a column for sorting (negative, 0, positive); replaces the comparison of
-  // the cells' texts when set.
-  using RowCompare = std::function<int(int column, int rowA, int rowB)>;
+  // The rows in their order sorted by a column (order[i] is the row that becomes row i), made
+  // once per sort; replaces the comparison of the cells' texts when set.
+  using RowOrder = std::function<std::vector<int>(int column, bool ascending)>;
   // The parent may refuse an edit before it begins (false refuses).
   using BeginEditVeto = std::function<bool(int row, int column)>;
   // Told of every accepted edit with the text written into the cell.
@@ -64,7 +64,7 @@ class CGridListCtrlEx : public CListCtrl {
   const QString& GetEmptyMarkupText() const { return emptyText_; }
   void SetBeginEditVeto(BeginEditVeto veto) { beginEditVeto_ = std::move(veto); }
   void SetEndEditNotice(EndEditNotice notice) { endEditNotice_ = std::move(notice); }
-  void SetRowCompare(RowCompare compare) { rowCompare_ = std::move(compare); }
+  void SetRowOrder(RowOrder order) { rowOrder_ = std::move(order); }
 
   // Sorts the rows by the column; false when nothing could be sorted. Shows the arrow.
   virtual bool SortColumn(int column, bool ascending);
@@ -110,6 +110,7 @@ class CGridListCtrlEx : public CListCtrl {
   void ApplyDelegates();
   void OnHeaderClicked(int column);
   void ApplyLayout(const GridLayoutStore::Layout& layout);
+  void SortByText(int column, bool ascending);
 
   std::vector<CGridColumnTrait*> traits_;
   CGridColumnTrait* pendingTrait_ = nullptr;
@@ -117,7 +118,7 @@ class CGridListCtrlEx : public CListCtrl {
   QString emptyText_;
   BeginEditVeto beginEditVeto_;
   EndEditNotice endEditNotice_;
-  RowCompare rowCompare_;
+  RowOrder rowOrder_;
   int sortColumn_ = -1;
   bool ascending_ = true;
   std::vector<int> hiddenWidths_;

@@ -51,10 +51,12 @@ Qt::ItemFlags ListTextModel::flags(const QModelIndex& index) const {
 int ListTextModel::InsertColumn(int column, const QString& heading, Qt::Alignment alignment) {
   column = std::clamp(column, 0, columnCount());
   beginInsertColumns({}, column, column);
+  for (Row& row : rows_) KeepTexts(row);
   columns_.insert(columns_.begin() + column, Column{heading, alignment});
   for (Row& row : rows_) {
-    row.texts.insert(column, QString());
-    row.images.insert(row.images.begin() + column, kNoImage);
+    row.cells->texts.insert(column, QString());
+    std::vector<int>& images = row.cells->images;
+    if (!images.empty()) images.insert(images.begin() + column, kNoImage);
   }
   endInsertColumns();
   return column;
@@ -63,10 +65,12 @@ int ListTextModel::InsertColumn(int column, const QString& heading, Qt::Alignmen
 bool ListTextModel::RemoveColumn(int column) {
   if (column < 0 || column >= columnCount()) return false;
   beginRemoveColumns({}, column, column);
+  for (Row& row : rows_) KeepTexts(row);
   columns_.erase(columns_.begin() + column);
   for (Row& row : rows_) {
-    row.texts.removeAt(column);
-    row.images.erase(row.images.begin() + column);
+    row.cells->texts.removeAt(column);
+    std::vector<int>& images = row.cells->images;
+    if (!images.empty()) images.erase(images.begin() + column);
   }
   endRemoveColumns();
   return true;
@@ -79,10 +83,9 @@ QString ListTextModel::Heading(int column) const {
 int ListTextModel::InsertRow(int row, const QString& text) {
   row = std::clamp(row, 0, rowCount());
   beginInsertRows({}, row, row);
-  Row cells;
-  for (int column = 0; column < columnCount(); ++column) cells.texts.append(QString());
-  cells.images.assign(columns_.size(), kNoImage);
-  if (!cells.texts.isEmpty()) cells.texts[0] = text;
+  Row cells{std::make_unique<Cells>()};
+  for (int column = 0; column < columnCount(); ++column) cells.cells->texts.append(QString());
+  if (!cells.cells->texts.isEmpty()) cells.cells->texts[0] = text;
   rows_.insert(rows_.begin() + row, std::move(cells));
   endInsertRows();
   return row;
@@ -93,14 +96,32 @@ void ListTextModel::AppendRows(std::vector<NewRow> rows) {
   const int first = rowCount();
   beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
   for (NewRow& row : rows) {
-    Row cells;
-    cells.texts = std::move(row.texts);
-    cells.texts.resize(columnCount());
-    cells.images.assign(columns_.size(), kNoImage);
-    cells.data = row.data;
+    Row cells{std::make_unique<Cells>(), row.data};
+    cells.cells->texts = std::move(row.texts);
+    cells.cells->texts.resize(columnCount());
     rows_.push_back(std::move(cells));
   }
   endInsertRows();
+}
+
+void ListTextModel::AppendSourcedRows(const std::vector<qint64>& data) {
+  if (data.empty()) return;
+  const int first = rowCount();
+  beginInsertRows({}, first, first + static_cast<int>(data.size()) - 1);
+  rows_.reserve(rows_.size() + data.size());
+  for (const qint64 value : data) rows_.push_back(Row{nullptr, value});
+  endInsertRows();
+}
+
+ListTextModel::Cells& ListTextModel::KeepTexts(Row& row) const {
+  if (row.cells) return *row.cells;
+  auto cells = std::make_unique<Cells>();
+  cells->texts.reserve(columnCount());
+  for (int column = 0; column < columnCount(); ++column) {
+    cells->texts.append(source_ ? source_(row.data, column) : QString());
+  }
+  row.cells = std::move(cells);
+  return *row.cells;
 }
 
 bool ListTextModel::RemoveRow(int row) {
@@ -124,24 +145,32 @@ bool ListTextModel::HasCell(int row, int column) const {
 }
 
 QString ListTextModel::Text(int row, int column) const {
-  return HasCell(row, column) ? rows_[row].texts[column] : QString();
+  if (!HasCell(row, column)) return {};
+  const Row& cells = rows_[row];
+  if (cells.cells) return cells.cells->texts[column];
+  return source_ ? source_(cells.data, column) : QString();
 }
 
 bool ListTextModel::SetText(int row, int column, const QString& text) {
   if (!HasCell(row, column)) return false;
-  if (rows_[row].texts[column] == text) return true;
-  rows_[row].texts[column] = text;
+  if (Text(row, column) == text) return true;
+  KeepTexts(rows_[row]).texts[column] = text;
   const QModelIndex cell = index(row, column);
   emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole});
   return true;
 }
 
-int ListTextModel::Image(int row, int column) const { return HasCell(row, column) ? rows_[row].images[column] : kNoImage; }
+int ListTextModel::Image(int row, int column) const {
+  if (!HasCell(row, column) || !rows_[row].cells || rows_[row].cells->images.empty()) return kNoImage;
+  return rows_[row].cells->images[column];
+}
 
 bool ListTextModel::SetImage(int row, int column, int image) {
   if (!HasCell(row, column)) return false;
-  if (rows_[row].images[column] == image) return true;
-  rows_[row].images[column] = image;
+  if (Image(row, column) == image) return true;
+  std::vector<int>& images = KeepTexts(rows_[row]).images;
+  if (images.empty()) images.assign(columns_.size(), kNoImage);
+  images[column] = image;
   const QModelIndex cell = index(row, column);
   emit dataChanged(cell, cell, {kImageRole});
   return true;
@@ -159,6 +188,16 @@ void ListTextModel::SortRows(const RowLess& less) {
   std::vector<int> order(rows_.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
   std::stable_sort(order.begin(), order.end(), less);
+  ReorderRows(order);
+}
+
+bool ListTextModel::ReorderRows(const std::vector<int>& order) {
+  if (order.size() != rows_.size()) return false;
+  std::vector<bool> named(order.size(), false);
+  for (const int row : order) {
+    if (row < 0 || row >= rowCount() || named[static_cast<std::size_t>(row)]) return false;
+    named[static_cast<std::size_t>(row)] = true;
+  }
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList before = persistentIndexList();
   std::vector<int> newRowOf(order.size());
@@ -173,6 +212,7 @@ void ListTextModel::SortRows(const RowLess& less) {
   for (const QModelIndex& old : before) after.append(index(newRowOf[old.row()], old.column()));
   changePersistentIndexList(before, after);
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  return true;
 }
 
 bool ListTextModel::MoveRow(int row, int target) {

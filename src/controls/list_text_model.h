@@ -5,11 +5,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The rows of a list control: one text and one image index per cell and a heading and
 // alignment per column. Rows and columns are the list's item and sub-item indexes; every access
-// checks them.
+// checks them. A row may also keep no texts of its own: the owner's cell source makes them from
+// the row's item data when they are asked for, so that a list of many records holds one small
+// entry per row.
 class ListTextModel : public QAbstractTableModel {
   Q_OBJECT
 
@@ -21,6 +24,8 @@ class ListTextModel : public QAbstractTableModel {
   static constexpr int kItemDataRole = Qt::UserRole + 2;
   // Whether row a sorts before row b.
   using RowLess = std::function<bool(int a, int b)>;
+  // The text of a cell of a sourced row, by the row's item data and the column.
+  using CellSource = std::function<QString(qint64 data, int column)>;
 
   explicit ListTextModel(QObject* parent = nullptr);
 
@@ -46,6 +51,11 @@ class ListTextModel : public QAbstractTableModel {
     qint64 data = 0;
   };
   void AppendRows(std::vector<NewRow> rows);
+  // Rows appended in one step whose texts come from the cell source, one per item data. A text
+  // set into such a row makes the row keep all its texts from then on.
+  void AppendSourcedRows(const std::vector<qint64>& data);
+  // Without a source, sourced rows read as empty.
+  void SetCellSource(CellSource source) { source_ = std::move(source); }
   bool RemoveRow(int row);
   void RemoveAllRows();
 
@@ -61,15 +71,25 @@ class ListTextModel : public QAbstractTableModel {
 
   // Reorders the rows (stable); selections and the current cell follow their rows.
   void SortRows(const RowLess& less);
+  // Puts the rows in the order given: order[i] is the row that becomes row i. Refused (false)
+  // unless it names every row once.
+  bool ReorderRows(const std::vector<int>& order);
   // Moves a row so that it ends up before the row that was at target (the end for the count).
   bool MoveRow(int row, int target);
 
  private:
-  struct Row {
+  struct Cells {
     QStringList texts;
+    // Empty while no cell of the row has an image.
     std::vector<int> images;
+  };
+  struct Row {
+    // None while the source makes the row's texts.
+    std::unique_ptr<Cells> cells;
     qint64 data = 0;
   };
+  // The row's own cells, made from the source's texts if it had none.
+  Cells& KeepTexts(Row& row) const;
 
   struct Column {
     QString heading;
@@ -77,4 +97,5 @@ class ListTextModel : public QAbstractTableModel {
   };
   std::vector<Column> columns_;
   std::vector<Row> rows_;
+  CellSource source_;
 };

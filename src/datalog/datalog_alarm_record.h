@@ -36,6 +36,8 @@ class DatalogAlarmRecord : public DatalogRecordBase {
   std::uint8_t GetEventCode() const { return eventCode_; }
   std::uint16_t GetSensorId() const { return sensorId_; }
   std::uint8_t GetUnitId() const { return unitId_; }
+  std::uint16_t GetDecimals() const { return decimals_; }
+  std::uint16_t GetGasId() const { return gasId_; }
   std::uint8_t GetKind10Byte() const { return kind10Byte_; }
   std::uint32_t GetValue1() const { return value1_; }
   std::uint32_t GetValue2() const { return value2_; }

@@ -4,6 +4,8 @@
 // to its record, and the context menu by kind, focus and flag.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
@@ -405,6 +407,54 @@ TEST_F(GX9xxEventsTest, CellsStayWholeInANarrowList) {
   const int w = page.List()->viewport()->width();
   EXPECT_EQ(page.List()->GetColumnWidth(5), std::max(static_cast<int>(w * 0.155 + 0.5),
                                                      page.List()->horizontalHeader()->sectionSizeHint(5)));
+}
+
+// Beyond the rows measured cell by cell, the widest values of a long list still widen their
+// columns: a long duration, peaks far above and below the rest, another sensor and event, a long
+// serial, all among rows the list shows late. A sort by text orders the rows' texts.
+TEST_F(GX9xxEventsTest, WidestCellsOfALongListStayWhole) {
+  Page page;
+  page.resize(300, 260);
+  page.show();
+  page.SetupColumns(0, 8);
+  const auto alarm = [&](std::uint8_t code, EventTime start, int seconds, std::uint32_t peak, std::uint16_t sensor) {
+    Decode(AlarmEvent(10, code, start, seconds, peak, 42, sensor));
+    return parser.GetAlarmRecord();
+  };
+  constexpr int kEvents = 600;
+  for (int i = 0; i < kEvents; ++i) {
+    const EventTime at{2025, 1, 1 + i / 24, i % 24, 0, 0};
+    switch (i) {
+      case 100: page.AddGeneralEvent(alarm(0x71, at, 400000, 52000, kCo), "A"); break;
+      case 101: page.AddGeneralEvent(alarm(0x71, at, 90, 2000000000, kCo), "A"); break;
+      case 102: page.AddGeneralEvent(alarm(0x71, at, 90, 3000000000, kCo), "A"); break;
+      case 103: page.AddGeneralEvent(alarm(0x7F, at, 90, 52000, kLel), "WWWWWWWWWWWW"); break;
+      default: page.AddGeneralEvent(alarm(0x71, at, 90, 52000, kCo), "A"); break;
+    }
+  }
+  page.FillGeneralEvents();
+  ASSERT_EQ(page.List()->GetItemCount(), kEvents);
+  ASSERT_EQ(Row(page, kEvents - 1 - 100)[6], "111:06:40") << "the wide rows lie beyond the first 256";
+  const QFontMetrics metrics(page.List()->font());
+  for (int c = 0; c < page.List()->GetColumnCount(); ++c) {
+    int widest = 0;
+    QString text;
+    for (const QString& cell : Column(page, c)) {
+      if (metrics.horizontalAdvance(cell) > widest) {
+        widest = metrics.horizontalAdvance(cell);
+        text = cell;
+      }
+    }
+    EXPECT_GT(page.List()->GetColumnWidth(c), widest) << "column " << c << " " << text.toStdString();
+  }
+
+  page.SortColumn(2, true);
+  const QStringList sensors = Column(page, 2);
+  EXPECT_TRUE(std::is_sorted(sensors.begin(), sensors.end(), [](const QString& a, const QString& b) {
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+  }));
+  EXPECT_NE(sensors.front(), sensors.back());
+  ExpectRowsBound(page);
 }
 
 TEST_F(GX9xxEventsTest, RendersEachKind) {

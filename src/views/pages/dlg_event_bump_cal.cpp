@@ -393,6 +393,7 @@ bool CDlgEventBumpCal::LoadEventFile(std::span<const std::uint8_t> image) {
   AddBumpCalTabs(bumpCal);
   DatalogParser parser(tables_);
   parser.SetGasLibrary(GasLibrary());
+  pages_[kAlarmPage]->ReserveGeneralEvents(file->Count());
   for (std::size_t i = 0; i < file->Count(); ++i) {
     const std::span<const std::uint8_t> record = file->Record(i);
     if (parser.ParseRecord(record.data(), record.size(), kParseMode) != DatalogParser::kEventDecoded) continue;

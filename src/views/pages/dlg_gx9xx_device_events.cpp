@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -66,7 +68,8 @@ constexpr int kMinimumHeightLines = 8;
 constexpr int kDefaultWidthChars = 170;
 // Room for the cell's padding and grid line beside the text.
 constexpr int kCellMargin = 12;
-// Rows whose every cell is measured for the column widths.
+// Rows whose every cell is measured for the column widths; beyond them a column is measured on
+// the cells that hold its widest values.
 constexpr int kMeasuredRows = 256;
 constexpr int kDefaultHeightLines = 16;
 constexpr int kReadingMaxChars = 63;
@@ -88,19 +91,29 @@ QString ReadingCell(const DatalogAlarmRecord& record) {
   return Text(record.GetPeakReadingText() + " (" + record.GetUnitName() + ")").left(kReadingMaxChars);
 }
 
+// The columns of an alarm row after "NO.", by the page's layout: with the user (and the serial,
+// where the family has the column) or without.
+enum class AlarmColumn { kUser, kSensor, kType, kReading, kStart, kDuration, kSerial, kNone };
+
+AlarmColumn AlarmColumnAt(int layout, int column) {
+  using enum AlarmColumn;
+  static constexpr AlarmColumn kWithUser[] = {kUser, kSensor, kType, kReading, kStart, kDuration, kSerial};
+  static constexpr AlarmColumn kWithoutUser[] = {kSensor, kType, kReading, kStart, kDuration};
+  const int at = column - 1;
+  if (layout == CDlgGX9xxDeviceEvents::kAlarmsWithUser && at >= 0 && at < static_cast<int>(std::size(kWithUser))) {
+    return kWithUser[at];
+  }
+  if (layout == CDlgGX9xxDeviceEvents::kAlarms && at >= 0 && at < static_cast<int>(std::size(kWithoutUser))) {
+    return kWithoutUser[at];
+  }
+  return kNone;
+}
+
 std::uint32_t FullSensorId(std::uint16_t sensorId) { return InstrumentId::kBareSensorBase | sensorId; }
 
 bool IsLelKind(std::uint16_t sensorId) {
   const std::uint32_t id = FullSensorId(sensorId);
   return InstrumentId::IsCombustibleSensor(id) || InstrumentId::IsLelSensor(id);
-}
-
-// Earlier first; a time without a valid date after every valid one.
-int CompareTimes(const DatalogRawTime& a, const DatalogRawTime& b) {
-  const auto x = EventTimeKey(a);
-  const auto y = EventTimeKey(b);
-  if (!x || !y) return (x ? 0 : 1) - (y ? 0 : 1);
-  return *x < *y ? -1 : (*x > *y ? 1 : 0);
 }
 
 DatalogRawTime StartOf(const DatalogAlarmRecord& record) {
@@ -111,10 +124,8 @@ DatalogRawTime StartOf(const DatalogAlarmRecord& record) {
 
 }  // namespace
 
-// Texts that many alarms of a list share, made once: each sensor's gas and name, each event name
-// and the last serial number; rows then share one copy of each text. The alarms of one fill come
-// from one set of tables.
-class CDlgGX9xxDeviceEvents::SharedAlarmTexts {
+// Each sensor's gas, looked up once per fill: the alarms of one fill come from one set of tables.
+class CDlgGX9xxDeviceEvents::SensorGasIds {
  public:
   std::uint16_t GasId(const DatalogAlarmRecord& record) {
     auto found = gasIds_.find(record.GetSensorId());
@@ -127,31 +138,10 @@ class CDlgGX9xxDeviceEvents::SharedAlarmTexts {
     }
     return found->second;
   }
-  const QString& Sensor(const DatalogAlarmRecord& record) {
-    auto found = sensors_.find(record.GetSensorId());
-    if (found == sensors_.end()) found = sensors_.emplace(record.GetSensorId(), Text(record.GetFieldText(0))).first;
-    return found->second;
-  }
-  const QString& Type(const DatalogAlarmRecord& record) {
-    auto found = types_.find(record.GetEventCode());
-    if (found == types_.end()) found = types_.emplace(record.GetEventCode(), Text(record.GetFieldText(1))).first;
-    return found->second;
-  }
-  const QString& Serial(const std::string& serial) {
-    if (!serial_ || *serial_ != serial) {
-      serial_ = serial;
-      serialText_ = Text(LegacyCodePage::Configured().ToUtf8(serial));
-    }
-    return serialText_;
-  }
 
  private:
   std::optional<GasLib> library_;
   std::unordered_map<std::uint16_t, std::uint16_t> gasIds_;
-  std::unordered_map<std::uint16_t, QString> sensors_;
-  std::unordered_map<std::uint8_t, QString> types_;
-  std::optional<std::string> serial_;
-  QString serialText_;
 };
 
 namespace {
@@ -190,7 +180,8 @@ CDlgGX9xxDeviceEvents::CDlgGX9xxDeviceEvents(QWidget* parent)
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->setFocusPolicy(Qt::StrongFocus);
-  list_->SetRowCompare([this](int column, int a, int b) { return CompareRows(column, a, b); });
+  list_->SetRowOrder([this](int column, bool ascending) { return SortedRows(column, ascending); });
+  list_->ListModel()->SetCellSource([this](qint64 recordIndex, int column) { return CellText(recordIndex, column); });
   // The page decides the direction of a header click.
   QHeaderView* header = list_->horizontalHeader();
   disconnect(header, &QHeaderView::sectionClicked, list_, nullptr);
@@ -204,7 +195,8 @@ CDlgGX9xxDeviceEvents::CDlgGX9xxDeviceEvents(QWidget* parent)
   setMinimumSize(metrics.averageCharWidth() * kMinimumWidthChars, metrics.height() * kMinimumHeightLines);
 }
 
-CDlgGX9xxDeviceEvents::~CDlgGX9xxDeviceEvents() = default;
+// The list outlives the records that its rows' texts come from.
+CDlgGX9xxDeviceEvents::~CDlgGX9xxDeviceEvents() { list_->ListModel()->SetCellSource({}); }
 
 void CDlgGX9xxDeviceEvents::AttachPidGas(PidGas* product) {
   DetachProduct();
@@ -255,8 +247,9 @@ std::vector<int> CDlgGX9xxDeviceEvents::ColumnWidths(int pageKind, int family, i
 void CDlgGX9xxDeviceEvents::SetupColumns(int pageKind, int family) {
   list_->SetOwner(nullptr);
   list_->SetRedraw(false);
-  while (list_->GetColumnCount() > 0) list_->DeleteColumn(0);
+  // Rows first: a column removed under a row would make its texts kept.
   list_->DeleteAllItems();
+  while (list_->GetColumnCount() > 0) list_->DeleteColumn(0);
   cellWidths_.clear();
   family_ = family;
   pageKind_ = pageKind;
@@ -299,21 +292,74 @@ void CDlgGX9xxDeviceEvents::ApplyColumnWidths() {
   }
 }
 
-// Measures the new row's texts: every one of the first rows, then only a text longer than any
-// measured in its column, so that a list of 65 535 rows is not measured cell by cell.
-void CDlgGX9xxDeviceEvents::WidenForCells(int row, const QStringList& texts) {
+bool CDlgGX9xxDeviceEvents::CellWidth::Widens(const WidthKey& key) {
+  for (Sizes& met : sizes) {
+    if (met.group != key.group) continue;
+    const bool wider = key.size > met.most || key.size < met.least;
+    met.most = std::max(met.most, key.size);
+    met.least = std::min(met.least, key.size);
+    return wider;
+  }
+  sizes.push_back({key.group, key.size, key.size});
+  return true;
+}
+
+// Measures the pending rows' cells: every one of the first rows; beyond them, in each group of
+// cells, those at the smallest and greatest size that are beyond any met before, and a text
+// without a width key when it is longer than any measured in its column. A list of 65 535 rows
+// is so measured on a few cells per column, without making the others' texts.
+void CDlgGX9xxDeviceEvents::WidenForRows(int firstRow) {
   const QFontMetrics metrics(list_->font());
   const int count = list_->GetColumnCount();
   if (static_cast<int>(cellWidths_.size()) < count) cellWidths_.resize(static_cast<std::size_t>(count));
-  for (int column = 0; column < count; ++column) {
-    const QString text = column < texts.size() ? texts[column] : QString();
-    CellWidth& widest = cellWidths_[static_cast<std::size_t>(column)];
-    if (row >= kMeasuredRows && text.size() <= widest.characters) continue;
+  const auto measure = [&](CellWidth& widest, std::size_t recordIndex, int column) {
+    const QString text = CellText(static_cast<qint64>(recordIndex), column);
     widest.characters = std::max(widest.characters, text.size());
-    const int needed = metrics.horizontalAdvance(text) + kCellMargin;
-    if (needed <= widest.pixels) continue;
-    widest.pixels = needed;
-    if (list_->GetColumnWidth(column) < needed) list_->SetColumnWidth(column, needed);
+    widest.pixels = std::max(widest.pixels, metrics.horizontalAdvance(text) + kCellMargin);
+  };
+  // The rows of each group at its smallest and greatest size among the pending rows.
+  struct Extremes {
+    std::uint64_t group;
+    std::int64_t least;
+    std::size_t leastRecord;
+    std::int64_t most;
+    std::size_t mostRecord;
+  };
+  std::vector<std::vector<Extremes>> extremes(static_cast<std::size_t>(count));
+  for (std::size_t i = 0; i < pendingRows_.size(); ++i) {
+    const bool sampled = firstRow + static_cast<int>(i) < kMeasuredRows;
+    const auto recordIndex = static_cast<std::size_t>(pendingRows_[i]);
+    for (int column = 0; column < count; ++column) {
+      CellWidth& widest = cellWidths_[static_cast<std::size_t>(column)];
+      const std::optional<WidthKey> key = CellWidthKey(recordIndex, column);
+      if (sampled) {
+        if (key) widest.Widens(*key);
+        measure(widest, recordIndex, column);
+      } else if (!key) {
+        const QString text = CellText(static_cast<qint64>(recordIndex), column);
+        if (text.size() > widest.characters) measure(widest, recordIndex, column);
+      } else {
+        std::vector<Extremes>& groups = extremes[static_cast<std::size_t>(column)];
+        auto found = std::find_if(groups.begin(), groups.end(), [&](const Extremes& e) { return e.group == key->group; });
+        if (found == groups.end()) {
+          groups.push_back({key->group, key->size, recordIndex, key->size, recordIndex});
+        } else if (key->size < found->least) {
+          found->least = key->size;
+          found->leastRecord = recordIndex;
+        } else if (key->size > found->most) {
+          found->most = key->size;
+          found->mostRecord = recordIndex;
+        }
+      }
+    }
+  }
+  for (int column = 0; column < count; ++column) {
+    CellWidth& widest = cellWidths_[static_cast<std::size_t>(column)];
+    for (const Extremes& group : extremes[static_cast<std::size_t>(column)]) {
+      if (widest.Widens({group.group, group.least})) measure(widest, group.leastRecord, column);
+      if (widest.Widens({group.group, group.most})) measure(widest, group.mostRecord, column);
+    }
+    if (list_->GetColumnWidth(column) < widest.pixels) list_->SetColumnWidth(column, widest.pixels);
   }
 }
 
@@ -355,71 +401,41 @@ CDlgGX9xxDeviceEvents::Format CDlgGX9xxDeviceEvents::FormatOf(std::uint16_t sens
   return SensorIdFormat(sensorId);
 }
 
-void CDlgGX9xxDeviceEvents::FormatAlarm(DatalogAlarmRecord& record, Format format, SharedAlarmTexts& texts) const {
-  record.SetFormat(format.unit, format.decimals, texts.GasId(record));
+void CDlgGX9xxDeviceEvents::FormatAlarm(DatalogAlarmRecord& record, Format format, SensorGasIds& gasIds) const {
+  record.SetFormat(format.unit, format.decimals, gasIds.GasId(record));
 }
 
-void CDlgGX9xxDeviceEvents::BeginRows(RowSource source) {
+void CDlgGX9xxDeviceEvents::BeginRows(RowSource source, std::size_t rows) {
   list_->SetRedraw(false);
   list_->DeleteAllItems();
   pendingRows_.clear();
+  recordRows_.clear();
+  pendingRows_.reserve(rows);
+  recordRows_.reserve(rows);
   cellWidths_.clear();
   rowSource_ = source;
 }
 
 // The rows made since BeginRows go into the list in one step: row by row, the list would
-// signal every cell.
+// signal every row.
 void CDlgGX9xxDeviceEvents::EndListUpdate() {
-  list_->ListModel()->AppendRows(std::move(pendingRows_));
+  WidenForRows(list_->GetItemCount());
+  list_->ListModel()->AppendSourcedRows(pendingRows_);
   pendingRows_.clear();
   list_->SetRedraw(true);
   list_->viewport()->update();
 }
 
-void CDlgGX9xxDeviceEvents::AppendRow(std::size_t recordIndex, const QStringList& cells) {
+void CDlgGX9xxDeviceEvents::AppendRow(std::size_t recordIndex, Reading reading) {
   const int row = list_->GetItemCount() + static_cast<int>(pendingRows_.size());
-  QStringList texts;
-  texts.reserve(cells.size() + 1);
-  texts.append(QString::number(row + 1));
-  texts.append(cells);
-  WidenForCells(row, texts);
-  pendingRows_.push_back({std::move(texts), static_cast<qint64>(recordIndex)});
-}
-
-void CDlgGX9xxDeviceEvents::AppendAlarmRow(const DatalogAlarmRecord& record, std::size_t index,
-                                           const QString& serial, int layout, SharedAlarmTexts& texts) {
-  const QString& sensor = texts.Sensor(record);
-  const QString& type = texts.Type(record);
-  const QString start = Text(record.GetFieldText(2));
-  const QString duration = Text(record.GetDurationText());
-  switch (layout) {
-    case kAlarmsWithUser:
-      AppendRow(index, {UserIdCell(record), sensor, type, ReadingCell(record), start, duration, serial});
-      break;
-    case kAlarms:
-      AppendRow(index, {sensor, type, ReadingCell(record), start, duration});
-      break;
-    default:
-      AppendRow(index, {});
-      break;
-  }
-}
-
-void CDlgGX9xxDeviceEvents::AppendBumpRow(const DatalogBumpRecord& record, std::size_t index) {
-  AppendRow(index, {Text(record.GetFieldText(3)), Text(record.GetFieldText(4)), Text(record.GetFieldName(2))});
-}
-
-void CDlgGX9xxDeviceEvents::AppendCalibrationRow(DatalogCalibrationRecord& record, std::size_t index,
-                                                 const QString& reading) {
-  const QString type = UiText(GetCalibrationTypeText(record));
-  AppendRow(index, {Text(record.GetFieldName(0)), type, Text(record.GetFieldText(3)), reading,
-                    Text(record.GetFieldName(2))});
+  if (recordIndex >= recordRows_.size()) recordRows_.resize(recordIndex + 1);
+  recordRows_[recordIndex] = {static_cast<std::uint32_t>(row + 1), reading};
+  pendingRows_.push_back(static_cast<qint64>(recordIndex));
 }
 
 void CDlgGX9xxDeviceEvents::AddAlarmEvent(DatalogAlarmRecord record, std::string_view /*serial*/) {
   if (rowSource_ != RowSource::kAlarms) BeginRows(RowSource::kAlarms);
-  SharedAlarmTexts texts;
-  AppendAlarmRow(record, alarms_.size(), {}, pageKind_, texts);
+  AppendRow(alarms_.size());
   alarms_.push_back(std::move(record));
   EndListUpdate();
 }
@@ -430,7 +446,7 @@ void CDlgGX9xxDeviceEvents::AddBumpEvent(DatalogBumpRecord record) {
   KeepRecordSerial(record.GetSerialText());
   record.SetUnitAndDecimals(format.unit, format.decimals);
   record.SetGasLibrary(&gasLibrary_);
-  AppendBumpRow(record, bumps_.size());
+  AppendRow(bumps_.size());
   bumps_.push_back(std::move(record));
   EndListUpdate();
 }
@@ -443,8 +459,8 @@ void CDlgGX9xxDeviceEvents::AddCalibrationEvent(DatalogCalibrationRecord record)
                                         : FormatOf(record.GetSensorId());
   record.SetUnitAndDecimals(format.unit, format.decimals);
   record.SetGasLibrary(&gasLibrary_);
-  const QString reading = record.IsPassed() ? Text(record.GetGasText()) : UiText(kNotAvailableText);
-  AppendCalibrationRow(record, calibrations_.size(), reading);
+  GetCalibrationTypeText(record);
+  AppendRow(calibrations_.size(), Reading::kAsAdded);
   calibrations_.push_back(std::move(record));
   EndListUpdate();
 }
@@ -454,7 +470,12 @@ void CDlgGX9xxDeviceEvents::KeepRecordSerial(const std::string& serial) {
 }
 
 void CDlgGX9xxDeviceEvents::AddGeneralEvent(DatalogAlarmRecord record, std::string_view serial) {
-  general_.push_back({std::move(record), std::string(serial.substr(0, std::min(serial.size(), kGeneralSerialMax)))});
+  general_.emplace_back(std::move(record), std::string(serial.substr(0, std::min(serial.size(), kGeneralSerialMax))));
+}
+
+void CDlgGX9xxDeviceEvents::ReserveGeneralEvents(std::size_t more) {
+  const std::size_t needed = general_.size() + more;
+  if (needed > general_.capacity()) general_.reserve(std::max(needed, 2 * general_.capacity()));
 }
 
 void CDlgGX9xxDeviceEvents::FillGeneralEvents() {
@@ -467,17 +488,27 @@ void CDlgGX9xxDeviceEvents::FillGeneralEvents() {
                       static_cast<std::uint32_t>(i));
   }
   std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  std::vector<GeneralEvent> sorted;
-  sorted.reserve(general_.size());
-  for (const auto& key : keys) sorted.push_back(std::move(general_[key.second]));
-  general_ = std::move(sorted);
-  BeginRows(RowSource::kGeneral);
-  SharedAlarmTexts texts;
+  // The events move in place along the cycles of the order: keys[i].second is the event that
+  // goes to i, and becomes i once it is there.
+  for (std::size_t start = 0; start < keys.size(); ++start) {
+    if (keys[start].second == start) continue;
+    GeneralEvent held = std::move(general_[start]);
+    std::size_t at = start;
+    while (keys[at].second != start) {
+      const std::size_t from = keys[at].second;
+      general_[at] = std::move(general_[from]);
+      keys[at].second = static_cast<std::uint32_t>(at);
+      at = from;
+    }
+    general_[at] = std::move(held);
+    keys[at].second = static_cast<std::uint32_t>(at);
+  }
+  BeginRows(RowSource::kGeneral, general_.size());
+  SensorGasIds gasIds;
   for (std::size_t i = 0; i < general_.size(); ++i) {
     DatalogAlarmRecord& record = general_[i].record;
-    FormatAlarm(record, SensorIdFormat(record.GetSensorId()), texts);
-    // Every general row has the user and serial columns.
-    AppendAlarmRow(record, i, texts.Serial(general_[i].serial), kAlarmsWithUser, texts);
+    FormatAlarm(record, SensorIdFormat(record.GetSensorId()), gasIds);
+    AppendRow(i);
   }
   EndListUpdate();
 }
@@ -510,32 +541,31 @@ CDlgGX9xxDeviceEvents::Format CDlgGX9xxDeviceEvents::CalibrationRebuildFormat(st
 void CDlgGX9xxDeviceEvents::FillBumpCalEvents(int kind) {
   switch (kind) {
     case kAlarmsWithUser: {
-      BeginRows(RowSource::kAlarms);
-      SharedAlarmTexts texts;
+      BeginRows(RowSource::kAlarms, alarms_.size());
+      SensorGasIds gasIds;
       for (std::size_t i = 0; i < alarms_.size(); ++i) {
-        FormatAlarm(alarms_[i], FormatOf(alarms_[i].GetSensorId()), texts);
-        AppendAlarmRow(alarms_[i], i, {}, pageKind_, texts);
+        FormatAlarm(alarms_[i], FormatOf(alarms_[i].GetSensorId()), gasIds);
+        AppendRow(i);
       }
       break;
     }
     case kBumps:
-      BeginRows(RowSource::kBumps);
+      BeginRows(RowSource::kBumps, bumps_.size());
       for (std::size_t i = 0; i < bumps_.size(); ++i) {
         const Format format = FormatOf(bumps_[i].GetSensorId());
         bumps_[i].SetUnitAndDecimals(format.unit, format.decimals);
-        AppendBumpRow(bumps_[i], i);
+        AppendRow(i);
       }
       break;
     case kCalibrations:
-      BeginRows(RowSource::kCalibrations);
+      BeginRows(RowSource::kCalibrations, calibrations_.size());
       for (std::size_t i = 0; i < calibrations_.size(); ++i) {
         DatalogCalibrationRecord& record = calibrations_[i];
         const Format format = CalibrationRebuildFormat(record.GetSensorId());
         record.SetUnitAndDecimals(format.unit, format.decimals);
         record.SetGasLibrary(&gasLibrary_);
-        const std::string reading =
-            format.unit == kPercentLel ? record.GetReadingText(GetLelFactor()) : record.GetGasText();
-        AppendCalibrationRow(record, i, Text(reading));
+        GetCalibrationTypeText(record);
+        AppendRow(i, format.unit == kPercentLel ? Reading::kRebuiltLel : Reading::kRebuiltGas);
       }
       break;
     default:
@@ -604,8 +634,7 @@ bool CDlgGX9xxDeviceEvents::IsTimeColumn(int column) const {
   }
 }
 
-bool CDlgGX9xxDeviceEvents::RecordTime(int row, DatalogRawTime* out) const {
-  const auto index = static_cast<std::size_t>(list_->GetItemData(row));
+bool CDlgGX9xxDeviceEvents::RecordTime(std::size_t index, DatalogRawTime* out) const {
   switch (rowSource_) {
     case RowSource::kGeneral:
       if (index >= general_.size()) return false;
@@ -628,51 +657,159 @@ bool CDlgGX9xxDeviceEvents::RecordTime(int row, DatalogRawTime* out) const {
   }
 }
 
-// "NO." by its number at any count, times by the record's time, the rest by text.
-int CDlgGX9xxDeviceEvents::CompareRows(int column, int a, int b) const {
-  if (!sortKeys_.empty()) {
-    const std::int64_t x = sortKeys_[static_cast<std::size_t>(a)];
-    const std::int64_t y = sortKeys_[static_cast<std::size_t>(b)];
-    return x < y ? -1 : (x > y ? 1 : 0);
+QString CDlgGX9xxDeviceEvents::CellText(qint64 recordIndex, int column) const {
+  const auto index = static_cast<std::size_t>(recordIndex);
+  if (recordIndex < 0 || index >= recordRows_.size()) return {};
+  if (column == 0) return QString::number(recordRows_[index].number);
+  switch (rowSource_) {
+    case RowSource::kGeneral:
+      // Every general row has the user and serial columns.
+      if (index >= general_.size()) return {};
+      return AlarmCell(general_[index].record, kAlarmsWithUser, column, &general_[index].serial);
+    case RowSource::kAlarms:
+      return index < alarms_.size() ? AlarmCell(alarms_[index], pageKind_, column, nullptr) : QString();
+    case RowSource::kBumps:
+      return index < bumps_.size() ? BumpCell(bumps_[index], column) : QString();
+    case RowSource::kCalibrations:
+      if (index >= calibrations_.size()) return {};
+      return CalibrationCell(calibrations_[index], recordRows_[index].reading, column);
+    default:
+      return {};
   }
-  if (column == 0) {
-    const long long x = std::strtoll(list_->GetItemText(a, 0).toStdString().c_str(), nullptr, 10);
-    const long long y = std::strtoll(list_->GetItemText(b, 0).toStdString().c_str(), nullptr, 10);
-    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+QString CDlgGX9xxDeviceEvents::AlarmCell(const DatalogAlarmRecord& record, int layout, int column,
+                                         const std::string* serial) const {
+  switch (AlarmColumnAt(layout, column)) {
+    case AlarmColumn::kUser: return UserIdCell(record);
+    case AlarmColumn::kSensor: return Text(record.GetFieldText(0));
+    case AlarmColumn::kType: return Text(record.GetFieldText(1));
+    case AlarmColumn::kReading: return ReadingCell(record);
+    case AlarmColumn::kStart: return Text(record.GetFieldText(2));
+    case AlarmColumn::kDuration: return Text(record.GetDurationText());
+    case AlarmColumn::kSerial:
+      return serial != nullptr ? Text(LegacyCodePage::Configured().ToUtf8(*serial)) : QString();
+    case AlarmColumn::kNone: break;
   }
-  DatalogRawTime x{};
-  DatalogRawTime y{};
-  if (IsTimeColumn(column) && RecordTime(a, &x) && RecordTime(b, &y)) return CompareTimes(x, y);
-  return QString::compare(list_->GetItemText(a, column), list_->GetItemText(b, column), Qt::CaseInsensitive);
+  return {};
+}
+
+QString CDlgGX9xxDeviceEvents::BumpCell(const DatalogBumpRecord& record, int column) const {
+  switch (column) {
+    case 1: return Text(record.GetFieldText(3));
+    case 2: return Text(record.GetFieldText(4));
+    case 3: return Text(record.GetFieldName(2));
+    default: return {};
+  }
+}
+
+QString CDlgGX9xxDeviceEvents::CalibrationCell(const DatalogCalibrationRecord& record, Reading reading,
+                                               int column) const {
+  switch (column) {
+    case 1: return Text(record.GetFieldName(0));
+    case 2: return UiText(CalibrationTypeTextId(record.GetType(), record.GetSensorId()));
+    case 3: return Text(record.GetFieldText(3));
+    case 4:
+      switch (reading) {
+        case Reading::kAsAdded: return record.IsPassed() ? Text(record.GetGasText()) : UiText(kNotAvailableText);
+        case Reading::kRebuiltGas: return Text(record.GetGasText());
+        case Reading::kRebuiltLel: return Text(record.GetReadingText(GetLelFactor()));
+      }
+      return {};
+    case 5: return Text(record.GetFieldName(2));
+    default: return {};
+  }
+}
+
+// Groups hold the cells whose texts differ only by their size: a number's digits, a duration's
+// hours, a peak in one sensor's unit. Names of a sensor, an event type or a result form a group
+// each.
+std::optional<CDlgGX9xxDeviceEvents::WidthKey> CDlgGX9xxDeviceEvents::CellWidthKey(std::size_t index,
+                                                                                   int column) const {
+  if (index >= recordRows_.size()) return std::nullopt;
+  if (column == 0) return WidthKey{0, recordRows_[index].number};
+  DatalogRawTime time{};
+  const auto validTime = [&] { return WidthKey{0, RecordTime(index, &time) && CheckRtcRecord(time) == 0 ? 1 : 0}; };
+  const auto alarmKey = [&](const DatalogAlarmRecord& record, int layout,
+                            const std::string* serial) -> std::optional<WidthKey> {
+    switch (AlarmColumnAt(layout, column)) {
+      case AlarmColumn::kUser: return WidthKey{0, static_cast<std::int64_t>(record.GetNumberText().size())};
+      case AlarmColumn::kSensor: return WidthKey{record.GetSensorId(), 0};
+      case AlarmColumn::kType: return WidthKey{record.GetEventCode(), 0};
+      case AlarmColumn::kReading:
+        return WidthKey{record.GetSensorId() | std::uint64_t{record.GetUnitId()} << 16 |
+                            std::uint64_t{record.GetDecimals()} << 24 | std::uint64_t{record.GetGasId()} << 40,
+                        static_cast<std::int32_t>(record.GetPeak())};
+      case AlarmColumn::kStart: return validTime();
+      case AlarmColumn::kDuration: return WidthKey{0, record.GetDurationSeconds()};
+      case AlarmColumn::kSerial: return WidthKey{serial != nullptr ? std::hash<std::string>{}(*serial) : 0, 0};
+      case AlarmColumn::kNone: return WidthKey{};
+    }
+    return std::nullopt;
+  };
+  switch (rowSource_) {
+    case RowSource::kGeneral:
+      if (index >= general_.size()) return std::nullopt;
+      return alarmKey(general_[index].record, kAlarmsWithUser, &general_[index].serial);
+    case RowSource::kAlarms:
+      return index < alarms_.size() ? alarmKey(alarms_[index], pageKind_, nullptr) : std::nullopt;
+    case RowSource::kBumps:
+      if (index >= bumps_.size()) return std::nullopt;
+      if (column == 1) return WidthKey{bumps_[index].GetSensorId(), 0};
+      if (column == 2) return WidthKey{bumps_[index].IsPassed() ? 1u : 0u, 0};
+      if (column == 3) return validTime();
+      return WidthKey{};
+    case RowSource::kCalibrations:
+      if (index >= calibrations_.size()) return std::nullopt;
+      if (column == 1) return WidthKey{calibrations_[index].GetSensorId(), 0};
+      if (column == 2) {
+        const DatalogCalibrationRecord& record = calibrations_[index];
+        return WidthKey{static_cast<std::uint64_t>(CalibrationTypeTextId(record.GetType(), record.GetSensorId())), 0};
+      }
+      if (column == 5) return validTime();
+      return std::nullopt;  // the result and the reading
+    default:
+      return std::nullopt;
+  }
 }
 
 bool CDlgGX9xxDeviceEvents::SortColumn(int column, bool ascending) {
   if (list_->GetItemCount() == 0) return true;
-  sortKeys_ = RowSortKeys(column);
-  const bool sorted = list_->SortColumn(column, ascending);
-  sortKeys_.clear();
-  return sorted;
+  return list_->SortColumn(column, ascending);
 }
 
-// The number or time of each row as CompareRows orders them, so that a sort does not read and
-// convert them at every comparison; none for a column sorted by text, or when a row has no
-// record to take its time from.
-std::vector<std::int64_t> CDlgGX9xxDeviceEvents::RowSortKeys(int column) const {
-  const bool time = IsTimeColumn(column);
-  if (column != 0 && !time) return {};
-  std::vector<std::int64_t> keys(static_cast<std::size_t>(list_->GetItemCount()));
-  for (int row = 0; row < list_->GetItemCount(); ++row) {
-    std::int64_t& key = keys[static_cast<std::size_t>(row)];
-    if (column == 0) {
-      key = std::strtoll(list_->GetItemText(row, 0).toStdString().c_str(), nullptr, 10);
-      continue;
+// "NO." by its number at any count, times by the record's time (a time without a valid date
+// after every valid one), the rest by text. Each row's key is made once per sort and only the
+// rows' indexes move; equal keys keep their order.
+std::vector<int> CDlgGX9xxDeviceEvents::SortedRows(int column, bool ascending) const {
+  const int count = list_->GetItemCount();
+  std::vector<int> order(static_cast<std::size_t>(count));
+  for (int row = 0; row < count; ++row) order[static_cast<std::size_t>(row)] = row;
+  const auto sortBy = [&](const auto& keys, const auto& compare) {
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      const int sign = compare(keys[static_cast<std::size_t>(a)], keys[static_cast<std::size_t>(b)]);
+      return ascending ? sign < 0 : sign > 0;
+    });
+  };
+  if (column == 0 || IsTimeColumn(column)) {
+    std::vector<std::int64_t> keys(order.size());
+    for (int row = 0; row < count; ++row) {
+      std::int64_t& key = keys[static_cast<std::size_t>(row)];
+      if (column == 0) {
+        key = std::strtoll(list_->GetItemText(row, 0).toStdString().c_str(), nullptr, 10);
+        continue;
+      }
+      DatalogRawTime raw{};
+      const bool known = RecordTime(static_cast<std::size_t>(list_->GetItemData(row)), &raw);
+      key = (known ? EventTimeKey(raw) : std::nullopt).value_or(std::numeric_limits<std::int64_t>::max());
     }
-    DatalogRawTime raw{};
-    if (!RecordTime(row, &raw)) return {};
-    // A time without a valid date sorts after every valid one.
-    key = EventTimeKey(raw).value_or(std::numeric_limits<std::int64_t>::max());
+    sortBy(keys, [](std::int64_t x, std::int64_t y) { return x < y ? -1 : (x > y ? 1 : 0); });
+    return order;
   }
-  return keys;
+  std::vector<QString> keys(order.size());
+  for (int row = 0; row < count; ++row) keys[static_cast<std::size_t>(row)] = list_->GetItemText(row, column);
+  sortBy(keys, [](const QString& x, const QString& y) { return QString::compare(x, y, Qt::CaseInsensitive); });
+  return order;
 }
 
 void CDlgGX9xxDeviceEvents::OnHeaderClick(int column) {

@@ -30,7 +30,8 @@ struct RecordCertificateInstrument;
 // One page of the multi-gas event host: alarm events, bump tests or calibrations of an
 // instrument as rows of list 1134. Every record shown is kept by value so that the rows can be
 // rebuilt in another unit; each row holds the index of its record as item data, so sorting
-// moves rows only and a row always names its record.
+// moves rows only and a row always names its record. The rows keep no texts: a cell's text is
+// made from its record when the list asks for it.
 class CDlgGX9xxDeviceEvents : public QWidget {
   Q_OBJECT
 
@@ -82,6 +83,8 @@ class CDlgGX9xxDeviceEvents : public QWidget {
   void AddCalibrationEvent(DatalogCalibrationRecord record);
   // Kept for FillGeneralEvents; no row is added.
   void AddGeneralEvent(DatalogAlarmRecord record, std::string_view serial);
+  // Room for that many more general events, ahead of a file's worth of them.
+  void ReserveGeneralEvents(std::size_t more);
   void FillGeneralEvents();
   // Rebuilds the rows of kind 0 (alarms), 1 (bumps) or 2 (calibrations) from their records.
   void FillBumpCalEvents(int kind);
@@ -141,21 +144,32 @@ class CDlgGX9xxDeviceEvents : public QWidget {
   Format FormatOf(std::uint16_t sensorId) const;
   Format CalibrationRebuildFormat(std::uint16_t sensorId) const;
   static Format SensorIdFormat(std::uint16_t sensorId);
-  class SharedAlarmTexts;
-  void FormatAlarm(DatalogAlarmRecord& record, Format format, SharedAlarmTexts& texts) const;
-  void BeginRows(RowSource source);
+  class SensorGasIds;
+  void FormatAlarm(DatalogAlarmRecord& record, Format format, SensorGasIds& gasIds) const;
+  // Rows of the source from now on; room for that many.
+  void BeginRows(RowSource source, std::size_t rows = 0);
   void EndListUpdate();
-  void AppendRow(std::size_t recordIndex, const QStringList& cells);
-  void AppendAlarmRow(const DatalogAlarmRecord& record, std::size_t index, const QString& serial, int layout,
-                      SharedAlarmTexts& texts);
-  void AppendBumpRow(const DatalogBumpRecord& record, std::size_t index);
-  void AppendCalibrationRow(DatalogCalibrationRecord& record, std::size_t index, const QString& reading);
+  // How a calibration row shows its reading: as added (the gas text, or "not available" for a
+  // failed one), or as rebuilt in a unit (a %LEL share, or the gas text).
+  enum class Reading : std::uint8_t { kAsAdded, kRebuiltGas, kRebuiltLel };
+  void AppendRow(std::size_t recordIndex, Reading reading = Reading::kAsAdded);
+  // The text of a cell of the row showing the record.
+  QString CellText(qint64 recordIndex, int column) const;
+  QString AlarmCell(const DatalogAlarmRecord& record, int layout, int column, const std::string* serial) const;
+  QString BumpCell(const DatalogBumpRecord& record, int column) const;
+  QString CalibrationCell(const DatalogCalibrationRecord& record, Reading reading, int column) const;
+  // What a cell's width depends on, found without making its text: the widest value of a
+  // group of cells lies at its smallest or greatest size. None where only the text tells.
+  struct WidthKey {
+    std::uint64_t group = 0;
+    std::int64_t size = 0;
+  };
+  std::optional<WidthKey> CellWidthKey(std::size_t recordIndex, int column) const;
   void ApplyColumnWidths();
-  void WidenForCells(int row, const QStringList& texts);
-  int CompareRows(int column, int a, int b) const;
-  std::vector<std::int64_t> RowSortKeys(int column) const;
+  void WidenForRows(int firstRow);
+  std::vector<int> SortedRows(int column, bool ascending) const;
   bool IsTimeColumn(int column) const;
-  bool RecordTime(int row, DatalogRawTime* out) const;
+  bool RecordTime(std::size_t recordIndex, DatalogRawTime* out) const;
   void OnContextMenu(const QPoint& position);
   void KeepRecordSerial(const std::string& serial);
   // The index of the focused row's record in the list the rows show; none without a focused
@@ -173,14 +187,27 @@ class CDlgGX9xxDeviceEvents : public QWidget {
   struct CellWidth {
     int pixels = 0;
     qsizetype characters = 0;  // of the longest text measured
+    // The sizes met so far in each group of cells.
+    struct Sizes {
+      std::uint64_t group;
+      std::int64_t least;
+      std::int64_t most;
+    };
+    std::vector<Sizes> sizes;
+    // Whether a cell of this key may be wider than any met before; keeps its size.
+    bool Widens(const WidthKey& key);
   };
   std::vector<CellWidth> cellWidths_;
-  // Rows made since BeginRows, added to the list by EndListUpdate.
-  std::vector<ListTextModel::NewRow> pendingRows_;
+  // Rows made since BeginRows, added to the list by EndListUpdate: their records' indexes.
+  std::vector<qint64> pendingRows_;
+  // By record index of the rows shown: the row's number and how a calibration shows its reading.
+  struct RecordRow {
+    std::uint32_t number = 0;
+    Reading reading = Reading::kAsAdded;
+  };
+  std::vector<RecordRow> recordRows_;
   int sortColumn_ = -1;
   bool ascending_ = true;
-  // The rows' keys while a sort by number or time runs.
-  std::vector<std::int64_t> sortKeys_;
   std::vector<DatalogAlarmRecord> alarms_;
   std::vector<GeneralEvent> general_;
   std::vector<DatalogBumpRecord> bumps_;
