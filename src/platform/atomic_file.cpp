@@ -25,7 +25,7 @@ std::atomic<bool> diskSync{true};
 
 // ".<name>.dorod-<pid>-" before mkstemp's six characters.
 std::string TemporaryPrefix(const std::filesystem::path& target) {
-  return "." + target.filename().string() + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-";
+  return std::string(".") + target.filename().string() + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-";
 }
 
 // The writing process of a temporary this program names, when the name is one.
@@ -212,8 +212,8 @@ int RemoveStaleTemporaries(const std::filesystem::path& target) {
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   // The names AtomicFileWriter::Open gives, "." + name + ".dorod-<pid>-" + six mkstemp
   // characters, and those of earlier versions, "." + name + "." + six characters.
-  const std::string prefix = "." + target.filename().string() + ".";
-  const std::string marked = "." + target.filename().string() + std::string(kTemporaryMark);
+  const std::string prefix = std::string(".") + target.filename().string() + ".";
+  const std::string marked = std::string(".") + target.filename().string() + std::string(kTemporaryMark);
   int removed = 0;
   std::error_code ec;
   std::filesystem::directory_iterator entries(folder, ec);

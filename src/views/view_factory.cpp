@@ -43,5 +43,7 @@ DeviceView* CreateDeviceView(ViewSlot slot, QWidget* parent) {
   if (slot == ViewSlot::kGX483UDisk) return new CDlgGX483UDisk(parent);
   if (slot == ViewSlot::kGX800T1U) return new CDlgGX800T1U(parent);
   if (slot == ViewSlot::kGX920UDisk) return new CDlgGX920UDisk(parent);
-  return new PlaceholderView(QString::fromLatin1(kViewNames[static_cast<int>(slot)]), parent);
+  // Every slot has its view above; a value beyond them names none.
+  const auto index = static_cast<std::size_t>(slot);
+  return new PlaceholderView(QString::fromLatin1(index < kViewNames.size() ? kViewNames[index] : ""), parent);
 }

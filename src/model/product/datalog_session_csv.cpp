@@ -121,13 +121,14 @@ void WriteInstrumentSessionsCsv(DatalogCsvStream& out, const std::vector<Datalog
                                 const InstrumentSessionsCsv& layout, const DatalogSensorLookup& lookup,
                                 std::string_view localeName, const DatalogUiText& text) {
   const bool wireless = layout.wireless && layout.source == DatalogSource::kPid;
-  const std::string person = wireless ? "," + CsvField(layout.userId) + "," + CsvField(layout.siteId) : std::string{};
+  const std::string person =
+      wireless ? std::string(",") + CsvField(layout.userId) + "," + CsvField(layout.siteId) : std::string{};
   std::string line;
   for (const DatalogSessionGroup& session : sessions) {
     if (session.samples.Empty()) continue;
     const std::vector<DatalogSensorColumn> columns = DatalogSensorColumns(layout.source, session.channels, lookup);
     line = CsvField(text(kStartTimeText));
-    if (wireless) line += "," + CsvField(text(kUserIdText)) + "," + CsvField(text(kSiteIdText));
+    if (wireless) line += std::string(",") + CsvField(text(kUserIdText)) + "," + CsvField(text(kSiteIdText));
     for (const DatalogSensorColumn& column : columns) {
       line += ',';
       AppendCsvField(line, column.name + "(" + std::string(MeasurementUnit::GetName(column.unit)) + ")");

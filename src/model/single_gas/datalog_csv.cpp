@@ -20,7 +20,7 @@ std::string LifeLine(const RemainingLife& life, const UiTextSource& text) {
   return JoinCsvLine({Ansi(text(kLifeRemaining)),
                std::to_string(life.months) + " " + Ansi(text(kMonths)) + " " + std::to_string(life.days) + " " +
                    Ansi(text(kDays)),
-               "(" + Ansi(text(kExpires)) + " " + expiry + ")"});
+               std::string("(") + Ansi(text(kExpires)) + " " + expiry + ")"});
 }
 
 bool IsListed(std::uint8_t kind, bool withoutUserColumn) {

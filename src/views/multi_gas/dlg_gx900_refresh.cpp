@@ -24,7 +24,8 @@ constexpr std::int16_t kProductModel = 11;
 template <std::size_t N>
 void PutText(std::array<char, N>& field, const char* text) {
   field.fill(0);
-  if (text != nullptr) std::strncpy(field.data(), text, N - 1);
+  // At most N - 1 characters, so that the field ends with a 0.
+  if (text != nullptr) std::memcpy(field.data(), text, ::strnlen(text, N - 1));
 }
 
 
