@@ -13,7 +13,9 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/reader_sandbox.h"
 #include "platform/regular_file.h"
+#include "platform/under_asan.h"
 #include "platform/workbook_transfer.h"
 
 #ifndef DOROD_WORKBOOK_READER_INSTALLED
@@ -23,13 +25,6 @@
 #define DOROD_WORKBOOK_READER_BUILT ""
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#define DOROD_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DOROD_UNDER_ASAN 1
-#endif
-#endif
 
 extern char** environ;
 
@@ -173,6 +168,10 @@ WorkbookColumn WorkbookHelper::ReadColumn(const std::filesystem::path& file, std
   if (WIFSIGNALED(status)) {
     LOG(WARNING) << "workbook: the reader of " << file << " stopped on signal " << WTERMSIG(status);
     return Refused(std::string(kDamaged) + " (signal " + std::to_string(WTERMSIG(status)) + ")");
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == ReaderSandbox::kRefusedExitStatus) {
+    LOG(ERROR) << "workbook: the reader of " << file << " could not shut itself off from other files";
+    return Refused("the workbook could not be read: its reader could not be sandboxed");
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     LOG(WARNING) << "workbook: the reader of " << file << " failed with exit status " << WEXITSTATUS(status);

@@ -11,8 +11,9 @@
 // the workbook parsers, freexl among them, run on a stranger's file, and a parser that reads
 // outside its buffers must not do so inside the program. The helper gets the opened file as its
 // standard input and nothing else: no other descriptor, an empty environment, no files to write,
-// and limits on memory and CPU time. It hands the column back as plain text
-// (WorkbookTransfer), which is checked here before anything uses it. A helper that crashes,
+// limits on memory and CPU time, and no other file it can open (ReaderSandbox; a helper that
+// cannot set that up on a kernel that offers it refuses to parse). It hands the column back as
+// plain text (WorkbookTransfer), which is checked here before anything uses it. A helper that crashes,
 // overruns a limit, or answers nonsense ends the import with a reason; the program goes on.
 class WorkbookHelper {
  public:

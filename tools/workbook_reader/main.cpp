@@ -1,7 +1,8 @@
 // dorod-workbook-reader: reads one column of the workbook on its standard input and writes it
 // to its standard output as WorkbookTransfer text. The program starts it for each import, with
-// the workbook as its only open file and limits on memory and CPU time (WorkbookHelper), so
-// that a workbook parser misled by a crafted file harms nothing but this process.
+// the workbook as its only open file and limits on memory and CPU time (WorkbookHelper); before
+// parsing it shuts itself off from every other file (ReaderSandbox), so that a workbook parser
+// misled by a crafted file harms nothing but this process and reads nothing else of the user.
 //
 //   dorod-workbook-reader <column> <first row> < workbook
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/reader_sandbox.h"
 #include "platform/workbook_reader.h"
 #include "platform/workbook_transfer.h"
 
@@ -39,6 +41,15 @@ int main(int argc, char** argv) {
   if (argc != 3 || !ParseNumber(argv[1], column) || !ParseNumber(argv[2], firstRow)) {
     std::fputs("usage: dorod-workbook-reader <column> <first row> < workbook\n", stderr);
     return 2;
+  }
+  const ReaderSandbox::Result sandbox = ReaderSandbox::Enter(STDIN_FILENO);
+  if (sandbox.outcome == ReaderSandbox::Outcome::kUnavailable) {
+    std::fprintf(stderr, "dorod-workbook-reader: file-system sandbox not available (%s); reading with limits only\n",
+                 sandbox.message.c_str());
+  } else if (sandbox.outcome == ReaderSandbox::Outcome::kFailed) {
+    std::fprintf(stderr, "dorod-workbook-reader: cannot shut itself off from other files (%s); not reading\n",
+                 sandbox.message.c_str());
+    return ReaderSandbox::kRefusedExitStatus;
   }
   // The readers open the workbook by name; this one names the descriptor it was given.
   const WorkbookColumn read = WorkbookReader::ReadColumn("/proc/self/fd/0", column, firstRow);
