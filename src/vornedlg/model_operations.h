@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,13 @@ class ModelOperations {
   virtual void InterruptLink(Product& product, bool interrupted) {
     (void)product;
     (void)interrupted;
+  }
+  // What the object calls around the steps that put its instrument back (running mode), so
+  // that a Stop lets them through before the link closes: see Product::SetPutBackGate.
+  virtual void SetPutBackGate(Product& product, std::function<void()> release, std::function<void()> resume) {
+    (void)product;
+    (void)release;
+    (void)resume;
   }
 
   // Read and write of the object's own model class (station, single-gas, multi-gas,

@@ -56,6 +56,11 @@ void ProductOperations::InterruptLink(Product& product, bool interrupted) {
   }
 }
 
+void ProductOperations::SetPutBackGate(Product& product, std::function<void()> release,
+                                       std::function<void()> resume) {
+  product.SetPutBackGate(std::move(release), std::move(resume));
+}
+
 bool ProductOperations::OpenPort(Product& product) { return product.OpenPort(); }
 bool ProductOperations::ClosePort(Product& product) { return product.ClosePort(); }
 void ProductOperations::SetBaudRate(Product& product, std::uint32_t baudRate) { product.SetBaudRate(baudRate); }

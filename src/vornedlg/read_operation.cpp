@@ -51,13 +51,21 @@ constexpr int kStopReadTip = 7805;
 constexpr int kTextReadStopped = 7806;
 
 // Stop ends the waits on every link the device's model objects use (a docked device's station
-// and its own).
-void InterruptLinksOf(ModelOperations& models, const SelectedDevice& device, LinkStop& stop) {
+// and its own), but lets through the steps that put the instrument back (its running mode)
+// before the link closes. Null `stop`: the objects forget it again.
+void InterruptLinksOf(ModelOperations& models, const SelectedDevice& device, LinkStop* stop) {
   const std::vector<Product*> products = ProductsOf(device);
+  if (stop == nullptr) {
+    for (Product* product : products) models.SetPutBackGate(*product, {}, {});
+    return;
+  }
   const auto interrupt = [&models, products](bool interrupted) {
     for (Product* product : products) models.InterruptLink(*product, interrupted);
   };
-  stop.SetInterrupt([interrupt] { interrupt(true); }, [interrupt] { interrupt(false); });
+  stop->SetInterrupt([interrupt] { interrupt(true); }, [interrupt] { interrupt(false); });
+  for (Product* product : products) {
+    models.SetPutBackGate(*product, [stop] { stop->Disarm(); }, [stop] { stop->Arm(); });
+  }
 }
 
 }  // namespace
@@ -179,10 +187,11 @@ void ReadOperation::ReadSelectedDevice(LinkStop& stop) {
     std::optional<DeviceLinkWatch> links;
     if (dlg_.models_ != nullptr) links.emplace(*dlg_.models_, device);
     Product* linkUsed = nullptr;
-    if (dlg_.models_ != nullptr) InterruptLinksOf(*dlg_.models_, device, stop);
+    if (dlg_.models_ != nullptr) InterruptLinksOf(*dlg_.models_, device, &stop);
     stop.Arm();
     result = RunReadProcedure(device, linkUsed);
     stop.Disarm();
+    if (dlg_.models_ != nullptr) InterruptLinksOf(*dlg_.models_, device, nullptr);
     linkFailed = links && links->LinkFailed();
     result = result && !linkFailed;
     if (linkUsed != nullptr) dlg_.models_->ClearThreadHandle(*linkUsed);
@@ -250,7 +259,13 @@ bool ReadOperation::RunReadProcedure(const SelectedDevice& device, Product*& lin
   const auto throughStation = [&](RelayAccept accept, const std::function<bool()>& read) {
     if (device.station == nullptr) return false;
     linkUsed = device.station;
-    return RunThroughStation(models, *device.station, device.channel, accept, read).result;
+    // The station's relay goes back off over its link even after Stop.
+    const auto readThenRelease = [&] {
+      const bool done = read();
+      if (stop_ != nullptr) stop_->Disarm();
+      return done;
+    };
+    return RunThroughStation(models, *device.station, device.channel, accept, readThenRelease).result;
   };
   const auto userGasLists = [&](ViewSlot slot, int sensorPages) {
     OnUi([&] { View(slot)->ClearUserGasLists(sensorPages); });

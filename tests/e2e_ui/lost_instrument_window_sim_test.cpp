@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -251,33 +252,103 @@ TEST(LostInstrumentWindowSim, ALostInstrumentEndsClearLogSoon) {
   }
 }
 
+// The sequence number of the reply to the first request after `after` that starts with
+// `request`; 0 when there is none.
+std::uint32_t ReplyTo(const std::vector<std::string>& journal, const std::string& after, const std::string& request) {
+  bool seen = false;
+  bool asked = false;
+  for (const std::string& line : journal) {
+    if (!seen) {
+      seen = line.rfind(after, 0) == 0;
+    } else if (!asked) {
+      asked = line.rfind(request, 0) == 0;
+    } else if (line.rfind("reply ", 0) == 0) {
+      return static_cast<std::uint32_t>(std::stoul(line.substr(6)));
+    }
+  }
+  return 0;
+}
+
+// The last journal line that starts with the prefix, or "".
+std::string LastLine(const std::vector<std::string>& journal, const std::string& prefix) {
+  std::string last;
+  for (const std::string& line : journal) {
+    if (line.rfind(prefix, 0) == 0) last = line;
+  }
+  return last;
+}
+
 // Stop during a Read: while it runs the tree, Search, Read and Write are disabled and the Clear
 // Log button is its Stop; Stop ends the read at once as stopped, never as read, and the link
 // serves the next Read. The instrument is slowed, so that every reply comes well inside its
-// wait and only Stop can end the read early.
+// wait and only Stop can end the read early. What the read changed goes back before the link
+// closes: a multi-gas detector found running gets its running mode (7) back, a photo-ionisation
+// detector stopped between writing the other temperature unit and writing its own back (its
+// read-back held up) gets its own unit back, and a station's relay to a docked detector is
+// switched off.
 TEST(LostInstrumentWindowSim, StopEndsARunningRead) {
   App();
   const QString stopCaption = UiText(kTextStopRead);
-  const Family families[] = {
-      {"multi-gas", {"--family", "11", "--sn", "MGSIM0000011", "--access-code", kAccessCode, "--pace", "9600"}},
-      {"photo-ionisation", {"--family", "10", "--sn", "PID000000001", "--access-code", kAccessCode, "--pace", "9600"}},
-      {"station", {"--family", "5", "--sn", "STN000000005", "--pace", "9600"}},
+  const struct {
+    Family family;
+    // Stop comes once the instrument answered this request and the next one waits on its reply
+    // (held up); without, after a few replies.
+    const char* stopAfter;
+    const char* holdUp;
+    // The command that puts the instrument back, and what its last request carries.
+    const char* putBackCommand;
+    const char* putBack;
+    bool docked = false;
+  } cases[] = {
+      {{"multi-gas",
+        {"--family", "11", "--sn", "MGSIM0000011", "--access-code", kAccessCode, "--pace", "9600", "--running-mode", "7"}},
+       nullptr, nullptr, "request 001E ", "request 001E 07 "},
+      {{"photo-ionisation", {"--family", "10", "--sn", "PID000000001", "--access-code", kAccessCode, "--pace", "9600"}},
+       "request 004A 0B ", "request 0049 ", "request 004A ", "request 004A 0A "},
+      {{"station", {"--family", "5", "--sn", "STN000000005", "--pace", "9600"}}, nullptr, nullptr, nullptr, nullptr},
+      {{"docked single-gas", {"--family", "7", "--sn", "STN000000007", "--docked", "1", "--pace", "9600"}},
+       nullptr, nullptr, "request FFF50", "request FFF502 ", true},
   };
-  for (const Family& family : families) {
+  for (const auto& c : cases) {
+    const Family& family = c.family;
     SCOPED_TRACE(family.name);
-    WindowSimRig rig(family.simArgs, kAccessCode);
+    std::vector<std::string> simArgs = family.simArgs;
+    if (c.holdUp != nullptr) {
+      // Where the reply to hold up falls, from a whole read on the same instrument.
+      WindowSimRig whole(simArgs, kAccessCode);
+      ASSERT_TRUE(whole.Open([](ViewSlot, QWidget* parent) -> DeviceView* { return new PlainView(parent); }));
+      whole.Prompt().AllowMessages();
+      ASSERT_TRUE(whole.Search());
+      whole.Select(whole.Window().RootItem()->child(0));
+      ASSERT_FALSE(c.docked);
+      ASSERT_EQ(whole.Press(VorneCtrl::kRead), "Get configurations completed.");
+      const std::uint32_t heldReply = ReplyTo(whole.Sim().Journal(), c.stopAfter, c.holdUp);
+      ASSERT_GT(heldReply, 0u);
+      whole.CloseWindow();
+      simArgs.insert(simArgs.end(), {"--fault", "silence@" + std::to_string(heldReply)});
+    }
+    WindowSimRig rig(simArgs, kAccessCode);
     ASSERT_TRUE(rig.Open([](ViewSlot, QWidget* parent) -> DeviceView* { return new PlainView(parent); }));
     rig.Prompt().AllowMessages();
     ASSERT_TRUE(rig.Search());
     ASSERT_EQ(rig.Window().RootItem()->childCount(), 1);
-    rig.Select(rig.Window().RootItem()->child(0));
+    QTreeWidgetItem* item = rig.Window().RootItem()->child(0);
+    if (c.docked) {
+      ASSERT_EQ(item->childCount(), 1);
+      item = item->child(0);
+    }
+    rig.Select(item);
     CVorneDlg& window = rig.Window();
     QPushButton* stop = rig.Button(VorneCtrl::kClear);
     const QString clearCaption = stop->text();
 
     const std::size_t before = rig.Sim().JournalLines("reply").size();
     rig.Button(VorneCtrl::kRead)->click();
-    ASSERT_TRUE(WaitFor([&] { return rig.Sim().JournalLines("reply").size() >= before + 3; }));
+    if (c.holdUp != nullptr) {
+      ASSERT_TRUE(WaitFor([&] { return !rig.Sim().JournalLines("fault silence").empty(); }));
+    } else {
+      ASSERT_TRUE(WaitFor([&] { return rig.Sim().JournalLines("reply").size() >= before + 3; }));
+    }
     QCoreApplication::processEvents();
     ASSERT_EQ(window.Workers().Running(), 1u) << "the read ended before Stop";
     EXPECT_FALSE(stop->isHidden());
@@ -295,8 +366,22 @@ TEST(LostInstrumentWindowSim, StopEndsARunningRead) {
     ASSERT_TRUE(WaitFor([&] { return window.Workers().Running() == 0 && BusyCounter().load() == 0; }));
     const qint64 stopToEndMs = clock.elapsed();
     EXPECT_EQ(rig.StatusText(), UiText(kTextReadStopped).toStdString());
-    // The one request on the wire when Stop came may still be answered; no other follows.
-    EXPECT_LE(rig.Sim().JournalLines("request").size(), requestsAtStop + 1) << "nothing more is asked";
+    const std::vector<std::string> journal = rig.Sim().Journal();
+    // The one request on the wire when Stop came may still be answered; besides, only what puts
+    // the instrument back follows.
+    std::vector<std::string> afterStop;
+    for (const std::string& line : journal) {
+      if (line.rfind("request ", 0) == 0) afterStop.push_back(line);
+    }
+    afterStop.erase(afterStop.begin(), afterStop.begin() + static_cast<std::ptrdiff_t>(std::min(requestsAtStop, afterStop.size())));
+    std::erase_if(afterStop, [&](const std::string& line) {
+      return c.putBackCommand != nullptr && line.rfind(c.putBackCommand, 0) == 0;
+    });
+    EXPECT_LE(afterStop.size(), 1u) << "nothing more is asked: " << Joined(afterStop);
+    if (c.putBack != nullptr) {
+      EXPECT_EQ(LastLine(journal, c.putBackCommand).rfind(c.putBack, 0), 0u)
+          << "the instrument is put back: " << LastLine(journal, c.putBackCommand);
+    }
     EXPECT_EQ(stop->text(), clearCaption) << "the button is Clear Log again";
     EXPECT_TRUE(rig.Button(VorneCtrl::kRead)->isEnabled());
     std::cout << "[ stopped read ] " << family.name << ": " << stopToEndMs << " ms from Stop to the end\n";

@@ -17,6 +17,7 @@
 #include "protocol/instrument_id.h"
 #include "utils/kivrel/kvcommon.h"
 #include "utils/kivrel/settings_store.h"
+#include "utils/tool/common_com.h"
 
 namespace {
 
@@ -351,11 +352,13 @@ bool MultiGas::InConfigurationMode(const std::function<bool()>& body) {
   std::uint8_t mode0 = 0;
   const bool switched = EnterConfigurationMode(mode0);
   const bool done = body();
-  // A failed read or write puts the running mode back too, or the instrument stays unusable.
-  // Sent even after the link failed: an instrument that only missed a reply must not stay in
-  // configuration mode.
-  ProbeLink([&] {
-    LeaveConfigurationMode(switched, mode0);
+  // A Stop may have cut the wait for the switch's reply after the instrument took the switch.
+  const std::shared_ptr<DeviceEntry>& link = GetDeviceEntry();
+  const bool stopped = link != nullptr && link->exitEvent.IsSet();
+  // A failed or stopped read or write puts the running mode back too, or the instrument stays
+  // unusable.
+  PutBack([&] {
+    LeaveConfigurationMode(switched || stopped, mode0);
     return true;
   });
   return done;

@@ -122,7 +122,9 @@ bool PidGas::WriteProductIdentity() {
 }
 
 // Writes the other unit and reads it back to learn whether the instrument lets the unit be
-// written, then puts its own unit back. False when that last write failed: the instrument then
+// written, then puts its own unit back. From the write on, the instrument may hold the other
+// unit: unless the read-back shows that it kept its own, the unit goes back whatever became of
+// the read-back (a lost reply, a Stop). False when that last write failed: the instrument then
 // holds the other unit, which the object keeps so that it shows what the instrument has.
 bool PidGas::ReadTemperatureUnit() {
   temperatureUnitRead_ = 0;
@@ -136,14 +138,11 @@ bool PidGas::ReadTemperatureUnit() {
     temperatureUnit_ = unit;
     return true;
   }
-  if (!RunList(kGetTemperatureUnit)) {
-    temperatureUnit_ = unit;
-    return true;
-  }
+  (void)RunList(kGetTemperatureUnit);
   if (temperatureUnit_ == unit) return true;
   temperatureUnitChanged_ = 1;
   temperatureUnit_ = unit;
-  if (WriteTemperatureUnit()) return true;
+  if (PutBack([this] { return WriteTemperatureUnit(); })) return true;
   LOG(ERROR) << "the temperature unit " << int{unit} << " could not be written back; the instrument keeps "
              << int{other};
   temperatureUnit_ = other;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -190,6 +191,14 @@ class Product {
   // False, with a log line naming the setting and what is not done, when no access code is set.
   bool HasAccessCode(std::string_view notDone);
   void SetFlashWaitLimit(std::chrono::milliseconds limit) { flashWaitLimit_ = limit; }
+  // Given by whoever can stop the running operation, on the thread that runs it: `release` lets
+  // the steps that put the instrument back (see PutBack) through a Stop, over a link the Stop
+  // interrupted; `resume` gives the Stop its hold on the link again after them. Empty calls
+  // leave those steps to the link as it is.
+  void SetPutBackGate(std::function<void()> release, std::function<void()> resume) {
+    putBackRelease_ = std::move(release);
+    putBackResume_ = std::move(resume);
+  }
 
   // ---- plain accessors ----
   std::uint32_t GetInstrumentId() const { return instrumentId_; }
@@ -271,6 +280,17 @@ class Product {
     --probeDepth_;
     if (!answered) NoteLinkFault(kProductRespTimeout);
     return answered;
+  }
+  // Steps that put the instrument back as it was before the operation changed it (its running
+  // mode, a setting changed only to learn whether it can be): tried even after the link failed
+  // in the operation, since an instrument that only missed a reply must not stay changed, and
+  // not cut by Stop, whose hold on the link comes back right after them.
+  template <typename Exchange>
+  bool PutBack(Exchange&& exchange) {
+    if (putBackRelease_) putBackRelease_();
+    const bool done = ProbeLink(std::forward<Exchange>(exchange));
+    if (putBackResume_) putBackResume_();
+    return done;
   }
   // The link failed in the running LinkOperation: a family's own repeats of a command stop.
   bool LinkLost() const { return LinkFailedInOperation(); }
@@ -372,6 +392,8 @@ class Product {
   Sleeper* sleeper_;
   std::optional<InstrumentCodes> codes_;
   std::optional<std::chrono::milliseconds> flashWaitLimit_;
+  std::function<void()> putBackRelease_;
+  std::function<void()> putBackResume_;
   // The link failures of the running LinkOperation (see GetLinkFault), the nesting depths of
   // the operations and of the probes in them, and the failure of the last command run (0 when
   // it was not the link's).

@@ -31,6 +31,18 @@ TEST_F(PidGasTest, TemperatureUnitThatChangesIsPutBack) {
   EXPECT_EQ(gas.GetTemperatureUnit(), 11);
 }
 
+// The other unit may be on the instrument once it was written: a read-back that goes unanswered
+// (a lost reply, or Stop cutting the wait) does not keep the unit from going back.
+TEST_F(PidGasTest, TemperatureUnitGoesBackWhenItsReadBackIsNotAnswered) {
+  Exchange({0x00, 0x49}, {0x00, 0x4A, 10});
+  Exchange({0x00, 0x4A, 11}, {0x00, 0x4B, 0x01});
+  Silence({0x00, 0x49});
+  Exchange({0x00, 0x4A, 10}, {0x00, 0x4B, 0x01});
+  EXPECT_TRUE(gas.ReadTemperatureUnit());
+  EXPECT_EQ(gas.GetTemperatureUnit(), 10);
+  EXPECT_TRUE(script->Done()) << "the unit was not written back";
+}
+
 // The unit is put back by the last write; when that write is refused or not answered the
 // instrument keeps the other unit, the object shows it and the check fails.
 TEST_F(PidGasTest, TemperatureUnitRestoreThatFailsIsReported) {
