@@ -13,7 +13,6 @@
 #include "platform/app_folders.h"
 #include "platform/atomic_file.h"
 #include "platform/cross_process_lock.h"
-#include "platform/secret_memory.h"
 
 namespace {
 
@@ -35,11 +34,9 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-std::string Unquote(std::string_view value) {
-  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-    return std::string(value.substr(1, value.size() - 2));
-  }
-  return std::string(value);
+std::string_view Unquote(std::string_view value) {
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') return value.substr(1, value.size() - 2);
+  return value;
 }
 
 // Keys and values must stay on one line and must not start a group or comment.
@@ -62,11 +59,26 @@ std::filesystem::path AppRegistry::DefaultPath() {
   return AppFolders::ConfigRoot() / (std::string(AppFolders::kAppName) + ".ini");
 }
 
-AppRegistry::AppRegistry(std::filesystem::path file) : file_(std::move(file)) {}
+AppRegistry::AppRegistry(std::filesystem::path file, std::pmr::memory_resource* memory)
+    : file_(std::move(file)), memory_(memory) {}
 
-std::optional<std::vector<AppRegistry::Group>> AppRegistry::Load() const {
-  std::vector<Group> groups;
-  std::string text;
+AppRegistry::Group& AppRegistry::AddGroup(Groups& groups, std::string_view name, bool headed) const {
+  Group& group = groups.emplace_back(memory_);
+  group.name.assign(name);
+  group.headed = headed;
+  return group;
+}
+
+AppRegistry::Group& AppRegistry::FoundOrAdded(Groups& groups, std::string_view name) const {
+  const auto found = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.name == name; });
+  return found != groups.end() ? *found : AddGroup(groups, name, true);
+}
+
+// The text and every value parsed from it live in memory_, each built in place from the text:
+// no copy of a setting is left in a temporary.
+std::optional<AppRegistry::Groups> AppRegistry::Load() const {
+  Groups groups(memory_);
+  Text text(memory_);
   std::string error;
   std::error_code ec;
   if (!std::filesystem::exists(file_, ec) && !ec) return groups;
@@ -77,32 +89,28 @@ std::optional<std::vector<AppRegistry::Group>> AppRegistry::Load() const {
   // A byte-order mark left by an editor must not hide the first group.
   std::string_view rest(text);
   if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
-  groups.push_back({"General", {}, {}, false});
+  AddGroup(groups, "General", false);
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
     const std::string_view line = Trim(rest.substr(0, end));
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     if (line.empty()) continue;
     if (line.front() == ';' || line.front() == '#') {
-      groups.back().comments.emplace_back(groups.back().entries.size(), std::string(line));
+      groups.back().comments.emplace_back(groups.back().entries.size(), line);
       continue;
     }
     if (line.front() == '[') {
       // A header that lost its "]" still starts its group, so the keys under it are not read
       // into the group before.
       const auto close = line.find(']');
-      groups.push_back({std::string(Trim(line.substr(1, close == std::string_view::npos
-                                                             ? std::string_view::npos
-                                                             : close - 1))),
-                        {}});
+      AddGroup(groups, Trim(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)),
+               true);
       continue;
     }
     const auto equals = line.find('=');
     if (equals == std::string_view::npos) continue;
-    groups.back().entries.emplace_back(std::string(Trim(line.substr(0, equals))),
-                                       Unquote(Trim(line.substr(equals + 1))));
+    groups.back().entries.emplace_back(Trim(line.substr(0, equals)), Unquote(Trim(line.substr(equals + 1))));
   }
-  WipeSecret(text);
   return groups;
 }
 
@@ -128,7 +136,7 @@ std::optional<std::filesystem::path> AppRegistry::CheckReadable() const {
   return KeepUnreadableAside();
 }
 
-std::optional<std::vector<AppRegistry::Group>> AppRegistry::LoadForChange() const {
+std::optional<AppRegistry::Groups> AppRegistry::LoadForChange() const {
   auto groups = Load();
   if (!groups) {
     // Replacing it would lose the file password and every enciphered file with it.
@@ -139,25 +147,29 @@ std::optional<std::vector<AppRegistry::Group>> AppRegistry::LoadForChange() cons
   return groups;
 }
 
-bool AppRegistry::Save(const std::vector<Group>& groups) const {
-  std::string text;
+// The text grows in memory_ piece by piece, never through a temporary string.
+bool AppRegistry::Save(const Groups& groups) const {
+  Text text(memory_);
+  const auto line = [&text](std::initializer_list<std::string_view> pieces) {
+    for (const std::string_view piece : pieces) text.append(piece);
+    text.push_back('\n');
+  };
   for (const auto& group : groups) {
     if (group.entries.empty() && group.comments.empty()) continue;
     // Comments above the first header stay without one; keys there have always been General's.
-    if (group.headed || !group.entries.empty()) text += "[" + group.name + "]\n";
+    if (group.headed || !group.entries.empty()) line({"[", group.name, "]"});
     auto comment = group.comments.begin();
     for (std::size_t k = 0; k <= group.entries.size(); ++k) {
       for (; comment != group.comments.end() && (comment->first <= k || k == group.entries.size()); ++comment) {
-        text += comment->second + "\n";
+        line({comment->second});
       }
-      if (k < group.entries.size()) text += group.entries[k].first + "=" + group.entries[k].second + "\n";
+      if (k < group.entries.size()) line({group.entries[k].first, "=", group.entries[k].second});
     }
-    text += "\n";
+    line({});
   }
   AppFolders::EnsureFolder(file_.parent_path());
   std::string error;
   const bool written = WriteFileAtomically(file_, text, &error, 0600);
-  WipeSecret(text);
   if (!written) LOG(WARNING) << "registry: " << error;
   return written;
 }
@@ -169,7 +181,7 @@ std::optional<std::string> AppRegistry::Get(std::string_view group, std::string_
   for (const auto& g : *groups) {
     if (g.name != group) continue;
     for (const auto& [k, v] : g.entries) {
-      if (k == key) return v;
+      if (k == key) return std::string(v);
     }
   }
   return std::nullopt;
@@ -187,22 +199,21 @@ std::vector<std::pair<std::string, std::string>> AppRegistry::Entries(std::strin
   const auto groups = Load();
   if (!groups) return entries;
   for (const auto& g : *groups) {
-    if (g.name == group) entries.insert(entries.end(), g.entries.begin(), g.entries.end());
+    if (g.name != group) continue;
+    for (const auto& [k, v] : g.entries) entries.emplace_back(k, v);
   }
   return entries;
 }
 
 bool AppRegistry::Set(std::string_view group, std::string_view key, std::string_view value) {
   if (!FitsOneLine(group, key, value)) return false;
-  return Change([&](std::vector<Group>& groups) {
-    auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.name == group; });
-    if (g == groups.end()) g = groups.insert(groups.end(), Group{std::string(group), {}, {}, true});
-    auto entry = std::find_if(g->entries.begin(), g->entries.end(),
-                              [&](const auto& e) { return e.first == key; });
-    if (entry == g->entries.end()) {
-      g->entries.emplace_back(std::string(key), std::string(value));
+  return Change([&](Groups& groups) {
+    Group& g = FoundOrAdded(groups, group);
+    auto entry = std::find_if(g.entries.begin(), g.entries.end(), [&](const auto& e) { return e.first == key; });
+    if (entry == g.entries.end()) {
+      g.entries.emplace_back(key, value);
     } else {
-      entry->second = std::string(value);
+      entry->second.assign(value);
     }
     return true;
   });
@@ -212,19 +223,16 @@ std::optional<std::string> AppRegistry::GetOrSet(std::string_view group, std::st
                                                  std::string_view value) {
   if (!FitsOneLine(group, key, value)) return std::nullopt;
   std::optional<std::string> result;
-  const bool changed = Change([&](std::vector<Group>& groups) {
-    auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.name == group; });
-    if (g != groups.end()) {
-      for (const auto& [k, v] : g->entries) {
-        if (k == key && !v.empty()) {
-          result = v;
-          return false;  // kept as it is
-        }
+  const bool changed = Change([&](Groups& groups) {
+    Group& g = FoundOrAdded(groups, group);
+    for (const auto& [k, v] : g.entries) {
+      if (k == key && !v.empty()) {
+        result = std::string(v);
+        return false;  // kept as it is
       }
     }
-    if (g == groups.end()) g = groups.insert(groups.end(), Group{std::string(group), {}, {}, true});
-    std::erase_if(g->entries, [&](const auto& e) { return e.first == key; });
-    g->entries.emplace_back(std::string(key), std::string(value));
+    std::erase_if(g.entries, [&](const auto& e) { return e.first == key; });
+    g.entries.emplace_back(key, value);
     result = std::string(value);
     return true;
   });
@@ -238,7 +246,7 @@ int AppRegistry::RemoveStaleTemporaries() {
 }
 
 bool AppRegistry::Remove(std::string_view group, std::string_view key) {
-  return Change([&](std::vector<Group>& groups) {
+  return Change([&](Groups& groups) {
     for (auto& g : groups) {
       if (g.name != group) continue;
       std::erase_if(g.entries, [&](const auto& e) { return e.first == key; });
@@ -253,8 +261,10 @@ bool AppRegistry::ReplaceGroup(std::string_view group,
     if (!FitsOneLine(group, key, value)) return false;
   }
   if (!FitsOneLine(group, "-", "")) return false;
-  return Change([&](std::vector<Group>& groups) {
-    Group replaced{std::string(group), entries, {}, true};
+  return Change([&](Groups& groups) {
+    Group replaced(memory_);
+    replaced.name.assign(group);
+    for (const auto& [key, value] : entries) replaced.entries.emplace_back(key, value);
     for (const Group& g : groups) {
       if (g.name != group) continue;
       for (const auto& [at, line] : g.comments) replaced.comments.emplace_back(std::min(at, entries.size()), line);
@@ -267,7 +277,7 @@ bool AppRegistry::ReplaceGroup(std::string_view group,
 
 // Under the process's and the file's lock: the groups as read, edited, then saved when the edit
 // says so. False when a lock or a readable file is not had, or the save fails.
-bool AppRegistry::Change(const std::function<bool(std::vector<Group>&)>& edit) {
+bool AppRegistry::Change(const std::function<bool(Groups&)>& edit) {
   std::lock_guard lock(RegistryMutex());
   const CrossProcessLock fileLock(file_);
   if (!fileLock.Held()) {

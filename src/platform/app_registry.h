@@ -2,12 +2,15 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory_resource>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/wiping_memory_resource.h"
 
 // The application's registry replacement: one INI file per user ([Group] and key=value lines,
 // the layout QSettings reads in IniFormat), readable by the user alone (mode 0600) because it
@@ -18,7 +21,10 @@ class AppRegistry {
   // $XDG_CONFIG_HOME/KivrelDorod/KivrelDorod.ini
   static std::filesystem::path DefaultPath();
 
-  explicit AppRegistry(std::filesystem::path file = DefaultPath());
+  // `memory` holds the file's text and what is parsed from it while a call runs; a wiping one
+  // (the default) leaves no setting behind in freed memory once the call is done.
+  explicit AppRegistry(std::filesystem::path file = DefaultPath(),
+                       std::pmr::memory_resource* memory = WipingMemoryResource::ForSecrets());
 
   std::optional<std::string> Get(std::string_view group, std::string_view key) const;
   std::string GetOr(std::string_view group, std::string_view key, std::string_view fallback) const;
@@ -45,22 +51,30 @@ class AppRegistry {
   const std::filesystem::path& File() const { return file_; }
 
  private:
+  using Text = std::pmr::string;
+  using Entry = std::pair<Text, Text>;
   struct Group {
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> entries;
+    explicit Group(std::pmr::memory_resource* memory) : name(memory), entries(memory), comments(memory) {}
+    Text name;
+    std::pmr::vector<Entry> entries;
     // The user's comment lines, each with the number of entries before it in the group, so that
     // a change writes them back where they stood.
-    std::vector<std::pair<std::size_t, std::string>> comments;
+    std::pmr::vector<std::pair<std::size_t, Text>> comments;
     // False for the lines before the first header, which had none.
     bool headed = true;
   };
+  using Groups = std::pmr::vector<Group>;
+  Group& AddGroup(Groups& groups, std::string_view name, bool headed) const;
+  // The group of that name, added at the end when there is none.
+  Group& FoundOrAdded(Groups& groups, std::string_view name) const;
   // nullopt when the file exists but cannot be read; no groups when it does not exist.
-  std::optional<std::vector<Group>> Load() const;
-  std::optional<std::vector<Group>> LoadForChange() const;
+  std::optional<Groups> Load() const;
+  std::optional<Groups> LoadForChange() const;
   // Keeps a copy of the unreadable file aside, once a process; where, or empty.
   std::filesystem::path KeepUnreadableAside() const;
-  bool Save(const std::vector<Group>& groups) const;
-  bool Change(const std::function<bool(std::vector<Group>&)>& edit);
+  bool Save(const Groups& groups) const;
+  bool Change(const std::function<bool(Groups&)>& edit);
 
   std::filesystem::path file_;
+  std::pmr::memory_resource* memory_;
 };

@@ -191,20 +191,40 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view t
       error, mode);
 }
 
-bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::uintmax_t maxBytes,
-                   std::string* error) {
-  const std::size_t limit = static_cast<std::size_t>(std::min<std::uintmax_t>(maxBytes, SIZE_MAX - 1));
-  RegularFileText file = ReadRegularFile(path, limit);
-  if (!file.Ok()) {
-    if (error) *error = "cannot read " + path.string() + ": " + RegularFileErrorText(file.error);
+namespace {
+
+bool TellReadFailure(const std::filesystem::path& path, int failure, bool cut, std::uintmax_t maxBytes,
+                     std::string* error) {
+  if (failure != 0) {
+    if (error) *error = "cannot read " + path.string() + ": " + RegularFileErrorText(failure);
     return false;
   }
-  if (file.cut) {
+  if (cut) {
     if (error) *error = path.string() + " is larger than " + std::to_string(maxBytes) + " bytes";
     return false;
   }
+  return true;
+}
+
+std::size_t ReadLimit(std::uintmax_t maxBytes) {
+  return static_cast<std::size_t>(std::min<std::uintmax_t>(maxBytes, SIZE_MAX - 1));
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::uintmax_t maxBytes,
+                   std::string* error) {
+  RegularFileText file = ReadRegularFile(path, ReadLimit(maxBytes));
+  if (!TellReadFailure(path, file.error, file.cut, maxBytes, error)) return false;
   out = std::move(file.bytes);
   return true;
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::pmr::string& out, std::uintmax_t maxBytes,
+                   std::string* error) {
+  bool cut = false;
+  const int failure = ReadRegularFile(path, ReadLimit(maxBytes), out, cut);
+  return TellReadFailure(path, failure, cut, maxBytes, error);
 }
 
 int RemoveStaleTemporaries(const std::filesystem::path& target) {

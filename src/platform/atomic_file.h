@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory_resource>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,6 +68,10 @@ void SetDiskSync(bool on);
 
 // Reads a whole file; false (with a reason) when it cannot be opened or is larger than maxBytes.
 [[nodiscard]] bool ReadWholeFile(const std::filesystem::path& path, std::string& out,
+                                 std::uintmax_t maxBytes, std::string* error = nullptr);
+// The same into the caller's string, whose memory it keeps (one that wipes, for secrets); the
+// string is left empty or cut when the read fails.
+[[nodiscard]] bool ReadWholeFile(const std::filesystem::path& path, std::pmr::string& out,
                                  std::uintmax_t maxBytes, std::string* error = nullptr);
 
 // Removes the temporary files that writes of the target interrupted by a crash or a kill left

@@ -28,40 +28,57 @@ int OpenRegularFileForReading(const std::filesystem::path& path) {
   return fd;
 }
 
-RegularFileText ReadRegularFile(const std::filesystem::path& path, std::size_t limit) {
-  RegularFileText out;
+namespace {
+
+// Into any string type: the caller's chooses the memory the text lands in.
+template <class Bytes>
+void ReadInto(const std::filesystem::path& path, std::size_t limit, Bytes& bytes, bool& cut, int& error) {
   const int fd = OpenRegularFileForReading(path);
   if (fd < 0) {
-    out.error = errno;
-    return out;
+    error = errno;
+    return;
   }
   struct stat info {};
   // The size only sizes the buffer; a file that grows while read is still cut at the limit.
   const std::size_t expected = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
-  out.bytes.resize(std::min(expected, limit) + 1);
+  bytes.resize(std::min(expected, limit) + 1);
   std::size_t got = 0;
   while (true) {
-    if (got == out.bytes.size()) {
+    if (got == bytes.size()) {
       if (got > limit) break;
-      out.bytes.resize(std::min(limit + 1, std::max<std::size_t>(got * 2, 4096)));
+      bytes.resize(std::min(limit + 1, std::max<std::size_t>(got * 2, 4096)));
     }
-    const ssize_t n = ::read(fd, out.bytes.data() + got, out.bytes.size() - got);
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      out.error = errno;
+      error = errno;
       break;
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  if (out.error != 0) {
-    out.bytes.clear();
-    return out;
+  if (error != 0) {
+    bytes.clear();
+    return;
   }
-  out.cut = got > limit;
-  out.bytes.resize(std::min(got, limit));
+  cut = got > limit;
+  bytes.resize(std::min(got, limit));
+}
+
+}  // namespace
+
+RegularFileText ReadRegularFile(const std::filesystem::path& path, std::size_t limit) {
+  RegularFileText out;
+  ReadInto(path, limit, out.bytes, out.cut, out.error);
   return out;
+}
+
+int ReadRegularFile(const std::filesystem::path& path, std::size_t limit, std::pmr::string& bytes, bool& cut) {
+  int error = 0;
+  cut = false;
+  ReadInto(path, limit, bytes, cut, error);
+  return error;
 }
 
 std::string RegularFileErrorText(int error) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory_resource>
 #include <string>
 
 // Opens a file for reading only when it is a regular file: a FIFO, device or folder chosen in
@@ -22,6 +23,9 @@ struct RegularFileText {
 // Reads a regular file from its start, at most `limit` bytes, through OpenRegularFileForReading:
 // a FIFO or device named like a report never blocks the reader.
 RegularFileText ReadRegularFile(const std::filesystem::path& path, std::size_t limit);
+// The same into the caller's string, whose memory it keeps (one that wipes, for secrets);
+// errno as RegularFileText::error.
+int ReadRegularFile(const std::filesystem::path& path, std::size_t limit, std::pmr::string& bytes, bool& cut);
 
 // The reason of a failed ReadRegularFile as the log and messages give it.
 std::string RegularFileErrorText(int error);

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 
+#include "platform/secret_memory.h"
 #include "protocol/byte_reader.h"
 #include "protocol/crc.h"
 #include "protocol/packet.h"
@@ -50,4 +52,9 @@ int Packer::Pack(const std::uint8_t* payload, std::uint32_t length) {
 
 std::string_view Packer::ResultText(int code) {
   return LookupResultText(kPackerResultDescription, code, "PackerResultDescription");
+}
+
+void Packer::WipePacket() {
+  WipeSecret(std::span<std::uint8_t>(buffer_));
+  packetLength_ = 0;
 }

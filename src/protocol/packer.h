@@ -16,6 +16,8 @@ class Packer {
 
   const std::uint8_t* GetPacket() const { return buffer_.data(); }
   std::uint32_t GetPacketLength() const { return packetLength_; }
+  // Overwrites the last packet, once sent, when it carried a secret.
+  void WipePacket();
 
   static std::string_view ResultText(int code);
 

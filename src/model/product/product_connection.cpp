@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "model/product/product.h"
+#include "platform/secret_memory.h"
 #include "platform/sleeper.h"
 #include "utils/tool/common_com.h"
 
@@ -134,7 +135,7 @@ bool Product::ResetInstrumentBaudRate() {
     (void)deviceManager_->Write(*deviceEntry_, frame.data(), frame.size());
     Sleep(kAfterResetFrame);
   }
-  frame.fill(0);
+  WipeSecret(frame);
   SetBaudRate(remembered);
   ClosePort();
   Sleep(kAfterClose);

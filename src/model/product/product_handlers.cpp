@@ -135,7 +135,10 @@ std::uint8_t Product::SendAccessCode(int index) {
   std::array<std::uint8_t, InstrumentCodes::kCodeLength> data{};
   std::copy_n(code->begin(), data.size(), data.begin());
   const std::uint8_t result = Transact(index, data.data(), static_cast<std::uint16_t>(data.size()));
+  // The request and its framed packet stay in their buffers until a longer one overwrites them.
   WipeSecret(data);
+  WipeSecret(request_);
+  packer_.WipePacket();
   return result;
 }
 

@@ -38,11 +38,14 @@ std::string MakeRandom() {
   if (RAND_bytes(random.data(), static_cast<int>(random.size())) != 1) return {};
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string text;
+  // The whole text in one buffer: growing it would leave parts of the password in freed ones.
+  text.reserve(random.size() * 2 + std::size(kGroupLengths) - 1);
   for (std::size_t i = 0; i < random.size(); ++i) {
     if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
     text += kHex[random[i] >> 4];
     text += kHex[random[i] & 0x0F];
   }
+  WipeSecret(random);
   return text;
 }
 
@@ -72,10 +75,11 @@ bool HasEncipheredSettings(const std::filesystem::path& folder) {
 }
 
 std::optional<Problem> Check(const AppRegistry& registry) {
-  if (const auto stored = registry.Get(kGroup, kKey); stored && !stored->empty()) {
-    if (!IsWellFormed(*stored)) return Problem::kMalformed;
-    return std::nullopt;
-  }
+  auto stored = registry.Get(kGroup, kKey);
+  const bool present = stored && !stored->empty();
+  const bool wellFormed = present && IsWellFormed(*stored);
+  if (stored) WipeSecret(*stored);
+  if (present) return wellFormed ? std::nullopt : std::optional<Problem>(Problem::kMalformed);
   if (HasEncipheredSettings(registry.File().parent_path())) return Problem::kMissing;
   return std::nullopt;
 }
@@ -94,17 +98,21 @@ std::optional<std::string> LoadOrCreate(AppRegistry& registry) {
   // Stored only when still missing under the registry's lock: two processes (or threads)
   // starting at once both end up with the first one's password.
   auto password = registry.GetOrSet(kGroup, kKey, fresh);
+  const bool madeHere = password && *password == fresh;
+  WipeSecret(fresh);
   if (!password) {
     LOG(WARNING) << "file password: cannot store a new password in " << registry.File();
     return std::nullopt;
   }
-  if (*password == fresh) LOG(INFO) << "file password: made a new one and stored it in " << registry.File();
+  if (madeHere) LOG(INFO) << "file password: made a new one and stored it in " << registry.File();
   return password;
 }
 
 bool StartAnew(AppRegistry& registry) {
-  const std::string fresh = MakeRandom();
-  if (fresh.empty() || !registry.Set(kGroup, kKey, fresh)) {
+  std::string fresh = MakeRandom();
+  const bool stored = !fresh.empty() && registry.Set(kGroup, kKey, fresh);
+  WipeSecret(fresh);
+  if (!stored) {
     LOG(WARNING) << "file password: cannot store a new password in " << registry.File();
     return false;
   }

@@ -9,17 +9,18 @@
 
 namespace {
 
-std::optional<std::string> LoadCode(const AppRegistry& registry, std::string_view key,
-                                    bool (*valid)(std::string_view)) {
+// Into its place in `code`, so that no moved-from copy of it is left behind.
+void LoadCode(const AppRegistry& registry, std::string_view key, bool (*valid)(std::string_view),
+              std::optional<std::string>& code) {
   auto value = registry.Get(InstrumentCodes::kGroup, key);
-  if (!value) return std::nullopt;
-  if (!valid(*value)) {
-    WipeSecret(*value);
+  if (!value) return;
+  if (valid(*value)) {
+    code.emplace(*value);
+  } else {
     LOG(WARNING) << "the setting " << InstrumentCodes::kGroup << "/" << key
                  << " is not a valid code and is ignored";
-    return std::nullopt;
   }
-  return value;
+  WipeSecret(*value);
 }
 
 }  // namespace
@@ -36,8 +37,8 @@ bool InstrumentCodes::IsValidBaudResetCode(std::string_view code) {
 
 InstrumentCodes InstrumentCodes::Load(const AppRegistry& registry) {
   InstrumentCodes codes;
-  codes.accessCode = LoadCode(registry, kAccessCodeKey, &IsValidAccessCode);
-  codes.baudResetCode = LoadCode(registry, kBaudResetCodeKey, &IsValidBaudResetCode);
+  LoadCode(registry, kAccessCodeKey, &IsValidAccessCode, codes.accessCode);
+  LoadCode(registry, kBaudResetCodeKey, &IsValidBaudResetCode, codes.baudResetCode);
   return codes;
 }
 
