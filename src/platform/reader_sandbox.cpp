@@ -78,7 +78,9 @@ ReaderSandbox::Result ReaderSandbox::Enter(int file) {
   // Required to restrict itself without privileges; no program it starts can gain any either.
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return Failed("no_new_privs");
   const long abi = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
-  if (abi < 0 && (errno == ENOSYS || errno == EOPNOTSUPP)) {
+  // The version query needs no privilege: EPERM there is a container's syscall filter, which
+  // leaves Landlock as unavailable as an old kernel does.
+  if (abi < 0 && (errno == ENOSYS || errno == EOPNOTSUPP || errno == EPERM)) {
     return {Outcome::kUnavailable, "the kernel has no Landlock file-system sandbox"};
   }
   if (abi < 1) return Failed("Landlock version");
