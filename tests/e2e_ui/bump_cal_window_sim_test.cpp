@@ -110,11 +110,7 @@ TEST_P(BumpCalWindowSim, DownloadLogFillsThePagesWithTheKindsTheyTake) {
   ASSERT_NO_FATAL_FAILURE(ForgetChosenTabs());
   TempDir files;
   const auto log = files.path() / "events.bin";
-  int exitCode = -1;
-  RunCommand("/usr/bin/python3 " + (TestSourceDir() / "scripts/datalog_fixtures.py").string() + " --event-log " +
-                 log.string(),
-             &exitCode);
-  ASSERT_EQ(exitCode, 0);
+  ASSERT_TRUE(WriteFixtureEventLog(log));
   ASSERT_EQ(std::filesystem::file_size(log), 17u * 32u);
   std::vector<std::string> args = c.args;
   args.insert(args.end(), {"--access-code", kAccessCode, "--events-file", log.string(), "--datalog-records", "60",

@@ -121,11 +121,7 @@ TEST(CertificateWindowSim, CalibrationCertificatesOfPidAndDiffusionRecordsPrintT
   constexpr char kAccessCode[] = "QWERTYUI";
   TempDir files;
   const auto log = files.path() / "events.bin";
-  int exitCode = -1;
-  RunCommand("/usr/bin/python3 " + (TestSourceDir() / "scripts/datalog_fixtures.py").string() + " --event-log " +
-                 log.string(),
-             &exitCode);
-  ASSERT_EQ(exitCode, 0);
+  ASSERT_TRUE(WriteFixtureEventLog(log));
   // A photo-ionisation calibration without a second span needs one bottle; a multi-gas one three.
   const RecordCase cases[] = {
       {"pid", {"--family", "10"}, 3, "PIDSIM000010", 1, {"C4H8 100 ppm"}},
@@ -185,6 +181,7 @@ TEST(CertificateWindowSim, CalibrationCertificatesOfPidAndDiffusionRecordsPrintT
     EXPECT_TRUE(shown);
     EXPECT_TRUE(rig.Prompt().Done());
 
+    int exitCode = -1;
     const std::string text = RunCommand("pdftotext -layout '" + pdf + "' -", &exitCode);
     ASSERT_EQ(exitCode, 0) << text;
     // In page order: the people, the result, the instrument, the record's row, the bottles.

@@ -54,11 +54,7 @@ TEST(Gx900EventExportWindowSim, EachEventPageExportsAndABumpTestOpensItsCertific
   App();
   TempDir files;
   const auto log = files.path() / "events.bin";
-  int exitCode = -1;
-  RunCommand("/usr/bin/python3 " + (TestSourceDir() / "scripts/datalog_fixtures.py").string() + " --event-log " +
-                 log.string(),
-             &exitCode);
-  ASSERT_EQ(exitCode, 0);
+  ASSERT_TRUE(WriteFixtureEventLog(log));
   WindowSimRig rig({"--product-id", "0x00040084", "--sn", kSerial, "--access-code", kAccessCode, "--firmware-version",
                     "0.0.10.0", "--events-file", log.string(), "--datalog-records", "60", "--datalog-sessions", "1"},
                    kAccessCode);

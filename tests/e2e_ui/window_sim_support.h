@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -16,10 +17,22 @@
 
 #include "communication/serialex.h"
 #include "e2e/forwarding_serial.h"
+#include "support/run_command.h"
+#include "support/test_paths.h"
 #include "support/widget_test_app.h"
 #include "utils/tool/device_link_factory.h"
 
 inline QApplication& App() { return TestApp(); }
+
+// Writes the fixture script's event log (alarms, bump tests and calibrations) to path; false
+// when the script fails.
+inline bool WriteFixtureEventLog(const std::filesystem::path& path) {
+  int exitCode = -1;
+  RunCommand("/usr/bin/python3 " + (TestSourceDir() / "scripts/datalog_fixtures.py").string() + " --event-log " +
+                 path.string(),
+             &exitCode);
+  return exitCode == 0;
+}
 
 // Serves the window's events until done holds or the guard is up; whether it holds.
 inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = kHangGuardMs) {
