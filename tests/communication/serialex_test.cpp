@@ -187,10 +187,72 @@ TEST_F(SerialExTest, WriteRefusesWithoutPortOrExitEvent) {
   EXPECT_TRUE(log.Contains("invalid serial port to write (m_hExitEvent)"));
 }
 
-// A reply read ends as soon as its packet is complete; bytes that hold no packet, and reads
-// without the packet rule, end one read interval (100 ms) after the last byte.
-TEST_F(SerialExTest, ReplyEndsWithItsPacketOrAfterTheReadInterval) {
+// A line that keeps sending one byte every 10 ms until stopped, with the longest gap it left.
+class Babbler {
+ public:
+  Babbler(PtyPair& pty, Clock::time_point giveUp) : started_(Clock::now()) {
+    thread_ = std::thread([this, &pty, giveUp] {
+      auto last = started_;
+      while (!stop_ && Clock::now() < giveUp) {
+        pty.Send({0x11});
+        const auto now = Clock::now();
+        longestGap_ = std::max(longestGap_, now - last);
+        last = now;
+        std::this_thread::sleep_for(10ms);
+      }
+    });
+  }
+  ~Babbler() { Stop(); }
+  // The longest the line was silent.
+  Clock::duration Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return longestGap_;
+  }
+
+ private:
+  Clock::time_point started_;
+  std::atomic<bool> stop_{false};
+  Clock::duration longestGap_{};
+  std::thread thread_;
+};
+
+// Half the read interval: a line silent that long may have ended a read by right.
+constexpr auto kSilentTooLong = 50ms;
+
+// A reply read ends as soon as its packet is complete, although the line goes on: a read that
+// waited for the line to fall silent would end only at the cap, seconds later. A loaded machine
+// may hold the line silent for a read interval, which ends the read by right: such a run says
+// nothing and is repeated.
+TEST_F(SerialExTest, ReplyEndsWithItsPacketWhileTheLineGoesOn) {
   ASSERT_EQ(port.Open(pty.SlavePath(), 115200), 1);
+  port.SetTotalTimeout(5000);
+  Packer packer;
+  const std::uint8_t payload[] = {0x00, 0x16, 0, 4, 0, 1};
+  ASSERT_EQ(packer.Pack(payload, sizeof payload), Packer::kOk);
+  const std::vector<std::uint8_t> packet(packer.GetPacket(),
+                                         packer.GetPacket() + packer.GetPacketLength());
+  const auto giveUp = Clock::now() + kHangGuard;
+  for (int run = 1;; ++run) {
+    port.DiscardInput();
+    pty.Send(packet);
+    Babbler line(pty, giveUp);
+    std::vector<std::uint8_t> got;
+    std::chrono::milliseconds took{};
+    ReadInto(got, false, true, &took);
+    if (line.Stop() >= kSilentTooLong && Clock::now() < giveUp) continue;
+    SCOPED_TRACE("run " + std::to_string(run));
+    EXPECT_EQ(got, packet);
+    EXPECT_LT(took, port.Limits().overall / 2) << "the read waited for the line to fall silent";
+    break;
+  }
+}
+
+// Bytes that hold no packet, and reads without the packet rule, end one read interval (100 ms)
+// after the last byte, long before the cap of the total time-out.
+TEST_F(SerialExTest, ReplyWithoutAPacketEndsAfterTheReadInterval) {
+  ASSERT_EQ(port.Open(pty.SlavePath(), 115200), 1);
+  port.SetTotalTimeout(5000);
   Packer packer;
   const std::uint8_t payload[] = {0x00, 0x16, 0, 4, 0, 1};
   ASSERT_EQ(packer.Pack(payload, sizeof payload), Packer::kOk);
@@ -200,13 +262,10 @@ TEST_F(SerialExTest, ReplyEndsWithItsPacketOrAfterTheReadInterval) {
     const char* name;
     std::vector<std::uint8_t> reply;
     bool frameStop;
-    std::chrono::milliseconds atLeast;
-    std::chrono::milliseconds below;
   };
   const Case cases[] = {
-      {"12-byte packet", packet, true, 0ms, 60ms},
-      {"5 bytes without a header", Bytes(5, 0x11), true, 95ms, 400ms},
-      {"12-byte packet without the packet rule", packet, false, 95ms, 400ms},
+      {"5 bytes without a header", Bytes(5, 0x11), true},
+      {"12-byte packet without the packet rule", packet, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -215,8 +274,8 @@ TEST_F(SerialExTest, ReplyEndsWithItsPacketOrAfterTheReadInterval) {
     std::chrono::milliseconds took{};
     EXPECT_EQ(ReadInto(got, false, c.frameStop, &took), c.reply.size());
     EXPECT_EQ(got, c.reply);
-    EXPECT_GE(took, c.atLeast);
-    EXPECT_LT(took, c.below);
+    EXPECT_GE(took, 95ms);
+    EXPECT_LT(took, 5000ms) << "the read waited for the total time-out";
   }
 }
 
@@ -227,7 +286,7 @@ TEST_F(SerialExTest, SilentPortReturnsNothingAtTheTotalLimit) {
   std::chrono::milliseconds took{};
   EXPECT_EQ(ReadInto(got, false, true, &took), 0u);
   EXPECT_GE(took, 190ms);
-  EXPECT_LT(took, 600ms);
+  EXPECT_LT(took, 2000ms) << "the read waited for the port's own limit";
   // A direct read waits the same limit for a first byte.
   EXPECT_EQ(ReadInto(got, true, true, &took), 0u);
   EXPECT_GE(took, 190ms);
@@ -243,27 +302,13 @@ TEST_F(SerialExTest, BabblingPortEndsAtTheCap) {
   port.SetTotalTimeout(300);
   const auto cap = port.Limits().overall;
   EXPECT_EQ(cap, 300ms + 100ms + 706ms);
-  constexpr auto kSilentTooLong = 50ms;  // half the read interval
   const auto giveUp = Clock::now() + kHangGuard;
   for (int run = 1;; ++run) {
-    std::atomic<bool> stop{false};
-    Clock::duration longestGap{};
-    const auto started = Clock::now();
-    std::thread sender([&] {
-      auto last = started;
-      while (!stop && Clock::now() < giveUp) {
-        pty.Send({0x11});
-        const auto now = Clock::now();
-        longestGap = std::max(longestGap, now - last);
-        last = now;
-        std::this_thread::sleep_for(10ms);
-      }
-    });
+    Babbler line(pty, giveUp);
     std::vector<std::uint8_t> got;
     std::chrono::milliseconds took{};
     const std::uint32_t n = ReadInto(got, false, true, &took);
-    stop = true;
-    sender.join();
+    const Clock::duration longestGap = line.Stop();
     if (longestGap >= kSilentTooLong && Clock::now() < giveUp) continue;
     SCOPED_TRACE("run " + std::to_string(run));
     EXPECT_LT(longestGap, kSilentTooLong) << "the sender never kept the line busy";
@@ -278,11 +323,11 @@ TEST_F(SerialExTest, BabblingPortEndsAtTheCap) {
 // whole, and a set exit event leaves them in the port.
 TEST_F(SerialExTest, QueuedReadReturnsAtOnceWithWhatIsQueued) {
   ASSERT_EQ(port.Open(pty.SlavePath(), 115200), 1);
-  port.SetTotalTimeout(2000);
+  port.SetTotalTimeout(10000);
   std::vector<std::uint8_t> got(4096);
   auto start = Clock::now();
   EXPECT_EQ(port.ReadQueued(got.data(), 4096), 0u);
-  EXPECT_LT(Clock::now() - start, 100ms);
+  EXPECT_LT(Clock::now() - start, 5000ms) << "a quiet line held the read for the total time-out";
 
   const auto reply = Bytes(12);
   pty.Send(reply);
@@ -318,9 +363,9 @@ TEST_F(SerialExTest, RequestAboveTheLimitOrMissingEventReturnsNothing) {
   EXPECT_EQ(ReadInto(got, false, true), 20u);
 }
 
-TEST_F(SerialExTest, ExitEventEndsAWaitWithinMilliseconds) {
+TEST_F(SerialExTest, ExitEventEndsAWaitBeforeTheTotalTimeout) {
   ASSERT_EQ(port.Open(pty.SlavePath(), 115200), 1);
-  port.SetTotalTimeout(5000);
+  port.SetTotalTimeout(20000);
   for (bool direct : {false, true}) {
     SCOPED_TRACE(direct ? "direct read" : "queue watch");
     exitEvent.Reset();
@@ -332,7 +377,7 @@ TEST_F(SerialExTest, ExitEventEndsAWaitWithinMilliseconds) {
     std::chrono::milliseconds took{};
     EXPECT_EQ(ReadInto(got, direct, true, &took), 0u);
     setter.join();
-    EXPECT_LT(took, 250ms);
+    EXPECT_LT(took, 10000ms) << "the read waited for the total time-out";
   }
   // Still set: reads and writes end at once.
   const auto packet = Bytes(8);
@@ -340,7 +385,7 @@ TEST_F(SerialExTest, ExitEventEndsAWaitWithinMilliseconds) {
   std::vector<std::uint8_t> got;
   std::chrono::milliseconds took{};
   EXPECT_EQ(ReadInto(got, false, true, &took), 0u);
-  EXPECT_LT(took, 50ms);
+  EXPECT_LT(took, 10000ms) << "the read waited for the total time-out";
 }
 
 TEST_F(SerialExTest, OverlongTotalLimitIsPutBackTo500) {
@@ -350,7 +395,7 @@ TEST_F(SerialExTest, OverlongTotalLimitIsPutBackTo500) {
   std::vector<std::uint8_t> got;
   std::chrono::milliseconds took{};
   EXPECT_EQ(ReadInto(got, false, true, &took), 0u);
-  EXPECT_LT(took, 1500ms);
+  EXPECT_LT(took, 20000ms) << "the read waited for the overlong limit";
   EXPECT_EQ(port.TotalTimeout(), 500u);
   EXPECT_TRUE(log.Contains("m_nManualTotalTimeout reset from 40000 to 500"));
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
-#include <string>
 
-// Folders of the source tree and of the build, passed in by CMake.
-inline std::filesystem::path TestSourceDir() { return DOROD_TEST_SOURCE_DIR; }
-inline std::filesystem::path BuildDir() { return DOROD_BINARY_DIR; }
+// Folders of the source tree's tests and of the build, passed in by CMake to test_paths.cpp
+// alone, so that no other test source depends on where the tree or the build lies.
+std::filesystem::path TestSourceDir();
+std::filesystem::path BuildDir();
