@@ -17,7 +17,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <QPushButton>
-#include <QStackedWidget>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -40,6 +40,7 @@
 #include "vornedlg/qt_prompt.h"
 #include "vornedlg/read_operation.h"
 #include "vornedlg/ui_text.h"
+#include "vornedlg/view_stack.h"
 #include "vornedlg/vorne_app.h"
 #include "vornedlg/vorne_ids.h"
 #include "vornedlg/vorne_view_host.h"
@@ -142,13 +143,18 @@ void CVorneDlg::BuildControls() {
   auto* right = new QWidget(splitter);
   auto* rightLayout = new QVBoxLayout(right);
   rightLayout->setContentsMargins(0, 0, 0, 0);
-  viewArea_ = new QStackedWidget(right);
+  // A view narrower or lower than its own minimum would cut its values; it scrolls instead.
+  auto* viewScroll = new QScrollArea(right);
+  viewScroll->setFrameShape(QFrame::NoFrame);
+  viewScroll->setWidgetResizable(true);
+  viewArea_ = new ViewStack;
   viewArea_->addWidget(new QWidget(viewArea_));  // page 0: no view shown; the views follow in slot order
   viewArea_->setCurrentIndex(0);
+  viewScroll->setWidget(viewArea_);
   if (viewsQueued_) BuildRemainingViews();
   // Room for a view's page even before the views' own layouts ask for more.
-  viewArea_->setMinimumSize(kViewAreaMinimum);
-  rightLayout->addWidget(viewArea_, 1);
+  viewScroll->setMinimumSize(kViewAreaMinimum);
+  rightLayout->addWidget(viewScroll, 1);
 
   auto* buttons = new QHBoxLayout;
   const std::pair<int, int> captions[] = {

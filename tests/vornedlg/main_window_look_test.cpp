@@ -3,6 +3,7 @@
 // device, Enter and Escape inside a view, and USB-disk items that give their busy count back.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -147,6 +148,42 @@ TEST_F(MainWindowLookTest, TreeWidensToShowEveryLabelWholeAtTheStartSize) {
   auto* splitter = qobject_cast<QSplitter*>(Tree()->parentWidget());
   ASSERT_NE(splitter, nullptr) << "the user moves the border between tree and views";
   EXPECT_FALSE(splitter->childrenCollapsible());
+}
+
+// At the start size a view that needs more room than the tree leaves keeps its least size and
+// scrolls, rather than being cut at the window's edge; a view that fits is shown whole, not made
+// as wide as the widest view.
+TEST_F(MainWindowLookTest, AViewWiderThanItsAreaScrollsAndOneThatFitsDoesNot) {
+  QTreeWidgetItem* wide = Add("single-gas", ViewCode::kSingleGas | 1);
+  QTreeWidgetItem* narrow = Add("PID", ViewCode::kPid | 2);
+  TestDeviceView* wideView = TestViewOf(*window, ViewSlot::kGX600);
+  TestDeviceView* narrowView = TestViewOf(*window, ViewSlot::kGX680);
+  ASSERT_NE(wideView, nullptr);
+  ASSERT_NE(narrowView, nullptr);
+  const QSize least(1400, 900);
+  wideView->setMinimumSize(least);
+  Select(wide);
+  ASSERT_TRUE(wideView->isVisible());
+  RenderPage(window.get(), "main_window_wide_view", QSize(1280, 800));
+  EXPECT_EQ(window->size(), QSize(1280, 800));
+  EXPECT_GE(wideView->width(), least.width());
+  EXPECT_GE(wideView->height(), least.height());
+  // What does not fit beside the tree and above the buttons can be scrolled into sight.
+  QAbstractScrollArea* area = nullptr;
+  for (QWidget* up = wideView->parentWidget(); up != nullptr && area == nullptr; up = up->parentWidget()) {
+    area = qobject_cast<QAbstractScrollArea*>(up);
+  }
+  ASSERT_NE(area, nullptr) << "the view is cut at the window's edge";
+  EXPECT_GE(area->horizontalScrollBar()->maximum(), wideView->width() - area->viewport()->width());
+  EXPECT_GE(area->verticalScrollBar()->maximum(), wideView->height() - area->viewport()->height());
+
+  Select(narrow);
+  ASSERT_TRUE(narrowView->isVisible());
+  RenderPage(window.get(), "main_window_narrow_view", QSize(1280, 800));
+  const QRect shown(narrowView->mapTo(window.get(), QPoint(0, 0)), narrowView->size());
+  EXPECT_TRUE(window->rect().contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                              << shown.height();
+  EXPECT_LT(narrowView->width(), least.width());
 }
 
 // Whatever is selected, the buttons keep their places and sizes, the Download button names the
