@@ -99,6 +99,11 @@ void CDlgSingleGasForm::BuildSensorRows(QGridLayout* grid, std::array<QLabel*, 5
     return box;
   };
   rangeUnit_ = unitBox(1158);
+  // A concentration field keeps the design's width, so that a value such as "1000.0" is never
+  // cut to "00.0" beside its wider unit box.
+  constexpr int kValueWidthDlu = 43;
+  const int valueWidth = kValueWidthDlu * QFontMetrics(font()).averageCharWidth() / 4;
+  range_->setMinimumWidth(valueWidth);
   grid->addWidget(Label(1428, 278, sensorType_), 0, 0);
   grid->addWidget(sensorType_, 0, 1, 1, 2);
   grid->addWidget(Label(1403, 421, unitCombo_), 1, 0);
@@ -111,6 +116,7 @@ void CDlgSingleGasForm::BuildSensorRows(QGridLayout* grid, std::array<QLabel*, 5
   const std::array<const char*, 5> ownCaptions = {"", "", "STEL", "TWA", ""};
   for (std::size_t row = 0; row < alarmEdits_.size(); ++row) {
     alarmEdits_[row] = Named(new CColorEdit, kAlarmEditIds[row]);
+    alarmEdits_[row]->setMinimumWidth(valueWidth);
     alarmUnits_[row] = unitBox(kAlarmUnitIds[row]);
     labels[row] = Label(labelIds[row], captions[row], alarmEdits_[row]);
     if (labelIds[row] == 0) labels[row]->setObjectName(QString());  // the STEL and TWA labels of some views

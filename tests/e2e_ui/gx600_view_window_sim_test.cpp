@@ -20,7 +20,9 @@
 #include "model/single_gas/single_gas.h"
 #include "platform/app_registry.h"
 #include "support/fake_prompt.h"
+#include "support/render_page.h"
 #include "support/temp_dir.h"
+#include "support/widget_driver.h"
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/settings_store.h"
 #include "views/dlg_gx600.h"
@@ -85,6 +87,17 @@ TEST(Gx600ViewWindowSim, ReadEditWriteAndReadBack) {
     EXPECT_EQ(field(1048)->text(), "100.0");
     EXPECT_EQ(field(1218)->text(), "30");
     EXPECT_EQ(field(1166)->text(), "ppm");
+    // At the window's start size the view keeps its least size (it scrolls) and every value is
+    // whole: a range of 1000.0 must never read "00.0".
+    window.resize(1280, 800);
+    window.show();
+    RenderPage(&window, "gx600_view_window_1280x800", QSize(1280, 800));
+    EXPECT_EQ(window.size(), QSize(1280, 800));
+    EXPECT_GE(view->width(), view->minimumWidth());
+    for (const int id : {1012, 1074, 1040, 1041, 1048, 1218, 1166}) {
+      EXPECT_TRUE(ShowsWholeText(field(id))) << id << " " << field(id)->text().toStdString() << " in "
+                                             << field(id)->width() << " px";
+    }
     // Every alarm record the instrument holds that decodes is a row of the Alarm page.
     auto* gas = dynamic_cast<SingleGas*>(view->GetProduct());
     ASSERT_NE(gas, nullptr);

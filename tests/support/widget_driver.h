@@ -16,6 +16,8 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QWidget>
 
@@ -40,6 +42,20 @@ T* FindById(QWidget* root, int id) {
 
 // Whether a widget with the id exists below root (for asserting that a control is absent).
 inline bool HasId(QWidget* root, int id) { return !root->findChildren<QWidget*>(QString::number(id)).isEmpty(); }
+
+// Whether the edit shows its whole text: the text is no wider than the room the edit's style
+// leaves inside its frame and text margins (Qt's line edit keeps 2 more pixels each side).
+inline bool ShowsWholeText(const QLineEdit* edit) {
+  QStyleOptionFrame option;
+  option.initFrom(edit);
+  option.rect = edit->rect();
+  option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+  const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+  const QMargins margins = edit->textMargins();
+  constexpr int kInnerMargin = 2;
+  const int room = contents.width() - margins.left() - margins.right() - 2 * kInnerMargin;
+  return edit->fontMetrics().horizontalAdvance(edit->text()) <= room;
+}
 
 // Chooses the combo entry as a user does (a null combo does nothing): the selection changes and
 // activated() fires.

@@ -659,6 +659,26 @@ TEST(Gx600View, Images) {
 }
 
 
+// At the view's least size, the one the main window never goes below, every concentration field
+// shows a value of the instrument's range whole beside its unit box.
+TEST(Gx600View, ConcentrationsAreWholeAtTheLeastSize) {
+  ViewFixture f;
+  TestGas gas;
+  f.Show(gas);
+  f.view.show();
+  f.view.resize(f.view.minimumSizeHint().expandedTo(f.view.minimumSize()));
+  WaitForQueuedCalls();
+  RenderPage(&f.view, "gx600_view_least_size", f.view.size());
+  for (const QString& value : {QStringLiteral("1000.0"), QStringLiteral("99999.9")}) {
+    for (const int id : {1074, 1040, 1041, 1046, 1047, 1048}) {
+      if (!Field(&f.view, id)->isVisible()) continue;  // a row the instrument's mask leaves out
+      f.SetText(id, value);
+      EXPECT_TRUE(ShowsWholeText(Field(&f.view, id))) << id << " " << value.toStdString() << " in "
+                                                       << Field(&f.view, id)->width() << " px";
+    }
+  }
+}
+
 // ---- unit change ----
 
 class RecordingEventsPage : public SingleGasEventsPage {
