@@ -13,11 +13,13 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
@@ -357,7 +359,36 @@ void CCertificateDialog::FillList(CListCtrl& list, const ContentList& content, s
   if (shares_.find(viewport) == shares_.end()) viewport->installEventFilter(this);
   shares_[viewport] = {&list, std::move(shares)};
   ApplyColumnShares(list);
+  KeepColumnsWhole(list);
   list.SetRedraw(true);
+}
+
+// The list is never narrower than the client width at which each column, at its share, shows its
+// caption and its cells whole: the dialog opens, and stays, wide enough for them.
+void CCertificateDialog::KeepColumnsWhole(CListCtrl& list) {
+  const std::vector<double>& shares = shares_.at(list.viewport()).second;
+  const int first = qobject_cast<CGridListCtrlEx*>(&list) != nullptr ? 1 : 0;
+  double fixedShares = 0.0;
+  for (const double share : shares) fixedShares += share == ContentColumn::kRestOfWidth ? 0.0 : share;
+  // An item view leaves a focus margin and a pixel each side of a cell's text, and a grid line.
+  const int cellMargin = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1) + 1;
+  const bool captions = !list.horizontalHeader()->isHidden();
+  int least = 0;
+  for (std::size_t c = 0; c < shares.size(); ++c) {
+    const double share = shares[c] == ContentColumn::kRestOfWidth ? 1.0 - fixedShares : shares[c];
+    if (share <= 0.0) continue;
+    const int column = first + static_cast<int>(c);
+    int text = captions ? list.horizontalHeader()->sectionSizeHint(column) : 0;
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+      text = std::max(text, list.fontMetrics().horizontalAdvance(list.GetItemText(row, column)) + cellMargin);
+    }
+    least = std::max(least, static_cast<int>(std::ceil(text / share)));
+  }
+  // Each rounded share may give its column up to a pixel less than its exact share.
+  least += static_cast<int>(shares.size());
+  const int scrollBar =
+      list.verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ? 0 : list.verticalScrollBar()->sizeHint().width();
+  list.setMinimumWidth(least + 2 * list.frameWidth() + scrollBar);
 }
 
 // Each column but the last "rest" one takes its share of the client width, rounded and kept in

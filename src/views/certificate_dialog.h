@@ -102,6 +102,7 @@ class CCertificateDialog : public QDialog {
   QLabel* AddLabel(int id, int textId);
   QLineEdit* AddEdit(int id);
   void ApplyColumnShares(CListCtrl& list);
+  void KeepColumnsWhole(CListCtrl& list);
 
   int kind_;
   int languageId_;

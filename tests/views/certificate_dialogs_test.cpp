@@ -5,10 +5,12 @@
 
 #include <QDateTimeEdit>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 #include <fstream>
@@ -383,6 +385,34 @@ TEST_F(RecordCertificateTest, ColumnSharesAt400Pixels) {
     std::vector<int> widths;
     for (int c = 0; c < sensors->GetColumnCount(); ++c) widths.push_back(sensors->GetColumnWidth(c));
     EXPECT_EQ(widths, bump ? (std::vector<int>{64, 80, 92, 164}) : (std::vector<int>{64, 80, 92, 88, 76}));
+  }
+}
+
+// As it opens, each column of the sensor and bottle lists shows its caption and its cells whole,
+// the Time column of a photo-ionisation detector's calibrations included.
+TEST_F(RecordCertificateTest, OpensWideEnoughForEveryColumnsTexts) {
+  const auto pid = Open(3, calibrations["pid"]);
+  RenderPage(pid.get(), "certificate_pid_calibration_opened", pid->size());
+  const auto multiGas = Open(4, calibrations["span2"]);
+  const auto bumpTests = Open(4, bumps["bumps"]);
+  for (CDlg9XXCertificates* dialog : {pid.get(), multiGas.get(), bumpTests.get()}) {
+    for (const int id : {1460, 1468}) {
+      auto* list = FindById<CListCtrl>(dialog, id);
+      ASSERT_NE(list, nullptr);
+      const int textMargin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+      for (int c = 0; c < list->GetColumnCount(); ++c) {
+        if (list->isColumnHidden(c) || list->GetColumnWidth(c) == 0) continue;
+        const QString caption = list->GetColumnHeading(c);
+        if (!list->horizontalHeader()->isHidden()) {
+          EXPECT_GE(list->GetColumnWidth(c), list->horizontalHeader()->sectionSizeHint(c)) << caption.toStdString();
+        }
+        for (int row = 0; row < list->GetItemCount(); ++row) {
+          const QString text = list->GetItemText(row, c);
+          EXPECT_GE(list->GetColumnWidth(c), list->fontMetrics().horizontalAdvance(text) + textMargin + 1)
+              << dialog->CertificateKind() << " " << id << " " << caption.toStdString() << ": " << text.toStdString();
+        }
+      }
+    }
   }
 }
 
