@@ -1,10 +1,10 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
 #include "datalog/datalog_fields.h"
+#include "datalog/packed_number_text.h"
 
 class DatalogAlarmRecord;
 class DatalogTables;
@@ -29,22 +29,16 @@ class StationAlarm {
   // Values are shown in unitId (ppm, % or %LEL) with one decimal; until then, as decoded, in
   // no unit and without decimals.
   void SetUnit(std::uint8_t unitId);
-  std::uint8_t GetUnitId() const { return unitAndLength_ & kUnitMask; }
+  std::uint8_t GetUnitId() const { return unitId_; }
 
  private:
-  static constexpr std::size_t kNumberMax = 10;
-  static constexpr std::uint8_t kUnitMask = 0x0F;
-
   std::uint16_t Decimals() const { return GetUnitId() != 0 ? 1 : 0; }
-  std::size_t NumberLength() const { return unitAndLength_ >> 4; }
 
   std::uint32_t peak_;
   std::uint32_t durationSeconds_;
   std::uint16_t sensorId_;
   DatalogRawTime start_{};
   std::uint8_t eventCode_ = 0;
-  // The number text's characters ('0' to '>', as BCD nibbles give them), two per byte.
-  std::array<std::uint8_t, kNumberMax / 2> number_{};
-  // Unit in the low four bits, the number text's length in the high four.
-  std::uint8_t unitAndLength_ = 0;
+  PackedNumberText number_;
+  std::uint8_t unitId_ = 0;
 };

@@ -7,21 +7,12 @@
 #include "datalog/datalog_parser.h"
 #include "datalog/default_datalog_tables.h"
 #include "datalog/record_builder.h"
-#include "protocol/crc.h"
 
 namespace {
 
 constexpr std::uint16_t kCo = 0x01;
 constexpr std::uint16_t kO2 = 0x03;
 constexpr std::uint16_t kCombustible = 0x3A;
-
-// A kind-10 record whose user field holds these five raw bytes (BCD nibbles A to E, and F ending
-// the digits early).
-std::vector<std::uint8_t> WithUserBytes(std::vector<std::uint8_t> record, std::array<std::uint8_t, 5> bytes) {
-  std::copy(bytes.begin(), bytes.end(), record.begin() + 2 + 25);
-  record[1] = Crc8(record.data() + 2, 30);
-  return record;
-}
 
 TEST(StationAlarmTest, ShowsTheDecodedRecordsTexts) {
   struct Case {

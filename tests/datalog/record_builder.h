@@ -2,6 +2,8 @@
 
 // Builds framed log records for the behaviour tests (the byte-exact fixtures come from
 // tests/scripts/datalog_fixtures.py).
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -48,6 +50,14 @@ inline std::vector<std::uint8_t> AlarmEvent(std::uint8_t kind, std::uint8_t code
     userId /= 100;
   }
   return Frame(kind, p);
+}
+
+// An alarm record whose user field holds these five raw bytes instead (BCD nibbles A to E, and
+// F ending the digits early).
+inline std::vector<std::uint8_t> WithUserBytes(std::vector<std::uint8_t> record, std::array<std::uint8_t, 5> bytes) {
+  std::copy(bytes.begin(), bytes.end(), record.begin() + 2 + 25);
+  record[1] = Crc8(record.data() + 2, 30);
+  return record;
 }
 
 // A framed bump test (kinds 7, 11, 13) or calibration (kind 8) of gas 1 on sensor index 1.
