@@ -43,6 +43,7 @@ class DatalogAlarmRecord : public DatalogRecordBase {
   std::uint32_t GetValue2() const { return value2_; }
   std::uint32_t GetPeak() const { return peak_; }
   const std::string& GetNumberText() const { return numberText_; }
+  std::size_t GetNumberTextSize() const { return numberText_.size(); }
   // 0 the start, 1 the stop; false for other values.
   bool GetTimeField(int which, DatalogRawTime* out) const;
   void SetFormat(std::uint8_t unitId, std::uint16_t decimals, std::uint16_t gasId);
@@ -50,6 +51,9 @@ class DatalogAlarmRecord : public DatalogRecordBase {
   std::string AlarmText() const;
 
  private:
+  // Its compact form keeps the fields and makes the record again.
+  friend class EventFileAlarm;
+
   // The checks and fields all kinds share; the kind decoders add offsets 10 and 25.
   int ParseCommon(const std::uint8_t* payload, std::size_t length);
 

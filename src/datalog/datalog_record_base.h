@@ -12,6 +12,8 @@ class DatalogRecordBase {
  public:
   explicit DatalogRecordBase(const DatalogTables& tables) : tables_(&tables) {}
 
+  const DatalogTables& Tables() const { return *tables_; }
+
  protected:
   std::string SensorName(std::uint16_t sensorId) const { return tables_->SensorName(sensorId); }
   bool IsSensorDefined(std::uint16_t sensorId) const { return tables_->IsSensorDefined(sensorId); }
@@ -20,7 +22,6 @@ class DatalogRecordBase {
   std::string TimeFieldText(const DatalogRawTime& raw) const {
     return DateTimeText(raw, tables_->DatesYearFirst());
   }
-  const DatalogTables& Tables() const { return *tables_; }
 
  private:
   const DatalogTables* tables_;

@@ -21,6 +21,7 @@
 #include "support/render_page.h"
 #include "support/widget_driver.h"
 #include "support/widget_test_app.h"
+#include "utils/kivrel/kvcommon.h"
 #include "views/pages/dlg_gx9xx_device_events.h"
 #include "vornedlg/ui_text.h"
 
@@ -275,6 +276,49 @@ TEST_F(GX9xxEventsTest, GeneralEventsNewestFirst) {
   EXPECT_EQ(Column(page, 7), (QStringList{"B", "C", "SERIAL-NUMBE", "D"}));
   EXPECT_EQ(Row(page, 3)[4], "0.0 (%)") << "units by the sensor id alone";
   ExpectRowsBound(page);
+}
+
+// The page keeps event-file alarms in a compact form; until the fill gives them the sensors'
+// formats, its export must be the one of the records it was given, byte for byte.
+TEST_F(GX9xxEventsTest, GeneralEventsExportAsTheRecordsGiven) {
+  const auto decoded = [&](const std::vector<std::uint8_t>& bytes, std::uint8_t unit, std::uint16_t decimals,
+                           std::uint16_t gasId) {
+    Decode(bytes);
+    parser.SetSensorFormat(unit, decimals, gasId);
+    return parser.GetAlarmRecord();
+  };
+  const EventTime at{2024, 3, 5, 10, 59, 30};
+  const std::vector<DatalogGeneralEvent> given = {
+      {decoded(AlarmEvent(1, 0x71, at, 95, 52000, 0, kCo), 2, 1, 0), "A"},
+      {decoded(AlarmEvent(9, 0x73, at, 3600 * 30, 195000000, 9876543210, kO2), 3, 2, 0), "SERIAL-NUMBE"},
+      {decoded(WithUserBytes(AlarmEvent(10, 0x7F, at, 5, 12000000, 0, kLel), {0x9A, 0xBC, 0xDE, 0x01, 0x23}), 4, 1, 0),
+       "EF,\"2\""},
+      {decoded(AlarmEvent(10, 0x77, {2025, 1, 1, 0, 0, 0}, 59, 0xFFFFFFFF, 7, kCo),
+               static_cast<std::uint8_t>(datalog_unit::kMgPerM3), 3, 1),
+       "A"},
+  };
+  Page page;
+  page.SetupColumns(0, 8);
+  page.AddGeneralEvent(given[0].record, "A");
+  page.AddGeneralEvent(given[1].record, "SERIAL-NUMBER-TOO-LONG");
+  page.AddGeneralEvent(given[2].record, "EF,\"2\"");
+  page.AddGeneralEvent(given[3].record, "A");
+  const auto csv = [](const EventPageCsvSource& source) {
+    std::string out;
+    EXPECT_TRUE(WriteEventPageCsv(
+        source, [](int id) { return GetCommonUtils().LoadUiText(static_cast<unsigned>(id)); },
+        [&out](std::string_view bytes) {
+          out.append(bytes);
+          return true;
+        }));
+    return out;
+  };
+  EventPageCsvSource expected;
+  expected.pageKind = 0;
+  expected.general = given;
+  const std::string written = csv(page.ExportSource());
+  EXPECT_EQ(written, csv(expected));
+  EXPECT_NE(written.find(",9876543210,"), std::string::npos) << written;
 }
 
 TEST_F(GX9xxEventsTest, SortingKeepsRowsBoundToTheirRecords) {

@@ -397,8 +397,12 @@ bool CDlgEventBumpCal::LoadEventFile(std::span<const std::uint8_t> image) {
   for (std::size_t i = 0; i < file->Count(); ++i) {
     const std::span<const std::uint8_t> record = file->Record(i);
     if (parser.ParseRecord(record.data(), record.size(), kParseMode) != DatalogParser::kEventDecoded) continue;
-    const Format format = DetermineSensorFormat(parser.GetSensorId());
-    parser.SetBumpCalFormat(format.unit, format.decimals);
+    // Only bump tests and calibrations take the instrument's format here; alarms get theirs
+    // when the page fills.
+    const auto format = [&] {
+      const Format sensor = DetermineSensorFormat(parser.GetSensorId());
+      parser.SetBumpCalFormat(sensor.unit, sensor.decimals);
+    };
     switch (parser.GetKind()) {
       case kAlarm1:
       case kAlarm9:
@@ -406,10 +410,14 @@ bool CDlgEventBumpCal::LoadEventFile(std::span<const std::uint8_t> image) {
         pages_[kAlarmPage]->AddGeneralEvent(parser.GetAlarmRecord(), file->serial);
         break;
       case kBump13:
-        if (bumpCal) AddBumpToPage(parser, file->serial);
+        if (!bumpCal) break;
+        format();
+        AddBumpToPage(parser, file->serial);
         break;
       case kCalibration14:
-        if (bumpCal) AddCalibrationToPage(parser, file->serial);
+        if (!bumpCal) break;
+        format();
+        AddCalibrationToPage(parser, file->serial);
         break;
       default:
         break;

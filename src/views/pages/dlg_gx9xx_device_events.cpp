@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -127,14 +126,14 @@ DatalogRawTime StartOf(const DatalogAlarmRecord& record) {
 // Each sensor's gas, looked up once per fill: the alarms of one fill come from one set of tables.
 class CDlgGX9xxDeviceEvents::SensorGasIds {
  public:
-  std::uint16_t GasId(const DatalogAlarmRecord& record) {
-    auto found = gasIds_.find(record.GetSensorId());
+  std::uint16_t GasId(std::uint16_t sensorId, const DatalogTables& tables) {
+    auto found = gasIds_.find(sensorId);
     if (found == gasIds_.end()) {
       if (!library_) {
         library_.emplace();
         library_->SetDefaultType();
       }
-      found = gasIds_.emplace(record.GetSensorId(), library_->FindIdByFormula(record.GetFieldText(0))).first;
+      found = gasIds_.emplace(sensorId, library_->FindIdByFormula(tables.SensorName(sensorId))).first;
     }
     return found->second;
   }
@@ -401,10 +400,6 @@ CDlgGX9xxDeviceEvents::Format CDlgGX9xxDeviceEvents::FormatOf(std::uint16_t sens
   return SensorIdFormat(sensorId);
 }
 
-void CDlgGX9xxDeviceEvents::FormatAlarm(DatalogAlarmRecord& record, Format format, SensorGasIds& gasIds) const {
-  record.SetFormat(format.unit, format.decimals, gasIds.GasId(record));
-}
-
 void CDlgGX9xxDeviceEvents::BeginRows(RowSource source, std::size_t rows) {
   list_->SetRedraw(false);
   list_->DeleteAllItems();
@@ -421,7 +416,8 @@ void CDlgGX9xxDeviceEvents::BeginRows(RowSource source, std::size_t rows) {
 void CDlgGX9xxDeviceEvents::EndListUpdate() {
   WidenForRows(list_->GetItemCount());
   list_->ListModel()->AppendSourcedRows(pendingRows_);
-  pendingRows_.clear();
+  // A file's worth of rows leaves its memory to what comes next.
+  pendingRows_ = {};
   list_->SetRedraw(true);
   list_->viewport()->update();
 }
@@ -469,8 +465,34 @@ void CDlgGX9xxDeviceEvents::KeepRecordSerial(const std::string& serial) {
   if (!serial.empty()) recordSerial_ = serial.substr(0, kRecordSerialMax);
 }
 
-void CDlgGX9xxDeviceEvents::AddGeneralEvent(DatalogAlarmRecord record, std::string_view serial) {
-  general_.emplace_back(std::move(record), std::string(serial.substr(0, std::min(serial.size(), kGeneralSerialMax))));
+void CDlgGX9xxDeviceEvents::AddGeneralEvent(const DatalogAlarmRecord& record, std::string_view serial) {
+  generalTables_ = &record.Tables();
+  general_.emplace_back(record, GeneralSerialIndex(serial.substr(0, std::min(serial.size(), kGeneralSerialMax))));
+}
+
+// The events of one file name its serial in turn: the last one is looked at first.
+std::uint32_t CDlgGX9xxDeviceEvents::GeneralSerialIndex(std::string_view serial) {
+  if (!general_.empty() && generalSerials_[general_.back().GetSerial()] == serial) return general_.back().GetSerial();
+  const auto [found, added] =
+      generalSerialIndexes_.try_emplace(std::string(serial), static_cast<std::uint32_t>(generalSerials_.size()));
+  if (added) generalSerials_.emplace_back(serial);
+  return found->second;
+}
+
+void CDlgGX9xxDeviceEvents::ClearGeneralEvents() {
+  general_.clear();
+  generalSerials_.clear();
+  generalSerialIndexes_.clear();
+  generalTables_ = nullptr;
+}
+
+std::vector<CDlgGX9xxDeviceEvents::GeneralEvent> CDlgGX9xxDeviceEvents::GetGeneralEvents() const {
+  std::vector<GeneralEvent> events;
+  events.reserve(general_.size());
+  for (const EventFileAlarm& alarm : general_) {
+    events.push_back({alarm.Record(*generalTables_), generalSerials_[alarm.GetSerial()]});
+  }
+  return events;
 }
 
 void CDlgGX9xxDeviceEvents::ReserveGeneralEvents(std::size_t more) {
@@ -479,38 +501,41 @@ void CDlgGX9xxDeviceEvents::ReserveGeneralEvents(std::size_t more) {
 }
 
 void CDlgGX9xxDeviceEvents::FillGeneralEvents() {
-  // Newest first; a stable sort keeps the file's order among equal times, invalid dates last.
-  // The keys are made once per event and the events moved once, not at every comparison.
-  std::vector<std::pair<std::int64_t, std::uint32_t>> keys;
-  keys.reserve(general_.size());
-  for (std::size_t i = 0; i < general_.size(); ++i) {
-    keys.emplace_back(EventTimeKey(StartOf(general_[i].record)).value_or(std::numeric_limits<std::int64_t>::min()),
-                      static_cast<std::uint32_t>(i));
-  }
-  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  // The events move in place along the cycles of the order: keys[i].second is the event that
-  // goes to i, and becomes i once it is there.
-  for (std::size_t start = 0; start < keys.size(); ++start) {
-    if (keys[start].second == start) continue;
-    GeneralEvent held = std::move(general_[start]);
-    std::size_t at = start;
-    while (keys[at].second != start) {
-      const std::size_t from = keys[at].second;
-      general_[at] = std::move(general_[from]);
-      keys[at].second = static_cast<std::uint32_t>(at);
-      at = from;
-    }
-    general_[at] = std::move(held);
-    keys[at].second = static_cast<std::uint32_t>(at);
-  }
+  FormatAndSortGeneralEvents();
   BeginRows(RowSource::kGeneral, general_.size());
+  for (std::size_t i = 0; i < general_.size(); ++i) AppendRow(i);
+  EndListUpdate();
+}
+
+void CDlgGX9xxDeviceEvents::FormatAndSortGeneralEvents() {
+  // Newest first; a stable sort keeps the file's order among equal times, invalid dates last.
+  // The keys are made once per event, not at every comparison; the order sorts as indexes and
+  // the events, kept in the rows' order for the export, move in place along its cycles.
+  std::vector<std::int64_t> keys(general_.size());
+  std::vector<std::uint32_t> order(general_.size());
   SensorGasIds gasIds;
   for (std::size_t i = 0; i < general_.size(); ++i) {
-    DatalogAlarmRecord& record = general_[i].record;
-    FormatAlarm(record, SensorIdFormat(record.GetSensorId()), gasIds);
-    AppendRow(i);
+    EventFileAlarm& alarm = general_[i];
+    const Format format = SensorIdFormat(alarm.GetSensorId());
+    alarm.SetFormat(format.unit, format.decimals, gasIds.GasId(alarm.GetSensorId(), *generalTables_));
+    keys[i] = EventTimeKey(alarm.GetStart()).value_or(std::numeric_limits<std::int64_t>::min());
+    order[i] = static_cast<std::uint32_t>(i);
   }
-  EndListUpdate();
+  std::stable_sort(order.begin(), order.end(), [&keys](std::uint32_t a, std::uint32_t b) { return keys[a] > keys[b]; });
+  // order[i] is the event that goes to i, and becomes i once it is there.
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    const EventFileAlarm held = general_[start];
+    std::size_t at = start;
+    while (order[at] != start) {
+      const std::size_t from = order[at];
+      general_[at] = general_[from];
+      order[at] = static_cast<std::uint32_t>(at);
+      at = from;
+    }
+    general_[at] = held;
+    order[at] = static_cast<std::uint32_t>(at);
+  }
 }
 
 CDlgGX9xxDeviceEvents::Format CDlgGX9xxDeviceEvents::CalibrationRebuildFormat(std::uint16_t sensorId) const {
@@ -544,7 +569,9 @@ void CDlgGX9xxDeviceEvents::FillBumpCalEvents(int kind) {
       BeginRows(RowSource::kAlarms, alarms_.size());
       SensorGasIds gasIds;
       for (std::size_t i = 0; i < alarms_.size(); ++i) {
-        FormatAlarm(alarms_[i], FormatOf(alarms_[i].GetSensorId()), gasIds);
+        DatalogAlarmRecord& record = alarms_[i];
+        const Format format = FormatOf(record.GetSensorId());
+        record.SetFormat(format.unit, format.decimals, gasIds.GasId(record.GetSensorId(), record.Tables()));
         AppendRow(i);
       }
       break;
@@ -578,7 +605,7 @@ void CDlgGX9xxDeviceEvents::ClearRecords(int kind) {
   switch (kind) {
     case kAlarmsWithUser:
       alarms_.clear();
-      general_.clear();
+      ClearGeneralEvents();
       break;
     case kBumps:
       bumps_.clear();
@@ -597,7 +624,7 @@ void CDlgGX9xxDeviceEvents::ClearAll() {
   BeginRows(RowSource::kNone);
   EndListUpdate();
   alarms_.clear();
-  general_.clear();
+  ClearGeneralEvents();
   bumps_.clear();
   calibrations_.clear();
 }
@@ -638,7 +665,7 @@ bool CDlgGX9xxDeviceEvents::RecordTime(std::size_t index, DatalogRawTime* out) c
   switch (rowSource_) {
     case RowSource::kGeneral:
       if (index >= general_.size()) return false;
-      *out = StartOf(general_[index].record);
+      *out = general_[index].GetStart();
       return true;
     case RowSource::kAlarms:
       if (index >= alarms_.size()) return false;
@@ -665,7 +692,8 @@ QString CDlgGX9xxDeviceEvents::CellText(qint64 recordIndex, int column) const {
     case RowSource::kGeneral:
       // Every general row has the user and serial columns.
       if (index >= general_.size()) return {};
-      return AlarmCell(general_[index].record, kAlarmsWithUser, column, &general_[index].serial);
+      return AlarmCell(general_[index].Record(*generalTables_), kAlarmsWithUser, column,
+                       &generalSerials_[general_[index].GetSerial()]);
     case RowSource::kAlarms:
       return index < alarms_.size() ? AlarmCell(alarms_[index], pageKind_, column, nullptr) : QString();
     case RowSource::kBumps:
@@ -730,10 +758,10 @@ std::optional<CDlgGX9xxDeviceEvents::WidthKey> CDlgGX9xxDeviceEvents::CellWidthK
   if (column == 0) return WidthKey{0, recordRows_[index].number};
   DatalogRawTime time{};
   const auto validTime = [&] { return WidthKey{0, RecordTime(index, &time) && CheckRtcRecord(time) == 0 ? 1 : 0}; };
-  const auto alarmKey = [&](const DatalogAlarmRecord& record, int layout,
-                            const std::string* serial) -> std::optional<WidthKey> {
+  // Records or their compact form; serials group by their index.
+  const auto alarmKey = [&](const auto& record, int layout, std::uint64_t serial) -> std::optional<WidthKey> {
     switch (AlarmColumnAt(layout, column)) {
-      case AlarmColumn::kUser: return WidthKey{0, static_cast<std::int64_t>(record.GetNumberText().size())};
+      case AlarmColumn::kUser: return WidthKey{0, static_cast<std::int64_t>(record.GetNumberTextSize())};
       case AlarmColumn::kSensor: return WidthKey{record.GetSensorId(), 0};
       case AlarmColumn::kType: return WidthKey{record.GetEventCode(), 0};
       case AlarmColumn::kReading:
@@ -742,7 +770,7 @@ std::optional<CDlgGX9xxDeviceEvents::WidthKey> CDlgGX9xxDeviceEvents::CellWidthK
                         static_cast<std::int32_t>(record.GetPeak())};
       case AlarmColumn::kStart: return validTime();
       case AlarmColumn::kDuration: return WidthKey{0, record.GetDurationSeconds()};
-      case AlarmColumn::kSerial: return WidthKey{serial != nullptr ? std::hash<std::string>{}(*serial) : 0, 0};
+      case AlarmColumn::kSerial: return WidthKey{serial, 0};
       case AlarmColumn::kNone: return WidthKey{};
     }
     return std::nullopt;
@@ -750,9 +778,9 @@ std::optional<CDlgGX9xxDeviceEvents::WidthKey> CDlgGX9xxDeviceEvents::CellWidthK
   switch (rowSource_) {
     case RowSource::kGeneral:
       if (index >= general_.size()) return std::nullopt;
-      return alarmKey(general_[index].record, kAlarmsWithUser, &general_[index].serial);
+      return alarmKey(general_[index], kAlarmsWithUser, general_[index].GetSerial());
     case RowSource::kAlarms:
-      return index < alarms_.size() ? alarmKey(alarms_[index], pageKind_, nullptr) : std::nullopt;
+      return index < alarms_.size() ? alarmKey(alarms_[index], pageKind_, 0) : std::nullopt;
     case RowSource::kBumps:
       if (index >= bumps_.size()) return std::nullopt;
       if (column == 1) return WidthKey{bumps_[index].GetSensorId(), 0};
@@ -877,7 +905,8 @@ EventPageCsvSource CDlgGX9xxDeviceEvents::ExportSource() {
   }
   source.recordSerial = recordSerial_;
   source.alarms = alarms_;
-  source.general = general_;
+  exportedGeneral_ = GetGeneralEvents();
+  source.general = exportedGeneral_;
   source.bumps = bumps_;
   source.calibrations = calibrations_;
   return source;
@@ -889,6 +918,7 @@ void CDlgGX9xxDeviceEvents::OnExportEventLog() {
                  return WriteEventPageCsv(
                      source, [](int id) { return GetCommonUtils().LoadUiText(static_cast<unsigned>(id)); }, sink);
                }));
+  exportedGeneral_ = {};
 }
 
 std::optional<std::size_t> CDlgGX9xxDeviceEvents::FocusedRecord(RowSource source) const {

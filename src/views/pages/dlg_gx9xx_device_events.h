@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "datalog/datalog_alarm_record.h"
@@ -14,6 +15,7 @@
 #include "datalog/datalog_calibration_record.h"
 #include "datalog/default_datalog_tables.h"
 #include "controls/list_text_model.h"
+#include "datalog/event_file_alarm.h"
 #include "datalog/event_page_csv.h"
 
 class CEditGridListCtrl;
@@ -29,7 +31,8 @@ struct RecordCertificateInstrument;
 
 // One page of the multi-gas event host: alarm events, bump tests or calibrations of an
 // instrument as rows of list 1134. Every record shown is kept by value so that the rows can be
-// rebuilt in another unit; each row holds the index of its record as item data, so sorting
+// rebuilt in another unit, the alarms of event files in their compact form with their serials
+// kept once; each row holds the index of its record as item data, so sorting
 // moves rows only and a row always names its record. The rows keep no texts: a cell's text is
 // made from its record when the list asks for it.
 class CDlgGX9xxDeviceEvents : public QWidget {
@@ -81,8 +84,9 @@ class CDlgGX9xxDeviceEvents : public QWidget {
   void AddAlarmEvent(DatalogAlarmRecord record, std::string_view serial);
   void AddBumpEvent(DatalogBumpRecord record);
   void AddCalibrationEvent(DatalogCalibrationRecord record);
-  // Kept for FillGeneralEvents; no row is added.
-  void AddGeneralEvent(DatalogAlarmRecord record, std::string_view serial);
+  // Kept for FillGeneralEvents; no row is added. The general events of a page come from one
+  // set of tables.
+  void AddGeneralEvent(const DatalogAlarmRecord& record, std::string_view serial);
   // Room for that many more general events, ahead of a file's worth of them.
   void ReserveGeneralEvents(std::size_t more);
   void FillGeneralEvents();
@@ -123,7 +127,8 @@ class CDlgGX9xxDeviceEvents : public QWidget {
   RowSource GetRowSource() const { return rowSource_; }
   const std::vector<std::uint8_t>& GetSensorUnits() const { return units_; }
   const std::vector<DatalogAlarmRecord>& GetAlarmRecords() const { return alarms_; }
-  const std::vector<GeneralEvent>& GetGeneralEvents() const { return general_; }
+  // The general events in the rows' order once filled, each made again from its compact form.
+  std::vector<GeneralEvent> GetGeneralEvents() const;
   const std::vector<DatalogBumpRecord>& GetBumpRecords() const { return bumps_; }
   const std::vector<DatalogCalibrationRecord>& GetCalibrationRecords() const { return calibrations_; }
   const std::vector<DatalogBumpRecord>& GetBumpGroup() const { return bumpGroup_; }
@@ -145,7 +150,6 @@ class CDlgGX9xxDeviceEvents : public QWidget {
   Format CalibrationRebuildFormat(std::uint16_t sensorId) const;
   static Format SensorIdFormat(std::uint16_t sensorId);
   class SensorGasIds;
-  void FormatAlarm(DatalogAlarmRecord& record, Format format, SensorGasIds& gasIds) const;
   // Rows of the source from now on; room for that many.
   void BeginRows(RowSource source, std::size_t rows = 0);
   void EndListUpdate();
@@ -172,6 +176,11 @@ class CDlgGX9xxDeviceEvents : public QWidget {
   bool RecordTime(std::size_t recordIndex, DatalogRawTime* out) const;
   void OnContextMenu(const QPoint& position);
   void KeepRecordSerial(const std::string& serial);
+  // The index of the serial in generalSerials_, added when new.
+  std::uint32_t GeneralSerialIndex(std::string_view serial);
+  void ClearGeneralEvents();
+  // Newest first, each in its sensor's format.
+  void FormatAndSortGeneralEvents();
   // The index of the focused row's record in the list the rows show; none without a focused
   // row of that list.
   std::optional<std::size_t> FocusedRecord(RowSource source) const;
@@ -209,7 +218,13 @@ class CDlgGX9xxDeviceEvents : public QWidget {
   int sortColumn_ = -1;
   bool ascending_ = true;
   std::vector<DatalogAlarmRecord> alarms_;
-  std::vector<GeneralEvent> general_;
+  std::vector<EventFileAlarm> general_;
+  // The serials and the tables of the general events; the serials' indexes.
+  std::vector<std::string> generalSerials_;
+  std::unordered_map<std::string, std::uint32_t> generalSerialIndexes_;
+  const DatalogTables* generalTables_ = nullptr;
+  // The general events the export writes, made when it starts.
+  std::vector<GeneralEvent> exportedGeneral_;
   std::vector<DatalogBumpRecord> bumps_;
   std::vector<DatalogCalibrationRecord> calibrations_;
   std::vector<DatalogBumpRecord> bumpGroup_;
