@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHash>
 #include <QHeaderView>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -311,10 +312,14 @@ void CDlgGX9xxDeviceEvents::WidenForRows(int firstRow) {
   const QFontMetrics metrics(list_->font());
   const int count = list_->GetColumnCount();
   if (static_cast<int>(cellWidths_.size()) < count) cellWidths_.resize(static_cast<std::size_t>(count));
+  // Names, types and serials repeat from row to row: each text is laid out once.
+  QHash<QString, int> advances;
   const auto measure = [&](CellWidth& widest, std::size_t recordIndex, int column) {
     const QString text = CellText(static_cast<qint64>(recordIndex), column);
+    auto advance = advances.constFind(text);
+    if (advance == advances.constEnd()) advance = advances.insert(text, metrics.horizontalAdvance(text));
     widest.characters = std::max(widest.characters, text.size());
-    widest.pixels = std::max(widest.pixels, metrics.horizontalAdvance(text) + kCellMargin);
+    widest.pixels = std::max(widest.pixels, *advance + kCellMargin);
   };
   // The rows of each group at its smallest and greatest size among the pending rows.
   struct Extremes {
