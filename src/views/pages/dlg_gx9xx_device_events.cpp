@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -124,24 +125,37 @@ DatalogRawTime StartOf(const DatalogAlarmRecord& record) {
 
 }  // namespace
 
-// Each sensor's gas, looked up once per fill: the alarms of one fill come from one set of tables.
-class CDlgGX9xxDeviceEvents::SensorGasIds {
+// Each sensor's format and gas, looked up once per fill: the sensor tables are searched, and the
+// alarms of one fill come from one set of tables.
+class CDlgGX9xxDeviceEvents::SensorFormats {
  public:
-  std::uint16_t GasId(std::uint16_t sensorId, const DatalogTables& tables) {
-    auto found = gasIds_.find(sensorId);
-    if (found == gasIds_.end()) {
+  explicit SensorFormats(std::function<Format(std::uint16_t sensorId)> formatOf) : formatOf_(std::move(formatOf)) {}
+
+  // A record or its compact form.
+  template <class Alarm>
+  void Apply(Alarm& alarm, const DatalogTables& tables) {
+    const std::uint16_t sensorId = alarm.GetSensorId();
+    auto found = sensors_.find(sensorId);
+    if (found == sensors_.end()) {
       if (!library_) {
         library_.emplace();
         library_->SetDefaultType();
       }
-      found = gasIds_.emplace(sensorId, library_->FindIdByFormula(tables.SensorName(sensorId))).first;
+      const Sensor sensor{formatOf_(sensorId), library_->FindIdByFormula(tables.SensorName(sensorId))};
+      found = sensors_.emplace(sensorId, sensor).first;
     }
-    return found->second;
+    const Sensor& sensor = found->second;
+    alarm.SetFormat(sensor.format.unit, sensor.format.decimals, sensor.gasId);
   }
 
  private:
+  struct Sensor {
+    Format format;
+    std::uint16_t gasId;
+  };
+  std::function<Format(std::uint16_t sensorId)> formatOf_;
   std::optional<GasLib> library_;
-  std::unordered_map<std::uint16_t, std::uint16_t> gasIds_;
+  std::unordered_map<std::uint16_t, Sensor> sensors_;
 };
 
 namespace {
@@ -518,11 +532,10 @@ void CDlgGX9xxDeviceEvents::FormatAndSortGeneralEvents() {
   // the events, kept in the rows' order for the export, move in place along its cycles.
   std::vector<std::int64_t> keys(general_.size());
   std::vector<std::uint32_t> order(general_.size());
-  SensorGasIds gasIds;
+  SensorFormats formats(&CDlgGX9xxDeviceEvents::SensorIdFormat);
   for (std::size_t i = 0; i < general_.size(); ++i) {
     EventFileAlarm& alarm = general_[i];
-    const Format format = SensorIdFormat(alarm.GetSensorId());
-    alarm.SetFormat(format.unit, format.decimals, gasIds.GasId(alarm.GetSensorId(), *generalTables_));
+    formats.Apply(alarm, *generalTables_);
     keys[i] = EventTimeKey(alarm.GetStart()).value_or(std::numeric_limits<std::int64_t>::min());
     order[i] = static_cast<std::uint32_t>(i);
   }
@@ -572,11 +585,9 @@ void CDlgGX9xxDeviceEvents::FillBumpCalEvents(int kind) {
   switch (kind) {
     case kAlarmsWithUser: {
       BeginRows(RowSource::kAlarms, alarms_.size());
-      SensorGasIds gasIds;
+      SensorFormats formats([this](std::uint16_t sensorId) { return FormatOf(sensorId); });
       for (std::size_t i = 0; i < alarms_.size(); ++i) {
-        DatalogAlarmRecord& record = alarms_[i];
-        const Format format = FormatOf(record.GetSensorId());
-        record.SetFormat(format.unit, format.decimals, gasIds.GasId(record.GetSensorId(), record.Tables()));
+        formats.Apply(alarms_[i], alarms_[i].Tables());
         AppendRow(i);
       }
       break;

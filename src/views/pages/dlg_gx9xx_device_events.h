@@ -149,7 +149,7 @@ class CDlgGX9xxDeviceEvents : public QWidget {
   Format FormatOf(std::uint16_t sensorId) const;
   Format CalibrationRebuildFormat(std::uint16_t sensorId) const;
   static Format SensorIdFormat(std::uint16_t sensorId);
-  class SensorGasIds;
+  class SensorFormats;
   // Rows of the source from now on; room for that many.
   void BeginRows(RowSource source, std::size_t rows = 0);
   void EndListUpdate();
