@@ -301,6 +301,9 @@ class Product {
   std::optional<std::uint16_t> BuildRequest(int index, const std::uint8_t* data,
                                             std::uint16_t length, std::uint8_t* buffer,
                                             std::size_t capacity) const;
+  // Whether the reply just parsed is the late one of an earlier request (owedReplyCode), not
+  // the one the command at index waits for.
+  bool IsLateReply(int index, std::uint16_t owedReplyCode) const;
   // Frames and writes a request once (no retries); the transaction result (0, 8 or 9).
   std::uint8_t SendOnce(int index, const std::uint8_t* data, std::uint16_t length);
 

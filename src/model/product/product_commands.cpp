@@ -450,8 +450,12 @@ std::uint8_t Product::Transact(int index, const std::uint8_t* data, std::uint16_
   }
   DeviceEntry& entry = *deviceEntry_;
   const int asks = IsQueryCommand(CommandRow(index)) ? kQueryAsks : 1;
+  const std::optional<std::uint16_t> owedBefore = entry.owedReplyCode;
   for (int ask = 1;; ++ask) {
     deviceManager_->ResetReceive(entry);
+    // From the first write on, this request's reply is owed until one is read: a write cut by
+    // a Stop may still have put the request on the line.
+    entry.owedReplyCode = Packet::ReplyCodeFor(CommandRow(index).CommandCode());
     bool sent = false;
     for (int attempt = 0; attempt < kWriteTries && !sent; ++attempt) {
       sent = deviceManager_->Write(entry, packer_.GetPacket(), packer_.GetPacketLength()) >=
@@ -485,12 +489,35 @@ std::uint8_t Product::Transact(int index, const std::uint8_t* data, std::uint16_
                  << Parser::ResultText(parsed);
     return kProductParseFailed;
   }
+  entry.owedReplyCode.reset();
+  if (owedBefore && IsLateReply(index, *owedBefore)) {
+    // The reply of an earlier request that was never read came now: this request's own follows.
+    LOG(INFO) << "command " << CommandUidText(uid) << " skips the late reply of an earlier request";
+    entry.owedReplyCode = Packet::ReplyCodeFor(CommandRow(index).CommandCode());
+    if (deviceManager_->Read(entry, ReplyTimeout(index)) <= 0) {
+      LOG(WARNING) << "command " << CommandUidText(uid) << " has no response";
+      return kProductRespTimeout;
+    }
+    const int parsed = parser_.Parse(entry.receiveBuffer.data(), entry.receivedLength);
+    if (parsed != Parser::kOk) {
+      LOG(WARNING) << "command " << CommandUidText(uid) << " failed to parse: " << Parser::ResultText(parsed);
+      return kProductParseFailed;
+    }
+    entry.owedReplyCode.reset();
+  }
   const std::uint8_t* payload = parser_.GetPayload();
   const std::uint16_t payloadSize = parser_.GetPayloadLength();
   const ReplyCheck check = CheckReply(index, payload, payloadSize, true);
   if (check.verdict != ReplyVerdict::kMatches) return check.result;
   WaitAfterRunCommand(index);
   return DispatchResponse(uid, payload, payloadSize, index);
+}
+
+bool Product::IsLateReply(int index, std::uint16_t owedReplyCode) const {
+  if (parser_.GetPayloadLength() < 2) return false;
+  const std::uint8_t* payload = parser_.GetPayload();
+  const auto code = static_cast<std::uint16_t>(payload[0] << 8 | payload[1]);
+  return code == owedReplyCode && code != Packet::ReplyCodeFor(CommandRow(index).CommandCode());
 }
 
 std::uint8_t Product::SendEmptyRequest(int index) { return Transact(index, nullptr, 0); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +42,9 @@ struct DeviceEntry {
   std::unique_ptr<UsbTransport> usb;        // created on first open
   std::array<std::uint8_t, kReceiveBufferSize> receiveBuffer{};
   std::uint32_t receivedLength = 0;
+  // The reply code of the last request that may have gone out on this link without its reply
+  // being read (a Stop, a lost reply): that reply may still come, late, to the next request.
+  std::optional<std::uint16_t> owedReplyCode;
 
  private:
   friend class CommonCom;

@@ -8,6 +8,7 @@
 
 #include "model/log_lines.h"
 #include "model/pid/pid_gas_fixture.h"
+#include "support/glog_capture.h"
 
 namespace {
 
@@ -41,6 +42,28 @@ TEST_F(PidGasTest, TemperatureUnitGoesBackWhenItsReadBackIsNotAnswered) {
   EXPECT_TRUE(gas.ReadTemperatureUnit());
   EXPECT_EQ(gas.GetTemperatureUnit(), 10);
   EXPECT_TRUE(script->Done()) << "the unit was not written back";
+}
+
+// The reply to an unanswered read-back may still come, late, after the put-back's request went
+// out (a Stop cut the wait, a loaded instrument answered slowly): it is not the put-back's reply,
+// which follows it. A reply of any other code still fails the command at once.
+TEST_F(PidGasTest, ALateReplyOfAnUnansweredRequestIsNotTakenForTheNext) {
+  GlogCapture log;
+  Exchange({0x00, 0x49}, {0x00, 0x4A, 10});
+  Exchange({0x00, 0x4A, 11}, {0x00, 0x4B, 0x01});
+  Silence({0x00, 0x49});
+  script->ExpectChunks(Pkt({0x00, 0x4A, 10}), {Pkt({0x00, 0x4A, 11}), Pkt({0x00, 0x4B, 0x01})});
+  EXPECT_TRUE(gas.ReadTemperatureUnit());
+  EXPECT_EQ(gas.GetTemperatureUnit(), 10);
+  EXPECT_TRUE(script->Done());
+  EXPECT_TRUE(log.Contains("skips the late reply of an earlier request"));
+
+  Exchange({0x00, 0x49}, {0x00, 0x4A, 10});
+  Exchange({0x00, 0x4A, 11}, {0x00, 0x4B, 0x01});
+  Exchange({0x00, 0x49}, {0x00, 0x4A, 11});
+  script->ExpectChunks(Pkt({0x00, 0x4A, 10}), {Pkt({0x00, 0x16, 0x00}), Pkt({0x00, 0x4B, 0x01})});
+  EXPECT_FALSE(gas.ReadTemperatureUnit()) << "a reply nobody waits for is a wrong reply";
+  script->pending.clear();
 }
 
 // The unit is put back by the last write; when that write is refused or not answered the
