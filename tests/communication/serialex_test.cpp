@@ -187,6 +187,14 @@ TEST_F(SerialExTest, WriteRefusesWithoutPortOrExitEvent) {
   EXPECT_TRUE(log.Contains("invalid serial port to write (m_hExitEvent)"));
 }
 
+// A whole 12-byte reply packet; empty if it could not be packed.
+std::vector<std::uint8_t> ReplyPacket() {
+  Packer packer;
+  const std::uint8_t payload[] = {0x00, 0x16, 0, 4, 0, 1};
+  if (packer.Pack(payload, sizeof payload) != Packer::kOk) return {};
+  return {packer.GetPacket(), packer.GetPacket() + packer.GetPacketLength()};
+}
+
 // A line that keeps sending one byte every 10 ms until stopped, with the longest gap it left.
 class Babbler {
  public:
@@ -227,11 +235,8 @@ constexpr auto kSilentTooLong = 50ms;
 TEST_F(SerialExTest, ReplyEndsWithItsPacketWhileTheLineGoesOn) {
   ASSERT_EQ(port.Open(pty.SlavePath(), 115200), 1);
   port.SetTotalTimeout(5000);
-  Packer packer;
-  const std::uint8_t payload[] = {0x00, 0x16, 0, 4, 0, 1};
-  ASSERT_EQ(packer.Pack(payload, sizeof payload), Packer::kOk);
-  const std::vector<std::uint8_t> packet(packer.GetPacket(),
-                                         packer.GetPacket() + packer.GetPacketLength());
+  const std::vector<std::uint8_t> packet = ReplyPacket();
+  ASSERT_FALSE(packet.empty());
   const auto giveUp = Clock::now() + kHangGuard;
   for (int run = 1;; ++run) {
     port.DiscardInput();
@@ -253,11 +258,8 @@ TEST_F(SerialExTest, ReplyEndsWithItsPacketWhileTheLineGoesOn) {
 TEST_F(SerialExTest, ReplyWithoutAPacketEndsAfterTheReadInterval) {
   ASSERT_EQ(port.Open(pty.SlavePath(), 115200), 1);
   port.SetTotalTimeout(5000);
-  Packer packer;
-  const std::uint8_t payload[] = {0x00, 0x16, 0, 4, 0, 1};
-  ASSERT_EQ(packer.Pack(payload, sizeof payload), Packer::kOk);
-  const std::vector<std::uint8_t> packet(packer.GetPacket(),
-                                         packer.GetPacket() + packer.GetPacketLength());
+  const std::vector<std::uint8_t> packet = ReplyPacket();
+  ASSERT_FALSE(packet.empty());
   struct Case {
     const char* name;
     std::vector<std::uint8_t> reply;
