@@ -135,9 +135,12 @@ ContentList RecordCertificate::FillSensorList2(const std::vector<DatalogCalibrat
 ContentList RecordCertificate::FillCalGasList(int bottle) const {
   ContentList list;
   list.columns = {{0, 0.42, false}, {0, kRest, false}};
+  // Appended, not joined: GCC 12 takes a join of two temporaries for an overlapping copy.
+  std::string lotNumber(" ");
+  lotNumber += std::to_string(bottle + 1);
   list.rows = {{Id(kCalGas), Text(settings_.CalibrationGas(bottle))},
                {Id(kExpirationDate), Text(settings_.ExpireDate(bottle))},
-               {Id(kLotNumber, " " + std::to_string(bottle + 1)), Text(settings_.Lot(bottle))},
+               {Id(kLotNumber, std::move(lotNumber)), Text(settings_.Lot(bottle))},
                {Id(kManufacturer), Text(settings_.Manufacturer(bottle))}};
   return list;
 }
