@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "communication/udisk_event_file.h"
 #include "communication/udisk_report_files.h"
@@ -67,6 +68,24 @@ std::uint32_t NewestFirstRank(const DatalogRawTime& start) {
 
 // The sort keys hold an entry's index in their low 32 bits.
 constexpr std::uint64_t kMaxKeyedIndex = std::numeric_limits<std::uint32_t>::max();
+
+// Sorts keys made in index order by their high half, digit by digit from the lowest; each pass
+// is stable, so equal ranks keep their index order, as a sort of the whole keys would give.
+void SortByRank(std::vector<std::uint64_t>& keys) {
+  constexpr int kDigitBits = 11;
+  constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+  std::vector<std::uint64_t> sorted(keys.size());
+  for (int shift = 32; shift < 64; shift += kDigitBits) {
+    std::vector<std::size_t> place(kDigits);
+    for (const std::uint64_t key : keys) ++place[key >> shift & (kDigits - 1)];
+    // A digit that every key shares leaves the order as it is.
+    if (std::find(place.begin(), place.end(), keys.size()) != place.end()) continue;
+    std::size_t next = 0;
+    for (std::size_t& count : place) next += std::exchange(count, next);
+    for (const std::uint64_t key : keys) sorted[place[key >> shift & (kDigits - 1)]++] = key;
+    keys.swap(sorted);
+  }
+}
 
 }  // namespace
 
@@ -150,7 +169,8 @@ StationEventFiles::Format StationEventFiles::ClassifySensor(std::uint16_t sensor
 
 void StationEventFiles::SortNewestFirst() {
   // A disk may hold millions of alarms: the entries are ordered through one 64-bit key each,
-  // sorted whole, and then moved once each into their places.
+  // sorted in a few linear passes, and then gathered once each into a new list in their order.
+  // Reading the old list at random is what costs; the reads are asked for a few entries ahead.
   if (entries_.size() > kMaxKeyedIndex) {
     std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
       return NewestFirstRank(a.record.GetStart()) < NewestFirstRank(b.record.GetStart());
@@ -161,25 +181,15 @@ void StationEventFiles::SortNewestFirst() {
   for (std::size_t i = 0; i < keys.size(); ++i) {
     keys[i] = std::uint64_t{NewestFirstRank(entries_[i].record.GetStart())} << 32 | i;
   }
-  std::sort(keys.begin(), keys.end());
-  // Cycle by cycle, without a second list of entries; a key whose index is its own place marks
-  // a placed entry.
-  const auto source = [&keys](std::size_t at) { return static_cast<std::size_t>(keys[at] & kMaxKeyedIndex); };
-  for (std::size_t start = 0; start < keys.size(); ++start) {
-    if (source(start) == start) continue;
-    const Entry held = entries_[start];
-    std::size_t at = start;
-    for (;;) {
-      const std::size_t from = source(at);
-      keys[at] = at;
-      if (from == start) {
-        entries_[at] = held;
-        break;
-      }
-      entries_[at] = entries_[from];
-      at = from;
-    }
+  SortByRank(keys);
+  constexpr std::size_t kReadAhead = 16;
+  std::vector<Entry> sorted;
+  sorted.reserve(keys.size());
+  for (std::size_t at = 0; at < keys.size(); ++at) {
+    if (at + kReadAhead < keys.size()) __builtin_prefetch(&entries_[keys[at + kReadAhead] & kMaxKeyedIndex]);
+    sorted.push_back(entries_[keys[at] & kMaxKeyedIndex]);
   }
+  entries_ = std::move(sorted);
 }
 
 void StationEventFiles::FormatEntries() {

@@ -2,7 +2,11 @@
 // records reach the list, the newest-first order, the display units and the CSV file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <random>
+#include <tuple>
 #include <sstream>
 
 #include "communication/station_event_files.h"
@@ -148,6 +152,42 @@ TEST_F(StationEventFilesTest, NewestFirstAcrossEveryFieldsEdge) {
                                              "12/31/2024 23:59:59", "04/01/2024 00:00:00", "03/31/2024 23:59:59",
                                              "03/06/2024 00:00:00", "03/05/2024 23:00:00", "03/05/2024 08:01:00",
                                              "03/05/2024 08:00:61", "01/01/2015 00:00:01", "01/01/2015 00:00:00"}));
+}
+
+// Thousands of alarms over the whole clock range, many sharing a start, in two files: the list
+// is the order a plain stable sort of the starts gives.
+TEST_F(StationEventFilesTest, NewestFirstAsAStableSortOfManyStarts) {
+  std::mt19937 random(20261215);
+  const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  struct Made {
+    EventTime start;
+    std::string serial;
+  };
+  std::vector<Made> made;
+  for (const char* serial : {"AAAA00000001", "BBBB00000002"}) {
+    EventRecords records;
+    for (int i = 0; i < 3000; ++i) {
+      // Every fourth start repeats an earlier one, so that ties cross files and files' ends.
+      const EventTime start = !made.empty() && i % 4 == 0
+                                  ? made[static_cast<std::size_t>(pick(0, static_cast<int>(made.size()) - 1))].start
+                                  : EventTime{pick(2015, 2099), pick(1, 12), pick(1, 28), pick(0, 23), pick(0, 59), pick(0, 59)};
+      records.push_back(AlarmEvent(1, 0x71, start, 0, 52000, 0, kCo));
+      made.push_back({start, serial});
+    }
+    disk.StationEvent(std::string(serial, 4), std::string(serial + 4), "202403.EVT",
+                      EventFileBytes(kFamily1, serial, records));
+  }
+  const auto fields = [](const EventTime& t) { return std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second); };
+  std::stable_sort(made.begin(), made.end(),
+                   [&fields](const Made& a, const Made& b) { return fields(a.start) > fields(b.start); });
+  std::vector<std::string> expected;
+  for (const Made& m : made) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d ", m.start.month, m.start.day, m.start.year,
+                  m.start.hour, m.start.minute, m.start.second);
+    expected.push_back(text + m.serial);
+  }
+  EXPECT_EQ(Starts(Load()), expected);
 }
 
 TEST_F(StationEventFilesTest, UnitsByTheAlarmedSensor) {
