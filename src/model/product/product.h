@@ -302,8 +302,13 @@ class Product {
                                             std::uint16_t length, std::uint8_t* buffer,
                                             std::size_t capacity) const;
   // Whether the reply just parsed is the late one of an earlier request (owedReplyCode), not
-  // the one the command at index waits for.
-  bool IsLateReply(int index, std::uint16_t owedReplyCode) const;
+  // the one this request waits for (ownReplyCode).
+  bool IsLateReply(std::uint16_t owedReplyCode, std::uint16_t ownReplyCode) const;
+  // Writes the packed request, trying again after a pause when the write falls short.
+  bool WritePacket(DeviceEntry& entry);
+  // What a transaction whose reply never came gives: done for a relay-off (a station whose
+  // relay is off may stay silent), else a time-out.
+  std::uint8_t NoReplyResult(std::uint32_t uid, const DeviceEntry& entry) const;
   // Frames and writes a request once (no retries); the transaction result (0, 8 or 9).
   std::uint8_t SendOnce(int index, const std::uint8_t* data, std::uint16_t length);
 

@@ -450,39 +450,37 @@ std::uint8_t Product::Transact(int index, const std::uint8_t* data, std::uint16_
   }
   DeviceEntry& entry = *deviceEntry_;
   const int asks = IsQueryCommand(CommandRow(index)) ? kQueryAsks : 1;
-  const std::optional<std::uint16_t> owedBefore = entry.owedReplyCode;
-  for (int ask = 1;; ++ask) {
-    deviceManager_->ResetReceive(entry);
-    // From the first write on, this request's reply is owed until one is read: a write cut by
-    // a Stop may still have put the request on the line.
-    entry.owedReplyCode = Packet::ReplyCodeFor(CommandRow(index).CommandCode());
-    bool sent = false;
-    for (int attempt = 0; attempt < kWriteTries && !sent; ++attempt) {
-      sent = deviceManager_->Write(entry, packer_.GetPacket(), packer_.GetPacketLength()) >=
-             static_cast<int>(packer_.GetPacketLength());
-      if (!sent) Sleep(kWriteRetryPause);
-    }
-    if (!sent) {
-      LOG(WARNING) << "command " << CommandUidText(uid) << " fail to send";
-      return kProductSendFailed;
-    }
-    WaitBeforeFlashReply(index);
-    const int received = deviceManager_->Read(entry, ReplyTimeout(index));
-    if (received <= 0) {
-      if (uid == kUidRelayOff && !CommonCom::IsHungUp(entry)) {
-        // A station whose relay is already off may not answer at all.
-        LOG(INFO) << "command " << CommandUidText(uid)
-                  << " has no response, continue next command";
-        return kProductOk;
+  const std::uint16_t ownReplyCode = Packet::ReplyCodeFor(CommandRow(index).CommandCode());
+  // The reply of an earlier request that was never read may come first, once: this request's
+  // own follows it.
+  std::optional<std::uint16_t> lateReplyCode = entry.owedReplyCode;
+  bool send = true;
+  for (int ask = 1;;) {
+    if (send) {
+      deviceManager_->ResetReceive(entry);
+      // From the first write on, this request's reply is owed until one is read: a write cut
+      // by a Stop may still have put the request on the line.
+      entry.owedReplyCode = ownReplyCode;
+      if (!WritePacket(entry)) {
+        LOG(WARNING) << "command " << CommandUidText(uid) << " fail to send";
+        return kProductSendFailed;
       }
-      LOG(WARNING) << "command " << CommandUidText(uid) << " has no response";
-      return kProductRespTimeout;
+      WaitBeforeFlashReply(index);
     }
+    if (deviceManager_->Read(entry, ReplyTimeout(index)) <= 0) return NoReplyResult(uid, entry);
     const int parsed = parser_.Parse(entry.receiveBuffer.data(), entry.receivedLength);
-    if (parsed == Parser::kOk) break;
+    if (parsed == Parser::kOk) {
+      if (!lateReplyCode || !IsLateReply(*lateReplyCode, ownReplyCode)) break;
+      LOG(INFO) << "command " << CommandUidText(uid) << " skips the late reply of an earlier request";
+      lateReplyCode.reset();
+      send = false;
+      continue;
+    }
     if (ask < asks && IsDamagedReply(parsed)) {
       LOG(WARNING) << "command " << CommandUidText(uid) << " reply damaged ("
                    << Parser::ResultText(parsed) << "), asking again";
+      ++ask;
+      send = true;
       continue;
     }
     LOG(WARNING) << "command " << CommandUidText(uid) << " failed to parse: "
@@ -490,21 +488,6 @@ std::uint8_t Product::Transact(int index, const std::uint8_t* data, std::uint16_
     return kProductParseFailed;
   }
   entry.owedReplyCode.reset();
-  if (owedBefore && IsLateReply(index, *owedBefore)) {
-    // The reply of an earlier request that was never read came now: this request's own follows.
-    LOG(INFO) << "command " << CommandUidText(uid) << " skips the late reply of an earlier request";
-    entry.owedReplyCode = Packet::ReplyCodeFor(CommandRow(index).CommandCode());
-    if (deviceManager_->Read(entry, ReplyTimeout(index)) <= 0) {
-      LOG(WARNING) << "command " << CommandUidText(uid) << " has no response";
-      return kProductRespTimeout;
-    }
-    const int parsed = parser_.Parse(entry.receiveBuffer.data(), entry.receivedLength);
-    if (parsed != Parser::kOk) {
-      LOG(WARNING) << "command " << CommandUidText(uid) << " failed to parse: " << Parser::ResultText(parsed);
-      return kProductParseFailed;
-    }
-    entry.owedReplyCode.reset();
-  }
   const std::uint8_t* payload = parser_.GetPayload();
   const std::uint16_t payloadSize = parser_.GetPayloadLength();
   const ReplyCheck check = CheckReply(index, payload, payloadSize, true);
@@ -513,11 +496,32 @@ std::uint8_t Product::Transact(int index, const std::uint8_t* data, std::uint16_
   return DispatchResponse(uid, payload, payloadSize, index);
 }
 
-bool Product::IsLateReply(int index, std::uint16_t owedReplyCode) const {
+bool Product::IsLateReply(std::uint16_t owedReplyCode, std::uint16_t ownReplyCode) const {
   if (parser_.GetPayloadLength() < 2) return false;
   const std::uint8_t* payload = parser_.GetPayload();
   const auto code = static_cast<std::uint16_t>(payload[0] << 8 | payload[1]);
-  return code == owedReplyCode && code != Packet::ReplyCodeFor(CommandRow(index).CommandCode());
+  return code == owedReplyCode && code != ownReplyCode;
+}
+
+std::uint8_t Product::NoReplyResult(std::uint32_t uid, const DeviceEntry& entry) const {
+  if (uid == kUidRelayOff && !CommonCom::IsHungUp(entry)) {
+    // A station whose relay is already off may not answer at all.
+    LOG(INFO) << "command " << CommandUidText(uid) << " has no response, continue next command";
+    return kProductOk;
+  }
+  LOG(WARNING) << "command " << CommandUidText(uid) << " has no response";
+  return kProductRespTimeout;
+}
+
+bool Product::WritePacket(DeviceEntry& entry) {
+  for (int attempt = 0; attempt < kWriteTries; ++attempt) {
+    if (deviceManager_->Write(entry, packer_.GetPacket(), packer_.GetPacketLength()) >=
+        static_cast<int>(packer_.GetPacketLength())) {
+      return true;
+    }
+    Sleep(kWriteRetryPause);
+  }
+  return false;
 }
 
 std::uint8_t Product::SendEmptyRequest(int index) { return Transact(index, nullptr, 0); }

@@ -89,6 +89,12 @@ TEST_F(ProductCommandsTest, MissingReplyIsSuccessOnlyForRelayOff) {
   EXPECT_TRUE(log.Contains("command 0x10fff502 has no response, continue next command"));
   script->Expect(kBusyRequest);
   EXPECT_EQ(product.Transact(Index(0x10000000), nullptr, 0), kProductRespTimeout);
+  // That query's reply may still come, late: a relay-off that hears only it heard nothing of its
+  // own, and is done as a silent one.
+  script->ExpectChunks(Pkt({0xFF, 0xF5, 0x02}), {Pkt({0x00, 0x01, 0x00})});
+  EXPECT_EQ(product.SetRelayOff(), kProductOk);
+  EXPECT_TRUE(log.Contains("skips the late reply of an earlier request"));
+  EXPECT_TRUE(script->Done());
 }
 
 struct ReplyCase {
