@@ -452,8 +452,8 @@ std::uint8_t Product::Transact(int index, const std::uint8_t* data, std::uint16_
   const int asks = IsQueryCommand(CommandRow(index)) ? kQueryAsks : 1;
   const std::uint16_t ownReplyCode = Packet::ReplyCodeFor(CommandRow(index).CommandCode());
   // The reply of an earlier request that was never read may come first, once: this request's
-  // own follows it.
-  std::optional<std::uint16_t> lateReplyCode = entry.owedReplyCode;
+  // own follows it. Without such a request the code is this request's own, never skipped.
+  std::uint16_t lateReplyCode = entry.owedReplyCode.value_or(ownReplyCode);
   bool send = true;
   for (int ask = 1;;) {
     if (send) {
@@ -470,9 +470,9 @@ std::uint8_t Product::Transact(int index, const std::uint8_t* data, std::uint16_
     if (deviceManager_->Read(entry, ReplyTimeout(index)) <= 0) return NoReplyResult(uid, entry);
     const int parsed = parser_.Parse(entry.receiveBuffer.data(), entry.receivedLength);
     if (parsed == Parser::kOk) {
-      if (!lateReplyCode || !IsLateReply(*lateReplyCode, ownReplyCode)) break;
+      if (!IsLateReply(lateReplyCode, ownReplyCode)) break;
       LOG(INFO) << "command " << CommandUidText(uid) << " skips the late reply of an earlier request";
-      lateReplyCode.reset();
+      lateReplyCode = ownReplyCode;
       send = false;
       continue;
     }
