@@ -9,10 +9,13 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "platform/regular_file.h"
 
@@ -73,8 +76,44 @@ void SyncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-// Pieces are gathered up to this size before they go to the file.
-constexpr std::size_t kWriteBufferSize = 64 * 1024;
+// Pieces are gathered up to this size before they go to the file: a file that fits is written
+// at Commit; a longer one goes out a buffer at a time through the second thread.
+constexpr std::size_t kWriteBufferSize = 1024 * 1024;
+
+// The second thread and the piece it writes. `pending` is set while a piece waits for or is in
+// its write; `error` keeps the errno of a write that failed.
+struct AtomicFileWriter::Background {
+  explicit Background(int fd) : thread([this, fd] { Run(fd); }) {}
+
+  void Run(int fd) {
+    std::unique_lock lock(mutex);
+    off_t offset = 0;
+    for (;;) {
+      changed.wait(lock, [this] { return pending || stop; });
+      if (!pending) return;
+      lock.unlock();
+      const bool written = WriteAll(fd, reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+      const int failure = written ? 0 : errno;
+      // The disk starts on each piece now, so that the flush at Commit has little left to do.
+      if (written && diskSync.load(std::memory_order_relaxed)) {
+        ::sync_file_range(fd, offset, static_cast<off_t>(piece.size()), SYNC_FILE_RANGE_WRITE);
+      }
+      offset += static_cast<off_t>(piece.size());
+      lock.lock();
+      if (!written && error == 0) error = failure;
+      pending = false;
+      changed.notify_all();
+    }
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::string piece;
+  bool pending = false;
+  bool stop = false;
+  int error = 0;
+  std::thread thread;  // last: starts once the rest is made
+};
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, unsigned mode, std::filesystem::path tempFolder)
     : target_(std::move(target)), mode_(mode), tempFolder_(std::move(tempFolder)) {}
@@ -86,7 +125,14 @@ void AtomicFileWriter::Fail(const std::string& what) {
   failed_ = true;
 }
 
+void AtomicFileWriter::FailWrite(int error) {
+  errno = error;
+  Fail("cannot write " + temp_);
+  Discard();
+}
+
 void AtomicFileWriter::Discard() {
+  StopBackground();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temp_.empty()) ::unlink(temp_.c_str());
@@ -113,12 +159,56 @@ bool AtomicFileWriter::Open() {
   return true;
 }
 
-bool AtomicFileWriter::Flush() {
+bool AtomicFileWriter::PieceWritten() {
+  if (!background_) return true;
+  std::unique_lock lock(background_->mutex);
+  background_->changed.wait(lock, [this] { return !background_->pending; });
+  if (background_->error == 0) return true;
+  const int error = background_->error;
+  lock.unlock();
+  FailWrite(error);
+  return false;
+}
+
+void AtomicFileWriter::StopBackground() {
+  if (!background_) return;
+  {
+    const std::lock_guard lock(background_->mutex);
+    background_->stop = true;
+  }
+  background_->changed.notify_all();
+  background_->thread.join();
+  const int error = background_->error;
+  background_.reset();
+  if (error != 0 && !failed_) FailWrite(error);
+}
+
+bool AtomicFileWriter::WriteBuffer() {
   if (!WriteAll(fd_, reinterpret_cast<const std::uint8_t*>(buffer_.data()), buffer_.size())) {
-    Fail("cannot write " + temp_);
-    Discard();
+    FailWrite(errno);
     return false;
   }
+  buffer_.clear();
+  return true;
+}
+
+// Hands the buffer to the second thread once the piece before it is written; the caller goes
+// on with the other buffer.
+bool AtomicFileWriter::Flush() {
+  if (!PieceWritten()) return false;
+  if (!background_) {
+    try {
+      background_ = std::make_unique<Background>(fd_);
+    } catch (const std::system_error&) {
+      return WriteBuffer();  // no thread to be had: the caller waits for the write
+    }
+  }
+  {
+    const std::lock_guard lock(background_->mutex);
+    background_->piece.swap(buffer_);
+    background_->pending = true;
+  }
+  background_->changed.notify_all();
   buffer_.clear();
   return true;
 }
@@ -131,7 +221,8 @@ bool AtomicFileWriter::Write(std::string_view bytes) {
 
 bool AtomicFileWriter::Commit() {
   if (failed_ || fd_ < 0) return false;
-  if (!Flush()) return false;
+  StopBackground();
+  if (failed_ || !WriteBuffer()) return false;
   if (diskSync.load(std::memory_order_relaxed) && ::fsync(fd_) != 0) {
     Fail("cannot write " + temp_);
     Discard();

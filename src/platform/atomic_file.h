@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <memory_resource>
 #include <span>
 #include <string>
@@ -26,7 +27,9 @@
 // The same for a file written piece by piece: Open makes the temporary file, Write appends (in
 // buffered pieces), Commit flushes and renames. Destroyed without a successful Commit, the
 // temporary file is removed and the target stays as it was. The first failure sticks: later
-// calls do nothing and return false.
+// calls do nothing and return false. A file longer than one buffer is written by a second
+// thread while the caller makes the next piece; a piece that thread fails to write fails a
+// later Write or the Commit.
 class AtomicFileWriter {
  public:
   // tempFolder: where the temporary file is made when not beside the target; it must be on the
@@ -47,8 +50,17 @@ class AtomicFileWriter {
   const std::string& Error() const { return error_; }
 
  private:
+  struct Background;
+
   bool Flush();
+  // Writes the buffer here and now.
+  bool WriteBuffer();
+  // Waits until the piece the second thread holds is written; false when that write failed.
+  bool PieceWritten();
+  // Lets the second thread write what it holds and end.
+  void StopBackground();
   void Fail(const std::string& what);
+  void FailWrite(int error);
   void Discard();
 
   std::filesystem::path target_;
@@ -59,6 +71,7 @@ class AtomicFileWriter {
   std::string buffer_;
   std::string error_;
   bool failed_ = false;
+  std::unique_ptr<Background> background_;
 };
 
 // Whether Commit flushes the file and its folder to the disk: on unless turned off. Only a

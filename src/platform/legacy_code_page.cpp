@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 
@@ -27,8 +29,17 @@ bool Accepts(const char* codePage) {
   return true;
 }
 
+// Eight bytes at a time: exports pass megabytes of ASCII through here.
 bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::size_t at = 0;
+  for (; at + sizeof(std::uint64_t) <= text.size(); at += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    if ((word & kHighBits) != 0) return false;
+  }
+  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // Converts with cd from its initial shift state; characters that cannot be converted become
@@ -109,6 +120,12 @@ class ConverterCache {
   std::deque<Entry> entries_;
 };
 
+// One set of open converters per thread: iconv descriptors are not shared between threads.
+ConverterCache& Converters() {
+  thread_local ConverterCache cache;
+  return cache;
+}
+
 }  // namespace
 
 LegacyCodePage::LegacyCodePage(std::string codePage) : codePage_(std::move(codePage)) {
@@ -150,10 +167,13 @@ std::string LegacyCodePage::CutLegacy(std::string_view legacy, std::size_t maxBy
   return FromUtf8Cut(ToUtf8(legacy), maxBytes);
 }
 
+bool LegacyCodePage::KeepsUtf8(std::string_view utf8) const {
+  return IsAscii(utf8) && Converters().Get(codePage_.c_str(), "UTF-8", true).asciiIdentity;
+}
+
 std::string LegacyCodePage::Convert(std::string_view input, const char* from, const char* to,
                                     bool inputIsUtf8) const {
-  thread_local ConverterCache cache;
-  const ConverterCache::Converter& converter = cache.Get(to, from, inputIsUtf8);
+  const ConverterCache::Converter& converter = Converters().Get(to, from, inputIsUtf8);
   if (converter.cd == reinterpret_cast<iconv_t>(-1)) return {};
   if (converter.asciiIdentity && IsAscii(input)) return std::string(input);
   return ConvertWith(converter.cd, input, inputIsUtf8);

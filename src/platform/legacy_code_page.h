@@ -16,6 +16,9 @@ class LegacyCodePage {
   static const LegacyCodePage& Configured();
 
   std::string FromUtf8(std::string_view utf8) const;
+  // Whether FromUtf8(utf8) gives utf8's own bytes (ASCII text in a code page that keeps
+  // ASCII), so that a writer can pass them on without a converted copy.
+  bool KeepsUtf8(std::string_view utf8) const;
   std::string ToUtf8(std::string_view legacy) const;
   // As FromUtf8, keeping whole characters only, at most maxBytes bytes: a fixed 8-bit field
   // never gets half of a multi-byte character.

@@ -10,16 +10,12 @@ namespace {
 
 constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 
-// Appends the decimal digits of value.
-void AppendDigits(std::string& out, std::uint64_t value, int minDigits) {
-  char digits[20];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count < minDigits) digits[count++] = '0';
-  while (count > 0) out += digits[--count];
+// value rounded to an integer, half to even, as nearbyint does in the default rounding mode:
+// below 2^52 adding and taking away 2^52 leaves the rounded value; from there on every double
+// is an integer.
+double RoundHalfEven(double value) {
+  constexpr double kTwoTo52 = 4503599627370496.0;
+  return value < kTwoTo52 ? (value + kTwoTo52) - kTwoTo52 : value;
 }
 
 }  // namespace
@@ -34,14 +30,20 @@ void AppendFixed(std::string& out, float value, int decimals) {
   if (precision < static_cast<int>(std::size(kPowersOfTen)) && std::isfinite(value)) {
     const double scaled = std::fabs(static_cast<double>(value)) * static_cast<double>(kPowersOfTen[precision]);
     if (scaled < 9007199254740992.0) {  // 2^53
-      const auto units = static_cast<std::uint64_t>(std::nearbyint(scaled));
-      if (std::signbit(value)) out += '-';
-      const std::uint64_t scale = kPowersOfTen[precision];
-      AppendDigits(out, units / scale, 1);
-      if (precision > 0) {
-        out += '.';
-        AppendDigits(out, units % scale, precision);
-      }
+      auto units = static_cast<std::uint64_t>(RoundHalfEven(scaled));
+      // Exports write millions of values: the text is made from its end in one buffer (the
+      // decimals, the point, the integer digits and the sign) and appended once.
+      char text[48];  // sign, 16 integer digits, point and at most 9 decimals
+      char* const end = text + sizeof text;
+      char* at = end;
+      for (int i = 0; i < precision; ++i, units /= 10) *--at = static_cast<char>('0' + units % 10);
+      if (precision > 0) *--at = '.';
+      do {
+        *--at = static_cast<char>('0' + units % 10);
+        units /= 10;
+      } while (units != 0);
+      if (std::signbit(value)) *--at = '-';
+      out.append(at, end);
       return;
     }
   }

@@ -1,9 +1,11 @@
 // The platform layer: atomic replacement, the registry file, code page and UTF-16 conversion.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -90,14 +92,20 @@ TEST(AtomicFile, StreamedWriterReplacesOnlyAtCommit) {
   {
     AtomicFileWriter writer(file);
     ASSERT_TRUE(writer.Open());
-    for (int i = 0; i < 3000; ++i) {
-      const std::string piece = std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x') + "\r\n";
-      expected += piece;
-      ASSERT_TRUE(writer.Write(piece));
-    }
-    const std::string big(200000, 'b');
+    // Several buffers of small pieces, one piece of several buffers, then small ones again.
+    const auto small = [&](int from, int to) {
+      for (int i = from; i < to; ++i) {
+        const std::string piece = std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x') + "\r\n";
+        expected += piece;
+        ASSERT_TRUE(writer.Write(piece));
+      }
+    };
+    small(0, 60000);
+    std::string big(5 * 1024 * 1024 + 7, 'b');
+    for (std::size_t at = 0; at < big.size(); at += 4096) big[at] = static_cast<char>('0' + at / 4096 % 10);
     expected += big;
     ASSERT_TRUE(writer.Write(big));
+    small(60000, 60100);
     EXPECT_EQ(Slurp(file), "old");
     ASSERT_TRUE(writer.Commit());
     EXPECT_FALSE(writer.Write("late"));  // committed: nothing more goes in
@@ -117,6 +125,39 @@ TEST(AtomicFile, StreamedWriterReplacesOnlyAtCommit) {
   EXPECT_FALSE(nowhere.Write("x"));
   EXPECT_FALSE(nowhere.Commit());
   EXPECT_NE(nowhere.Error().find("cannot create a temporary file"), std::string::npos) << nowhere.Error();
+}
+
+// A piece that cannot be written (the disk is full: here the file size limit) fails a later
+// Write or the Commit, whichever comes first; the target keeps its old bytes and the temporary
+// file is gone.
+TEST(AtomicFile, AFailedPieceFailsTheWriteAndKeepsTheOldFile) {
+  TempDir dir;
+  const auto file = dir.path() / "events.csv";
+  ASSERT_TRUE(WriteFileAtomically(file, std::string_view("old")));
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 3 * 1024 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  bool written = true;
+  std::string error;
+  {
+    AtomicFileWriter writer(file);
+    written = writer.Open();
+    const std::string line(100, 'x');
+    for (int i = 0; written && i < 100000; ++i) written = writer.Write(line);
+    written = written && writer.Commit();
+    error = writer.Error();
+  }
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  ::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(written);
+  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+  EXPECT_EQ(Slurp(file), "old");
+  int count = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++count;
+  EXPECT_EQ(count, 1) << "the temporary file is removed";
 }
 
 TEST(ReadWholeFile, RefusesOversizedAndMissing) {
@@ -406,6 +447,20 @@ TEST(LegacyCodePage, Windows1252RoundTripAndUnmappable) {
   }
   EXPECT_EQ(cp.ToUtf8("M\xFCller \x80"), "Müller €");
   EXPECT_EQ(cp.ToUtf8("x\x81y"), "x?y");  // undefined in Windows-1252
+
+  // ASCII passes as it is; one other character anywhere, inside or after a run of eight bytes,
+  // is converted.
+  const std::string ascii = "0123456789abcdefghij";
+  EXPECT_TRUE(cp.KeepsUtf8(ascii));
+  for (std::size_t at = 0; at <= ascii.size(); ++at) {
+    SCOPED_TRACE(at);
+    std::string utf8 = ascii;
+    utf8.insert(at, "\xC3\xA9");
+    EXPECT_FALSE(cp.KeepsUtf8(utf8));
+    std::string legacy = ascii;
+    legacy.insert(at, "\xE9");
+    EXPECT_EQ(cp.FromUtf8(utf8), legacy);
+  }
 }
 
 TEST(LegacyCodePage, OtherAndUnknownCodePages) {
@@ -435,6 +490,13 @@ TEST(LegacyCodePage, AsciiBytesThatAreNotAscii) {
     if (c.roundTrip) {
       EXPECT_EQ(page.FromUtf8(c.utf8), c.legacy);
     }
+    // A writer passes ASCII on unconverted only where the conversion would not change it.
+    for (const std::string ascii : {"plain", "a\\b~", "1+2"}) {
+      if (page.KeepsUtf8(ascii)) {
+        EXPECT_EQ(page.FromUtf8(ascii), ascii) << ascii;
+      }
+    }
+    EXPECT_EQ(page.KeepsUtf8("plain"), std::string(c.page) != "UTF-7");
   }
 }
 

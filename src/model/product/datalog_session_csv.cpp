@@ -52,7 +52,8 @@ bool DatalogCsvStream::Flush() {
     return false;
   }
   if (pending_.empty()) return true;
-  if (!sink_(codePage_.FromUtf8(pending_))) failed_ = true;
+  const bool taken = codePage_.KeepsUtf8(pending_) ? sink_(pending_) : sink_(codePage_.FromUtf8(pending_));
+  if (!taken) failed_ = true;
   pending_.clear();
   return !failed_;
 }
