@@ -631,8 +631,10 @@ TEST_F(SettingsStoreTest, AWriterKilledMidWriteLeavesTheOldFileWholeAndItsTempor
     ::close(written[0]);
     ::close(hold[1]);
     AtomicFileWriter writer(target);
-    // More than the writer buffers: part of it is in the temporary when the kill comes.
-    const bool part = writer.Open() && writer.Write(std::string(1 << 20, 'x'));
+    // Two of the writer's buffers: the first is in the temporary once the second is handed on,
+    // so part of the file is there when the kill comes.
+    const std::string buffer(1 << 20, 'x');
+    const bool part = writer.Open() && writer.Write(buffer) && writer.Write(buffer);
     const char done = part ? 1 : 0;
     (void)!::write(written[1], &done, 1);
     char never = 0;
