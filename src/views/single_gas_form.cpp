@@ -50,8 +50,7 @@ QLineEdit* CDlgSingleGasForm::ReadOnlyEdit(int id) {
 void CDlgSingleGasForm::SetTemplateMinimumSize() {
   constexpr int kTemplateWidthDlu = 514;
   constexpr int kTemplateHeightDlu = 316;
-  const QFontMetrics metrics(font());
-  setMinimumSize(kTemplateWidthDlu * metrics.averageCharWidth() / 4, kTemplateHeightDlu * metrics.height() / 8);
+  setMinimumSize(TemplateSize(this, kTemplateWidthDlu, kTemplateHeightDlu));
 }
 
 std::string CDlgSingleGasForm::NoProductText() {
@@ -102,7 +101,7 @@ void CDlgSingleGasForm::BuildSensorRows(QGridLayout* grid, std::array<QLabel*, 5
   // A concentration field keeps the design's width, so that a value such as "1000.0" is never
   // cut to "00.0" beside its wider unit box.
   constexpr int kValueWidthDlu = 43;
-  const int valueWidth = kValueWidthDlu * QFontMetrics(font()).averageCharWidth() / 4;
+  const int valueWidth = TemplateSize(this, kValueWidthDlu, 0).width();
   range_->setMinimumWidth(valueWidth);
   grid->addWidget(Label(1428, 278, sensorType_), 0, 0);
   grid->addWidget(sensorType_, 0, 1, 1, 2);
