@@ -174,6 +174,8 @@ void CChanelGridCtrl::LoadInletColumn(int inlet, GasInletRecord record) {
   expiry.kind = ChanelGridCell::Kind::kDate;
   expiry.date = record.expiry;
   SetInletCell(kExpiryRow, column, expiry);
+  // A bottle that could not be written back as it is shows so at once.
+  if (record.gasCount > 0) MarkCell(kExpiryRow, column, ExpiryFault(record.expiry) != 0);
 
   for (int g = 0; g < record.gasCount; ++g) SetGasCells(inlet, g, record.gases[static_cast<std::size_t>(g)]);
 }

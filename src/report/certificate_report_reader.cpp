@@ -42,6 +42,7 @@ constexpr std::string_view kDetectorInfo = "Detector info";
 // Some stations capitalise the lot key; both forms fall back to it.
 constexpr std::string_view kLotCapitalised = "Gas bottle Lot:";
 constexpr std::string_view kSensorPrefix = "Sensor ";
+constexpr std::string_view kSensorGas = "Gas:";
 
 // A section holds at most this many characters, its header line at most kMaxHeader.
 constexpr std::size_t kMaxSection = 511;
@@ -135,14 +136,21 @@ bool CertificateReportReader::ReadCommonItems(std::string_view text, const Keys&
   if (!time) return false;
   content_.date = station_report::ReadReportDate(time->value, false);
 
+  auto bumpResult = FindItem(text, keys.bumpResult);
+  auto calibrationResult = bumpResult ? std::nullopt : FindItem(text, keys.calibrationResult);
+  // A single-sensor report with its result key in lower case is still a report of that kind.
+  if (kind_ == 0 && !bumpResult && !calibrationResult) {
+    bumpResult = FindItem(text, kTextKeys.bumpResult);
+    if (!bumpResult) calibrationResult = FindItem(text, kTextKeys.calibrationResult);
+  }
   bool bump = false;
-  if (const auto result = FindItem(text, keys.bumpResult)) {
+  if (const auto& result = bumpResult) {
     bump = true;
     content_.titleId = kTitleBump;
     content_.peopleHeadingId = kTestedBy;
     content_.resultHeadingId = kTestResultHeading;
     content_.result = Text(UpperCase(result->value));
-  } else if (const auto calibration = FindItem(text, keys.calibrationResult)) {
+  } else if (const auto& calibration = calibrationResult) {
     content_.titleId = kTitleCalibration;
     content_.peopleHeadingId = kCalibratedBy;
     content_.resultHeadingId = kCalibrationResultHeading;
@@ -151,15 +159,15 @@ bool CertificateReportReader::ReadCommonItems(std::string_view text, const Keys&
   }
   content_.brandId = kBrand;
 
-  // Without the detector heading there is no detector model: the reading stops as for that.
+  // Without the detector heading the report names no detector: the reading stops there. A
+  // report that leaves out the model or the serial still certifies the detector by the other.
   const std::size_t detector = text.find(kDetectorInfo);
   if (detector == std::string_view::npos) return false;
   const auto model = FindItem(text, keys.model, detector);
-  if (!model) return false;
-  content_.model = std::string(model->value);
   const auto serial = FindItem(text, keys.serial, detector, keys.quoted);
-  if (!serial) return false;
-  content_.serialNumber = std::string(serial->value);
+  if (!model && !serial) return false;
+  if (model) content_.model = std::string(model->value);
+  if (serial) content_.serialNumber = std::string(serial->value);
 
   const auto buzzer = FindItem(text, keys.buzzer, detector);
   content_.HasBuzzerResult = buzzer.has_value();
@@ -194,7 +202,9 @@ void CertificateReportReader::FillKind0SensorRow(std::string_view text, bool wit
   list.columns = {{kSensorTypeColumn, 0.16, true}, {kGasColumn, 0.17, true}, {kConcentrationColumn, 0.27, true}};
   if (withReading) list.columns.push_back({kPostCalReadingColumn, 0.22, true});
   list.AddRow();
-  const auto type = FindItem(text, kKind0Keys.sensorType);
+  auto type = FindItem(text, kKind0Keys.sensorType);
+  // Some single-sensor reports name the sensor's gas in a "Gas:" item instead.
+  if (!type) type = FindItem(text, kSensorGas);
   if (!type) return;
   list.Set(0, 0, Text(type->value));
 

@@ -530,15 +530,13 @@ void ReadOperation::ShowReadResult(StationReread reread) {
   };
 
   // The view.
-  if (code == kStation7 || code == kStation12 || code == kStation15) {
-    stationPages();
-  } else if (code == kStation16) {
-    if (reread == StationReread::kPending) {
-      RereadStationThenShow();
-      return;
-    }
-    stationPages();
-  } else if (code == kStation5) {
+  const bool rereadFirst = reread != StationReread::kDone &&
+                           (code == kStation16 || (code == kStation15 && reread == StationReread::kSelectedAgain));
+  if (rereadFirst) {
+    RereadStationThenShow();
+    return;
+  }
+  if (IsOperationStationCode(code)) {
     stationPages();
   } else if (IsSingleGasCode(code)) {
     refreshAndShow(ViewSlot::kGX600, false);

@@ -44,8 +44,9 @@ class ReadOperation {
   std::intptr_t OnReadFailed(std::uintptr_t cause = 0);
   void TellIncompleteAlarmEvents();
   void TellFailedReadCommands();
-  // A family-16 station is read once more first (kPending), on a worker.
-  enum class StationReread { kPending, kDone };
+  // A family-16 station is read once more first after its read (kPending), a family-15 or
+  // family-16 station also when it is selected again (kSelectedAgain); that read runs on a worker.
+  enum class StationReread { kPending, kDone, kSelectedAgain };
   void ShowReadResult(StationReread reread = StationReread::kPending);
 
   // What a failed read or write leaves of the family's view and the Download Log button;

@@ -223,8 +223,8 @@ void CVorneDlg::OnTvnSelchangedDeviceTree() {
     return;
   }
   if (IsStationCode(device.viewCode)) {
-    // Shown as after its read; a family-16 station is read once more first, on a worker.
-    ReadOperation(*this).ShowReadResult(ReadOperation::StationReread::kPending);
+    // Shown as after its read; a family-15 or family-16 station is read once more first, on a worker.
+    ReadOperation(*this).ShowReadResult(ReadOperation::StationReread::kSelectedAgain);
     return;
   }
   view->RefreshFromProduct();

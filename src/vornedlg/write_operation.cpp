@@ -260,8 +260,11 @@ std::intptr_t WriteOperation::OnWriteFailed(std::intptr_t lParam) {
   const QString text = source != nullptr ? QString::fromStdString(*source) : QString();
   dlg_.StopOperationTimer(VorneTimer::kWrite);
   dlg_.EndOfOperationStatus(0);
-  dlg_.SetStatusText(text);
-  if (!text.isEmpty()) {
+  if (text.isEmpty()) {
+    // The view's own box said why; the status still tells that nothing was written.
+    dlg_.SetStatusText(UiText(Text::kWriteFailed));
+  } else {
+    dlg_.SetStatusText(text);
     dlg_.prompt_->ShowMessage(&dlg_, text, Prompt::Icon::kInformation, Prompt::Buttons::kOk);
   }
   ReadOperation(dlg_).EndFailedFamily(true);

@@ -4,14 +4,21 @@
 // station writes its purge and bump times; stations selected again show what was read.
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTreeWidget>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "controls/chanel_grid_ctrl.h"
+#include "controls/chanel_grid_model.h"
 #include "e2e_ui/window_sim_rig.h"
 #include "platform/app_registry.h"
 #include "support/temp_dir.h"
@@ -20,6 +27,7 @@
 #include "support/test_paths.h"
 #include "support/render_page.h"
 #include "support/widget_driver.h"
+#include "views/dlg_certificates.h"
 #include "views/form_state.h"
 #include "views/pages/dlg_device_datalog.h"
 #include "views/station/dlg_gx800.h"
@@ -61,6 +69,12 @@ struct StationRig {
   CDlgGX800* view = nullptr;
 };
 
+// Opens the window and searches; the station view once two stations are found, else null.
+CDlgGX800* SearchTwoStations(WindowSimRig& rig) {
+  if (!rig.Open({}) || !rig.Search() || rig.Window().RootItem()->childCount() != 2) return nullptr;
+  return dynamic_cast<CDlgGX800*>(rig.Window().findChild<QWidget*>("CDlgGX800"));
+}
+
 TEST(Gx800ViewWindowSim, ReadWriteAndReadBackOfAFamily7Station) {
   StationRig s("7", {"--channel-bitmap", "2"});  // one channel, as the page has one inlet
   ASSERT_TRUE(s.Open());
@@ -101,12 +115,9 @@ TEST(Gx800ViewWindowSim, StationsSelectedAgainShowTheirValues) {
   App();
   WindowSimRig rig(StationRig::Args("7", {"--channel-bitmap", "2"}, "STN000000007"));
   SimProcess& sim16 = rig.AddSim(StationRig::Args("16", {}, "STN000000016"));
-  ASSERT_TRUE(rig.Open({}));
-  ASSERT_TRUE(rig.Search());
-  QTreeWidgetItem* root = rig.Window().RootItem();
-  ASSERT_EQ(root->childCount(), 2);
-  auto* view = dynamic_cast<CDlgGX800*>(rig.Window().findChild<QWidget*>("CDlgGX800"));
+  CDlgGX800* view = SearchTwoStations(rig);
   ASSERT_NE(view, nullptr);
+  QTreeWidgetItem* root = rig.Window().RootItem();
   const auto requests = [](SimProcess& sim) { return sim.JournalLines("request ").size(); };
   const auto location = [](QWidget* page) { return FindById<QLineEdit>(page, kLocationId)->text(); };
 
@@ -146,15 +157,119 @@ TEST(Gx800ViewWindowSim, StationsSelectedAgainShowTheirValues) {
   rig.CloseWindow();
 }
 
+// A bottle that expired in the station shows so as it is read, and its unchanged Write stops with
+// the reason in a box and a status that says nothing was written.
+TEST(Gx800ViewWindowSim, AnExpiredBottleIsMarkedAndItsWriteSaysSo) {
+  StationRig s("7", {"--channel-bitmap", "2", "--bottle-expiry", "2020-01-31"});
+  ASSERT_TRUE(s.Open());
+  ASSERT_EQ(s.rig.StatusText(), kRead);
+  const ChanelGridModel& grid = *s.view->StationPage()->ChannelGrid()->GridModel();
+  ASSERT_NE(grid.Cell(CChanelGridCtrl::kExpiryRow, 1), nullptr);
+  EXPECT_EQ(grid.Cell(CChanelGridCtrl::kExpiryRow, 1)->textColour, CChanelGridCtrl::kErrorText);
+  RenderPage(s.view, "gx800_expired_bottle");
+  s.rig.Prompt().AllowMessages();
+  EXPECT_EQ(s.rig.Press(VorneCtrl::kWrite), UiText(657).toStdString());
+  EXPECT_EQ(s.rig.Prompt().messages, QStringList{UiText(321)});
+  EXPECT_TRUE(s.Requests("0044").empty()) << "nothing was written";
+  s.rig.CloseWindow();
+}
+
+// A family-15 station is read again whenever it is selected, as a family-16 one.
+TEST(Gx800ViewWindowSim, Family15StationSelectedAgainIsReadAgain) {
+  StationRig s("15");
+  ASSERT_TRUE(s.Open());
+  ASSERT_EQ(s.rig.StatusText(), kRead);
+  const auto shown = FormState(s.view->StationPage());
+  QTreeWidgetItem* station = s.rig.Window().RootItem()->child(0);
+  s.rig.Select(s.rig.Window().RootItem());
+  const std::size_t requests = s.rig.Sim().JournalLines("request ").size();
+  s.rig.Select(station);
+  EXPECT_GT(s.rig.Sim().JournalLines("request ").size(), requests) << "a family-15 station is read again";
+  EXPECT_TRUE(s.view->StationPage()->isVisibleTo(s.view));
+  EXPECT_EQ(FormState(s.view->StationPage()), shown);
+  EXPECT_TRUE(s.rig.Button(VorneCtrl::kRead)->isEnabled());
+  s.rig.CloseWindow();
+}
+
+// The end of a download shows the Datalog tab with the records to browse.
 TEST(Gx800ViewWindowSim, DownloadLogFillsTheDatalogPage) {
   StationRig s("5", {"--channel-bitmap", "2", "--station-reports", (TestSourceDir() / "fixtures" / "station_reports" / "records").string()});
   ASSERT_TRUE(s.Open());
   ASSERT_EQ(s.rig.Press(VorneCtrl::kRead), kRead);
+  EXPECT_EQ(s.view->Tabs()->currentIndex(), CDlgGX800::kConfigTab);
   EXPECT_EQ(s.rig.Press(VorneCtrl::kDownload), UiText(153).toStdString());
-  s.view->Tabs()->setCurrentIndex(CDlgGX800::kDatalogTab);
-  EXPECT_EQ(s.view->DatalogPage()->Tree()->topLevelItemCount(), 3);
-  EXPECT_TRUE(s.view->DatalogPage()->isVisibleTo(s.view));
+  EXPECT_EQ(s.view->Tabs()->currentIndex(), CDlgGX800::kDatalogTab);
+  CDlgDeviceDatalog* page = s.view->DatalogPage();
+  EXPECT_EQ(page->Tree()->topLevelItemCount(), 3);
+  EXPECT_TRUE(page->isVisibleTo(s.view));
+  EXPECT_TRUE(page->Tree()->isEnabled());
+  EXPECT_TRUE(page->TextPane()->isVisibleTo(s.view) && page->TextPane()->isEnabled());
+  RenderPage(s.view, "gx800_after_download");
   s.rig.CloseWindow();
+}
+
+// Each station's Datalog page lists, shows and certifies that station's own reports: a family-12
+// station chosen after a family-7 station's report folder was listed certifies its own record.
+TEST(Gx800ViewWindowSim, AStationsDatalogCertifiesItsOwnRecordAfterAnotherStationsReports) {
+  App();
+  TempDir reports, records;
+  for (const auto& file : std::filesystem::directory_iterator(TestSourceDir() / "fixtures" / "station_reports" / "folder")) {
+    std::filesystem::copy_file(file.path(), reports.path() / file.path().filename());
+  }
+  // The family-12 station's record: a report of its own test, named as tested yesterday so that
+  // the page's Last-days filter lists it.
+  std::ifstream in(TestSourceDir() / "fixtures" / "station_reports" / "kind1_bump.txt", std::ios::binary);
+  const std::string fixture{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string yesterday = QDate::currentDate().addDays(-1).toString("yyyyMMdd").toStdString();
+  std::ofstream(records.path() / "01.txt", std::ios::binary)
+      << "STN000000012_BUMP_" << yesterday << "_090030\r\n" << fixture.substr(fixture.find("\r\n") + 2);
+
+  WindowSimRig rig(StationRig::Args("7", {"--channel-bitmap", "2"}, "STN000000007"));
+  rig.AddSim(StationRig::Args("12", {"--station-reports", records.path().string()}, "STN000000012"));
+  CDlgGX800* view = SearchTwoStations(rig);
+  ASSERT_NE(view, nullptr);
+  QTreeWidgetItem* root = rig.Window().RootItem();
+  CDlgDeviceDatalog* page = view->DatalogPage();
+  const auto family = [&] { return view->GetProduct() != nullptr ? view->GetProduct()->GetModelFamily() : 0; };
+  QTreeWidgetItem* station12 = nullptr;
+  for (int i = 0; i < 2; ++i) {
+    rig.Select(root->child(i));
+    if (family() == 12) station12 = root->child(i);
+  }
+  ASSERT_NE(station12, nullptr);
+  QTreeWidgetItem* station7 = root->child(root->child(0) == station12 ? 1 : 0);
+
+  rig.Select(station7);
+  rig.Prompt().ExpectFolder(QString::fromStdString(reports.path().string()));
+  ASSERT_EQ(rig.Press(VorneCtrl::kDownload), UiText(153).toStdString());
+  ASSERT_EQ(page->Tree()->topLevelItemCount(), 2);
+
+  rig.Select(station12);
+  view->Tabs()->setCurrentIndex(CDlgGX800::kDatalogTab);
+  EXPECT_EQ(page->Tree()->topLevelItemCount(), 0) << "nothing of this station was downloaded yet";
+  ASSERT_EQ(rig.Press(VorneCtrl::kDownload), UiText(153).toStdString());
+  ASSERT_EQ(page->Tree()->topLevelItemCount(), 1);
+  page->Tree()->setCurrentItem(page->Tree()->topLevelItem(0));
+  WaitForQueuedCalls();
+  EXPECT_NE(page->TextPane()->toPlainText().indexOf("MG0000001"), -1) << page->TextPane()->toPlainText().toStdString();
+  EXPECT_EQ(page->TextPane()->toPlainText().indexOf("GX600A000777"), -1);
+
+  bool shown = false;
+  rig.Prompt().ExpectModal([&](QDialog& dialog) {
+    auto* certificate = dynamic_cast<CDlgCertificates*>(&dialog);
+    ASSERT_NE(certificate, nullptr);
+    shown = true;
+    EXPECT_EQ(certificate->CertificateKind(), 1);
+    ASSERT_TRUE(certificate->Content().date.has_value());
+    EXPECT_EQ(certificate->Content().date->year, 2024);
+    EXPECT_EQ(certificate->Content().date->month, 4);
+    EXPECT_EQ(certificate->Content().date->day, 1);
+    EXPECT_EQ(FindById<QLineEdit>(certificate, 1284)->text(), "MG0000001");
+    dialog.reject();
+  });
+  FindById<QPushButton>(page, CDlgDeviceDatalog::kCertificateId)->click();
+  EXPECT_TRUE(shown);
+  rig.CloseWindow();
 }
 
 TEST(Gx800ViewWindowSim, Family16CopiesPurgeAndBumpTimes) {

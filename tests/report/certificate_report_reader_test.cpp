@@ -228,10 +228,11 @@ TEST_F(CertificateReportReaderTest, MissingItemsStopTheReading) {
     EXPECT_FALSE(c.sensorList);
   }
   {
-    SCOPED_TRACE("no serial behind the heading");
-    const CertificateContent& c = ReadText("SN:STATION\r\n" + head + "Detector info\r\nModel:X\r\n", 0);
-    EXPECT_EQ(c.model, "X");
+    SCOPED_TRACE("neither model nor serial behind the heading");
+    const CertificateContent& c = ReadText("SN:STATION\r\nModel:M\r\n" + head + "Detector info\r\nBuzzer:Pass\r\n", 0);
+    EXPECT_FALSE(c.model);
     EXPECT_FALSE(c.serialNumber);
+    EXPECT_FALSE(c.buzzerRowShown);
     EXPECT_FALSE(c.sensorList);
   }
   {
@@ -247,6 +248,40 @@ TEST_F(CertificateReportReaderTest, MissingItemsStopTheReading) {
     const CertificateContent& c = ReadText(head + "Detector info\r\nModel:X\r\nSN:Y\r\n", 1);
     EXPECT_EQ(c.inletGasLists[0]->rows, (std::vector<Row>{{I(422), I(645)}, {I(329), kEmpty}, {kEmpty, kEmpty}}));
     EXPECT_FALSE(c.inletGasLists[1]);
+  }
+}
+
+// A station's single-sensor reports as the datalog page hands them over: each certificate takes
+// the title of its report's kind and the detector, result and sensor the report holds, also
+// when the report leaves out the model, writes its result key in lower case or names the
+// sensor's gas in a "Gas:" item.
+TEST_F(CertificateReportReaderTest, Kind0ReportsOfStationsFillWhatTheyHold) {
+  struct Case {
+    const char* fixture;
+    int titleId;
+    const char* result;
+    std::optional<std::string> model;
+    const char* serial;
+    Row sensorRow;
+  };
+  const Case cases[] = {
+      {"folder/STN7_A.txt", 602, "PASS", std::nullopt, "GX600A000777", {T("CO"), kEmpty, kEmpty}},
+      {"folder/STN7_B.TXT", 601, "PASS", std::nullopt, "GX600A000778", {T("H2S"), kEmpty, kEmpty, kEmpty}},
+      {"records/01_bump.txt", 602, "PASS", "GX600", "GX600A000123", {T("CO"), kEmpty, kEmpty}},
+      {"records/03_bump_lower.txt", 602, "FAIL", "GX900", "GX900B000300", {T("CH4"), kEmpty, kEmpty}},
+      {"kind0_bump.txt", 602, "PASS", "GX600", "SG1234567", {T("CO"), T("CO"), T("100ppm")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const CertificateContent& content = ReadText(ReadStationReportFixture(c.fixture), 0);
+    EXPECT_EQ(content.titleId, c.titleId);
+    EXPECT_EQ(content.peopleHeadingId, c.titleId == 602 ? 650 : 604);
+    EXPECT_EQ(content.result, T(c.result));
+    EXPECT_EQ(content.IsBumpReport, c.titleId == 602);
+    EXPECT_EQ(content.model, c.model);
+    EXPECT_EQ(content.serialNumber, c.serial);
+    ASSERT_TRUE(content.sensorList);
+    EXPECT_EQ(content.sensorList->rows, (std::vector<Row>{c.sensorRow}));
   }
 }
 

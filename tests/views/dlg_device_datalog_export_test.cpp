@@ -20,6 +20,7 @@
 #include "controls/multi_line_header_grid_ctrl.h"
 #include "model/multi_gas/multi_gas.h"
 #include "model/multi_gas/multi_gas_stel_twa.h"
+#include "model/pid/pid_gas.h"
 #include "model/station/cal_station.h"
 #include "support/datalog_test_session.h"
 #include "support/recording_view_host.h"
@@ -211,6 +212,30 @@ TEST_F(DatalogExportTest, RecordListAsShownAndWholeInstrumentExport) {
                                                     "all log at 03/05/2024 14:07:09\r\n\r\n"
                                                     "Start Time,CO(ppm)\r\n03/05/2024 14:00:00,12\r\n03/05/2024 14:01:00,13\r\n"
                                                     "Start Time,CO(ppm)\r\n03/05/2024 13:00:00,7\r\n");
+}
+
+// The instrument pads its user id with blanks; the list and the file name the user without them.
+TEST_F(DatalogExportTest, WirelessPidUserIdWithoutItsPadding) {
+  PidGas pid;
+  SetSerial(pid, "PID-1");
+  pid.SetCurrentUserSupported(true);
+  pid.SetUserNameText("TECH01  ");
+  pid.SetSiteIdText("SITE-7");
+  pid.SetMeasurementUnit(2);
+  pid.GetDatalogSessions().push_back(Session(kMarch5, 60, {0x06}, {{1500}}));
+  page.AttachGX680(&pid);
+  page.FillTreeFromProduct();
+  page.Tree()->setCurrentItem(page.Tree()->topLevelItem(0));
+  host.prompt.AllowMessages();
+  host.prompt.ExpectSaveFile(Target("single.csv")).ExpectSaveFile(Target("whole.csv"));
+  page.OnExportSingleDatalog();
+  page.OnExportWholeDatalog();
+  EXPECT_TRUE(host.prompt.Done());
+  for (const char* name : {"single.csv", "whole.csv"}) {
+    SCOPED_TRACE(name);
+    const std::string file = ReadFile(dir.path() / name);
+    EXPECT_NE(file.find("03/05/2024 14:00:00,TECH01,SITE-7,"), std::string::npos) << file;
+  }
 }
 
 TEST_F(DatalogExportTest, StationRecordsSingleAndWhole) {

@@ -457,9 +457,17 @@ TEST(DatalogPage, MenuEntriesPerPath) {
   emit page.RecordGrid()->RightClicked(5, 5);
   EXPECT_EQ(MenuCommands(), (QStringList{"32774", "32775"}));
 
+  // A station lists its own records: the multi-gas sessions go with their product.
+  GetSettingsStore().SetLogDays("All");
+  GetSettingsStore().SetLogFilter("0");
   CalStation station;
-  station.SetInstrumentId(0x00030001);
+  station.SetInstrumentId(0x00040F01);
+  station.StationLogRecords() = {{"STN_BUMP_20240305_080910", "Bump result:Pass\r\n"},
+                                 {"STN_BUMP_20240304_080910", "Bump result:Pass\r\n"}};
   page.AttachGX800(&station);
+  EXPECT_EQ(page.Tree()->topLevelItemCount(), 0);
+  page.FillTreeFromStation();
+  ASSERT_EQ(page.Tree()->topLevelItemCount(), 2);
   emit page.TextPane()->customContextMenuRequested({5, 5});
   EXPECT_EQ(MenuCommands(), QStringList{}) << "reports not ready";
   page.SetReportsReady(true);

@@ -461,12 +461,14 @@ TEST_F(OperationsWindowTest, WriteFailuresAreReportedWithTheirTexts) {
     bool applyResult;
     const char* applyText;
     const char* want;
+    bool boxed = true;  // the status comes in a box too
   };
   const Case cases[] = {
       {"relay not switched", 0x10001, true, 0, true, true, "", "Can't communicate with sub device."},
       {"model write fails", 0x110004, false, 1, false, true, "", "Failed to write configurations."},
       {"view refuses with a reason", 0x110004, false, 1, true, false, "Alarm too high", "Alarm too high"},
-      {"view refuses silently", 0x110004, false, 1, true, false, "", ""},
+      // The view's own box said why; the status says that nothing was written.
+      {"view refuses with its own box", 0x110004, false, 1, true, false, "", "Failed to write configurations.", false},
       {"family without a write", 0x20004, false, 1, true, true, "", "The device right now does support this operation."},
   };
   for (const Case& c : cases) {
@@ -477,7 +479,7 @@ TEST_F(OperationsWindowTest, WriteFailuresAreReportedWithTheirTexts) {
       SelectItem(c.itemData);
     }
     prompt.messages.clear();
-    if (*c.want != '\0') prompt.ExpectMessage(Prompt::Answer::kOk, QString(c.want));
+    if (c.boxed) prompt.ExpectMessage(Prompt::Answer::kOk, QString(c.want));
     // The verification before the write reaches the instrument; the write's switch answers.
     models.nextRelayOnAnswers = {1, c.relayAnswer};
     models.results["WriteProductIdentity"] = c.writeResult;
@@ -487,7 +489,7 @@ TEST_F(OperationsWindowTest, WriteFailuresAreReportedWithTheirTexts) {
     }
     Press(VorneCtrl::kWrite);
     EXPECT_EQ(Status(), c.want);
-    if (*c.want != '\0') {
+    if (c.boxed) {
       ASSERT_EQ(prompt.messages.size(), 1);
       EXPECT_EQ(prompt.messages[0].toStdString(), c.want);
     } else {

@@ -231,12 +231,17 @@ void CDlgDeviceDatalog::ClearProducts() {
   station_ = nullptr;
 }
 
+void CDlgDeviceDatalog::ForgetStationTexts() {
+  reportList_.clear();
+  reportFolder_.clear();
+  logFileIndex_ = -1;
+  logFileText_.clear();
+}
+
 void CDlgDeviceDatalog::ResetProducts() {
   ClearProducts();
   gasLibrary_ = nullptr;
-  reportList_.clear();
-  logFileIndex_ = -1;
-  logFileText_.clear();
+  ForgetStationTexts();
   lookup_ = DatalogSensorLookup{};
   sensorRecords_.clear();
   valueColumnWidth_ = 0;
@@ -286,12 +291,18 @@ void CDlgDeviceDatalog::AttachGX670(HchoGas* product) {
 }
 
 void CDlgDeviceDatalog::AttachGX800(Product* station) {
+  // What the page lists, and the texts it certifies, came from the station attached before.
+  const bool otherStation = station != station_;
   ClearProducts();
   station_ = station;
   valueColumnWidth_ = Round(baseColumnWidth_ * 0.6);
   list_->hide();
   DestroyRecordGrid();
   text_->show();
+  if (otherStation) {
+    ForgetStationTexts();
+    ClearView();
+  }
   ApplyVisibility();
 }
 
@@ -640,8 +651,12 @@ DatalogSource CDlgDeviceDatalog::InstrumentSource() const {
 
 bool CDlgDeviceDatalog::IsWirelessPid() const { return pid_ != nullptr && pid_->IsCurrentUserSupported(); }
 
+// The instrument fills its user id field up with blanks, which name no one.
 std::string CDlgDeviceDatalog::WirelessUserId() const {
-  return IsWirelessPid() ? Latin(pid_->GetUserNameText(), kUserNameChars).toStdString() : std::string{};
+  if (!IsWirelessPid()) return {};
+  std::string id = Latin(pid_->GetUserNameText(), kUserNameChars).toStdString();
+  id.erase(id.find_last_not_of(' ') + 1);
+  return id;
 }
 
 std::string CDlgDeviceDatalog::WirelessSiteId() const {

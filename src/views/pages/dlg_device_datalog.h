@@ -191,6 +191,8 @@ class CDlgDeviceDatalog : public DatalogPage {
   void OnLastDaysChanged(int row);
   void OnFilterChanged(int row);
   void ApplyVisibility();
+  // The report folder's list and the log file text read last, of the station attached so far.
+  void ForgetStationTexts();
   void FitTreeToLabels();
 
   // Asks for the file and streams the export into it; false when it could not be written.

@@ -2,6 +2,7 @@
 
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "model/station/cal_station.h"
@@ -128,3 +129,11 @@ void CDlgGX800::ShowStationReports(const std::string& folder) {
 }
 
 void CDlgGX800::SetReportsReady(bool ready) { datalog_->SetReportsReady(ready); }
+
+void CDlgGX800::EndLogOperation() {
+  if (tabs_->count() <= kDatalogTab) return;
+  tabs_->setCurrentIndex(kDatalogTab);
+  datalog_->SetBrowsingEnabled(true);
+  datalog_->TextPane()->setEnabled(true);
+  datalog_->TextPane()->show();
+}

@@ -51,6 +51,8 @@ class CDlgGX800 : public DeviceView {
   void ShowStationDatalog() override;
   void ShowStationReports(const std::string& folder) override;
   void SetReportsReady(bool ready) override;
+  // After a download or a clear of the log: the Datalog tab, ready to browse.
+  void EndLogOperation() override;
   void SaveTemplate() override;
   void LoadTemplate() override;
 
