@@ -169,6 +169,7 @@ class CDlgUser : public QDialog, public UserDialog {
   UserRecord selectedUser_;
   int selectedIndex_ = 0;
   bool nameEditTouched_ = false;
+  bool checkShown_ = false;  // a check notice is open
 
   QLabel* heading_ = nullptr;
   QLabel* nameLabel_ = nullptr;

@@ -1,7 +1,10 @@
 // Input rules of the user management dialog. A failing rule shows its check message, a notice
 // that closes itself, and may move the focus; the typed text stays in its control.
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 
 #include "protocol/check_valid.h"
 #include "views/dlg_user.h"
@@ -12,10 +15,39 @@
 
 using namespace user_text;
 
+namespace {
+
+// Hands the characters typed while a check notice shows on to the field the notice is about,
+// so that typing on does not lose them to the notice.
+class KeysToField final : public QObject {
+ public:
+  explicit KeysToField(QWidget* field) : field_(field) {}
+
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (field_ == nullptr || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->text().isEmpty() || !key->text().front().isPrint()) return false;
+    QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
+    QCoreApplication::sendEvent(field_, &copy);
+    return true;
+  }
+
+ private:
+  QPointer<QWidget> field_;
+};
+
+}  // namespace
+
 void CDlgUser::ShowCheckMessage(int titleId, const QString& text, QWidget* focus) {
+  // The typing handed on while a notice shows is checked again at the next change.
+  if (checkShown_) return;
   CDlgGX900Msg message(ToLegacy(UiText(titleId)), ToLegacy(text));
   message.SetTimeout(kCheckMessageMs);
+  KeysToField keys(focus);
+  message.installEventFilter(&keys);
+  checkShown_ = true;
   if (prompt_ != nullptr) prompt_->RunModal(message);
+  checkShown_ = false;
   if (focus != nullptr) focus->setFocus();
 }
 

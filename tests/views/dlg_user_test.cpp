@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/sqlite_user_table.h"
@@ -46,8 +47,13 @@ class LoggingPrompt : public FakePrompt {
     if (message == nullptr) return FakePrompt::RunModal(dialog);
     EXPECT_EQ(message->Timeout(), 1500);
     log_.push_back("check " + message->StoredTitle() + "|" + message->StoredText());
+    // The user typing on while the notice shows: the keys reach the notice.
+    const QString typed = std::exchange(typedWhileShown, {});
+    for (const QChar c : typed) QTest::keyClick(&dialog, c.toLatin1());
     return QDialog::Accepted;
   }
+
+  QString typedWhileShown;
 
  private:
   Log& log_;
@@ -316,6 +322,16 @@ TEST_F(DlgUserTest, NamedInputRules) {
   }
   TypeName("abc1");
   EXPECT_EQ(NameEdit()->text(), "ABC1");
+  // What is typed while the notice of a refused character shows goes on into the name, with
+  // no second notice; the next change is checked again.
+  prompt.typedWhileShown = "2x";
+  Take();
+  TypeName("tech-");
+  EXPECT_EQ(NameEdit()->text(), "TECH-2X");
+  EXPECT_EQ(Take(), (Log{"check Check user name|The field must digital or upper case."}));
+  TypeText(NameEdit(), "3");
+  EXPECT_EQ(NameEdit()->text(), "TECH-2X3");
+  EXPECT_EQ(Take(), (Log{"check Check user name|The field must digital or upper case."}));
   TypeName("\xC3\xA9");
   EXPECT_EQ(NameEdit()->text(), QString::fromUtf8("\xC3\x89"));
 }
