@@ -187,6 +187,12 @@ class WindowRun {
     WaitFor([&] { return window->Workers().Running() == 0; });
     return window->findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus))->text().toStdString();
   }
+  // Search, select and Read: the page that shows the instrument's gases, or null.
+  CDlgDeviceCustomGas* SearchAndRead() {
+    if (SearchAndSelect() == nullptr) return nullptr;
+    EXPECT_EQ(Press(VorneCtrl::kRead), "Get configurations completed.");
+    return ShownPage();
+  }
   // The page of the view the window shows after a read.
   CDlgDeviceCustomGas* ShownPage() {
     for (UserGasView* view : Views()) {
@@ -332,9 +338,7 @@ TEST_P(CustomGasWindowSim, ReadEditSaveReadBackAndReset) {
 TEST_P(CustomGasWindowSim, UnchangedSaveWritesEveryGasAsRead) {
   const Instrument& instrument = GetParam();
   WindowRun run(instrument, {});
-  ASSERT_NE(run.SearchAndSelect(), nullptr);
-  ASSERT_EQ(run.Press(VorneCtrl::kRead), "Get configurations completed.");
-  CDlgDeviceCustomGas* page = run.ShownPage();
+  CDlgDeviceCustomGas* page = run.SearchAndRead();
   ASSERT_NE(page, nullptr);
   const std::map<std::string, std::string> read = ReadImages(*run.sim);
   ASSERT_GE(read.size(), static_cast<std::size_t>(instrument.rows));
@@ -357,9 +361,7 @@ TEST_P(CustomGasWindowSim, UnchangedSaveWritesEveryGasAsRead) {
 TEST_P(CustomGasWindowSim, SaveTakesTheValueOfAnEditorLeftOpen) {
   const Instrument& instrument = GetParam();
   WindowRun run(instrument, {});
-  ASSERT_NE(run.SearchAndSelect(), nullptr);
-  ASSERT_EQ(run.Press(VorneCtrl::kRead), "Get configurations completed.");
-  CDlgDeviceCustomGas* page = run.ShownPage();
+  CDlgDeviceCustomGas* page = run.SearchAndRead();
   ASSERT_NE(page, nullptr);
   run.window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(run.window.get()));
