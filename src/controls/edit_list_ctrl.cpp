@@ -82,6 +82,18 @@ void CEditListCtrl::EndEdit(bool commit) {
   editing_ = false;
 }
 
+bool CEditListCtrl::CommitEdit() {
+  if (!editor_) return true;
+  editor_->ForgetFocusLoss();
+  if (!ValidateEdit(cursor_.second)) return false;
+  EndEdit(true);
+  return true;
+}
+
+void CEditListCtrl::DiscardEdit() {
+  if (editor_) EndEdit(false);
+}
+
 void CEditListCtrl::InvalidateCell(int row, int column) {
   if (Cell{row, column} == kNoCell) return;
   if (paintedCursor_ == Cell{row, column}) paintedCursor_ = kNoCell;

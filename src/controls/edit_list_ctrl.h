@@ -49,6 +49,12 @@ class CEditListCtrl : public CListCtrl {
   bool BeginEdit();
   // Closes the editor, writing its text into the cursor cell when commit is set.
   void EndEdit(bool commit);
+  // Checks the open editor's text and writes it into its cell, as a click on another cell
+  // would; false, after the check's message box, when the text is rejected (the editor stays).
+  // True when no editor is open.
+  bool CommitEdit();
+  // Closes an open editor without writing its text (the rows are about to be replaced).
+  void DiscardEdit();
   // Takes the cursor paint off the cell.
   void InvalidateCell(int row, int column);
 

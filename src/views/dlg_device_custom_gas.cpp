@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "controls/cell_number.h"
 #include "controls/edit_list_ctrl.h"
 #include "controls/standard_icon.h"
 #include "model/diffusion/mul_diffu_gas.h"
@@ -62,6 +63,12 @@ QString FormatValue(float value) {
 
 float ReadValue(const QString& text) { return GetConvertHelper().ToFloat(text.toStdString()); }
 
+// A cell that still shows its value as the row was made keeps that value to the bit: the cell
+// shows two decimals, the instrument may hold more.
+void TakeValue(const QString& text, float& value) {
+  if (text != FormatValue(value)) value = ReadValue(text);
+}
+
 // The name field keeps 255 code units and its terminator; a pair is never cut in half.
 void CopyName(const QString& text, GasRecord& record) {
   std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(text.size()), GasRecord::kTextLength - 1);
@@ -69,8 +76,8 @@ void CopyName(const QString& text, GasRecord& record) {
     --length;
   }
   const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+  std::fill(std::begin(record.name), std::end(record.name), u'\0');
   std::copy(units, units + length, record.name);
-  record.name[length] = u'\0';
 }
 
 QString NameOf(const GasRecord& record) {
@@ -241,6 +248,7 @@ void CDlgDeviceCustomGas::FillFromProduct() {
 void CDlgDeviceCustomGas::InsertRecordRow(int row, const GasRecord& record) {
   row = list_->InsertItem(std::clamp(row, 0, list_->GetItemCount()), NameOf(record));
   if (row < 0) return;
+  rowRecords_.insert(rowRecords_.begin() + std::min(static_cast<std::size_t>(row), rowRecords_.size()), record);
   list_->SetItemText(row, kWeightColumn, FormatValue(record.molecularWeight));
   int column = kFirstCfColumn;
   for (const CfColumn& cf : kCfColumns) {
@@ -249,13 +257,16 @@ void CDlgDeviceCustomGas::InsertRecordRow(int row, const GasRecord& record) {
 }
 
 GasRecord CDlgDeviceCustomGas::RowToRecord(int row) const {
-  GasRecord record{};
+  // The other lamps' factors, the LEL/NDIR factor where no column shows it and the limits are
+  // the instrument's own: a Save of the shown columns must not zero them.
+  GasRecord record = row >= 0 && static_cast<std::size_t>(row) < rowRecords_.size() ? rowRecords_[row] : GasRecord{};
   record.gasId = static_cast<std::uint16_t>(row + 1);
-  CopyName(list_->GetItemText(row, kNameColumn), record);
-  record.molecularWeight = ReadValue(list_->GetItemText(row, kWeightColumn));
+  const QString name = list_->GetItemText(row, kNameColumn);
+  if (name != NameOf(record)) CopyName(name, record);
+  TakeValue(list_->GetItemText(row, kWeightColumn), record.molecularWeight);
   int column = kFirstCfColumn;
   for (const CfColumn& cf : kCfColumns) {
-    if ((cfColumns_ & cf.bit) != 0) record.*cf.field = ReadValue(list_->GetItemText(row, column++));
+    if ((cfColumns_ & cf.bit) != 0) TakeValue(list_->GetItemText(row, column++), record.*cf.field);
   }
   return record;
 }
@@ -287,9 +298,24 @@ void CDlgDeviceCustomGas::Clear() {
 }
 
 void CDlgDeviceCustomGas::ClearList() {
+  list_->DiscardEdit();
   list_->SetRedraw(false);
   list_->DeleteAllItems();
+  rowRecords_.clear();
   list_->SetRedraw(true);
+}
+
+bool CDlgDeviceCustomGas::CommitOpenCell() {
+  const CEditListCtrl::Cell cell = list_->CursorCell();
+  const bool open = list_->Editor() != nullptr;
+  if (!list_->CommitEdit()) return false;
+  // The list repairs a factor below the smallest value only once its cursor is drawn again;
+  // the rows are read before that.
+  if (open && static_cast<double>(ReadCellNumber(list_->GetItemText(cell.first, cell.second))) <
+                  CEditListCtrl::kSmallestValue) {
+    OnCfEdited(cell.first, cell.second);
+  }
+  return true;
 }
 
 void CDlgDeviceCustomGas::OnCfEdited(int row, int column) {
@@ -356,6 +382,8 @@ bool CDlgDeviceCustomGas::CheckRows(int count, std::vector<GasRecord>& rows, Gas
 
 void CDlgDeviceCustomGas::OnBnClickedSaveUserGas() {
   if (!model_ || saving_) return;
+  // A value typed but not yet entered is saved too; one that fails its check stops the save.
+  if (!CommitOpenCell()) return;
   GasRecord failed{};
   std::vector<GasRecord> rows;
   // Rows missing from the list keep the model's gases rather than being saved as blanks.
@@ -376,6 +404,7 @@ void CDlgDeviceCustomGas::OnBnClickedResetUserGas() {
   if (GetPrompt().ShowMessage(this, question, Prompt::Icon::kQuestion, Prompt::Buttons::kYesNo) != Prompt::Answer::kYes) {
     return;
   }
+  list_->DiscardEdit();  // the default rows replace whatever was being typed
   list_->SetRedraw(false);
   for (int row = 0; row < list_->GetItemCount(); ++row) SetDefaultRow(row);
   list_->SetRedraw(true);

@@ -59,6 +59,7 @@ class CDlgDeviceCustomGas : public UserGasPage {
   void EnableButtons() override;
   void DisableButtons() override;
   void SetOnUserGasesSaved(std::function<void()> saved) override { onSaved_ = std::move(saved); }
+  bool CommitOpenCell() override;
 
   std::uint8_t GetCfColumns() const { return cfColumns_; }
   bool IsSaving() const { return saving_; }
@@ -79,6 +80,7 @@ class CDlgDeviceCustomGas : public UserGasPage {
   void RebuildCfColumns();
   void UpdateColumnWidths();
   void InsertRecordRow(int row, const GasRecord& record);
+  // The record a row was made from, with the fields the row shows taken from its cells.
   GasRecord RowToRecord(int row) const;
   void SetDefaultRow(int row);
   // The first record that fails its checks, or none; the model is not touched.
@@ -97,6 +99,8 @@ class CDlgDeviceCustomGas : public UserGasPage {
   int valueColumnWidth_ = 0;
   std::function<void()> onSaved_;
   std::vector<SensorGasSelection> selections_;
+  // Per row, the record it was made from: what the row does not show is written back from it.
+  std::vector<GasRecord> rowRecords_;
   std::uint8_t cfColumns_ = 0;
   ViewHost* host_ = nullptr;
   std::unique_ptr<Prompt> ownPrompt_;

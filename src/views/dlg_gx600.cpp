@@ -299,6 +299,7 @@ void CDlgGX600::RefreshUsers() {
   record.deviceKind = 1;
   record.productModel = 1;
   currentUser_ = record;
+  instrumentUser_ = record;  // nothing of an instrument shown before
   if (product_->IsCurrentUserSupported()) {
     pages_[0]->UpdateColumnWidths(SingleGasEventsPage::kAlarmWithUserLayout);
     for (SingleGasEventsPage* page : pages_) page->AttachProduct(product_);
@@ -308,13 +309,14 @@ void CDlgGX600::RefreshUsers() {
     CopyText(currentUser_.userId, digits);
     CopyText(instrumentUser_.userId, digits);
     const int family = product_->GetModelFamily();
-    if ((family >= 1 && family <= 4) || (family >= 18 && family <= 20)) {
-      currentUser_.userName.fill(0);
-      instrumentUser_.userName.fill(0);
-    } else if (family == kFamily17) {
+    if ((family >= 1 && family <= 4) || (family >= 18 && family <= 20) || family == kFamily17) {
+      // The name the instrument reported: a Write of what was read must give it back. The
+      // program makes a name up only for an instrument that has none.
       const std::string name = product_->GetCurrentUserName();
       CopyText(currentUser_.userName, name);
       CopyText(instrumentUser_.userName, name);
+    }
+    if (family == kFamily17) {
       currentUser_.deviceKind = instrumentUser_.deviceKind = 9;
       currentUser_.productModel = instrumentUser_.productModel = kFamily17;
     }

@@ -38,7 +38,8 @@ void TakeStoredName(UserRecord& target, const UserRecord& row, const UserRecord&
 }  // namespace
 
 void CDlgGX600::SyncCurrentUser(UserRecord record) {
-  currentUser_.userName.fill(0);
+  // Without a stored user of its id the instrument keeps the name it reported.
+  currentUser_.userName = record.userName;
   auto table = OpenTable(Host());
   // Looked up by the key Insert stores, so that an inserted user is found again.
   if (!table || !table->SelectWithIdOrderByName(record.productModel, record.instrumentSn.data())) return;
@@ -81,7 +82,7 @@ void CDlgGX600::FillUserCombo(UserRecord record) {
     }
   }
   users_->setCurrentIndex(selection);
-  if (selection < 0) currentUser_.userName.fill(0);
+  if (selection < 0) currentUser_.userName = instrumentUser_.userName;
 }
 
 void CDlgGX600::OnUserSelected(int index) {

@@ -48,11 +48,14 @@ void CVorneDlg::InstallDeviceSearch(std::unique_ptr<DeviceSearch> search) {
 }
 
 void CVorneDlg::SetDeviceLinkFactory(std::shared_ptr<DeviceLinkFactory> factory) {
+  // The new search looks users up where the one it replaces did.
+  UserTableFactory users = search_ ? search_->GetUserTableFactory() : UserTableFactory{};
   if (search_) search_->DetachWindow();
   search_.reset();
   directory_ = nullptr;
   commonCom_ = std::make_unique<CommonCom>(std::move(factory));
   InstallDeviceSearch(std::make_unique<DeviceSearch>(*commonCom_));
+  search_->SetUserTableFactory(std::move(users));
 }
 
 void CVorneDlg::OnBnClickedSearch() {

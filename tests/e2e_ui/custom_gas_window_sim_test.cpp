@@ -3,17 +3,21 @@
 // sensors and a family-14 diffusion detector, Search and Read show the instrument's custom
 // gases in the page; an edit is saved, the simulator's journal holds the written bytes and a
 // fresh Read shows the edit; Reset leaves the default rows in the instrument; a write the
-// simulator does not answer is reported as failed.
+// simulator does not answer is reported as failed. A Save with nothing edited gives every gas
+// back byte for byte as read, the columns the page does not show included; a value typed into a
+// cell whose editor is still open is saved, and one that fails its check stops the Save.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -28,6 +32,7 @@
 #include "platform/app_registry.h"
 #include "support/fake_prompt.h"
 #include "support/temp_dir.h"
+#include "support/widget_driver.h"
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/settings_store.h"
 #include "views/device_view.h"
@@ -88,6 +93,32 @@ std::string HexOf(const std::string& text) {
     hex += kDigits[c & 0xF];
   }
   return hex;
+}
+
+// The data of the journal's requests of a command ("request 0158 <data>"), in order.
+std::vector<std::string> RequestData(const SimProcess& sim, const std::string& command) {
+  std::vector<std::string> data;
+  for (const std::string& line : sim.JournalLines("request " + command + " ")) {
+    const std::size_t start = command.size() + 9;
+    data.push_back(line.substr(start, line.find(" baud") - start));
+  }
+  return data;
+}
+
+// The custom gas images the instrument answered "get custom gas parameter" with, by slot (the
+// image's first byte), from the journal: the reply's payload is its code (0158) and the image.
+std::map<std::string, std::string> ReadImages(const SimProcess& sim) {
+  std::map<std::string, std::string> images;
+  const auto journal = sim.Journal();
+  for (std::size_t i = 0; i + 1 < journal.size(); ++i) {
+    if (journal[i].rfind("request 0157 ", 0) != 0 || journal[i + 1].rfind("reply ", 0) != 0) continue;
+    const std::string& reply = journal[i + 1];
+    const std::size_t payload = reply.find(' ', 6) + 1;
+    if (reply.compare(payload, 4, "0158") != 0) continue;
+    const std::string image = reply.substr(payload + 4, reply.find(' ', payload) - payload - 4);
+    if (image.size() == 2 * 67) images[image.substr(0, 2)] = image;  // not a refusal
+  }
+  return images;
 }
 
 struct Instrument {
@@ -155,6 +186,12 @@ class WindowRun {
     Button(id)->click();
     WaitFor([&] { return window->Workers().Running() == 0; });
     return window->findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus))->text().toStdString();
+  }
+  // Search, select and Read: the page that shows the instrument's gases, or null.
+  CDlgDeviceCustomGas* SearchAndRead() {
+    if (SearchAndSelect() == nullptr) return nullptr;
+    EXPECT_EQ(Press(VorneCtrl::kRead), "Get configurations completed.");
+    return ShownPage();
   }
   // The page of the view the window shows after a read.
   CDlgDeviceCustomGas* ShownPage() {
@@ -293,6 +330,88 @@ TEST_P(CustomGasWindowSim, ReadEditSaveReadBackAndReset) {
   EXPECT_EQ(run.prompt.prompts.back().icon, Prompt::Icon::kError);
   EXPECT_FALSE(run.sim->JournalLines("fault drop").empty());
 
+  EXPECT_EQ(BusyCounter().load(), 0);
+}
+
+// Nothing edited: every gas written is the image read for its slot, the factors of the lamps
+// and sensors the page has no column for and the limits after them included.
+TEST_P(CustomGasWindowSim, UnchangedSaveWritesEveryGasAsRead) {
+  const Instrument& instrument = GetParam();
+  WindowRun run(instrument, {});
+  CDlgDeviceCustomGas* page = run.SearchAndRead();
+  ASSERT_NE(page, nullptr);
+  const std::map<std::string, std::string> read = ReadImages(*run.sim);
+  ASSERT_GE(read.size(), static_cast<std::size_t>(instrument.rows));
+  run.prompt.ExpectMessage(Prompt::Answer::kOk, kSaved);
+  run.Click(page, CDlgDeviceCustomGas::kSaveButtonId);
+  const std::vector<std::string> written = RequestData(*run.sim, "0158");
+  // The diffusion model sends only the slots that differ from what it read: none here.
+  const bool sendsChangesOnly = std::string(instrument.name) == "Diffusion";
+  EXPECT_EQ(written.size(), sendsChangesOnly ? 0u : static_cast<std::size_t>(instrument.rows));
+  for (const std::string& image : written) {
+    const auto same = read.find(image.substr(0, 2));
+    ASSERT_NE(same, read.end()) << "slot never read: " << image;
+    EXPECT_EQ(image, same->second) << "slot " << same->first;
+  }
+  EXPECT_EQ(BusyCounter().load(), 0);
+}
+
+// The cells as a user edits them, in the shown window: a click selects the row, another opens
+// the cell's editor; the Save button is clicked with the mouse while the editor is still open.
+TEST_P(CustomGasWindowSim, SaveTakesTheValueOfAnEditorLeftOpen) {
+  const Instrument& instrument = GetParam();
+  WindowRun run(instrument, {});
+  CDlgDeviceCustomGas* page = run.SearchAndRead();
+  ASSERT_NE(page, nullptr);
+  run.window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(run.window.get()));
+  CEditListCtrl* list = page->List();
+  auto* save = page->findChild<QPushButton*>(QString::number(CDlgDeviceCustomGas::kSaveButtonId));
+  const auto typeInto = [&](int column, const QString& text) {
+    if (!list->IsRowSelected(0)) ClickCell(list, 0, column);
+    ClickCell(list, 0, column);
+    ASSERT_NE(list->Editor(), nullptr);
+    list->Editor()->selectAll();
+    QTest::keyClicks(list->Editor(), text);
+  };
+  const auto clickSave = [&] {
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !page->IsSaving() && run.prompt.Done(); }));
+  };
+
+  // Text that is no number stops the Save with the check's message; nothing is sent. (The
+  // diffusion instrument's cells take any text.)
+  if (!list->HasCellMarks()) {
+    typeInto(1, "abc");
+    run.prompt.ExpectMessage(Prompt::Answer::kOk, "Must input float value!");
+    clickSave();
+    EXPECT_TRUE(RequestData(*run.sim, "0158").empty());
+    ASSERT_NE(list->Editor(), nullptr);
+  }
+
+  // The molecular weight and, where the page has one, the first factor typed and left open.
+  typeInto(1, "78.11");
+  if (list->GetColumnCount() > 2) typeInto(2, "0.53");
+  ASSERT_NE(list->Editor(), nullptr);
+  run.prompt.ExpectMessage(Prompt::Answer::kOk, kSaved);
+  clickSave();
+  const std::vector<std::string> written = RequestData(*run.sim, "0158");
+  ASSERT_FALSE(written.empty());
+  // Slot, two zero bytes and the 24-byte name; then the molecular weight and the factors.
+  constexpr std::size_t kWeightAt = 2 * 27;
+  EXPECT_EQ(written.front().substr(kWeightAt, 8), "429C3852") << written.front();  // 78.11
+  if (list->GetColumnCount() > 2) {
+    const std::map<QString, std::size_t> factorAt = {
+        {"CF (9.8 eV)", 1}, {"CF (10.6 eV)", 2}, {"CF (LEL/NDIR)", 4}};
+    const std::size_t at = kWeightAt + 8 * factorAt.at(list->GetColumnHeading(2));
+    EXPECT_EQ(written.front().substr(at, 8), "3F07AE14") << written.front();  // 0.53
+  }
+  EXPECT_EQ(list->Editor(), nullptr);
+
+  // A Read replaces the rows: no editor is left over them.
+  if (list->GetColumnCount() > 2) typeInto(2, "0.7");
+  ASSERT_EQ(run.Press(VorneCtrl::kRead), "Get configurations completed.");
+  EXPECT_EQ(run.ShownPage()->List()->Editor(), nullptr);
   EXPECT_EQ(BusyCounter().load(), 0);
 }
 

@@ -256,8 +256,7 @@ TEST(Gx900ViewWindowSim, TemplateSavedAfterAReadLoadsBackAndWritesNothingNew) {
   Gx900Rig g({"--feature", "0x300", "--sensors", "1,3"});
   ASSERT_TRUE(g.Open());
   MultiGas& gas = *g.view->GetMultiGas();
-  // The simulator's radio is a single-channel module (type 5).
-  const std::string before = multi_gas_page_edits::WithoutChannel(Snapshot(gas));
+  const std::string before = Snapshot(gas);
   const std::string sensorsBefore = SensorSnapshot(gas);
   TempDir dir;
   const QString path = QString::fromStdString((dir.path() / "gx900.kcd").string());
@@ -273,9 +272,12 @@ TEST(Gx900ViewWindowSim, TemplateSavedAfterAReadLoadsBackAndWritesNothingNew) {
   EXPECT_EQ(g.Id<QLineEdit>(1049)->text(), "1234");
   EXPECT_EQ(bump->text(), bumpDays);
 
+  multi_gas_page_edits::ExpectHeldChannel(g);
   EXPECT_EQ(g.rig.Press(VorneCtrl::kWrite), kWritten);
+  multi_gas_page_edits::ExpectHeldChannel(g);
   EXPECT_EQ(g.rig.Press(VorneCtrl::kRead), kRead);
-  EXPECT_EQ(multi_gas_page_edits::WithoutChannel(Snapshot(gas)), before);
+  EXPECT_EQ(Snapshot(gas), before);
+  EXPECT_EQ(gas.GetCommunicationChannel(), 11);
   EXPECT_EQ(SensorSnapshot(gas), sensorsBefore);
   g.rig.CloseWindow();
 }

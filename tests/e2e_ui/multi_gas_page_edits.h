@@ -55,11 +55,13 @@ void ExpectSharedSettingsReadBack(Rig& g, const char* readText) {
   EXPECT_FALSE(g.template Id<QCheckBox>(1222)->isChecked());
 }
 
-// A model snapshot without its radio channel: the simulator's single-channel radio reports
-// channel 11, and the page (so its template) gives such a module channel 1, which a Write sends.
-inline std::string WithoutChannel(std::string snapshot) {
-  const std::size_t at = snapshot.find(" channel=");
-  return snapshot.erase(at, snapshot.find(' ', at + 1) - at);
+// The simulator's radio is a single-channel module (type 5) whose list offers "CH1" only, set
+// to channel 11: the page shows that channel, a template keeps it and a Write sends no other.
+template <class Rig>
+void ExpectHeldChannel(Rig& g) {
+  auto* channel = g.template Id<QComboBox>(1323);
+  EXPECT_EQ(channel->currentText().toStdString(), "CH11");
+  for (const std::string& data : g.Requests("009B")) EXPECT_EQ(data.substr(data.size() - 2), "0B") << data;
 }
 
 // What a test changes on the page after saving a template, for the load to give back.

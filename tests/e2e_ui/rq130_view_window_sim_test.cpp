@@ -132,7 +132,7 @@ TEST(Rq130ViewWindowSim, TemplateSavedAfterAReadLoadsBackAndWritesNothingNew) {
   Rq130Rig g({"--feature", "0x313", "--sensors", "1,6", "--languages", "0,1,2"});
   ASSERT_TRUE(g.Open());
   MultiGas& gas = *g.view->GetMultiGas();
-  const std::string before = multi_gas_page_edits::WithoutChannel(Snapshot(gas));
+  const std::string before = Snapshot(gas);
   TempDir dir;
   const QString path = QString::fromStdString((dir.path() / "rq130.kcd").string());
   EXPECT_EQ(g.SaveTemplateTo(path), UiText(239));
@@ -147,9 +147,12 @@ TEST(Rq130ViewWindowSim, TemplateSavedAfterAReadLoadsBackAndWritesNothingNew) {
   EXPECT_EQ(g.Id<QLineEdit>(1049)->text(), "1234");
   EXPECT_EQ(high->text(), highText);
 
+  multi_gas_page_edits::ExpectHeldChannel(g);
   EXPECT_EQ(g.rig.Press(VorneCtrl::kWrite), kWritten);
+  multi_gas_page_edits::ExpectHeldChannel(g);
   EXPECT_EQ(g.rig.Press(VorneCtrl::kRead), kRead);
-  EXPECT_EQ(multi_gas_page_edits::WithoutChannel(Snapshot(gas)), before);
+  EXPECT_EQ(Snapshot(gas), before);
+  EXPECT_EQ(gas.GetCommunicationChannel(), 11);
   g.rig.CloseWindow();
 }
 

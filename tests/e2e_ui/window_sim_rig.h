@@ -1,8 +1,9 @@
 #pragma once
 
 // The real main window against one simulated instrument on a listed serial port: settings,
-// data and state in a temporary home, the core models registered, the window wired to the real
-// model operations, log devices and serial links. Tests search, select and press buttons through
+// data and state in a temporary home, the core models registered, the window wired as the
+// program's start wires it (model operations, log devices, the user database for the search and
+// the user dialogs) and to serial links. Tests search, select and press buttons through
 // it and read the status text, as a user would.
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "database/sqlite_user_table.h"
+#include "database/user_db_connection.h"
 #include "e2e/sim_process.h"
 #include "e2e_ui/window_sim_support.h"
 #include "model/product/model_factory.h"
@@ -28,6 +31,8 @@
 #include "utils/kivrel/instrument_codes.h"
 #include "utils/kivrel/settings_store.h"
 #include "views/device_view.h"
+#include "views/dlg_user.h"
+#include "views/user_dialog.h"
 #include "vornedlg/device_search.h"
 #include "vornedlg/product_log_devices.h"
 #include "vornedlg/product_operations.h"
@@ -52,6 +57,13 @@ class WindowSimRig {
   // accessCode: stored as the program's instrument access code when given.
   explicit WindowSimRig(std::vector<std::string> simArgs, std::optional<std::string> accessCode = std::nullopt)
       : sim_((PrepareHome(home_, accessCode), std::move(simArgs))) {}
+  ~WindowSimRig() {
+    window_.reset();
+    UserDialogs() = {};
+    ResetUserDbConnection();
+  }
+  WindowSimRig(const WindowSimRig&) = delete;
+  WindowSimRig& operator=(const WindowSimRig&) = delete;
 
   SimProcess& Sim() { return sim_; }
   // Another simulated instrument on its own listed port (ttySIM1, ...); before Open.
@@ -77,11 +89,15 @@ class WindowSimRig {
       links_->ports.push_back(morePort.string());
     }
     SetDeviceViewFactory(makeView);
+    // As the program's start: the views enable their Device User buttons when they are made.
+    UserDialogs() = CDlgUser::Factory(prompt_, MakeUserTableFactory());
     window_.emplace(nullptr, &prompt_);
     SetDeviceViewFactory({});
     CVorneDlg& window = *window_;
     window.SetModelOperations(&models_);
     window.SetDatalogDeviceProvider(&logDevices_);
+    GetUserDbConnection();
+    window.Search().SetUserTableFactory(MakeUserTableFactory());
     logDevices_.SetDownloadProgress([&window](std::uint32_t total, std::uint32_t done) {
       window.StartDownloadTimer(total, done);
     });
@@ -126,12 +142,14 @@ class WindowSimRig {
   void CloseWindow() {
     window_->close();
     window_.reset();
+    UserDialogs() = {};
   }
 
  private:
   // Before the simulator starts: it reads the same settings.
   static void PrepareHome(const TempDir& home, const std::optional<std::string>& accessCode) {
     BusyCounter() = 0;
+    ResetUserDbConnection();  // the user database of this home, not of an earlier test's
     setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
     setenv("XDG_STATE_HOME", (home.path() / "state").c_str(), 1);

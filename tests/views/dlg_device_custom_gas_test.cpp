@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -216,6 +217,64 @@ TEST_F(CustomGasPageTest, RowsShowTwoDecimalsInTheCLocaleAndReadBack) {
   EXPECT_EQ(back.cf98, 0.0f);  // not a shown column
   EXPECT_FALSE(page.GetUserGas(2, back));
   EXPECT_FALSE(page.GetUserGas(-1, back));
+}
+
+// A gas as an instrument may hold it: values off the two-decimal grid the cells show, factors of
+// lamps and sensors the page has no column for, limits and texts the page never shows.
+GasRecord InstrumentGas(int slot) {
+  GasRecord gas = Gas(u"Benzene", 78.114f + static_cast<float>(slot), 0.333f, 1.2345f, 0.125f);
+  gas.gasId = static_cast<std::uint16_t>(slot + 1);
+  const std::u16string formula = u"C6H6";
+  std::copy(formula.begin(), formula.end(), gas.formula);
+  gas.cf117 = 0.5f;
+  gas.sixthFactor = 2.5f;
+  gas.high = 50000;
+  gas.low = 25000;
+  gas.twa = 10000;
+  gas.stel = 15000;
+  gas.span = 100000;
+  return gas;
+}
+
+bool SameBytes(const GasRecord& a, const GasRecord& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Whatever columns the instrument gets, a Save of what was read stores every record as it was,
+// and an edited cell changes its own field only.
+TEST_F(CustomGasPageTest, SaveKeepsWhatTheRowsDoNotShowOrWereNotEdited) {
+  struct Case {
+    const char* name;
+    Kind kind;
+    std::uint32_t id;
+    std::vector<MultiGasSensorRecord> sensors;
+  };
+  const Case cases[] = {
+      {"photo-ionisation 9.8 eV", Kind::kPid, kPid98, {}},
+      {"photo-ionisation 10.6 eV", Kind::kPid, kPid106, {}},
+      {"multi-gas PID and LEL", Kind::kMultiGas, 0, {Sensor(kPidSensor), Sensor(kLelSensor)}},
+      {"multi-gas without factor columns", Kind::kMultiGas, 0, {Sensor(kCoSensor)}},
+      {"diffusion LEL", Kind::kDiffusion, 0, {Sensor(kLelSensor)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<GasRecord> read = {InstrumentGas(0), InstrumentGas(1), InstrumentGas(2)};
+    FakeModel& model = Attach(c.kind, c.id, c.sensors, read);
+    host.prompt.AllowMessages();
+    Save();
+    ASSERT_EQ(model.gases.size(), read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) EXPECT_TRUE(SameBytes(model.gases[i], read[i])) << i;
+
+    page.List()->SetItemText(1, 1, "12.5");
+    page.List()->SetItemText(2, 0, "Toluene");
+    Save();
+    EXPECT_TRUE(SameBytes(model.gases[0], read[0]));
+    GasRecord weight = read[1];
+    weight.molecularWeight = 12.5f;
+    EXPECT_TRUE(SameBytes(model.gases[1], weight));
+    EXPECT_EQ(NameOf(model.gases[2]), u"Toluene");
+    GasRecord renamed = model.gases[2];
+    std::copy(std::begin(read[2].name), std::end(read[2].name), renamed.name);
+    EXPECT_TRUE(SameBytes(renamed, read[2]));
+  }
 }
 
 TEST_F(CustomGasPageTest, TemplateRowsGoWhereTheyAreToldAndLongNamesAreCut) {

@@ -47,6 +47,8 @@ std::optional<std::vector<CustomGasRecord>> CDlgGX680::DecodeTemplateUserGases(c
 }
 
 void CDlgGX680::SaveTemplate() {
+  // The template holds a user gas value still being typed; a rejected one keeps it from saving.
+  if (UserGas() != nullptr && !UserGas()->CommitOpenCell()) return;
   std::optional<TemplateFile> file = TemplateFile::Start(Host(), this, product_ != nullptr);
   if (!file) return;
   const auto text = [this](int id) {

@@ -46,6 +46,7 @@ std::optional<std::vector<TemplateSensorRecord>> DecodeSensors(const tinyxml2::X
 bool CDlgRQ130::HasTemplateUserGases() const { return product_ != nullptr && product_->IsCustomGasRead() && HasUserGasTest(); }
 
 void CDlgRQ130::SaveTemplate() {
+  if (UserGas() != nullptr && !UserGas()->CommitOpenCell()) return;
   std::optional<TemplateFile> file = TemplateFile::Start(Host(), this, product_ != nullptr);
   if (!file) return;
   const auto text = [this](int id) {

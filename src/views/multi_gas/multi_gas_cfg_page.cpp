@@ -483,6 +483,10 @@ bool CMultiGasCfgPage::GetWirelessChannel(std::uint8_t& channel) const {
   const auto type = static_cast<std::uint8_t>(moduleType_);
   const bool hasList = type == 1 || type == 3 || type == 4 || type == 6;
   if (hasList && channel_->currentIndex() < 0) return false;
+  if (heldChannel_ != 0 && channel_->currentIndex() == channel_->count() - 1) {
+    channel = heldChannel_;
+    return true;
+  }
   // The single-channel types give 1, types without a list 255.
   channel = SelectRadioChannelByIndex(type, channel_->currentIndex());
   return true;
@@ -706,6 +710,7 @@ void CMultiGasCfgPage::SetInertO2Mode(int value) {
 
 void CMultiGasCfgPage::RefillChannels(int type) {
   const bool shown = FillRadioChannels(channel_, type);
+  heldChannel_ = 0;
   channelLabel_->setVisible(shown);
   channel_->setVisible(shown);
   channel_->setCurrentIndex(-1);
@@ -730,7 +735,14 @@ void CMultiGasCfgPage::SetWireless(std::uint8_t type, std::uint8_t channel) {
 
 void CMultiGasCfgPage::SetWirelessChannel(std::uint8_t channel) {
   RefillChannels(moduleType_);
-  if (channel >= 1 && channel <= 16 && channel <= channel_->count()) channel_->setCurrentIndex(channel - 1);
+  if (channel < 1 || channel > 16 || channel_->isHidden()) return;
+  if (channel > channel_->count()) {
+    // The single-channel modules' list offers channel 1 only, yet the instrument may hold
+    // another: shown as it is, it is written back unchanged.
+    channel_->addItem(QStringLiteral("CH%1").arg(channel));
+    heldChannel_ = channel;
+  }
+  channel_->setCurrentIndex(channel == heldChannel_ ? channel_->count() - 1 : channel - 1);
 }
 
 void CMultiGasCfgPage::EnableGeneralControls(bool on) {
@@ -849,11 +861,9 @@ QString CMultiGasCfgPage::GetWirelessModuleText() const { return Number(moduleTy
 QString CMultiGasCfgPage::GetConfidenceIntervalText() const { return Number(GetConfidenceInterval() & 0xFF); }
 
 QString CMultiGasCfgPage::GetWirelessChannelText() const {
-  if (moduleType_ == 4 || moduleType_ == 6) {
-    std::uint8_t channel = 0;
-    return GetWirelessChannel(channel) ? Number(channel) : Number(0);
-  }
-  return Number(moduleType_ == 5 ? 1 : 0);
+  // The channel shown, whatever the module type, so that a template puts back what it came from.
+  std::uint8_t channel = 0;
+  return channel_->currentIndex() >= 0 && GetWirelessChannel(channel) ? Number(channel) : Number(0);
 }
 
 QString CMultiGasCfgPage::GetProductIdText() const { return productId_->text(); }

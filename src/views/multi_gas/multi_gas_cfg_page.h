@@ -274,6 +274,7 @@ class CMultiGasCfgPage : public CCfgFieldPage, public SensorPageHost, public Sen
   void SetInertO2Mode(int value);
   void SetWireless(std::uint8_t type, std::uint8_t channel);
   void SetWirelessModule(std::uint8_t type);
+  // Selects the channel's row; a channel from 1 to 16 that the list lacks is added as its own row.
   void SetWirelessChannel(std::uint8_t channel);
   void EnableGeneralControls(bool on);
   void ShowFactoryExtras(bool show);
@@ -383,6 +384,9 @@ class CMultiGasCfgPage : public CCfgFieldPage, public SensorPageHost, public Sen
   bool summaryTab_ = true;
   int sensorCount_ = 0;
   int moduleType_ = kNoModule;
+  // A channel (1 to 16) the instrument holds that its module type's list does not offer, shown
+  // as the list's last row; 0 when there is none.
+  std::uint8_t heldChannel_ = 0;
   bool usersWithIds_ = false;
   bool usersWithoutIds_ = false;
   UserRecord deviceUser_{};

@@ -46,6 +46,8 @@ bool CMultiGasViewHost::ApplyTemplateUserGases(CMultiGasCfgPage& cfg,
 
 void CMultiGasViewHost::SaveTemplateOf(const QWidget& cfg, const Product* product,
                                        const std::function<void(tinyxml2::XMLDocument&)>& build) {
+  // The template holds a user gas value still being typed; a rejected one keeps it from saving.
+  if (userGas_ != nullptr && !userGas_->CommitOpenCell()) return;
   std::optional<TemplateFile> file = TemplateFile::Start(Host(), this, product != nullptr);
   if (!file) return;
   const auto text = [&cfg](int id) {

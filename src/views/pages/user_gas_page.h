@@ -44,6 +44,9 @@ class UserGasPage : public QWidget {
   virtual void MergeSensorGasSelection(SensorGasSelection /*selection*/) {}
   // Called after the page saved the user gases to the instrument (by Save or by Reset).
   virtual void SetOnUserGasesSaved(std::function<void()> /*saved*/) {}
+  // Takes a value still in a cell's open editor into its row; false, after the value's check
+  // message, when it is not accepted.
+  virtual bool CommitOpenCell() { return true; }
   virtual void FillFromProduct() {}
   virtual void SetSensorGasSelections(const MultiGasSensorRecord* /*sensors*/, int /*count*/) {}
   virtual int GetUserGasCount() const { return 0; }

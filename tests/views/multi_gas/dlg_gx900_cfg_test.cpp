@@ -179,8 +179,12 @@ TEST(Gx900ConfigPage, GettersAndSetters) {
     const char* channelText;
   };
   const WirelessCase wireless[] = {
-      {"type 5: one channel", 5, 3, true, 1, -1, true, "1"},
+      {"type 5: one channel", 5, 1, true, 1, 0, true, "1"},
+      // A channel the list does not offer is shown as the instrument holds it, and kept.
+      {"type 5 holding channel 11", 5, 11, true, 2, 1, true, "11"},
+      {"type 5 holding channel 17", 5, 17, true, 1, -1, true, "0"},
       {"type 4 channel 16", 4, 16, true, 16, 15, true, "16"},
+      {"type 3 channel 11", 3, 11, true, 16, 10, true, "11"},
       {"type 4 channel 0", 4, 0, true, 16, -1, false, "0"},
       {"type 4 channel 17", 4, 17, true, 16, -1, false, "0"},
       {"type 0", 0, 1, false, 0, -1, true, "0"},
@@ -199,9 +203,12 @@ TEST(Gx900ConfigPage, GettersAndSetters) {
     EXPECT_EQ(f.page.GetWirelessChannelText(), c.channelText);
     if (c.type == 5) {
       EXPECT_EQ(channel->itemText(0), "CH1");
-      std::uint8_t value = 0;
-      ASSERT_TRUE(f.page.GetWirelessChannel(value));
-      EXPECT_EQ(value, 1);
+      if (c.selected >= 0) {
+        EXPECT_EQ(channel->currentText(), QString("CH%1").arg(c.channel));
+        std::uint8_t value = 0;
+        ASSERT_TRUE(f.page.GetChosenWirelessChannel(value));
+        EXPECT_EQ(value, c.channel);
+      }
     }
   }
 
