@@ -1,5 +1,7 @@
 #include "controls/page_scroll_area.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QScrollBar>
 #include <QStyle>

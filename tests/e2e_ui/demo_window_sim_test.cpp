@@ -94,12 +94,10 @@ bool StaysEmpty(const std::string& label, const std::string& page) {
 
 TEST(DemoWindowSim, EveryLogPageOfEveryInstrumentListsRecordsAndTheTreeShowsWholeDistinctLabels) {
   App();
-  const ZoneGuard zone("UTC");
   DemoWindow demo;
-  ASSERT_GE(demo.InstrumentCount(), 10u) << "scripts/demo_instruments.txt";
   // The size the labels must fit at; a rendering keeps it.
   const QSize size(1280, 800);
-  ASSERT_TRUE(demo.OpenAndSearch(size));
+  ASSERT_TRUE(demo.OpenAndSearch(size)) << "scripts/demo_instruments.txt";
   CVorneDlg& window = demo.Window();
   QTreeWidgetItem* root = window.RootItem();
   ASSERT_EQ(root->childCount(), static_cast<int>(demo.InstrumentCount()));

@@ -66,10 +66,10 @@ class DemoWindow {
   WindowSimRig& Rig() { return *rig_; }
   CVorneDlg& Window() { return rig_->Window(); }
 
-  // Opens the window at size, shown, and searches; false when a simulator did not start or the
-  // search did not end.
+  // Opens the window at size, shown, and searches; false when the list is short, a simulator
+  // did not start or the search did not end.
   bool OpenAndSearch(QSize size) {
-    if (rig_ == nullptr || !rig_->Open({})) return false;
+    if (InstrumentCount() < kLeastInstruments || rig_ == nullptr || !rig_->Open({})) return false;
     opened_ = true;
     Window().resize(size);
     Window().show();
@@ -128,7 +128,9 @@ class DemoWindow {
 
  private:
   static constexpr int kPowerOffCaption = 144;
+  static constexpr std::size_t kLeastInstruments = 10;  // scripts/demo_instruments.txt
 
+  const ZoneGuard zone_{"UTC"};  // first: the simulators start in it
   std::vector<std::vector<std::string>> instruments_;
   std::unique_ptr<WindowSimRig> rig_;
   bool opened_ = false;

@@ -98,11 +98,9 @@ void CheckEveryTab(QWidget& view, const std::string& where, const std::string& n
 
 TEST(PagesFitWindowSim, NoControlOfAnyPageEndsPastTheViewAreaAtTheDefaultSize) {
   App();
-  const ZoneGuard zone("UTC");
   DemoWindow demo;
-  ASSERT_GE(demo.InstrumentCount(), 10u) << "scripts/demo_instruments.txt";
   const QSize size(1280, 800);
-  ASSERT_TRUE(demo.OpenAndSearch(size));
+  ASSERT_TRUE(demo.OpenAndSearch(size)) << "scripts/demo_instruments.txt";
   ASSERT_EQ(demo.Window().size(), size) << "the window's least size is larger";
   demo.VisitEveryInstrument([&](std::size_t, const std::string& label, DeviceView& view) {
     std::set<const QTabBar*> walked;
