@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "controls/elided_label.h"
 #include "controls/wheel_focus_guard.h"
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/kvcommon.h"
@@ -130,10 +132,11 @@ void CVorneDlg::BuildControls() {
   tree_->setHeaderHidden(true);
   tree_->setRootIsDecorated(true);
   tree_->setMinimumWidth(kTreeMinimumWidth);
-  // A label wider than the tree scrolls rather than being cut short.
-  tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  tree_->header()->setStretchLastSection(false);
-  tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // A label wider than the tree loses its start, not the serial number or location that ends
+  // it; the whole label is the item's tooltip.
+  tree_->header()->setSectionResizeMode(QHeaderView::Stretch);
+  tree_->setTextElideMode(Qt::ElideLeft);
+  tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { OnTvnSelchangedDeviceTree(); });
   // New items and labels, and a branch opened, may need a wider pane.
   connect(tree_->model(), &QAbstractItemModel::rowsInserted, this, [this] { QueueTreeFit(); });
@@ -144,17 +147,19 @@ void CVorneDlg::BuildControls() {
   auto* rightLayout = new QVBoxLayout(right);
   rightLayout->setContentsMargins(0, 0, 0, 0);
   // A view narrower or lower than its own minimum would cut its values; it scrolls instead.
-  auto* viewScroll = new QScrollArea(right);
-  viewScroll->setFrameShape(QFrame::NoFrame);
-  viewScroll->setWidgetResizable(true);
+  viewScroll_ = new QScrollArea(right);
+  viewScroll_->setFrameShape(QFrame::NoFrame);
+  viewScroll_->setWidgetResizable(true);
   viewArea_ = new ViewStack;
   viewArea_->addWidget(new QWidget(viewArea_));  // page 0: no view shown; the views follow in slot order
   viewArea_->setCurrentIndex(0);
-  viewScroll->setWidget(viewArea_);
+  viewScroll_->setWidget(viewArea_);
   if (viewsQueued_) BuildRemainingViews();
   // Room for a view's page even before the views' own layouts ask for more.
-  viewScroll->setMinimumSize(kViewAreaMinimum);
-  rightLayout->addWidget(viewScroll, 1);
+  viewScroll_->setMinimumSize(kViewAreaMinimum);
+  rightLayout->addWidget(viewScroll_, 1);
+  // Another view, or one whose least size changed, may need room from the tree or leave it some.
+  connect(viewArea_, &QStackedWidget::currentChanged, this, [this] { QueueTreeFit(); });
 
   auto* buttons = new QHBoxLayout;
   const std::pair<int, int> captions[] = {
@@ -279,7 +284,7 @@ void CVorneDlg::BuildStatusBar() {
   const int paneIds[] = {VorneCtrl::kPaneVersion, VorneCtrl::kPaneProgress, VorneCtrl::kPaneSeconds,
                          VorneCtrl::kPaneStatus};
   for (std::size_t i = 0; i < panes_.size(); ++i) {
-    panes_[i] = new QLabel(bar);
+    panes_[i] = i == 3 ? new ElidedLabel(bar) : new QLabel(bar);
     panes_[i]->setObjectName(IdName(paneIds[i]));
     panes_[i]->setFrameShape(QFrame::Panel);
     panes_[i]->setFrameShadow(QFrame::Sunken);
@@ -323,16 +328,31 @@ void CVorneDlg::FitTreeToLabels() {
   if (sizes.size() != 2) return;
   // The widest label with its indentation and icon, the frame, and a vertical scroll bar when
   // the items need one.
-  tree_->resizeColumnToContents(0);
-  int wanted = tree_->columnWidth(0) + 2 * tree_->frameWidth();
+  int wanted = static_cast<const QAbstractItemView*>(tree_)->sizeHintForColumn(0) + 2 * tree_->frameWidth();
   if (tree_->verticalScrollBar()->isVisible()) wanted += tree_->verticalScrollBar()->sizeHint().width();
-  // The views, where the work is, keep two thirds of the width and their minimum; past that a
-  // label scrolls and the user may still widen the pane.
+  // The view shown, where the work is, keeps the room its controls need: the tree gives way,
+  // down to its own least width, and its labels elide. Otherwise the tree widens to its labels
+  // up to a share of the window, and is never narrowed below what the user made it.
   const int total = sizes[0] + sizes[1];
-  const int room = std::min(total / kTreeShareDivisor, total - splitter_->widget(1)->minimumSizeHint().width());
-  const int width = std::min(wanted, room);
-  if (width <= sizes[0]) return;
-  splitter_->setSizes({width, total - width});
+  const int viewRoom = total - RoomForShownView();
+  int width = sizes[0];
+  if (width > viewRoom) {
+    width = std::max(viewRoom, tree_->minimumWidth());
+  } else {
+    width = std::max(width, std::min({wanted, total / kTreeShareDivisor, viewRoom}));
+  }
+  if (width != sizes[0]) splitter_->setSizes({width, total - width});
+}
+
+// The width the views' side needs: the shown view's least width, with a vertical scroll bar
+// when the view is higher than the area, and at least the side's own least width.
+int CVorneDlg::RoomForShownView() const {
+  const QSize least = viewArea_->minimumSizeHint();
+  int room = least.width() + 2 * viewScroll_->frameWidth();
+  if (least.height() > viewScroll_->viewport()->height()) {
+    room += viewScroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, viewScroll_);
+  }
+  return std::max(room, splitter_->widget(1)->minimumSizeHint().width());
 }
 
 // Enter and Escape reach the control with the focus first (a cell editor, an edit that acts on
@@ -341,6 +361,7 @@ void CVorneDlg::FitTreeToLabels() {
 bool CVorneDlg::eventFilter(QObject* watched, QEvent* event) {
   // The views the user has not asked for yet are built once the first paint is on the screen
   // and what came in meanwhile is handled: two turns of the event loop later.
+  if (watched == viewArea_ && event->type() == QEvent::LayoutRequest) QueueTreeFit();
   if (!viewsQueued_ && watched == this && event->type() == QEvent::Paint) {
     viewsQueued_ = true;
     QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { BuildRemainingViews(); }); });
@@ -523,7 +544,11 @@ std::intptr_t CVorneDlg::OnStatusText(std::uintptr_t beep, std::intptr_t text) {
   return 0;
 }
 
-void CVorneDlg::SetStatusText(const QString& text) { panes_[3]->setText(text); }
+// A text longer than the pane ends in an ellipsis; its tooltip shows it whole.
+void CVorneDlg::SetStatusText(const QString& text) {
+  panes_[3]->setText(text);
+  panes_[3]->setToolTip(text);
+}
 
 // ---- timers ----
 

@@ -42,6 +42,7 @@ class Prompt;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QSplitter;
 class QStackedWidget;
 class QTimer;
@@ -175,10 +176,12 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   void KeepButtonsLastInFocusChain() const;
   void BuildStatusBar();
   void ApplyPaneWidths();
-  // Widens the tree pane to its widest label, as far as the views keep most of the window;
-  // never narrows it. Queued, so that one search's many items cost one fit.
+  // Narrows the tree pane when the shown view needs the room, else widens it to its widest
+  // label, as far as the views keep most of the window. Queued, so that one search's many items
+  // cost one fit.
   void QueueTreeFit();
   void FitTreeToLabels();
+  int RoomForShownView() const;
   QPushButton* AddButton(int id, int captionId);
   void SizeButtonsForEveryCaption();
   QPushButton* Button(int id) const;
@@ -301,6 +304,7 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   bool treeFitQueued_ = false;
   QTreeWidgetItem* root_ = nullptr;
   QStackedWidget* viewArea_ = nullptr;
+  QScrollArea* viewScroll_ = nullptr;  // around viewArea_
   mutable std::array<DeviceView*, kViewCount> views_{};
   bool viewsQueued_ = true;  // no views left to build after the first paint
   std::map<int, QPushButton*> buttons_;

@@ -8,10 +8,8 @@
 
 #include <QAbstractItemView>
 #include <QHeaderView>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
-#include <QTest>
 #include <QTreeWidget>
 
 #include <map>
@@ -19,8 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e_ui/window_sim_rig.h"
-#include "support/demo_instruments.h"
+#include "e2e_ui/demo_window_walk.h"
 #include "support/render_page.h"
 #include "views/pages/bump_cal_page.h"
 #include "views/pages/datalog_page.h"
@@ -29,23 +26,8 @@
 #include "views/pages/events_page.h"
 #include "views/pages/single_gas_events_page.h"
 #include "views/station/dlg_gx800_u_event.h"
-#include "vornedlg/item_data.h"
-#include "vornedlg/ui_text.h"
-#include "vornedlg/vorne_ids.h"
 
 namespace {
-
-constexpr char kAccessCode[] = "DEMOCODE";
-constexpr int kPowerOffCaption = 144;
-
-std::vector<QTreeWidgetItem*> AllItems(QTreeWidgetItem* root) {
-  std::vector<QTreeWidgetItem*> items;
-  for (int i = 0; i < root->childCount(); ++i) {
-    items.push_back(root->child(i));
-    for (QTreeWidgetItem* below : AllItems(root->child(i))) items.push_back(below);
-  }
-  return items;
-}
 
 // Rows a page shows: the rows of its visible lists, and the sessions or reports of a tree.
 int RowsShown(QWidget* page) {
@@ -61,11 +43,6 @@ int RowsShown(QWidget* page) {
     }
   }
   return rows;
-}
-
-void ClickTab(QTabBar* tabs, int index) {
-  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
-  QCoreApplication::processEvents();
 }
 
 bool IsLogPage(QWidget* w) {
@@ -115,41 +92,24 @@ bool StaysEmpty(const std::string& label, const std::string& page) {
   return label.find("SIMPID") != std::string::npos && page == "Events / Alarm";
 }
 
-DeviceView* ShownView(CVorneDlg& window) {
-  for (DeviceView* view : WidgetsOfClass<DeviceView>(window)) {
-    if (view->isVisible()) return view;
-  }
-  return nullptr;
-}
-
 TEST(DemoWindowSim, EveryLogPageOfEveryInstrumentListsRecordsAndTheTreeShowsWholeDistinctLabels) {
   App();
-  const ZoneGuard zone("UTC");
-  auto instruments = DemoInstruments();
-  ASSERT_GE(instruments.size(), 10u) << "scripts/demo_instruments.txt";
-  for (auto& options : instruments) options.insert(options.end(), {"--access-code", kAccessCode});
-  WindowSimRig rig(instruments.front(), kAccessCode);
-  for (std::size_t i = 1; i < instruments.size(); ++i) rig.AddSim(instruments[i]);
-  ASSERT_TRUE(rig.Open({}));
-  CVorneDlg& window = rig.Window();
+  DemoWindow demo;
   // The size the labels must fit at; a rendering keeps it.
   const QSize size(1280, 800);
-  window.resize(size);
-  window.show();
-  ASSERT_TRUE(rig.Search());
+  ASSERT_TRUE(demo.OpenAndSearch(size)) << "scripts/demo_instruments.txt";
+  CVorneDlg& window = demo.Window();
   QTreeWidgetItem* root = window.RootItem();
-  ASSERT_EQ(root->childCount(), static_cast<int>(instruments.size()));
+  ASSERT_EQ(root->childCount(), static_cast<int>(demo.InstrumentCount()));
   const std::vector<QTreeWidgetItem*> items = AllItems(root);
 
   // Distinct labels, each whole within its column and the visible pane.
   QCoreApplication::processEvents();
-  auto* tree = window.findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree));
+  QTreeWidget* tree = DeviceTree(window);
   RenderPage(&window, "demo_window_searched", size);
   ASSERT_EQ(window.size(), size) << "the window's least size is larger";
   std::set<QString> labels;
-  std::vector<QString> labelOrder;
   for (QTreeWidgetItem* item : items) {
-    labelOrder.push_back(item->text(0));
     EXPECT_TRUE(labels.insert(item->text(0)).second) << "twice: " << item->text(0).toStdString();
     const QRect rect = tree->visualItemRect(item);
     const int needed = tree->fontMetrics().horizontalAdvance(item->text(0));
@@ -158,46 +118,15 @@ TEST(DemoWindowSim, EveryLogPageOfEveryInstrumentListsRecordsAndTheTreeShowsWhol
   }
   EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0) << "the tree scrolls sideways";
 
-  rig.Prompt().AllowMessages();
-  // The family-7 station's records are report files in a folder the user picks, as the
-  // demonstration offers them.
-  rig.Prompt().ExpectFolder(QString::fromStdString((TestSourceDir() / "fixtures/station_reports/folder").string()));
-  // An operation may rebuild the tree (a station read again lists its docked instruments
-  // anew), so each instrument is found again by its label.
-  for (std::size_t n = 0; n < labelOrder.size(); ++n) {
-    const std::string label = labelOrder[n].toStdString();
-    SCOPED_TRACE(label);
-    QTreeWidgetItem* item = nullptr;
-    for (QTreeWidgetItem* now : AllItems(window.RootItem())) {
-      if (now->text(0) == labelOrder[n]) item = now;
-    }
-    ASSERT_NE(item, nullptr);
-    const std::uint32_t code = item->data(0, Qt::UserRole).toUInt() & 0xFFFF0000u;  // the item's view family
-    rig.Select(item);
-    if (code == ViewCode::kGateway) {
-      // A gateway has no view; selecting it offers its firmware upgrade.
-      EXPECT_EQ(ShownView(window), nullptr);
-      continue;
-    }
-    if (rig.Button(VorneCtrl::kRead)->isEnabled()) rig.Press(VorneCtrl::kRead);
-    QPushButton* download = rig.Button(VorneCtrl::kDownload);
-    // A single-gas detector's logs come with its read; its button switches it off instead, and a
-    // docked one switched off leaves the tree, which is then searched again without a selection.
-    const bool powerOff = download->text() == UiText(kPowerOffCaption);
-    if (download->isVisible() && download->isEnabled() && !powerOff) rig.Press(VorneCtrl::kDownload);
-    DeviceView* view = ShownView(window);
-    const QTreeWidgetItem* current = window.findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree))->currentItem();
-    ASSERT_NE(view, nullptr) << "status: " << rig.StatusText()
-                             << "; selected: " << (current != nullptr ? current->text(0).toStdString() : "none");
-    EXPECT_NE(view->GetProduct(), nullptr) << "the view shows no instrument";
+  demo.VisitEveryInstrument([&](std::size_t n, const std::string& label, DeviceView& view) {
     std::map<std::string, int> pages;
-    const std::vector<QTabBar*> bars = ViewTabs(view);
-    if (bars.empty()) CollectShownPages(view, "", pages);
+    const std::vector<QTabBar*> bars = ViewTabs(&view);
+    if (bars.empty()) CollectShownPages(&view, "", pages);
     for (QTabBar* bar : bars) {
       for (int tab = 0; tab < bar->count(); ++tab) {
         if (!bar->isTabEnabled(tab) || !bar->isTabVisible(tab)) continue;
         ClickTab(bar, tab);
-        CollectShownPages(view, bar->tabText(tab), pages);
+        CollectShownPages(&view, bar->tabText(tab), pages);
       }
     }
     for (const auto& [page, rows] : pages) {
@@ -205,8 +134,7 @@ TEST(DemoWindowSim, EveryLogPageOfEveryInstrumentListsRecordsAndTheTreeShowsWhol
       EXPECT_GE(rows, 1) << page;
     }
     RenderPage(&window, "demo_window_" + std::to_string(n), size);
-  }
-  rig.CloseWindow();
+  });
 }
 
 }  // namespace

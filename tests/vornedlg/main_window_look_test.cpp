@@ -122,11 +122,25 @@ TEST_F(MainWindowLookTest, RendersWholeAtItsStartAndMinimumSize) {
       button->setText(saved);
     }
   }
-  // Device labels are never cut short: the column is as wide as the longest label (the tree
-  // scrolls) and the label is the item's tooltip.
+  // A device label wider than the pane is never cut off at the pane's edge: it loses its start
+  // to an ellipsis, keeping the serial number that ends it, nothing scrolls sideways, and the
+  // whole label is the item's tooltip.
   QTreeWidgetItem* item = window->RootItem()->child(0);
-  EXPECT_GE(Tree()->header()->sectionSize(0), Tree()->fontMetrics().horizontalAdvance(item->text(0)));
+  ASSERT_LT(Tree()->viewport()->width(), Tree()->fontMetrics().horizontalAdvance(item->text(0)));
+  EXPECT_EQ(Tree()->textElideMode(), Qt::ElideLeft);
+  EXPECT_LE(Tree()->header()->sectionSize(0), Tree()->viewport()->width());
+  EXPECT_EQ(Tree()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_TRUE(item->toolTip(0).startsWith(item->text(0) + "\n")) << item->toolTip(0).toStdString();
+  // So is a status text wider than its pane: it ends in an ellipsis and its tooltip is whole.
+  const QString longStatus =
+      "The instrument could not be read because the connection was lost while its sensors were read; "
+      "check the cable and read it again.";
+  window->SetStatusText(longStatus);
+  auto* status = FindById<QLabel>(window.get(), VorneCtrl::kPaneStatus);
+  ASSERT_LT(status->contentsRect().width(), status->fontMetrics().horizontalAdvance(longStatus));
+  EXPECT_EQ(Status(), longStatus);
+  EXPECT_EQ(status->toolTip(), longStatus);
+  RenderPage(window.get(), "main_window_minimum_long_status", minimum);
 }
 
 // At the start size the tree widens itself to its widest label, a docked instrument's two levels

@@ -1,7 +1,6 @@
 #include "views/multi_gas/multi_gas_view_host.h"
 
 #include <QKeyEvent>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -9,6 +8,7 @@
 
 #include <algorithm>
 
+#include "controls/page_scroll_area.h"
 #include "views/pages/bump_cal_page.h"
 #include "views/pages/datalog_page.h"
 #include "views/pages/events_page.h"
@@ -135,11 +135,9 @@ void CMultiGasViewHost::AddPage(int type, QWidget* page, bool scrolled) {
   pages_[type] = page;
   QWidget* shown = page;
   if (scrolled) {
-    // A window smaller than the page scrolls it instead of squeezing its controls.
-    auto* scroll = new QScrollArea(pageArea_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page);
+    // A window lower than the page scrolls it instead of squeezing its controls.
+    auto* scroll = new PageScrollArea(pageArea_);
+    scroll->SetPage(page);
     shown = scroll;
   }
   shown_[type] = shown;

@@ -76,7 +76,8 @@ CDlgDeviceEvents::CDlgDeviceEvents(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_, 1);
   layout->addLayout(radios);
-  setMinimumSize(760, 260);  // room for the tenth-wide columns and their headings
+  // Room for the sampling columns' headings and texts; a narrower list scrolls its columns.
+  setMinimumSize(600, 260);
   ResetProducts();
 }
 
