@@ -112,7 +112,7 @@ std::set<std::string> RequestsDiffering(const Answers& before, const Answers& af
 // photo-ionisation detector whose ppm fields show two decimals of its parts per billion, and a
 // diffusion detector with a CH4 0x4B sensor shown in %LEL to a tenth of its 5 % point.
 const std::vector<std::vector<std::string>> kOffGridInstruments = {
-    {"--family", "10", "--sn", "SIMPID000142", "--parameter", "0=142776", "--parameter", "1=54321", "--parameter",
+    {"--family", "10", "--sn", "SIMPID000142", "--parameter", "0=142776", "--parameter", "1=5432", "--parameter",
      "2=98765", "--parameter", "3=33333", "--parameter", "4=100001"},
     {"--family", "14", "--sn", "SIMDIFFU004B", "--sensors", "4B", "--parameter", "0=30740", "--parameter", "1=239",
      "--parameter", "2=7632", "--parameter", "3=9270", "--parameter", "4=25001", "--parameter", "5=1000000",
