@@ -14,9 +14,7 @@
 #include "controls/dock_type.h"
 #include "controls/gas_menu_rules.h"
 #include "controls/grid_layout_store.h"
-#include "protocol/convert_helper.h"
 #include "protocol/measurement_unit.h"
-#include "protocol/value_codec.h"
 #include "vornedlg/qt_prompt.h"
 #include "vornedlg/ui_text.h"
 
@@ -192,10 +190,7 @@ void CChanelGridCtrl::SetGasCells(int inlet, int g, const InletGasEntry& entry) 
   const std::uint32_t unitId = static_cast<std::uint32_t>(entry.unitId) & 0xFF;
   const QString unitName = Utf8(MeasurementUnit::GetName(unitId));
 
-  ValueCodec& codec = GetValueCodec();
-  codec.SetUnitType(unitId);
-  const QString concentration = QString::fromStdString(
-      GetConvertHelper().FormatFloat(codec.Decode(static_cast<std::int32_t>(entry.concentration)), entry.decimals));
+  const QString concentration = QString::fromStdString(InletConcentrationText(entry));
 
   if (readOnly_) {
     model_->SetCellText(NameRow(g), column, name);
@@ -371,6 +366,7 @@ InletColumnTexts CChanelGridCtrl::ColumnTexts(int inlet) const {
                      ? expiry->date
                      : OleDateTime(0.0, OleDateTime::Status::kNull);
   if (const GasInletRecord* record = InletRecord(inlet)) {
+    texts.shown = *record;
     for (int g = 0; g < UsableGasCount(*record) && g < gasRowGroups_; ++g) {
       texts.gases.push_back({CellText(NameRow(g), column).toStdString(),
                              CellText(ConcentrationRow(g), column).toStdString(),
@@ -564,11 +560,9 @@ void CChanelGridCtrl::AddGas(int inlet) {
     return;
   }
   const std::uint8_t unit = GasUnits(gas).empty() ? 2 : GasUnits(gas).front();
-  const float value = gas.gasId == kGasIdCh4 ? 2.5f : (gas.gasId == kGasIdO2 ? 18.0f : 50.0f);
-  ValueCodec& codec = GetValueCodec();
-  codec.SetUnitType(unit);
-  scratch.gases[static_cast<std::size_t>(scratch.gasCount)] =
-      InletGasEntry{gas.gasId, static_cast<std::uint32_t>(codec.Encode(value)), gas.defaultDecimals, unit};
+  const double value = gas.gasId == kGasIdCh4 ? 2.5 : (gas.gasId == kGasIdO2 ? 18.0 : 50.0);
+  scratch.gases[static_cast<std::size_t>(scratch.gasCount)] = InletGasEntry{
+      gas.gasId, EncodeInletConcentration(value, unit, gas.defaultDecimals).value_or(0), gas.defaultDecimals, unit};
   ++scratch.gasCount;
   FinishGasEdit(inlet, scratch);
 }

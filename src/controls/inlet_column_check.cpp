@@ -1,6 +1,7 @@
 #include "controls/inlet_column_check.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "controls/inlet_gas_table.h"
 #include "platform/utf16_text.h"
@@ -8,6 +9,7 @@
 #include "protocol/convert_helper.h"
 #include "protocol/measurement_unit.h"
 #include "protocol/value_codec.h"
+#include "utils/kivrel/sensor_value_display.h"
 
 namespace {
 
@@ -23,24 +25,26 @@ std::u16string Trimmed(const std::string& text) {
 }
 
 // A typed concentration: a decimal number from 0 to 1 000 000.
-std::optional<float> TypedValue(const std::string& text) {
+std::optional<double> TypedValue(const std::string& text) {
   const std::string trimmed = Utf16ToUtf8(Trimmed(text));
   if (trimmed.empty() || CheckDecimalText(trimmed) != check_code::kValid) return std::nullopt;
-  const float value = GetConvertHelper().ToFloat(trimmed);
-  if (value < 0.0f || value > kMaxTypedValue) return std::nullopt;
+  double value = 0.0;
+  std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
+  if (value < 0.0 || value > kMaxTypedValue) return std::nullopt;
   return value;
 }
 
-std::uint32_t Encode(float value, std::uint32_t unitId) {
-  ValueCodec& codec = GetValueCodec();
+// The codec of a unit, with the molecular weight the program set last.
+ValueCodec CodecOf(std::uint32_t unitId) {
+  ValueCodec codec = GetValueCodec();
   codec.SetUnitType(unitId);
-  return static_cast<std::uint32_t>(codec.Encode(value));
+  return codec;
 }
 
 // The gas's maximum, and above 0 unless the gas is O2.
-bool RawInRange(const InletGasInfo& gas, std::uint32_t raw) {
-  if (raw > gas.maxConcentration) return false;
-  return gas.gasId == kGasIdO2 || raw != 0;
+bool RawInRange(const InletGasInfo& gas, std::optional<std::uint32_t> raw) {
+  if (!raw || *raw > gas.maxConcentration) return false;
+  return gas.gasId == kGasIdO2 || *raw != 0;
 }
 
 }  // namespace
@@ -70,16 +74,27 @@ int LotFault(const std::string& lot) {
   }
 }
 
+std::string InletConcentrationText(const InletGasEntry& entry) {
+  const ValueCodec codec = CodecOf(static_cast<std::uint32_t>(entry.unitId) & 0xFF);
+  return sensor_value_display::DecodedDisplay(codec, entry.decimals).text(entry.concentration);
+}
+
+std::optional<std::uint32_t> EncodeInletConcentration(double value, std::uint32_t unitId, int decimals) {
+  return sensor_value_display::EncodeShown(value, sensor_value_display::DecodedDisplay(CodecOf(unitId), decimals));
+}
+
 bool LotFits(const std::string& lot) { return Trimmed(lot).size() <= kMaxLotLength; }
 
 ConcentrationState CheckConcentration(const std::string& name, const std::string& concentration,
                                       const std::string& unit) {
-  const std::optional<float> value = TypedValue(concentration);
+  const std::optional<double> value = TypedValue(concentration);
   if (!value) return ConcentrationState::kInvalid;
   InletGasInfo gas;
   if (!FindGasByName(name, gas)) return ConcentrationState::kUnknownGas;
-  return RawInRange(gas, Encode(*value, MeasurementUnit::FindIdByName(unit))) ? ConcentrationState::kValid
-                                                                               : ConcentrationState::kInvalid;
+  const int decimals = static_cast<int>(CountDecimals(Utf16ToUtf8(Trimmed(concentration))));
+  return RawInRange(gas, EncodeInletConcentration(*value, MeasurementUnit::FindIdByName(unit), decimals))
+             ? ConcentrationState::kValid
+             : ConcentrationState::kInvalid;
 }
 
 InletColumnRead ReadInletColumn(const InletColumnTexts& column, bool checkDuplicates,
@@ -119,12 +134,24 @@ InletColumnRead ReadInletColumn(const InletColumnTexts& column, bool checkDuplic
     read.passedRows.push_back(nameRow);
     entry.gasId = gas.gasId;
 
-    const std::optional<float> value = TypedValue(texts.concentration);
+    const std::optional<double> value = TypedValue(texts.concentration);
     if (!value) return fail(valueRow, inlet_text::kConcentrationInvalid);
-    entry.unitId = static_cast<std::int32_t>(MeasurementUnit::FindIdByName(texts.unit));
-    entry.concentration = Encode(*value, static_cast<std::uint32_t>(entry.unitId));
-    entry.decimals = CountDecimals(Utf16ToUtf8(Trimmed(texts.concentration)));
-    if (!RawInRange(gas, entry.concentration)) return fail(valueRow, inlet_text::kConcentrationInvalid);
+    const std::string typed = Utf16ToUtf8(Trimmed(texts.concentration));
+    const auto unitId = MeasurementUnit::FindIdByName(texts.unit);
+    const InletGasEntry* before = column.shown && g < column.shown->gasCount ? &column.shown->gases[static_cast<std::size_t>(g)] : nullptr;
+    std::optional<std::uint32_t> raw;
+    if (before != nullptr && before->gasId == entry.gasId && (static_cast<std::uint32_t>(before->unitId) & 0xFF) == unitId &&
+        InletConcentrationText(*before) == typed) {
+      entry.unitId = before->unitId;
+      entry.decimals = before->decimals;
+      raw = before->concentration;
+    } else {
+      entry.unitId = static_cast<std::int32_t>(unitId);
+      entry.decimals = CountDecimals(typed);
+      raw = EncodeInletConcentration(*value, unitId, entry.decimals);
+    }
+    if (!RawInRange(gas, raw)) return fail(valueRow, inlet_text::kConcentrationInvalid);
+    entry.concentration = *raw;
     read.passedRows.push_back(valueRow);
   }
   record.gasCount = static_cast<std::int8_t>(count);

@@ -26,6 +26,9 @@ struct InletColumnTexts {
   std::string lot;
   OleDateTime expiry;
   std::vector<GasRowTexts> gases;
+  // The record the column shows: a gas group still showing its gas, concentration and unit as
+  // read goes back with the raw concentration and decimals read.
+  std::optional<GasInletRecord> shown;
 };
 
 struct InletCellFault {
@@ -55,6 +58,13 @@ inline constexpr int kGasAlreadySelected = 330;
 // added to it (ids stay there when a later cell of the column fails).
 InletColumnRead ReadInletColumn(const InletColumnTexts& column, bool checkDuplicates,
                                 std::vector<std::uint16_t>& seenGasIds, LocalTime now = LocalNow());
+
+// A gas's concentration as the station pages show it: decoded in its unit with its decimals.
+std::string InletConcentrationText(const InletGasEntry& entry);
+// A typed concentration in the unit as the raw value whose text, shown with the decimals, is
+// the typed one (the nearest raw value for a number with more decimals); nothing when it does
+// not fit 32 bits.
+std::optional<std::uint32_t> EncodeInletConcentration(double value, std::uint32_t unitId, int decimals);
 
 // 0 when the expiry may be written, else 321 (expired) or 322 (too far ahead, or not a valid date).
 int ExpiryFault(const OleDateTime& expiry, LocalTime now = LocalNow());

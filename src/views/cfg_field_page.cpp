@@ -9,10 +9,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QSlider>
 #include <QTimeEdit>
 
 #include <algorithm>
+#include <string>
 
 #include "controls/color_edit.h"
 #include "protocol/check_valid.h"
@@ -30,8 +32,6 @@ QString TextOf(const QLineEdit* edit) { return edit != nullptr ? edit->text() : 
 void SetTextOf(QLineEdit* edit, const QString& text) {
   if (edit != nullptr) edit->setText(text);
 }
-
-QString Fixed(float value, int decimals) { return QString::fromStdString(GetConvertHelper().FormatFloat(value, decimals)); }
 
 }  // namespace
 
@@ -178,32 +178,59 @@ void CCfgFieldPage::SetFieldText(int controlId, const QString& text) {
   if (auto* edit = findChild<QLineEdit*>(QString::number(controlId))) edit->setText(text);
 }
 
-void CCfgFieldPage::SetPpmValueText(int controlId, std::uint32_t raw) {
-  SetFieldText(controlId, Fixed(static_cast<float>(raw) / 1000.0F, 2));
-}
+void CCfgFieldPage::SetPpmValueText(int controlId, std::uint32_t raw) { SetRawValueText(controlId, 2, 0.0F, raw); }
 
 void CCfgFieldPage::SetConvertedValueText(int controlId, float molecularWeight, std::uint32_t raw) {
-  ValueCodec& codec = Codec();
-  codec.SetMolecularWeight(molecularWeight);
-  SetFieldText(controlId, Fixed(codec.DecodeMgPerM3(static_cast<std::int32_t>(raw)), 5));
+  SetRawValueText(controlId, 5, molecularWeight, raw);
 }
 
 void CCfgFieldPage::SetUgPerM3ValueText(int controlId, float molecularWeight, std::uint32_t raw) {
-  ValueCodec& codec = Codec();
-  codec.SetMolecularWeight(molecularWeight);
-  SetFieldText(controlId, Fixed(codec.DecodeUgPerM3(static_cast<std::int32_t>(raw)), 2));
+  SetRawValueText(controlId, 8, molecularWeight, raw);
 }
 
-void CCfgFieldPage::SetRawValueText(int controlId, std::uint32_t unit, float molecularWeight, std::uint32_t raw) {
+sensor_value_display::ShownValue CCfgFieldPage::RawValueDisplay(std::uint32_t unit, float molecularWeight) {
+  ValueCodec codec;
+  codec.SetUnitType(unit);
+  codec.SetMolecularWeight(molecularWeight);
   switch (unit) {
     case 1:
     case 2:
-    case 6: SetPpmValueText(controlId, raw); break;
-    case 5: SetConvertedValueText(controlId, molecularWeight, raw); break;
-    case 7: SetFieldText(controlId, QString::number(static_cast<std::int32_t>(raw))); break;
-    case 8: SetUgPerM3ValueText(controlId, molecularWeight, raw); break;
-    default: break;
+    case 6: return sensor_value_display::DecodedDisplay(codec, 2);
+    case 5: return sensor_value_display::DecodedDisplay(codec, 5);
+    case 7: return {[](std::uint32_t raw) { return std::to_string(static_cast<std::int32_t>(raw)); }, 1.0, 0};
+    case 8: return sensor_value_display::DecodedDisplay(codec, 2);
+    default: return {};
   }
+}
+
+void CCfgFieldPage::SetRawValueText(int controlId, std::uint32_t unit, float molecularWeight, std::uint32_t raw) {
+  const sensor_value_display::ShownValue shown = RawValueDisplay(unit, molecularWeight);
+  if (!shown.text) return;
+  // The page's own conversions of mass units go on with this molecular weight.
+  if (unit == 5 || unit == 8) Codec().SetMolecularWeight(molecularWeight);
+  const QString text = QString::fromStdString(shown.text(raw));
+  SetFieldText(controlId, text);
+  shownValueTexts_[controlId] = {text, unit};
+}
+
+bool CCfgFieldPage::IsShownValueText(int controlId, std::uint32_t unit) const {
+  const auto* edit = findChild<QLineEdit*>(QString::number(controlId));
+  const auto shown = shownValueTexts_.find(controlId);
+  return edit != nullptr && shown != shownValueTexts_.end() && shown->second.unit == unit &&
+         shown->second.text == edit->text().trimmed();
+}
+
+std::optional<std::uint32_t> CCfgFieldPage::RawOfValueText(int controlId, std::uint32_t unit, float molecularWeight,
+                                                            std::uint32_t raw) const {
+  if (IsShownValueText(controlId, unit)) return raw;
+  const auto* edit = findChild<QLineEdit*>(QString::number(controlId));
+  if (edit == nullptr) return std::nullopt;
+  const QString text = edit->text().trimmed();
+  // A blank field reads 0, as the checks let it pass.
+  bool ok = text.isEmpty();
+  const double value = ok ? 0.0 : QLocale::c().toDouble(text, &ok);
+  if (!ok) return std::nullopt;
+  return sensor_value_display::EncodeShown(value, RawValueDisplay(unit, molecularWeight));
 }
 
 // ---- checks ----

@@ -4,8 +4,11 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <map>
+#include <optional>
 
 #include "protocol/value_codec.h"
+#include "utils/kivrel/sensor_value_display.h"
 #include "views/device_clock.h"
 #include "vornedlg/prompt.h"
 
@@ -115,6 +118,16 @@ class CCfgFieldPage : public QWidget {
   // The raw value by the unit's display rule: ppm-like units with 2 decimals, mg/m³ with 5,
   // μg/m³ with 2, ppb whole; any other unit leaves the field.
   void SetRawValueText(int controlId, std::uint32_t unit, float molecularWeight, std::uint32_t raw);
+  // How SetRawValueText shows raw values of the unit; no text for a unit it leaves.
+  static sensor_value_display::ShownValue RawValueDisplay(std::uint32_t unit, float molecularWeight);
+  // Whether the field still shows the text SetRawValueText gave it in this unit.
+  bool IsShownValueText(int controlId, std::uint32_t unit) const;
+  // The raw value to write for a field SetRawValueText filled: raw itself while the field still
+  // shows the text it was given in this unit, so that an unedited value goes back as read; else
+  // the typed number's exact inverse in the unit. Nothing for a text that is no number or does
+  // not fit.
+  std::optional<std::uint32_t> RawOfValueText(int controlId, std::uint32_t unit, float molecularWeight,
+                                              std::uint32_t raw) const;
 
   // A whole number typed without a decimal point; an empty text counts as 0.
   static bool ReadWholeNumber(const QString& text, std::int64_t& value);
@@ -151,6 +164,11 @@ class CCfgFieldPage : public QWidget {
  private:
   void SetFieldText(int controlId, const QString& text);
 
+  struct ShownText {
+    QString text;
+    std::uint32_t unit;
+  };
+  std::map<int, ShownText> shownValueTexts_;  // what SetRawValueText last put into each field
   Fields fields_;
   DeviceClock clock_;
   ViewHost* viewHost_ = nullptr;

@@ -291,6 +291,8 @@ void CDlgSensor::SetLayoutModel(int modelFamily, std::uint16_t options) {
 
 void CDlgSensor::SetSensorVersion(const std::string& version) { sensorVersion_ = version.substr(0, kVersionChars); }
 
+void CDlgSensor::SetModuleVersion(const std::string& version) { moduleVersion_ = version; }
+
 void CDlgSensor::AddUserGas(const GasRecord& record) { sensor_user_gases::AddUserGas(userGases_, record); }
 
 void CDlgSensor::FillUnitCombo() {
@@ -330,7 +332,7 @@ void CDlgSensor::SetSensor(const MultiGasSensorRecord& record) {
   Edit(1218)->setText(QString::number(record.bumpInterval));
   Edit(1045)->setText(QString::number(record.calibrationInterval));
   static_cast<QLineEdit*>(Control(1113))
-      ->setText(sensorVersion_.empty() ? UiText(kNaText) : QString::fromStdString(sensorVersion_));
+      ->setText(moduleVersion_.empty() ? UiText(kNaText) : QString::fromStdString(moduleVersion_));
   const std::size_t snLength = strnlen(record.serialNumber.data(), record.serialNumber.size());
   static_cast<QLineEdit*>(Control(1107))
       ->setText(QString::fromStdString(
@@ -459,6 +461,7 @@ void CDlgSensor::FormatLimits(std::uint32_t unit, float molecularWeight) {
   changeNotify_ = false;
   const svd::LimitTexts texts = svd::FormatLimits(record_, LimitContextFor(unit, molecularWeight));
   shownLimits_ = texts;
+  shownWeight_ = molecularWeight;
   static_cast<QLineEdit*>(Control(1074))->setText(QString::fromStdString(texts.range));
   Edit(1040)->setText(QString::fromStdString(texts.high));
   Edit(1041)->setText(QString::fromStdString(texts.low));
@@ -488,17 +491,12 @@ svd::LimitContext CDlgSensor::LimitContextFor(std::uint32_t unit, float molecula
   return context;
 }
 
-std::optional<std::uint32_t> CDlgSensor::LimitRaw(std::uint32_t editId, double value, std::int32_t field,
-                                                  const svd::LimitContext& context) const {
+bool CDlgSensor::Unedited(std::uint32_t editId) const {
   const std::map<std::uint32_t, const std::string*> shown = {
       {1040, &shownLimits_.high}, {1041, &shownLimits_.low},  {1046, &shownLimits_.stel},
       {1047, &shownLimits_.twa},  {1048, &shownLimits_.span}, {1085, &shownLimits_.span2}};
   const auto text = shown.find(editId);
-  if (context.unit == displayUnit_ && text != shown.end() && !text->second->empty() &&
-      Edit(editId)->text().trimmed().toStdString() == *text->second) {
-    return static_cast<std::uint32_t>(field);
-  }
-  return svd::EncodeLimit(value, record_, context);
+  return text != shown.end() && !text->second->empty() && Edit(editId)->text().trimmed().toStdString() == *text->second;
 }
 
 // On family 11 an O2 sensor with alarm modes keeps what is typed as the current mode's limit.
@@ -632,6 +630,11 @@ std::string TextOf(const std::array<char, TemplateSensorRecord::kValueText>& fie
 }  // namespace
 
 void CDlgSensor::ApplySensorUpdate(const TemplateSensorRecord& item, bool /*userGasEnabled*/) {
+  // A template text equal to what the record shows in the template's unit keeps its raw value.
+  if (item.unit != displayUnit_) {
+    shownWeight_ = GetMolecularWeight(item.measurementGasId);
+    shownLimits_ = svd::FormatLimits(record_, LimitContextFor(item.unit, shownWeight_));
+  }
   displayUnit_ = item.unit;
   unitCombo_->setCurrentIndex(FindUnitIndex(unitRow_, item.unit));
   SetUnitLabels(item.unit);
@@ -683,20 +686,22 @@ const MultiGasSensorRecord* CDlgSensor::CollectSettings(std::string& error) {
   // An unknown sensor offers no unit: the record keeps its own.
   if (const std::uint32_t unit = UnitCodeAtSelection(); unit != 0) record_.unit = static_cast<std::uint16_t>(unit);
   record_.parameterMask = ch4 ? (record_.parameterMask & ~kUnitSetBit) : (record_.parameterMask | kUnitSetBit);
-  const std::uint32_t unit = record_.unit;
-  const float weight = GetMolecularWeight(record_.measurementGasId);
-  const svd::LimitContext context = LimitContextFor(unit, weight);
+  // Typed values are read as they were shown: in the unit and by the molecular weight shown.
+  const std::uint32_t unit = displayUnit_;
+  const svd::LimitContext context = LimitContextFor(unit, shownWeight_);
   const auto fail = [&error](int textId) {
     error = UiText(textId).toStdString();
     return nullptr;
   };
-  // A field's raw value, or its text id when it is blank or not a number that fits.
+  // A field's raw value, or its text id when it is blank or not a number that fits. A field left
+  // as shown keeps the raw value read.
   const auto limit = [&](std::uint32_t editId, int blank, int invalid, std::int32_t& field) -> int {
+    if (Unedited(editId)) return 0;
     const QString text = Edit(editId)->text();
     if (text.isEmpty()) return blank;
     const std::optional<double> value = FieldNumber(text);
     if (!value) return invalid;
-    const auto raw = LimitRaw(editId, *value, field, context);
+    const auto raw = svd::EncodeLimit(*value, record_, context);
     if (!raw) return invalid;
     field = static_cast<std::int32_t>(*raw);
     return 0;
@@ -714,21 +719,23 @@ const MultiGasSensorRecord* CDlgSensor::CollectSettings(std::string& error) {
   } else {
     if (const int text = limit(1040, 255, 252, record_.highAlarm)) return fail(text);
     if (const int text = limit(1041, 259, 256, record_.lowAlarm)) return fail(text);
-    if ((record_.parameterMask & kStelBit) != 0) {
+    // Limits the page does not show (an O2 sensor's STEL and TWA) go back as they were read.
+    const bool stelTwaShown = !shownLimits_.stelTwaKept;
+    if (stelTwaShown && (record_.parameterMask & kStelBit) != 0) {
       if (const int text = limit(1046, 262, 260, record_.stelAlarm)) return fail(text);
     }
-    if ((record_.parameterMask & kTwaBit) != 0) {
+    if (stelTwaShown && (record_.parameterMask & kTwaBit) != 0) {
       if (const int text = limit(1047, 265, 263, record_.twaAlarm)) return fail(text);
     }
   }
-  if ((record_.parameterMask & kSpanBit) != 0) {
+  if ((record_.parameterMask & kSpanBit) != 0 && !Unedited(1048)) {
     const QString text = Edit(1048)->text();
     if (text.isEmpty()) return fail(271);
     const std::optional<double> value = FieldNumber(text);
     if (!value) return fail(266);
-    const auto raw = unit == svd::kUnitLel && Edit(1048)->text().trimmed().toStdString() != shownLimits_.span
+    const auto raw = unit == svd::kUnitLel
                          ? svd::EncodeLelSpan(*value, ch4 ? lelBase_ : static_cast<std::uint32_t>(record_.range))
-                         : LimitRaw(1048, *value, record_.span, context);
+                         : svd::EncodeLimit(*value, record_, context);
     if (!raw) return fail(266);
     record_.span = static_cast<std::int32_t>(*raw);
   }

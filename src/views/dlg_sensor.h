@@ -49,6 +49,7 @@ class CDlgSensor : public SensorPage {
   void FillGasCombos(int listKind, bool select) override;
   void SetLayoutModel(int modelFamily, std::uint16_t options) override;
   void SetSensorVersion(const std::string& version) override;
+  void SetModuleVersion(const std::string& version) override;
   void SetSensor(const MultiGasSensorRecord& record) override;
   const MultiGasSensorRecord* CollectSettings(std::string& error) override;
   std::uint32_t GetSensorType() const override { return record_.sensorId; }
@@ -113,10 +114,9 @@ class CDlgSensor : public SensorPage {
   void SetUnitLabels(std::uint32_t unit);
   void FormatLimits(std::uint32_t unit, float molecularWeight);
   sensor_value_display::LimitContext LimitContextFor(std::uint32_t unit, float molecularWeight) const;
-  // The raw value of a limit field for a write: the record's own while the field still shows
-  // the text the record was shown as, so that an unedited value goes back unchanged.
-  std::optional<std::uint32_t> LimitRaw(std::uint32_t editId, double value, std::int32_t field,
-                                        const sensor_value_display::LimitContext& context) const;
+  // Whether a limit field still shows the text the record was shown as: its raw value then goes
+  // back unchanged.
+  bool Unedited(std::uint32_t editId) const;
   float LoadGasCombo(QComboBox* combo, std::uint16_t gasId);
   bool OffersGasChoice() const;
   void ShowFactor(QLabel* label, float factor);
@@ -143,7 +143,8 @@ class CDlgSensor : public SensorPage {
   QDateEdit* lastCal_ = nullptr;
   QDateEdit* lastBump_ = nullptr;
 
-  std::string sensorVersion_;
+  std::string sensorVersion_;  // the instrument's firmware version
+  std::string moduleVersion_;
   MultiGasSensorRecord record_{};
   GasLib* gasLibrary_ = nullptr;
   std::uint32_t productId_ = 0;
@@ -151,6 +152,7 @@ class CDlgSensor : public SensorPage {
   int o2AlarmMode_ = 255;
   std::array<std::string, 4> o2ModeTexts_{};
   sensor_value_display::LimitTexts shownLimits_{};  // what FormatLimits last showed
+  float shownWeight_ = 0.0f;                         // and by which molecular weight
   bool intervalsFromHost_ = false;
   bool bumpIntervalOff_ = false;
   bool calIntervalOff_ = false;

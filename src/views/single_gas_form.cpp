@@ -7,12 +7,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimeEdit>
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include <glog/logging.h>
 
@@ -25,6 +27,7 @@
 #include "protocol/instrument_id.h"
 #include "protocol/measurement_unit.h"
 #include "protocol/value_codec.h"
+#include "utils/kivrel/sensor_value_display.h"
 #include "views/form_widgets.h"
 #include "views/gx600_sensor_units.h"
 #include "vornedlg/ui_text.h"
@@ -197,9 +200,16 @@ bool CDlgSingleGasForm::IsUnedited(int row) const {
 }
 
 std::uint32_t CDlgSingleGasForm::FieldRaw(int row, const ValueCodec& codec) const {
-  if (IsUnedited(row)) return shownRaws_[static_cast<std::size_t>(row)];
-  return static_cast<std::uint32_t>(
-      codec.Encode(GetConvertHelper().ToFloat(FieldText(alarmEdits_[static_cast<std::size_t>(row)]))));
+  const auto r = static_cast<std::size_t>(row);
+  if (IsUnedited(row)) return shownRaws_[r];
+  // A typed number is the raw value the page would show as that text.
+  bool number = false;
+  const double value = QLocale::c().toDouble(alarmEdits_[r]->text().trimmed(), &number);
+  const std::optional<std::uint32_t> raw =
+      number ? sensor_value_display::EncodeShown(value, sensor_value_display::DecodedDisplay(codec, decimalPlaces_))
+             : std::nullopt;
+  // What does not fit stays out of range for the checks, as the codec saturates it.
+  return raw.value_or(static_cast<std::uint32_t>(codec.Encode(GetConvertHelper().ToFloat(FieldText(alarmEdits_[r])))));
 }
 
 float CDlgSingleGasForm::FieldValue(int row, const ValueCodec& codec) const {

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "controls/gas_menu_rules.h"
+#include "controls/inlet_gas_table.h"
+#include "protocol/measurement_unit.h"
 
 namespace {
 
@@ -184,6 +188,51 @@ TEST(GasMenu, Rules) {
       EXPECT_FALSE(asked);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every gas of the inlet table in each of its units: a column left as shown gives back the raw
+// concentrations and decimals read, on and off the display grid, and a concentration typed as
+// the column shows some raw value reads back as typed.
+TEST(InletColumnRead, ConcentrationsGoBackAsShown) {
+  std::mt19937 random(91);
+  int failed = 0;
+  for (const InletGasInfo& gas : InletGasTable()) {
+    for (const std::uint8_t unit : GasUnits(gas)) {
+      for (std::uint8_t decimals = 0; decimals <= 2; ++decimals) {
+        std::uniform_int_distribution<std::uint32_t> raws(1, gas.maxConcentration);
+        GasInletRecord shown{};
+        shown.gasCount = 1;
+        shown.gases[0] = InletGasEntry{gas.gasId, raws(random), decimals, unit};
+        const std::string unitName(MeasurementUnit::GetName(unit));
+        const auto read = [&](const std::string& text) {
+          InletColumnTexts column = Column("", kGoodExpiry, {{std::string(gas.name), text, unitName}});
+          column.shown = shown;
+          std::vector<std::uint16_t> seen;
+          return ReadInletColumn(column, false, seen, kNow);
+        };
+        const InletColumnRead unchanged = read(InletConcentrationText(shown.gases[0]));
+        const InletGasEntry& back = unchanged.record.gases[0];
+        if ((unchanged.fault || back.concentration != shown.gases[0].concentration || back.decimals != decimals) &&
+            ++failed <= 10) {
+          ADD_FAILURE() << gas.name << " unit " << int{unit} << " raw " << shown.gases[0].concentration;
+        }
+        InletGasEntry other = shown.gases[0];
+        other.concentration = raws(random);
+        const std::string typed = InletConcentrationText(other);
+        const InletColumnRead edited = read(typed);
+        if (edited.fault) continue;  // a text the column refuses (beyond the gas's maximum once cut)
+        if (InletConcentrationText(edited.record.gases[0]) != typed && ++failed <= 10) {
+          ADD_FAILURE() << gas.name << " unit " << int{unit} << " typed " << typed << " reads back "
+                        << InletConcentrationText(edited.record.gases[0]);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(failed, 0);
 }
 
 }  // namespace

@@ -108,11 +108,24 @@ std::set<std::string> RequestsDiffering(const Answers& before, const Answers& af
   return differing;
 }
 
-// The options the demonstration starts the instrument of that serial number with; empty when
-// it starts none.
+// Instruments beyond the demonstration's, whose limits lie off the display grid: a
+// photo-ionisation detector whose ppm fields show two decimals of its parts per billion, and a
+// diffusion detector with a CH4 0x4B sensor shown in %LEL to a tenth of its 5 % point.
+const std::vector<std::vector<std::string>> kOffGridInstruments = {
+    {"--family", "10", "--sn", "SIMPID000142", "--parameter", "0=142776", "--parameter", "1=5432", "--parameter",
+     "2=98765", "--parameter", "3=33333", "--parameter", "4=100001"},
+    {"--family", "14", "--sn", "SIMDIFFU004B", "--sensors", "4B", "--parameter", "0=30740", "--parameter", "1=239",
+     "--parameter", "2=7632", "--parameter", "3=9270", "--parameter", "4=25001", "--parameter", "5=1000000",
+     "--parameter", "8=4"},
+};
+
+// The options the demonstration (or the off-grid list) starts the instrument of that serial
+// number with; empty when it starts none.
 std::vector<std::string> DemoOptionsOf(const std::string& serialNumber) {
-  for (const std::vector<std::string>& options : DemoInstruments()) {
-    if (DemoOptionValue(options, "--sn") == serialNumber) return options;
+  for (const auto& list : {DemoInstruments(), kOffGridInstruments}) {
+    for (const std::vector<std::string>& options : list) {
+      if (DemoOptionValue(options, "--sn") == serialNumber) return options;
+    }
   }
   return {};
 }
@@ -209,6 +222,8 @@ const Device kDevices[] = {
     {"Station16", "SIMSTATION16", -1, kLocation, {"0043"}},
     {"Station16Docked1", "SIMSTATION16", 0, kBacklightOff, {"010B"}},
     {"Station16Docked2", "SIMSTATION16", 1, kBacklightOff, {"010B"}},
+    {"PhotoIonisationOffGrid", "SIMPID000142", -1, kHighAlarm, {"001B"}},
+    {"DiffusionCh44BOffGrid", "SIMDIFFU004B", -1, kBacklightOff, {"010B"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(DemoInstruments, WriteUnchangedWindowSim, ::testing::ValuesIn(kDevices),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -149,28 +150,29 @@ TEST(SensorValueDisplay, MaskedFieldsAreEmptyAndO2ModesKeepBothPairs) {
 TEST(SensorValueDisplay, EncodingBackNeverWraps) {
   struct Case {
     const char* name;
-    float value;
-    std::uint32_t unit;
+    double value;
+    MultiGasSensorRecord record;
+    svd::LimitContext context;
     std::optional<std::uint32_t> raw;
   };
   const Case cases[] = {
-      {"High 10 in %LEL", 10.0f, 4, 5000000u},
-      {"ppm", 12.5f, 2, 12500u},
-      {"%VOL", 0.2f, 9, 2000000u},
-      {"ppb", 7.9f, 7, 7u},
-      {"Span2 999999 in %VOL", 999999.0f, 9, std::nullopt},
-      {"just beyond 32 bits in ppm", 4294968.0f, 2, std::nullopt},
-      {"negative", -1.0f, 2, std::nullopt},
-      {"unknown unit", 1.0f, 11, 0xFFFFFFFFu},
+      {"High 10 in %LEL", 10.0, Record(kCo, 0, 50000000, 4), {4}, 5000000u},
+      {"ppm", 12.5, Record(kCo, 0, 500000, 2, 1), {2}, 12500u},
+      {"%VOL", 0.2, Record(kCh43B, 0, 1000000000, 9, 2), {9}, 2000000u},
+      {"ppb to the nearest", 7.9, Record(kPid, 0, 100000, 7), {7}, 8u},
+      {"Span2 999999 in %VOL", 999999.0, Record(kCh43B, 0, 1000000000, 9, 2), {9}, std::nullopt},
+      {"just beyond 32 bits in ppm", 4294967.296, Record(kCo, 0, 500000, 2, 3), {2}, std::nullopt},
+      {"negative", -1.0, Record(kCo, 0, 500000, 2), {2}, std::nullopt},
+      {"not a number", std::nan(""), Record(kCo, 0, 500000, 2), {2}, std::nullopt},
+      {"mg/m3 without a molecular weight", 1.0, Record(kCo, 0, 500000, 5), {5, 0.0f}, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(svd::EncodeDisplayValue(c.value, c.unit, 0.0f), c.raw);
+    EXPECT_EQ(svd::EncodeLimit(c.value, c.record, c.context), c.raw);
   }
+  EXPECT_NEAR(static_cast<double>(*svd::EncodeLimit(1.0, Record(kCo, 0, 500000, 5), {5, 44.0f})), 556.0, 1.0);
   EXPECT_EQ(svd::EncodeLelSpan(49.9999, 50000000), 24999900u);
   EXPECT_EQ(svd::EncodeLelSpan(1e9, 50000000), std::nullopt);
-  EXPECT_NEAR(static_cast<double>(*svd::EncodeDisplayValue(1.0f, 5, 44.0f)), 556.0, 1.0);
-  EXPECT_EQ(svd::EncodeDisplayValue(1.0f, 5, 0.0f), std::nullopt);  // no molecular weight
 }
 
 std::vector<R> RowsOf(std::span<const SensorRowShown> rows) {

@@ -198,6 +198,19 @@ int FindUnitIndex(const SensorUnitList& row, std::uint32_t unit) {
   return -1;
 }
 
+namespace {
+
+// The unit the High alarm picked must be the one the row offers at the chosen position, else the
+// page would show values in one unit and write them in another: a row that lacks it (family 14
+// builds its rows by sensor kind) becomes that one unit.
+void HoldShownUnit(SensorUnitChoice& choice, std::uint32_t sensorId) {
+  if (GetUnitCodeAt(choice.unitRow, choice.unitPosition) == choice.unit) return;
+  choice.unitRow = SensorUnitList{sensorId, {choice.unit}};
+  choice.unitPosition = 0;
+}
+
+}  // namespace
+
 SensorUnitChoice ChooseSensorUnit(const MultiGasSensorRecord& record, std::uint32_t modelFamily,
                                   std::string_view sensorVersion, bool lelAsMethane) {
   constexpr std::uint32_t kUnitPpm = 2, kUnitLel = 4, kUnitVol = 9;
@@ -216,6 +229,7 @@ SensorUnitChoice ChooseSensorUnit(const MultiGasSensorRecord& record, std::uint3
     choice.variant = lel ? 6 : 7;
     choice.unitRow = LoadSensorUnitRow(modelFamily, id, lelAsMethane);
     choice.unitPosition = lel ? 0 : 1;
+    HoldShownUnit(choice, id);
     return choice;
   }
   if (InstrumentId::IsLel41Sensor(id)) {
@@ -230,6 +244,7 @@ SensorUnitChoice ChooseSensorUnit(const MultiGasSensorRecord& record, std::uint3
       choice.unitRow = SensorUnitLists::GetSensorUnitList(static_cast<std::uint8_t>(modelFamily), id);
       choice.unitPosition = lel ? 1 : 0;
     }
+    HoldShownUnit(choice, id);
     return choice;
   }
   choice.unit = record.unit;

@@ -1,10 +1,12 @@
 #include "utils/kivrel/sensor_value_display.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 
 #include "model/multi_gas/multi_gas_record.h"
+#include "protocol/convert_helper.h"
 #include "protocol/instrument_id.h"
 #include "protocol/measurement_unit.h"
 #include "protocol/number_text.h"
@@ -46,35 +48,36 @@ std::string FormatValue(std::uint32_t raw, std::uint32_t unit, int decimals) {
   return text.FromScaledInt(raw, static_cast<std::uint8_t>(d), static_cast<std::int8_t>(exponent));
 }
 
-std::optional<std::uint32_t> EncodeDisplayValue(float value, std::uint32_t unit, float molecularWeight) {
-  float raw = 0;
-  switch (unit) {
-    case 1:
-    case kUnitPpm:
-    case 6:
-      raw = value * 1000.0f;
-      break;
-    case kUnitPercent:
-    case kUnitVol:
-      raw = value * 10000000.0f;
-      break;
-    case kUnitLel:
-      raw = value * 500000.0f;
-      break;
-    case kUnitMgPerM3:
-      raw = value / molecularWeight * ValueCodec::kMolarVolume * 1000.0f;
-      break;
-    case kUnitPpb:
-      raw = std::trunc(value);
-      break;
-    case kUnitUgPerM3:
-      raw = value / molecularWeight * ValueCodec::kMolarVolume;
-      break;
-    default:
-      return 0xFFFFFFFFu;
+std::optional<std::uint32_t> EncodeShown(double value, const ShownValue& shown) {
+  // How far from the nearest raw value the search for one that shows the typed text goes: the
+  // displays that compute in single precision miss by a few steps at most.
+  constexpr std::uint32_t kSearch = 4096;
+  if (!(shown.rawPerUnit > 0.0) || !std::isfinite(shown.rawPerUnit) || !std::isfinite(value)) return std::nullopt;
+  const double nearest = std::round(value * shown.rawPerUnit);
+  if (!(nearest >= 0.0) || nearest >= kLimit32) return std::nullopt;
+  const auto raw = static_cast<std::uint32_t>(nearest);
+  const int d = std::clamp(shown.decimals, 0, 9);
+  const double scaled = value * std::pow(10.0, d);
+  const bool onGrid = std::abs(scaled - std::round(scaled)) <= 1e-9 * std::max(1.0, std::abs(scaled));
+  if (!onGrid || !shown.text) return raw;
+  const std::string wanted = Fixed(value, d);
+  if (shown.text(raw) == wanted) return raw;
+  for (std::uint32_t step = 1; step <= kSearch; ++step) {
+    if (raw >= step && shown.text(raw - step) == wanted) return raw - step;
+    if (raw <= 0xFFFFFFFFu - step && shown.text(raw + step) == wanted) return raw + step;
   }
-  if (!(raw >= 0.0f) || static_cast<double>(raw) >= kLimit32) return std::nullopt;
-  return static_cast<std::uint32_t>(raw);
+  return raw;
+}
+
+ShownValue DecodedDisplay(const ValueCodec& codec, int decimals) {
+  // The codec's scale read off one raw value exact in single precision; a mass unit without a
+  // molecular weight decodes to -1 and so has none.
+  constexpr std::int32_t kProbe = 10000000;
+  const double unitsPerProbe = codec.Decode(kProbe);
+  return {[codec, decimals](std::uint32_t raw) {
+            return GetConvertHelper().FormatFloat(codec.Decode(static_cast<std::int32_t>(raw)), decimals);
+          },
+          unitsPerProbe > 0.0 ? kProbe / unitsPerProbe : 0.0, decimals};
 }
 
 std::optional<std::uint32_t> EncodeLelSpan(double value, std::uint32_t base) {
@@ -84,73 +87,88 @@ std::optional<std::uint32_t> EncodeLelSpan(double value, std::uint32_t base) {
   return whole - whole % 100;
 }
 
-std::optional<std::uint32_t> EncodeLimit(double value, const MultiGasSensorRecord& record, const LimitContext& context) {
-  const std::uint32_t id = record.sensorId;
-  const std::uint32_t unit = context.unit;
-  const bool ch4 = InstrumentId::IsCh4Sensor3B4B(id);
-  const bool lel19 = (id & InstrumentId::kLookupMask) == kLel19;
-  // Rounded to the nearest raw value: the text was cut from it, not rounded up.
-  const auto scaled = [value](double factor) -> std::optional<std::uint32_t> {
-    const double raw = std::round(value * factor);
-    if (!(raw >= 0.0) || raw >= kLimit32) return std::nullopt;
-    return static_cast<std::uint32_t>(raw);
-  };
-  // The cases in FormatLimits' order.
-  if (unit == kUnitVol && (ch4 || !lel19)) return EncodeDisplayValue(static_cast<float>(value), unit, context.molecularWeight);
-  if (ch4) return scaled(context.lelBase / 100.0);
-  if (unit == kUnitLel) return scaled(static_cast<double>(Raw(record.range)) / 100.0);
-  if (unit == kUnitVol) {
-    if (!(context.gasFactor > 0.0f)) return std::nullopt;
-    return scaled(static_cast<double>(Raw(record.range)) / context.gasFactor);
-  }
-  return EncodeDisplayValue(static_cast<float>(value), unit, context.molecularWeight);
-}
+namespace {
 
-LimitTexts FormatLimits(const MultiGasSensorRecord& record, const LimitContext& context) {
-  LimitTexts texts;
+// A record's limits as FormatLimits shows them: the range text, each value's text and whether
+// Span2 belongs to the display.
+struct LimitShape {
+  std::string range;
+  ShownValue value;
+  bool span2 = true;
+};
+
+LimitShape ShapeOf(const MultiGasSensorRecord& record, const LimitContext& context) {
+  LimitShape shape;
   const std::uint32_t id = record.sensorId;
   const int d = record.decimals;
   const std::uint32_t unit = context.unit;
   const bool ch4 = InstrumentId::IsCh4Sensor3B4B(id);
   const auto realRange = Raw(record.range);
-  std::function<std::string(std::uint32_t)> value;
-  bool span2 = true;
   const bool lel19 = (id & InstrumentId::kLookupMask) == kLel19;
+  ShownValue& value = shape.value;
   // The first matching case decides: CH4 sensors 0x3B/0x4B by their unit, then the unit.
   if (unit == kUnitVol && (ch4 || !lel19)) {
-    texts.range = Fixed(ValueCodec::DecodePpm(static_cast<std::int32_t>(realRange)) / 10000.0, 2);
-    value = [](std::uint32_t raw) { return Fixed(ValueCodec::DecodePpm(static_cast<std::int32_t>(raw)) / 10000.0, 2); };
+    value = {[](std::uint32_t raw) { return Fixed(ValueCodec::DecodePpm(static_cast<std::int32_t>(raw)) / 10000.0, 2); },
+             10000000.0, 2};
+    shape.range = value.text(realRange);
   } else if (ch4) {
-    texts.range = Fixed(100.0, d);
+    shape.range = Fixed(100.0, d);
     const double base = context.lelBase;
-    value = [base, d](std::uint32_t raw) { return Fixed(base > 0 ? raw / base * 100.0 : 0.0, d); };
+    value = {[base, d](std::uint32_t raw) { return Fixed(base > 0 ? raw / base * 100.0 : 0.0, d); }, base / 100.0, d};
   } else if (unit == kUnitLel) {
-    texts.range = "100";
+    shape.range = "100";
     const double range = realRange;
-    value = [range, d](std::uint32_t raw) { return Fixed(range > 0 ? raw / range * 100.0 : 0.0, d); };
-    span2 = false;
+    value = {[range, d](std::uint32_t raw) { return Fixed(range > 0 ? raw / range * 100.0 : 0.0, d); }, range / 100.0, d};
+    shape.span2 = false;
   } else if (unit == kUnitVol) {  // the LEL sensor 0x19 in %VOL
     const double factor = context.gasFactor;
     const double range = realRange;
-    texts.range = Fixed(factor, 2);
-    value = [range, factor](std::uint32_t raw) { return Fixed(range > 0 ? raw / range * factor : 0.0, 2); };
-    span2 = false;
+    shape.range = Fixed(factor, 2);
+    value = {[range, factor](std::uint32_t raw) { return Fixed(range > 0 ? raw / range * factor : 0.0, 2); },
+             factor > 0.0 ? range / factor : 0.0, 2};
+    shape.span2 = false;
   } else if (unit == kUnitMgPerM3 || unit == kUnitUgPerM3) {
     ValueCodec codec;
     codec.SetMolecularWeight(context.molecularWeight);
-    const int places = unit == kUnitMgPerM3 ? 3 : 1;
-    const auto decode = [codec, unit](std::uint32_t raw) {
+    const bool mg = unit == kUnitMgPerM3;
+    const int places = mg ? 3 : 1;
+    const auto decode = [codec, mg](std::uint32_t raw) {
       const auto r = static_cast<std::int32_t>(raw);
-      return unit == kUnitMgPerM3 ? codec.DecodeMgPerM3(r) : codec.DecodeUgPerM3(r);
+      return mg ? codec.DecodeMgPerM3(r) : codec.DecodeUgPerM3(r);
     };
-    texts.range = Fixed(decode(realRange), places);
-    value = [decode, places](std::uint32_t raw) { return Fixed(decode(raw), places); };
-    span2 = false;
+    const double weight = context.molecularWeight;
+    const double rawPerGram = static_cast<double>(ValueCodec::kMolarVolume) * (mg ? 1000.0 : 1.0);
+    value = {[decode, places](std::uint32_t raw) { return Fixed(decode(raw), places); },
+             weight > 0.0 ? rawPerGram / weight : 0.0, places};
+    shape.range = value.text(realRange);
+    shape.span2 = false;
   } else {
     const bool lel41Ppm = InstrumentId::IsLel41Sensor(id) && unit == kUnitPpm;
-    texts.range = lel41Ppm ? "10000" : FormatValue(realRange, unit, d);
-    value = [unit, d](std::uint32_t raw) { return FormatValue(raw, unit, d); };
+    value = {[unit, d](std::uint32_t raw) { return FormatValue(raw, unit, d); },
+             std::pow(10.0, UnitConversionExponent(unit, kUnitPpb)), d};
+    shape.range = lel41Ppm ? "10000" : value.text(realRange);
   }
+  return shape;
+}
+
+}  // namespace
+
+ShownValue LimitDisplay(const MultiGasSensorRecord& record, const LimitContext& context) {
+  return ShapeOf(record, context).value;
+}
+
+std::optional<std::uint32_t> EncodeLimit(double value, const MultiGasSensorRecord& record, const LimitContext& context) {
+  return EncodeShown(value, LimitDisplay(record, context));
+}
+
+LimitTexts FormatLimits(const MultiGasSensorRecord& record, const LimitContext& context) {
+  LimitTexts texts;
+  const std::uint32_t id = record.sensorId;
+  const std::uint32_t unit = context.unit;
+  LimitShape shape = ShapeOf(record, context);
+  texts.range = std::move(shape.range);
+  const auto& value = shape.value.text;
+  const bool span2 = shape.span2;
   texts.span2Shown = span2;
   const bool o2WithModes = InstrumentId::IsO2Sensor(id) && unit == kUnitPercent &&
                            (context.o2AlarmMode == 0 || context.o2AlarmMode == 1);

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 struct MultiGasSensorRecord;
+class ValueCodec;
 
 // How the sensor page turns a sensor record's raw values (parts per billion as the instrument
 // keeps them) into the texts of its fields and back. Every text uses '.' whatever the locale.
@@ -22,9 +24,24 @@ inline constexpr std::uint32_t kUnitVol = 9;
 // The raw value in the unit with the given decimals, cut (not rounded) to the unit's step.
 std::string FormatValue(std::uint32_t raw, std::uint32_t unit, int decimals);
 
-// A number shown in the unit as the raw value; nothing when it does not fit 32 bits (negative,
-// not a number, or too large), so that no value wraps. An unknown unit gives 0xFFFFFFFF.
-std::optional<std::uint32_t> EncodeDisplayValue(float value, std::uint32_t unit, float molecularWeight);
+// How a field shows raw values: the text of a raw value, the raw steps in one shown unit and
+// the decimals of the text.
+struct ShownValue {
+  std::function<std::string(std::uint32_t)> text;
+  double rawPerUnit = 0;
+  int decimals = 0;
+};
+
+// The raw value a number typed into such a field is written as: the number times rawPerUnit in
+// double precision, rounded to the nearest raw value; when the number has no more decimals than
+// the field shows, the raw value nearest to that whose text is the number's, so that any text
+// the field shows, typed back, reads back the same. Nothing when it is not a number, negative
+// or beyond 32 bits.
+std::optional<std::uint32_t> EncodeShown(double value, const ShownValue& shown);
+
+// A field that shows the codec's decoding (its unit type and molecular weight) of a raw value
+// with the decimals.
+ShownValue DecodedDisplay(const ValueCodec& codec, int decimals);
 
 // A %LEL span as raw: base x value / 100, cut to an integer and down to a multiple of 100;
 // nothing when it does not fit 32 bits.
@@ -54,9 +71,12 @@ struct LimitTexts {
 
 LimitTexts FormatLimits(const MultiGasSensorRecord& record, const LimitContext& context);
 
+// How FormatLimits shows the record's limits in the context's unit.
+ShownValue LimitDisplay(const MultiGasSensorRecord& record, const LimitContext& context);
+
 // A High, Low, STEL, TWA or Span2 typed in the context's unit as the raw value the page's
-// display of that record turns back into the same number: the inverse of FormatLimits, so that
-// a %LEL limit scales by the record's range (or the CH4 sensors' LelBase) and not by a fixed
+// display of that record turns back into the same text: the inverse of FormatLimits, so that a
+// %LEL limit scales by the record's range (or the CH4 sensors' LelBase) and not by a fixed
 // factor. Nothing when it does not fit 32 bits.
 std::optional<std::uint32_t> EncodeLimit(double value, const MultiGasSensorRecord& record, const LimitContext& context);
 

@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 
 #include "controls/color_edit.h"
 #include "protocol/convert_helper.h"
@@ -315,10 +314,10 @@ void CDlgGX680Cfg::OnCbnSelchangeMeasurementUnit() {
   if (shown) {
     SetRawValueText(1074, next, weight, record_.values[SensorParameterRecord::kRange]);
     for (const SensorField& field : kSensorFields) {
-      codec_.SetUnitType(currentUnit_);
-      const auto raw = static_cast<std::uint32_t>(codec_.Encode(QLocale::c().toFloat(ConcentrationText(field.id))));
-      record_.values[field.value] = raw;
-      SetRawValueText(field.id, next, weight, raw);
+      // An unedited value keeps its raw number; a field that holds no number keeps the last one.
+      const std::uint32_t old = record_.values[field.value];
+      record_.values[field.value] = RawOfValueText(field.id, currentUnit_, weight, old).value_or(old);
+      SetRawValueText(field.id, next, weight, record_.values[field.value]);
     }
   }
   currentUnit_ = next;

@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QSlider>
 
 #include <glog/logging.h>
@@ -213,32 +212,32 @@ const SensorParameterRecord* CDlgGX680Cfg::GetSensorParameters(QString& message)
   // Without a unit row the instrument keeps the unit it has.
   const std::uint32_t unit = row >= 0 ? UnitCodeAt(row) : record_.values[SensorParameterRecord::kUnit];
   record_.values[SensorParameterRecord::kUnit] = unit;
-  ValueCodec codec = codec_;
-  codec.SetUnitType(unit);
   const float weight = GetMeasurementGasMolecularWeight();
-  if (weight > 0.0f) codec.SetMolecularWeight(weight);
   for (const RecordField& field : kRecordFields) {
     if (field.bit == kSpan2Bit && !threePointBox_->isChecked()) continue;
+    // A field left as shown goes back as read, whatever its text looks like.
     const QString text = Edit(field.id)->text();
-    if (text.isEmpty()) {
-      message = UiText(field.blankText);
-      return nullptr;
+    if (!IsShownValueText(field.id, unit)) {
+      if (text.isEmpty()) {
+        message = UiText(field.blankText);
+        return nullptr;
+      }
+      std::int64_t digits = 0;
+      std::uint8_t decimals = 0;
+      if (!check_concentration_valid(text.trimmed().toStdString(), digits, decimals)) {
+        message = UiText(field.invalidText);
+        return nullptr;
+      }
     }
-    std::int64_t digits = 0;
-    std::uint8_t decimals = 0;
-    const QString trimmed = text.trimmed();
-    if (!check_concentration_valid(trimmed.toStdString(), digits, decimals)) {
-      message = UiText(field.invalidText);
-      return nullptr;
-    }
-    const std::int32_t raw = codec.Encode(trimmed.isEmpty() ? 0.0f : QLocale::c().toFloat(trimmed));
-    if (raw < 0) {
-      // Only a mass unit without a molecular weight encodes to a negative number.
-      message = UiText(kNoMolecularWeightText);
+    const std::optional<std::uint32_t> raw = RawOfValueText(field.id, unit, weight, record_.values[field.value]);
+    if (!raw) {
+      // A mass unit without a molecular weight has no raw value; anything else is out of range.
+      const bool massUnit = unit == 5 || unit == 8;
+      message = UiText(massUnit && !(weight > 0.0f) ? kNoMolecularWeightText : field.invalidText);
       return nullptr;
     }
     record_.mask |= field.bit;
-    record_.values[field.value] = static_cast<std::uint32_t>(raw);
+    record_.values[field.value] = *raw;
   }
   return &record_;
 }

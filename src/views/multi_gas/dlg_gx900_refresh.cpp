@@ -84,6 +84,7 @@ void CDlgGX900::RefreshIdentity(bool factoryMode) {
   const std::string version = product_->GetVersionNumber();
   // Component by component: 0.0.10.0 is past 0.0.7.0.
   cfg_->SetLelAsMethane(CompareDottedVersions(kLelAsMethaneVersion, version));
+  cfg_->SetFirmwareVersion(version);
   cfg_->SetIdentity(Latin1Text(product_->GetProductName()), Latin1Text(product_->GetProductModel()),
                     Latin1Text(product_->GetProductSn()), Latin1Text(version.c_str()));
   cfg_->SetProductIdText(QString::asprintf("%08x", product_->GetInstrumentId()).toUpper());

@@ -105,6 +105,9 @@ class CMultiGasCfgPage : public CCfgFieldPage, public SensorPageHost, public Sen
   // The version text of each sensor record's module, in record order; the pumped model's sensor
   // pages show it.
   void SetSensorModuleVersions(std::vector<std::string> versions) { moduleVersions_ = std::move(versions); }
+  // The instrument's firmware version, by which the pumped model's sensor pages lay out CO2
+  // sensors.
+  void SetFirmwareVersion(const std::string& version) { firmwareVersion_ = version; }
   void SetThreePointCalSupported(bool on) { threePointSupported_ = on; }
   void SetThreePointCalEnabled(bool on) { threePointEnabled_ = on; }
   // The layout options the sensor pages get with the layout model.
@@ -377,6 +380,7 @@ class CMultiGasCfgPage : public CCfgFieldPage, public SensorPageHost, public Sen
   GasLib* gasLibrary_ = nullptr;
   bool lelAsMethane_ = false;
   std::vector<std::string> moduleVersions_;
+  std::string firmwareVersion_;
   bool threePointSupported_ = false;
   bool threePointEnabled_ = false;
   std::uint16_t sensorLayoutVariant_ = 0xFFFF;

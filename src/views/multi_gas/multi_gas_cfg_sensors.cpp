@@ -120,7 +120,10 @@ void CMultiGasCfgPage::SetSensors(const MultiGasSensorRecord* records, const Mul
     if (InstrumentId::IsPidSensor(record.sensorId)) AddUserGasesTo(page, kPidFactor);
     if (InstrumentId::IsLelSensor(record.sensorId)) AddUserGasesTo(page, kLelFactor);
     page->SetLayoutModel(traits_.sensorLayoutModel, sensorLayoutVariant_);
-    if (extras) page->SetSensorVersion(r < moduleVersions_.size() ? moduleVersions_[r] : std::string());
+    if (extras) {
+      page->SetSensorVersion(firmwareVersion_);
+      page->SetModuleVersion(r < moduleVersions_.size() ? moduleVersions_[r] : std::string());
+    }
     page->SetSensor(record);
     tabs_->insertTab(p + offset, page, caption.left(static_cast<int>(kCaptionChars)));
     ++p;

@@ -52,7 +52,10 @@ class SensorPage : public QWidget {
   // Gas list kind 1, 2 or 4.
   virtual void FillGasCombos(int /*listKind*/, bool /*flag*/) {}
   virtual void SetLayoutModel(int /*productKind*/, std::uint16_t /*word*/) {}
+  // The instrument's firmware version, for the layout rules.
   virtual void SetSensorVersion(const std::string& /*version*/) {}
+  // The version of the sensor's module, shown in the page.
+  virtual void SetModuleVersion(const std::string& /*version*/) {}
   virtual void SetSensor(const MultiGasSensorRecord& /*record*/) {}
   // Reads and checks every field into the page's record; null, with the failed field's text in
   // error, when a field does not pass.

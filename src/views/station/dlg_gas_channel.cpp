@@ -11,18 +11,18 @@
 #include <QRegularExpressionValidator>
 
 #include <algorithm>
+#include <charconv>
 
 #include "controls/color_edit.h"
 #include "controls/edit_grid_list_ctrl.h"
 #include "controls/grid_column_trait_combo.h"
 #include "controls/grid_column_trait_edit.h"
 #include "controls/grid_single_col_trait_combo.h"
+#include "controls/inlet_column_check.h"
 #include "platform/legacy_code_page.h"
 #include "protocol/check_valid.h"
-#include "protocol/convert_helper.h"
 #include "protocol/instrument_id.h"
 #include "protocol/measurement_unit.h"
-#include "protocol/value_codec.h"
 #include "utils/kivrel/gas_set.h"
 #include "utils/kivrel/sensor_gas_table.h"
 #include "utils/kivrel/sensor_unit_list.h"
@@ -189,11 +189,10 @@ void CDlgGasChannel::WriteGasRow() {
   const int row = stagedRow_;
   SetRowGasName(row, staged_.gasId);
   const auto unit = static_cast<std::uint32_t>(staged_.unitId);
-  ValueCodec& codec = GetValueCodec();
-  codec.SetUnitType(unit);
-  const float value = codec.Decode(static_cast<std::int32_t>(staged_.concentration));
-  grid_->SetItemText(row, kConcentrationColumn,
-                     QString::fromStdString(GetConvertHelper().FormatFloat(value, staged_.decimals)));
+  grid_->SetItemText(row, kConcentrationColumn, QString::fromStdString(InletConcentrationText(staged_)));
+  // The row remembers the gas it shows, so that it goes back as it came while left as shown.
+  shownGases_.push_back(staged_);
+  grid_->SetItemData(row, static_cast<qint64>(shownGases_.size()));
   grid_->SetCellEditable(row, kConcentrationColumn, true);
   unitColumn_->SetRowFlag(row, UnitRowFlag(staged_.gasId));
   grid_->SetItemText(row, kUnitColumn, UnitName(unit));
@@ -219,16 +218,29 @@ void CDlgGasChannel::ReadGasRow(int row, InletGasEntry& entry) const {
   const QString concentration = grid_->GetItemText(row, kConcentrationColumn);
   if (concentration.isEmpty()) return;
   // In the legacy code page, as the instrument reads it.
-  const float value = LeadingDecimal(LegacyCodePage::Configured().FromUtf8(concentration.trimmed().toStdString()));
+  const std::string typed = LegacyCodePage::Configured().FromUtf8(concentration.trimmed().toStdString());
   const std::uint32_t sensorType = SensorGasTable::SensorTypeForGas(entry.gasId);
   const QString unit = grid_->GetItemText(row, kUnitColumn);
   if (unit.isEmpty()) return;
-  entry.unitId = static_cast<std::int32_t>(MeasurementUnit::FindIdByName(unit.toStdString()));
+  const std::uint32_t unitId = MeasurementUnit::FindIdByName(unit.toStdString());
+  entry.unitId = static_cast<std::int32_t>(unitId);
   // Oxygen is shown to a tenth of a percent, every other gas in whole units.
   entry.decimals = InstrumentId::IsO2Sensor(sensorType) ? 1 : 0;
-  ValueCodec& codec = GetValueCodec();
-  codec.SetUnitType(static_cast<std::uint32_t>(entry.unitId));
-  entry.concentration = static_cast<std::uint32_t>(codec.Encode(value));
+  // A row still showing its gas as filled keeps the raw concentration.
+  const auto shown = static_cast<std::size_t>(grid_->GetItemData(row));
+  if (shown > 0 && shown <= shownGases_.size()) {
+    const InletGasEntry& filled = shownGases_[shown - 1];
+    if (filled.gasId == entry.gasId && static_cast<std::uint32_t>(filled.unitId) == unitId &&
+        InletConcentrationText(filled) == typed) {
+      entry.concentration = filled.concentration;
+      return;
+    }
+  }
+  // The number at the start of the text, in the C conventions whatever the locale.
+  double value = 0.0;
+  std::from_chars(typed.data(), typed.data() + typed.size(), value);
+  // Beyond 32 bits the value is held at the top, as the codec holds it.
+  entry.concentration = EncodeInletConcentration(value, unitId, entry.decimals).value_or(0x7FFFFFFFu);
 }
 
 // ---- checks --------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "controls/gas_inlet_record.h"
 #include "utils/kivrel/kvcommon.h"
@@ -103,6 +104,7 @@ class CDlgGasChannel : public QWidget {
   bool controlsEnabled_ = true;
   int stagedRow_ = -1;
   InletGasEntry staged_;
+  std::vector<InletGasEntry> shownGases_;  // each row's gas as filled, by the row's item data
   int channelNumber_ = 0;
   CommonUtils::Clock clock_ = LocalNow;
   Prompt* prompt_ = nullptr;
