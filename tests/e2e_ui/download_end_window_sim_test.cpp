@@ -170,7 +170,8 @@ struct StopOutcome {
   long long stopToEndMs = -1;
 };
 
-// Stop pressed at a quarter, a half and three quarters of a whole download's replies, each time
+// Stop pressed at a quarter, a half, three quarters and seven eighths of a whole download's
+// replies (the last after the parse worker took over), each time
 // while the reply to a request is outstanding (the simulator withholds it, and the link waits for
 // it until Stop). Stop is a button the user can press all through the transfer; the download ends
 // at once as stopped, never as completed nor as a lost instrument, keeping what was read; after
@@ -197,10 +198,12 @@ TEST(DownloadEndWindowSim, StopAtAnyPointEndsTheDownloadAsStoppedAndPutsTheDetec
       ASSERT_EQ(wholeSessions, 40u);
       whole.Rig().CloseWindow();
     }
-    for (const int quarters : {1, 2, 3}) {
-      SCOPED_TRACE(std::to_string(quarters) + " quarters");
+    // A quarter, a half and three quarters into the download worker's blocks, and seven eighths,
+    // into the parse worker's.
+    for (const int eighths : {2, 4, 6, 7}) {
+      SCOPED_TRACE(std::to_string(eighths) + " eighths");
       std::vector<std::string> args = family.simArgs;
-      const std::uint32_t withheld = repliesBefore + replies * static_cast<std::uint32_t>(quarters) / 4;
+      const std::uint32_t withheld = repliesBefore + replies * static_cast<std::uint32_t>(eighths) / 8;
       args.insert(args.end(), {"--fault", "silence@" + std::to_string(withheld)});
       DownloadRig download(args);
       ASSERT_TRUE(download.Open());
@@ -238,7 +241,7 @@ TEST(DownloadEndWindowSim, StopAtAnyPointEndsTheDownloadAsStoppedAndPutsTheDetec
         EXPECT_TRUE(afterStop.empty()) << Joined(afterStop);
       }
       EXPECT_EQ(stop->text(), UiText(ButtonText::kClearLog)) << "the button is Clear Log again";
-      std::cout << "[ stopped download ] " << family.name << " at " << quarters << "/4: " << run.stopToEndMs
+      std::cout << "[ stopped download ] " << family.name << " at " << eighths << "/8: " << run.stopToEndMs
                 << " ms from Stop to the end, " << run.sessions << " of " << wholeSessions << " sessions kept\n";
       rig.CloseWindow();
       EXPECT_EQ(BusyCounter().load(), 0) << "one end for the one start";
