@@ -30,6 +30,7 @@
 #include "platform/legacy_code_page.h"
 #include "protocol/check_valid.h"
 #include "utils/kivrel/settings_store.h"
+#include "utils/kivrel/temporary_sweep.h"
 #include "views/dialog_keys.h"
 #include "vornedlg/prompt.h"
 #include "views/logo_box.h"
@@ -438,9 +439,13 @@ void CCertificateDialog::OnPrintCertificate() {
   printer.setPageOrientation(QPageLayout::Portrait);
   // A file is printed beside its target and takes its place only once complete: an earlier
   // certificate of that name is never left half overwritten.
+  // The temporary goes when the print ends, however it ends; one a kill leaves is found again at
+  // the next start, from the record of its folder.
   std::optional<AtomicFileWriter> file;
   if (!printer.outputFileName().isEmpty()) {
-    file.emplace(std::filesystem::path(printer.outputFileName().toStdString()));
+    const std::filesystem::path target(printer.outputFileName().toStdString());
+    (void)RememberTemporaryFolderOf(GetSettingsStore(), target);
+    file.emplace(target);
     if (file->Open()) printer.setOutputFileName(QString::fromStdString(file->TemporaryPath()));
   }
   QPainter painter;

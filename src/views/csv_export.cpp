@@ -8,6 +8,7 @@
 #include "platform/atomic_file.h"
 #include "utils/kivrel/kvcommon.h"
 #include "utils/kivrel/settings_store.h"
+#include "utils/kivrel/temporary_sweep.h"
 #include "vornedlg/prompt.h"
 #include "vornedlg/ui_text.h"
 
@@ -49,6 +50,8 @@ CsvExportResult RunCsvExport(Prompt& prompt, QWidget* parent, const CsvExport& r
     return CsvExportResult::kCancelled;
   }
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
+  // A temporary a kill leaves in the chosen folder is found again at the next start.
+  (void)RememberTemporaryFolderOf(GetSettingsStore(), path.toStdString());
   AtomicFileWriter writer(path.toStdString());
   if (!writer.Open() || !request.write([&writer](std::string_view bytes) { return writer.Write(bytes); }) ||
       !writer.Commit()) {

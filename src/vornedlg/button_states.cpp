@@ -131,7 +131,8 @@ void DownloadState(ButtonPlan& plan, int mode, const ButtonContext& ctx) {
       Enable(plan, kBasic, false);
       plan[C::kFirmware].enabled = false;
       plan[C::kDownload] = {false, std::nullopt, kPauseDownload, std::nullopt};
-      plan[C::kClear] = {false, std::nullopt, kStopDownload, kTipCancelDownload};
+      // A detector's datalog transfer can be stopped from its start.
+      plan[C::kClear] = {IsSessionDownloadCode(ctx.viewCode), std::nullopt, kStopDownload, kTipCancelDownload};
       break;
     case 2:
       plan[C::kDownload].captionId = kResumeDownload;

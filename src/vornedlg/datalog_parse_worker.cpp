@@ -32,17 +32,26 @@ ParseEnd ContinueSessionBlocks(DatalogBlockSource& source, DatalogParser& parser
       end.completed = false;
       break;
     }
-    const auto bytes = source.ReadBlock(i);
-    const std::uint16_t result =
-        bytes.empty() ? 0 : parser.ParseRecord(bytes.data(), bytes.size(), kParseMode);
-    if (result != DatalogParser::kSessionBlockDecoded) {
-      LOG(WARNING) << "Datalog parse error result: " << result << " of pos: " << i
-                   << "; the datalog ends incomplete";
-      end.failedBlock = i;
+    const BlockOutcome outcome = ReadAndDecodeBlock(source, parser, i, kParseMode);
+    if (outcome == BlockOutcome::kMissing) {
+      // A request that Stop cut short is no lost instrument.
+      if (control.IsCancelled() || stop.stop_requested()) {
+        end.completed = false;
+      } else {
+        LOG(WARNING) << "datalog block " << i << " did not arrive; the datalog ends incomplete";
+        end.failedBlock = i;
+      }
       break;
     }
-    // The walk's count includes a session only begun; the list tells what was really added.
-    (void)store.WalkRecords(fresh, false);
+    ++end.blocksRead;
+    if (outcome == BlockOutcome::kUndecodable) {
+      LOG(WARNING) << "datalog block " << i << " could not be decoded; skipped";
+      ++end.undecodable;
+      (void)CloseSessionAtGap(parser, fresh);
+    } else {
+      // The walk's count includes a session only begun; the list tells what was really added.
+      (void)store.WalkRecords(fresh, false);
+    }
     PublishSessions(source, fresh, onListThread, fillTree);
   }
   store.AppendCurrentGroup(fresh);

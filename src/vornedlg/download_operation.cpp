@@ -6,19 +6,20 @@
 #include "vornedlg/datalog_device.h"
 #include "vornedlg/download_control.h"
 
-namespace {
-
-// One try of one block: true when it decoded as a session block.
-bool TryBlock(DatalogBlockSource& source, DatalogParser& parser, int index, int mode) {
+BlockOutcome ReadAndDecodeBlock(DatalogBlockSource& source, DatalogParser& parser, int index, int mode) {
   const auto bytes = source.ReadBlock(index);
-  if (bytes.empty()) return false;
+  if (bytes.empty()) return BlockOutcome::kMissing;
   const std::uint16_t result = parser.ParseRecord(bytes.data(), bytes.size(), mode);
-  if (result == DatalogParser::kSessionBlockDecoded) return true;
+  if (result == DatalogParser::kSessionBlockDecoded) return BlockOutcome::kDecoded;
   LOG(INFO) << "Datalog parse error result: " << result << " of pos: " << index;
-  return false;
+  return BlockOutcome::kUndecodable;
 }
 
-}  // namespace
+int CloseSessionAtGap(DatalogParser& parser, std::vector<DatalogSessionGroup>& fresh) {
+  const std::size_t before = fresh.size();
+  parser.GetSessionStore().AppendCurrentGroup(fresh);
+  return static_cast<int>(fresh.size() - before);
+}
 
 void PublishSessions(DatalogBlockSource& source, std::vector<DatalogSessionGroup>& fresh,
                      const SessionListThread& onListThread, const std::function<void(int)>& added) {
@@ -46,29 +47,41 @@ SessionDownloadResult DownloadSessionBlocks(DatalogBlockSource& source, DatalogP
   DatalogSessionStore& store = parser.GetSessionStore();
   // The walk closes sessions into this list; they reach the source's list through onListThread.
   std::vector<DatalogSessionGroup> fresh;
+  // What was decoded stays in the list: Stop and a lost link keep the sessions shown so far.
+  const auto endEarly = [&] {
+    if (result.anyDecoded) store.AppendCurrentGroup(fresh);
+    PublishSessions(source, fresh, onListThread);
+    return result;
+  };
+  const auto stopped = [&] { return control.IsCancelled() || stop.stop_requested(); };
   int sessions = 0;
   int i = blockCount - 1;
   for (; i >= 0; --i) {
-    bool decoded = false;
-    for (int t = 0; t < tries && !decoded; ++t) {
+    BlockOutcome outcome = BlockOutcome::kMissing;
+    for (int t = 0; t < tries && outcome != BlockOutcome::kDecoded; ++t) {
       if (!control.PassBlockBoundary(stop)) {
         result.cancelled = true;
-        // What was decoded stays in the list: Stop keeps the sessions shown so far.
-        if (result.anyDecoded) store.AppendCurrentGroup(fresh);
-        PublishSessions(source, fresh, onListThread);
-        return result;
+        return endEarly();
       }
-      decoded = TryBlock(source, parser, i, mode);
+      outcome = ReadAndDecodeBlock(source, parser, i, mode);
     }
-    if (!decoded) {
-      // An older block read past a missing one would join sessions across the gap; what was
-      // decoded stays in the list, marked incomplete by the caller.
-      LOG(WARNING) << "datalog block " << i << " failed every try; the download ends after "
-                   << result.blocksDecoded << " of " << blockCount << " blocks";
-      result.incomplete = true;
-      if (result.anyDecoded) store.AppendCurrentGroup(fresh);
+    if (outcome == BlockOutcome::kMissing) {
+      // A request that Stop cut short is no lost instrument.
+      result.cancelled = stopped();
+      result.incomplete = !result.cancelled;
+      if (result.incomplete) {
+        LOG(WARNING) << "datalog block " << i << " did not arrive after every try; the download ends after "
+                     << result.blocksRead << " of " << blockCount << " blocks";
+      }
+      return endEarly();
+    }
+    ++result.blocksRead;
+    if (outcome == BlockOutcome::kUndecodable) {
+      LOG(WARNING) << "datalog block " << i << " could not be decoded after every try; skipped";
+      ++result.undecodable;
+      sessions += CloseSessionAtGap(parser, fresh);
       PublishSessions(source, fresh, onListThread);
-      return result;
+      continue;
     }
     sessions += store.WalkRecords(fresh, !result.anyDecoded);
     PublishSessions(source, fresh, onListThread);

@@ -25,13 +25,22 @@ using SessionListThread = std::function<void(const std::function<void()>& change
 void PublishSessions(DatalogBlockSource& source, std::vector<DatalogSessionGroup>& fresh,
                      const SessionListThread& onListThread, const std::function<void(int)>& added = {});
 
+// How much of a datalog a download read, for the status at its end.
+struct DatalogTally {
+  int blockCount = 0;   // the datalog's blocks; 0 when the download stopped before learning it
+  int blocksRead = 0;   // blocks that arrived, decoded or not
+  int undecodable = 0;  // blocks that arrived but did not decode: skipped
+};
+
 struct SessionDownloadResult {
-  bool cancelled = false;   // Stop ended the download at a block boundary
+  bool cancelled = false;   // Stop ended the download at a block boundary or cut a request short
   bool anyDecoded = false;  // at least one block decoded
-  // A block failed every try (a lost or silent link, or bytes that never decoded): the download
-  // ended there, and the sessions decoded before it are the list, not the whole datalog.
+  // A block did not arrive after every try (a lost or silent link): the download ended there,
+  // and the sessions decoded before it are the list, not the whole datalog.
   bool incomplete = false;
   int blocksDecoded = 0;
+  int blocksRead = 0;   // blocks that arrived, decoded or not
+  int undecodable = 0;  // blocks that arrived but never decoded: skipped
   // The last block decoded before the session limit was reached; -1 when every block was done
   // (the open session is then already in the session list).
   int stopIndex = -1;
@@ -39,9 +48,24 @@ struct SessionDownloadResult {
   DatalogSessionGroup savedGroup;
 };
 
+// What one request of a block brought.
+enum class BlockOutcome {
+  kDecoded,      // a session block, now the parser's last
+  kUndecodable,  // bytes arrived but are no session block (wrong record check, another kind)
+  kMissing,      // nothing arrived
+};
+
+// Requests block `index` and decodes it; an undecodable block is logged with its index.
+BlockOutcome ReadAndDecodeBlock(DatalogBlockSource& source, DatalogParser& parser, int index, int mode);
+
+// A block was skipped: the session being built ends at the gap, since a block read past it
+// would join sessions across it. Closes it into fresh; the sessions closed (0 or 1).
+int CloseSessionAtGap(DatalogParser& parser, std::vector<DatalogSessionGroup>& fresh);
+
 // Requests and decodes session blocks blockCount - 1 down to 0, each up to `tries` times,
 // walking them into the source's session list. Pause and Stop take effect only before a
-// block request. A block that fails every try ends the download as incomplete.
+// block request, and at a request Stop cut short. A block that arrives but never decodes is
+// skipped; one that never arrives ends the download as incomplete.
 SessionDownloadResult DownloadSessionBlocks(DatalogBlockSource& source, DatalogParser& parser,
                                             int blockCount, int mode, int tries,
                                             DownloadControl& control, std::stop_token stop,

@@ -18,6 +18,8 @@ constexpr std::array kSingleGasCodes = {kSingleGas,  kSingleGasB, kSingleGasC, k
                                         kSingleGasE, kSingleGasF, kSingleGas10};
 constexpr std::array kOtherDeviceCodes = {kSingleGas17, kMultiGas,  kMultiGas8, kDiffusionMultiGas,
                                           kFamily22,    kPid,       kFormaldehyde, kFixed, kGateway};
+constexpr std::array kSessionDownloadCodes = {kMultiGas, kPid, kFormaldehyde, kDiffusionMultiGas, kMultiGas8,
+                                              kFamily22};
 constexpr std::array kDiskTags = {kDiskGX810, kDiskGX811, kDiskTfCard, kDiskSdCard, kDiskDoxa};
 
 template <class Array>
@@ -37,6 +39,7 @@ bool Accepted(std::uint32_t code, DecodeFor use) {
 bool IsStationCode(std::uint32_t code) { return Contains(kStationCodes, code); }
 bool IsSingleGasCode(std::uint32_t code) { return Contains(kSingleGasCodes, code); }
 bool IsUsbDiskTag(std::uint32_t code) { return Contains(kDiskTags, code); }
+bool IsSessionDownloadCode(std::uint32_t code) { return Contains(kSessionDownloadCodes, code); }
 
 std::optional<DecodedItem> DecodeItemData(std::uint32_t data, DecodeFor use,
                                           std::optional<std::uint32_t> fullLink) {

@@ -51,6 +51,8 @@ bool IsStationCode(std::uint32_t code);
 // 0x10000, 0xB0000 to 0x100000: the codes of single-gas detectors that can sit in a station.
 bool IsSingleGasCode(std::uint32_t code);
 bool IsUsbDiskTag(std::uint32_t code);
+// The detectors whose datalog a download reads in session blocks: Pause and Stop act on them.
+bool IsSessionDownloadCode(std::uint32_t code);
 
 struct DecodedItem {
   std::uint32_t code = 0;

@@ -387,7 +387,7 @@ void CVorneDlg::closeEvent(QCloseEvent* event) {
   }
   // Closing would drop the sessions read so far: the user chooses to keep downloading, or to
   // stop and keep them on the page.
-  if (download_ != nullptr && !download_->IsEnded()) {
+  if (download_ != nullptr && !download_->IsEnded() && !download_->IsCancelled()) {
     event->ignore();
     const auto answer = prompt_->ShowMessage(this, UiText(kTextCloseDuringDownload), Prompt::Icon::kQuestion,
                                              Prompt::Buttons::kYesNo);

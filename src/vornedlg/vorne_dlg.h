@@ -30,6 +30,7 @@ class DeviceLinkWatch;
 class DownloadControl;
 class LinkStop;
 class StationLogDevice;
+struct DatalogTally;
 struct ParseHandover;
 class DeviceLinkFactory;
 class DeviceSearch;
@@ -259,8 +260,13 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
                           std::shared_ptr<DownloadControl> control, ParseHandover handover, DeviceView* view);
   void EndDownload(DownloadControl& control, unsigned message);
   void NoDatalogNotice(const DatalogDownloadDevice& source);
-  // The download failed at a block: what was read is shown, and the status says it is partial.
-  void IncompleteDatalogNotice(int blocksRead, int blockCount);
+  // The datalog was not read whole: what was read is shown, and the end's status says why it is
+  // partial and how much was read.
+  enum class PartialEnd { kLost, kStopped, kUndecodable };
+  void EndPartialDownload(DownloadControl& control, PartialEnd kind, const DatalogTally& tally);
+  // After Stop: the instrument put back and its link closed, then the operation ends as stopped.
+  void EndStoppedDownload(DatalogDownloadDevice& device, DownloadControl& control, DeviceLinkWatch* links,
+                          const DatalogTally& tally);
   // Stations (vorne_dlg_station_log.cpp).
   bool ChooseDownloadFolder();
   void RunStationDownload(const SelectedDevice& device, DownloadControl& control, DeviceView* view);
@@ -336,6 +342,8 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   std::optional<std::uint32_t> operationTarget_;
   int stopIndex_ = -1;
   DatalogSessionGroup savedSessionGroup_;
+  // The status a partial download's end message shows instead of its usual text; empty else.
+  QString downloadEndNote_;
   int blockTries_ = 5;
   std::uint32_t downloadSessionTotal_ = 0;
   std::uint32_t exportTotal_ = 0;

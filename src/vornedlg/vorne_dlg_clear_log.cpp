@@ -70,7 +70,7 @@ void CVorneDlg::OnBnClickedClearLog() {
   }
   if (!IsClearableCode(code)) return;
   const int state = GetViewOperationState(code);
-  if (state == 2 || state == 3) {
+  if (state == 1 || state == 2 || state == 3) {
     StopDownload(code);
     return;
   }

@@ -41,12 +41,9 @@ constexpr int kTextPowerOffStarted = 662;
 constexpr int kTextPowerOffFailed = 663;
 constexpr int kTextDatalogIncomplete = 7801;
 constexpr int kTextBlocksRead = 7802;
-
-bool IsSessionDownloadCode(std::uint32_t code) {
-  using namespace ViewCode;
-  return code == kMultiGas || code == kPid || code == kFormaldehyde || code == kDiffusionMultiGas ||
-         code == kMultiGas8 || code == kFamily22;
-}
+constexpr int kTextDownloadStopped = 7840;
+constexpr int kTextBlocksSkipped = 7841;
+constexpr int kTextBlocksNotDecoded = 7842;
 
 // Stations whose own test log (or log file names) the button downloads.
 bool IsStationDownloadCode(std::uint32_t code) {
@@ -285,13 +282,43 @@ void CVorneDlg::NoDatalogNotice(const DatalogDownloadDevice& source) {
   }
 }
 
-void CVorneDlg::IncompleteDatalogNotice(int blocksRead, int blockCount) {
-  LOG(WARNING) << "datalog download incomplete: " << blocksRead << " of " << blockCount << " blocks read";
+namespace {
+
+// The note's text, then how much was read where that tells more than the text.
+QString PartialDownloadNote(int textId, const DatalogTally& tally) {
+  QString note = UiText(textId);
+  if (tally.blockCount > 0 && tally.blocksRead < tally.blockCount) {
+    note += ' ' + UiText(kTextBlocksRead) + ' ' + QString::number(tally.blocksRead) + '/' +
+            QString::number(tally.blockCount) + '.';
+  }
+  if (tally.undecodable > 0) note += ' ' + UiText(kTextBlocksNotDecoded) + ' ' + QString::number(tally.undecodable) + '.';
+  return note;
+}
+
+}  // namespace
+
+void CVorneDlg::EndPartialDownload(DownloadControl& control, PartialEnd kind, const DatalogTally& tally) {
+  LOG(WARNING) << "datalog download " << (kind == PartialEnd::kStopped ? "stopped" : "incomplete") << ": "
+               << tally.blocksRead << " of " << tally.blockCount << " blocks read, " << tally.undecodable
+               << " not decoded";
   StopDownloadTimer();
-  OnUi([this, blocksRead, blockCount] {
-    SetStatusText(UiText(kTextDatalogIncomplete) + ' ' + UiText(kTextBlocksRead) + ' ' + QString::number(blocksRead) +
-                  '/' + QString::number(blockCount) + '.');
-  });
+  if (!control.ClaimEnd()) return;
+  const int text = kind == PartialEnd::kStopped ? kTextDownloadStopped
+                   : kind == PartialEnd::kLost  ? kTextDatalogIncomplete
+                                                : kTextBlocksSkipped;
+  OnUi([&] { downloadEndNote_ = PartialDownloadNote(text, tally); });
+  // A stop ends as the Stop button's end does; a datalog read in part as a failed download.
+  Send(kind == PartialEnd::kStopped ? VorneMsg::kDownloadEnded : VorneMsg::kDownloadFailed);
+}
+
+void CVorneDlg::EndStoppedDownload(DatalogDownloadDevice& device, DownloadControl& control, DeviceLinkWatch* links,
+                                   const DatalogTally& tally) {
+  // Stop may have cut a transaction short: the link is made usable again, and a fresh link
+  // operation lets the commands that put the instrument back go out before it closes.
+  control.DisarmInterrupt();
+  if (links != nullptr) links->Restart();
+  device.EndAfterStop();
+  EndPartialDownload(control, PartialEnd::kStopped, tally);
 }
 
 // The end message comes before a notice, so that the notice is the status text left standing.
@@ -312,12 +339,27 @@ std::optional<ParseHandover> CVorneDlg::RunSessionDownload(std::stop_token stop,
     if (message == VorneMsg::kDownloadEnded) StopDownloadTimer();
     finish();
   };
+  // Stop (or the program's exit) came: a step it cut short failed for that reason only.
+  const auto stopped = [&] { return control->IsCancelled() || stop.stop_requested(); };
+  DatalogTally tally;
+  const auto endStopped = [&]() -> std::optional<ParseHandover> {
+    EndStoppedDownload(device, *control, links, tally);
+    return std::nullopt;
+  };
+  if (stopped()) {
+    // Nothing was asked of the instrument yet.
+    control->DisarmInterrupt();
+    EndPartialDownload(*control, PartialEnd::kStopped, tally);
+    return std::nullopt;
+  }
   if (!device.OpenLink()) {
+    if (stopped()) return endStopped();
     endWith(VorneMsg::kDownloadFailed);
     if (const int text = device.OpenFailureText(); text != 0) OnUi([this, text] { SetStatusText(UiText(text)); });
     return std::nullopt;
   }
   if (!device.ReadLogCount()) {
+    if (stopped()) return endStopped();
     endWith(VorneMsg::kDownloadEnded);
     OnUi([this] {
       SetStatusText(UiText(kTextCountFailed));
@@ -325,8 +367,10 @@ std::optional<ParseHandover> CVorneDlg::RunSessionDownload(std::stop_token stop,
     });
     return std::nullopt;
   }
+  if (stopped()) return endStopped();
   switch (device.ReadEvents()) {
     case DatalogDownloadDevice::Events::kFailed:
+      if (stopped()) return endStopped();
       endWith(VorneMsg::kDownloadFailed);
       return std::nullopt;
     case DatalogDownloadDevice::Events::kRead:
@@ -337,11 +381,13 @@ std::optional<ParseHandover> CVorneDlg::RunSessionDownload(std::stop_token stop,
       break;
     case DatalogDownloadDevice::Events::kNone: break;
   }
+  if (stopped()) return endStopped();
   if (!device.HasDatalog()) {
     endWith(VorneMsg::kDownloadEnded);
     return std::nullopt;
   }
   const int blocks = device.PrepareDatalog();
+  if (stopped()) return endStopped();
   if (blocks <= 0) {
     endWith(VorneMsg::kDownloadEnded);
     NoDatalogNotice(device);
@@ -353,33 +399,34 @@ std::optional<ParseHandover> CVorneDlg::RunSessionDownload(std::stop_token stop,
   const SessionListThread onUi = [this](const std::function<void()>& change) { OnUi(change); };
   const SessionDownloadResult result = DownloadSessionBlocks(device, parser, blocks, device.ParseMode(),
                                                              device.BlockTries(blockTries_), *control, stop, onUi);
+  tally = {blocks, result.blocksRead, result.undecodable};
   if (result.cancelled) {
-    // Stop has ended the operation; only the link is left to this worker.
     OnUi([view] { view->RefreshDatalogPage(); });
-    StopDownloadTimer();
-    control->DisarmInterrupt();
-    if (links != nullptr) links->Restart();
-    device.EndAfterStop();
-    return std::nullopt;
+    return endStopped();
   }
   if (result.incomplete) {
     OnUi([view] { view->RefreshDatalogPage(); });
-    endWith(VorneMsg::kDownloadFailed);
-    IncompleteDatalogNotice(result.blocksDecoded, blocks);
+    finish();
+    EndPartialDownload(*control, PartialEnd::kLost, tally);
     return std::nullopt;
   }
-  if (!result.anyDecoded) {
+  if (!result.anyDecoded && result.undecodable == 0) {
     endWith(VorneMsg::kDownloadEnded);
     NoDatalogNotice(device);
     return std::nullopt;
   }
   OnUi([view] { view->RefreshDatalogPage(); });
   if (result.stopIndex < 0) {
-    EndDownload(*control, VorneMsg::kDownloadEnded);
     finish();
+    if (result.undecodable > 0) {
+      EndPartialDownload(*control, PartialEnd::kUndecodable, tally);
+    } else {
+      EndDownload(*control, VorneMsg::kDownloadEnded);
+    }
     return std::nullopt;
   }
-  ParseHandover handover{result.stopIndex, result.savedGroup, device.GasLibrary(), blocks};
+  ParseHandover handover{result.stopIndex, result.savedGroup, device.GasLibrary(), blocks, result.blocksRead,
+                         result.undecodable};
   OnUi([&] {
     stopIndex_ = handover.stopIndex;
     savedSessionGroup_ = handover.savedGroup;
@@ -406,20 +453,21 @@ void CVorneDlg::DatalogParseThread(std::stop_token stop, SelectedDevice device,
   const ParseEnd end = ContinueSessionBlocks(
       *source, parser, handover, *control, stop, [view](int index) { view->FillDatalogTree(index); },
       kParseCancelWait, onUi);
-  control->DisarmInterrupt();
+  const DatalogTally tally{handover.blockCount, handover.blocksRead + end.blocksRead,
+                           handover.undecodable + end.undecodable};
   if (!end.completed) {
-    if (links) links->Restart();
-    source->EndAfterStop();
-    StopDownloadTimer();  // Stop has already ended the operation
+    EndStoppedDownload(*source, *control, links ? &*links : nullptr, tally);
     return;
   }
+  control->DisarmInterrupt();
   source->CloseLink();
   if (end.failedBlock >= 0) {
-    EndDownload(*control, VorneMsg::kDownloadFailed);
-    IncompleteDatalogNotice(handover.blockCount - 1 - end.failedBlock, handover.blockCount);
-    return;
+    EndPartialDownload(*control, PartialEnd::kLost, tally);
+  } else if (tally.undecodable > 0) {
+    EndPartialDownload(*control, PartialEnd::kUndecodable, tally);
+  } else {
+    EndDownload(*control, VorneMsg::kDownloadEnded);
   }
-  EndDownload(*control, VorneMsg::kDownloadEnded);
 }
 
 // ---- 0x7F0 ----

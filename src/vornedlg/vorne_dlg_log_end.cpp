@@ -56,9 +56,9 @@ std::optional<std::intptr_t> CVorneDlg::OnLogOperationMessage(unsigned message, 
 // ---- 0x7F3, 0x7F2, 0x7F7 ----
 
 std::intptr_t CVorneDlg::OnDownloadParsing() {
-  // Stop may have ended the download while its worker was handing over; the parse worker
-  // then ends at its first wait.
-  if (download_ != nullptr && download_->IsEnded()) return 0;
+  // Stop may have come while the download worker was handing over; the parse worker then ends
+  // at its first wait.
+  if (download_ != nullptr && (download_->IsEnded() || download_->IsCancelled())) return 0;
   SetStatusText(UiText(kTextDownloading));
   panes_[2]->clear();
   panes_[1]->clear();
@@ -82,9 +82,9 @@ std::intptr_t CVorneDlg::OnDownloadFailed() {
 
 void CVorneDlg::ReleaseSelectedPort(bool completed) {
   SelectedDevice device;
-  // After a Stop the worker may still be inside a block request; it closes its link itself.
-  const bool workerOwnsLink = download_ != nullptr && download_->IsCancelled();
-  if (!workerOwnsLink && GetSelectedDevice(device)) {
+  // After a Stop the worker has put the instrument back and closed its link itself.
+  const bool stopped = download_ != nullptr && download_->IsCancelled();
+  if (GetSelectedDevice(device)) {
     Product* product = device.singleGas ? device.singleGas
                        : device.multiGas ? device.multiGas
                        : device.diffusionMultiGas ? device.diffusionMultiGas
@@ -92,9 +92,13 @@ void CVorneDlg::ReleaseSelectedPort(bool completed) {
                        : device.pid ? device.pid
                        : device.station;
     if (device.multiGas != nullptr && product == device.multiGas && models_ != nullptr) {
-      EndMultiGasDownload(device);
+      if (stopped) {
+        models_->StartStelTwaThread(*device.multiGas);
+      } else {
+        EndMultiGasDownload(device);
+      }
     }
-    if (product != nullptr && product->IsLinkOpen()) {
+    if (!stopped && product != nullptr && product->IsLinkOpen()) {
       if (models_ != nullptr) {
         models_->ClosePort(*product);
       } else {
@@ -103,7 +107,8 @@ void CVorneDlg::ReleaseSelectedPort(bool completed) {
     }
   }
   progress_->hide();
-  SetStatusText(UiText(completed ? kTextCompleted : kTextFailed));
+  SetStatusText(downloadEndNote_.isEmpty() ? UiText(completed ? kTextCompleted : kTextFailed) : downloadEndNote_);
+  downloadEndNote_.clear();
   panes_[2]->clear();
   panes_[1]->clear();
   OnOperationEnded();
@@ -187,9 +192,16 @@ void CVorneDlg::ShowFirmwareVersionMessage() {
   prompt_->RunModal(message);
 }
 
-// Stop: the Clear Log button while a download is paused or resumed.
+// Stop: the Clear Log button while a download runs, is paused or resumed. A detector's worker
+// ends the operation itself, as stopped, once it has put the instrument back and closed the link:
+// Stop cuts the request in flight short, so that comes moments after the press.
 void CVorneDlg::StopDownload(std::uint32_t code) {
-  if (download_ != nullptr && download_->ViewCode() == code) download_->Cancel();
+  if (download_ != nullptr && download_->ViewCode() == code && IsSessionDownloadCode(code)) {
+    if (download_->IsEnded() || download_->IsCancelled()) return;
+    download_->Cancel();
+    UpdateButtons(-1, 1);  // nothing more to press until the end
+    return;
+  }
   SetViewOperationState(code, 4);
   if (download_ == nullptr || download_->ClaimEnd()) Dispatch(VorneMsg::kDownloadEnded, 0, 0);
   StopDownloadTimer();

@@ -164,14 +164,16 @@ bool WriteOperation::RunWrite(const SelectedDevice& device, std::string& text,
   if (IsSingleGasCode(code)) {
     if (!Apply(ViewSlot::kGX600, text)) return false;
     Product* instrument = device.singleGas;
-    if (instrument == nullptr) return fail(Text::kCannotOpenStation);
+    // A detector on its own line has no station to blame.
+    const int openFailText = docked ? Text::kCannotOpenStation : Text::kCannotOpenPort;
+    if (instrument == nullptr) return fail(openFailText);
     bool ok = false;
     if (docked) {
-      ok = throughStation(Text::kCannotOpenStation, [&] { return models.WriteProductIdentity(*instrument); });
+      ok = throughStation(openFailText, [&] { return models.WriteProductIdentity(*instrument); });
     } else {
       models.ClosePort(*instrument);
       models.SetBaudRate(*instrument, kSerialBaudRate);
-      ok = openWriteClose(instrument, Text::kCannotOpenStation, [&] { return models.WriteProductIdentity(*instrument); });
+      ok = openWriteClose(instrument, openFailText, [&] { return models.WriteProductIdentity(*instrument); });
     }
     models.ClearUnsupportedCommands(*instrument);
     return ok;

@@ -174,9 +174,12 @@ TEST(MultiGasWindowSim, Family8DownloadStoppedInTheMiddleLeavesTheRunningMode) {
 
   const std::size_t before = rig.Sim().JournalLines("request").size();
   rig.Button(VorneCtrl::kDownload)->click();
-  // Stop is offered once the newest sessions are shown and the rest still comes.
+  // Stop is offered all through the transfer: pressed once the datalog is under way.
   QPushButton* stop = rig.Button(VorneCtrl::kClear);
-  ASSERT_TRUE(WaitFor([&] { return stop->isEnabled() || window.Workers().Running() == 0; }));
+  ASSERT_TRUE(WaitFor([&] {
+    return (stop->isEnabled() && rig.Sim().JournalLines("request").size() > before + 30) ||
+           window.Workers().Running() == 0;
+  }));
   ASSERT_GE(window.Workers().Running(), 1u) << "the download ended before Stop";
   ASSERT_FALSE(rig.Sim().JournalLines("request 001E 08").empty()) << "the download did not enter its log mode";
   const std::size_t beforeStop = rig.Sim().JournalLines("request").size();

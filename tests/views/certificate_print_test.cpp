@@ -10,6 +10,10 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -17,10 +21,13 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "controls/edit_list_ctrl.h"
 #include "datalog/default_datalog_tables.h"
 #include "support/fake_prompt.h"
+#include "support/hang_guard.h"
 #include "support/recording_paint_device.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
@@ -28,9 +35,12 @@
 #include "support/widget_driver.h"
 #include "support/widget_test_app.h"
 #include "utils/kivrel/settings_store.h"
+#include "utils/kivrel/temporary_sweep.h"
 #include "views/certificate_page.h"
 #include "views/dlg_9xx_certificates.h"
 #include "views/dlg_certificates.h"
+
+extern char** environ;
 
 namespace {
 
@@ -337,6 +347,78 @@ TEST_F(CertificatePrintTest, PrinterThatCannotStartKeepsTheDialogOpenWithTheFiel
   std::string stored;
   GetSettingsStore().GetCalibratedBy(stored);
   EXPECT_EQ(stored, "Saved Anyway");
+}
+
+// Run as its own process by the test below, never on its own: prints a certificate whose logo
+// is a pipe that no one writes, so that the print hangs with its temporary made until the process
+// is killed. Its settings folder and its test home go to the file the test names.
+TEST_F(CertificatePrintTest, HangingPrintHelper) {
+  const char* target = std::getenv("DOROD_HANGING_PRINT_TARGET");
+  const char* logo = std::getenv("DOROD_HANGING_PRINT_LOGO");
+  const char* report = std::getenv("DOROD_HANGING_PRINT_REPORT");
+  if (target == nullptr || logo == nullptr || report == nullptr) GTEST_SKIP() << "a helper of another test";
+  std::ofstream(report) << GetSettingsStore().Folder().string() << '\n' << TestXdgHome().string() << '\n';
+  CDlgCertificates dialog(1, Fixture("kind1_bump.txt"), &prompt);
+  dialog.show();
+  WaitForQueuedCalls();
+  GetSettingsStore().SetLogoPath(logo);
+  prompt.ExpectPrint(QString::fromUtf8(target));
+  Print(dialog);
+  ADD_FAILURE() << "the print did not hang";
+}
+
+// A program killed while it prints a certificate into a folder of the user's leaves the hidden
+// temporary there; the next start finds and removes it, though the folder is none of the
+// program's own.
+TEST_F(CertificatePrintTest, ATemporaryLeftByAKilledPrintGoesAtTheNextStart) {
+  TempDir user;
+  const std::filesystem::path target = user.path() / "certificate.pdf";
+  const std::filesystem::path logo = folder.path() / "logo.bmp";
+  const std::filesystem::path report = folder.path() / "helper.txt";
+  ASSERT_EQ(::mkfifo(logo.c_str(), 0600), 0);
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+  environment.push_back("DOROD_HANGING_PRINT_TARGET=" + target.string());
+  environment.push_back("DOROD_HANGING_PRINT_LOGO=" + logo.string());
+  environment.push_back("DOROD_HANGING_PRINT_REPORT=" + report.string());
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string filter = "--gtest_filter=CertificatePrintTest.HangingPrintHelper";
+  char* argv[] = {self.data(), filter.data(), nullptr};
+  pid_t helper = -1;
+  ASSERT_EQ(::posix_spawn(&helper, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  // The print hangs once its temporary is made: then the program is killed.
+  const auto temporaries = [&] {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(user.path())) found.push_back(entry.path());
+    return found;
+  };
+  const auto until = std::chrono::steady_clock::now() + kHangGuard;
+  bool ended = false;
+  while (temporaries().empty() && std::chrono::steady_clock::now() < until && !ended) {
+    ended = ::waitpid(helper, nullptr, WNOHANG) == helper;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!ended) {
+    ::kill(helper, SIGKILL);
+    ::waitpid(helper, nullptr, 0);
+  }
+  ASSERT_FALSE(ended) << "the helper ended before it was killed";
+  const std::vector<std::filesystem::path> left = temporaries();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].filename().string().rfind(".certificate.pdf.dorod-", 0), 0u) << left[0];
+  std::ifstream in(report);
+  std::string settingsFolder, helperHome;
+  ASSERT_TRUE(std::getline(in, settingsFolder) && std::getline(in, helperHome));
+
+  // The next start, with the killed program's settings.
+  const SettingsStore store{std::filesystem::path(settingsFolder)};
+  EXPECT_GE(RemoveAbandonedProgramTemporaries(store), 1);
+  EXPECT_TRUE(temporaries().empty()) << "the temporary stayed in the user's folder";
+  std::error_code ec;
+  std::filesystem::remove_all(helperHome, ec);  // the killed helper could not remove its own
 }
 
 // A photo-ionisation calibration shows one bottle: only bottle 0 is stored, the others keep

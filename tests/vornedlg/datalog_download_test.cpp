@@ -6,7 +6,9 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <numeric>
+#include <string>
 #include <thread>
 
 #include "datalog/datalog_parser.h"
@@ -124,27 +126,18 @@ TEST_F(DatalogDownloadTest, TheOpenSessionSurvivesAHandOverAtTheOldestBlock) {
   EXPECT_EQ(filled, std::vector<int>{29});
 }
 
-// A block that fails every try ends the download: an older block read past the gap would join
+// A block that never arrives ends the download: an older block read past the gap would join
 // sessions across it, and the list must not pass for the whole datalog. The newer sessions stay.
-TEST_F(DatalogDownloadTest, ABlockThatFailsEveryTryEndsTheDownloadIncomplete) {
-  struct Case {
-    const char* name;
-    std::vector<std::uint8_t> block;
-  };
-  auto badCrc = SessionBlockAt(2, 10, 0);
-  badCrc[1] ^= 0xFF;
-  const Case cases[] = {{"nothing arrived", {}}, {"damaged CRC", badCrc}, {"not a session block", Frame(1, {0, 0})}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto blocks = DailyBlocks(4);
-    blocks[2] = c.block;
-    FakeBlockServer server(blocks);
-    const SessionDownloadResult result = Download(server, 5);
-    EXPECT_EQ(server.Requests(), (std::vector<int>{3, 2, 2, 2, 2, 2})) << "no block after the failed one";
-    EXPECT_TRUE(result.incomplete);
-    EXPECT_EQ(result.blocksDecoded, 1);
-    EXPECT_EQ(server.sessions.size(), 1u) << "the newest session, read before the gap, stays";
-  }
+TEST_F(DatalogDownloadTest, ABlockThatNeverArrivesEndsTheDownloadIncomplete) {
+  auto blocks = DailyBlocks(4);
+  blocks[2].clear();
+  FakeBlockServer server(blocks);
+  const SessionDownloadResult result = Download(server, 5);
+  EXPECT_EQ(server.Requests(), (std::vector<int>{3, 2, 2, 2, 2, 2})) << "no block after the missing one";
+  EXPECT_TRUE(result.incomplete);
+  EXPECT_FALSE(result.cancelled);
+  EXPECT_EQ(result.blocksDecoded, 1);
+  EXPECT_EQ(server.sessions.size(), 1u) << "the newest session, read before the gap, stays";
   FakeBlockServer empty(std::vector<std::vector<std::uint8_t>>(3));
   const SessionDownloadResult none = Download(empty, 1);
   EXPECT_FALSE(none.anyDecoded);
@@ -152,18 +145,73 @@ TEST_F(DatalogDownloadTest, ABlockThatFailsEveryTryEndsTheDownloadIncomplete) {
   EXPECT_EQ(none.blocksDecoded, 0);
 }
 
-// The parse worker ends the same way at a block it cannot read, keeping the open session.
-TEST_F(DatalogDownloadTest, TheParseWorkerEndsIncompleteAtABlockItCannotRead) {
-  auto blocks = DailyBlocks(40);
-  blocks[4].clear();
-  FakeBlockServer server(blocks);
-  const SessionDownloadResult result = Download(server);
-  ASSERT_EQ(result.stopIndex, 10);
-  const ParseEnd end = ContinueEnd(server, result);
-  EXPECT_TRUE(end.completed);
-  EXPECT_EQ(end.failedBlock, 4);
-  EXPECT_EQ(server.Requests().back(), 4) << "no block after the failed one";
-  EXPECT_EQ(server.sessions.size(), 35u) << "29 + blocks 10 to 5";
+// A block that arrives but never decodes is asked for its tries, then skipped: the session being
+// built closes at the gap, and every older block is still read. Both workers do so; the blocks
+// either side of the gap belong to one session, which must not be joined across it.
+TEST_F(DatalogDownloadTest, ABlockThatDoesNotDecodeIsSkippedAndTheSessionClosesAtTheGap) {
+  auto badCrc = SessionBlockAt(5, 10, 10);
+  badCrc[1] ^= 0xFF;
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> block;
+  } cases[] = {{"damaged record check", badCrc}, {"not a session block", Frame(1, {0, 0})}};
+  // Blocks 6, 5 and 4 are one session (day 5, 10:00 to 10:30); 40 blocks, so that block 5 falls to
+  // the download and block 36's twin to the parse worker.
+  for (const int bad : {36, 5}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (bad == 36 ? ", download" : ", parse worker"));
+      auto blocks = DailyBlocks(40);
+      const int day = bad;
+      blocks[bad + 1] = SessionBlockAt(day, 10, 20, 10, 7000);
+      blocks[bad] = c.block;
+      blocks[bad - 1] = SessionBlockAt(day, 10, 0, 10, 5000);
+      FakeBlockServer server(blocks);
+      const SessionDownloadResult result = Download(server, 5);
+      EXPECT_FALSE(result.incomplete);
+      ParseEnd end;
+      if (result.stopIndex >= 0) end = ContinueEnd(server, result);
+      EXPECT_TRUE(end.completed);
+      EXPECT_EQ(end.failedBlock, -1);
+      const auto requests = server.Requests();
+      EXPECT_EQ(requests.back(), 0) << "every older block is read";
+      const int tries = bad == 36 ? 5 : 1;  // the parse worker asks each block once
+      EXPECT_EQ(std::count(requests.begin(), requests.end(), bad), tries);
+      EXPECT_EQ(result.undecodable + end.undecodable, 1);
+      EXPECT_EQ(result.blocksRead + end.blocksRead, 40) << "the skipped block arrived";
+      ASSERT_EQ(server.sessions.size(), 39u) << "the blocks either side of the gap stay two sessions";
+      const DatalogSessionGroup& newer = server.sessions[static_cast<std::size_t>(39 - (bad + 1))];
+      const DatalogSessionGroup& older = server.sessions[static_cast<std::size_t>(39 - bad)];
+      EXPECT_EQ(newer.samples.Value(0, 0), 7000u);
+      EXPECT_EQ(older.samples.Value(0, 0), 5000u);
+      EXPECT_EQ(older.samples.Size(), 10u);
+      ExpectNewestFirst(server.sessions);
+    }
+  }
+}
+
+// A request that Stop cut short brings nothing: that is the Stop, not a lost instrument.
+TEST_F(DatalogDownloadTest, ARequestCutShortByStopEndsAsStoppedNotIncomplete) {
+  for (const int cut : {36, 5}) {
+    SCOPED_TRACE(cut == 36 ? "download" : "parse worker");
+    DownloadControl local{0x40000};
+    auto blocks = DailyBlocks(40);
+    blocks[static_cast<std::size_t>(cut)].clear();
+    FakeBlockServer server(blocks);
+    server.onRequest = [&](int index) {
+      if (index == cut) local.Cancel();
+    };
+    const SessionDownloadResult result = Download(server, local, 1);
+    if (cut == 36) {
+      EXPECT_TRUE(result.cancelled);
+      EXPECT_FALSE(result.incomplete);
+      continue;
+    }
+    DatalogParser second(server.tables);
+    const ParseEnd end = ContinueSessionBlocks(server, second, {result.stopIndex, result.savedGroup, server.GasLibrary()},
+                                               local, {}, [](int) {}, 1ms);
+    EXPECT_FALSE(end.completed);
+    EXPECT_EQ(end.failedBlock, -1);
+  }
 }
 
 // A pause pressed while a request runs lets that request finish; the next one waits for Resume.

@@ -229,18 +229,22 @@ TEST_F(LogOperationsTest, PauseAndResumeActBetweenBlocks) {
   EXPECT_EQ(State(), 4);
 }
 
-// Stop before the parse worker takes over and Stop while it decodes: the operation ends at
-// the press, and the worker ends later without a second end (which would set the status again).
-TEST_F(LogOperationsTest, StopEndsTheOperationExactlyOnce) {
+// Stop while the download worker reads its blocks (running, as the transfer starts, or paused)
+// and while the parse worker decodes: the worker ends the operation once, as stopped, after the
+// request Stop came in (held here until released) and with the link closed; nothing more is
+// requested, and what was read stays.
+TEST_F(LogOperationsTest, StopEndsTheOperationExactlyOnceAsStopped) {
   struct Case {
     const char* name;
     int heldBlock;
-    bool pauseFirst;
+    int downloadPresses;  // before Stop: 1 pauses, 2 pauses and resumes
     bool parseWorkerRan;
   };
-  const Case cases[] = {{"during the download, paused", 36, true, false},
-                        {"during parsing", 5, false, true},
-                        {"during parsing, paused", 5, true, true}};
+  const Case cases[] = {{"during the download, running", 36, 0, false},
+                        {"during the download, paused", 36, 1, false},
+                        {"during parsing", 5, 2, true},
+                        {"during parsing, paused", 5, 1, true}};
+  const QString stopped = UiText(7840);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BusyCounter() = 0;
@@ -251,24 +255,20 @@ TEST_F(LogOperationsTest, StopEndsTheOperationExactlyOnce) {
     SelectDevice(0x40000);
     window->OnBnClickedDownloadLog();
     ASSERT_TRUE(Until([&] { return latch.Entered(); }));
-    if (c.pauseFirst) {
-      window->OnBnClickedDownloadLog();
-      ASSERT_EQ(State(), 2);
-    } else {
-      window->OnBnClickedDownloadLog();  // Pause, then Resume: the state Stop is offered in
-      window->OnBnClickedDownloadLog();
-      ASSERT_EQ(State(), 3);
-    }
+    for (int press = 0; press < c.downloadPresses; ++press) window->OnBnClickedDownloadLog();
+    ASSERT_EQ(State(), c.downloadPresses == 1 ? 2 : c.parseWorkerRan || c.downloadPresses == 2 ? 3 : 1);
+    ASSERT_TRUE(Button(VorneCtrl::kClear)->isEnabled()) << "Stop can be pressed";
     window->OnBnClickedClearLog();  // Stop
-    EXPECT_EQ(State(), 4);
-    EXPECT_EQ(Status(), "Data download completed.");
-    EXPECT_EQ(BusyCounter().load(), 0);
-    SetStatus("marker");
+    EXPECT_FALSE(Button(VorneCtrl::kClear)->isEnabled()) << "pressed once, Stop waits for the end";
     latch.Release();
     ASSERT_TRUE(WorkersDone());
-    EXPECT_EQ(Status(), "marker") << "a second end message arrived";
-    EXPECT_EQ(BusyCounter().load(), 0);
+    WaitForQueuedCalls();
+    EXPECT_EQ(State(), 4);
+    EXPECT_TRUE(Status().startsWith(stopped)) << Status().toStdString();
+    EXPECT_TRUE(Status().contains(UiText(7802))) << "how much was read: " << Status().toStdString();
+    EXPECT_EQ(BusyCounter().load(), 0) << "one end for the one start";
     EXPECT_EQ(server.Requests().back(), c.heldBlock) << "no request after Stop";
+    EXPECT_GT(server.sessions.size(), 0u);
     const auto calls = server.Calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "resume"), c.parseWorkerRan ? 1 : 0);
     EXPECT_EQ(calls.back(), "close");

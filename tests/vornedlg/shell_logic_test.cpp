@@ -259,7 +259,10 @@ TEST(PlanButtons, DownloadStateSix) {
   EXPECT_EQ(Enabled(plan, C::kSearch), false);
   EXPECT_EQ(Enabled(plan, C::kFirmware), false);
   EXPECT_EQ(plan[C::kDownload], (ControlChange{false, {}, 150, {}}));
-  EXPECT_EQ(plan[C::kClear], (ControlChange{false, {}, 151, 118}));
+  EXPECT_EQ(plan[C::kClear], (ControlChange{true, {}, 151, 118})) << "Stop from the start of the transfer";
+  ButtonContext station = Selected(0x10F00);
+  station.busyCounter = 1;
+  EXPECT_EQ(PlanButtons(6, 1, station)[C::kClear], (ControlChange{false, {}, 151, 118})) << "a station's log has no Stop";
   plan = PlanButtons(6, 2, running);
   EXPECT_EQ(plan[C::kDownload], (ControlChange{{}, {}, 490, 121}));
   EXPECT_EQ(plan[C::kClear], (ControlChange{true, {}, {}, {}}));

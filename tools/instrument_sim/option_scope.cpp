@@ -47,6 +47,7 @@ constexpr Scope kScopes[] = {
     {"--datalog-records", KeepsDatalog, "keeps no datalog"},
     {"--datalog-sessions", KeepsDatalog, "keeps no datalog"},
     {"--log-packet", KeepsDatalog, "keeps no datalog"},
+    {"--bad-block", KeepsDatalog, "keeps no datalog"},
     {"--sensors", HasSensorList, "has no sensor list to set"},
     {"--station-records", IsStation, "is no station"},
     {"--station-reports", IsStation, "is no station"},

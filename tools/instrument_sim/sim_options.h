@@ -50,6 +50,8 @@ struct SimOptions {
   std::uint32_t datalogRecords = 0;    // --datalog-records: samples in the datalog's session blocks
   std::uint32_t datalogSessions = 40;  // --datalog-sessions: sessions they are spread over
   std::uint32_t logPacketSize = 1024;  // --log-packet: bytes of a datalog record per reply packet
+  // --bad-block K: datalog block K (from 0, the oldest) is stored with a wrong record check
+  std::optional<std::uint32_t> badBlock;
   // --sensors: the sensor types (hex, comma separated) a multi-gas or diffusion detector has
   std::vector<std::uint16_t> sensorIds;
   // A pumped multi-gas or diffusion detector: --firmware-version TEXT, --languages ID,...

@@ -329,6 +329,10 @@ void Simulator::LoadDatalog(InstrumentState& s, std::uint16_t sensorId, std::uin
   if (journalSessions) {
     for (std::size_t i = 0; i < datalog.sessions.size(); ++i) journal_.Write(DescribeSession(i, datalog.sessions[i]));
   }
+  if (options_.badBlock && *options_.badBlock < datalog.blocks.size()) {
+    // The record check follows the kind byte: inverted, the block arrives whole but never decodes.
+    datalog.blocks[*options_.badBlock][1] ^= 0xFF;
+  }
   s.datalogRecords = std::move(datalog.blocks);
 }
 

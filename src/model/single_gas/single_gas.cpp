@@ -229,17 +229,21 @@ std::uint8_t SingleGas::WakeUpTries() const {
                                                  : kWakeUpTriesOtherFamilies;
 }
 
-bool SingleGas::EnsureConnection() {
+bool SingleGas::EnsureConnection(std::optional<bool>* ready) {
   if (!IsSerialSingleGasLink()) return true;
+  const auto heard = [ready](bool answered) {
+    if (ready != nullptr) *ready = answered;
+    return answered;
+  };
   // A sleeping instrument is silent until woken.
-  return ProbeLink([this] {
-    if (IsReady()) {
+  return ProbeLink([&] {
+    if (heard(IsReady())) {
       SetLastActivityTick(CurrentTick());
       return true;
     }
     // Within the idle window the instrument is awake; the caller's commands report the failure.
     if (!IsIdleTimeoutElapsed()) return true;
-    if (!TestConnect(WakeUpTries())) return false;
+    if (!heard(TestConnect(WakeUpTries()))) return false;
     SetLastActivityTick(CurrentTick());
     return true;
   });

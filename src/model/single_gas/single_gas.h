@@ -181,7 +181,9 @@ class SingleGas : public Product, private BootLoader::Host {
   std::uint32_t GetLastActivityTick() const { return lastActivityTick_; }
   // Milliseconds of the link's clock, wrapping as a 32-bit tick count does.
   std::uint32_t CurrentTick();
-  bool EnsureConnection();
+  // ready: whether the instrument answered the ready ping or the wake-up; left empty when the
+  // link needs neither and nothing was asked.
+  bool EnsureConnection(std::optional<bool>* ready = nullptr);
   // Runs `list` on a woken link; a success counts as the instrument's last activity.
   bool RunListAwake(std::span<const CommandStep> list);
 

@@ -174,8 +174,16 @@ bool SingleGas::CheckFirmwareVersion() {
 
 bool SingleGas::WriteProductIdentity() {
   const LinkOperation operation(*this);
-  if (!EnsureConnection()) return false;
+  std::optional<bool> ready;
+  if (!EnsureConnection(&ready)) return false;
   written_.clear();
+  // With nothing to write, no command would tell a silent instrument from a written one: the
+  // write is done only when the instrument answers.
+  if (pending_.empty()) {
+    if (!operation.Result(ready.has_value() ? *ready : IsReady())) return false;
+    SetLastActivityTick(CurrentTick());
+    return true;
+  }
   if (!operation.Result(ExecuteCommandSteps(pending_) == kProductOk)) {
     RestoreUnwrittenSettings();
     return false;
