@@ -36,6 +36,7 @@ UserImportResult ImportUsers(const WorkbookColumn& column, UserTable& table,
   UserImportResult result;
   if (!column.Ok()) {
     result.error = column.error;
+    result.unreadable = column.unreadable;
     return result;
   }
   std::set<std::string> seen;  // names of this workbook already handled

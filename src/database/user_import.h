@@ -13,6 +13,8 @@ struct WorkbookColumn;
 struct UserImportResult {
   // Empty when the workbook was read; otherwise why it was refused (nothing was stored).
   std::string error;
+  // With an error: the file was opened but is damaged or no workbook that could be read.
+  bool unreadable = false;
   // The names stored, in workbook order (legacy code page).
   std::vector<std::string> added;
   // Names already stored for the instrument, repeats within the workbook, numbers, empty

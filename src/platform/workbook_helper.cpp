@@ -39,6 +39,13 @@ WorkbookColumn Refused(std::string reason) {
   return column;
 }
 
+// The reader ran on the file and could not read it.
+WorkbookColumn Unreadable(std::string reason) {
+  WorkbookColumn column = Refused(std::move(reason));
+  column.unreadable = true;
+  return column;
+}
+
 class Descriptor {
  public:
   explicit Descriptor(int fd = -1) : fd_(fd) {}
@@ -163,11 +170,11 @@ WorkbookColumn WorkbookHelper::ReadColumn(const std::filesystem::path& file, std
   }
   if (!whole) {
     LOG(WARNING) << "workbook: the reader of " << file << " took too long or answered too much; stopped";
-    return Refused("the workbook could not be read in time; it is damaged or too large");
+    return Unreadable("the workbook could not be read in time; it is damaged or too large");
   }
   if (WIFSIGNALED(status)) {
     LOG(WARNING) << "workbook: the reader of " << file << " stopped on signal " << WTERMSIG(status);
-    return Refused(std::string(kDamaged) + " (signal " + std::to_string(WTERMSIG(status)) + ")");
+    return Unreadable(std::string(kDamaged) + " (signal " + std::to_string(WTERMSIG(status)) + ")");
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == ReaderSandbox::kRefusedExitStatus) {
     LOG(ERROR) << "workbook: the reader of " << file << " could not shut itself off from other files";
@@ -175,9 +182,12 @@ WorkbookColumn WorkbookHelper::ReadColumn(const std::filesystem::path& file, std
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     LOG(WARNING) << "workbook: the reader of " << file << " failed with exit status " << WEXITSTATUS(status);
-    return Refused(std::string(kDamaged) + " (exit status " + std::to_string(WEXITSTATUS(status)) + ")");
+    return Unreadable(std::string(kDamaged) + " (exit status " + std::to_string(WEXITSTATUS(status)) + ")");
   }
   WorkbookColumn read = WorkbookTransfer::Decode(reply);
-  if (!read.Ok()) LOG(WARNING) << "workbook: " << file << " refused: " << read.error;
+  if (!read.Ok()) {
+    LOG(WARNING) << "workbook: " << file << " refused: " << read.error;
+    read.unreadable = true;
+  }
   return read;
 }

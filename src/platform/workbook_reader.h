@@ -24,6 +24,10 @@ struct WorkbookColumn {
   std::uint32_t lastRow = 0;
   // Empty when the workbook was read.
   std::string error;
+  // With an error: the file was opened, but what it holds is no workbook that could be read
+  // (damaged, encrypted, too large, or of another kind), rather than a file that could not be
+  // opened or a reader that could not be run.
+  bool unreadable = false;
 
   bool Ok() const { return error.empty(); }
 };

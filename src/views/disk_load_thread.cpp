@@ -11,6 +11,7 @@ void DiskLoadThread::Start(Body body) {
 
 void DiskLoadThread::Stop() {
   stop_ = true;
+  stop_.notify_all();  // a body may wait on the flag
   if (thread_.joinable()) thread_.join();
   stop_ = false;
 }

@@ -5,7 +5,7 @@
 #include <thread>
 
 // One load from a disk on a thread of its own. The body never touches a widget and returns soon
-// after its stop flag is set; Stop and the destructor set it and wait for the thread, so no load
+// after its stop flag is set (which wakes a wait on the flag); Stop and the destructor set it and wait for the thread, so no load
 // outlives its owner or runs beside another.
 class DiskLoadThread {
  public:

@@ -17,6 +17,7 @@ constexpr int kDataTypeError = 897;
 constexpr int kWorkbookFilter = 898;
 constexpr int kAllFilesFilter = 899;
 constexpr int kFailedToOpen = 189;
+constexpr int kNotAWorkbook = 8112;
 constexpr int kImported = 713;
 constexpr int kNotStored = 376;
 
@@ -38,8 +39,10 @@ void CDlgUser::ReportImport(const UserImportResult& result, const QString& path)
     prompt_->ShowMessage(this, UiText(kDataTypeError), Prompt::Icon::kNone, Prompt::Buttons::kOk);
   }
   if (!result.Read()) {
-    // The reader's reason is in the log; the operator gets the file.
-    prompt_->ShowMessage(this, UiText(kFailedToOpen) + QStringLiteral(": ") + QDir::toNativeSeparators(path),
+    // The reader's reason is in the log; the operator gets the file and whether it was opened.
+    prompt_->ShowMessage(this,
+                         UiText(result.unreadable ? kNotAWorkbook : kFailedToOpen) + QStringLiteral(": ") +
+                             QDir::toNativeSeparators(path),
                          Prompt::Icon::kError, Prompt::Buttons::kOk);
     return;
   }

@@ -45,18 +45,24 @@ std::unique_ptr<QSettings> CVorneApp::OpenRegistry() {
                                      QSettings::IniFormat);
 }
 
+bool CVorneApp::OpenSettings(Prompt& prompt, AppRegistry& registry) {
+  // Before anything opens the enciphered settings: a lost or wrong password must not make them
+  // look new or damaged.
+  if (!SettleFilePassword(prompt, nullptr, registry)) return false;
+  (void)RemoveAbandonedProgramTemporaries(GetSettingsStore());
+  return true;
+}
+
 int CVorneApp::InitInstance() {
   // Logging first, so that every warning of the settings' start reaches the log files.
   auto logSetup = std::make_unique<LogSetup>(kRegistryKey);
   // The language is taken from the locale when the texts are first used.
   GetCommonUtils();
-  (void)RemoveAbandonedProgramTemporaries(GetSettingsStore());
   int result = 0;
   {
     QtPrompt prompt;
     AppRegistry registry;
-    // Before anything opens the enciphered settings: a lost password must not make them look new.
-    if (!SettleFilePassword(prompt, nullptr, registry)) return 1;
+    if (!OpenSettings(prompt, registry)) return 1;
     logSetup->RemoveOverdueFiles(LogSetup::KeepDaysFromSettings());
     ProductOperations models;  // outlives the window and its workers
     ProductLogDevices logDevices(models);

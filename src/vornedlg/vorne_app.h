@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+class AppRegistry;
+class Prompt;
 class QSettings;
 
 // The product version shown in the log, the status bar and the about box; "1.0.2.0" when the
@@ -24,4 +26,9 @@ class CVorneApp : public QApplication {
 
   // The registry replacement: the application's INI file.
   static std::unique_ptr<QSettings> OpenRegistry();
+
+  // Before the window: settles the file password with the user, then opens the settings (whose
+  // start keeps files it cannot read aside) and sweeps abandoned temporary files. False when the
+  // user quits to put the password back; no file has been changed then.
+  static bool OpenSettings(Prompt& prompt, AppRegistry& registry);
 };

@@ -15,7 +15,7 @@
 
 namespace {
 
-struct BlockSpec {
+struct BlockShape {
   int year = 2024, month = 5, day = 10, hour = 10, minute = 0, second = 0;
   std::uint16_t interval = 60;
   std::uint16_t count = 10;
@@ -23,7 +23,7 @@ struct BlockSpec {
   std::uint32_t firstValue = 1000;
 };
 
-std::vector<std::uint8_t> SessionBlock(const BlockSpec& s) {
+std::vector<std::uint8_t> SessionBlock(const BlockShape& s) {
   std::vector<std::uint8_t> p(1022, 0);
   const std::size_t n = s.gases.size();
   p[0] = static_cast<std::uint8_t>(n);
@@ -67,8 +67,8 @@ class SessionWalkTest : public ::testing::TestWithParam<const char*> {
     return parser_.ParseRecord(record.data(), record.size(), mode);
   }
   // Parses and walks a block; returns the walk's count.
-  int Walk(const BlockSpec& spec, bool first) {
-    EXPECT_EQ(Parse(SessionBlock(spec)), 254);
+  int Walk(const BlockShape& shape, bool first) {
+    EXPECT_EQ(Parse(SessionBlock(shape)), 254);
     return parser_.GetSessionStore().WalkRecords(groups_, first);
   }
   DatalogSessionGroup Current() const { return store().GetCurrentGroup(); }
@@ -86,38 +86,38 @@ class SessionWalkTest : public ::testing::TestWithParam<const char*> {
 TEST_P(SessionWalkTest, BlockChecksByField) {
   struct Case {
     const char* name;
-    BlockSpec spec;
+    BlockShape shape;
     std::uint16_t result;
   };
-  BlockSpec sixAt3601;
+  BlockShape sixAt3601;
   sixAt3601.gases = std::vector<std::uint16_t>(6, 1);
   sixAt3601.interval = 3601;
-  BlockSpec seven;
+  BlockShape seven;
   seven.gases = std::vector<std::uint16_t>(7, 1);
-  BlockSpec unknownGas;
+  BlockShape unknownGas;
   unknownGas.gases = {1, 99};
   const Case kCases[] = {{"six channels at 3601 s", sixAt3601, 8},
                          {"seven channels", seven, 6},
                          {"unknown gas", unknownGas, 13}};
   for (const auto& c : kCases) {
-    EXPECT_EQ(Parse(SessionBlock(c.spec)), c.result) << c.name;
+    EXPECT_EQ(Parse(SessionBlock(c.shape)), c.result) << c.name;
   }
   EXPECT_EQ(Parse(SessionBlock(unknownGas), DatalogSessionStore::kModeAnyGas), 254);
   EXPECT_EQ(parser_.GetColumnCount(), 3);
 }
 
 TEST_P(SessionWalkTest, SampleCountToTheMarkOrToTheEnd) {
-  BlockSpec spec;
-  spec.count = 0xFFFF;
-  auto payload = SessionBlock(spec);
+  BlockShape shape;
+  shape.count = 0xFFFF;
+  auto payload = SessionBlock(shape);
   for (std::size_t k = 0; k < 300 && 18 + 4 * k + 4 <= 1022; ++k) WriteU32Be(&payload[18 + 4 * k], 7);
   ASSERT_EQ(Parse(payload), 254);
   EXPECT_EQ(store().GetSampleCount(), 250) << "offsets 18 to 1017; 1018 to 1021 is not read";
   WriteU32Be(&payload[18 + 4 * 40], 0xFFFF0001);
   ASSERT_EQ(Parse(payload), 254);
   EXPECT_EQ(store().GetSampleCount(), 40);
-  spec.count = 255;  // declared beyond the block: the 251 that fit
-  ASSERT_EQ(Parse(SessionBlock(spec)), 254);
+  shape.count = 255;  // declared beyond the block: the 251 that fit
+  ASSERT_EQ(Parse(SessionBlock(shape)), 254);
   EXPECT_EQ(store().GetSampleCount(), 251);
 }
 
@@ -130,9 +130,9 @@ TEST_P(SessionWalkTest, OlderBlockJoinsWhenTheGapFitsTheInterval) {
                           GapCase{61, true}, GapCase{62, false}}) {
     SCOPED_TRACE(c.gap);
     groups_.clear();
-    BlockSpec newer;  // 10:00:00 onwards
+    BlockShape newer;  // 10:00:00 onwards
     ASSERT_EQ(Walk(newer, true), 1) << "a walk begins with a count of 1";
-    BlockSpec older = newer;
+    BlockShape older = newer;
     const int start = 10 * 3600 - c.gap - 9 * 60;  // last of 10 samples `gap` before 10:00
     older.hour = start / 3600;
     older.minute = start % 3600 / 60;
@@ -145,10 +145,10 @@ TEST_P(SessionWalkTest, OlderBlockJoinsWhenTheGapFitsTheInterval) {
 }
 
 TEST_P(SessionWalkTest, ChannelWithAnotherGasStartsANewSession) {
-  BlockSpec newer;
+  BlockShape newer;
   newer.gases = {1, 2};
   Walk(newer, true);
-  BlockSpec older = newer;
+  BlockShape older = newer;
   older.minute = 0;
   older.hour = 9;
   older.minute = 50;
@@ -160,11 +160,11 @@ TEST_P(SessionWalkTest, ChannelWithAnotherGasStartsANewSession) {
 }
 
 TEST_P(SessionWalkTest, BlockOverMidnightIsSplit) {
-  BlockSpec spec;  // 23:50 to 00:10
-  spec.hour = 23;
-  spec.minute = 50;
-  spec.count = 21;
-  ASSERT_EQ(Walk(spec, true), 1);
+  BlockShape shape;  // 23:50 to 00:10
+  shape.hour = 23;
+  shape.minute = 50;
+  shape.count = 21;
+  ASSERT_EQ(Walk(shape, true), 1);
   ASSERT_EQ(groups_.size(), 1u);
   EXPECT_EQ(groups_[0].samples.Size(), 11u);
   EXPECT_EQ(groups_[0].samples.Value(0, 0), 1010u);
@@ -173,19 +173,19 @@ TEST_P(SessionWalkTest, BlockOverMidnightIsSplit) {
 
   // Walked later (not first), the part after midnight joins the newer session of that date.
   groups_.clear();
-  BlockSpec newer;
+  BlockShape newer;
   newer.day = 11;
   newer.hour = 0;
   newer.minute = 11;
   Walk(newer, true);
-  EXPECT_EQ(Walk(spec, false), 1);
+  EXPECT_EQ(Walk(shape, false), 1);
   ASSERT_EQ(groups_.size(), 1u);
   EXPECT_EQ(groups_[0].samples.Size(), 21u) << "00:00 to 00:10 joined 00:11 onwards";
   EXPECT_EQ(Current().samples.Size(), 10u);
 }
 
 TEST_P(SessionWalkTest, AppendCurrentGroupAddsTheLastSession) {
-  Walk(BlockSpec{}, true);
+  Walk(BlockShape{}, true);
   parser_.GetSessionStore().AppendCurrentGroup(groups_);
   ASSERT_EQ(groups_.size(), 1u);
   EXPECT_EQ(groups_[0].samples.Size(), 10u);
@@ -204,23 +204,23 @@ class BerlinDstTest : public SessionWalkTest {};
 TEST_P(BerlinDstTest, JoinsAcrossTheClockChange) {
   struct Case {
     const char* name;
-    BlockSpec older;
-    BlockSpec newer;
+    BlockShape older;
+    BlockShape newer;
   };
-  BlockSpec springOlder;  // 01:00 CET, 120 samples: last at 03:59 CEST
+  BlockShape springOlder;  // 01:00 CET, 120 samples: last at 03:59 CEST
   springOlder.month = 3;
   springOlder.day = 31;
   springOlder.hour = 1;
   springOlder.count = 120;
-  BlockSpec springNewer = springOlder;
+  BlockShape springNewer = springOlder;
   springNewer.hour = 4;
   springNewer.count = 5;
-  BlockSpec autumnOlder;  // 01:00 CEST, 200 samples: last at 03:19 CET
+  BlockShape autumnOlder;  // 01:00 CEST, 200 samples: last at 03:19 CET
   autumnOlder.month = 10;
   autumnOlder.day = 27;
   autumnOlder.hour = 1;
   autumnOlder.count = 200;
-  BlockSpec autumnNewer = autumnOlder;
+  BlockShape autumnNewer = autumnOlder;
   autumnNewer.hour = 3;
   autumnNewer.minute = 20;
   autumnNewer.count = 5;
@@ -245,28 +245,28 @@ TEST_P(SessionWalkTest, WalkNeitherLosesNorDoublesSamples) {
   std::mt19937 rng(20240331);
   for (int round = 0; round < 30; ++round) {
     SCOPED_TRACE(round);
-    std::vector<BlockSpec> blocks;  // oldest first
+    std::vector<BlockShape> blocks;  // oldest first
     std::int64_t clock = LocalTimeToSeconds({2024, 3, 30, 20, 0, 0}) + rng() % 86400;
     std::uint32_t value = 0;
     for (int b = 0; b < 40; ++b) {
-      BlockSpec spec;
-      spec.interval = std::array<std::uint16_t, 3>{1, 10, 60}[rng() % 3];
-      spec.gases = rng() % 4 == 0 ? std::vector<std::uint16_t>{1, 2} : std::vector<std::uint16_t>{1};
-      spec.count = static_cast<std::uint16_t>(1 + rng() % 240 / spec.gases.size());
-      spec.firstValue = value;
-      value += spec.count;
+      BlockShape shape;
+      shape.interval = std::array<std::uint16_t, 3>{1, 10, 60}[rng() % 3];
+      shape.gases = rng() % 4 == 0 ? std::vector<std::uint16_t>{1, 2} : std::vector<std::uint16_t>{1};
+      shape.count = static_cast<std::uint16_t>(1 + rng() % 240 / shape.gases.size());
+      shape.firstValue = value;
+      value += shape.count;
       const auto t = static_cast<time_t>(clock);
       tm local{};
       localtime_r(&t, &local);
-      spec.year = local.tm_year + 1900;
-      spec.month = local.tm_mon + 1;
-      spec.day = local.tm_mday;
-      spec.hour = local.tm_hour;
-      spec.minute = local.tm_min;
-      spec.second = local.tm_sec;
-      blocks.push_back(spec);
+      shape.year = local.tm_year + 1900;
+      shape.month = local.tm_mon + 1;
+      shape.day = local.tm_mday;
+      shape.hour = local.tm_hour;
+      shape.minute = local.tm_min;
+      shape.second = local.tm_sec;
+      blocks.push_back(shape);
       // Mostly continue the session, sometimes leave a gap.
-      clock += static_cast<std::int64_t>(spec.interval) * spec.count + (rng() % 5 == 0 ? rng() % 7200 : 0);
+      clock += static_cast<std::int64_t>(shape.interval) * shape.count + (rng() % 5 == 0 ? rng() % 7200 : 0);
     }
     groups_.clear();
     std::vector<std::pair<std::int64_t, double>> expected;

@@ -90,8 +90,11 @@ class HangUpCountingSerial final : public ForwardingSerial {
 // one wait: what follows (the clean-up on the rearmed link) meets the link's own time-outs.
 class EndlessWaitSerial final : public ForwardingSerial {
  public:
-  EndlessWaitSerial(std::unique_ptr<SerialTransport> inner, std::shared_ptr<std::atomic<bool>> endless)
-      : ForwardingSerial(std::move(inner)), endless_(std::move(endless)) {}
+  // `waiting`, when given, is set once a read has found nothing and the endless wait begins: a
+  // test that ends the wait from outside waits for that first, or its end comes before the wait.
+  EndlessWaitSerial(std::unique_ptr<SerialTransport> inner, std::shared_ptr<std::atomic<bool>> endless,
+                    std::shared_ptr<std::atomic<bool>> waiting = nullptr)
+      : ForwardingSerial(std::move(inner)), endless_(std::move(endless)), waiting_(std::move(waiting)) {}
   std::uint32_t Read(std::uint8_t* buffer, std::uint32_t length, bool direct, bool frameStop) override {
     for (;;) {
       const std::uint32_t n = ForwardingSerial::Read(buffer, length, direct, frameStop);
@@ -100,6 +103,7 @@ class EndlessWaitSerial final : public ForwardingSerial {
         *endless_ = false;
         return n;
       }
+      if (waiting_) *waiting_ = true;
     }
   }
   void SetExitEvent(ExitEvent* e) override {
@@ -109,5 +113,6 @@ class EndlessWaitSerial final : public ForwardingSerial {
 
  private:
   std::shared_ptr<std::atomic<bool>> endless_;
+  std::shared_ptr<std::atomic<bool>> waiting_;
   ExitEvent* exit_ = nullptr;
 };

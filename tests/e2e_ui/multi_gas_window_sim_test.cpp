@@ -126,8 +126,9 @@ TEST(MultiGasWindowSim, StopEndsADownloadWaitingOnASilentInstrument) {
                    kAccessCode);
   ASSERT_TRUE(rig.Sim().Running());
   auto endless = std::make_shared<std::atomic<bool>>(false);
-  rig.SerialLinks().wrapSerial = [endless](std::unique_ptr<SerialTransport> serial) {
-    return std::make_unique<EndlessWaitSerial>(std::move(serial), endless);
+  auto waiting = std::make_shared<std::atomic<bool>>(false);
+  rig.SerialLinks().wrapSerial = [endless, waiting](std::unique_ptr<SerialTransport> serial) {
+    return std::make_unique<EndlessWaitSerial>(std::move(serial), endless, waiting);
   };
   MultiGas* gas = OpenAndSelect(rig);
   ASSERT_NE(gas, nullptr);
@@ -140,6 +141,9 @@ TEST(MultiGasWindowSim, StopEndsADownloadWaitingOnASilentInstrument) {
   *endless = true;
   rig.Sim().ToggleWithhold();
   ASSERT_TRUE(WaitFor([&] { return !rig.Sim().JournalLines("withheld").empty(); }));
+  // Each round of the wait sets the flag anew: set after this, the download waits for the reply.
+  *waiting = false;
+  ASSERT_TRUE(WaitFor([&] { return waiting->load(); }));
   QCoreApplication::processEvents();
   ASSERT_EQ(window.Workers().Running(), 1u) << "the download ended before Stop";
 

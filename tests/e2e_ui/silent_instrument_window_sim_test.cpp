@@ -59,9 +59,10 @@ TEST(SilentInstrumentWindowSim, DeviceChecksWaitOnAWorkerAndEndWithTheWindow) {
   // Once set, the link waits for the silent instrument until its exit event, and only that
   // event ends the check.
   auto endless = std::make_shared<std::atomic<bool>>(false);
+  auto waiting = std::make_shared<std::atomic<bool>>(false);
   auto links = std::make_shared<SimLinkFactory>(sim.Link());
-  links->wrapSerial = [endless](std::unique_ptr<SerialTransport> serial) {
-    return std::make_unique<EndlessWaitSerial>(std::move(serial), endless);
+  links->wrapSerial = [endless, waiting](std::unique_ptr<SerialTransport> serial) {
+    return std::make_unique<EndlessWaitSerial>(std::move(serial), endless, waiting);
   };
   ProductOperations models;
   ProductLogDevices logDevices(models);
@@ -116,11 +117,15 @@ TEST(SilentInstrumentWindowSim, DeviceChecksWaitOnAWorkerAndEndWithTheWindow) {
   // While a check waits, About opens at once, and closing the window ends the wait through
   // the link's exit event: the link now waits for the silent instrument without end.
   *endless = true;
+  *waiting = false;
   button(VorneCtrl::kWrite)->click();
   prompt.ExpectModal();
   button(VorneCtrl::kAbout)->click();
   EXPECT_EQ(prompt.modalRuns, 1);
   EXPECT_EQ(window->Workers().Running(), 1);
+  // The window closes once the check waits in the link: closed earlier, the exit event ends the
+  // check before its wait begins.
+  ASSERT_TRUE(ProcessEventsUntil([&] { return waiting->load(); }));
   window->close();
   EXPECT_TRUE(window->WorkersJoined());
   EXPECT_FALSE(*endless) << "the wait was ended by the link's exit event";

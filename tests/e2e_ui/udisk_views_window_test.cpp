@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -255,9 +256,19 @@ TEST_F(UDiskViewsWindowTest, PullingTheDockingDiskWhileItsReportsAreListedStopsT
   ASSERT_TRUE(Search());
   QTreeWidgetItem* dockItem = Item("TESSAVAR DOXA UDisk");
   ASSERT_NE(dockItem, nullptr);
-  DeviceTree()->setCurrentItem(dockItem);
   CDlgGX920UDisk* view = DockingView();
-  ASSERT_TRUE(WaitFor([&] { return view->UnitView()->GetLoaderState() == CDlgDeviceDatalog::kLoaderListing; }));
+  ASSERT_NE(view, nullptr);
+  // The listing is held at its tenth entry until it is told to stop, however fast it runs.
+  auto held = std::make_shared<std::atomic<bool>>(false);
+  view->UnitView()->DatalogPage()->SetDiskListingGate([held](std::size_t n, const std::atomic<bool>& stop) {
+    if (n < 10) return;
+    *held = true;
+    stop.wait(false);
+  });
+  DeviceTree()->setCurrentItem(dockItem);
+  ASSERT_TRUE(WaitFor([&] {
+    return *held && view->UnitView()->GetLoaderState() == CDlgDeviceDatalog::kLoaderListing;
+  }));
 
   window->Send(VorneMsg::kUDiskRemoved, 0, reinterpret_cast<std::intptr_t>(&disk));
   EXPECT_TRUE(view->UnitView()->DatalogPage()->isHidden());

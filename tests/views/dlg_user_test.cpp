@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "support/render_page.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 #include "support/widget_driver.h"
 #include "support/widget_test_app.h"
 #include "views/dlg_user.h"
@@ -597,12 +599,38 @@ TEST_F(DlgUserTest, ImportOfWorkbooks) {
   WaitForQueuedCalls();
   EXPECT_TRUE(log.empty());
 
-  const std::filesystem::path damaged = dir.path() / "damaged.xlsx";
-  std::ofstream(damaged) << "PK\x03\x04 not a workbook";
-  prompt.ExpectOpenFile(QString::fromStdString(damaged.string()));
-  Click(CDlgUser::kImportId);
-  WaitForQueuedCalls();
-  EXPECT_EQ(Take(), (Log{"box error Failed to open file: " + damaged.string()}));
+  // Files the reader opened but could not read are named as such; a file that could not be
+  // opened at all is named as that.
+  const std::filesystem::path garbled = dir.path() / "garbled.xlsx";
+  std::ofstream(garbled) << "PK\x03\x04 not a workbook";
+  const std::filesystem::path cut = dir.path() / "cut.xlsx";
+  {
+    std::ifstream whole(GeneratedWorkbook("users.xlsx"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  }
+  const std::string notAWorkbook =
+      "box error The file is damaged, protected by a password, or not an Excel workbook (.xls or .xlsx), so no "
+      "user was imported: ";
+  const struct {
+    std::filesystem::path file;
+    std::string box;
+  } refused[] = {
+      {garbled, notAWorkbook},
+      {cut, notAWorkbook},
+      {TestSourceDir() / "fixtures/workbooks/xls-overread-5632.xls", notAWorkbook},
+      {TestSourceDir() / "fixtures/workbooks/xls-overread-65535.xls", notAWorkbook},
+      {GeneratedWorkbook("encrypted.xlsx"), notAWorkbook},
+      {dir.path() / "none.xlsx", "box error Failed to open file: "},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.file.string());
+    prompt.ExpectOpenFile(QString::fromStdString(r.file.string()));
+    Click(CDlgUser::kImportId);
+    WaitForQueuedCalls();
+    EXPECT_EQ(Take(), (Log{r.box + r.file.string()}));
+  }
+  EXPECT_EQ(Stored(11, false).size(), 13u);
   EXPECT_TRUE(prompt.Done());
 }
 

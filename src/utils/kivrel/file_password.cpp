@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <system_error>
+#include <vector>
 
 #include "platform/app_registry.h"
 #include "platform/secret_memory.h"
@@ -20,10 +21,27 @@ constexpr std::size_t kGroupLengths[] = {8, 4, 4, 4, 12};
 
 bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
+// Whether one of the settings files in the folder deciphers with the password to settings rows.
+bool OpensSettings(std::string_view password, const std::filesystem::path& folder) {
+  FileCipher cipher;
+  cipher.SetPassword(password);
+  for (const char* name : {SettingsStore::kSysParaIni, SettingsStore::kDorodIni}) {
+    const std::filesystem::path path = folder / name;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) continue;
+    std::vector<std::uint8_t> plaintext;
+    if (cipher.DecryptFile(plaintext, path) && !SettingsStore::ParsePlaintext(plaintext).empty()) return true;
+  }
+  return false;
+}
+
 void LogProblem(Problem problem, const AppRegistry& registry) {
   if (problem == Problem::kMalformed) {
     LOG(ERROR) << "file password: the " << kKey << " value in [" << kGroup << "] of " << registry.File()
                << " is not of the form the program makes; no file is read or written with it";
+  } else if (problem == Problem::kWrong) {
+    LOG(ERROR) << "file password: the " << kKey << " value in [" << kGroup << "] of " << registry.File()
+               << " opens none of the enciphered settings beside it; no file is changed until the user chooses";
   } else {
     LOG(ERROR) << "file password: " << kKey << " is missing from [" << kGroup << "] of " << registry.File()
                << " while enciphered settings sit beside it; no new password is made and no file is changed "
@@ -82,6 +100,18 @@ std::optional<Problem> Check(const AppRegistry& registry) {
   if (present) return wellFormed ? std::nullopt : std::optional<Problem>(Problem::kMalformed);
   if (HasEncipheredSettings(registry.File().parent_path())) return Problem::kMissing;
   return std::nullopt;
+}
+
+std::optional<Problem> CheckBeforeStart(const AppRegistry& registry) {
+  if (const auto problem = Check(registry)) return problem;
+  const std::filesystem::path folder = registry.File().parent_path();
+  auto stored = registry.Get(kGroup, kKey);
+  if (!stored || stored->empty() || !HasEncipheredSettings(folder)) return std::nullopt;
+  const bool opens = OpensSettings(*stored, folder);
+  WipeSecret(*stored);
+  if (opens) return std::nullopt;
+  LogProblem(Problem::kWrong, registry);
+  return Problem::kWrong;
 }
 
 std::optional<std::string> LoadOrCreate(AppRegistry& registry) {

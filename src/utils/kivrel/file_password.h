@@ -17,7 +17,8 @@ class FileCipher;
 // start: the settings were made with a password that is lost for now (a registry file emptied,
 // its group header garbled, its value cut). No new one is made then, so that nothing is written
 // with it until the user puts the old one back or chooses to start anew. A stored value that is
-// not of the program's form is refused the same way.
+// not of the program's form is refused the same way, and at start so is one of the right form
+// that opens none of those settings (a digit changed, another installation's value).
 namespace FilePassword {
 
 inline constexpr char kGroup[] = "Security";
@@ -26,6 +27,7 @@ inline constexpr char kKey[] = "FilePassword";
 enum class Problem {
   kMissing,    // no value, and enciphered settings beside the registry file
   kMalformed,  // a value not of the form MakeRandom gives
+  kWrong,      // a well-formed value that opens none of the enciphered settings beside it
 };
 
 // A fresh random password in GUID form.
@@ -38,6 +40,9 @@ bool HasEncipheredSettings(const std::filesystem::path& folder);
 // Why the registry's password cannot be used; nothing when it can, or when none is set and none
 // is needed yet (a first start).
 std::optional<Problem> Check(const AppRegistry& registry);
+// Check, and then whether the password opens the enciphered settings: at start, before the
+// settings store reads them, so that files it cannot read are never taken for damaged ones.
+std::optional<Problem> CheckBeforeStart(const AppRegistry& registry);
 
 // The configured password; a new random one, stored, on a first start. nullopt (logged) when
 // Check finds a problem, or when a new one could not be stored (files made with an unstored

@@ -44,6 +44,10 @@ void DiskReportLoader::Run(const std::filesystem::path& diskRoot, int days, int 
     auto last = std::chrono::steady_clock::now();
     const auto total = static_cast<float>(entries.size());
     for (std::size_t n = 0; n < entries.size() && !stop.load(); ++n) {
+      if (events.entryGate) {
+        events.entryGate(n, stop);
+        if (stop.load()) break;
+      }
       std::string label =
           EntryLabel(diskRoot, kind, entries[n], static_cast<int>(n), days, filterId, localeName, now);
       if (!label.empty()) batch.push_back({static_cast<int>(n), std::move(label)});

@@ -35,6 +35,9 @@ class DiskReportLoader {
     std::function<void(std::vector<Item> items, int percent)> itemsListed;
     // The end; listed is true when a listing ran (also when it was stopped).
     std::function<void(bool listed)> finished;
+    // On the listing thread before entry n is read, with the stop flag; none in the program.
+    // Tests hold the listing here to act while it provably runs.
+    std::function<void(std::size_t n, const std::atomic<bool>& stop)> entryGate;
   };
   static constexpr int kProgressPeriodMs = 50;
 

@@ -583,6 +583,7 @@ void CDlgDeviceDatalog::StartDiskLoad() {
     *owing = false;
     host->OperationSucceeded();
   };
+  events.entryGate = listingGate_;
   loader_->Start(diskFolder_, lastDays_, filterId_, dateLocale_, std::move(events), clock_());
 }
 

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -136,6 +137,10 @@ class CDlgDeviceDatalog : public DatalogPage {
   const std::vector<ReportFileEntry>& DiskEntries() const { return diskEntries_; }
   // The present moment of the Last-days filter (local time by default).
   void SetClock(std::function<LocalTime()> clock) { clock_ = std::move(clock); }
+  // Tests: what each listing runs before each entry (DiskReportLoader::Events::entryGate).
+  void SetDiskListingGate(std::function<void(std::size_t, const std::atomic<bool>&)> gate) {
+    listingGate_ = std::move(gate);
+  }
   // Shows the please-wait window over the middle of the main window, progress 0.
   void CenterBusyWindow();
 
@@ -283,5 +288,6 @@ class CDlgDeviceDatalog : public DatalogPage {
   // even when the host drops posted calls as the window closes.
   std::vector<std::shared_ptr<bool>> loadsOwingBusy_;
   std::function<LocalTime()> clock_;
+  std::function<void(std::size_t, const std::atomic<bool>&)> listingGate_;
   std::unique_ptr<DiskReportLoader> loader_;
 };
