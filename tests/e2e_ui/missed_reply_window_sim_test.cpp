@@ -11,6 +11,7 @@
 #include <iostream>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/sim_fault_clock.h"
@@ -197,7 +198,11 @@ std::vector<Case> Cases() {
   };
   std::vector<Case> cases;
   for (const auto& f : families) {
-    for (const Op op : {Op::kRead, Op::kWrite, Op::kDownload, Op::kClear}) cases.push_back({f.name, f.args, op});
+    for (const Op op : {Op::kRead, Op::kWrite, Op::kDownload, Op::kClear}) {
+      // A single-gas detector on its own line keeps no log to clear.
+      if (op == Op::kClear && std::string_view(f.name) == "SingleGas") continue;
+      cases.push_back({f.name, f.args, op});
+    }
   }
   return cases;
 }
