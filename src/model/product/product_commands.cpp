@@ -53,6 +53,14 @@ bool IsAnswer(std::uint8_t result) {
          result != kProductNoAccess && result != kProductPackFailed;
 }
 
+// Every try of the command just run went unanswered: within an operation (not in a probe) the
+// instrument is lost, as it would be after the silence limit.
+void LoseWhenUnanswered(std::uint8_t commandFault, bool inOperation, std::uint8_t& linkFault) {
+  if (commandFault != kProductRespTimeout || !inOperation || linkFault != 0) return;
+  LOG(WARNING) << "the instrument is lost: no try of the command was answered";
+  linkFault = kProductRespTimeout;
+}
+
 // Parse results of a reply damaged on the line: cut short, noise only, or a bad checksum.
 bool IsDamagedReply(int parsed) {
   return parsed == Parser::kPacketTooShort || parsed == Parser::kHeaderWrong ||
@@ -109,6 +117,9 @@ std::uint8_t Product::SendAsking(CommandHandlers::SendAction send, std::uint32_t
     // Outside an operation (a search, a probe) silence is expected and costs no second try.
     NoteLinkFault(result);
     if (ask >= asks || operationDepth_ == 0 || probeDepth_ > 0 || LinkFailedInOperation()) {
+      if (ask >= asks && !familyTries_) {
+        LoseWhenUnanswered(commandLinkFault_, operationDepth_ > 0 && probeDepth_ == 0, linkFault_);
+      }
       return result;
     }
     LOG(WARNING) << "command " << CommandUidText(uid) << ": " << ProductResultText(result)
@@ -304,6 +315,9 @@ std::uint8_t Product::ExecuteCommandById(std::uint32_t uid) {
     if (commandLinkFault_ == kProductSendFailed || LinkFailedInOperation()) break;
     result = ExecuteCommand(uid, index);
     if (rules.byIdPause.count() > 0) Sleep(rules.byIdPause);
+  }
+  if (result != kProductOk && familyTries_) {
+    LoseWhenUnanswered(commandLinkFault_, operationDepth_ > 0 && probeDepth_ == 0, linkFault_);
   }
   familyTries_ = outerTries;
   return result;

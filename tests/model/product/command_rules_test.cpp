@@ -250,14 +250,19 @@ TEST_F(CommandRulesTest, MissedRepliesAreAskedAgainUntilTheInstrumentIsLost) {
       EXPECT_TRUE(operation.Result(true));
     }
     {
-      // Quick silences: every try is used, the command fails, the instrument is not yet lost.
+      // Quick silences: every try is used, and a command none of whose tries was answered loses
+      // the instrument. Damaged replies do not: the instrument is still talking.
       RuleProduct p(row.rules);
       Prepare(p);
       const LinkOperation operation(p);
+      p.results[kProductId] = std::deque<std::uint8_t>(20, kProductParseFailed);
+      EXPECT_EQ(p.ExecuteCommandById(kProductId), kProductSendOrRespFailed);
+      EXPECT_EQ(p.sends[kProductId], tries);
+      EXPECT_EQ(operation.Fault(), 0);
       p.results[kBusy] = std::deque<std::uint8_t>(20, kProductRespTimeout);
       EXPECT_EQ(p.ExecuteCommandById(kBusy), kProductSendOrRespFailed);
       EXPECT_EQ(p.sends[kBusy], tries);
-      EXPECT_EQ(operation.Fault(), 0);
+      EXPECT_EQ(operation.Fault(), kProductRespTimeout);
     }
     {
       // Each silence waits 2 s: the third passes the limit, and nothing is asked after it.
