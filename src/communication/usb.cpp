@@ -38,6 +38,7 @@ int CUsb::Open() {
   int error = 0;
   if (backend_) device_ = backend_->Open(devicePath_, error);
   if (!device_) return error != 0 ? error : ENODEV;
+  failed_ = false;
   outputPayload_ = PayloadOf(device_->OutputReportLength());
   inputPayload_ = PayloadOf(device_->InputReportLength());
   return 0;
@@ -113,6 +114,7 @@ ByteSource::Arrival CUsb::Receive(std::vector<std::uint8_t>& into, milliseconds 
   if (n < 0) {
     // Unplugged or failed: waiting out the time limit would only hold the caller up.
     LOG(WARNING) << "the HID device failed to read (" << devicePath_ << ")";
+    failed_ = true;
     return Arrival::kFailed;
   }
   if (n <= 1) return Arrival::kSilence;

@@ -37,6 +37,7 @@ class CUsb final : public UsbTransport, private ByteSource {
   int Read(std::uint8_t* buffer, std::uint32_t length, bool singlePass) override;
   void SetExitEvent(ExitEvent* exitEvent) override { exitEvent_ = exitEvent; }
   void SetReplyTimeout(std::uint32_t ms) override { replyTimeoutMs_ = ms; }
+  bool Failed() const override { return failed_; }
 
   // One input report into report (input payload length + 1 bytes), waiting 100 ms when quick,
   // else the total time limit. Bytes with the report id, 0 when none came.
@@ -71,5 +72,6 @@ class CUsb final : public UsbTransport, private ByteSource {
   std::vector<std::uint8_t> report_;  // one input report, report id first
   int reports_ = 0;                   // reports gathered by the current read
   std::size_t gathered_ = 0;          // their payload bytes, padding included
+  bool failed_ = false;               // a report read failed since the device was opened
   PacketGatherer gatherer_;
 };

@@ -20,6 +20,9 @@ class UsbTransport {
   virtual int Read(std::uint8_t* buffer, std::uint32_t length, bool singlePass) = 0;
   // The current command's limit for the first report of its reply; 0: the total time-out.
   virtual void SetReplyTimeout(std::uint32_t) {}
+  // A read failed since the device was opened (unplugged, or the system gave it up): the
+  // device is gone, as opposed to a reply that did not come in time.
+  virtual bool Failed() const { return false; }
   // The event is the caller's; the transport only waits on it.
   virtual void SetExitEvent(ExitEvent* exitEvent) = 0;
 };

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "vornedlg/device_link_watch.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/model_operations.h"
 #include "vornedlg/relay_sequence.h"
@@ -66,6 +67,8 @@ std::uint8_t VerifyDevice(ModelOperations& models, const SelectedDevice& device)
   }
   const auto route = RouteFor(device);
   if (!route || route->object == nullptr) return Verification::kNoAnswer;
+  // One operation on the links: a reply missed is asked again, a lost instrument ends it.
+  const DeviceLinkWatch links(models, device);
   Product& object = *route->object;
   const std::string known = models.GetProductSn(object);
 

@@ -4,10 +4,13 @@
 
 #include <QDir>
 
+#include <optional>
+
 #include "datalog/datalog_parser.h"
 #include "datalog/default_datalog_tables.h"
 #include "views/device_view.h"
 #include "vornedlg/datalog_device.h"
+#include "vornedlg/device_link_watch.h"
 #include "vornedlg/download_control.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/model_operations.h"
@@ -47,7 +50,13 @@ void CVorneDlg::RunStationDownload(const SelectedDevice& device, DownloadControl
     EndDownload(control, VorneMsg::kDownloadFailed);
     return;
   }
-  DownloadStationLog(*station, *view, control);
+  {
+    // One operation on the station's link: a record whose reply was missed is asked again, and
+    // a lost station ends the download.
+    std::optional<DeviceLinkWatch> links;
+    if (models_ != nullptr) links.emplace(*models_, device);
+    DownloadStationLog(*station, *view, control);
+  }
   if (models_ != nullptr && device.station != nullptr) models_->ClearThreadHandle(*device.station);
 }
 

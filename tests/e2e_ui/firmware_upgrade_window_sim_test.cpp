@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <iostream>
 
 #include "e2e/objcopy_image.h"
+#include "e2e/sim_fault_clock.h"
 #include "e2e_ui/window_sim_rig.h"
 #include "e2e_ui/window_sim_support.h"
 #include "model/single_gas/single_gas.h"
@@ -45,6 +47,7 @@ class FirmwareUpgradeWindowSim : public ::testing::Test {
   // when it is selected).
   void Open(std::vector<std::string> more = {"--family", "1"}, std::vector<int> item = {0},
             const std::function<void()>& beforeSelect = {}) {
+    closed_ = false;
     std::vector<std::string> options = {"--sn", "SGSIM0000042", "--access-code", kAccessCode, "--flash-layout",
                                         kObjcopyLayout, "--erase-wait", "0", "--write-wait", "0", "--flash-dump",
                                         dump_.string()};
@@ -306,5 +309,117 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"DockedDiffusion", {"--family", "15", "--docked", "1"}, {0, 0}, {}, {".sub1"}, {""},
                    {"request FFF501 0000"}, {213}, false, std::nullopt, false, true}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// One reply missed while the boot loader is entered, while a sector is erased and while one is
+// written: the step is tried again and the flash equals the image. The instrument lost right
+// after the last flash write, its link dropped or the instrument silent from there on: the
+// sector past the image is not erased and the application does not start, so the upgrade fails,
+// within the flash-wait limit plus 5 s of the last reply (set to 2 s here).
+class FirmwareUpgradeFaultsWindowSim : public FirmwareUpgradeWindowSim,
+                                       public ::testing::WithParamInterface<TargetCase> {
+ protected:
+  struct Run {
+    Prompt::Icon icon = Prompt::Icon::kNone;
+    QString text;
+    std::vector<std::string> journal;
+    std::uint32_t repliesBefore = 0;
+    long long faultToEndMs = -1;
+  };
+
+  // One upgrade on a fresh window and simulator with these faults, every message allowed.
+  Run UpgradeWith(const std::vector<std::string>& faults) {
+    const TargetCase& c = GetParam();
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), faults.begin(), faults.end());
+    fs::remove(dump_);
+    Run run;
+    QString package;
+    [&] { ASSERT_NO_FATAL_FAILURE(Open(options, c.item, [&] { package = Package("good.kfw"); })); }();
+    if (!rig_ || closed_) return run;
+    EXPECT_TRUE(AppRegistry().Set(std::string(InstrumentCodes::kGroup), "FlashWaitLimitMs", "2000"));
+    rig_->Prompt().AllowMessages();
+    run.repliesBefore = rig_->Sim().ReplyCount();
+    SimFaultClock clock(rig_->Sim().JournalPath());
+    Upgrade([&](CDlgFirmwareUpgrade& d) {
+      Browse(d, package);
+      Press(d);
+      EXPECT_TRUE(WaitFor([&] {
+        clock.Poll();
+        return !d.isVisible();
+      }, 600000));
+      run.faultToEndMs = clock.SinceFaultMs();
+    });
+    if (!rig_->Prompt().prompts.empty()) {
+      run.icon = rig_->Prompt().prompts.back().icon;
+      run.text = rig_->Prompt().prompts.back().text;
+    }
+    run.journal = rig_->Sim().Journal();
+    CloseWindow();
+    rig_->Sim().Stop();
+    return run;
+  }
+};
+
+// The reply sequence number of the n-th request (from 0, negative from the end) that starts with
+// the prefix; 0 when there is none.
+std::uint32_t ReplyOf(const std::vector<std::string>& journal, const std::string& prefix, int n) {
+  std::vector<std::size_t> asked;
+  for (std::size_t i = 0; i < journal.size(); ++i) {
+    if (journal[i].rfind(prefix, 0) == 0) asked.push_back(i);
+  }
+  if (asked.empty()) return 0;
+  const auto at = static_cast<std::size_t>(n >= 0 ? n : static_cast<int>(asked.size()) + n);
+  for (std::size_t i = asked.at(std::min(at, asked.size() - 1)) + 1; i < journal.size(); ++i) {
+    if (journal[i].rfind("reply ", 0) == 0) return static_cast<std::uint32_t>(std::stoul(journal[i].substr(6)));
+  }
+  return 0;
+}
+
+TEST_P(FirmwareUpgradeFaultsWindowSim, AMissedReplyIsAskedAgainAndALostInstrumentFails) {
+  const TargetCase& c = GetParam();
+  const Run clean = UpgradeWith({});
+  ASSERT_EQ(clean.text, UiText(213));
+  image_.ExpectIn(ObjcopyImage::ReadBytes(dump_));
+  const std::vector<std::string>& journal = clean.journal;
+  const std::size_t writes = std::count_if(journal.begin(), journal.end(),
+                                           [](const std::string& l) { return l.rfind("request FFFB07 ", 0) == 0; });
+  ASSERT_GT(writes, 2u);
+  const struct {
+    const char* step;
+    std::uint32_t reply;
+  } missed[] = {
+      {"boot-loader entry", ReplyOf(journal, "request FFFB0", 0)},
+      {"erase", ReplyOf(journal, "request FFFB06 ", 0)},
+      {"sector write", ReplyOf(journal, "request FFFB07 ", static_cast<int>(writes / 2))},
+  };
+  for (const auto& m : missed) {
+    SCOPED_TRACE(m.step);
+    ASSERT_GT(m.reply, clean.repliesBefore);
+    const Run cut = UpgradeWith({"--fault", "silence@" + std::to_string(m.reply)});
+    EXPECT_GE(cut.faultToEndMs, 0) << "the reply was not missed";
+    EXPECT_EQ(cut.text, UiText(213));
+    EXPECT_EQ(cut.icon, Prompt::Icon::kInformation);
+    image_.ExpectIn(ObjcopyImage::ReadBytes(dump_));
+    std::cout << "[ missed upgrade reply ] " << c.name << ", " << m.step << " (reply " << m.reply << ")\n";
+  }
+  // Lost with the reply to the last flash write.
+  const std::uint32_t afterLastWrite = ReplyOf(journal, "request FFFB07 ", -1) + 1;
+  for (const std::string kind : {"drop@", "mute@"}) {
+    SCOPED_TRACE(kind);
+    const Run lost = UpgradeWith({"--fault", kind + std::to_string(afterLastWrite)});
+    EXPECT_NE(lost.text, UiText(213)) << "a lost instrument is never told upgraded";
+    EXPECT_EQ(lost.icon, Prompt::Icon::kError) << lost.text.toStdString();
+    EXPECT_GE(lost.faultToEndMs, 0);
+    EXPECT_LT(lost.faultToEndMs, 60000);  // a guard only; the figures are printed
+    std::cout << "[ lost after the last write ] " << c.name << ", " << kind << afterLastWrite << ": "
+              << lost.faultToEndMs << " ms from the fault to the end, \"" << lost.text.toStdString() << "\"\n";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FirmwareUpgradeFaultsWindowSim,
+                         ::testing::Values(TargetCase{"Station", {"--family", "7"}, {0}, {}, {""}, {}},
+                                           TargetCase{"Formaldehyde", {"--family", "9"}, {0}, {}, {""}, {}},
+                                           TargetCase{"MultiGas8", {"--family", "8"}, {0}, {}, {""}, {}}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

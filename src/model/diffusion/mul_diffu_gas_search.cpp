@@ -71,7 +71,10 @@ bool MulDiffuGas::SwitchRunningModeOnSerial() {
   }
   int switches = 0;
   int failedReads = 0;
-  while (!RunList(kReadMode)) {
+  // A reply missed at the speed the instrument talks at would switch it away: each speed is
+  // asked twice before the other is tried.
+  const auto readMode = [this] { return RunList(kReadMode) || (!LinkGone() && RunList(kReadMode)); };
+  while (!readMode()) {
     ++failedReads;
     const std::uint32_t baud = GetBaudRate();
     if (baud == kSlowBaud || baud == kFastBaud) {

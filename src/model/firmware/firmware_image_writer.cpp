@@ -90,7 +90,11 @@ bool FirmwareImageWriter::CompareVersions() const {
   return compareVersions_ ? *compareVersions_ : GetSettingsStore().GetUpgradeCmpVerFlag();
 }
 
-bool FirmwareImageWriter::Unanswered() const { return target_.LastOperationUnanswered(); }
+bool FirmwareImageWriter::InstrumentLost() const {
+  if (target_.LinkGone()) return true;
+  return target_.LastOperationUnanswered() &&
+         target_.SilentFor() >= target_.LongestStepWait() + kSilenceLimit;
+}
 
 bool FirmwareImageWriter::Sleep(std::uint32_t ms) {
   return sleeper_.SleepFor(std::chrono::milliseconds(ms), nullptr);
@@ -244,8 +248,13 @@ std::uint16_t FirmwareImageWriter::WriteImage(const FirmwarePackageRecord& entry
   if (const std::uint16_t r = WriteSectors(image, family); r != ur::kSuccess) return r;
 
   if (!special) {
-    // The image is written; the instrument restarts by itself at its next power cycle.
-    if (!target_.RunApp()) LOG(WARNING) << "failed to run the application after the upgrade";
+    // Written is not yet upgraded: an instrument that does not start its new application may
+    // have lost the image's end.
+    if (!target_.RunApp()) {
+      LOG(ERROR) << "failed to run the application after the upgrade"
+                 << (InstrumentLost() ? ": the instrument does not answer" : "");
+      return ur::kFailed;
+    }
     return ur::kSuccess;
   }
   return StartNewBootloader(family, oldBootloader);
@@ -254,8 +263,7 @@ std::uint16_t FirmwareImageWriter::WriteImage(const FirmwarePackageRecord& entry
 std::uint16_t FirmwareImageWriter::EnterBootloader(bool special) {
   for (int attempt = 1; attempt <= kBootloaderEntryTries; ++attempt) {
     if (target_.ReadBootloaderInfo()) return ur::kSuccess;
-    // The entry starts with the application answering; silence there is a lost instrument.
-    if (Unanswered()) break;
+    if (InstrumentLost()) break;
     if (attempt < kBootloaderEntryTries && !special) target_.RunApp();
   }
   LOG(ERROR) << "failed to read information of " << Hex32(target_.GetAttachedProductId());
@@ -408,7 +416,7 @@ std::uint16_t FirmwareImageWriter::WriteSectors(const HexImage& image, std::uint
           lastErased = sector.start;
           ready = true;
           extraErase = 0;
-        } else if (Unanswered()) {
+        } else if (InstrumentLost()) {
           return ur::kFailed;
         } else if (eraseFailures < kEraseFailuresAllowed) {
           ++eraseFailures;
@@ -418,8 +426,9 @@ std::uint16_t FirmwareImageWriter::WriteSectors(const HexImage& image, std::uint
           return ur::kFailed;
         }
       } else {
-        // The first sector past the image is cleared too.
-        if (extraErase == 0) (void)EraseSector(sector.start, length);
+        // The first sector past the image is cleared too: left as it was, the application may
+        // read its old bytes as its own.
+        if (extraErase == 0 && EraseSector(sector.start, length) != ur::kSuccess) return ur::kFailed;
         ++extraErase;
       }
     }
@@ -467,7 +476,7 @@ std::uint16_t FirmwareImageWriter::WriteSectorData(const HexImage& image, const 
                                            static_cast<std::uint16_t>(send), buffer.data());
         Sleep(2 * target_.GetWriteDelay());
         if (!ok) {
-          if (Unanswered()) {
+          if (InstrumentLost()) {
             LOG(ERROR) << "no answer to the write at " << Hex32(static_cast<std::uint32_t>(w));
             return ur::kFailed;
           }
@@ -487,16 +496,16 @@ std::uint16_t FirmwareImageWriter::EraseSector(std::uint32_t address, std::uint1
   for (int attempt = 0; attempt < kEraseTries; ++attempt) {
     Sleep(kEraseWaitMs);
     if (!target_.ProductIsReady()) {
-      if (Unanswered()) break;
+      if (InstrumentLost()) break;
       continue;
     }
     const bool erased = target_.ProductEraseData(address, length);
-    if (!erased && Unanswered()) break;
+    if (!erased && InstrumentLost()) break;
     Sleep(2 * target_.GetWriteDelay());
     if (erased) return ur::kSuccess;
   }
   LOG(ERROR) << "failed to erase sector address " << Hex32(address)
-             << (Unanswered() ? ": the instrument does not answer" : "");
+             << (InstrumentLost() ? ": the instrument does not answer" : "");
   return ur::kFailed;
 }
 

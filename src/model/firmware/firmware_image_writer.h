@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -44,6 +45,7 @@ class FirmwareImageWriter {
   static constexpr std::uint32_t kLargestSectorSize = 0xFFFF;
   static constexpr std::size_t kMostSectors = 1u << 16;
   static constexpr int kProgressStart = 5;
+  static constexpr std::chrono::seconds kSilenceLimit{5};
 
   FirmwareImageWriter(UpgradeTarget& target, Sleeper& sleeper, UpgradeProgressSink* sink);
   FirmwareImageWriter(const FirmwareImageWriter&) = delete;
@@ -114,9 +116,10 @@ class FirmwareImageWriter {
   std::uint16_t StartNewBootloader(std::uint32_t family, const std::string& oldVersion);
   void SetProgress(std::uint32_t address);
   bool Sleep(std::uint32_t ms);
-  // The instrument's link is gone or the instrument fell silent: the steps' tries stop, as
-  // another try would only wait out its limit. A damaged or refused reply is still tried again.
-  bool Unanswered() const;
+  // The instrument is lost: its link is gone, or it did not answer and has sent nothing for the
+  // longest wait its steps may ask for plus kSilenceLimit. The steps' tries stop then, as another
+  // would only wait out its limit; a missed, damaged or refused reply is still tried again.
+  bool InstrumentLost() const;
 
   UpgradeTarget& target_;
   Sleeper& sleeper_;

@@ -65,6 +65,11 @@ public:
   bool LastOperationUnanswered() const override {
     return LinkOperation::LastCommandUnanswered(model_);
   }
+  bool LinkGone() const override { return model_.LinkGone(); }
+  std::chrono::milliseconds SilentFor() const override { return model_.SilentFor(); }
+  std::chrono::milliseconds LongestStepWait() const override {
+    return model_.LongestFlashWait();
+  }
 
 protected:
   Model &GetModel() const { return model_; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -43,9 +44,16 @@ class UpgradeTarget {
   virtual std::uint32_t GetFlashStartAddress() const = 0;
   virtual std::uint32_t GetFlashEndAddress() const = 0;
 
-  // The last operation failed because the link is gone or the instrument fell silent: asking
-  // again would only wait out each try's limit. A damaged or refused reply is no such failure.
+  // The last operation failed because the link is gone or the instrument did not answer. A
+  // damaged or refused reply is no such failure.
   virtual bool LastOperationUnanswered() const { return false; }
+  // The link itself failed: the port hung up or failed, the device is gone, a request could not
+  // be sent. Asking again would only wait out each try's limit.
+  virtual bool LinkGone() const { return false; }
+  // How long the instrument has sent nothing.
+  virtual std::chrono::milliseconds SilentFor() const { return {}; }
+  // The longest wait an instrument may ask for in its flash steps.
+  virtual std::chrono::milliseconds LongestStepWait() const { return {}; }
 
   // Only the diffusion multi-gas on a serial port changes its speed.
   virtual void SwitchBaudRate(std::uint32_t baudRate) { (void)baudRate; }

@@ -4,7 +4,10 @@
 #include "model/product/product_result.h"
 
 LinkOperation::LinkOperation(Product& product) : product_(product) {
-  if (product_.operationDepth_++ == 0) product_.linkFault_ = 0;
+  if (product_.operationDepth_++ == 0) {
+    product_.linkFault_ = 0;
+    product_.NoteInstrumentHeard();
+  }
 }
 
 LinkOperation::~LinkOperation() { --product_.operationDepth_; }

@@ -5,10 +5,11 @@
 class Product;
 
 // One instrument operation of several commands, such as reading or writing a configuration.
-// The first failure of the link in it (a request not sent, no reply, a reply still damaged
-// after it was asked again, a link that would not open) ends the operation: every later
-// command fails at once without being sent, and the operation fails whatever its steps made
-// of their own results. A "not supported" answer is no failure of the link and leaves the
+// A reply missed or damaged in it is asked again (Product::kMissedReplyAsks). The instrument
+// lost ends the operation: a request not sent, a link that would not open or that failed under
+// a read, or an instrument that has sent nothing for Product::kSilenceLimit. Every later
+// command then fails at once without being sent, and the operation fails whatever its steps
+// made of their own results. A "not supported" answer is no failure of the link and leaves the
 // operation to its steps. Operations nest; only the outermost one starts afresh.
 class LinkOperation {
  public:

@@ -138,9 +138,23 @@ class Product {
 
   // The rules the command runner follows for this model family.
   const CommandRules& GetCommandRules() const { return commandRules_; }
-  // The first failure of the link (9 not sent, 10 no reply, 11 reply damaged after it was
-  // asked again, 15 link not opened) in the current or last LinkOperation, 0 when the link held.
+  // The failure that lost the instrument in the current or last LinkOperation, 0 when it was
+  // not lost: 9 not sent, 15 link not opened, or 10 / 11 (no reply, damaged reply) once the
+  // link itself failed or the instrument had sent nothing for kSilenceLimit.
   std::uint8_t GetLinkFault() const { return linkFault_; }
+  // Within an operation a command whose reply was missed or came damaged is asked this many
+  // times in all, unless its family has tries of its own (byIdRetries); the instrument counts
+  // as lost once it has sent nothing for kSilenceLimit, whatever tries are left.
+  static constexpr int kMissedReplyAsks = 4;
+  static constexpr std::chrono::seconds kSilenceLimit{5};
+  // How long the instrument has sent nothing: since its last reply bytes, or since the running
+  // operation began or the link was opened, when that is later.
+  std::chrono::milliseconds SilentFor() const;
+  // The link itself failed: the last request could not be sent or the link not opened, the
+  // port hung up or failed, the device is gone, or the link is being closed.
+  bool LinkGone() const;
+  // The longest wait the boot loader's flash steps may ask for.
+  std::chrono::milliseconds LongestFlashWait() { return FlashWaitLimit(); }
   // The names of the steps of the last command list that failed, in list order.
   const std::vector<std::string>& GetFailedListSteps() const { return failedListSteps_; }
 
@@ -348,9 +362,12 @@ class Product {
   bool LinkFailedInOperation() const {
     return operationDepth_ > 0 && probeDepth_ == 0 && linkFault_ != 0;
   }
-  // One more try of a failed command where the rules give one (never after a request that could
-  // not be sent); faultBefore is the operation's link failure before the first try.
-  std::uint8_t RetryCommand(std::uint32_t uid, int index, std::uint8_t faultBefore);
+  // Whether a transport failure of the command just run loses the instrument (see GetLinkFault).
+  bool LosesInstrument(std::uint8_t result) const;
+  // The send action, asked again after a missed or damaged reply (see kMissedReplyAsks).
+  std::uint8_t SendAsking(CommandHandlers::SendAction send, std::uint32_t uid, int index);
+  // Some bytes came from the instrument, or an operation or link starts afresh.
+  void NoteInstrumentHeard();
   bool OpenLinkForList();
   std::uint8_t NotSupportedResult(std::uint32_t uid, int index);
   void WaitForRestart();
@@ -409,6 +426,10 @@ class Product {
   int operationDepth_ = 0;
   int probeDepth_ = 0;
   std::uint8_t commandLinkFault_ = 0;
+  // When the instrument was last heard (see SilentFor), and whether the running command is one
+  // try of its family's own (byIdRetries), which then asks a missed reply only once.
+  std::chrono::steady_clock::time_point lastHeard_{};
+  bool familyTries_ = false;
   std::vector<std::string> failedListSteps_;
   // A request in its fixed buffer: a transaction allocates nothing.
   std::array<std::uint8_t, Packet::kMaxPayload> request_{};

@@ -41,6 +41,26 @@ bool IsLinkFailure(std::uint8_t result) {
          result == kProductParseFailed || result == kProductNoAccess;
 }
 
+// A reply that did not come in time, or came damaged: the instrument may answer when asked again.
+bool IsMissedReply(std::uint8_t result) {
+  return result == kProductRespTimeout || result == kProductParseFailed;
+}
+
+// Whether the instrument sent anything to the request: every result but those of a request
+// that never went out or whose reply never came.
+bool IsAnswer(std::uint8_t result) {
+  return result != kProductRespTimeout && result != kProductSendFailed &&
+         result != kProductNoAccess && result != kProductPackFailed;
+}
+
+// Every try of the command just run went unanswered: within an operation (not in a probe) the
+// instrument is lost, as it would be after the silence limit.
+void LoseWhenUnanswered(std::uint8_t commandFault, bool inOperation, std::uint8_t& linkFault) {
+  if (commandFault != kProductRespTimeout || !inOperation || linkFault != 0) return;
+  LOG(WARNING) << "the instrument is lost: no try of the command was answered";
+  linkFault = kProductRespTimeout;
+}
+
 // Parse results of a reply damaged on the line: cut short, noise only, or a bad checksum.
 bool IsDamagedReply(int parsed) {
   return parsed == Parser::kPacketTooShort || parsed == Parser::kHeaderWrong ||
@@ -64,7 +84,47 @@ int Product::FindRowOrLog(std::uint32_t uid, const char* tableName) {
 void Product::NoteLinkFault(std::uint8_t result) {
   if (!IsLinkFailure(result)) return;
   commandLinkFault_ = result;
-  if (operationDepth_ > 0 && probeDepth_ == 0 && linkFault_ == 0) linkFault_ = result;
+  if (operationDepth_ > 0 && probeDepth_ == 0 && linkFault_ == 0 && LosesInstrument(result)) {
+    LOG(WARNING) << "the instrument is lost: " << ProductResultText(result) << ", silent for "
+                 << SilentFor().count() << " ms" << (LinkGone() ? ", the link failed" : "");
+    linkFault_ = result;
+  }
+}
+
+bool Product::LosesInstrument(std::uint8_t result) const {
+  if (!IsMissedReply(result)) return true;
+  return LinkGone() || SilentFor() >= kSilenceLimit;
+}
+
+bool Product::LinkGone() const {
+  return commandLinkFault_ == kProductSendFailed || commandLinkFault_ == kProductNoAccess ||
+         (deviceEntry_ && CommonCom::IsLinkGone(*deviceEntry_));
+}
+
+std::chrono::milliseconds Product::SilentFor() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(sleeper_->Now() - lastHeard_);
+}
+
+void Product::NoteInstrumentHeard() { lastHeard_ = sleeper_->Now(); }
+
+std::uint8_t Product::SendAsking(CommandHandlers::SendAction send, std::uint32_t uid, int index) {
+  const int asks = familyTries_ ? 1 : kMissedReplyAsks;
+  for (int ask = 1;; ++ask) {
+    commandLinkFault_ = 0;
+    const std::uint8_t result = (this->*send)(index);
+    if (IsAnswer(result)) NoteInstrumentHeard();
+    if (!IsMissedReply(result)) return result;
+    // Outside an operation (a search, a probe) silence is expected and costs no second try.
+    NoteLinkFault(result);
+    if (ask >= asks || operationDepth_ == 0 || probeDepth_ > 0 || LinkFailedInOperation()) {
+      if (ask >= asks && !familyTries_) {
+        LoseWhenUnanswered(commandLinkFault_, operationDepth_ > 0 && probeDepth_ == 0, linkFault_);
+      }
+      return result;
+    }
+    LOG(WARNING) << "command " << CommandUidText(uid) << ": " << ProductResultText(result)
+                 << ", asked again (" << ask + 1 << " of " << asks << ")";
+  }
 }
 
 std::uint8_t Product::ExecuteCommand(std::uint32_t uid, int index) {
@@ -87,7 +147,7 @@ std::uint8_t Product::ExecuteCommand(std::uint32_t uid, int index) {
     LOG(INFO) << "uid of command list " << UidInLog(uid) << " send action is empty";
     return kProductSendActionEmpty;
   }
-  std::uint8_t result = (this->*found->second.send)(index);
+  std::uint8_t result = SendAsking(found->second.send, uid, index);
   if (result == kProductOk) result = FinishCommand(uid, index);
   if (result == kProductOk) return kProductOk;
   NoteLinkFault(result);
@@ -138,6 +198,7 @@ bool Product::EnsureLinkOpen() {
     return false;
   }
   linkOpen_ = 1;
+  NoteInstrumentHeard();
   return true;
 }
 
@@ -236,12 +297,6 @@ std::uint8_t Product::ExecuteCommandListAll(std::span<const CommandStep> list) {
   return kProductOk;
 }
 
-std::uint8_t Product::RetryCommand(std::uint32_t uid, int index, std::uint8_t faultBefore) {
-  // An answer to the retry makes up for the silence or the damage before it.
-  linkFault_ = faultBefore;
-  return ExecuteCommand(uid, index);
-}
-
 std::uint8_t Product::ExecuteCommandById(std::uint32_t uid) {
   const CommandRules& rules = commandRules_;
   if (rules.byIdOpensLink && !EnsureLinkOpen()) {
@@ -250,17 +305,21 @@ std::uint8_t Product::ExecuteCommandById(std::uint32_t uid) {
   }
   const int index = FindRowOrLog(uid);
   if (index < 0) return kProductCommandUndefined;
-  const std::uint8_t faultBefore = linkFault_;
+  // These tries are the command's: a missed reply is not asked again inside each of them too.
+  const bool outerTries = familyTries_;
+  familyTries_ = rules.byIdRetries > 0;
   std::uint8_t result = ExecuteCommand(uid, index);
   if (rules.byIdPause.count() > 0) Sleep(rules.byIdPause);
   for (int retry = 0; result != kProductOk && retry < rules.byIdRetries; ++retry) {
-    // The link is gone, or silent within an operation: asking again would only wait out each
-    // try's limit on an instrument that is not there. A damaged reply is still asked again.
-    if (commandLinkFault_ == kProductSendFailed) break;
-    if (commandLinkFault_ == kProductRespTimeout && LinkFailedInOperation()) break;
-    result = RetryCommand(uid, index, faultBefore);
+    // Asking a lost instrument again would only wait out each try's limit.
+    if (commandLinkFault_ == kProductSendFailed || LinkFailedInOperation()) break;
+    result = ExecuteCommand(uid, index);
     if (rules.byIdPause.count() > 0) Sleep(rules.byIdPause);
   }
+  if (result != kProductOk && familyTries_) {
+    LoseWhenUnanswered(commandLinkFault_, operationDepth_ > 0 && probeDepth_ == 0, linkFault_);
+  }
+  familyTries_ = outerTries;
   return result;
 }
 
@@ -270,13 +329,11 @@ std::uint8_t Product::ExecuteCommandSteps(std::vector<CommandStep> steps) {
   for (const CommandStep& step : steps) {
     const int index = FindRowOrLog(step.uid);
     if (index < 0) return kProductCommandUndefined;
-    const std::uint8_t faultBefore = linkFault_;
     std::uint8_t result = ExecuteCommand(step.uid, index);
-    const bool silentInOperation = commandLinkFault_ == kProductRespTimeout && LinkFailedInOperation();
     if (result != kProductOk && rules.stepRetryPause.count() > 0 && commandLinkFault_ != kProductSendFailed &&
-        !silentInOperation) {
+        !LinkFailedInOperation()) {
       (void)Sleep(rules.stepRetryPause);
-      result = RetryCommand(step.uid, index, faultBefore);
+      result = ExecuteCommand(step.uid, index);
     }
     if (commandLinkFault_ != 0) return kProductSendOrRespFailed;  // the later steps cannot go out
     if (result != kProductOk) {
@@ -295,6 +352,7 @@ bool Product::OpenPort() {
   try {
     if (deviceManager_ && deviceEntry_ && deviceManager_->OpenDevice(*deviceEntry_)) {
       linkOpen_ = 1;
+      NoteInstrumentHeard();
       return true;
     }
   } catch (...) {
@@ -468,6 +526,7 @@ std::uint8_t Product::Transact(int index, const std::uint8_t* data, std::uint16_
       WaitBeforeFlashReply(index);
     }
     if (deviceManager_->Read(entry, ReplyTimeout(index)) <= 0) return NoReplyResult(uid, entry);
+    NoteInstrumentHeard();
     const int parsed = parser_.Parse(entry.receiveBuffer.data(), entry.receivedLength);
     if (parsed == Parser::kOk) {
       if (!IsLateReply(lateReplyCode, ownReplyCode)) break;

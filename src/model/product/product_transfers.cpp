@@ -71,6 +71,7 @@ std::uint8_t Product::TransactCompressed(int index, const std::uint8_t* data,
     LOG(WARNING) << "command " << CommandUidText(uid) << " has no response";
     return kProductRespTimeout;
   }
+  NoteInstrumentHeard();
   const int parsed = parser_.Parse(entry.receiveBuffer.data(), entry.receivedLength);
   if (parsed != Parser::kOk) {
     LOG(INFO) << "command " << CommandUidText(uid)
@@ -154,6 +155,7 @@ std::uint8_t Product::TransactMultiPacket(int index, const std::uint8_t* data,
     LOG(WARNING) << "command " << CommandUidText(CommandRow(index).uid) << " has no response";
     return kProductRespTimeout;
   }
+  NoteInstrumentHeard();
   // Each read hands back one packet; the packets of the burst follow each other closely.
   do {
     (void)DispatchPackets(index, entry.receiveBuffer.data(), entry.receivedLength);

@@ -14,7 +14,8 @@ namespace {
 constexpr std::uint8_t kAccept = 0;
 constexpr std::uint8_t kReject = 7;
 constexpr std::uint8_t kTestLogBit = 0x04;
-// A record or name page is asked for this many times before the download gives up.
+// A record or name page is asked for this many times before the download gives up, unless the
+// station is lost first.
 constexpr int kTries = 11;
 
 constexpr std::uint32_t kUidRecordCount = 0x10FFF300;
@@ -27,7 +28,7 @@ constexpr std::uint32_t kUidFileData = 0x10FFF30A;
 
 std::uint8_t CalStation::RunWithRetries(std::uint32_t uid, const char* name) {
   std::uint8_t result = kProductRespWrong;
-  for (int attempt = 0; attempt < kTries && result != kProductOk; ++attempt) {
+  for (int attempt = 0; attempt < kTries && result != kProductOk && !LinkLost(); ++attempt) {
     receivedBytes_ = 0;
     result = RunOne(uid, name);
   }

@@ -112,6 +112,11 @@ class CommonCom {
 
   // The far end of the entry's serial link hung up since it was opened.
   static bool IsHungUp(const DeviceEntry& entry) { return entry.serial && entry.serial->HungUp(); }
+  // The link itself failed, as opposed to a reply that did not come in time: the serial port
+  // hung up or failed, the HID device failed to read, or the link is being closed.
+  static bool IsLinkGone(const DeviceEntry& entry) {
+    return IsHungUp(entry) || (entry.usb && entry.usb->Failed()) || entry.exitEvent.IsSet();
+  }
 
   // Ends every link: sets the exit events, waits for the search workers, then drops the list.
   // Transports close when the last user of their entry lets it go.

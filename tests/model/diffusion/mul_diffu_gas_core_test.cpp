@@ -82,7 +82,8 @@ TEST_F(SwitchTest, ConfigurationModeAtTheFastSpeedIsUsedAsItIs) {
 
 TEST_F(SwitchTest, AnInstrumentAtTheSlowSpeedIsFoundSwitchedAndMovedToTheFastSpeed) {
   StartClosedAt(115200);
-  Silence({0x00, 0x1D});  // nothing at 115200
+  Silence({0x00, 0x1D});  // nothing at 115200, asked twice
+  Silence({0x00, 0x1D});
   ModeRead(1);            // found at 19200 in mode 1
   ModeWrite(8);
   EXPECT_TRUE(gas.SwitchRunningMode());
@@ -93,8 +94,7 @@ TEST_F(SwitchTest, AnInstrumentAtTheSlowSpeedIsFoundSwitchedAndMovedToTheFastSpe
 
 TEST_F(SwitchTest, NoAnswerAtEitherSpeedGivesUpAfterTwoSwitches) {
   StartClosedAt(115200);
-  Silence({0x00, 0x1D});
-  Silence({0x00, 0x1D});
+  for (int i = 0; i < 4; ++i) Silence({0x00, 0x1D});  // twice at each speed
   EXPECT_FALSE(gas.SwitchRunningMode());
   EXPECT_FALSE(gas.IsLinkOpen());
   EXPECT_EQ(gas.GetBaudRate(), 115200u);
@@ -136,7 +136,7 @@ TEST_F(SwitchTest, Family22IsSwitchedAtTheFastSpeedEvenWhenTheWriteIsLost) {
 
 TEST_F(SwitchTest, ALinkAtAnotherSpeedEndsAfterBoundedReads) {
   StartClosedAt(9600);
-  for (int i = 0; i < 4; ++i) Silence({0x00, 0x1D});
+  for (int i = 0; i < 8; ++i) Silence({0x00, 0x1D});  // four reads of two asks
   EXPECT_FALSE(gas.SwitchRunningMode());
   EXPECT_FALSE(gas.IsLinkOpen());
 }

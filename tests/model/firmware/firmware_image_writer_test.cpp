@@ -489,10 +489,21 @@ TEST_F(FirmwareImageWriterTest, AFailedWriteRewritesItsSectorAndTheNinthFails) {
   EXPECT_EQ(r.WriteFirmwareImage(Entry(TwoPieces()), false), ur::kSuccess);
 }
 
-TEST_F(FirmwareImageWriterTest, AFailedRunAppAfterTheImageIsLoggedButNoFailure) {
+// Written is not upgraded until every step after the last write was answered: the erase of the
+// first sector past the image and the start of the application.
+TEST_F(FirmwareImageWriterTest, AFailedStepAfterTheLastWriteFailsTheUpgrade) {
   boot.runAppFails = true;
-  EXPECT_EQ(writer.WriteFirmwareImage(Entry(TwoPieces()), false), ur::kSuccess);
+  EXPECT_EQ(writer.WriteFirmwareImage(Entry(TwoPieces()), false), ur::kFailed);
   EXPECT_TRUE(log.Contains("failed to run the application after the upgrade"));
+
+  // The second sector is the first past the image's first piece: its nine erases fail.
+  FakeBootLoader failing;
+  for (int i = 2; i <= 10; ++i) failing.failingErases.insert(i);
+  FirmwareImageWriter w(failing, sleeper, nullptr);
+  w.SetCompareVersions(true);
+  EXPECT_EQ(w.WriteFirmwareImage(Entry(TwoPieces()), false), ur::kFailed);
+  EXPECT_TRUE(log.Contains("failed to erase sector address 0x00000400"));
+  EXPECT_EQ(failing.Count(Op::kRunApp), 0u);
 }
 
 struct RefusalCase {

@@ -264,7 +264,7 @@ TEST_F(MultiGasReadTest, FailedReadAndWriteLeaveTheConfigurationMode) {
       for (int i = 0; i < 4; ++i) Exchange({0x01, 0x1E, 0x00}, {0x01, 0x1F, 0x00});
     } else {
       if (c.mode0 != 8) ExpectRunningModeWrite(8);
-      Silence({0x00, 0x23}, 1);  // the version never comes, and a silent instrument is not asked again
+      Silence({0x00, 0x23});  // the version never comes: each of its tries is asked
     }
     if (c.mode0 == 7) ExpectRunningModeWrite(7);
     EXPECT_FALSE(c.write ? gas.WriteProductIdentity() : gas.ReadProductInfo());

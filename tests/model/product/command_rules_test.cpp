@@ -2,6 +2,7 @@
 // family's rules make of them. One row a family; a column a rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -59,11 +60,13 @@ class RuleProduct : public Product {
     if (queue.empty()) return kProductOk;
     const std::uint8_t result = queue.front();
     queue.pop_front();
+    if (result == kProductRespTimeout) (void)GetSleeper().SleepFor(replyWait, nullptr);
     return result;
   }
 
   std::map<std::uint32_t, std::deque<std::uint8_t>> results;  // by uid; 0 once used up
   std::map<std::uint32_t, int> sends;
+  milliseconds replyWait{0};  // what each unanswered request waits on the clock
 };
 
 struct FamilyRow {
@@ -220,56 +223,96 @@ TEST_F(CommandRulesTest, LinkFailuresEndEveryList) {
   }
 }
 
-// The families that try a command again do so after damage, and after silence outside an
-// operation, not after a request that could not be sent; an answered retry makes up for the
-// failure before it. Within an operation a silence ends it at once: a silent instrument is not
-// asked again and again.
-TEST_F(CommandRulesTest, RetriesAfterLinkFailures) {
+// Within an operation a missed or damaged reply is asked again (each family's own tries where
+// it has them, else Product::kMissedReplyAsks in all) and an answer makes up for it; the
+// instrument is lost only once its link failed or it has sent nothing for kSilenceLimit, and
+// then nothing more is asked. Outside an operation a silence costs no second try: a search tries
+// rate after rate.
+TEST_F(CommandRulesTest, MissedRepliesAreAskedAgainUntilTheInstrumentIsLost) {
   for (const FamilyRow& row : Rows()) {
     SCOPED_TRACE(row.family);
-    const bool retries = row.sendsOfFailingCommand > 1;
-    {
+    const int tries = std::max(row.sendsOfFailingCommand, Product::kMissedReplyAsks);
+    for (const std::uint8_t missed : {std::uint8_t{kProductRespTimeout}, std::uint8_t{kProductParseFailed}}) {
+      SCOPED_TRACE(int{missed});
       RuleProduct p(row.rules);
       Prepare(p);
       const LinkOperation operation(p);
-      p.results[kBusy] = {kProductParseFailed, kProductOk};
-      EXPECT_EQ(p.ExecuteCommandById(kBusy), retries ? kProductOk : kProductSendOrRespFailed);
-      EXPECT_EQ(p.sends[kBusy], retries ? 2 : 1);
-      EXPECT_EQ(operation.Fault(), retries ? 0 : kProductParseFailed);
+      p.results[kBusy] = {missed, kProductOk};
+      EXPECT_EQ(p.ExecuteCommandById(kBusy), kProductOk);
+      EXPECT_EQ(p.sends[kBusy], 2);
+      p.results[kProductId] = {missed, kProductOk};
+      const CommandStep list[] = {{kProductId, "get product id"}, {kBusy, "query busy status"}};
+      EXPECT_EQ(p.ExecuteCommandList(list), kProductOk);
+      EXPECT_EQ(p.sends[kProductId], 2);
+      EXPECT_EQ(p.sends[kBusy], 3);
+      p.results[kProductId] = {missed, missed, missed, kProductOk};
+      EXPECT_EQ(p.ExecuteCommandSteps({{kProductId, "get product id"}}), kProductOk);
+      EXPECT_TRUE(operation.Result(true));
     }
     {
+      // Quick silences: every try is used, and a command none of whose tries was answered loses
+      // the instrument. Damaged replies do not: the instrument is still talking.
       RuleProduct p(row.rules);
       Prepare(p);
       const LinkOperation operation(p);
-      p.results[kBusy] = {kProductRespTimeout, kProductOk};
+      p.results[kProductId] = std::deque<std::uint8_t>(20, kProductParseFailed);
+      EXPECT_EQ(p.ExecuteCommandById(kProductId), kProductSendOrRespFailed);
+      EXPECT_EQ(p.sends[kProductId], tries);
+      EXPECT_EQ(operation.Fault(), 0);
+      p.results[kBusy] = std::deque<std::uint8_t>(20, kProductRespTimeout);
       EXPECT_EQ(p.ExecuteCommandById(kBusy), kProductSendOrRespFailed);
-      EXPECT_EQ(p.sends[kBusy], 1);
+      EXPECT_EQ(p.sends[kBusy], tries);
       EXPECT_EQ(operation.Fault(), kProductRespTimeout);
     }
     {
+      // Each silence waits 2 s: the third passes the limit, and nothing is asked after it.
       RuleProduct p(row.rules);
       Prepare(p);
-      p.results[kBusy] = {kProductRespTimeout, kProductOk};
-      EXPECT_EQ(p.ExecuteCommandById(kBusy), retries ? kProductOk : kProductSendOrRespFailed);
-      EXPECT_EQ(p.sends[kBusy], retries ? 2 : 1);
+      const LinkOperation operation(p);
+      p.replyWait = milliseconds(2000);
+      p.results[kBusy] = std::deque<std::uint8_t>(20, kProductRespTimeout);
+      EXPECT_EQ(p.ExecuteCommandById(kBusy), kProductSendOrRespFailed);
+      EXPECT_EQ(p.sends[kBusy], 3);
+      EXPECT_EQ(operation.Fault(), kProductRespTimeout);
+      EXPECT_NE(p.ExecuteCommandById(kProductId), kProductOk);
+      EXPECT_EQ(p.sends[kProductId], 0);
+    }
+    {
+      // An answer between two silences starts the count again.
+      RuleProduct p(row.rules);
+      Prepare(p);
+      const LinkOperation operation(p);
+      p.replyWait = milliseconds(2000);
+      p.results[kBusy] = {kProductRespTimeout, kProductRespTimeout, kProductOk};
+      p.results[kProductId] = {kProductRespTimeout, kProductRespTimeout, kProductOk};
+      EXPECT_EQ(p.ExecuteCommandById(kBusy), kProductOk);
+      EXPECT_EQ(p.ExecuteCommandById(kProductId), kProductOk);
+      EXPECT_EQ(operation.Fault(), 0);
+    }
+    {
+      // A request that could not be sent is a lost link: not asked again.
+      RuleProduct p(row.rules);
+      Prepare(p);
+      const LinkOperation operation(p);
+      p.results[kBusy] = std::deque<std::uint8_t>(8, kSendFailed);
+      EXPECT_EQ(p.ExecuteCommandById(kBusy), kProductSendOrRespFailed);
+      EXPECT_EQ(p.sends[kBusy], 1);
+      EXPECT_EQ(operation.Fault(), kSendFailed);
     }
     {
       RuleProduct p(row.rules);
       Prepare(p);
-      p.results[kBusy] = std::deque<std::uint8_t>(8, kSendFailed);
-      EXPECT_EQ(p.ExecuteCommandById(kBusy), kProductSendOrRespFailed);
+      p.results[kBusy] = {kProductRespTimeout, kProductOk};
+      (void)p.ExecuteCommand(kBusy, Index(kBusy));
       EXPECT_EQ(p.sends[kBusy], 1);
-      p.results[kProductId] = {kProductParseFailed, kProductOk};
-      const std::vector<CommandStep> steps = {{kProductId, "get product id"}};
-      const bool stepRetry = row.sendsOfFailingWriteStep > 1;
-      EXPECT_EQ(p.ExecuteCommandSteps(steps), stepRetry ? kProductOk : kProductSendOrRespFailed);
     }
   }
 }
 
-// Inside an operation the first link failure is kept: nothing more is sent, and the operation
-// fails whatever its steps made of their results. "Not supported" answers are no link failure.
-TEST_F(CommandRulesTest, OperationEndsAtTheFirstLinkFailure) {
+// Inside an operation the failure that lost the instrument is kept: nothing more is sent, and the
+// operation fails whatever its steps made of their results. "Not supported" answers are no link
+// failure.
+TEST_F(CommandRulesTest, OperationEndsWhenTheInstrumentIsLost) {
   for (const FamilyRow& row : Rows()) {
     SCOPED_TRACE(row.family);
     {
@@ -280,10 +323,11 @@ TEST_F(CommandRulesTest, OperationEndsAtTheFirstLinkFailure) {
       (void)p.ExecuteCommandById(kOptional);
       EXPECT_EQ(operation->Fault(), 0);
       EXPECT_TRUE(operation->Result(true));
+      p.replyWait = milliseconds(6000);
       p.results[kBusy] = std::deque<std::uint8_t>(8, kProductRespTimeout);
       (void)p.ExecuteCommandById(kBusy);
       EXPECT_EQ(operation->Fault(), kProductRespTimeout);
-      const int busySends = p.sends[kBusy];
+      EXPECT_EQ(p.sends[kBusy], 1);
       {
         // A nested operation keeps the outer one's failure and sends nothing either.
         const LinkOperation inner(p);
@@ -295,7 +339,7 @@ TEST_F(CommandRulesTest, OperationEndsAtTheFirstLinkFailure) {
       }
       EXPECT_EQ(p.sends[kProductId], 0);
       EXPECT_EQ(p.sends[kOptional], 1);
-      EXPECT_EQ(p.sends[kBusy], busySends);
+      EXPECT_EQ(p.sends[kBusy], 1);
       EXPECT_FALSE(operation->Result(true));
       operation.reset();
       EXPECT_EQ(p.GetLinkFault(), kProductRespTimeout);  // still there for the status
@@ -304,16 +348,8 @@ TEST_F(CommandRulesTest, OperationEndsAtTheFirstLinkFailure) {
       EXPECT_EQ(next.Fault(), 0);
     }
     {
-      // Outside an operation every command is sent: a search tries rate after rate.
-      RuleProduct p(row.rules);
-      Prepare(p);
-      p.results[kBusy] = {kProductRespTimeout};
-      (void)p.ExecuteCommand(kBusy, Index(kBusy));
-      EXPECT_EQ(p.ExecuteCommand(kProductId, Index(kProductId)), kProductOk);
-      EXPECT_EQ(p.sends[kProductId], 1);
-    }
-    {
-      // The silences of a probe count only when the probe fails.
+      // The silences of a probe are not asked again and count only when the probe fails, and
+      // then only as any silence does.
       RuleProduct p(row.rules);
       Prepare(p);
       const LinkOperation operation(p);
@@ -323,7 +359,9 @@ TEST_F(CommandRulesTest, OperationEndsAtTheFirstLinkFailure) {
         (void)p.ExecuteCommand(kBusy, Index(kBusy));
         return p.ExecuteCommand(kBusy, Index(kBusy)) == kProductOk;
       }));
+      EXPECT_EQ(p.sends[kBusy], 3);
       EXPECT_EQ(operation.Fault(), 0);
+      p.replyWait = milliseconds(6000);
       p.results[kBusy] = {kProductRespTimeout};
       EXPECT_FALSE(p.ProbeLink([&] { return p.ExecuteCommand(kBusy, Index(kBusy)) == kProductOk; }));
       EXPECT_EQ(operation.Fault(), kProductRespTimeout);
