@@ -65,13 +65,14 @@ std::size_t RecordsOf(Product& product) {
 }
 
 // The requests of the journal from line `from` on, a request asked again right after itself
-// counted once, the clock set without its time.
+// counted once. The clock set is left out: whether a Write sends it depends on the wall clock
+// having moved on between the Read and the Write, not on the missed reply.
 std::vector<std::string> RequestsFrom(const std::vector<std::string>& journal, std::size_t from) {
   std::vector<std::string> requests;
   for (std::size_t i = from; i < journal.size(); ++i) {
-    std::string line = journal[i];
+    const std::string& line = journal[i];
     if (line.rfind("request ", 0) != 0 && line.rfind("compressed ", 0) != 0) continue;
-    if (line.rfind("request 0010 ", 0) == 0) line = "request 0010" + line.substr(line.find(" baud"));
+    if (line.rfind("request 0010 ", 0) == 0) continue;
     if (requests.empty() || requests.back() != line) requests.push_back(line);
   }
   return requests;

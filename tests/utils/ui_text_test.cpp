@@ -66,8 +66,9 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // docking-box disk pages; 7801 to 7803, an incomplete datalog download and the question when
   // the window is closed during one; 7804 to 7806, the Stop of a Read; 8101, the count of files
   // a list or summary could not read; 8102 to 8105, the start-up question of a lost file password;
-  // 8106, a damaged user database.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 668u);
+  // 8106, a damaged user database; 7840 to 7842, a stopped download and undecodable datalog
+  // blocks; 8111, a file password that does not open the settings; 8112, a damaged workbook.
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 673u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {

@@ -22,7 +22,8 @@ TEST_F(ProductOperationsTest, CheckLinkAsksAGatewayAndRefusesOtherClasses) {
   script->Expect(Pkt({0x00, 0x17}), Pkt({0x00, 0x18, 'G', 'W', '0', '0', '0', '0', '0', '0', '0', '0', '2', '4'}));
   EXPECT_TRUE(operations.CheckLink(gateway));
   EXPECT_STREQ(gateway.GetProductSn(), "GW0000000024");
-  script->Expect(Pkt({0x00, 0x00}));  // silent
+  // A silent gateway is asked again before the check fails.
+  for (int ask = 0; ask < Product::kMissedReplyAsks; ++ask) script->Expect(Pkt({0x00, 0x00}));
   EXPECT_FALSE(operations.CheckLink(gateway));
 
   LogLines logs;

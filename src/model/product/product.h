@@ -292,7 +292,7 @@ class Product {
     ++probeDepth_;
     const bool answered = exchange();
     --probeDepth_;
-    if (!answered) NoteLinkFault(kProductRespTimeout);
+    if (!answered) NoteProbeUnanswered();
     return answered;
   }
   // Steps that put the instrument back as it was before the operation changed it (its running
@@ -368,6 +368,8 @@ class Product {
   std::uint8_t SendAsking(CommandHandlers::SendAction send, std::uint32_t uid, int index);
   // Some bytes came from the instrument, or an operation or link starts afresh.
   void NoteInstrumentHeard();
+  // A probe ran out of its own tries unanswered: in an operation the instrument is lost.
+  void NoteProbeUnanswered();
   bool OpenLinkForList();
   std::uint8_t NotSupportedResult(std::uint32_t uid, int index);
   void WaitForRestart();

@@ -107,6 +107,11 @@ std::chrono::milliseconds Product::SilentFor() const {
 
 void Product::NoteInstrumentHeard() { lastHeard_ = sleeper_->Now(); }
 
+void Product::NoteProbeUnanswered() {
+  NoteLinkFault(kProductRespTimeout);
+  LoseWhenUnanswered(kProductRespTimeout, operationDepth_ > 0 && probeDepth_ == 0, linkFault_);
+}
+
 std::uint8_t Product::SendAsking(CommandHandlers::SendAction send, std::uint32_t uid, int index) {
   const int asks = familyTries_ ? 1 : kMissedReplyAsks;
   for (int ask = 1;; ++ask) {
