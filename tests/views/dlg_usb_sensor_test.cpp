@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <string>
+#include <vector>
+
 #include "controls/color_edit.h"
 #include "support/fake_prompt.h"
 #include "support/render_page.h"
@@ -171,6 +174,48 @@ TEST_F(UsbSensorPageTest, SettingsReturnInRawUnitsUnderTheTestLocale) {
   page.SetSensor(Sensor(0x01, 2, 50000, 35000));
   Set(1041, "35");
   EXPECT_EQ(page.GetSettings().low, 35000u);
+}
+
+// Every sensor type and unit the disk's unit lists offer, with raw values on and off what the
+// fields show: a page saved unchanged gives back the file's raw values, and a limit text the
+// page showed, typed into another sensor's page, is written as a raw value shown the same.
+TEST_F(UsbSensorPageTest, LimitsGoBackAsReadAndTypedTextsAsShown) {
+  constexpr std::uint32_t kBare = 0xFFFE0000;
+  constexpr std::uint8_t kDiskFamily = 14;
+  const std::uint32_t raws[] = {0, 1, 999, 15049, 123457, 2999999, 16777217, 142776321, 2000000001};
+  std::size_t sensorUnits = 0;
+  std::vector<std::string> failures;
+  for (std::uint16_t type = 0; type <= 0xFF; ++type) {
+    const SensorUnitList list = SensorUnitLists::GetSensorUnitList(kDiskFamily, kBare + type);
+    for (const std::uint32_t unit : list.units) {
+      if (unit == 0) continue;
+      ++sensorUnits;
+      for (std::size_t i = 0; i < std::size(raws); ++i) {
+        UsbSensorSettings read = Sensor(type, static_cast<std::uint8_t>(unit), raws[i], raws[(i + 3) % std::size(raws)]);
+        read.stel = raws[(i + 5) % std::size(raws)];
+        read.twa = raws[(i + 7) % std::size(raws)];
+        page.SetSensor(read);
+        const QString shownHigh = Edit(1040)->text();
+        const UsbSensorSettings back = page.GetSettings();
+        const std::string where = "sensor " + std::to_string(type) + " unit " + std::to_string(unit) + " raw " +
+                                  std::to_string(raws[i]);
+        if (back.high != read.high || back.low != read.low || back.stel != read.stel || back.twa != read.twa) {
+          failures.push_back(where + ": unchanged limits changed");
+        }
+        // Typed where another value was shown, the text must come back as itself.
+        page.SetSensor(Sensor(type, static_cast<std::uint8_t>(unit), raws[(i + 1) % std::size(raws)], 0));
+        if (Edit(1040)->text() == shownHigh) continue;
+        Set(1040, shownHigh);
+        page.SetSensor(Sensor(type, static_cast<std::uint8_t>(unit), page.GetSettings().high, 0));
+        if (Edit(1040)->text() != shownHigh) {
+          failures.push_back(where + ": typed " + shownHigh.toStdString() + ", reads back " +
+                             Edit(1040)->text().toStdString());
+        }
+      }
+    }
+  }
+  EXPECT_GT(sensorUnits, 20u);
+  EXPECT_TRUE(failures.empty()) << failures.size() << " failures, first: " << failures.front();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QRegularExpressionValidator>
 
@@ -14,6 +15,7 @@
 #include "protocol/value_codec.h"
 #include "utils/kivrel/alarm_defaults.h"
 #include "utils/kivrel/sensor_page_layout.h"
+#include "utils/kivrel/sensor_value_display.h"
 #include "vornedlg/qt_prompt.h"
 #include "vornedlg/ui_text.h"
 
@@ -134,11 +136,14 @@ void CDlgUsbSensor::SetSensor(const UsbSensorSettings& settings) {
   decimals_ = InstrumentId::IsLelSensor(id) || InstrumentId::IsCoSensor(id) ? 0 : 1;
   const QString name = QString::fromUtf8(MeasurementUnit::GetName(unit_));
   for (const std::uint32_t label : kUnitLabels) static_cast<QLabel*>(Control(label))->setText(name);
+  read_ = settings;
   ValueCodec codec;
   codec.SetUnitType(unit_);
+  const sensor_value_display::ShownValue shown = sensor_value_display::DecodedDisplay(codec, decimals_);
   const auto show = [&](std::uint32_t edit, std::uint32_t raw) {
-    Edit(edit)->setText(QString::fromStdString(
-        GetConvertHelper().FormatFloat(codec.Decode(static_cast<std::int32_t>(raw)), decimals_)));
+    const QString text = QString::fromStdString(shown.text(raw));
+    Edit(edit)->setText(text);
+    shownTexts_[edit] = text;
   };
   show(1040, settings.high);
   show(1041, settings.low);
@@ -170,12 +175,10 @@ UsbSensorSettings CDlgUsbSensor::GetSettings() const {
   UsbSensorSettings settings;
   settings.sensorId = sensorId_;
   settings.unit = static_cast<std::uint8_t>(unit_);
-  ValueCodec codec;
-  codec.SetUnitType(unit_);
-  settings.high = static_cast<std::uint32_t>(codec.Encode(Number(1040)));
-  settings.low = static_cast<std::uint32_t>(codec.Encode(Number(1041)));
-  settings.stel = static_cast<std::uint32_t>(codec.Encode(Number(1046)));
-  settings.twa = static_cast<std::uint32_t>(codec.Encode(Number(1047)));
+  settings.high = LimitRaw(1040, read_.high);
+  settings.low = LimitRaw(1041, read_.low);
+  settings.stel = LimitRaw(1046, read_.stel);
+  settings.twa = LimitRaw(1047, read_.twa);
   // Counts beyond 16 bits stay at the largest rather than wrap; the checks refuse them anyway.
   const auto days = [this](std::uint32_t id) {
     const QString text = Edit(id)->text().trimmed();
@@ -186,6 +189,21 @@ UsbSensorSettings CDlgUsbSensor::GetSettings() const {
   settings.calibrationInterval = days(1045);
   settings.bumpInterval = days(1218);
   return settings;
+}
+
+std::uint32_t CDlgUsbSensor::LimitRaw(std::uint32_t id, std::uint32_t read) const {
+  const QString text = Edit(id)->text().trimmed();
+  const auto shown = shownTexts_.find(id);
+  if (shown != shownTexts_.end() && shown->second == text) return read;
+  ValueCodec codec;
+  codec.SetUnitType(unit_);
+  // The checks have passed: only digits, within the sensor's limit; a blank field is 0.
+  bool ok = text.isEmpty();
+  const double value = ok ? 0.0 : QLocale::c().toDouble(text, &ok);
+  const std::optional<std::uint32_t> raw =
+      ok ? sensor_value_display::EncodeShown(value, sensor_value_display::DecodedDisplay(codec, decimals_))
+         : std::nullopt;
+  return raw.value_or(read);
 }
 
 float CDlgUsbSensor::Limit() const { return AlarmDefaults::MaxAlarmLimit(sensorId_); }

@@ -50,6 +50,9 @@ class CDlgUsbSensor : public QWidget {
   CColorEdit* Edit(std::uint32_t id) const;
   void ApplyLayout(int table);
   float Number(std::uint32_t id) const;
+  // The raw value a limit field is saved as: what the file held while the field still shows
+  // the text it was filled with, otherwise the typed number as the field would show it.
+  std::uint32_t LimitRaw(std::uint32_t id, std::uint32_t read) const;
   float Limit() const;
   bool RejectLimit(std::uint32_t id, int textId);
   bool ValidateAboveLimit(std::uint32_t id, int textId);
@@ -61,6 +64,8 @@ class CDlgUsbSensor : public QWidget {
   SensorUnitList unitRow_{};
   std::uint32_t unit_ = 0;
   std::uint16_t sensorId_ = 0;
+  UsbSensorSettings read_{};
+  std::map<std::uint32_t, QString> shownTexts_;  // what SetSensor put into each limit field
   int table_ = 0;
   int decimals_ = 1;
   Prompt* prompt_ = nullptr;

@@ -255,6 +255,24 @@ TEST_F(UCfgPageTest, O2AndLelSensorsKeepTheirStelAndTwa) {
   EXPECT_EQ(page.Model()->GetTwaAlarm(2), 3000);
 }
 
+TEST_F(UCfgPageTest, WriteOfAnUnchangedFileLeavesItByteForByte) {
+  // Limits just off the steps the pages show, on every sensor of the defaults.
+  WriteConfig(kGlobal, [](CCfgDoxa& c) {
+    for (std::size_t i = 0; i < c.GetSensorNumber(); ++i) {
+      (void)c.SetHighAlarm(i, c.GetHighAlarm(i) + 1 + static_cast<std::int32_t>(i));
+      (void)c.SetLowAlarm(i, c.GetLowAlarm(i) + 9);
+      (void)c.SetStelAlarm(i, c.GetStelAlarm(i) + 7);
+      (void)c.SetTwaAlarm(i, c.GetTwaAlarm(i) + 3);
+    }
+  });
+  const std::vector<std::uint8_t> before = FileBytes(ConfigFile());
+  ASSERT_TRUE(page.LoadConfigFile());
+  prompt.ExpectMessage(Prompt::Answer::kOk, UiText(6701));
+  FindById<QPushButton>(&page, 1498)->click();
+  EXPECT_TRUE(prompt.Done());
+  EXPECT_EQ(FileBytes(ConfigFile()), before);
+}
+
 TEST_F(UCfgPageTest, LoadTakesATemplateFromAnywhere) {
   TempDir elsewhere;
   WriteConfig(0x00120001, [](CCfgDoxa& c) { (void)c.SetCalibrationInterval(3, 45); });
