@@ -97,8 +97,10 @@ void CDlgGX680::ApplyAlarms() {
   const bool number = CCfgFieldPage::ReadWholeNumber(cfg_->GetDatalogIntervalText(), interval);
   product_->SetDatalogInterval(number ? static_cast<std::uint16_t>(interval) : 0xFFFF);
   const std::uint8_t module = cfg_->GetWirelessModule();
-  if (module != 0 && module != 5 && module != 7) {
-    product_->SetCommunicationChannel(static_cast<std::uint8_t>(cfg_->GetWirelessChannel()));
+  // Without a row (a channel the module's list does not hold) the instrument keeps its channel.
+  const int channel = cfg_->GetWirelessChannel();
+  if (module != 0 && module != 5 && module != 7 && channel >= 1) {
+    product_->SetCommunicationChannel(static_cast<std::uint8_t>(channel));
   }
 }
 

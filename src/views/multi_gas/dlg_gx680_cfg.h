@@ -132,6 +132,7 @@ class CDlgGX680Cfg : public CCfgFieldPage {
   void SelectWirelessChannel(std::uint8_t channel);
   void FillWirelessChannels(std::uint8_t type);
   std::uint8_t GetWirelessModule() const { return moduleType_; }
+  // The selected channel, 1 to 16; 0 when no row is selected.
   int GetWirelessChannel() const;
 
   // ---- gases ----

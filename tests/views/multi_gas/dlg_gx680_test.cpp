@@ -496,6 +496,20 @@ TEST(Gx680View, ApplyChannelOnlyForModulesWithChannelsAndIntervalsOnlyWhenWide) 
     ASSERT_TRUE(f.Apply(status)) << status;
     EXPECT_EQ(m.gas.GetCommunicationChannel(), c.channelWritten ? 3 : 9);
   }
+  // A channel the module's list does not hold shows no row and goes back as read.
+  for (const std::uint8_t module : {4, 6}) {
+    for (const std::uint8_t channel : {0, 17, 200}) {
+      SCOPED_TRACE(std::to_string(module) + " " + std::to_string(channel));
+      ViewFixture f;
+      ReadPid m;
+      m.gas.SetWirelessModuleEntry(0, module);
+      m.gas.SetCommunicationChannel(channel);
+      f.Refresh(m.gas);
+      std::string status;
+      ASSERT_TRUE(f.Apply(status)) << status;
+      EXPECT_EQ(m.gas.GetCommunicationChannel(), channel);
+    }
+  }
   ViewFixture f;
   ReadPid m;
   m.gas.SetWideIntervals(false);
