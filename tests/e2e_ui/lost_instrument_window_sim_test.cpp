@@ -12,11 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e/sim_fault_clock.h"
+#include "e2e_ui/operation_run.h"
+#include "e2e_ui/plain_view.h"
 #include "e2e_ui/window_sim_rig.h"
 #include "support/fake_prompt.h"
-#include "model/diffusion/mul_diffu_gas.h"
-#include "model/pid/pid_gas.h"
 #include "model/product/product.h"
 #include "views/device_view.h"
 #include "vornedlg/ui_text.h"
@@ -30,16 +29,6 @@ constexpr int kTextCloseDuringDownload = 7803;
 constexpr int kTextStopRead = 7804;
 constexpr int kTextCleared = 155;
 constexpr int kTextReadStopped = 7806;
-
-class PlainView : public DeviceView {
- public:
-  using DeviceView::DeviceView;
-  void AttachProduct(Product* station, Product* device) override { product_ = device != nullptr ? device : station; }
-  Product* GetProduct() const override { return product_; }
-
- private:
-  Product* product_ = nullptr;
-};
 
 struct Family {
   const char* name;
@@ -58,13 +47,6 @@ std::vector<Family> Families() {
       {"formaldehyde", args("9", "HCSIM0000009", "6000", "40", "400")},
       {"diffusion", args("22", "DIF000000022", "12000", "36", "512")},
   };
-}
-
-// The photo-ionisation and diffusion models keep their sessions in lists of their own.
-std::size_t SessionCount(Product& product) {
-  if (auto* pid = dynamic_cast<PidGas*>(&product)) return pid->GetDatalogSessions().size();
-  if (auto* diffusion = dynamic_cast<MulDiffuGas*>(&product)) return diffusion->GetDatalogSessions().size();
-  return product.GetDatalogSessions().size();
 }
 
 // The requests the program still sent after the journal's first fault.
@@ -95,59 +77,12 @@ std::vector<std::string> OtherRequestsAfterFault(const std::vector<std::string>&
   return others;
 }
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "; ";
-  return text;
-}
-
-struct Outcome {
-  std::string status;
-  std::size_t sessions = 0;
-  std::uint32_t repliesBefore = 0;
-  std::uint32_t repliesAfter = 0;
-  std::vector<std::string> requestsAfterFault;
-  std::vector<std::string> otherRequestsAfterFault;
-  long long faultToEndMs = -1;
-};
-
 // Search and select on a fresh window and simulator, Read first where asked, then press the
 // operation's button; replies and times are those of the operation.
-Outcome Operate(const Family& family, const std::vector<std::string>& faults, int button, bool readFirst) {
-  std::vector<std::string> args = family.simArgs;
-  args.insert(args.end(), faults.begin(), faults.end());
-  WindowSimRig rig(args, kAccessCode);
-  Outcome run;
-  EXPECT_TRUE(rig.Open([](ViewSlot, QWidget* parent) -> DeviceView* { return new PlainView(parent); }));
-  rig.LogDevices().SetSysParaFlagReader(
-      [](std::string_view name) { return name == "GX670IntraMode" || name == "GX920IntraMode"; });
-  rig.Prompt().AllowMessages();
-  if (!rig.Search() || rig.Window().RootItem()->childCount() != 1) {
-    ADD_FAILURE() << "the instrument was not found";
-    rig.CloseWindow();
-    return run;
-  }
-  rig.Select(rig.Window().RootItem()->child(0));
-  if (readFirst) {
-    EXPECT_EQ(rig.Press(VorneCtrl::kRead), "Get configurations completed.");
-  }
-  run.repliesBefore = rig.Sim().ReplyCount();
-  SimFaultClock clock(rig.Sim().JournalPath());
-  rig.Button(button)->setEnabled(true);
-  rig.Button(button)->click();
-  WaitFor([&] {
-    clock.Poll();
-    return rig.Window().Workers().Running() == 0 && BusyCounter().load() == 0;
-  }, 600000);
-  run.faultToEndMs = clock.SinceFaultMs();
-  run.status = rig.StatusText();
-  run.repliesAfter = rig.Sim().ReplyCount();
-  run.requestsAfterFault = RequestsAfterFault(rig.Sim().Journal());
-  run.otherRequestsAfterFault = OtherRequestsAfterFault(rig.Sim().Journal());
-  if (auto* product = rig.FirstModel<Product>()) run.sessions = SessionCount(*product);
-  rig.CloseWindow();
-  EXPECT_EQ(BusyCounter().load(), 0) << "one end for the one start";
-  return run;
+OperationRun Operate(const Family& family, const std::vector<std::string>& faults, int button, bool readFirst) {
+  OperationPress press{family.simArgs, kAccessCode, button, readFirst, &PlainView::Make};
+  press.simArgs.insert(press.simArgs.end(), faults.begin(), faults.end());
+  return RunOperation(press);
 }
 
 TEST(LostInstrumentWindowSim, AnIncompleteDatalogIsToldAndKeptAsPartial) {
@@ -156,9 +91,9 @@ TEST(LostInstrumentWindowSim, AnIncompleteDatalogIsToldAndKeptAsPartial) {
   const std::string incomplete = UiText(kTextIncomplete).toStdString();
   for (const Family& family : Families()) {
     SCOPED_TRACE(family.name);
-    const Outcome whole = Operate(family, {}, VorneCtrl::kDownload, true);
+    const OperationRun whole = Operate(family, {}, VorneCtrl::kDownload, true);
     ASSERT_EQ(whole.status, "Data download completed.");
-    ASSERT_GT(whole.sessions, 30u) << "the parse worker reads the older blocks";
+    ASSERT_GT(whole.records, 30u) << "the parse worker reads the older blocks";
     const std::uint32_t replies = whole.repliesAfter - whole.repliesBefore;
     // The link dropped while the download worker reads its blocks, and the instrument falling
     // silent while the parse worker reads the older ones.
@@ -171,20 +106,20 @@ TEST(LostInstrumentWindowSim, AnIncompleteDatalogIsToldAndKeptAsPartial) {
     };
     for (const auto& fault : faults) {
       SCOPED_TRACE(fault.what);
-      const Outcome cut = Operate(family, {"--fault", fault.fault}, VorneCtrl::kDownload, true);
+      const OperationRun cut = Operate(family, {"--fault", fault.fault}, VorneCtrl::kDownload, true);
       EXPECT_EQ(cut.status.rfind(incomplete, 0), 0u) << cut.status;
       EXPECT_NE(cut.status.find(UiText(kTextBlocksRead).toStdString()), std::string::npos) << cut.status;
-      EXPECT_GT(cut.sessions, 0u) << "what was read is kept";
-      EXPECT_LT(cut.sessions, whole.sessions) << "never shown as the whole datalog";
+      EXPECT_GT(cut.records, 0u) << "what was read is kept";
+      EXPECT_LT(cut.records, whole.records) << "never shown as the whole datalog";
       if (fault.fault.rfind("drop", 0) == 0) {
-        EXPECT_TRUE(cut.requestsAfterFault.empty()) << "nothing more is asked of a lost instrument: "
-                                                     << Joined(cut.requestsAfterFault);
+        const std::vector<std::string> asked = RequestsAfterFault(cut.journal);
+        EXPECT_TRUE(asked.empty()) << "nothing more is asked of a lost instrument: " << Joined(asked, "; ");
       }
       // A guard only: before, such a download went on for minutes.
       EXPECT_GE(cut.faultToEndMs, 0);
       EXPECT_LT(cut.faultToEndMs, 60000);
       std::cout << "[ lost download ] " << family.name << ", " << fault.what << ": " << cut.faultToEndMs
-                << " ms from the fault to the end, " << cut.sessions << " of " << whole.sessions << " sessions\n";
+                << " ms from the fault to the end, " << cut.records << " of " << whole.records << " sessions\n";
     }
   }
 }
@@ -205,10 +140,10 @@ TEST(LostInstrumentWindowSim, ASilentInstrumentEndsTheReadSoon) {
   };
   for (const Family& family : families) {
     SCOPED_TRACE(family.name);
-    const Outcome whole = Operate(family, {}, VorneCtrl::kRead, false);
+    const OperationRun whole = Operate(family, {}, VorneCtrl::kRead, false);
     ASSERT_EQ(whole.status, "Get configurations completed.");
     const std::uint32_t replies = whole.repliesAfter - whole.repliesBefore;
-    const Outcome cut = Operate(family, {"--fault", "mute@" + std::to_string(whole.repliesBefore + replies / 2)},
+    const OperationRun cut = Operate(family, {"--fault", "mute@" + std::to_string(whole.repliesBefore + replies / 2)},
                             VorneCtrl::kRead, false);
     // The diffusion detector's status goes on to name the commands it did not answer.
     EXPECT_EQ(cut.status.substr(0, readLost.size()), readLost) << cut.status;
@@ -233,19 +168,19 @@ TEST(LostInstrumentWindowSim, ALostInstrumentEndsClearLogSoon) {
   };
   for (const Family& family : families) {
     SCOPED_TRACE(family.name);
-    const Outcome whole = Operate(family, {}, VorneCtrl::kClear, true);
+    const OperationRun whole = Operate(family, {}, VorneCtrl::kClear, true);
     ASSERT_EQ(whole.status, cleared);
     const std::uint32_t replies = whole.repliesAfter - whole.repliesBefore;
     ASSERT_GE(replies, 2u);
     const std::uint32_t half = whole.repliesBefore + (replies + 1) / 2;
     for (const std::string& fault : {"drop@" + std::to_string(half), "mute@" + std::to_string(half)}) {
       SCOPED_TRACE(fault);
-      const Outcome cut = Operate(family, {"--fault", fault}, VorneCtrl::kClear, true);
+      const OperationRun cut = Operate(family, {"--fault", fault}, VorneCtrl::kClear, true);
       EXPECT_NE(cut.status, cleared);
       EXPECT_FALSE(cut.status.empty());
       if (fault.rfind("drop", 0) == 0) {
-        EXPECT_TRUE(cut.otherRequestsAfterFault.empty()) << "nothing more is asked of a lost instrument: "
-                                                          << Joined(cut.otherRequestsAfterFault);
+        const std::vector<std::string> asked = OtherRequestsAfterFault(cut.journal);
+        EXPECT_TRUE(asked.empty()) << "nothing more is asked of a lost instrument: " << Joined(asked, "; ");
       }
       EXPECT_GE(cut.faultToEndMs, 0);
       EXPECT_LT(cut.faultToEndMs, 60000);  // a guard only; the figures are printed
@@ -319,7 +254,7 @@ TEST(LostInstrumentWindowSim, StopEndsARunningRead) {
     if (c.holdUp != nullptr) {
       // Where the reply to hold up falls, from a whole read on the same instrument.
       WindowSimRig whole(simArgs, kAccessCode);
-      ASSERT_TRUE(whole.Open([](ViewSlot, QWidget* parent) -> DeviceView* { return new PlainView(parent); }));
+      ASSERT_TRUE(whole.Open(&PlainView::Make));
       whole.Prompt().AllowMessages();
       ASSERT_TRUE(whole.Search());
       whole.Select(whole.Window().RootItem()->child(0));
@@ -331,7 +266,7 @@ TEST(LostInstrumentWindowSim, StopEndsARunningRead) {
       simArgs.insert(simArgs.end(), {"--fault", "silence@" + std::to_string(heldReply)});
     }
     WindowSimRig rig(simArgs, kAccessCode);
-    ASSERT_TRUE(rig.Open([](ViewSlot, QWidget* parent) -> DeviceView* { return new PlainView(parent); }));
+    ASSERT_TRUE(rig.Open(&PlainView::Make));
     rig.Prompt().AllowMessages();
     ASSERT_TRUE(rig.Search());
     ASSERT_EQ(rig.Window().RootItem()->childCount(), 1);
@@ -380,7 +315,7 @@ TEST(LostInstrumentWindowSim, StopEndsARunningRead) {
     std::erase_if(afterStop, [&](const std::string& line) {
       return c.putBackCommand != nullptr && line.rfind(c.putBackCommand, 0) == 0;
     });
-    EXPECT_LE(afterStop.size(), 1u) << "nothing more is asked: " << Joined(afterStop);
+    EXPECT_LE(afterStop.size(), 1u) << "nothing more is asked: " << Joined(afterStop, "; ");
     if (c.putBack != nullptr) {
       EXPECT_EQ(LastLine(journal, c.putBackCommand).rfind(c.putBack, 0), 0u)
           << "the instrument is put back: " << LastLine(journal, c.putBackCommand);
@@ -403,14 +338,14 @@ TEST(LostInstrumentWindowSim, ClosingDuringADownloadAsksAndStopsCleanly) {
   const ZoneGuard zone("UTC");
   const Family family = Families().front();  // multi-gas, 40 sessions
   WindowSimRig rig(family.simArgs, kAccessCode);
-  ASSERT_TRUE(rig.Open([](ViewSlot, QWidget* parent) -> DeviceView* { return new PlainView(parent); }));
+  ASSERT_TRUE(rig.Open(&PlainView::Make));
   ASSERT_TRUE(rig.Search());
   ASSERT_EQ(rig.Window().RootItem()->childCount(), 1);
   rig.Select(rig.Window().RootItem()->child(0));
   auto* gas = rig.FirstModel<Product>();
   ASSERT_NE(gas, nullptr);
   rig.Button(VorneCtrl::kDownload)->click();
-  ASSERT_TRUE(WaitFor([&] { return SessionCount(*gas) >= 3; }, 120000));
+  ASSERT_TRUE(WaitFor([&] { return RecordsRead(*gas) >= 3; }, 120000));
   const QString question = UiText(kTextCloseDuringDownload);
 
   rig.Prompt().ExpectMessage(Prompt::Answer::kNo, question);
@@ -422,7 +357,7 @@ TEST(LostInstrumentWindowSim, ClosingDuringADownloadAsksAndStopsCleanly) {
   rig.Window().close();
   EXPECT_TRUE(rig.Prompt().Done());
   ASSERT_TRUE(WaitFor([&] { return rig.Window().Workers().Running() == 0 && BusyCounter().load() == 0; }, 120000));
-  const std::size_t kept = SessionCount(*gas);
+  const std::size_t kept = RecordsRead(*gas);
   EXPECT_GT(kept, 0u) << "what was read stays";
   EXPECT_LT(kept, 40u);
   // The detector was put back over the link before it closed: encrypted transfer turned off is

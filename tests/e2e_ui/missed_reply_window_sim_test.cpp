@@ -5,8 +5,6 @@
 // drops, still ends the operation as failed, within seconds; the times are printed.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-
 #include <algorithm>
 #include <iostream>
 #include <ostream>
@@ -14,12 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "e2e/sim_fault_clock.h"
-#include "e2e_ui/window_sim_rig.h"
-#include "model/diffusion/mul_diffu_gas.h"
-#include "model/pid/pid_gas.h"
-#include "model/product/product.h"
-#include "model/station/cal_station.h"
+#include "e2e_ui/operation_run.h"
 
 namespace {
 
@@ -55,15 +48,6 @@ const char* NameOf(Op op) {
   return "";
 }
 
-// What a run read: the photo-ionisation and diffusion models keep their sessions in lists of
-// their own, a station its test records.
-std::size_t RecordsOf(Product& product) {
-  if (auto* pid = dynamic_cast<PidGas*>(&product)) return pid->GetDatalogSessions().size();
-  if (auto* diffusion = dynamic_cast<MulDiffuGas*>(&product)) return diffusion->GetDatalogSessions().size();
-  if (auto* station = dynamic_cast<CalStation*>(&product)) return station->GetTestRecordCount();
-  return product.GetDatalogSessions().size();
-}
-
 // The requests of the journal from line `from` on, a request asked again right after itself
 // counted once. The clock set is left out: whether a Write sends it depends on the wall clock
 // having moved on between the Read and the Write, not on the missed reply.
@@ -78,62 +62,12 @@ std::vector<std::string> RequestsFrom(const std::vector<std::string>& journal, s
   return requests;
 }
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += "\n  " + line;
-  return text;
-}
-
-struct Outcome {
-  std::string status;
-  std::size_t records = 0;
-  std::uint32_t repliesBefore = 0;
-  std::uint32_t repliesAfter = 0;
-  std::vector<std::string> requests;
-  long long runMs = 0;
-  long long faultToEndMs = -1;
-};
-
 // Search and select on a fresh window and simulator, Read first unless the operation is the
 // Read, then press the operation's button and wait for its end.
-Outcome Operate(const Case& c, const std::vector<std::string>& faults) {
-  std::vector<std::string> args = c.simArgs;
-  args.insert(args.end(), faults.begin(), faults.end());
-  WindowSimRig rig(args, kAccessCode);
-  Outcome run;
-  EXPECT_TRUE(rig.Open({}));
-  rig.LogDevices().SetSysParaFlagReader(
-      [](std::string_view name) { return name == "GX670IntraMode" || name == "GX920IntraMode"; });
-  rig.Prompt().AllowMessages();
-  if (!rig.Search() || rig.Window().RootItem()->childCount() != 1) {
-    ADD_FAILURE() << "the instrument was not found";
-    rig.CloseWindow();
-    return run;
-  }
-  rig.Select(rig.Window().RootItem()->child(0));
-  if (c.op != Op::kRead) {
-    EXPECT_EQ(rig.Press(VorneCtrl::kRead), "Get configurations completed.");
-  }
-  run.repliesBefore = rig.Sim().ReplyCount();
-  const std::size_t from = rig.Sim().Journal().size();
-  SimFaultClock clock(rig.Sim().JournalPath());
-  QElapsedTimer timer;
-  timer.start();
-  rig.Button(ButtonOf(c.op))->setEnabled(true);
-  rig.Button(ButtonOf(c.op))->click();
-  WaitFor([&] {
-    clock.Poll();
-    return rig.Window().Workers().Running() == 0 && BusyCounter().load() == 0;
-  }, 600000);
-  run.runMs = timer.elapsed();
-  run.faultToEndMs = clock.SinceFaultMs();
-  run.status = rig.StatusText();
-  run.repliesAfter = rig.Sim().ReplyCount();
-  run.requests = RequestsFrom(rig.Sim().Journal(), from);
-  if (auto* product = rig.FirstModel<Product>()) run.records = RecordsOf(*product);
-  rig.CloseWindow();
-  EXPECT_EQ(BusyCounter().load(), 0) << "one end for the one start";
-  return run;
+OperationRun Operate(const Case& c, const std::vector<std::string>& faults) {
+  OperationPress press{c.simArgs, kAccessCode, ButtonOf(c.op), c.op != Op::kRead, {}};
+  press.simArgs.insert(press.simArgs.end(), faults.begin(), faults.end());
+  return RunOperation(press);
 }
 
 class MissedReplyWindowSim : public ::testing::TestWithParam<Case> {
@@ -144,7 +78,7 @@ class MissedReplyWindowSim : public ::testing::TestWithParam<Case> {
 TEST_P(MissedReplyWindowSim, OneMissedReplyEndsAsACleanRunAndALostInstrumentEndsSoon) {
   const ZoneGuard zone("UTC");
   const Case& c = GetParam();
-  const Outcome clean = Operate(c, {});
+  const OperationRun clean = Operate(c, {});
   const std::uint32_t replies = clean.repliesAfter - clean.repliesBefore;
   ASSERT_GE(replies, 1u) << clean.status;
   std::cout << "[ clean ] " << c.family << " " << NameOf(c.op) << ": " << replies << " replies, " << clean.runMs
@@ -153,12 +87,14 @@ TEST_P(MissedReplyWindowSim, OneMissedReplyEndsAsACleanRunAndALostInstrumentEnds
     const std::uint32_t missed = clean.repliesBefore + std::max<std::uint32_t>(1, replies * quarter / 4);
     SCOPED_TRACE("reply " + std::to_string(missed - clean.repliesBefore) + " of " + std::to_string(replies) +
                  " missed");
-    const Outcome cut = Operate(c, {"--fault", "silence@" + std::to_string(missed)});
+    const OperationRun cut = Operate(c, {"--fault", "silence@" + std::to_string(missed)});
     EXPECT_GE(cut.faultToEndMs, 0) << "the reply was not missed";
     EXPECT_EQ(cut.status, clean.status);
     EXPECT_EQ(cut.records, clean.records);
     if (c.op == Op::kWrite) {
-      EXPECT_EQ(cut.requests, clean.requests) << "sent:" << Joined(cut.requests) << "\nclean:" << Joined(clean.requests);
+      const std::vector<std::string> sent = RequestsFrom(cut.journal, cut.journalFrom);
+      const std::vector<std::string> cleanSent = RequestsFrom(clean.journal, clean.journalFrom);
+      EXPECT_EQ(sent, cleanSent) << "sent:" << Joined(sent, "\n  ") << "\nclean:" << Joined(cleanSent, "\n  ");
     }
     std::cout << "[ missed reply ] " << c.family << " " << NameOf(c.op) << ", reply " << missed - clean.repliesBefore
               << " of " << replies << ": " << cut.runMs << " ms (clean " << clean.runMs << " ms)\n";
@@ -167,7 +103,7 @@ TEST_P(MissedReplyWindowSim, OneMissedReplyEndsAsACleanRunAndALostInstrumentEnds
   // soon. The bounds are guards only; the times are printed.
   const std::uint32_t half = clean.repliesBefore + std::max<std::uint32_t>(1, (replies + 1) / 2);
   for (const std::string fault : {"mute@", "drop@"}) {
-    const Outcome lost = Operate(c, {"--fault", fault + std::to_string(half)});
+    const OperationRun lost = Operate(c, {"--fault", fault + std::to_string(half)});
     EXPECT_NE(lost.status, clean.status) << fault;
     EXPECT_FALSE(lost.status.empty()) << fault;
     EXPECT_GE(lost.faultToEndMs, 0) << fault;

@@ -17,6 +17,7 @@
 #include "communication/serialex.h"
 #include "e2e/sim_process.h"
 #include "e2e/forwarding_serial.h"
+#include "e2e_ui/plain_view.h"
 #include "e2e_ui/window_sim_rig.h"
 #include "support/datalog_journal.h"
 #include "model/multi_gas/multi_gas.h"
@@ -42,21 +43,6 @@ constexpr char kSerial[] = "MGSIM0000011";
 constexpr std::uint32_t kInstrumentUserName = 0x10016500;
 
 
-// A view that only keeps its model object and the datalog page state.
-class PlainView : public DeviceView {
- public:
-  using DeviceView::DeviceView;
-  void AttachProduct(Product*, Product* device) override { product_ = device; }
-  Product* GetProduct() const override { return product_; }
-  void SetDatalogOption(int state) override { state_ = state; }
-  int GetDatalogOption() const override { return state_; }
-
- private:
-  Product* product_ = nullptr;
-  int state_ = 0;
-};
-
-
 std::vector<std::string> WithIdentity(std::vector<std::string> args) {
   args.insert(args.begin(), {"--family", "11", "--sn", kSerial, "--access-code", kAccessCode});
   return args;
@@ -64,7 +50,7 @@ std::vector<std::string> WithIdentity(std::vector<std::string> args) {
 
 // Opens the window, searches and selects the one detector; its model object.
 MultiGas* OpenAndSelect(WindowSimRig& rig) {
-  if (!rig.Open([](ViewSlot, QWidget* parent) -> DeviceView* { return new PlainView(parent); }) || !rig.Search() ||
+  if (!rig.Open(&PlainView::Make) || !rig.Search() ||
       rig.Window().RootItem()->childCount() != 1) {
     return nullptr;
   }

@@ -1,0 +1,42 @@
+#pragma once
+
+// One operation pressed in the main window against a fresh simulator, whose replies a fault
+// option may cut: what it ended with, what it read and what the program asked after the press.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "e2e_ui/window_sim_rig.h"
+
+class Product;
+
+struct OperationRun {
+  std::string status;
+  std::size_t records = 0;          // sessions or test records held once it ended
+  std::uint32_t repliesBefore = 0;  // the simulator's replies when the button was pressed
+  std::uint32_t repliesAfter = 0;
+  std::vector<std::string> journal;  // the simulator's whole journal at the end
+  std::size_t journalFrom = 0;       // its first line after the press
+  long long runMs = 0;
+  long long faultToEndMs = -1;  // from the simulator's fault to the end; -1 without one
+};
+
+struct OperationPress {
+  std::vector<std::string> simArgs;
+  const char* accessCode = "";
+  int button = 0;
+  bool readFirst = false;  // a Read before the button, which must complete
+  WindowSimRig::ViewMaker makeView;  // empty: the program's own views
+};
+
+// Search on a fresh window and simulator, select its one instrument, Read first where asked,
+// then press the button and wait until every worker has ended.
+OperationRun RunOperation(const OperationPress& press);
+
+// What a run read: the photo-ionisation and diffusion models keep their sessions in lists of
+// their own, a station its test records.
+std::size_t RecordsRead(Product& product);
+
+std::string Joined(const std::vector<std::string>& lines, std::string_view separator);
