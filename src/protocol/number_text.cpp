@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -103,7 +104,7 @@ std::string NumberText::FromFloat(float value, std::uint8_t dp, std::int8_t exp)
     digits.append(dp - std::min<std::size_t>(decimals.size(), dp), '0');
   }
   const bool printsNonZero = digits.find_first_of("123456789") != std::string::npos;
-  if (value < 0 && printsNonZero) text_ = "-";
-  text_ += digits;
+  if (value < 0 && printsNonZero) digits.insert(digits.begin(), '-');
+  text_ = std::move(digits);
   return text_;
 }

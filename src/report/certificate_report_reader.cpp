@@ -378,7 +378,8 @@ void CertificateReportReader::FillInletGasLists(std::string_view text, const Key
     list.columns = {{0, 0.52, false}, {0, kRest, false}};
     const bool mixed = bottle < content_.GasMixFlags.size() && content_.GasMixFlags[bottle];
     list.rows = {{Id(kCalibrationGas), Id(mixed ? kMix : kSingle)}, {Id(kExpirationDate), {}}, {{}, {}}};
-    const std::string number = " " + std::to_string(bottle + 1);
+    std::string number(1, ' ');
+    number += std::to_string(bottle + 1);
 
     auto lot = FindItem(text, keys.lot, position, keys.quoted);
     if (!lot) lot = FindItem(text, kLotCapitalised, position);

@@ -3,7 +3,9 @@
 // An in-memory user table with the statements the configuration views run, for their widget
 // tests: rows of one store, selections by product model and instrument serial number.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "model/product/user_table.h"
@@ -77,11 +79,18 @@ class MemoryUserTable : public UserTable {
   std::size_t at_ = 0;
 };
 
-inline UserRecord Row(const char* name, const char* id, const char* sn, std::int16_t model) {
+// Text into a record's fixed field, cut to leave room for its closing NUL.
+template <std::size_t N>
+void SetField(std::array<char, N>& field, std::string_view text) {
+  field.fill('\0');
+  std::copy_n(text.data(), std::min(text.size(), N - 1), field.data());
+}
+
+inline UserRecord Row(std::string_view name, std::string_view id, std::string_view sn, std::int16_t model) {
   UserRecord r{};
-  std::strncpy(r.userName.data(), name, r.userName.size() - 1);
-  std::strncpy(r.userId.data(), id, r.userId.size() - 1);
-  std::strncpy(r.instrumentSn.data(), sn, r.instrumentSn.size() - 1);
+  SetField(r.userName, name);
+  SetField(r.userId, id);
+  SetField(r.instrumentSn, sn);
   r.productModel = model;
   return r;
 }

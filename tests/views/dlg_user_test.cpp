@@ -21,6 +21,7 @@
 #include "database/user_db_connection.h"
 #include "support/fake_prompt.h"
 #include "support/generated_workbooks.h"
+#include "support/memory_user_table.h"
 #include "support/render_page.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
@@ -76,12 +77,8 @@ void TypeText(QWidget* target, const QString& text) {
 }
 
 UserRecord Row(const char* name, const char* id, int deviceModel = 1, const char* serial = kSerial) {
-  UserRecord r;
-  std::strncpy(r.userName.data(), name, r.userName.size() - 1);
-  std::strncpy(r.userId.data(), id, r.userId.size() - 1);
-  std::strncpy(r.instrumentSn.data(), serial, r.instrumentSn.size() - 1);
+  UserRecord r = ::Row(name, id, serial, static_cast<std::int16_t>(CDlgUser::ProductModelOf(deviceModel)));
   r.deviceKind = static_cast<std::int16_t>(deviceModel);
-  r.productModel = static_cast<std::int16_t>(CDlgUser::ProductModelOf(deviceModel));
   return r;
 }
 
