@@ -197,6 +197,25 @@ TEST_F(TUCfgPageTest, OneChannelShowsOneInletAndWrites) {
   EXPECT_EQ(back.GetGasNumber(0), 2);
 }
 
+TEST_F(TUCfgPageTest, WriteOfAnUnchangedFileLeavesItByteForByte) {
+  // Concentrations between the steps the grid shows, and every other field off its default.
+  WriteConfig([](CCfgDoxaDock& c) {
+    (void)c.SetAutoPowerOff(c.GetAutoPowerOff() + 3);
+    (void)c.SetBumpTime(c.GetBumpTime() + 1);
+    for (std::size_t j = 0; j < 2; ++j) {
+      for (std::size_t g = 0; g < c.GetGasNumber(j); ++g) {
+        (void)c.SetGasConcentration(j, g, c.GetGasConcentration(j, g) + 49 + static_cast<std::int32_t>(g));
+      }
+    }
+  });
+  const std::vector<std::uint8_t> before = FileBytes(ConfigFile());
+  ASSERT_TRUE(page.LoadConfigFile());
+  prompt.ExpectMessage(Prompt::Answer::kOk, UiText(6701));
+  ClickWrite();
+  ASSERT_TRUE(prompt.Done());
+  EXPECT_EQ(FileBytes(ConfigFile()), before);
+}
+
 TEST_F(TUCfgPageTest, ADamagedFileShowsTheDefaultsNotThePreviousDisk) {
   WriteConfig([](CCfgDoxaDock& c) { (void)c.SetBumpTime(99); });
   ASSERT_TRUE(page.LoadConfigFile());
