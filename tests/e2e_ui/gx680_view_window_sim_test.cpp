@@ -248,4 +248,27 @@ TEST(Gx680ViewWindowSim, TemplateSavedAndLoadedSelectsTheSameGases) {
   g.rig.CloseWindow();
 }
 
+// Limits off the page's two-decimal grid survive a template: saved after a Read, typed over,
+// loaded back and written, the instrument gets the values it held.
+TEST(Gx680ViewWindowSim, TemplateOfLimitsOffTheGridWritesWhatWasRead) {
+  App();
+  Gx680Rig g("0x000A0001", {"--parameter", "0=142776", "--parameter", "1=5432", "--parameter", "2=98765",
+                            "--parameter", "3=33333"});
+  ASSERT_TRUE(g.Open());
+  g.MakeWritable();
+  const QString high = g.Text(1040);
+  TempDir dir;
+  const QString path = QString::fromStdString((dir.path() / "gx680.kcd").string());
+  EXPECT_EQ(g.SaveTemplateTo(path), UiText(239));
+  for (const int id : {1040, 1041, 1163, 1047}) g.Type(id, "1");
+  EXPECT_EQ(g.LoadTemplateFrom(path), QStringList{UiText(247)});
+  EXPECT_EQ(g.Text(1040), high);
+  EXPECT_EQ(g.rig.Press(VorneCtrl::kWrite), kWritten) << g.rig.Prompt().messages.join(" | ").toStdString();
+  const std::vector<std::string> sets = g.Requests("001C");
+  ASSERT_EQ(sets.size(), 1u);
+  // High, Low, STEL and TWA as the simulator holds them: 142,776, 5,432, 98,765 and 33,333.
+  EXPECT_EQ(sets[0].substr(6, 32), "00022DB800001538000181CD00008235") << sets[0];
+  g.rig.CloseWindow();
+}
+
 }  // namespace
