@@ -17,6 +17,7 @@
 #include "e2e_ui/family_view_rig.h"
 #include "model/diffusion/mul_diffu_gas.h"
 #include "support/render_page.h"
+#include "support/temp_dir.h"
 #include "support/widget_driver.h"
 #include "views/multi_gas/dlg_gx920.h"
 #include "views/multi_gas/dlg_gx920_cfg.h"
@@ -153,6 +154,34 @@ TEST(Gx920ViewWindowSim, Family14WithoutSummaryAndThreeLanguages) {
   EXPECT_EQ(g.Requests("0110"), std::vector<std::string>{"05"});
   EXPECT_EQ(g.rig.Press(VorneCtrl::kRead), kRead);
   EXPECT_EQ(gas.GetLanguage(), 5);
+  g.rig.CloseWindow();
+}
+
+// A CH4 0x4B sensor's limits between the tenths of %LEL its page shows survive a template:
+// saved after a Read, typed over, loaded back and written, a new Read finds what was read.
+TEST(Gx920ViewWindowSim, TemplateOfLimitsOffTheGridWritesWhatWasRead) {
+  App();
+  Gx920Rig g("CDlgGX920", {"--family", "14", "--sn", "SIMDIFFU004B", "--sensors", "4B", "--parameter", "0=30740",
+                           "--parameter", "1=239", "--parameter", "2=7632", "--parameter", "3=9270",
+                           "--parameter", "4=25001", "--parameter", "5=1000000", "--parameter", "8=4"});
+  ASSERT_TRUE(g.Open());
+  MulDiffuGas& gas = *g.view->GetMulDiffuGas();
+  const MultiGasSensorRecord read = gas.GetSensorRecords()[0];
+  TempDir dir;
+  const QString path = QString::fromStdString((dir.path() / "gx920.kcd").string());
+  EXPECT_EQ(g.SaveTemplateTo(path), UiText(239));
+  QWidget* sensor = g.view->Config()->SensorPageAt(0);
+  ASSERT_NE(sensor, nullptr);
+  for (const int id : {1040, 1041}) FindById<QLineEdit>(sensor, id)->setText("1");
+  EXPECT_EQ(g.LoadTemplateFrom(path), QStringList{UiText(247)});
+  EXPECT_EQ(g.rig.Press(VorneCtrl::kWrite), kWritten) << g.rig.Prompt().messages.join(" | ").toStdString();
+  EXPECT_EQ(g.rig.Press(VorneCtrl::kRead), kRead);
+  const MultiGasSensorRecord back = gas.GetSensorRecords()[0];
+  EXPECT_EQ(back.highAlarm, read.highAlarm);
+  EXPECT_EQ(back.lowAlarm, read.lowAlarm);
+  EXPECT_EQ(back.stelAlarm, read.stelAlarm);
+  EXPECT_EQ(back.twaAlarm, read.twaAlarm);
+  EXPECT_EQ(back.unit, read.unit);
   g.rig.CloseWindow();
 }
 
