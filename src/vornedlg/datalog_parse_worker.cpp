@@ -35,7 +35,7 @@ ParseEnd ContinueSessionBlocks(DatalogBlockSource& source, DatalogParser& parser
     const BlockOutcome outcome = ReadAndDecodeBlock(source, parser, i, kParseMode);
     if (outcome == BlockOutcome::kMissing) {
       // A request that Stop cut short is no lost instrument.
-      if (control.IsCancelled() || stop.stop_requested()) {
+      if (control.StopAsked(stop)) {
         end.completed = false;
       } else {
         LOG(WARNING) << "datalog block " << i << " did not arrive; the datalog ends incomplete";

@@ -30,6 +30,8 @@ class DownloadControl {
   // an end message, because Stop has already ended the operation.
   void Cancel();
   bool IsCancelled() const;
+  // Stop, or the worker asked to stop at exit: a step cut short then failed for that only.
+  bool StopAsked(const std::stop_token& stop) const { return IsCancelled() || stop.stop_requested(); }
 
   // What Stop does to the link besides (it sets the link's exit event), so that a transaction
   // waiting on a silent instrument ends at once instead of after its time-outs; `rearm` makes

@@ -53,7 +53,6 @@ SessionDownloadResult DownloadSessionBlocks(DatalogBlockSource& source, DatalogP
     PublishSessions(source, fresh, onListThread);
     return result;
   };
-  const auto stopped = [&] { return control.IsCancelled() || stop.stop_requested(); };
   int sessions = 0;
   int i = blockCount - 1;
   for (; i >= 0; --i) {
@@ -67,7 +66,7 @@ SessionDownloadResult DownloadSessionBlocks(DatalogBlockSource& source, DatalogP
     }
     if (outcome == BlockOutcome::kMissing) {
       // A request that Stop cut short is no lost instrument.
-      result.cancelled = stopped();
+      result.cancelled = control.StopAsked(stop);
       result.incomplete = !result.cancelled;
       if (result.incomplete) {
         LOG(WARNING) << "datalog block " << i << " did not arrive after every try; the download ends after "

@@ -267,6 +267,9 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   // After Stop: the instrument put back and its link closed, then the operation ends as stopped.
   void EndStoppedDownload(DatalogDownloadDevice& device, DownloadControl& control, DeviceLinkWatch* links,
                           const DatalogTally& tally);
+  // The blocks' walk ended without Stop: in part when a block did not arrive (lost) or some were
+  // skipped as undecodable, otherwise whole.
+  void EndWalkedDownload(DownloadControl& control, const DatalogTally& tally, bool lost);
   // Stations (vorne_dlg_station_log.cpp).
   bool ChooseDownloadFolder();
   void RunStationDownload(const SelectedDevice& device, DownloadControl& control, DeviceView* view);

@@ -321,6 +321,16 @@ void CVorneDlg::EndStoppedDownload(DatalogDownloadDevice& device, DownloadContro
   EndPartialDownload(control, PartialEnd::kStopped, tally);
 }
 
+void CVorneDlg::EndWalkedDownload(DownloadControl& control, const DatalogTally& tally, bool lost) {
+  if (lost) {
+    EndPartialDownload(control, PartialEnd::kLost, tally);
+  } else if (tally.undecodable > 0) {
+    EndPartialDownload(control, PartialEnd::kUndecodable, tally);
+  } else {
+    EndDownload(control, VorneMsg::kDownloadEnded);
+  }
+}
+
 // The end message comes before a notice, so that the notice is the status text left standing.
 std::optional<ParseHandover> CVorneDlg::RunSessionDownload(std::stop_token stop,
                                                            const std::shared_ptr<DatalogDownloadDevice>& source,
@@ -339,8 +349,7 @@ std::optional<ParseHandover> CVorneDlg::RunSessionDownload(std::stop_token stop,
     if (message == VorneMsg::kDownloadEnded) StopDownloadTimer();
     finish();
   };
-  // Stop (or the program's exit) came: a step it cut short failed for that reason only.
-  const auto stopped = [&] { return control->IsCancelled() || stop.stop_requested(); };
+  const auto stopped = [&] { return control->StopAsked(stop); };
   DatalogTally tally;
   const auto endStopped = [&]() -> std::optional<ParseHandover> {
     EndStoppedDownload(device, *control, links, tally);
@@ -407,7 +416,7 @@ std::optional<ParseHandover> CVorneDlg::RunSessionDownload(std::stop_token stop,
   if (result.incomplete) {
     OnUi([view] { view->RefreshDatalogPage(); });
     finish();
-    EndPartialDownload(*control, PartialEnd::kLost, tally);
+    EndWalkedDownload(*control, tally, true);
     return std::nullopt;
   }
   if (!result.anyDecoded && result.undecodable == 0) {
@@ -418,11 +427,7 @@ std::optional<ParseHandover> CVorneDlg::RunSessionDownload(std::stop_token stop,
   OnUi([view] { view->RefreshDatalogPage(); });
   if (result.stopIndex < 0) {
     finish();
-    if (result.undecodable > 0) {
-      EndPartialDownload(*control, PartialEnd::kUndecodable, tally);
-    } else {
-      EndDownload(*control, VorneMsg::kDownloadEnded);
-    }
+    EndWalkedDownload(*control, tally, false);
     return std::nullopt;
   }
   ParseHandover handover{result.stopIndex, result.savedGroup, device.GasLibrary(), blocks, result.blocksRead,
@@ -461,13 +466,7 @@ void CVorneDlg::DatalogParseThread(std::stop_token stop, SelectedDevice device,
   }
   control->DisarmInterrupt();
   source->CloseLink();
-  if (end.failedBlock >= 0) {
-    EndPartialDownload(*control, PartialEnd::kLost, tally);
-  } else if (tally.undecodable > 0) {
-    EndPartialDownload(*control, PartialEnd::kUndecodable, tally);
-  } else {
-    EndDownload(*control, VorneMsg::kDownloadEnded);
-  }
+  EndWalkedDownload(*control, tally, end.failedBlock >= 0);
 }
 
 // ---- 0x7F0 ----

@@ -12,6 +12,7 @@
 #include "model/firmware/upgrade_result.h"
 #include "model/firmware/upgrade_target.h"
 #include "model/firmware/upgrade_text.h"
+#include "model/product/link_operation.h"
 #include "platform/sleeper.h"
 #include "protocol/check_valid.h"
 #include "protocol/hex_image.h"
@@ -93,7 +94,7 @@ bool FirmwareImageWriter::CompareVersions() const {
 bool FirmwareImageWriter::InstrumentLost() const {
   if (target_.LinkGone()) return true;
   return target_.LastOperationUnanswered() &&
-         target_.SilentFor() >= target_.LongestStepWait() + kSilenceLimit;
+         target_.SilentFor() >= target_.LongestStepWait() + LinkOperation::kSilenceLimit;
 }
 
 bool FirmwareImageWriter::Sleep(std::uint32_t ms) {

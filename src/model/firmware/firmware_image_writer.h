@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -45,7 +44,6 @@ class FirmwareImageWriter {
   static constexpr std::uint32_t kLargestSectorSize = 0xFFFF;
   static constexpr std::size_t kMostSectors = 1u << 16;
   static constexpr int kProgressStart = 5;
-  static constexpr std::chrono::seconds kSilenceLimit{5};
 
   FirmwareImageWriter(UpgradeTarget& target, Sleeper& sleeper, UpgradeProgressSink* sink);
   FirmwareImageWriter(const FirmwareImageWriter&) = delete;
@@ -117,7 +115,7 @@ class FirmwareImageWriter {
   void SetProgress(std::uint32_t address);
   bool Sleep(std::uint32_t ms);
   // The instrument is lost: its link is gone, or it did not answer and has sent nothing for the
-  // longest wait its steps may ask for plus kSilenceLimit. The steps' tries stop then, as another
+  // longest wait its steps may ask for plus LinkOperation::kSilenceLimit. The steps' tries stop then, as another
   // would only wait out its limit; a missed, damaged or refused reply is still tried again.
   bool InstrumentLost() const;
 

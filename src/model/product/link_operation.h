@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 class Product;
@@ -7,12 +8,15 @@ class Product;
 // One instrument operation of several commands, such as reading or writing a configuration.
 // A reply missed or damaged in it is asked again (Product::kMissedReplyAsks). The instrument
 // lost ends the operation: a request not sent, a link that would not open or that failed under
-// a read, or an instrument that has sent nothing for Product::kSilenceLimit. Every later
+// a read, or an instrument that has sent nothing for kSilenceLimit. Every later
 // command then fails at once without being sent, and the operation fails whatever its steps
 // made of their own results. A "not supported" answer is no failure of the link and leaves the
 // operation to its steps. Operations nest; only the outermost one starts afresh.
 class LinkOperation {
  public:
+  // How long an instrument may send nothing before it counts as lost.
+  static constexpr std::chrono::seconds kSilenceLimit{5};
+
   explicit LinkOperation(Product& product);
   ~LinkOperation();
   LinkOperation(const LinkOperation&) = delete;

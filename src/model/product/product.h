@@ -140,13 +140,12 @@ class Product {
   const CommandRules& GetCommandRules() const { return commandRules_; }
   // The failure that lost the instrument in the current or last LinkOperation, 0 when it was
   // not lost: 9 not sent, 15 link not opened, or 10 / 11 (no reply, damaged reply) once the
-  // link itself failed or the instrument had sent nothing for kSilenceLimit.
+  // link itself failed or the instrument had sent nothing for LinkOperation::kSilenceLimit.
   std::uint8_t GetLinkFault() const { return linkFault_; }
   // Within an operation a command whose reply was missed or came damaged is asked this many
   // times in all, unless its family has tries of its own (byIdRetries); the instrument counts
-  // as lost once it has sent nothing for kSilenceLimit, whatever tries are left.
+  // as lost once it has sent nothing for LinkOperation::kSilenceLimit, whatever tries are left.
   static constexpr int kMissedReplyAsks = 4;
-  static constexpr std::chrono::seconds kSilenceLimit{5};
   // How long the instrument has sent nothing: since its last reply bytes, or since the running
   // operation began or the link was opened, when that is later.
   std::chrono::milliseconds SilentFor() const;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "model/product/link_operation.h"
 #include "model/product/product.h"
 #include "platform/sleeper.h"
 #include "protocol/packet.h"
@@ -93,7 +94,7 @@ void Product::NoteLinkFault(std::uint8_t result) {
 
 bool Product::LosesInstrument(std::uint8_t result) const {
   if (!IsMissedReply(result)) return true;
-  return LinkGone() || SilentFor() >= kSilenceLimit;
+  return LinkGone() || SilentFor() >= LinkOperation::kSilenceLimit;
 }
 
 bool Product::LinkGone() const {
