@@ -21,6 +21,7 @@
 #include "controls/chanel_grid_model.h"
 #include "e2e_ui/window_sim_rig.h"
 #include "platform/app_registry.h"
+#include "support/recent_report_folder.h"
 #include "support/temp_dir.h"
 #include "utils/kivrel/file_password.h"
 #include "model/station/cal_station.h"
@@ -48,8 +49,9 @@ struct StationRig {
   explicit StationRig(const std::string& family, std::vector<std::string> more = {}, const std::string& sn = "")
       : rig(Args(family, std::move(more), sn)) {}
   static std::vector<std::string> Args(const std::string& family, std::vector<std::string> more, const std::string& sn) {
-    std::vector<std::string> args = {"--family", family, "--sn", sn.empty() ? "STN00000000" + family.substr(0, 1) : sn,
-                                     "--bottle-expiry", "2027-06-30"};
+    // The simulator's bottles last to the end of the year after its clock's, so they never expire
+    // on the day the tests run.
+    std::vector<std::string> args = {"--family", family, "--sn", sn.empty() ? "STN00000000" + family.substr(0, 1) : sn};
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
@@ -195,6 +197,7 @@ TEST(Gx800ViewWindowSim, Family15StationSelectedAgainIsReadAgain) {
 TEST(Gx800ViewWindowSim, DownloadLogFillsTheDatalogPage) {
   StationRig s("5", {"--channel-bitmap", "2", "--station-reports", (TestSourceDir() / "fixtures" / "station_reports" / "records").string()});
   ASSERT_TRUE(s.Open());
+  ListRecordsOfEveryDate();
   ASSERT_EQ(s.rig.Press(VorneCtrl::kRead), kRead);
   EXPECT_EQ(s.view->Tabs()->currentIndex(), CDlgGX800::kConfigTab);
   EXPECT_EQ(s.rig.Press(VorneCtrl::kDownload), UiText(153).toStdString());
@@ -213,9 +216,7 @@ TEST(Gx800ViewWindowSim, DownloadLogFillsTheDatalogPage) {
 TEST(Gx800ViewWindowSim, AStationsDatalogCertifiesItsOwnRecordAfterAnotherStationsReports) {
   App();
   TempDir reports, records;
-  for (const auto& file : std::filesystem::directory_iterator(TestSourceDir() / "fixtures" / "station_reports" / "folder")) {
-    std::filesystem::copy_file(file.path(), reports.path() / file.path().filename());
-  }
+  CopyReportFolderDatedRecently(TestSourceDir() / "fixtures" / "station_reports" / "folder", reports.path());
   // The family-12 station's record: a report of its own test, named as tested yesterday so that
   // the page's Last-days filter lists it.
   std::ifstream in(TestSourceDir() / "fixtures" / "station_reports" / "kind1_bump.txt", std::ios::binary);

@@ -16,6 +16,7 @@
 #include "communication/station_report_list.h"
 #include "e2e_ui/window_sim_rig.h"
 #include "model/station/cal_station.h"
+#include "support/recent_report_folder.h"
 #include "support/recording_report_dialogs.h"
 #include "support/run_command.h"
 #include "support/station_datalog_view.h"
@@ -52,6 +53,7 @@ QString Label(int number, const std::string& name) {
 struct StationWindow {
   explicit StationWindow(std::vector<std::string> simArgs) : rig(std::move(simArgs)) {
     App();
+    ListRecordsOfEveryDate();
     opened = rig.Open([this](ViewSlot slot, QWidget* parent) -> DeviceView* {
       if (slot != ViewSlot::kGX800) return new DeviceView(parent);
       view = new StationDatalogView(parent);
@@ -200,9 +202,7 @@ TEST(StationDatalogWindowSim, LogFilesOfFamily16AreReadWhenSelected) {
 
 TEST(StationDatalogWindowSim, Family7ReportFolderListsAndCertifies) {
   TempDir folder;
-  for (const auto& file : std::filesystem::directory_iterator(Fixtures() / "folder")) {
-    std::filesystem::copy_file(file.path(), folder.path() / file.path().filename());
-  }
+  CopyReportFolderDatedRecently(Fixtures() / "folder", folder.path());
   StationWindow w({"--family", "7", "--sn", "STN000000007"});
   ASSERT_TRUE(w.opened);
   w.rig.Prompt().ExpectFolder(QString::fromStdString(folder.path().string()));

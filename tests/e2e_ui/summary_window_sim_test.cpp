@@ -40,6 +40,7 @@ struct SummaryWindow {
   explicit SummaryWindow(std::vector<std::string> simArgs, SerialWrap wrap = {}) : rig(std::move(simArgs)) {
     App();
     ::setenv("LC_TIME", "en_US.UTF-8", 1);
+    ListRecordsOfEveryDate();
     rig.SerialLinks().wrapSerial = std::move(wrap);
     opened = rig.Open([this](ViewSlot slot, QWidget* parent) -> DeviceView* {
       if (slot != ViewSlot::kGX800) return new DeviceView(parent);

@@ -171,3 +171,8 @@ class WindowSimRig {
   FakePrompt prompt_;
   std::optional<CVorneDlg> window_;
 };
+
+// The station records the tests serve carry fixed dates, which the pages' Last-days filter
+// (seven days until the user picks another) would drop as the calendar moves on: tests that are
+// not about that filter list every record whatever its date.
+inline void ListRecordsOfEveryDate() { GetSettingsStore().SetLogDays("All"); }
