@@ -53,6 +53,35 @@ class FixedSettings final : public CertificateSettings {
   std::string Lot(int) const override { return {}; }
 };
 
+// Every piece found in the printed page's text, each after the one before.
+testing::AssertionResult InPageOrder(const std::string& text, const std::vector<std::string>& pieces) {
+  std::size_t at = 0;
+  for (const std::string& piece : pieces) {
+    const std::size_t found = text.find(piece, at);
+    if (found == std::string::npos) {
+      return testing::AssertionFailure() << piece << " after position " << at << " in\n" << text;
+    }
+    at = found + piece.size();
+  }
+  return testing::AssertionSuccess();
+}
+
+// The main window with the test station view, its one station found, selected and its log
+// downloaded: the station's datalog page, or none when a step failed.
+CDlgDeviceDatalog* DownloadStationLog(WindowSimRig& rig) {
+  StationDatalogView* view = nullptr;
+  const bool opened = rig.Open([&view](ViewSlot slot, QWidget* parent) -> DeviceView* {
+    if (slot != ViewSlot::kGX800) return new DeviceView(parent);
+    view = new StationDatalogView(parent);
+    return view;
+  });
+  if (!opened || !rig.Search() || rig.Window().RootItem()->childCount() != 1) return nullptr;
+  rig.Select(rig.Window().RootItem()->child(0));
+  if (view == nullptr) return nullptr;
+  EXPECT_EQ(rig.Press(VorneCtrl::kDownload), UiText(153).toStdString());
+  return view->Page();
+}
+
 TEST(CertificateWindowSim, GenerateCertificateOfAFamily12RecordShowsTheReport) {
   App();
   // The fixture report, after its two leading bytes and its first line, as the station's record.
@@ -65,18 +94,9 @@ TEST(CertificateWindowSim, GenerateCertificateOfAFamily12RecordShowsTheReport) {
   std::ofstream(folder.path() / "01.txt", std::ios::binary) << "STN000000012_BUMP_" << yesterday << "_090030\r\n" << body;
 
   WindowSimRig rig({"--family", "12", "--sn", "STN000000012", "--station-reports", folder.path().string()});
-  StationDatalogView* view = nullptr;
-  ASSERT_TRUE(rig.Open([&view](ViewSlot slot, QWidget* parent) -> DeviceView* {
-    if (slot != ViewSlot::kGX800) return new DeviceView(parent);
-    view = new StationDatalogView(parent);
-    return view;
-  }));
-  ASSERT_TRUE(rig.Search());
-  ASSERT_EQ(rig.Window().RootItem()->childCount(), 1);
-  rig.Select(rig.Window().RootItem()->child(0));
-  ASSERT_NE(view, nullptr);
-  EXPECT_EQ(rig.Press(VorneCtrl::kDownload), UiText(153).toStdString());
-  CDlgDeviceDatalog& page = *view->Page();
+  CDlgDeviceDatalog* downloaded = DownloadStationLog(rig);
+  ASSERT_NE(downloaded, nullptr);
+  CDlgDeviceDatalog& page = *downloaded;
   ASSERT_EQ(page.Tree()->topLevelItemCount(), 1);
   page.Tree()->setCurrentItem(page.Tree()->topLevelItem(0));
   WaitForQueuedCalls();
@@ -154,20 +174,11 @@ TEST(CertificateWindowSim, StationRecordsCertifyTheirOwnKindDateDetectorAndResul
     char serial[16];
     std::snprintf(serial, sizeof serial, "STN%09d", family);
     WindowSimRig rig({"--family", std::to_string(family), "--sn", serial, "--station-records", "4"});
-    StationDatalogView* view = nullptr;
-    ASSERT_TRUE(rig.Open([&view](ViewSlot slot, QWidget* parent) -> DeviceView* {
-      if (slot != ViewSlot::kGX800) return new DeviceView(parent);
-      view = new StationDatalogView(parent);
-      return view;
-    }));
-    ASSERT_TRUE(rig.Search());
-    ASSERT_EQ(rig.Window().RootItem()->childCount(), 1);
-    rig.Select(rig.Window().RootItem()->child(0));
-    ASSERT_NE(view, nullptr);
-    EXPECT_EQ(rig.Press(VorneCtrl::kDownload), UiText(153).toStdString());
+    CDlgDeviceDatalog* downloaded = DownloadStationLog(rig);
+    ASSERT_NE(downloaded, nullptr);
+    CDlgDeviceDatalog& page = *downloaded;
     auto* station = rig.FirstModel<CalStation>();
     ASSERT_NE(station, nullptr);
-    CDlgDeviceDatalog& page = *view->Page();
     for (const StationRecordCase& c : cases) {
       if (c.family != family) continue;
       const std::string name = "family" + std::to_string(c.family) + "_record" + std::to_string(c.record);
@@ -224,12 +235,7 @@ TEST(CertificateWindowSim, StationRecordsCertifyTheirOwnKindDateDetectorAndResul
       const std::vector<std::string> expected = {title.toStdString(), "DATE", date.toString("MM/dd/yyyy").toStdString(),
                                                  "Carl Printer", heading.toStdString(), c.result, "Serial #",
                                                  c.serial, "Model #", c.model, c.sensorType};
-      std::size_t at = 0;
-      for (const std::string& piece : expected) {
-        const std::size_t found = text.find(piece, at);
-        ASSERT_NE(found, std::string::npos) << piece << " after position " << at << " in\n" << text;
-        at = found + piece.size();
-      }
+      EXPECT_TRUE(InPageOrder(text, expected));
       RunCommand("pdftoppm -r 100 -png -singlefile '" + pdf + "' '" +
                  (TestOutputDir() / ("station_record_certificate_" + name + "_pdf")).string() + "'");
     }
@@ -322,12 +328,7 @@ TEST(CertificateWindowSim, CalibrationCertificatesOfPidAndDiffusionRecordsPrintT
                                          product->GetProductModel(), "Reading after Cal", "O2", "Span", "PASSED",
                                          "209000.0 (ppm)", "03/17/2024 08:09:10", "Cal. Gas", c.gases[0]};
     for (std::size_t i = 1; i < c.gases.size(); ++i) expected.emplace_back(c.gases[i]);
-    std::size_t at = 0;
-    for (const std::string& item : expected) {
-      const std::size_t found = text.find(item, at);
-      ASSERT_NE(found, std::string::npos) << item << " after position " << at << " in\n" << text;
-      at = found + item.size();
-    }
+    ASSERT_TRUE(InPageOrder(text, expected));
     EXPECT_NE(text.find("Lot # " + std::to_string(c.gasLists)), std::string::npos) << text;
     EXPECT_EQ(text.find("Lot # " + std::to_string(c.gasLists + 1)), std::string::npos) << text;
     RunCommand("pdftoppm -r 100 -png -singlefile '" + pdf + "' '" +
