@@ -56,9 +56,7 @@ TEST_F(StationSimTest, ThousandsOfTestRecordsArriveWholeAndInOrder) {
     ASSERT_EQ(station.GetTestRecord(i)->number, i);
     ASSERT_EQ(parser.ParseRecord(station.GetTestRecordData(i), station.GetTestRecordLength(i), 5), 0) << i;
     parser.GetTextRecord().ReadLine(lines);
-    char header[64];
-    std::snprintf(header, sizeof header, "TEST%06zu_BUMP_%s_080910", i, YesterdayText().c_str());
-    ASSERT_EQ(lines.back().header, header);
+    ASSERT_EQ(lines.back().header, SimStationRecordName(i));
   }
 
   ASSERT_TRUE(station.ClearDatalog());

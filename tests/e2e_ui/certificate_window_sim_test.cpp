@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDateTimeEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -14,6 +16,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,6 +26,7 @@
 #include "controls/edit_list_ctrl.h"
 #include "controls/list_ctrl.h"
 #include "e2e_ui/window_sim_rig.h"
+#include "model/station/cal_station.h"
 #include "report/certificate_report_reader.h"
 #include "support/render_page.h"
 #include "support/run_command.h"
@@ -49,6 +53,35 @@ class FixedSettings final : public CertificateSettings {
   std::string Lot(int) const override { return {}; }
 };
 
+// Every piece found in the printed page's text, each after the one before.
+testing::AssertionResult InPageOrder(const std::string& text, const std::vector<std::string>& pieces) {
+  std::size_t at = 0;
+  for (const std::string& piece : pieces) {
+    const std::size_t found = text.find(piece, at);
+    if (found == std::string::npos) {
+      return testing::AssertionFailure() << piece << " after position " << at << " in\n" << text;
+    }
+    at = found + piece.size();
+  }
+  return testing::AssertionSuccess();
+}
+
+// The main window with the test station view, its one station found, selected and its log
+// downloaded: the station's datalog page, or none when a step failed.
+CDlgDeviceDatalog* DownloadStationLog(WindowSimRig& rig) {
+  StationDatalogView* view = nullptr;
+  const bool opened = rig.Open([&view](ViewSlot slot, QWidget* parent) -> DeviceView* {
+    if (slot != ViewSlot::kGX800) return new DeviceView(parent);
+    view = new StationDatalogView(parent);
+    return view;
+  });
+  if (!opened || !rig.Search() || rig.Window().RootItem()->childCount() != 1) return nullptr;
+  rig.Select(rig.Window().RootItem()->child(0));
+  if (view == nullptr) return nullptr;
+  EXPECT_EQ(rig.Press(VorneCtrl::kDownload), UiText(153).toStdString());
+  return view->Page();
+}
+
 TEST(CertificateWindowSim, GenerateCertificateOfAFamily12RecordShowsTheReport) {
   App();
   // The fixture report, after its two leading bytes and its first line, as the station's record.
@@ -61,18 +94,9 @@ TEST(CertificateWindowSim, GenerateCertificateOfAFamily12RecordShowsTheReport) {
   std::ofstream(folder.path() / "01.txt", std::ios::binary) << "STN000000012_BUMP_" << yesterday << "_090030\r\n" << body;
 
   WindowSimRig rig({"--family", "12", "--sn", "STN000000012", "--station-reports", folder.path().string()});
-  StationDatalogView* view = nullptr;
-  ASSERT_TRUE(rig.Open([&view](ViewSlot slot, QWidget* parent) -> DeviceView* {
-    if (slot != ViewSlot::kGX800) return new DeviceView(parent);
-    view = new StationDatalogView(parent);
-    return view;
-  }));
-  ASSERT_TRUE(rig.Search());
-  ASSERT_EQ(rig.Window().RootItem()->childCount(), 1);
-  rig.Select(rig.Window().RootItem()->child(0));
-  ASSERT_NE(view, nullptr);
-  EXPECT_EQ(rig.Press(VorneCtrl::kDownload), UiText(153).toStdString());
-  CDlgDeviceDatalog& page = *view->Page();
+  CDlgDeviceDatalog* downloaded = DownloadStationLog(rig);
+  ASSERT_NE(downloaded, nullptr);
+  CDlgDeviceDatalog& page = *downloaded;
   ASSERT_EQ(page.Tree()->topLevelItemCount(), 1);
   page.Tree()->setCurrentItem(page.Tree()->topLevelItem(0));
   WaitForQueuedCalls();
@@ -103,6 +127,120 @@ TEST(CertificateWindowSim, GenerateCertificateOfAFamily12RecordShowsTheReport) {
   ASSERT_TRUE(TriggerMenuCommand(CDlgDeviceDatalog::kCertificateCommand));
   EXPECT_TRUE(shown);
   rig.CloseWindow();
+}
+
+// The station's own records as dorod-instrument-sim generates them (--station-records): even
+// ones bump tests, odd ones calibrations, the third and fourth of every four failed; each names
+// its detector DT<index + 1> and is dated as its name says. The certificate of a record shows
+// the record's kind, date, detector and results, on the dialog and on the printed page.
+struct StationRecordCase {
+  int family;
+  int record;
+  bool bump;
+  const char* result;
+  const char* model;
+  const char* serial;
+  const char* sensorType;   // of the sensor table's first row
+  const char* sensorCell;   // its result (bump) or reading (calibration)
+  const char* sensorSerial;  // its serial (multi-sensor stations only)
+};
+
+QTreeWidgetItem* RecordItem(const CDlgDeviceDatalog& page, int record) {
+  for (int i = 0; i < page.Tree()->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = page.Tree()->topLevelItem(i);
+    if (item->data(0, Qt::UserRole).toInt() == record) return item;
+  }
+  return nullptr;
+}
+
+// The date a record's name gives (LABEL_KIND_YYYYMMDD_hhmmss).
+QDate RecordDate(const std::string& name) {
+  const std::size_t kind = name.find('_');
+  const std::size_t date = name.find('_', kind + 1);
+  return QDate::fromString(QString::fromStdString(name.substr(date + 1, 8)), "yyyyMMdd");
+}
+
+TEST(CertificateWindowSim, StationRecordsCertifyTheirOwnKindDateDetectorAndResults) {
+  App();
+  const StationRecordCase cases[] = {
+      {12, 0, true, "PASS", "GX900", "DT0000000001", "CO", "PASS", "S1-000001"},
+      {12, 1, false, "PASS", "GX900", "DT0000000002", "CO", "98", "S1-000002"},
+      {12, 2, true, "FAIL", "GX900", "DT0000000003", "CO", "PASS", "S1-000003"},
+      {5, 0, true, "PASS", "GX600", "DT0000000001", "CO", "CO", nullptr},
+      {5, 3, false, "FAIL", "GX600", "DT0000000004", "CO", "98", nullptr},
+  };
+  TempDir files;
+  for (const int family : {12, 5}) {
+    char serial[16];
+    std::snprintf(serial, sizeof serial, "STN%09d", family);
+    WindowSimRig rig({"--family", std::to_string(family), "--sn", serial, "--station-records", "4"});
+    CDlgDeviceDatalog* downloaded = DownloadStationLog(rig);
+    ASSERT_NE(downloaded, nullptr);
+    CDlgDeviceDatalog& page = *downloaded;
+    auto* station = rig.FirstModel<CalStation>();
+    ASSERT_NE(station, nullptr);
+    for (const StationRecordCase& c : cases) {
+      if (c.family != family) continue;
+      const std::string name = "family" + std::to_string(c.family) + "_record" + std::to_string(c.record);
+      SCOPED_TRACE(name);
+      ASSERT_LT(static_cast<std::size_t>(c.record), station->StationLogRecords().size());
+      const std::string recordName = station->StationLogRecords()[static_cast<std::size_t>(c.record)].header;
+      EXPECT_NE(recordName.find(c.bump ? "_BUMP_" : "_CAL_"), std::string::npos) << recordName;
+      const QDate date = RecordDate(recordName);
+      ASSERT_TRUE(date.isValid()) << recordName;
+      QTreeWidgetItem* item = RecordItem(page, c.record);
+      ASSERT_NE(item, nullptr);
+      page.Tree()->setCurrentItem(item);
+      WaitForQueuedCalls();
+
+      const QString title = UiText(c.bump ? 602 : 601);
+      const QString heading = UiText(c.bump ? 616 : 615);
+      const std::string pdf = (files.path() / (name + ".pdf")).string();
+      bool shown = false;
+      rig.Prompt()
+          .ExpectModal([&](QDialog& dialog) {
+            auto* certificate = dynamic_cast<CDlgCertificates*>(&dialog);
+            ASSERT_NE(certificate, nullptr);
+            shown = true;
+            EXPECT_EQ(FindById<QLabel>(certificate, 1393)->text().toStdString(), title.toStdString());
+            EXPECT_EQ(FindById<QDateTimeEdit>(certificate, 1467)->date().toString(Qt::ISODate).toStdString(),
+                      date.toString(Qt::ISODate).toStdString());
+            EXPECT_EQ(FindById<QLabel>(certificate, 1309)->text().toStdString(), heading.toStdString());
+            EXPECT_EQ(FindById<QLineEdit>(certificate, 1311)->text().toStdString(), c.result);
+            EXPECT_EQ(FindById<QLineEdit>(certificate, 1282)->text().toStdString(), c.model);
+            EXPECT_EQ(FindById<QLineEdit>(certificate, 1284)->text().toStdString(), c.serial);
+            auto* sensors = FindById<CListCtrl>(certificate, 1460);
+            ASSERT_GT(sensors->GetItemCount(), 0);
+            EXPECT_EQ(sensors->GetItemText(0, 0), c.sensorType);
+            // A single-sensor bump shows the gas, a calibration its reading after calibration.
+            EXPECT_EQ(sensors->GetItemText(0, c.family == 5 && c.bump ? 1 : 3), c.sensorCell);
+            if (c.sensorSerial != nullptr) {
+              EXPECT_EQ(sensors->GetItemText(0, 4), c.sensorSerial);
+            }
+            if (c.family == 12 && c.bump) {
+              EXPECT_EQ(sensors->GetItemText(2, 3), c.result) << "the last sensor carries the test's result";
+            }
+            FindById<QLineEdit>(certificate, 1270)->setText("Carl Printer");
+            RenderPage(certificate, "station_record_certificate_" + name);
+            QTest::mouseClick(FindById<QPushButton>(certificate, 1458), Qt::LeftButton);
+          })
+          .ExpectPrint(QString::fromStdString(pdf));
+      FindById<QPushButton>(&page, CDlgDeviceDatalog::kCertificateId)->click();
+      EXPECT_TRUE(shown);
+      EXPECT_TRUE(rig.Prompt().Done());
+
+      int exitCode = -1;
+      const std::string text = RunCommand("pdftotext -layout '" + pdf + "' -", &exitCode);
+      ASSERT_EQ(exitCode, 0) << text;
+      const std::vector<std::string> expected = {title.toStdString(), "DATE", date.toString("MM/dd/yyyy").toStdString(),
+                                                 "Carl Printer", heading.toStdString(), c.result, "Serial #",
+                                                 c.serial, "Model #", c.model, c.sensorType};
+      EXPECT_TRUE(InPageOrder(text, expected));
+      RunCommand("pdftoppm -r 100 -png -singlefile '" + pdf + "' '" +
+                 (TestOutputDir() / ("station_record_certificate_" + name + "_pdf")).string() + "'");
+    }
+    rig.CloseWindow();
+  }
 }
 
 // A detector whose event log is tests/scripts/datalog_fixtures.py's: the calibration page's newest
@@ -190,12 +328,7 @@ TEST(CertificateWindowSim, CalibrationCertificatesOfPidAndDiffusionRecordsPrintT
                                          product->GetProductModel(), "Reading after Cal", "O2", "Span", "PASSED",
                                          "209000.0 (ppm)", "03/17/2024 08:09:10", "Cal. Gas", c.gases[0]};
     for (std::size_t i = 1; i < c.gases.size(); ++i) expected.emplace_back(c.gases[i]);
-    std::size_t at = 0;
-    for (const std::string& item : expected) {
-      const std::size_t found = text.find(item, at);
-      ASSERT_NE(found, std::string::npos) << item << " after position " << at << " in\n" << text;
-      at = found + item.size();
-    }
+    ASSERT_TRUE(InPageOrder(text, expected));
     EXPECT_NE(text.find("Lot # " + std::to_string(c.gasLists)), std::string::npos) << text;
     EXPECT_EQ(text.find("Lot # " + std::to_string(c.gasLists + 1)), std::string::npos) << text;
     RunCommand("pdftoppm -r 100 -png -singlefile '" + pdf + "' '" +

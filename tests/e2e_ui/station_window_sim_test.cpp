@@ -88,8 +88,8 @@ TEST(StationWindowSim, SearchReadWriteDownloadAndClearLog) {
 
   EXPECT_EQ(rig.Press(VorneCtrl::kDownload), UiText(153).toStdString());
   ASSERT_EQ(station->StationLogRecords().size(), 40u);
-  EXPECT_EQ(station->StationLogRecords()[0].header, "TEST000000_BUMP_" + YesterdayText() + "_080910");
-  EXPECT_EQ(station->StationLogRecords()[39].header, "TEST000039_BUMP_" + YesterdayText() + "_080910");
+  EXPECT_EQ(station->StationLogRecords()[0].header, SimStationRecordName(0));
+  EXPECT_EQ(station->StationLogRecords()[39].header, SimStationRecordName(39));
   EXPECT_TRUE(station->IsLogDownloaded());
 
   prompt.ExpectMessage(Prompt::Answer::kOk, UiText(135));  // "Do you want to clear device log data?"

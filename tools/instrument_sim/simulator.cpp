@@ -123,7 +123,8 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
   if (IsStationFamily(InstrumentIdToFamily(state_.productId))) {
     RegisterStationCommands(dispatcher_);
     RegisterStationDiagnosticCommands(dispatcher_);
-    FillStationDefaults(state_.station, options.stationRecords, InstrumentIdToFamily(state_.productId));
+    FillStationDefaults(state_.station, options.stationRecords, InstrumentIdToFamily(state_.productId),
+                        state_.serialNumber);
     if (options.location) state_.locationName = *options.location;
     if (options.channelBitmap) state_.station.channelBitmap = *options.channelBitmap;
     // Bottles last to the end of next year by default, so that a station as started can be

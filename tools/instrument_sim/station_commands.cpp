@@ -9,6 +9,7 @@
 #include "protocol/byte_reader.h"
 #include "protocol/crc.h"
 #include "reply_bytes.h"
+#include "station_record_text.h"
 
 namespace {
 
@@ -227,24 +228,21 @@ std::vector<std::uint8_t> MakeStationTestRecord(const std::string& header, const
   return record;
 }
 
-// Generated records are dated yesterday, so that a station's datalog page, which opens on its
-// last days, lists them.
-std::vector<std::uint8_t> MakeStationTestRecord(std::size_t index) {
+// Generated records are dated yesterday at 08:09:10, so that a station's datalog page, which
+// opens on its last days, lists them.
+std::vector<std::uint8_t> MakeStationTestRecord(std::size_t index, int family, const std::string& stationSerial) {
   const std::time_t yesterday = std::time(nullptr) - 24 * 60 * 60;
   std::tm day{};
   localtime_r(&yesterday, &day);
-  char header[64];
-  // A station names a record by its label, kind and time: TEST000000_BUMP_20261214_080910.
-  std::snprintf(header, sizeof header, "TEST%06zu_BUMP_%04d%02d%02d_080910", index, day.tm_year + 1900, day.tm_mon + 1,
-                day.tm_mday);
-  char body[64];
-  std::snprintf(body, sizeof body, "Station test %zu: CO pass, H2S pass, O2 pass. ", index);
-  std::string text = "--";
-  while (text.size() < kMinTextLength) text += body;
-  return MakeStationTestRecord(header, text.substr(2));
+  day.tm_hour = 8;
+  day.tm_min = 9;
+  day.tm_sec = 10;
+  day.tm_isdst = -1;
+  const StationRecordText record = MakeStationRecordText(index, family, stationSerial, std::mktime(&day));
+  return MakeStationTestRecord(record.name, record.body);
 }
 
-void FillStationDefaults(StationState& station, std::size_t testRecords, int family) {
+void FillStationDefaults(StationState& station, std::size_t testRecords, int family, const std::string& stationSerial) {
   station.channels[1].gases = {{0x840, 25000, 1, 2}, {0x250, 100000, 1, 2}};
   station.channels[1].bottleLot = "LOT-A1";
   station.channels[2].gases = {{0xBB0, 209000000, 1, 3}};
@@ -260,7 +258,7 @@ void FillStationDefaults(StationState& station, std::size_t testRecords, int fam
     if (family == kLogFileFamily) {
       station.logFiles.push_back({"LOG" + std::to_string(i) + ".TXT", "Inlet test " + std::to_string(i) + " passed"});
     } else {
-      station.testRecords.push_back(MakeStationTestRecord(i));
+      station.testRecords.push_back(MakeStationTestRecord(i, family, stationSerial));
     }
   }
 }

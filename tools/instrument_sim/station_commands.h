@@ -19,13 +19,14 @@ bool IsStationFamily(int family);
 void RegisterStationCommands(CommandDispatcher& dispatcher);
 
 // A station test record: kind 253, the CRC-8 of the text, the text (a header line, two bytes,
-// a body; 200 characters at least) and its terminator.
-std::vector<std::uint8_t> MakeStationTestRecord(std::size_t index);
+// a body; 200 characters at least) and its terminator. The first form is the station's own
+// report of test index (see MakeStationRecordText).
+std::vector<std::uint8_t> MakeStationTestRecord(std::size_t index, int family, const std::string& stationSerial);
 std::vector<std::uint8_t> MakeStationTestRecord(const std::string& header, const std::string& body);
 
 // The station's defaults: two fitted channels with bottles, and the test records (family 16:
 // as many log files instead).
-void FillStationDefaults(StationState& station, std::size_t testRecords, int family);
+void FillStationDefaults(StationState& station, std::size_t testRecords, int family, const std::string& stationSerial);
 // Report files in their place (--station-reports): family 16 keeps them as its log files (name
 // and text); the others as test records, each named by its file's first line.
 void FillStationReports(StationState& station, const std::vector<std::pair<std::string, std::string>>& reports,
