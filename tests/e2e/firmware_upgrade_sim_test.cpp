@@ -241,6 +241,46 @@ TEST_P(FirmwareUpgradeSimTest, ALostInstrumentEndsTheUpgradeSoon) {
   }
 }
 
+// The reply number of the last block written.
+std::uint32_t LastWriteReply(const std::vector<std::string>& journal) {
+  std::uint32_t reply = 0;
+  bool writing = false;
+  for (const std::string& line : journal) {
+    if (line.rfind("request ", 0) == 0) writing = line.rfind("request FFFB07 ", 0) == 0;
+    if (writing && line.rfind("reply ", 0) == 0) reply = static_cast<std::uint32_t>(std::stoul(line.substr(6)));
+  }
+  return reply;
+}
+
+// The boot loader refuses to erase the sector past the image: the upgrade still succeeds. The
+// same instrument dropped or silent right after the last write fails it.
+TEST_P(FirmwareUpgradeSimTest, ARefusedEraseOfTheSectorPastTheImageFailsOnlyALostUpgrade) {
+  Case c = GetParam();
+  c.options.insert(c.options.end(), {"--refuse-erase", "0x08013000"});
+  Start(c);
+  const std::string path = Package(model_->GetInstrumentId());
+  const EndSink end = Upgrade(c, path);
+  EXPECT_EQ(end.code, ur::kSuccess) << std::hex << end.code << " " << end.text;
+  EXPECT_FALSE(sim_->JournalLines("request FFFB06 08013000").empty());
+  const std::uint32_t lastWrite = LastWriteReply(sim_->JournalLines(""));
+  ASSERT_NE(lastWrite, 0u);
+  model_->ClosePort();
+  sim_->Stop();
+  image_.ExpectIn(ObjcopyImage::ReadBytes(dump_));
+  TearDown();
+  for (const char* kind : {"drop", "mute"}) {
+    SCOPED_TRACE(kind);
+    Case lost = c;
+    lost.options.insert(lost.options.end(), {"--fault", std::string(kind) + "@" + std::to_string(lastWrite + 1)});
+    Start(lost);
+    const EndSink failed = Upgrade(lost, path);
+    EXPECT_EQ(failed.ends, 1);
+    EXPECT_NE(failed.code, ur::kSuccess);
+    EXPECT_FALSE(sim_->JournalLines("fault ").empty());
+    TearDown();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Families, FirmwareUpgradeSimTest,
     ::testing::Values(Case{1, 0x00010000, 1, {}}, Case{7, 0x00030001, 0, {}},

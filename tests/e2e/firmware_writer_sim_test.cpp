@@ -190,6 +190,43 @@ TEST_P(FirmwareWriterSimTest, FlashEqualsTheObjcopyImage) {
   ExpectFlashIsTheImage();
 }
 
+// A boot loader may refuse to erase the sector past the image: a sector it guards, or one past
+// the flash it lets be written, where the image ends at that flash's last sector. The upgrade
+// still starts the application.
+TEST_P(FirmwareWriterSimTest, ARefusedEraseOfTheSectorPastTheImageStillRunsTheApplication) {
+  struct Refusal {
+    const char* name;
+    std::uint32_t refused;     // the sector past the image
+    std::uint32_t topSector;   // a last image sector filled up to the refused one; 0 for none
+  };
+  constexpr std::uint32_t kSector = 0x800;
+  const std::string objcopyHex = hexText_;
+  for (const Refusal& r : {Refusal{"past the image", 0x08013000, 0},
+                           Refusal{"past the flash it lets be written", 0x0803F800, 0x0803F000}}) {
+    SCOPED_TRACE(r.name);
+    std::vector<std::uint8_t> top(r.topSector != 0 ? kSector : 0);
+    for (std::size_t i = 0; i < top.size(); ++i) top[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    hexText_ = objcopyHex;
+    if (!top.empty()) {
+      hexText_.resize(hexText_.rfind(":00000001FF"));
+      hexText_ += IntelHexText({{r.topSector, top}});
+    }
+    StartSim(GetParam(), {"--refuse-erase", Hex8(r.refused)});
+    auto writer = Writer();
+    EXPECT_EQ(writer->UpgradeProduct(false, -1), upgrade_result::kSuccess);
+    EXPECT_FALSE(sim_->JournalLines("request FFFB06 " + Hex8(r.refused).substr(2)).empty());
+    EXPECT_FALSE(sim_->JournalLines("request FFFB08").empty());
+    ExpectErasesAtSectorStarts();
+    const auto flash = ExpectFlashIsTheImage();
+    if (!top.empty()) {
+      const std::size_t at = r.topSector - kFlashBase;
+      ASSERT_GE(flash.size(), at + kSector);
+      EXPECT_TRUE(std::equal(top.begin(), top.end(), flash.begin() + static_cast<std::ptrdiff_t>(at)));
+    }
+    TearDown();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, FirmwareWriterSimTest, ::testing::Values(1, 7, 8, 24),
                          [](const auto& p) { return "Family" + std::to_string(p.param); });
 

@@ -34,6 +34,7 @@ class FakeBootLoader final : public UpgradeTarget {
   std::uint32_t writeDelay = 3;
   std::set<int> failingErases;  // 1-based counts of erase requests that fail
   std::set<int> failingWrites;  // 1-based counts of write requests that fail
+  std::set<int> unansweredErases;  // 1-based counts of erase requests left unanswered
   int pollsBeforeAnswer = 0;    // -1: a new boot loader never answers
   bool runAppFails = false;
   bool runAtStartFails = false;
@@ -93,7 +94,8 @@ class FakeBootLoader final : public UpgradeTarget {
   std::uint32_t GetDataBufferSize() const override { return bufferSize.value_or(0); }
   bool ProductEraseData(std::uint32_t address, std::uint16_t length) override {
     journal.push_back({Op::kErase, address, length});
-    if (failingErases.count(++erases) != 0) return false;
+    lastUnanswered_ = unansweredErases.count(++erases) != 0;
+    if (lastUnanswered_ || failingErases.count(erases) != 0) return false;
     const auto sector = SectorAt(address);
     if (!sector || sector->start != address || sector->end - sector->start + 1 != length) {
       outsideSector = true;
@@ -159,6 +161,7 @@ class FakeBootLoader final : public UpgradeTarget {
     for (std::size_t i = 0; i < GetFlashBlockCount(); ++i) high = std::max(high, blocks[i].end);
     return high;
   }
+  bool LastOperationUnanswered() const override { return lastUnanswered_; }
   void SwitchBaudRate(std::uint32_t baudRate) override {
     journal.push_back({Op::kBaud, baudRate});
   }
@@ -179,4 +182,5 @@ class FakeBootLoader final : public UpgradeTarget {
   }
 
   bool entered_ = false;
+  bool lastUnanswered_ = false;  // the last erase request went unanswered
 };

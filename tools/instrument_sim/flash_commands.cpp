@@ -51,10 +51,11 @@ SimReply GetData(InstrumentState& s, const SimRequest& r) {
 SimReply EraseData(InstrumentState& s, const SimRequest& r) {
   if (r.data.size() != 6) return Refused(r, 4);
   if (s.flash.failingErases.count(++s.flash.eraseRequests) != 0) return Refused(r, 4);
-  const auto at = s.flash.Offset(ReadU32Be(r.data.data()), ReadU16Be(r.data.data() + 4));
-  if (!at) return Refused(r, 4);
-  std::fill_n(s.flash.bytes.begin() + static_cast<std::ptrdiff_t>(*at),
-              ReadU16Be(r.data.data() + 4), std::uint8_t{0xFF});
+  const std::uint32_t address = ReadU32Be(r.data.data());
+  const std::uint16_t length = ReadU16Be(r.data.data() + 4);
+  const auto at = s.flash.Offset(address, length);
+  if (!at || s.flash.EraseRefused(address, length)) return Refused(r, 4);
+  std::fill_n(s.flash.bytes.begin() + static_cast<std::ptrdiff_t>(*at), length, std::uint8_t{0xFF});
   ++s.flash.erases;
   return DelayReply(r, s.flash.eraseDelayMs);
 }

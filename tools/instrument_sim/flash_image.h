@@ -33,6 +33,7 @@ struct FlashImage {
   std::uint32_t writeRequests = 0;
   std::set<std::uint32_t> failingErases;  // request counts (from 1) refused
   std::set<std::uint32_t> failingWrites;
+  std::set<std::uint32_t> refusedEraseAt;  // addresses whose erase is always refused
   std::uint32_t unerasedWrites = 0;  // writes that wanted a 1 bit where the flash held a 0
   int newBootloaderSilence = 0;      // requests a new boot loader ignores (-1: all)
   int silentLeft = 0;
@@ -53,6 +54,11 @@ struct FlashImage {
     base = static_cast<std::uint32_t>(low);
     const std::uint64_t size = high >= low ? std::min(high - low + 1, kMostBytes) : 0;
     bytes.assign(static_cast<std::size_t>(size), 0xFF);
+  }
+
+  bool EraseRefused(std::uint32_t address, std::uint32_t length) const {
+    const auto at = refusedEraseAt.lower_bound(address);
+    return at != refusedEraseAt.end() && std::uint64_t{*at} < std::uint64_t{address} + length;
   }
 
   // The offset of a range that lies wholly inside the image, or nothing.

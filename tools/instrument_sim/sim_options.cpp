@@ -97,6 +97,8 @@ std::string SimUsage() {
          "  --data-buffer N         bytes a get-data reply carries (0 to 4096)\n"
          "  --fail-erase N          refuse the N-th erase request (repeatable)\n"
          "  --fail-write N          refuse the N-th write request (repeatable)\n"
+         "  --refuse-erase ADDR     refuse every erase request whose range holds ADDR (0x... or\n"
+         "                          decimal; repeatable)\n"
          "  --new-bootloader-polls K  a boot loader started at its start address ignores its\n"
          "                          first K requests (never: all of them)\n"
          "  --flash-dump PATH       flash bytes from the lowest block start, at each run request\n"
@@ -493,6 +495,10 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
         }
         options.dataBuffer = n;
       }
+    } else if (arg == "--refuse-erase") {
+      std::uint32_t address = 0;
+      if (!number(address)) return std::nullopt;
+      options.refusedEraseAddresses.push_back(address);
     } else if (arg == "--new-bootloader-polls") {
       const auto text = value();
       if (!text) return std::nullopt;

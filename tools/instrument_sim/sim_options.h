@@ -86,6 +86,9 @@ struct SimOptions {
   std::optional<std::uint32_t> dataBuffer;
   std::vector<std::uint32_t> failingErases;
   std::vector<std::uint32_t> failingWrites;
+  // --refuse-erase ADDR (repeatable): every erase request whose range holds ADDR is
+  // refused, as a boot loader refuses to erase flash it guards.
+  std::vector<std::uint32_t> refusedEraseAddresses;
   int newBootloaderSilence = 0;
   std::string flashDumpPath;
   std::optional<std::vector<std::uint8_t>> flashLoad;  // --flash-load PATH: a dump to start from

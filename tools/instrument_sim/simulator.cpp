@@ -159,6 +159,7 @@ void Simulator::ApplyFlashOptions(FlashImage& flash) const {
   flash.dataBuffer = options_.dataBuffer;
   flash.failingErases.insert(options_.failingErases.begin(), options_.failingErases.end());
   flash.failingWrites.insert(options_.failingWrites.begin(), options_.failingWrites.end());
+  flash.refusedEraseAt.insert(options_.refusedEraseAddresses.begin(), options_.refusedEraseAddresses.end());
   flash.newBootloaderSilence = options_.newBootloaderSilence;
   if (options_.flashLoad) {
     const auto& saved = *options_.flashLoad;

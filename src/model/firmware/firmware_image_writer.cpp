@@ -97,6 +97,10 @@ bool FirmwareImageWriter::InstrumentLost() const {
          target_.SilentFor() >= target_.LongestStepWait() + LinkOperation::kSilenceLimit;
 }
 
+bool FirmwareImageWriter::LastStepUnanswered() const {
+  return target_.LinkGone() || target_.LastOperationUnanswered();
+}
+
 bool FirmwareImageWriter::Sleep(std::uint32_t ms) {
   return sleeper_.SleepFor(std::chrono::milliseconds(ms), nullptr);
 }
@@ -428,8 +432,14 @@ std::uint16_t FirmwareImageWriter::WriteSectors(const HexImage& image, std::uint
         }
       } else {
         // The first sector past the image is cleared too: left as it was, the application may
-        // read its old bytes as its own.
-        if (extraErase == 0 && EraseSector(sector.start, length) != ur::kSuccess) return ur::kFailed;
+        // read its old bytes as its own. A boot loader may refuse it (a sector it guards, or
+        // the image ends where the flash it lets be written does); only an instrument lost on
+        // the way fails the image here.
+        if (extraErase == 0 && EraseSector(sector.start, length) != ur::kSuccess) {
+          if (LastStepUnanswered()) return ur::kFailed;
+          LOG(WARNING) << "the boot loader refused to erase " << Hex32(sector.start)
+                       << " past the image; it is left as it was";
+        }
         ++extraErase;
       }
     }

@@ -489,21 +489,31 @@ TEST_F(FirmwareImageWriterTest, AFailedWriteRewritesItsSectorAndTheNinthFails) {
   EXPECT_EQ(r.WriteFirmwareImage(Entry(TwoPieces()), false), ur::kSuccess);
 }
 
-// Written is not upgraded until every step after the last write was answered: the erase of the
-// first sector past the image and the start of the application.
-TEST_F(FirmwareImageWriterTest, AFailedStepAfterTheLastWriteFailsTheUpgrade) {
+// Written is not upgraded until the application starts. The erase of the first sector past an
+// image's piece may be refused (the boot loader guards that sector, or the flash ends there);
+// only an instrument that leaves it unanswered fails the upgrade.
+TEST_F(FirmwareImageWriterTest, AfterTheLastWriteOnlyAnUnansweredStepFailsTheUpgrade) {
   boot.runAppFails = true;
   EXPECT_EQ(writer.WriteFirmwareImage(Entry(TwoPieces()), false), ur::kFailed);
   EXPECT_TRUE(log.Contains("failed to run the application after the upgrade"));
 
-  // The second sector is the first past the image's first piece: its nine erases fail.
-  FakeBootLoader failing;
-  for (int i = 2; i <= 10; ++i) failing.failingErases.insert(i);
-  FirmwareImageWriter w(failing, sleeper, nullptr);
+  // The second sector is the first past the image's first piece: its nine erases are refused.
+  FakeBootLoader refusing;
+  for (int i = 2; i <= 10; ++i) refusing.failingErases.insert(i);
+  FirmwareImageWriter w(refusing, sleeper, nullptr);
   w.SetCompareVersions(true);
-  EXPECT_EQ(w.WriteFirmwareImage(Entry(TwoPieces()), false), ur::kFailed);
+  EXPECT_EQ(w.WriteFirmwareImage(Entry(TwoPieces()), false), ur::kSuccess);
+  ExpectFlashOf(refusing, TwoPieces());
+  EXPECT_EQ(refusing.Count(Op::kRunApp), 1u);
+
+  // The same nine erases left unanswered.
+  FakeBootLoader silent;
+  for (int i = 2; i <= 10; ++i) silent.unansweredErases.insert(i);
+  FirmwareImageWriter u(silent, sleeper, nullptr);
+  u.SetCompareVersions(true);
+  EXPECT_EQ(u.WriteFirmwareImage(Entry(TwoPieces()), false), ur::kFailed);
   EXPECT_TRUE(log.Contains("failed to erase sector address 0x00000400"));
-  EXPECT_EQ(failing.Count(Op::kRunApp), 0u);
+  EXPECT_EQ(silent.Count(Op::kRunApp), 0u);
 }
 
 struct RefusalCase {
