@@ -16,7 +16,7 @@ constexpr int kParseMode = 5;
 ParseEnd ContinueSessionBlocks(DatalogBlockSource& source, DatalogParser& parser, const ParseHandover& handover,
                            DownloadControl& control, std::stop_token stop,
                            const std::function<void(int)>& fillTree, std::chrono::milliseconds wait,
-                           const SessionListThread& onListThread) {
+                           const SessionListThread& onListThread, const LinkHolds& linkHolds) {
   parser.SetGasLibrary(handover.gasLibrary);
   DatalogSessionStore& store = parser.GetSessionStore();
   store.SetGasLibrary(handover.gasLibrary);
@@ -26,19 +26,20 @@ ParseEnd ContinueSessionBlocks(DatalogBlockSource& source, DatalogParser& parser
   // The walk closes sessions into this list; they reach the source's list through onListThread.
   std::vector<DatalogSessionGroup> fresh;
 
+  const std::function<bool()> answered = AnsweredWhileLinked(linkHolds, control, stop);
   ParseEnd end;
   for (int i = handover.stopIndex - 1; i >= 0; --i) {
     if (!control.PassBlockBoundary(stop) || control.WaitForCancel(wait, stop)) {
       end.completed = false;
       break;
     }
-    const BlockOutcome outcome = ReadAndDecodeBlock(source, parser, i, kParseMode);
+    const BlockOutcome outcome = ReadAndDecodeBlock(source, parser, i, kParseMode, answered);
     if (outcome == BlockOutcome::kMissing) {
       // A request that Stop cut short is no lost instrument.
       if (control.StopAsked(stop)) {
         end.completed = false;
       } else {
-        LOG(WARNING) << "datalog block " << i << " did not arrive; the datalog ends incomplete";
+        LOG(WARNING) << "datalog block " << i << " lost to the link; the datalog ends incomplete";
         end.failedBlock = i;
       }
       break;

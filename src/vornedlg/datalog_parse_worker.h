@@ -39,13 +39,14 @@ inline constexpr std::chrono::milliseconds kParseCancelWait{100};
 
 // Decodes blocks stopIndex - 1 down to 0 and continues the download's session walk; each
 // session the walk completes is passed to fillTree with its index in the session list, and
-// at the end the last session's index. A block that arrives but does not decode is skipped,
-// the session being built closed at the gap; a block that does not arrive ends it (unless Stop
-// cut its request short). Either way the open session is in the list.
+// at the end the last session's index. A block that arrives but does not decode, or that the
+// instrument answers refused or empty while linkHolds, is skipped, the session being built
+// closed at the gap; a block lost to the link ends it (unless Stop cut its request short).
+// Either way the open session is in the list.
 // The sessions are added to the list, and fillTree called, through onListThread: the datalog
 // page reads the list on the user-interface thread, so the window runs them there.
 ParseEnd ContinueSessionBlocks(DatalogBlockSource& source, DatalogParser& parser, const ParseHandover& handover,
                            DownloadControl& control, std::stop_token stop,
                            const std::function<void(int)>& fillTree,
                            std::chrono::milliseconds wait = kParseCancelWait,
-                           const SessionListThread& onListThread = {});
+                           const SessionListThread& onListThread = {}, const LinkHolds& linkHolds = {});

@@ -6,13 +6,24 @@
 #include "vornedlg/datalog_device.h"
 #include "vornedlg/download_control.h"
 
-BlockOutcome ReadAndDecodeBlock(DatalogBlockSource& source, DatalogParser& parser, int index, int mode) {
+BlockOutcome ReadAndDecodeBlock(DatalogBlockSource& source, DatalogParser& parser, int index, int mode,
+                                const std::function<bool()>& answered) {
   const auto bytes = source.ReadBlock(index);
-  if (bytes.empty()) return BlockOutcome::kMissing;
+  if (bytes.empty()) {
+    if (!answered || !answered()) return BlockOutcome::kMissing;
+    LOG(INFO) << "datalog block " << index << " answered without its bytes (refused or empty)";
+    return BlockOutcome::kUndecodable;
+  }
   const std::uint16_t result = parser.ParseRecord(bytes.data(), bytes.size(), mode);
   if (result == DatalogParser::kSessionBlockDecoded) return BlockOutcome::kDecoded;
   LOG(INFO) << "Datalog parse error result: " << result << " of pos: " << index;
   return BlockOutcome::kUndecodable;
+}
+
+std::function<bool()> AnsweredWhileLinked(const LinkHolds& linkHolds, DownloadControl& control,
+                                          std::stop_token stop) {
+  if (!linkHolds) return {};
+  return [linkHolds, &control, stop] { return !control.StopAsked(stop) && linkHolds(); };
 }
 
 int CloseSessionAtGap(DatalogParser& parser, std::vector<DatalogSessionGroup>& fresh) {
@@ -42,7 +53,7 @@ void PublishSessions(DatalogBlockSource& source, std::vector<DatalogSessionGroup
 SessionDownloadResult DownloadSessionBlocks(DatalogBlockSource& source, DatalogParser& parser,
                                             int blockCount, int mode, int tries,
                                             DownloadControl& control, std::stop_token stop,
-                                            const SessionListThread& onListThread) {
+                                            const SessionListThread& onListThread, const LinkHolds& linkHolds) {
   SessionDownloadResult result;
   DatalogSessionStore& store = parser.GetSessionStore();
   // The walk closes sessions into this list; they reach the source's list through onListThread.
@@ -53,6 +64,7 @@ SessionDownloadResult DownloadSessionBlocks(DatalogBlockSource& source, DatalogP
     PublishSessions(source, fresh, onListThread);
     return result;
   };
+  const std::function<bool()> answered = AnsweredWhileLinked(linkHolds, control, stop);
   int sessions = 0;
   int i = blockCount - 1;
   for (; i >= 0; --i) {
@@ -62,14 +74,14 @@ SessionDownloadResult DownloadSessionBlocks(DatalogBlockSource& source, DatalogP
         result.cancelled = true;
         return endEarly();
       }
-      outcome = ReadAndDecodeBlock(source, parser, i, mode);
+      outcome = ReadAndDecodeBlock(source, parser, i, mode, answered);
     }
     if (outcome == BlockOutcome::kMissing) {
       // A request that Stop cut short is no lost instrument.
       result.cancelled = control.StopAsked(stop);
       result.incomplete = !result.cancelled;
       if (result.incomplete) {
-        LOG(WARNING) << "datalog block " << i << " did not arrive after every try; the download ends after "
+        LOG(WARNING) << "datalog block " << i << " lost to the link; the download ends after "
                      << result.blocksRead << " of " << blockCount << " blocks";
       }
       return endEarly();

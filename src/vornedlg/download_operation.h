@@ -29,7 +29,7 @@ void PublishSessions(DatalogBlockSource& source, std::vector<DatalogSessionGroup
 struct DatalogTally {
   int blockCount = 0;   // the datalog's blocks; 0 when the download stopped before learning it
   int blocksRead = 0;   // blocks that arrived, decoded or not
-  int undecodable = 0;  // blocks that arrived but did not decode: skipped
+  int undecodable = 0;  // blocks that arrived but did not decode (refused or empty too): skipped
 };
 
 struct SessionDownloadResult {
@@ -50,13 +50,27 @@ struct SessionDownloadResult {
 
 // What one request of a block brought.
 enum class BlockOutcome {
-  kDecoded,      // a session block, now the parser's last
-  kUndecodable,  // bytes arrived but are no session block (wrong record check, another kind)
-  kMissing,      // nothing arrived
+  kDecoded,  // a session block, now the parser's last
+  // The instrument answered, but with no session block: a wrong record check, another kind, a
+  // reply the model refused (a wrong length) or no bytes at all.
+  kUndecodable,
+  kMissing,  // nothing came: the link was lost or the instrument fell silent
 };
 
-// Requests block `index` and decodes it; an undecodable block is logged with its index.
-BlockOutcome ReadAndDecodeBlock(DatalogBlockSource& source, DatalogParser& parser, int index, int mode);
+// Whether the links a download talks over still hold: none lost, no instrument silent past its
+// limit. Empty when nobody watches them: a request that brought nothing then counts as lost.
+using LinkHolds = std::function<bool()>;
+
+// Requests block `index` and decodes it; an undecodable block is logged with its index. A
+// request that brought no bytes is an undecodable block when `answered` says the instrument
+// answered it, else a missing one.
+BlockOutcome ReadAndDecodeBlock(DatalogBlockSource& source, DatalogParser& parser, int index, int mode,
+                                const std::function<bool()>& answered);
+
+// For ReadAndDecodeBlock: a request that brought nothing was answered when the links still hold
+// and Stop did not cut it short.
+std::function<bool()> AnsweredWhileLinked(const LinkHolds& linkHolds, DownloadControl& control,
+                                          std::stop_token stop);
 
 // A block was skipped: the session being built ends at the gap, since a block read past it
 // would join sessions across it. Closes it into fresh; the sessions closed (0 or 1).
@@ -64,9 +78,11 @@ int CloseSessionAtGap(DatalogParser& parser, std::vector<DatalogSessionGroup>& f
 
 // Requests and decodes session blocks blockCount - 1 down to 0, each up to `tries` times,
 // walking them into the source's session list. Pause and Stop take effect only before a
-// block request, and at a request Stop cut short. A block that arrives but never decodes is
-// skipped; one that never arrives ends the download as incomplete.
+// block request, and at a request Stop cut short. A block that arrives but never decodes, or
+// that the instrument answers refused or empty while linkHolds, is skipped; one lost to the
+// link ends the download as incomplete.
 SessionDownloadResult DownloadSessionBlocks(DatalogBlockSource& source, DatalogParser& parser,
                                             int blockCount, int mode, int tries,
                                             DownloadControl& control, std::stop_token stop,
-                                            const SessionListThread& onListThread = {});
+                                            const SessionListThread& onListThread = {},
+                                            const LinkHolds& linkHolds = {});

@@ -59,6 +59,13 @@ bool HoldsDeviceAccess(std::uint32_t code) {
 
 bool IsDockedInstrument(const SelectedDevice& device) { return device.parentStationFamily != 0; }
 
+// While the download's links hold, a block the instrument answers refused or empty is skipped as
+// one that does not decode; only a block lost to the link ends the datalog.
+LinkHolds WhileLinksHold(const DeviceLinkWatch* links) {
+  if (links == nullptr) return {};
+  return [links] { return !links->LinkFailed(); };
+}
+
 }  // namespace
 
 // ---- the button ----
@@ -407,7 +414,8 @@ std::optional<ParseHandover> CVorneDlg::RunSessionDownload(std::stop_token stop,
   // The datalog page reads the session list on the user-interface thread: it changes there.
   const SessionListThread onUi = [this](const std::function<void()>& change) { OnUi(change); };
   const SessionDownloadResult result = DownloadSessionBlocks(device, parser, blocks, device.ParseMode(),
-                                                             device.BlockTries(blockTries_), *control, stop, onUi);
+                                                             device.BlockTries(blockTries_), *control, stop, onUi,
+                                                             WhileLinksHold(links));
   tally = {blocks, result.blocksRead, result.undecodable};
   if (result.cancelled) {
     OnUi([view] { view->RefreshDatalogPage(); });
@@ -457,7 +465,7 @@ void CVorneDlg::DatalogParseThread(std::stop_token stop, SelectedDevice device,
   const SessionListThread onUi = [this](const std::function<void()>& change) { OnUi(change); };
   const ParseEnd end = ContinueSessionBlocks(
       *source, parser, handover, *control, stop, [view](int index) { view->FillDatalogTree(index); },
-      kParseCancelWait, onUi);
+      kParseCancelWait, onUi, WhileLinksHold(links ? &*links : nullptr));
   const DatalogTally tally{handover.blockCount, handover.blocksRead + end.blocksRead,
                            handover.undecodable + end.undecodable};
   if (!end.completed) {

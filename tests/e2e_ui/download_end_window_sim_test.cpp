@@ -1,7 +1,8 @@
 // How a datalog download through the main window ends when it does not read the whole datalog,
-// against dorod-instrument-sim: a block stored undecodable is skipped and every other session
-// shown, and Stop, pressed as a user would at a quarter, a half and three quarters of the
-// download, ends it at once as stopped, with what was read kept and the detector put back first.
+// against dorod-instrument-sim: a block that does not decode (stored damaged, or answered in a
+// reply the detector's model refuses, or empty) is skipped and every other session shown, and
+// Stop, pressed as a user would at a quarter, a half and three quarters of the download, ends it
+// at once as stopped, with what was read kept and the detector put back first.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -24,6 +25,7 @@
 #include "model/pid/pid_gas.h"
 #include "model/product/product.h"
 #include "views/device_view.h"
+#include "vornedlg/selected_device.h"
 #include "vornedlg/ui_text.h"
 
 namespace {
@@ -42,6 +44,7 @@ struct Family {
   const char* name;
   std::vector<std::string> simArgs;
   bool multiGas = false;  // ends its download by turning encrypted transfer off
+  bool docked = false;    // the simulator is a station with the detector docked in it
 };
 
 // Every downloading family, each with a datalog of 40 sessions in 40 blocks.
@@ -87,7 +90,8 @@ bool StartsWith(const std::string& text, const QString& prefix) { return text.rf
 // A fresh window and simulator, the instrument searched, selected and read.
 class DownloadRig {
  public:
-  explicit DownloadRig(std::vector<std::string> simArgs) : rig_(std::move(simArgs), kAccessCode) {}
+  explicit DownloadRig(std::vector<std::string> simArgs, bool docked = false)
+      : rig_(std::move(simArgs), kAccessCode), docked_(docked) {}
 
   bool Open() {
     rig_.SerialLinks().wrapSerial = [endless = endless_](std::unique_ptr<SerialTransport> serial) {
@@ -99,18 +103,31 @@ class DownloadRig {
         [](std::string_view name) { return name == "GX670IntraMode" || name == "GX920IntraMode"; });
     rig_.Prompt().AllowMessages();
     if (!rig_.Search() || rig_.Window().RootItem()->childCount() != 1) return false;
-    rig_.Select(rig_.Window().RootItem()->child(0));
+    QTreeWidgetItem* item = rig_.Window().RootItem()->child(0);
+    if (docked_) {
+      if (item->childCount() != 1) return false;
+      item = item->child(0);
+    }
+    rig_.Select(item);
     return rig_.Press(VorneCtrl::kRead) == "Get configurations completed.";
   }
   WindowSimRig& Rig() { return rig_; }
   // Once set, a reply the simulator withholds is waited for until Stop: only Stop ends it.
   void WaitEndlessly() { *endless_ = true; }
   bool Idle() { return rig_.Window().Workers().Running() == 0 && BusyCounter().load() == 0; }
-  const std::vector<DatalogSessionGroup>& Sessions() { return ::Sessions(*rig_.FirstModel<Product>()); }
+  // The selected detector's sessions (a docked one's, not its station's).
+  const std::vector<DatalogSessionGroup>& Sessions() {
+    SelectedDevice device;
+    if (docked_ && rig_.Window().GetSelectedDevice(device) && device.multiGas != nullptr) {
+      return ::Sessions(*device.multiGas);
+    }
+    return ::Sessions(*rig_.FirstModel<Product>());
+  }
 
  private:
   std::shared_ptr<std::atomic<bool>> endless_ = std::make_shared<std::atomic<bool>>(false);
   WindowSimRig rig_;
+  bool docked_ = false;
 };
 
 // Lines of the journal from `from` on that are commands sent to the instrument.
@@ -128,39 +145,54 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-// A block that arrives whole but does not decode (its record check is wrong) is skipped: the
-// download goes on with the older blocks, every other session is shown, and the status says the
-// datalog is incomplete with one block not decoded.
+// A block the detector answers but that does not decode is skipped: the download goes on with
+// the older blocks, every other session is shown, and the status says the datalog is incomplete
+// with one block not decoded. So it is for a block stored with a wrong record check, one sent in a
+// reply too short to hold its bytes (which the detector's model refuses), and one sent empty; the
+// link still answers, so none of them is a block lost to the link. Block 20 falls to the download
+// worker, block 5 to the parse worker.
 TEST(DownloadEndWindowSim, AnUndecodableBlockIsSkippedAndEveryOtherSessionShown) {
   App();
   const ZoneGuard zone("UTC");
-  for (const Family& family : Families()) {
-    SCOPED_TRACE(family.name);
-    std::vector<std::string> args = family.simArgs;
-    args.insert(args.end(), {"--bad-block", "20"});
-    DownloadRig download(args);
-    ASSERT_TRUE(download.Open());
-    WindowSimRig& rig = download.Rig();
-    rig.Button(VorneCtrl::kDownload)->click();
-    ASSERT_TRUE(WaitFor([&] { return download.Idle(); }));
-    const std::string status = rig.StatusText();
-    EXPECT_TRUE(StartsWith(status, UiText(kTextBlocksSkipped))) << status;
-    EXPECT_NE(status.find(UiText(kTextBlocksNotDecoded).toStdString() + " 1."), std::string::npos) << status;
-    EXPECT_NE(status, UiText(kTextCompleted).toStdString());
+  const struct {
+    const char* option;
+    std::size_t block;
+  } kinds[] = {{"--bad-block", 20}, {"--short-block", 20}, {"--empty-block", 5}, {"--short-block", 5}};
+  std::vector<Family> families = Families();
+  families.push_back({"docked multi-gas",
+                      {"--family", "12", "--sn", "STN000000012", "--docked", "1", "--access-code", kAccessCode,
+                       "--datalog-records", "6000", "--datalog-sessions", "40", "--log-packet", "400"},
+                      true,
+                      true});
+  for (const Family& family : families) {
+    for (const auto& kind : kinds) {
+      SCOPED_TRACE(std::string(family.name) + ", " + kind.option + " " + std::to_string(kind.block));
+      std::vector<std::string> args = family.simArgs;
+      args.insert(args.end(), {kind.option, std::to_string(kind.block)});
+      DownloadRig download(args, family.docked);
+      ASSERT_TRUE(download.Open());
+      WindowSimRig& rig = download.Rig();
+      rig.Button(VorneCtrl::kDownload)->click();
+      ASSERT_TRUE(WaitFor([&] { return download.Idle(); }));
+      const std::string status = rig.StatusText();
+      EXPECT_TRUE(StartsWith(status, UiText(kTextBlocksSkipped))) << status;
+      EXPECT_NE(status.find(UiText(kTextBlocksNotDecoded).toStdString() + " 1."), std::string::npos) << status;
+      EXPECT_EQ(status.find(UiText(kTextBlocksRead).toStdString()), std::string::npos) << "every block was read";
 
-    // The shown sessions are the datalog's, but for the one in block 20, newest first.
-    std::vector<std::int64_t> want = JournalSessionStarts(rig.Sim().JournalLines("datalog-session "));
-    ASSERT_EQ(want.size(), 40u);
-    want.erase(want.begin() + 20);
-    std::reverse(want.begin(), want.end());
-    std::vector<std::int64_t> shown;
-    for (const DatalogSessionGroup& session : download.Sessions()) {
-      ASSERT_FALSE(session.samples.Empty());
-      shown.push_back(session.samples.Time(0));
+      // The shown sessions are the datalog's, but for the one in the block skipped, newest first.
+      std::vector<std::int64_t> want = JournalSessionStarts(rig.Sim().JournalLines("datalog-session "));
+      ASSERT_EQ(want.size(), 40u);
+      want.erase(want.begin() + static_cast<std::ptrdiff_t>(kind.block));
+      std::reverse(want.begin(), want.end());
+      std::vector<std::int64_t> shown;
+      for (const DatalogSessionGroup& session : download.Sessions()) {
+        ASSERT_FALSE(session.samples.Empty());
+        shown.push_back(session.samples.Time(0));
+      }
+      EXPECT_EQ(shown, want);
+      rig.CloseWindow();
+      EXPECT_EQ(BusyCounter().load(), 0);
     }
-    EXPECT_EQ(shown, want);
-    rig.CloseWindow();
-    EXPECT_EQ(BusyCounter().load(), 0);
   }
 }
 

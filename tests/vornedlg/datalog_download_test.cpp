@@ -215,6 +215,56 @@ TEST_F(DatalogDownloadTest, ARequestCutShortByStopEndsAsStoppedNotIncomplete) {
 }
 
 // A pause pressed while a request runs lets that request finish; the next one waits for Resume.
+// A request that brings no block while the links still hold (the instrument answered, but its
+// model refused the reply or the block came empty) is a block that does not decode: it is skipped
+// and counted, and every older block is read, by either worker. Only a block lost to the link
+// ends the datalog as incomplete; a request Stop cut short is still the Stop.
+TEST_F(DatalogDownloadTest, ANoBlockAnswerIsSkippedWhileTheLinkHoldsAndEndsTheDatalogOnlyWhenLost) {
+  const struct {
+    const char* name;
+    bool linkHolds;
+    bool stop;
+  } cases[] = {{"link holds", true, false}, {"link lost", false, false}, {"Stop cut it short", true, true}};
+  for (const int gap : {36, 5}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (gap == 36 ? ", download" : ", parse worker"));
+      DownloadControl local{0x40000};
+      auto blocks = DailyBlocks(40);
+      blocks[static_cast<std::size_t>(gap)].clear();
+      FakeBlockServer server(blocks);
+      if (c.stop) {
+        server.onRequest = [&](int index) {
+          if (index == gap) local.Cancel();
+        };
+      }
+      const LinkHolds holds = [&] { return c.linkHolds; };
+      DatalogParser parser(server.tables);
+      parser.SetGasLibrary(server.GasLibrary());
+      const SessionDownloadResult result =
+          DownloadSessionBlocks(server, parser, server.PrepareDatalog(), 11, 5, local, {}, {}, holds);
+      ParseEnd end;
+      if (!result.cancelled && !result.incomplete && result.stopIndex >= 0) {
+        DatalogParser second(server.tables);
+        end = ContinueSessionBlocks(server, second, {result.stopIndex, result.savedGroup, server.GasLibrary()}, local,
+                                    {}, [](int) {}, 1ms, {}, holds);
+      }
+      const bool skipped = c.linkHolds && !c.stop;
+      EXPECT_EQ(result.cancelled || !end.completed, c.stop);
+      EXPECT_EQ(result.incomplete || end.failedBlock >= 0, !c.linkHolds);
+      EXPECT_EQ(result.undecodable + end.undecodable, skipped ? 1 : 0);
+      const auto requests = server.Requests();
+      if (skipped) {
+        EXPECT_EQ(requests.back(), 0) << "every older block is read";
+        EXPECT_EQ(result.blocksRead + end.blocksRead, 40) << "the instrument answered for the skipped block";
+        EXPECT_EQ(server.sessions.size(), 39u);
+        ExpectNewestFirst(server.sessions);
+      } else {
+        EXPECT_EQ(*std::min_element(requests.begin(), requests.end()), gap) << "no block after the gap";
+      }
+    }
+  }
+}
+
 TEST_F(DatalogDownloadTest, PauseHoldsTheDownloadOnlyBetweenTwoRequests) {
   FakeBlockServer server(DailyBlocks(10));
   bool pausedInside = false;

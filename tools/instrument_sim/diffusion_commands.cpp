@@ -93,6 +93,7 @@ SimReply LogData(InstrumentState& s, const SimRequest& r) {
     const std::uint8_t none[] = {0, 0, 0};
     return One(CommandDispatcher::Reply(r, none));
   }
+  if (auto odd = OddDatalogRecordReply(s, r, index)) return *odd;
   return DatalogPacketReply(r, s.datalogRecords[index], s.diffusion.logPacketSize, packet);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "command_dispatcher.h"
+#include "log_replies.h"
 #include "protocol/byte_reader.h"
 #include "protocol/crc.h"
 #include "reply_bytes.h"
@@ -65,6 +66,9 @@ SimReply GetLogData(InstrumentState& s, const SimRequest& r) {
     return One(CommandDispatcher::Reply(r, data));
   }
   if (records == nullptr || index >= records->size()) return One(CommandDispatcher::Reply(r, Bytes{0}));
+  if (type == kDatalog) {
+    if (auto odd = OddDatalogRecordReply(s, r, index)) return *odd;
+  }
   const Bytes& record = (*records)[index];
   // A datalog record travels in packets; a sampling record in one.
   // The packet index is one byte: tiny packets are widened so that 255 of them cover a record.

@@ -44,6 +44,10 @@ struct InstrumentState {
   std::optional<std::string> baudResetCode;  // nothing configured: reset frames are ignored
   // Records returned by "datalog command - burst get log data", by record index.
   std::vector<std::vector<std::uint8_t>> datalogRecords;
+  // Datalog records answered oddly, by record index: with a reply too short to hold the
+  // record's bytes, or as holding none.
+  std::optional<std::uint32_t> shortDatalogRecord;
+  std::optional<std::uint32_t> emptyDatalogRecord;
   SingleGasState singleGas;  // families 1-4 and 17-20
   AlarmEventStore alarmEvents;  // single-gas families
   StationState station;         // station families 5, 7, 12, 15, 16

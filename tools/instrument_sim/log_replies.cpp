@@ -36,6 +36,18 @@ SimReply DatalogPacketReply(const SimRequest& r, const std::vector<std::uint8_t>
   return One(CommandDispatcher::Reply(r, data));
 }
 
+std::optional<SimReply> OddDatalogRecordReply(const InstrumentState& s, const SimRequest& r, std::uint32_t index) {
+  if (index == s.shortDatalogRecord) {
+    const std::uint8_t head[] = {1, 1, 0};
+    return One(CommandDispatcher::Reply(r, head));
+  }
+  if (index == s.emptyDatalogRecord) {
+    const std::uint8_t none[] = {0};
+    return One(CommandDispatcher::Reply(r, none));
+  }
+  return std::nullopt;
+}
+
 SimReply ClearLogReply(InstrumentState& s, const SimRequest& r, EventLogRecords& events) {
   if (r.data.size() != 1) return One(CommandDispatcher::NotSupported());
   const std::uint8_t types = r.data[0] & (kDatalogBit | kEventBit);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "command_dispatcher.h"
@@ -23,6 +24,11 @@ SimReply RecordCountReply(const InstrumentState& s, const SimRequest& r, const E
 // packets, packet index, the packet's bytes; a lone 0 for a packet past the last.
 SimReply DatalogPacketReply(const SimRequest& r, const std::vector<std::uint8_t>& record, std::size_t packetSize,
                             std::uint8_t packet);
+
+// The reply to a datalog record the instrument answers oddly (InstrumentState's short and
+// empty datalog records): a record packet's head without its bytes, or count 0, as for a
+// record that holds nothing. Nothing for any other record.
+std::optional<SimReply> OddDatalogRecordReply(const InstrumentState& s, const SimRequest& r, std::uint32_t index);
 
 // Request: type mask. Reply: the types cleared (datalog, events), one result byte 1 each.
 SimReply ClearLogReply(InstrumentState& s, const SimRequest& r, EventLogRecords& events);

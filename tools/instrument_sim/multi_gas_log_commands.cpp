@@ -46,6 +46,7 @@ SimReply LogData(InstrumentState& s, const SimRequest& r) {
     const std::uint8_t none[] = {0};
     return One(CommandDispatcher::Reply(r, none));
   }
+  if (auto odd = OddDatalogRecordReply(s, r, index)) return *odd;
   const Bytes& block = s.datalogRecords[index];
   const std::size_t packets = PacketsOf(s, block);
   if (packet >= packets) {

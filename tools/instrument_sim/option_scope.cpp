@@ -48,6 +48,8 @@ constexpr Scope kScopes[] = {
     {"--datalog-sessions", KeepsDatalog, "keeps no datalog"},
     {"--log-packet", KeepsDatalog, "keeps no datalog"},
     {"--bad-block", KeepsDatalog, "keeps no datalog"},
+    {"--short-block", KeepsDatalog, "keeps no datalog"},
+    {"--empty-block", KeepsDatalog, "keeps no datalog"},
     {"--sensors", HasSensorList, "has no sensor list to set"},
     {"--station-records", IsStation, "is no station"},
     {"--station-reports", IsStation, "is no station"},

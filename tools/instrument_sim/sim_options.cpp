@@ -146,6 +146,8 @@ std::string SimUsage() {
          "  --datalog-sessions N    sessions the samples are spread over (default 40)\n"
          "  --log-packet N          datalog bytes per get log data reply (default 1024)\n"
          "  --bad-block K           datalog block K (from 0, the oldest) stored with a wrong record check\n"
+         "  --short-block K         datalog block K answered with a reply too short to hold its bytes\n"
+         "  --empty-block K         datalog block K answered as holding no bytes\n"
          "  --sensor-id CODE        a single-gas detector's sensor code (socket 0)\n"
          "  --parameter-mask MASK   sensor parameters it returns of those asked for\n"
          "  --parameter BIT=VALUE   a raw sensor parameter by mask bit (0 high .. 5 range,\n"
@@ -341,6 +343,10 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
       std::uint32_t block = 0;
       if (!number(block)) return std::nullopt;
       options.badBlock = block;
+    } else if (arg == "--short-block" || arg == "--empty-block") {
+      std::uint32_t block = 0;
+      if (!number(block)) return std::nullopt;
+      (arg == "--short-block" ? options.shortBlock : options.emptyBlock) = block;
     } else if (arg == "--log-packet") {
       if (!number(options.logPacketSize)) return std::nullopt;
       if (options.logPacketSize == 0 || options.logPacketSize > 1024) {

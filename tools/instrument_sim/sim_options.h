@@ -52,6 +52,10 @@ struct SimOptions {
   std::uint32_t logPacketSize = 1024;  // --log-packet: bytes of a datalog record per reply packet
   // --bad-block K: datalog block K (from 0, the oldest) is stored with a wrong record check
   std::optional<std::uint32_t> badBlock;
+  // --short-block K: datalog block K is answered with a reply too short to hold its bytes;
+  // --empty-block K: it is answered as holding none.
+  std::optional<std::uint32_t> shortBlock;
+  std::optional<std::uint32_t> emptyBlock;
   // --sensors: the sensor types (hex, comma separated) a multi-gas or diffusion detector has
   std::vector<std::uint16_t> sensorIds;
   // A pumped multi-gas or diffusion detector: --firmware-version TEXT, --languages ID,...

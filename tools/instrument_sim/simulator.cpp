@@ -336,6 +336,8 @@ void Simulator::LoadDatalog(InstrumentState& s, std::uint16_t sensorId, std::uin
     datalog.blocks[*options_.badBlock][1] ^= 0xFF;
   }
   s.datalogRecords = std::move(datalog.blocks);
+  s.shortDatalogRecord = options_.shortBlock;
+  s.emptyDatalogRecord = options_.emptyBlock;
 }
 
 void Simulator::SetUpDocked() {
@@ -373,13 +375,13 @@ InstrumentState Simulator::MakeDockedInstrument(DockedKind kind, std::uint32_t i
       SetFirstIdOfFamily(detector, kMultiGasFamily);
       detector.productName = "Docked multi";
       prefix = "DOCKMG";
-      FillMultiGasState(detector, false);
+      FillMultiGasState(detector, index == 0);
       break;
     case DockedKind::kDiffusion:
       SetFirstIdOfFamily(detector, kDiffusionFamily);
       detector.productName = "Docked diffusion";
       prefix = "DOCKDF";
-      FillDiffusionState(detector, false);
+      FillDiffusionState(detector, index == 0);
       break;
     default:
       detector.productId = 0x00010001;  // a family-1 single-gas detector
