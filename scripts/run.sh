@@ -25,9 +25,20 @@ codes="--access-code $demo_access_code --baud-reset-code $demo_baud_reset_code"
 mapfile -t instruments < <(grep -v -e '^#' -e '^[[:space:]]*$' "$root/scripts/demo_instruments.txt")
 
 # Download Log of the family-7 station lists the reports of a folder the user picks; sample
-# reports wait in the demonstration's home.
+# reports wait in the demonstration's home, their times moved so that the newest is yesterday's
+# (the page lists the last seven days unless the user picks otherwise).
 mkdir -p "$demo/station-reports"
-cp "$root"/tests/fixtures/station_reports/folder/STN7_* "$demo/station-reports/"
+python3 - "$demo/station-reports" "$root"/tests/fixtures/station_reports/folder/STN7_* <<'PY'
+import datetime, pathlib, re, sys
+stamp = re.compile(rb"Time:(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")
+parse = lambda m: datetime.datetime.strptime(m.group(1).decode(), "%Y-%m-%d %H:%M:%S")
+files = [(pathlib.Path(f), pathlib.Path(f).read_bytes()) for f in sys.argv[2:]]
+dates = [parse(m).date() for _, text in files for m in stamp.finditer(text)]
+shift = datetime.date.today() - datetime.timedelta(days=1) - max(dates) if dates else datetime.timedelta()
+for path, text in files:
+    moved = stamp.sub(lambda m: b"Time:" + (parse(m) + shift).strftime("%Y-%m-%d %H:%M:%S").encode(), text)
+    (pathlib.Path(sys.argv[1]) / path.name).write_bytes(moved)
+PY
 echo "run: the family-7 station's sample reports are in $demo/station-reports" >&2
 
 sim_pids=()

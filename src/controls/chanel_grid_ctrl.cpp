@@ -173,7 +173,7 @@ void CChanelGridCtrl::LoadInletColumn(int inlet, GasInletRecord record) {
   expiry.date = record.expiry;
   SetInletCell(kExpiryRow, column, expiry);
   // A bottle that could not be written back as it is shows so at once.
-  if (record.gasCount > 0) MarkCell(kExpiryRow, column, ExpiryFault(record.expiry) != 0);
+  if (record.gasCount > 0) MarkCell(kExpiryRow, column, ExpiryFault(record.expiry, clock_()) != 0);
 
   for (int g = 0; g < record.gasCount; ++g) SetGasCells(inlet, g, record.gases[static_cast<std::size_t>(g)]);
 }
@@ -385,7 +385,7 @@ bool CChanelGridCtrl::ReadColumnIntoRecord(int inlet, bool showMessages, GasInle
     return false;
   }
   const int column = inlet + 1;
-  const InletColumnRead read = ReadInletColumn(ColumnTexts(inlet), checkDuplicates, seenGasIds);
+  const InletColumnRead read = ReadInletColumn(ColumnTexts(inlet), checkDuplicates, seenGasIds, clock_());
   for (int row : read.passedRows) MarkCell(row, column, false);
   record = read.record;
   if (!read.fault) return true;
@@ -416,7 +416,7 @@ bool CChanelGridCtrl::ValidateExpiryDates(bool quiet) {
   for (int inlet = 0; inlet < (oneColumn ? 1 : 2); ++inlet) {
     const GasInletRecord* record = InletRecord(inlet);
     if (record == nullptr || UsableGasCount(*record) == 0) continue;
-    if (const int fault = ExpiryFault(ColumnTexts(inlet).expiry); fault != 0) {
+    if (const int fault = ExpiryFault(ColumnTexts(inlet).expiry, clock_()); fault != 0) {
       if (!quiet) ShowBox(fault, true);
       return false;
     }
@@ -454,7 +454,7 @@ void CChanelGridCtrl::OnItemChanged(int row, int column) {
   }
   if (row == kExpiryRow) {
     const ChanelGridCell* cell = model_->Cell(row, column);
-    MarkCell(row, column, cell == nullptr || ExpiryFault(cell->date) != 0);
+    MarkCell(row, column, cell == nullptr || ExpiryFault(cell->date, clock_()) != 0);
     return;
   }
   if (row < 3) return;

@@ -4,6 +4,7 @@
 #include <QTableView>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -83,6 +84,8 @@ class CChanelGridCtrl : public QTableView {
 
   // The owning page's prompt shows the boxes (the real message boxes without one).
   void SetPrompt(Prompt* prompt) { prompt_ = prompt; }
+  // "Today" of the bottles' expiry check; the system clock by default.
+  void SetClock(std::function<LocalTime()> clock) { clock_ = std::move(clock); }
 
   // Reads column inlet + 1 into record; false, with the record's gas count -1, at the first
   // cell at fault, which gets the error colours (and a box with showMessages).
@@ -153,4 +156,5 @@ class CChanelGridCtrl : public QTableView {
   std::vector<GasInletRecord> records_;
   std::unique_ptr<GridLayoutStore> layoutStore_;
   Prompt* prompt_ = nullptr;
+  std::function<LocalTime()> clock_ = LocalNow;
 };

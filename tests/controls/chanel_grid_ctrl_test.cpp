@@ -21,10 +21,13 @@ constexpr std::uint16_t kH2s = 0x0840;
 constexpr std::uint16_t kO2 = 0x0BB0;
 constexpr std::uint16_t kCh4 = 0x0990;
 
+// A bottle a year from expiring, whatever day the tests run: an expired one is marked.
+QDate Expiry() { return QDate::currentDate().addYears(1); }
+
 GasInletRecord MakeRecord(std::u16string_view lot, std::initializer_list<InletGasEntry> gases) {
   GasInletRecord record;
   SetLotText(record, lot);
-  record.expiry = OleDateTime::FromFields(2027, 6, 30);
+  record.expiry = OleDateTime::FromFields(Expiry().year(), Expiry().month(), Expiry().day());
   for (const InletGasEntry& entry : gases) record.gases[static_cast<std::size_t>(record.gasCount++)] = entry;
   return record;
 }
@@ -139,7 +142,7 @@ TEST(ChanelGrid, ColoursAndGroupRows) {
   // Group rows span the grid.
   for (int row : {0, 3, 7}) EXPECT_EQ(grid->columnSpan(row, 0), 3) << row;
   EXPECT_EQ(grid->columnSpan(1, 0), 1);
-  EXPECT_EQ(model.index(2, 1).data().toString(), "2027-06-30");  // the date only
+  EXPECT_EQ(model.index(2, 1).data().toString(), Expiry().toString("yyyy-MM-dd"));  // the date only
 }
 
 TEST(ChanelGrid, ReadOnlyFourInletStationShowsGasesInTheFirstTwoInlets) {
@@ -200,7 +203,7 @@ TEST(ChanelGrid, NameAndUnitChoices) {
   auto* date = qobject_cast<QDateEdit*>(OpenEditor(grid.get()));
   ASSERT_NE(date, nullptr);
   EXPECT_TRUE(date->calendarPopup());
-  EXPECT_EQ(date->date(), QDate(2027, 6, 30));
+  EXPECT_EQ(date->date(), Expiry());
 }
 
 TEST(ChanelGrid, ConcentrationTextFollowsUnitAndDecimalsNotTheLocale) {

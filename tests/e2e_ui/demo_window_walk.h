@@ -18,6 +18,8 @@
 
 #include "e2e_ui/window_sim_rig.h"
 #include "support/demo_instruments.h"
+#include "support/recent_report_folder.h"
+#include "support/temp_dir.h"
 #include "support/test_paths.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/ui_text.h"
@@ -53,6 +55,7 @@ class DemoWindow {
   static constexpr char kAccessCode[] = "DEMOCODE";
 
   DemoWindow() : instruments_(DemoInstruments()) {
+    CopyReportFolderDatedRecently(TestSourceDir() / "fixtures/station_reports/folder", stationReports_.path());
     for (auto& options : instruments_) options.insert(options.end(), {"--access-code", kAccessCode});
     if (instruments_.empty()) return;
     rig_ = std::make_unique<WindowSimRig>(instruments_.front(), kAccessCode);
@@ -86,7 +89,7 @@ class DemoWindow {
     rig_->Prompt().AllowMessages();
     // The family-7 station's records are report files in a folder the user picks, as the
     // demonstration offers them.
-    rig_->Prompt().ExpectFolder(QString::fromStdString((TestSourceDir() / "fixtures/station_reports/folder").string()));
+    rig_->Prompt().ExpectFolder(QString::fromStdString(stationReports_.path().string()));
     // An operation may rebuild the tree (a station read again lists its docked instruments
     // anew), so each instrument is found again by its label.
     for (std::size_t n = 0; n < labels.size(); ++n) {
@@ -132,6 +135,7 @@ class DemoWindow {
 
   const ZoneGuard zone_{"UTC"};  // first: the simulators start in it
   std::vector<std::vector<std::string>> instruments_;
+  TempDir stationReports_;  // the family-7 station's report files, dated in the last days
   std::unique_ptr<WindowSimRig> rig_;
   bool opened_ = false;
 };

@@ -109,6 +109,8 @@ Prompt& StationCfgForm::GetPrompt() {
 
 void StationCfgForm::SetClock(CommonUtils::Clock clock) {
   utils_ = std::make_unique<CommonUtils>(GetCommonUtils().Language(), clock);
+  today_ = clock;
+  if (grid_ != nullptr) grid_->SetClock(clock);
   clock_.SetNow([clock] { return ToQDateTime(clock()); });
 }
 
@@ -216,6 +218,7 @@ CChanelGridCtrl* StationCfgForm::NewInletGrid() {
   }
   grid_ = Named(new CChanelGridCtrl(this), 1);
   grid_->SetPrompt(&GetPrompt());
+  grid_->SetClock(today_);
   grid_->hide();
   return grid_;
 }

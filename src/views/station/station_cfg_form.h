@@ -119,6 +119,7 @@ class StationCfgForm : public QWidget {
   DeviceClock clock_;
   std::uint8_t syncFlag_ = 0;
   QPointer<CChanelGridCtrl> grid_;
+  CommonUtils::Clock today_ = LocalNow;  // the grid's expiry check
 
   QGroupBox* deviceGroup_ = nullptr;
   QGridLayout* deviceGrid_ = nullptr;

@@ -17,8 +17,11 @@
 
 namespace {
 
-// A simulated station of the family, with the bottles of channels 1 and 2 given a future expiry
-// (the simulator's own have expired), read into a fresh model as a Read does.
+// The bottles' expiry the tests give: June 30 of next year, never past whatever day they run.
+int ExpiryYear() { return QDate::currentDate().year() + 1; }
+
+// A simulated station of the family, with the bottles of channels 1 and 2 given a known future
+// expiry, read into a fresh model as a Read does.
 class SimStation {
  public:
   SimStation(int family, const std::string& serial) : sim_({"--family", std::to_string(family), "--sn", serial}) {
@@ -29,7 +32,9 @@ class SimStation {
       CalStation writer;
       Bind(writer);
       if (!writer.Identify() || !writer.ReadProductInfo()) return;
-      for (std::size_t channel : {1, 2}) writer.SetChannelExpiration(channel, {0x07, 0xEB, 6, 30, 0, 0, 0});
+      for (std::size_t channel : {1, 2}) writer.SetChannelExpiration(channel, {static_cast<std::uint8_t>(ExpiryYear() >> 8),
+                                                                        static_cast<std::uint8_t>(ExpiryYear() & 0xFF), 6,
+                                                                        30, 0, 0, 0});
       if (!writer.WriteProductIdentity()) return;
       writer.ClosePort();
     }
@@ -112,7 +117,7 @@ TEST(StationPagesSim, Families7And12FillTheConfigurationPageAndReadBackTheSameIn
 
     const int inlets = page.GetInletRecords();
     ASSERT_EQ(inlets, inletCount);
-    EXPECT_EQ(page.GetInletRecord(0).expiry.ToFields(), (LocalDateTimeFields{2027, 6, 30, 0, 0, 0}));
+    EXPECT_EQ(page.GetInletRecord(0).expiry.ToFields(), (LocalDateTimeFields{ExpiryYear(), 6, 30, 0, 0, 0}));
     EXPECT_TRUE(host.prompt.messages.isEmpty()) << host.prompt.messages.join("; ").toStdString();
     for (int inlet = 0; inlet < inlets; ++inlet) {
       ExpectChannel(page.GetInletRecord(inlet), sim.station, static_cast<std::size_t>(inlet) + 1);

@@ -10,7 +10,9 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "controls/chanel_grid_ctrl.h"
@@ -127,15 +129,23 @@ TEST_F(Gx920DiskView, ADiskPulledWhileItsReportsAreListedStopsTheListing) {
     std::snprintf(name, sizeof name, "%02d%06d.CSV", 1 + i % 28, i);
     disk.Csv("SN" + std::to_string(100000 + i / 500), "202403", name, "\r\nCP\r\n");
   }
+  // The listing is held at its tenth entry until it is told to stop, however fast it runs.
+  auto held = std::make_shared<std::atomic<bool>>(false);
+  Datalog().SetDiskListingGate([held](std::size_t n, const std::atomic<bool>& stop) {
+    if (n < 10) return;
+    *held = true;
+    stop.wait(false);
+  });
   view.UnitView()->Tabs()->setCurrentIndex(CDlgGX920TU::kReportsTab);
   StartLoad();
-  ASSERT_TRUE(
-      ProcessEventsUntil([&] { return view.UnitView()->GetLoaderState() == CDlgDeviceDatalog::kLoaderListing; }));
+  ASSERT_TRUE(ProcessEventsUntil(
+      [&] { return *held && view.UnitView()->GetLoaderState() == CDlgDeviceDatalog::kLoaderListing; }));
   view.StopDiskLoad();
   EXPECT_TRUE(Datalog().isHidden());
   ASSERT_TRUE(ProcessEventsUntil([&] { return Succeeded(host) == 1; }));
   EXPECT_EQ(host.BusyCount(), 0);
   EXPECT_LT(Datalog().Tree()->topLevelItemCount(), 3001);
+  Datalog().SetDiskListingGate({});
 
   // The next load shows the page again; a removal once it has listed everything does nothing.
   GetSettingsStore().SetLogFilter("0");
