@@ -18,10 +18,17 @@ class CalStationLog final : public StationLogDevice {
     station_.SetLogRecordIndex(0);
     station_.SetLogReadOption(0);
   }
-  bool ReadLogFileNames() override { return station_.ReadLogFileNames(); }
-  bool ReadDatalog(const Progress& progress) override {
+  bool ReadLogFileNames(const StopCheck& stopAsked) override {
+    station_.SetDownloadStop(stopAsked);
+    const bool read = station_.ReadLogFileNames();
+    station_.SetDownloadStop({});
+    return read;
+  }
+  bool ReadDatalog(const Progress& progress, const StopCheck& stopAsked) override {
     station_.SetDownloadProgress(progress);
+    station_.SetDownloadStop(stopAsked);
     const bool read = station_.ReadDatalog();
+    station_.SetDownloadStop({});
     station_.SetDownloadProgress({});
     return read;
   }

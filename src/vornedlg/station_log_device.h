@@ -17,14 +17,17 @@ class Product;
 class StationLogDevice {
  public:
   using Progress = std::function<void(std::uint32_t total, std::uint32_t done)>;
+  // Asked before each record or name page: true ends the read there, failed, with what was
+  // read so far kept and the link closed.
+  using StopCheck = std::function<bool()>;
 
   virtual ~StationLogDevice() = default;
   virtual int ModelFamily() const = 0;
   // The station's test log from its first record, whole.
   virtual void PrepareLogReader() = 0;
-  virtual bool ReadLogFileNames() = 0;
+  virtual bool ReadLogFileNames(const StopCheck& stopAsked) = 0;
   // Reports (record count, records done) after the count and after every record.
-  virtual bool ReadDatalog(const Progress& progress) = 0;
+  virtual bool ReadDatalog(const Progress& progress, const StopCheck& stopAsked) = 0;
   virtual std::uint32_t GetLogRecordCount() const = 0;
   // The record's bytes up to the end of its text; empty when there is none.
   virtual std::span<const std::uint8_t> TestRecord(std::uint32_t index) const = 0;

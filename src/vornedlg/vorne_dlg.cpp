@@ -56,6 +56,7 @@ constexpr int kTextUpgrading = 203;
 constexpr int kTextCloseDuringDownload = 7803;
 // How long closing waits for a stopped download's worker to put the instrument back.
 constexpr int kEndOfDownloadWaitMs = 15000;
+constexpr int kTextWaitingForStop = 7852;
 constexpr int kTreeMinimumWidth = 180;
 constexpr int kTreeStartWidth = 260;
 constexpr int kTreeShareDivisor = 3;  // the tree widens itself to at most this share of the window
@@ -397,8 +398,10 @@ void CVorneDlg::closeEvent(QCloseEvent* event) {
     return;
   }
   // A stopped download's worker still puts the instrument back over the link (download mode
-  // left, transfer no longer encrypted): the link closes after that.
+  // left, transfer no longer encrypted), or ends the record it is reading: the link closes
+  // after that, and the status says what the close waits for.
   if (download_ != nullptr && download_->IsCancelled()) {
+    if (workers_.Running() > 0) SetStatusText(UiText(kTextWaitingForStop));
     QElapsedTimer waited;
     waited.start();
     QTimer tick;  // wakes the wait below to look at the workers again
@@ -563,7 +566,8 @@ void CVorneDlg::StopOperationTimer(int timerId) {
 void CVorneDlg::OnTimer(int timerId) {
   static constexpr unsigned kProgressMessage[] = {0, VorneMsg::kSearchProgress, VorneMsg::kReadProgress,
                                                   VorneMsg::kDownloadProgress, 0, VorneMsg::kWriteProgress};
-  if (const auto percent = TimerPercent(timerId, elapsedSeconds_, linkCount_, downloadTotal_)) {
+  const bool counted = timerId == VorneTimer::kDownload && downloadCountsRecords_;
+  if (const auto percent = TimerPercent(timerId, elapsedSeconds_, linkCount_, downloadTotal_); percent && !counted) {
     Dispatch(kProgressMessage[timerId], *percent, 0);
   }
   panes_[2]->setText(QString::fromStdString(ElapsedSecondsText(elapsedSeconds_, UiText(131).toStdString())));

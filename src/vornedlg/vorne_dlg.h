@@ -264,6 +264,8 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   // partial and how much was read.
   enum class PartialEnd { kLost, kStopped, kUndecodable };
   void EndPartialDownload(DownloadControl& control, PartialEnd kind, const DatalogTally& tally);
+  // Ends the operation once, with the note (made on the user-interface thread) as its status.
+  void EndDownloadWithNote(DownloadControl& control, const std::function<QString()>& note, unsigned message);
   // After Stop: the instrument put back and its link closed, then the operation ends as stopped.
   void EndStoppedDownload(DatalogDownloadDevice& device, DownloadControl& control, DeviceLinkWatch* links,
                           const DatalogTally& tally);
@@ -272,8 +274,14 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   void EndWalkedDownload(DownloadControl& control, const DatalogTally& tally, bool lost);
   // Stations (vorne_dlg_station_log.cpp).
   bool ChooseDownloadFolder();
-  void RunStationDownload(const SelectedDevice& device, DownloadControl& control, DeviceView* view);
-  void DownloadStationLog(StationLogDevice& station, DeviceView& view, DownloadControl& control);
+  void RunStationDownload(std::stop_token stop, const SelectedDevice& device, DownloadControl& control,
+                          DeviceView* view);
+  void DownloadStationLog(StationLogDevice& station, DeviceView& view, DownloadControl& control,
+                          const std::function<bool()>& stopAsked);
+  // Decodes the test records read into the station's entries and shows them.
+  void ShowStationRecords(StationLogDevice& station, DeviceView& view);
+  // A station's test log is read record by record: the bar shows the records read of the whole.
+  void ShowRecordsRead(std::uint32_t total, std::uint32_t done);
   void DownloadStationEvents(DeviceView& view, DownloadControl& control);
   void StopDownload(std::uint32_t code);
   std::intptr_t OnDownloadStarted(std::uint32_t code);
@@ -349,6 +357,8 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   QString downloadEndNote_;
   int blockTries_ = 5;
   std::uint32_t downloadSessionTotal_ = 0;
+  // The bar shows records read rather than the time estimate of the download timer.
+  bool downloadCountsRecords_ = false;
   std::uint32_t exportTotal_ = 0;
   std::unique_ptr<DeviceSearch> search_;
   bool stoppingSearch_ = false;

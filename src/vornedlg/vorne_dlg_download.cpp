@@ -207,9 +207,21 @@ void CVorneDlg::StartDownloadTimer(std::uint32_t total, std::uint32_t done) {
   });
 }
 
+void CVorneDlg::ShowRecordsRead(std::uint32_t total, std::uint32_t done) {
+  if (done == 0 || done >= total) {
+    StartDownloadTimer(total, done);
+    return;
+  }
+  OnUi([&] {
+    downloadCountsRecords_ = true;
+    progress_->setValue(static_cast<int>(std::uint64_t{done} * 100 / total));
+  });
+}
+
 void CVorneDlg::StopDownloadTimer() {
   OnUi([this] {
     StopOperationTimer(VorneTimer::kDownload);
+    downloadCountsRecords_ = false;
     downloadSessionTotal_ = 0;
     SetDownloadTotal(1);  // the progress estimate divides by it
     elapsedSeconds_ = 0;
@@ -244,7 +256,7 @@ void CVorneDlg::DownloadLogThread(std::stop_token stop, SelectedDevice device,
   const auto slot = ViewSlotForCode(code);
   DeviceView* view = slot ? View(*slot) : nullptr;
   if (IsStationDownloadCode(code) || code == ViewCode::kStation7 || code == ViewCode::kStation16) {
-    RunStationDownload(device, *control, view);
+    RunStationDownload(stop, device, *control, view);
     return;
   }
   std::shared_ptr<DatalogDownloadDevice> source = logDevices_ != nullptr ? logDevices_->DownloadDevice(device) : nullptr;
@@ -308,14 +320,20 @@ void CVorneDlg::EndPartialDownload(DownloadControl& control, PartialEnd kind, co
   LOG(WARNING) << "datalog download " << (kind == PartialEnd::kStopped ? "stopped" : "incomplete") << ": "
                << tally.blocksRead << " of " << tally.blockCount << " blocks read, " << tally.undecodable
                << " not decoded";
-  StopDownloadTimer();
-  if (!control.ClaimEnd()) return;
   const int text = kind == PartialEnd::kStopped ? kTextDownloadStopped
                    : kind == PartialEnd::kLost  ? kTextDatalogIncomplete
                                                 : kTextBlocksSkipped;
-  OnUi([&] { downloadEndNote_ = PartialDownloadNote(text, tally); });
   // A stop ends as the Stop button's end does; a datalog read in part as a failed download.
-  Send(kind == PartialEnd::kStopped ? VorneMsg::kDownloadEnded : VorneMsg::kDownloadFailed);
+  EndDownloadWithNote(
+      control, [text, tally] { return PartialDownloadNote(text, tally); },
+      kind == PartialEnd::kStopped ? VorneMsg::kDownloadEnded : VorneMsg::kDownloadFailed);
+}
+
+void CVorneDlg::EndDownloadWithNote(DownloadControl& control, const std::function<QString()>& note, unsigned message) {
+  StopDownloadTimer();
+  if (!control.ClaimEnd()) return;
+  OnUi([&] { downloadEndNote_ = note(); });
+  Send(message);
 }
 
 void CVorneDlg::EndStoppedDownload(DatalogDownloadDevice& device, DownloadControl& control, DeviceLinkWatch* links,

@@ -192,18 +192,20 @@ void CVorneDlg::ShowFirmwareVersionMessage() {
   prompt_->RunModal(message);
 }
 
-// Stop: the Clear Log button while a download runs, is paused or resumed. A detector's worker
-// ends the operation itself, as stopped, once it has put the instrument back and closed the link:
-// Stop cuts the request in flight short, so that comes moments after the press.
+// Stop: the Clear Log button while a download runs, is paused or resumed, and Yes to the
+// question when the window is closed during one. The worker ends the operation itself, as
+// stopped, once it has put the instrument back and closed its link: its link is never closed
+// under it. A detector's Stop cuts the request in flight short, so that comes moments after the
+// press; a station's worker stops before its next record.
 void CVorneDlg::StopDownload(std::uint32_t code) {
-  if (download_ != nullptr && download_->ViewCode() == code && IsSessionDownloadCode(code)) {
+  if (download_ != nullptr) {
     if (download_->IsEnded() || download_->IsCancelled()) return;
     download_->Cancel();
     UpdateButtons(-1, 1);  // nothing more to press until the end
     return;
   }
+  // No download was started: only the view's state is left to end.
   SetViewOperationState(code, 4);
-  if (download_ == nullptr || download_->ClaimEnd()) Dispatch(VorneMsg::kDownloadEnded, 0, 0);
   StopDownloadTimer();
 }
 

@@ -25,6 +25,8 @@ namespace {
 constexpr int kTextFolderTitle = 636;
 constexpr int kStationTextMode = 5;
 constexpr int kLogFileFamily = 16;
+constexpr int kTextRecordsStopped = 7850;
+constexpr int kTextRecordsRead = 7851;
 
 }  // namespace
 
@@ -36,7 +38,8 @@ bool CVorneDlg::ChooseDownloadFolder() {
 }
 
 // Every path ends the operation with exactly one of 0x7F2 and 0x7F7.
-void CVorneDlg::RunStationDownload(const SelectedDevice& device, DownloadControl& control, DeviceView* view) {
+void CVorneDlg::RunStationDownload(std::stop_token stop, const SelectedDevice& device, DownloadControl& control,
+                                   DeviceView* view) {
   if (view == nullptr) {
     EndDownload(control, VorneMsg::kDownloadFailed);
     return;
@@ -55,52 +58,86 @@ void CVorneDlg::RunStationDownload(const SelectedDevice& device, DownloadControl
     // a lost station ends the download.
     std::optional<DeviceLinkWatch> links;
     if (models_ != nullptr) links.emplace(*models_, device);
-    DownloadStationLog(*station, *view, control);
+    DownloadStationLog(*station, *view, control, [&control, stop] { return control.StopAsked(stop); });
   }
   if (models_ != nullptr && device.station != nullptr) models_->ClearThreadHandle(*device.station);
 }
 
-void CVorneDlg::DownloadStationLog(StationLogDevice& station, DeviceView& view, DownloadControl& control) {
+// Stop (or the window's close) is taken between two records: the station's own read closes its
+// link, and what was read is shown with how much of the log that is.
+void CVorneDlg::DownloadStationLog(StationLogDevice& station, DeviceView& view, DownloadControl& control,
+                                   const std::function<bool()>& stopAsked) {
   station.PrepareLogReader();
   if (station.ModelFamily() == kLogFileFamily) {
-    if (station.ReadLogFileNames()) {
+    const bool read = station.ReadLogFileNames(stopAsked);
+    if (read || stopAsked()) {
       station.SetLogDownloaded(true);
       OnUi([&view] { view.ShowStationDatalog(); });
-      EndDownload(control, VorneMsg::kDownloadEnded);
+      if (read) {
+        EndDownload(control, VorneMsg::kDownloadEnded);
+      } else {
+        EndDownloadWithNote(control, [] { return UiText(kTextRecordsStopped); }, VorneMsg::kDownloadEnded);
+      }
       return;
     }
-  } else if (station.ReadDatalog([this](std::uint32_t total, std::uint32_t done) { StartDownloadTimer(total, done); })) {
-    station.SetLogDownloaded(true);
-    std::vector<DatalogTextLine>& records = station.StationLogRecords();
-    OnUi([&] {
-      records.clear();
-      view.SetReportsReady(false);
-    });
-    DefaultDatalogTables tables;
-    DatalogParser parser(tables);
-    std::vector<DatalogTextLine> decoded;
-    const std::uint32_t count = station.GetLogRecordCount();
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const std::span<const std::uint8_t> record = station.TestRecord(i);
-      if (record.empty()) continue;
-      const std::uint16_t result = parser.ParseRecord(record.data(), record.size(), kStationTextMode);
-      if (result != 0) {
-        LOG(INFO) << "Datalog parse error result: " << result << " of pos: " << i;
-        continue;
+  } else {
+    std::uint32_t total = 0;
+    std::uint32_t done = 0;
+    const bool read = station.ReadDatalog(
+        [&](std::uint32_t recordCount, std::uint32_t recordsDone) {
+          total = recordCount;
+          done = recordsDone;
+          ShowRecordsRead(recordCount, recordsDone);
+        },
+        stopAsked);
+    if (read || stopAsked()) {
+      station.SetLogDownloaded(true);
+      ShowStationRecords(station, view);
+      if (read) {
+        EndDownload(control, VorneMsg::kDownloadEnded);
+      } else {
+        LOG(WARNING) << "station log download stopped: " << done << " of " << total << " records read";
+        EndDownloadWithNote(
+            control,
+            [done, total] {
+              return UiText(kTextRecordsStopped) + ' ' + UiText(kTextRecordsRead) + ' ' + QString::number(done) + '/' +
+                     QString::number(total) + '.';
+            },
+            VorneMsg::kDownloadEnded);
       }
-      parser.GetTextRecord().ReadLine(decoded);
+      return;
     }
-    // The views read the list on the interface thread only.
-    OnUi([&] {
-      records = std::move(decoded);
-      view.ShowStationDatalog();
-      view.SetReportsReady(true);
-    });
-    EndDownload(control, VorneMsg::kDownloadEnded);
-    return;
   }
   EndDownload(control, VorneMsg::kDownloadFailed);
   station.SetLogDownloaded(false);
+}
+
+void CVorneDlg::ShowStationRecords(StationLogDevice& station, DeviceView& view) {
+  std::vector<DatalogTextLine>& records = station.StationLogRecords();
+  OnUi([&] {
+    records.clear();
+    view.SetReportsReady(false);
+  });
+  DefaultDatalogTables tables;
+  DatalogParser parser(tables);
+  std::vector<DatalogTextLine> decoded;
+  const std::uint32_t count = station.GetLogRecordCount();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::span<const std::uint8_t> record = station.TestRecord(i);
+    if (record.empty()) continue;
+    const std::uint16_t result = parser.ParseRecord(record.data(), record.size(), kStationTextMode);
+    if (result != 0) {
+      LOG(INFO) << "Datalog parse error result: " << result << " of pos: " << i;
+      continue;
+    }
+    parser.GetTextRecord().ReadLine(decoded);
+  }
+  // The views read the list on the interface thread only.
+  OnUi([&] {
+    records = std::move(decoded);
+    view.ShowStationDatalog();
+    view.SetReportsReady(true);
+  });
 }
 
 void CVorneDlg::DownloadStationEvents(DeviceView& view, DownloadControl& control) {

@@ -67,8 +67,10 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // the window is closed during one; 7804 to 7806, the Stop of a Read; 8101, the count of files
   // a list or summary could not read; 8102 to 8105, the start-up question of a lost file password;
   // 8106, a damaged user database; 7840 to 7842, a stopped download and undecodable datalog
-  // blocks; 8111, a file password that does not open the settings; 8112, a damaged workbook.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 673u);
+  // blocks; 7850 to 7852, a stopped station log download and the close that waits for a
+  // download to stop; 8111, a file password that does not open the settings; 8112, a damaged
+  // workbook.
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 676u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {

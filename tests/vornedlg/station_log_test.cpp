@@ -6,7 +6,11 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include <condition_variable>
+#include <mutex>
 
 #include "../model/log_lines.h"
 #include "datalog/datalog_text_record.h"
@@ -46,23 +50,53 @@ class FakeStationLog : public StationLogDevice {
  public:
   int ModelFamily() const override { return family; }
   void PrepareLogReader() override { calls.emplace_back("prepare"); }
-  bool ReadLogFileNames() override {
+  bool ReadLogFileNames(const StopCheck&) override {
     calls.emplace_back("names");
     return readOk;
   }
-  bool ReadDatalog(const Progress& progress) override {
+  bool ReadDatalog(const Progress& progress, const StopCheck& stopAsked) override {
     calls.emplace_back("datalog");
-    progress(static_cast<std::uint32_t>(records.size()), 0);
-    progress(static_cast<std::uint32_t>(records.size()), static_cast<std::uint32_t>(records.size()));
+    const auto total = static_cast<std::uint32_t>(records.size());
+    progress(total, 0);
+    readCount = holdFirstRecord ? 1 : total;
+    if (holdFirstRecord) {
+      // A record whose reading cannot be cut short: it ends when the test lets it.
+      std::unique_lock lock(mutex);
+      entered = true;
+      held.wait(lock, [this] { return released; });
+      progress(total, 1);
+      if (stopAsked()) return false;
+    }
+    progress(total, total);
     return readOk;
   }
+  void Release() {
+    {
+      std::lock_guard lock(mutex);
+      released = true;
+    }
+    held.notify_all();
+  }
+  bool Entered() {
+    std::lock_guard lock(mutex);
+    return entered;
+  }
   std::uint32_t GetLogRecordCount() const override { return static_cast<std::uint32_t>(records.size()); }
-  std::span<const std::uint8_t> TestRecord(std::uint32_t index) const override { return records.at(index); }
+  std::span<const std::uint8_t> TestRecord(std::uint32_t index) const override {
+    if (index >= readCount) return {};
+    return records.at(index);
+  }
   std::vector<DatalogTextLine>& StationLogRecords() override { return entries; }
   void SetLogDownloaded(bool value) override { downloaded = value; }
 
   int family = 5;
   bool readOk = true;
+  bool holdFirstRecord = false;
+  std::uint32_t readCount = 0;
+  std::mutex mutex;
+  std::condition_variable held;
+  bool entered = false;
+  bool released = false;
   bool downloaded = false;
   std::vector<Bytes> records;
   std::vector<DatalogTextLine> entries;
@@ -153,6 +187,42 @@ TEST_F(StationLogTest, FailedReadEndsAsFailed) {
   EXPECT_FALSE(provider.station->downloaded);
   EXPECT_EQ(StationView()->StationDatalogShown(), 0);
   EXPECT_EQ(BusyCounter().load(), 0);
+}
+
+// Yes to the question when the window is closed during a station download stops it; a close
+// while the station's worker still reads its record waits for that record, says so, and the
+// download ends as stopped with the records read counted, never as completed.
+TEST_F(StationLogTest, CloseWaitsForTheRecordInFlightAndSaysSo) {
+  FakeStationLog& station = *provider.station;
+  station.records = {TextRecord("Bump 1"), TextRecord("Bump 2"), TextRecord("Bump 3"), TextRecord("Bump 4")};
+  station.holdFirstRecord = true;
+  SelectStation(ViewCode::kStation5);
+  auto* download = window->findChild<QPushButton*>(QString::number(VorneCtrl::kDownload));
+  download->setEnabled(true);
+  download->click();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return station.Entered(); }));
+
+  prompt.ExpectMessage(Prompt::Answer::kYes, UiText(7803));
+  EXPECT_FALSE(window->close()) << "Yes leaves the window open";
+  EXPECT_TRUE(prompt.Done());
+  EXPECT_GT(BusyCounter().load(), 0) << "the worker still reads its record";
+
+  auto* status = window->findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus));
+  QString shownWhileWaiting;
+  // Runs in the close's wait for the worker, the first event loop after the press.
+  QTimer::singleShot(0, window.get(), [&] {
+    shownWhileWaiting = status->text();
+    station.Release();
+  });
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(shownWhileWaiting, UiText(7852));
+  EXPECT_EQ(window->Workers().Running(), 0);
+  EXPECT_EQ(BusyCounter().load(), 0);
+  const QString end = status->text();
+  EXPECT_TRUE(end.startsWith(UiText(7850))) << end.toStdString();
+  EXPECT_TRUE(end.endsWith(UiText(7851) + " 1/4.")) << end.toStdString();
+  ASSERT_EQ(station.entries.size(), 1u) << "the record read is kept";
+  EXPECT_EQ(station.entries[0].header, "Bump 1");
 }
 
 TEST_F(StationLogTest, FourInletStationButtonStartsNothing) {

@@ -249,6 +249,10 @@ class CalStation : public SingleGas {
   // Progress of ReadDatalog: (record count, records done); none by default.
   using ProgressCallback = std::function<void(std::uint32_t total, std::uint32_t done)>;
   void SetDownloadProgress(ProgressCallback progress) { progress_ = std::move(progress); }
+  // Asked before each record or name page of ReadDatalog and ReadLogFileNames and between the
+  // tries of one: true ends the read there, failed, its link closed and what was read kept.
+  using StopCheck = std::function<bool()>;
+  void SetDownloadStop(StopCheck stop) { stopCheck_ = std::move(stop); }
 
   // The decoded entries of the last log download, kept for the station's views.
   std::vector<DatalogTextLine>& StationLogRecords() { return stationLogRecords_; }
@@ -292,6 +296,7 @@ class CalStation : public SingleGas {
   // Runs one command of the station's map by uid, with the list runner's open of the link.
   std::uint8_t RunOne(std::uint32_t uid, const char* name);
   std::uint8_t RunWithRetries(std::uint32_t uid, const char* name);
+  bool DownloadStopAsked() const { return stopCheck_ && stopCheck_(); }
   bool IsMultiGasStationFamily() const;
   std::span<const StationGasEntry> StationGasTable() const;
   void FreeChannelGases();
@@ -366,5 +371,6 @@ class CalStation : public SingleGas {
   std::uint32_t testRecordCounter_ = 0;
 
   ProgressCallback progress_;
+  StopCheck stopCheck_;
   std::vector<DatalogTextLine> stationLogRecords_;
 };

@@ -28,7 +28,8 @@ constexpr std::uint32_t kUidFileData = 0x10FFF30A;
 
 std::uint8_t CalStation::RunWithRetries(std::uint32_t uid, const char* name) {
   std::uint8_t result = kProductRespWrong;
-  for (int attempt = 0; attempt < kTries && result != kProductOk && !LinkLost(); ++attempt) {
+  for (int attempt = 0; attempt < kTries && result != kProductOk && !LinkLost() && (attempt == 0 || !DownloadStopAsked());
+       ++attempt) {
     receivedBytes_ = 0;
     result = RunOne(uid, name);
   }
@@ -47,7 +48,7 @@ bool CalStation::ReadDatalog() {
   if (progress_) progress_(logRecordCount_, 0);
   for (std::uint32_t i = 0; i < logRecordCount_; ++i) {
     logRecordIndex_ = i;
-    if (RunWithRetries(kUidLogData, "datalog command - get log data") != kProductOk) {
+    if (DownloadStopAsked() || RunWithRetries(kUidLogData, "datalog command - get log data") != kProductOk) {
       ClosePort();
       return false;
     }
@@ -68,7 +69,7 @@ bool CalStation::ReadLogFileNames() {
   for (std::uint32_t first = 0; first < logRecordCount_; first += kNamePage) {
     firstNameIndex_ = first;
     nameCount_ = static_cast<std::uint8_t>(std::min<std::uint32_t>(kNamePage, logRecordCount_ - first));
-    if (RunWithRetries(kUidNameList, "datalog command - get log file name list") != kProductOk) {
+    if (DownloadStopAsked() || RunWithRetries(kUidNameList, "datalog command - get log file name list") != kProductOk) {
       ClosePort();
       return false;
     }
