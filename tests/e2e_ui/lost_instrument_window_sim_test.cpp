@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "e2e_ui/plain_view.h"
 #include "e2e_ui/window_sim_rig.h"
 #include "support/fake_prompt.h"
+#include "model/product/link_operation.h"
 #include "model/product/product.h"
 #include "views/device_view.h"
 #include "vornedlg/ui_text.h"
@@ -187,6 +189,38 @@ TEST(LostInstrumentWindowSim, ALostInstrumentEndsClearLogSoon) {
       std::cout << "[ lost clear ] " << family.name << ", " << fault << " of " << replies << " replies: "
                 << cut.faultToEndMs << " ms from the fault to the end\n";
     }
+  }
+}
+
+// Clear Log of a multi-gas detector docked in a station whose station falls silent at each reply
+// of the clear in turn: the silence is counted from the station's last byte, also across the
+// link opened again on the way, so the clear ends about the silence limit after it, as failed
+// unless the detector was cleared already.
+// The bound is the silence limit with room for one reply's wait; the times are printed.
+TEST(LostInstrumentWindowSim, ASilentStationEndsADockedClearLogWithinTheSilenceLimit) {
+  App();
+  const std::string cleared = UiText(kTextCleared).toStdString();
+  constexpr char kDockingCode[] = "KDOCKING";
+  OperationPress press{{"--family", "12", "--sn", "STN000000012", "--docked", "1", "--access-code", kDockingCode},
+                       kDockingCode, VorneCtrl::kClear, true, &PlainView::Make, true};
+  const OperationRun whole = RunOperation(press);
+  ASSERT_EQ(whole.status, cleared);
+  const std::uint32_t replies = whole.repliesAfter - whole.repliesBefore;
+  ASSERT_GE(replies, 2u);
+  const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(LinkOperation::kSilenceLimit) +
+                     std::chrono::milliseconds(2500);
+  for (std::uint32_t reply = 1; reply <= replies; ++reply) {
+    SCOPED_TRACE("silent from reply " + std::to_string(reply) + " of " + std::to_string(replies));
+    OperationPress cut = press;
+    cut.simArgs.insert(cut.simArgs.end(), {"--fault", "mute@" + std::to_string(whole.repliesBefore + reply)});
+    const OperationRun run = RunOperation(cut);
+    // The last reply is the relay switched back off once the detector was cleared.
+    if (reply < replies) EXPECT_NE(run.status, cleared);
+    EXPECT_FALSE(run.status.empty());
+    EXPECT_GE(run.faultToEndMs, 0);
+    EXPECT_LT(run.faultToEndMs, bound.count()) << run.status;
+    std::cout << "[ silent station clear ] reply " << reply << " of " << replies << ": " << run.faultToEndMs
+              << " ms from the silence to the end, \"" << run.status << "\"\n";
   }
 }
 

@@ -141,6 +141,9 @@ std::vector<Case> Cases() {
       cases.push_back({f.name, f.args, op});
     }
   }
+  // A single-gas detector whose alarm events, one request each, are most of its Read: the
+  // missed replies fall among them.
+  cases.push_back({"SingleGasAlarmEvents", with({"--family", "1", "--sn", "SGSIM0000042", "--events", "50"}), Op::kRead});
   return cases;
 }
 

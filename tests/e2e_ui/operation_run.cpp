@@ -28,7 +28,16 @@ OperationRun RunOperation(const OperationPress& press) {
     rig.CloseWindow();
     return run;
   }
-  rig.Select(rig.Window().RootItem()->child(0));
+  QTreeWidgetItem* item = rig.Window().RootItem()->child(0);
+  if (press.docked) {
+    if (item->childCount() != 1) {
+      ADD_FAILURE() << "no one instrument docked in the station";
+      rig.CloseWindow();
+      return run;
+    }
+    item = item->child(0);
+  }
+  rig.Select(item);
   if (press.readFirst) {
     EXPECT_EQ(rig.Press(VorneCtrl::kRead), "Get configurations completed.");
   }

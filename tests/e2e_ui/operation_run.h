@@ -29,9 +29,11 @@ struct OperationPress {
   int button = 0;
   bool readFirst = false;  // a Read before the button, which must complete
   WindowSimRig::ViewMaker makeView;  // empty: the program's own views
+  bool docked = false;  // the operation is on the instrument docked in the one station found
 };
 
-// Search on a fresh window and simulator, select its one instrument, Read first where asked,
+// Search on a fresh window and simulator, select its one instrument (or the one docked in it),
+// Read first where asked,
 // then press the button and wait until every worker has ended.
 OperationRun RunOperation(const OperationPress& press);
 

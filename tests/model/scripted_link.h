@@ -35,6 +35,8 @@ struct LinkScript {
   int reads = 0;
   std::size_t wakeUpBytes = 0;
   bool failWrites = false;
+  // A request that may come any number of times between the scripted ones, never answered.
+  Bytes unanswered;
 
   // The next request and its reply, delivered in one read (no reply: reads find nothing).
   void Expect(const Bytes& request, const Bytes& reply = {}) {
@@ -75,6 +77,10 @@ class ScriptedLink final : public SerialTransport {
     if (s_->failWrites) return 0;
     if (std::all_of(written.begin(), written.end(), [](std::uint8_t b) { return b == 0xFF; })) {
       s_->wakeUpBytes += length;  // a wake-up burst: not a request
+      return static_cast<int>(length);
+    }
+    if (!s_->unanswered.empty() && written == s_->unanswered &&
+        (s_->steps.empty() || s_->steps.front().request != written)) {
       return static_cast<int>(length);
     }
     if (s_->steps.empty()) {

@@ -24,6 +24,7 @@ TEST_F(ProductOperationsTest, CheckLinkAsksAGatewayAndRefusesOtherClasses) {
   EXPECT_STREQ(gateway.GetProductSn(), "GW0000000024");
   // A silent gateway is asked again before the check fails.
   for (int ask = 0; ask < Product::kMissedReplyAsks; ++ask) script->Expect(Pkt({0x00, 0x00}));
+  script->unanswered = Pkt({0x00, 0x00});  // nor is anything else answered: it is lost
   EXPECT_FALSE(operations.CheckLink(gateway));
 
   LogLines logs;

@@ -1,5 +1,7 @@
 #include "sim_fault.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace {
@@ -55,4 +57,28 @@ std::string_view FaultName(SimFault fault) {
     if (row.fault == fault) return row.name;
   }
   return "unknown";
+}
+
+std::optional<SimIgnoreRule> ParseIgnoreRule(std::string_view text) {
+  SimIgnoreRule rule;
+  const auto at = text.find('@');
+  std::string command(text.substr(0, at));
+  std::transform(command.begin(), command.end(), command.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  const bool hex = (command.size() == 4 || command.size() == 6) &&
+                   std::all_of(command.begin(), command.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+  if (command != "ALL" && !hex) return std::nullopt;
+  rule.command = command;
+  if (at != std::string_view::npos) {
+    const std::string_view number = text.substr(at + 1);
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), rule.fromPacket);
+    if (ec != std::errc{} || end != number.data() + number.size() || rule.fromPacket == 0) return std::nullopt;
+  }
+  return rule;
+}
+
+bool IgnoresRequest(const std::vector<SimIgnoreRule>& rules, std::string_view command, std::uint32_t next) {
+  return std::any_of(rules.begin(), rules.end(), [&](const SimIgnoreRule& rule) {
+    return (rule.command == "ALL" || rule.command == command) && next >= rule.fromPacket;
+  });
 }

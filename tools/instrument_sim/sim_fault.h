@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,3 +31,17 @@ std::optional<SimFaultRule> ParseFaultRule(std::string_view text);
 SimFault FaultForPacket(const std::vector<SimFaultRule>& rules, std::uint32_t sequence);
 
 std::string_view FaultName(SimFault fault);
+
+// One --ignore rule: requests of one command (as the journal names it: "0021", "FFF301"), or of
+// every command ("all"), are left unanswered, from the one whose reply would be the n-th reply
+// packet of the run on (from the start when n is 0).
+struct SimIgnoreRule {
+  std::string command;
+  std::uint32_t fromPacket = 0;
+};
+
+// "CMD" or "CMD@n"; CMD is "all" or 4 or 6 hexadecimal digits.
+std::optional<SimIgnoreRule> ParseIgnoreRule(std::string_view text);
+
+// Whether a request of the command goes unanswered when its reply would be packet `next`.
+bool IgnoresRequest(const std::vector<SimIgnoreRule>& rules, std::string_view command, std::uint32_t next);

@@ -524,6 +524,10 @@ void Simulator::HandleRequest(std::span<const std::uint8_t> payload) {
   const std::string data = JournalData(code, sub, payload);
   journal_.Write("request " + command + " " + data + baud);
   state_.diffusion.requestBaud = baudRate;
+  if (IgnoresRequest(options_.ignored, command, packetSequence_ + 1)) {
+    journal_.Write("fault ignore " + command);
+    return;
+  }
   InstrumentState* docked = RelayTarget(code, sub);
   InstrumentState& target = docked != nullptr ? *docked : state_;
   if (target.flash.silentLeft != 0) {

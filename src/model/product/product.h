@@ -147,7 +147,7 @@ class Product {
   // as lost once it has sent nothing for LinkOperation::kSilenceLimit, whatever tries are left.
   static constexpr int kMissedReplyAsks = 4;
   // How long the instrument has sent nothing: since its last reply bytes, or since the running
-  // operation began or the link was opened, when that is later.
+  // operation began (or, outside one, the link was opened), when that is later.
   std::chrono::milliseconds SilentFor() const;
   // The link itself failed: the last request could not be sent or the link not opened, the
   // port hung up or failed, the device is gone, or the link is being closed.
@@ -305,6 +305,9 @@ class Product {
     if (putBackResume_) putBackResume_();
     return done;
   }
+  // The send action, asked again after a missed or damaged reply (see kMissedReplyAsks); the
+  // one way every request of a command, a family's own follow-up requests too, is sent.
+  std::uint8_t SendAsking(CommandHandlers::SendAction send, std::uint32_t uid, int index);
   // The link failed in the running LinkOperation: a family's own repeats of a command stop.
   bool LinkLost() const { return LinkFailedInOperation(); }
   // Sleeps on the injected sleeper; the link's exit event ends it early (false then).
@@ -339,8 +342,9 @@ class Product {
   void WaitAfterRunCommand(int index);
   // Waits before reading the replies of boot-loader flash commands.
   void WaitBeforeFlashReply(int index);
-  // How long the first byte of the row's reply may take: its wait, else the link's own (0).
-  static std::chrono::milliseconds ReplyTimeout(int index);
+  // How long the first byte of the row's reply may take: its wait, else the link's own (0);
+  // in an operation never past the instrument's silence limit.
+  std::chrono::milliseconds ReplyTimeout(int index) const;
   // The longest flash wait an instrument may ask for (setting, else the default).
   std::chrono::milliseconds FlashWaitLimit();
   // Walks every packet in the bytes (multi-packet and stream replies); the count of bytes
@@ -363,12 +367,19 @@ class Product {
   }
   // Whether a transport failure of the command just run loses the instrument (see GetLinkFault).
   bool LosesInstrument(std::uint8_t result) const;
-  // The send action, asked again after a missed or damaged reply (see kMissedReplyAsks).
-  std::uint8_t SendAsking(CommandHandlers::SendAction send, std::uint32_t uid, int index);
-  // Some bytes came from the instrument, or an operation or link starts afresh.
+  // Some bytes came from the instrument, or an operation starts afresh.
   void NoteInstrumentHeard();
+  // The link was opened: outside an operation the silence starts afresh.
+  void NoteLinkOpened();
   // A probe ran out of its own tries unanswered: in an operation the instrument is lost.
   void NoteProbeUnanswered();
+  // Every try of the command just run went unanswered in an operation: the instrument is asked
+  // whether it still answers, until it does (the command is then a failed step of its list) or
+  // it is lost (the link failed, or it has sent nothing for LinkOperation::kSilenceLimit).
+  void CheckInstrumentAnswers();
+  // Whether the failure of the command just run ends its list: in an operation only the
+  // instrument lost; outside one, any failure of the link.
+  bool LinkEndsList() const;
   bool OpenLinkForList();
   std::uint8_t NotSupportedResult(std::uint32_t uid, int index);
   void WaitForRestart();

@@ -2,6 +2,7 @@
 // one-request, one-reply transaction.
 #include <glog/logging.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -23,6 +24,9 @@ constexpr auto kBootloaderDataPause = std::chrono::milliseconds(1000);
 constexpr auto kShortRunPause = std::chrono::milliseconds(1000);
 
 constexpr std::uint32_t kUidRelayOff = 0x10FFF502;
+// Asked when a command went unanswered, to learn whether the instrument still answers at all.
+constexpr std::uint32_t kUidPresenceQuery = 0x10000000;  // query busy status
+constexpr auto kPresencePause = std::chrono::milliseconds(100);
 constexpr std::uint32_t kUidMeasurementGas = 0x10011100;
 constexpr std::uint32_t kUidBootGetData = 0x10FFFB05;
 constexpr std::uint32_t kUidBootEraseData = 0x10FFFB06;
@@ -52,14 +56,6 @@ bool IsMissedReply(std::uint8_t result) {
 bool IsAnswer(std::uint8_t result) {
   return result != kProductRespTimeout && result != kProductSendFailed &&
          result != kProductNoAccess && result != kProductPackFailed;
-}
-
-// Every try of the command just run went unanswered: within an operation (not in a probe) the
-// instrument is lost, as it would be after the silence limit.
-void LoseWhenUnanswered(std::uint8_t commandFault, bool inOperation, std::uint8_t& linkFault) {
-  if (commandFault != kProductRespTimeout || !inOperation || linkFault != 0) return;
-  LOG(WARNING) << "the instrument is lost: no try of the command was answered";
-  linkFault = kProductRespTimeout;
 }
 
 // Parse results of a reply damaged on the line: cut short, noise only, or a bad checksum.
@@ -108,9 +104,50 @@ std::chrono::milliseconds Product::SilentFor() const {
 
 void Product::NoteInstrumentHeard() { lastHeard_ = sleeper_->Now(); }
 
+void Product::NoteLinkOpened() {
+  // Within an operation a link opened again does not end a silence: only the instrument's
+  // bytes do, so that a silent instrument ends the operation however often its link reopens.
+  if (operationDepth_ == 0) NoteInstrumentHeard();
+}
+
 void Product::NoteProbeUnanswered() {
   NoteLinkFault(kProductRespTimeout);
-  LoseWhenUnanswered(kProductRespTimeout, operationDepth_ > 0 && probeDepth_ == 0, linkFault_);
+  if (operationDepth_ > 0 && probeDepth_ == 0 && linkFault_ == 0) {
+    LOG(WARNING) << "the instrument is lost: no try of the probe was answered";
+    linkFault_ = kProductRespTimeout;
+  }
+}
+
+void Product::CheckInstrumentAnswers() {
+  if (operationDepth_ == 0 || probeDepth_ > 0 || linkFault_ != 0 ||
+      commandLinkFault_ != kProductRespTimeout) {
+    return;
+  }
+  const int index = FindCommandIndex(kUidPresenceQuery);
+  if (index < 0) return;
+  const std::uint8_t unanswered = commandLinkFault_;
+  for (;;) {
+    const std::uint8_t result = Transact(index, nullptr, 0);
+    if (IsAnswer(result)) {
+      LOG(INFO) << "the instrument still answers: the unanswered command is a failed step";
+      break;
+    }
+    NoteLinkFault(result);
+    if (LinkFailedInOperation() || result != kProductRespTimeout) break;
+    // A paused wait, so that a link whose reads end at once is not asked in a tight loop;
+    // the silence limit ends the asking.
+    if (!Sleep(kPresencePause)) {
+      NoteLinkFault(kProductSendFailed);  // the link is being closed
+      break;
+    }
+  }
+  // The step's own failure, not the presence query's, is the command's.
+  commandLinkFault_ = unanswered;
+}
+
+bool Product::LinkEndsList() const {
+  if (operationDepth_ > 0 && probeDepth_ == 0) return linkFault_ != 0;
+  return commandLinkFault_ != 0;
 }
 
 std::uint8_t Product::SendAsking(CommandHandlers::SendAction send, std::uint32_t uid, int index) {
@@ -123,9 +160,7 @@ std::uint8_t Product::SendAsking(CommandHandlers::SendAction send, std::uint32_t
     // Outside an operation (a search, a probe) silence is expected and costs no second try.
     NoteLinkFault(result);
     if (ask >= asks || operationDepth_ == 0 || probeDepth_ > 0 || LinkFailedInOperation()) {
-      if (ask >= asks && !familyTries_) {
-        LoseWhenUnanswered(commandLinkFault_, operationDepth_ > 0 && probeDepth_ == 0, linkFault_);
-      }
+      if (ask >= asks && !familyTries_) CheckInstrumentAnswers();
       return result;
     }
     LOG(WARNING) << "command " << CommandUidText(uid) << ": " << ProductResultText(result)
@@ -204,7 +239,7 @@ bool Product::EnsureLinkOpen() {
     return false;
   }
   linkOpen_ = 1;
-  NoteInstrumentHeard();
+  NoteLinkOpened();
   return true;
 }
 
@@ -261,7 +296,7 @@ std::uint8_t Product::ExecuteCommandList(std::span<const CommandStep> list) {
                                                    : ExecuteCommand(uid, index);
     if (result == kProductOk) continue;
     failedListSteps_.emplace_back(list[i].name);
-    if (commandLinkFault_ != 0) {
+    if (LinkEndsList()) {
       // Whatever the family does with a failed step, nothing after it can be trusted.
       LOG(WARNING) << "command list ended at " << CommandUidText(uid) << " (" << i << " of "
                    << list.size() << "): " << ProductResultText(commandLinkFault_);
@@ -298,7 +333,7 @@ std::uint8_t Product::ExecuteCommandListAll(std::span<const CommandStep> list) {
     const int index = FindRowOrLog(step.uid);
     if (index < 0) return kProductRespWrong;
     (void)ExecuteCommand(step.uid, index);
-    if (commandLinkFault_ != 0) return kProductSendOrRespFailed;
+    if (LinkEndsList()) return kProductSendOrRespFailed;
   }
   return kProductOk;
 }
@@ -322,9 +357,7 @@ std::uint8_t Product::ExecuteCommandById(std::uint32_t uid) {
     result = ExecuteCommand(uid, index);
     if (rules.byIdPause.count() > 0) Sleep(rules.byIdPause);
   }
-  if (result != kProductOk && familyTries_) {
-    LoseWhenUnanswered(commandLinkFault_, operationDepth_ > 0 && probeDepth_ == 0, linkFault_);
-  }
+  if (result != kProductOk && familyTries_) CheckInstrumentAnswers();
   familyTries_ = outerTries;
   return result;
 }
@@ -341,7 +374,7 @@ std::uint8_t Product::ExecuteCommandSteps(std::vector<CommandStep> steps) {
       (void)Sleep(rules.stepRetryPause);
       result = ExecuteCommand(step.uid, index);
     }
-    if (commandLinkFault_ != 0) return kProductSendOrRespFailed;  // the later steps cannot go out
+    if (LinkEndsList()) return kProductSendOrRespFailed;  // the later steps cannot go out
     if (result != kProductOk) {
       last = result;
     } else if (rules.stepsRecordWritten) {
@@ -358,7 +391,7 @@ bool Product::OpenPort() {
   try {
     if (deviceManager_ && deviceEntry_ && deviceManager_->OpenDevice(*deviceEntry_)) {
       linkOpen_ = 1;
-      NoteInstrumentHeard();
+      NoteLinkOpened();
       return true;
     }
   } catch (...) {
@@ -494,8 +527,13 @@ void Product::WaitBeforeFlashReply(int index) {
   }
 }
 
-std::chrono::milliseconds Product::ReplyTimeout(int index) {
-  return std::chrono::seconds(CommandRow(index).waitSeconds);
+std::chrono::milliseconds Product::ReplyTimeout(int index) const {
+  const std::chrono::milliseconds wait = std::chrono::seconds(CommandRow(index).waitSeconds);
+  if (operationDepth_ == 0 || probeDepth_ > 0 || wait.count() == 0) return wait;
+  // A long wait of its own ends once the instrument has been silent for the limit, so that a
+  // silent instrument ends the operation within it whatever the command waits for.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(LinkOperation::kSilenceLimit) - SilentFor();
+  return std::clamp(left, std::chrono::milliseconds(1), wait);
 }
 
 std::uint8_t Product::Transact(int index, const std::uint8_t* data, std::uint16_t length) {

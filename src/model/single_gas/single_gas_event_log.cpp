@@ -103,7 +103,7 @@ std::uint8_t SingleGas::RunAlarmEventQuery(std::uint32_t uid, int index) {
       return kProductSendOrRespFailed;
     }
     ++alarmEventIndex_;
-    const std::uint8_t result = (this->*send)(index);
+    const std::uint8_t result = SendAsking(send, uid, index);
     if (result != kProductOk) {
       // Only the events that came are kept; the pages must not show the rest as alarms.
       alarmEventCount_ = static_cast<std::uint16_t>(std::min<std::uint32_t>(alarmEventIndex_, kAlarmEventCapacity));

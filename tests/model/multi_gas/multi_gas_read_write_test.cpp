@@ -265,6 +265,7 @@ TEST_F(MultiGasReadTest, FailedReadAndWriteLeaveTheConfigurationMode) {
     } else {
       if (c.mode0 != 8) ExpectRunningModeWrite(8);
       Silence({0x00, 0x23});  // the version never comes: each of its tries is asked
+      script->unanswered = Pkt({0x00, 0x00});  // nor does anything else: the instrument is lost
     }
     if (c.mode0 == 7) ExpectRunningModeWrite(7);
     EXPECT_FALSE(c.write ? gas.WriteProductIdentity() : gas.ReadProductInfo());

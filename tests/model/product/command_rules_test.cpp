@@ -32,6 +32,9 @@ constexpr std::uint32_t kNotInTable = 0x10000200;
 constexpr std::uint8_t kSendFailed = kProductSendFailed;
 // A reply the response action refused: the instrument answered, the link held.
 constexpr std::uint8_t kRefused = kProductRespWrong;
+// Asked of an instrument that left a command unanswered, and its answer.
+Bytes BusyRequest() { return Pkt({0x00, 0x00}); }
+Bytes BusyReply() { return Pkt({0x00, 0x01, 0x00}); }
 
 // A product whose send actions give scripted results, so that the runner is seen alone under
 // the rules of the family it is given.
@@ -223,6 +226,25 @@ TEST_F(CommandRulesTest, LinkFailuresEndEveryList) {
   }
 }
 
+// Within an operation a command none of whose tries is answered, while the instrument still
+// answers, is a failed step like a refused one: each family's list goes on or stops as it does
+// after a failed step, and the operation does not lose the instrument.
+TEST_F(CommandRulesTest, AnUnansweredCommandIsAFailedStepWhileTheInstrumentAnswers) {
+  for (const FamilyRow& row : Rows()) {
+    SCOPED_TRACE(row.family);
+    RuleProduct p(row.rules);
+    Prepare(p);
+    const LinkOperation operation(p);
+    script->Expect(BusyRequest(), BusyReply());
+    p.results[kProductId] = std::deque<std::uint8_t>(20, kProductRespTimeout);
+    const CommandStep list[] = {{kProductId, "get product id"}, {kBusy, "query busy status"}};
+    EXPECT_EQ(p.ExecuteCommandList(list), row.listAfterFailure);
+    EXPECT_EQ(p.sends[kBusy], row.listGoesOnAfterFailure ? 1 : 0);
+    EXPECT_EQ(operation.Fault(), 0);
+    EXPECT_TRUE(operation.Result(true));
+  }
+}
+
 // Within an operation a missed or damaged reply is asked again (each family's own tries where
 // it has them, else Product::kMissedReplyAsks in all) and an answer makes up for it; the
 // instrument is lost only once its link failed or it has sent nothing for kSilenceLimit, and
@@ -250,8 +272,10 @@ TEST_F(CommandRulesTest, MissedRepliesAreAskedAgainUntilTheInstrumentIsLost) {
       EXPECT_TRUE(operation.Result(true));
     }
     {
-      // Quick silences: every try is used, and a command none of whose tries was answered loses
-      // the instrument. Damaged replies do not: the instrument is still talking.
+      // Quick silences: every try is used. Damaged replies do not lose the instrument: it is
+      // still talking. Nor does a command none of whose tries was answered while the instrument
+      // answers the query busy status asked then: a failed step. An instrument that answers
+      // nothing is asked until it has been silent for the limit, and is lost then.
       RuleProduct p(row.rules);
       Prepare(p);
       const LinkOperation operation(p);
@@ -259,10 +283,19 @@ TEST_F(CommandRulesTest, MissedRepliesAreAskedAgainUntilTheInstrumentIsLost) {
       EXPECT_EQ(p.ExecuteCommandById(kProductId), kProductSendOrRespFailed);
       EXPECT_EQ(p.sends[kProductId], tries);
       EXPECT_EQ(operation.Fault(), 0);
+      script->Expect(BusyRequest(), BusyReply());
+      p.results[kProductId] = std::deque<std::uint8_t>(20, kProductRespTimeout);
+      EXPECT_EQ(p.ExecuteCommandById(kProductId), kProductSendOrRespFailed);
+      EXPECT_EQ(p.sends[kProductId], 2 * tries);
+      EXPECT_EQ(operation.Fault(), 0);
+      script->unanswered = BusyRequest();
+      const auto silentFrom = sleeper.Now();
       p.results[kBusy] = std::deque<std::uint8_t>(20, kProductRespTimeout);
       EXPECT_EQ(p.ExecuteCommandById(kBusy), kProductSendOrRespFailed);
       EXPECT_EQ(p.sends[kBusy], tries);
       EXPECT_EQ(operation.Fault(), kProductRespTimeout);
+      EXPECT_GE(sleeper.Now() - silentFrom, LinkOperation::kSilenceLimit);
+      EXPECT_LT(sleeper.Now() - silentFrom, LinkOperation::kSilenceLimit + std::chrono::seconds(1));
     }
     {
       // Each silence waits 2 s: the third passes the limit, and nothing is asked after it.
