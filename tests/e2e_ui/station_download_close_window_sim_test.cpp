@@ -51,8 +51,10 @@ TEST(StationDownloadCloseWindowSim, ClosingAsksThenStopsAtTheNextRecordAndKeepsW
   const QString question = UiText(kTextCloseDuringDownload);
   for (const char* family : {"5", "12"}) {
     SCOPED_TRACE(std::string("family ") + family);
+    // Paced so that the download runs for minutes (the station's own link is faster): a whole
+    // report of a family-12 station still comes within its reply wait.
     WindowSimRig rig({"--family", family, "--sn", "STN000000042", "--station-records", std::to_string(kRecords),
-                      "--pace", "19200"});
+                      "--pace", "57600"});
     ASSERT_TRUE(rig.Open(&PlainView::Make));
     ASSERT_TRUE(rig.Search());
     ASSERT_EQ(rig.Window().RootItem()->childCount(), 1);
