@@ -22,6 +22,9 @@ class DatalogBlockSource {
   virtual std::span<const std::uint8_t> ReadBlock(int index) = 0;
   // The instrument's datalog session list, which the datalog page shows.
   virtual std::vector<DatalogSessionGroup>& Sessions() = 0;
+  // Docked instruments: after a pause, switch the station's relay back to the instrument. The
+  // worker does it at the block boundary where the pause ended, before its next request.
+  virtual void SwitchRelayBack() {}
 };
 
 // One family's download of an instrument's logs, as the family's model class offers it. The
@@ -58,8 +61,6 @@ class DatalogDownloadDevice : public DatalogBlockSource {
   virtual void CloseLink() = 0;
   // After Stop: the instrument put back as after a whole download, then the link closed.
   virtual void EndAfterStop() { CloseLink(); }
-  // Docked instruments: after a pause, switch the station's relay back to the instrument.
-  virtual void SwitchRelayBack() {}
 };
 
 // One family's clearing of the instrument's stored datalog.

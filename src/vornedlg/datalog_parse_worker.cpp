@@ -29,7 +29,8 @@ ParseEnd ContinueSessionBlocks(DatalogBlockSource& source, DatalogParser& parser
   const std::function<bool()> answered = AnsweredWhileLinked(linkHolds, control, stop);
   ParseEnd end;
   for (int i = handover.stopIndex - 1; i >= 0; --i) {
-    if (!control.PassBlockBoundary(stop) || control.WaitForCancel(wait, stop)) {
+    if (!control.PassBlockBoundary(stop, [&source] { source.SwitchRelayBack(); }) ||
+        control.WaitForCancel(wait, stop)) {
       end.completed = false;
       break;
     }

@@ -44,8 +44,10 @@ class DownloadControl {
   void DisarmInterrupt() { link_.Disarm(); }
 
   // At a block boundary, never inside a transaction: holds while the state is 2. False when the
-  // download is to end here (Stop, or the worker asked to stop at exit).
-  bool PassBlockBoundary(std::stop_token stop);
+  // download is to end here (Stop, or the worker asked to stop at exit). When a pause came since
+  // the last boundary, afterPause runs before the worker goes on: the worker puts back what the
+  // pause may have changed on the link (a docked instrument's relay) itself.
+  bool PassBlockBoundary(std::stop_token stop, const std::function<void()>& afterPause = {});
   // Waits up to timeout for Stop; true when cancelled or asked to stop at exit.
   bool WaitForCancel(std::chrono::milliseconds timeout, std::stop_token stop);
 
@@ -61,6 +63,7 @@ class DownloadControl {
   mutable std::mutex mutex_;
   std::condition_variable_any changed_;
   int state_ = 1;
+  bool pausedSinceBoundary_ = false;
   bool cancelled_ = false;
   LinkStop link_;
   std::atomic<bool> ended_{false};

@@ -70,7 +70,7 @@ SessionDownloadResult DownloadSessionBlocks(DatalogBlockSource& source, DatalogP
   for (; i >= 0; --i) {
     BlockOutcome outcome = BlockOutcome::kMissing;
     for (int t = 0; t < tries && outcome != BlockOutcome::kDecoded; ++t) {
-      if (!control.PassBlockBoundary(stop)) {
+      if (!control.PassBlockBoundary(stop, [&source] { source.SwitchRelayBack(); })) {
         result.cancelled = true;
         return endEarly();
       }

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "controls/accessible_scroll_area.h"
 #include "controls/elided_label.h"
 #include "controls/wheel_focus_guard.h"
 #include "utils/kivrel/busy_counter.h"
@@ -92,6 +93,8 @@ CVorneDlg::CVorneDlg(std::unique_ptr<LogSetup> logSetup, Prompt* prompt, QWidget
     return guard;
   }();
   static_cast<void>(wheelGuard);
+  // Before a screen reader can ask the window: its scroll areas answer an index out of range.
+  InstallAccessibleScrollAreas();
   SetErrorSink(this);
 }
 

@@ -345,7 +345,6 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   // The download that pause, resume and Stop act on (the download worker's, then the parse
   // worker's); kept after it ends, as the next start replaces it.
   std::shared_ptr<DownloadControl> download_;
-  std::shared_ptr<DatalogDownloadDevice> downloadDevice_;
   // Folder whose report files a family-7 station's Download Log lists.
   std::string downloadFolder_;
   // The view family code of the running log operation, recorded when it raised the busy

@@ -91,7 +91,8 @@ void CVorneDlg::ClearLogThread(SelectedDevice device) {
     Send(VorneMsg::kStatusTextId, 0, kTextNotSupported);
   } else {
     const auto slot = ViewSlotForCode(device.viewCode);
-    DeviceView* view = slot && HoldsDeviceAccess(device.viewCode) ? View(*slot) : nullptr;
+    DeviceView* view = nullptr;
+    if (slot && HoldsDeviceAccess(device.viewCode)) OnUi([&] { view = View(*slot); });
     if (view != nullptr) OnUi([view] { view->BeginDeviceAccess(); });
     if (models_ != nullptr) {
       // One operation on the links: once one is lost or silent, nothing more waits on it.

@@ -110,7 +110,6 @@ void CVorneDlg::OnBnClickedDownloadLog() {
 void CVorneDlg::StartDownload(const SelectedDevice& device) {
   auto control = std::make_shared<DownloadControl>(device.viewCode);
   download_ = control;
-  downloadDevice_.reset();
   // Running from the press on, so that a second press before the worker's start message
   // cannot start a second download.
   SetViewOperationState(device.viewCode, 1);
@@ -136,12 +135,10 @@ void CVorneDlg::PauseDownload(std::uint32_t code) {
   if (code == kPid || code == kFormaldehyde) Button(VorneCtrl::kClear)->setEnabled(false);
 }
 
-// The held worker is between two blocks, so the relay commands here never wait for it.
+// The worker switches a docked instrument's relay back as it goes on: the link is its own, and
+// Resume may come before the request that Pause came in has returned.
 void CVorneDlg::ResumeDownload(std::uint32_t code) {
   using namespace ViewCode;
-  if ((code == kMultiGas || code == kDiffusionMultiGas) && downloadDevice_ != nullptr) {
-    downloadDevice_->SwitchRelayBack();
-  }
   SetViewOperationState(code, 3);
   Dispatch(VorneMsg::kStatusTextId, 1, kTextDownloading);
   if (code == kMultiGas || code == kMultiGas8) {
@@ -254,7 +251,8 @@ void CVorneDlg::DownloadLogThread(std::stop_token stop, SelectedDevice device,
   Send(VorneMsg::kDownloadStarted, device.viewCode);
   const std::uint32_t code = device.viewCode;
   const auto slot = ViewSlotForCode(code);
-  DeviceView* view = slot ? View(*slot) : nullptr;
+  DeviceView* view = nullptr;
+  if (slot) OnUi([&] { view = View(*slot); });  // the window's views are the interface thread's
   if (IsStationDownloadCode(code) || code == ViewCode::kStation7 || code == ViewCode::kStation16) {
     RunStationDownload(stop, device, *control, view);
     return;
@@ -265,7 +263,6 @@ void CVorneDlg::DownloadLogThread(std::stop_token stop, SelectedDevice device,
     EndDownload(*control, VorneMsg::kDownloadFailed);
     return;
   }
-  OnUi([&] { downloadDevice_ = source; });
   if (HoldsDeviceAccess(code)) OnUi([view] { view->BeginDeviceAccess(); });
   if (const Product* linked = LinkedProduct(device); linked != nullptr && linked->GetDeviceEntry()) {
     std::shared_ptr<DeviceEntry> entry = linked->GetDeviceEntry();

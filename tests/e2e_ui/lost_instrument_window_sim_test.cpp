@@ -215,7 +215,9 @@ TEST(LostInstrumentWindowSim, ASilentStationEndsADockedClearLogWithinTheSilenceL
     cut.simArgs.insert(cut.simArgs.end(), {"--fault", "mute@" + std::to_string(whole.repliesBefore + reply)});
     const OperationRun run = RunOperation(cut);
     // The last reply is the relay switched back off once the detector was cleared.
-    if (reply < replies) EXPECT_NE(run.status, cleared);
+    if (reply < replies) {
+      EXPECT_NE(run.status, cleared);
+    }
     EXPECT_FALSE(run.status.empty());
     EXPECT_GE(run.faultToEndMs, 0);
     EXPECT_LT(run.faultToEndMs, bound.count()) << run.status;

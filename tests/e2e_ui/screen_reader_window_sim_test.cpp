@@ -50,8 +50,10 @@ std::vector<std::string> PressWhileRead(WindowSimRig& rig, int button) {
   UiThreadWatch watch;
   QTimer reader;
   int reads = 0;
-  QObject::connect(&reader, &QTimer::timeout, [&] { reads += UiThreadWatch::Read(rig.Window()) > 0 ? 1 : 0; });
+  QObject::connect(&reader, &QTimer::timeout, [&] { reads += watch.Read(rig.Window()) > 0 ? 1 : 0; });
   reader.start(kLookAgainMs);
+  // The screen reader has read the window before the press, as it has when a user presses.
+  reads += watch.Read(rig.Window()) > 0 ? 1 : 0;
   rig.Button(button)->setEnabled(true);
   rig.Button(button)->click();
   EXPECT_TRUE(WaitFor([&] { return Idle(rig); }));

@@ -8,16 +8,20 @@
 //   the same time for a screen reader;
 // - every QObject made or destroyed on another thread is recorded (Qt's object hooks);
 // - Read() walks the window's accessible tree on the user-interface thread, asking each object
-//   its name, role and state, as an accessibility client asks the window.
+//   its name, role and state, as an accessibility client asks the window; it asks for children
+//   by the indexes an object had at the last read too, as a client that keeps what it learnt
+//   does before it hears that the object changed.
 #include <QAccessible>
 #include <QApplication>
 #include <QObject>
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 // Qt's object hooks (qhooks_p.h): version 1 and later hold the add and remove hooks at these
@@ -64,8 +68,11 @@ class UiThreadWatch {
   }
 
   // Asks every accessible object of the window its name, role, state and children; how many.
-  static int Read(QWidget& window) {
-    return Walk(QAccessible::queryAccessibleInterface(&window), 0);
+  int Read(QWidget& window) {
+    ChildCounts counts;
+    const int read = Walk(QAccessible::queryAccessibleInterface(&window), 0, counts);
+    heard_ = std::move(counts);
+    return read;
   }
 
  private:
@@ -131,14 +138,20 @@ class UiThreadWatch {
     Note("accessible change of", event->object(), false);
   }
 
-  static int Walk(QAccessibleInterface* node, int depth) {
+  using ChildCounts = std::unordered_map<QAccessible::Id, int>;
+
+  int Walk(QAccessibleInterface* node, int depth, ChildCounts& counts) const {
     if (node == nullptr || !node->isValid() || depth > kDeepest) return 0;
     (void)node->text(QAccessible::Name);
     (void)node->role();
     (void)node->state();
     int count = 1;
     const int children = node->childCount();
-    for (int i = 0; i < children; ++i) count += Walk(node->child(i), depth + 1);
+    const QAccessible::Id id = QAccessible::uniqueId(node);
+    counts[id] = children;
+    const auto heard = heard_.find(id);
+    const int asked = std::max(children, heard != heard_.end() ? heard->second : 0);
+    for (int i = 0; i < asked; ++i) count += Walk(node->child(i), depth + 1, counts);
     return count;
   }
 
@@ -147,4 +160,5 @@ class UiThreadWatch {
   quintptr previousAdd_ = 0;
   quintptr previousRemove_ = 0;
   std::vector<std::string> offUiThread_;
+  ChildCounts heard_;  // each object's child count at the last read
 };

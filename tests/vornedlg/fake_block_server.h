@@ -62,15 +62,24 @@ class FakeBlockServer : public DatalogDownloadDevice {
   void FinishDownload() override { Note("finish"); }
   void ResumeLink() override { Note("resume"); }
   void CloseLink() override { Note("close"); }
-  void SwitchRelayBack() override { Note("relay back"); }
+  void SwitchRelayBack() override {
+    Note("relay back");
+    std::lock_guard lock(mutex_);
+    relaySwitches_.push_back({std::this_thread::get_id(), inRequest_, requests_.size()});
+  }
 
   std::span<const std::uint8_t> ReadBlock(int index) override {
     {
       std::lock_guard lock(mutex_);
       requests_.push_back(index);
+      inRequest_ = true;
     }
     changed_.notify_all();
     if (onRequest) onRequest(index);
+    {
+      std::lock_guard lock(mutex_);
+      inRequest_ = false;
+    }
     if (index < 0 || index >= static_cast<int>(blocks_.size())) return {};
     return blocks_[static_cast<std::size_t>(index)];
   }
@@ -84,6 +93,17 @@ class FakeBlockServer : public DatalogDownloadDevice {
   std::vector<std::string> Calls() const {
     std::lock_guard lock(mutex_);
     return calls_;
+  }
+  // A switch of the station's relay back to the instrument: on which thread, whether a block
+  // request was in flight, and how many requests had been made before it.
+  struct RelaySwitch {
+    std::thread::id thread;
+    bool duringRequest = false;
+    std::size_t requestsBefore = 0;
+  };
+  std::vector<RelaySwitch> RelaySwitches() const {
+    std::lock_guard lock(mutex_);
+    return relaySwitches_;
   }
   // Waits (bounded) until `count` requests have been made.
   bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout = kHangGuard) {
@@ -110,6 +130,8 @@ class FakeBlockServer : public DatalogDownloadDevice {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<int> requests_;
+  bool inRequest_ = false;
+  std::vector<RelaySwitch> relaySwitches_;
   std::vector<std::string> calls_;
 };
 

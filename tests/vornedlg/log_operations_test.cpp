@@ -206,27 +206,41 @@ TEST_F(LogOperationsTest, MultiGasEndWithoutWirelessFeaturesShowsTheFirmwareNoti
 }
 
 // Pause arrives while the worker is inside a request: the request finishes, the next waits.
+// A docked instrument's relay goes back to it when the pause ends: from the worker, before its
+// next request, never from the interface thread and never while a request is in flight (Resume
+// pressed while the worker is held, or before the request that Pause came in has returned).
 TEST_F(LogOperationsTest, PauseAndResumeActBetweenBlocks) {
-  FakeBlockServer& server = Serve(40);
-  RequestLatch latch;
-  latch.Arm(36);
-  server.onRequest = [&](int index) { latch.OnRequest(index); };
-  SelectDevice(0x40000);
-  window->OnBnClickedDownloadLog();
-  ASSERT_TRUE(Until([&] { return latch.Entered() && State() == 1; }));
-  window->OnBnClickedDownloadLog();  // Pause
-  EXPECT_EQ(State(), 2);
-  EXPECT_EQ(Status(), "Downloading paused");
-  latch.Release();
-  ServeEventsFor(200);  // time for a wrong request to show
-  EXPECT_EQ(server.Requests().back(), 36) << "held after the request it was in";
-  window->OnBnClickedDownloadLog();  // Resume
-  EXPECT_EQ(State(), 3);
-  EXPECT_EQ(Status(), "Downloading datalog ...");
-  ASSERT_TRUE(WorkersDone());
-  EXPECT_EQ(server.Requests().size(), 40u);
-  EXPECT_EQ(BusyCounter().load(), 0);
-  EXPECT_EQ(State(), 4);
+  for (const bool resumedInsideTheRequest : {false, true}) {
+    SCOPED_TRACE(resumedInsideTheRequest ? "resumed inside the request" : "resumed while held");
+    FakeBlockServer& server = Serve(40);
+    RequestLatch latch;
+    latch.Arm(36);
+    server.onRequest = [&](int index) { latch.OnRequest(index); };
+    SelectDevice(0x40000);
+    window->OnBnClickedDownloadLog();
+    ASSERT_TRUE(Until([&] { return latch.Entered() && State() == 1; }));
+    window->OnBnClickedDownloadLog();  // Pause
+    EXPECT_EQ(State(), 2);
+    EXPECT_EQ(Status(), "Downloading paused");
+    if (!resumedInsideTheRequest) {
+      latch.Release();
+      ServeEventsFor(200);  // time for a wrong request to show
+      EXPECT_EQ(server.Requests().back(), 36) << "held after the request it was in";
+    }
+    window->OnBnClickedDownloadLog();  // Resume
+    EXPECT_EQ(State(), 3);
+    EXPECT_EQ(Status(), "Downloading datalog ...");
+    latch.Release();
+    ASSERT_TRUE(WorkersDone());
+    EXPECT_EQ(server.Requests().size(), 40u);
+    EXPECT_EQ(BusyCounter().load(), 0);
+    EXPECT_EQ(State(), 4);
+    const std::vector<FakeBlockServer::RelaySwitch> switches = server.RelaySwitches();
+    ASSERT_EQ(switches.size(), 1u);
+    EXPECT_NE(switches[0].thread, std::this_thread::get_id()) << "switched on the interface thread";
+    EXPECT_FALSE(switches[0].duringRequest) << "switched while a request was in flight";
+    EXPECT_EQ(switches[0].requestsBefore, 4u) << "blocks 39 to 36 before it, block 35 after it";
+  }
 }
 
 // Stop while the download worker reads its blocks (running, as the transfer starts, or paused)
