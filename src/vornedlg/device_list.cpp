@@ -58,11 +58,14 @@ Product* DeviceList::FindSubDevice(std::uint32_t link, std::uint32_t ordinal) {
   if (record == nullptr || (ordinal & 0xFFFF) >= record->subDevices.size()) return nullptr;
   Product* docked = record->subDevices[ordinal & 0xFFFF].model;
   // A docked instrument talks over its station's link: the search's own copy of that link is
-  // gone once the search ends.
+  // gone once the search ends. The window looks the instrument up on every press, also while a
+  // worker uses it (Pause, Resume, Stop): what it already holds is not written again under that
+  // worker.
   if (docked != nullptr && record->model != nullptr) {
+    const Product& station = *record->model;
     record->model->BindDeviceEntry();
-    docked->SetDeviceManager(record->model->GetDeviceManager());
-    docked->SetDeviceEntry(record->model->GetDeviceEntry());
+    if (docked->GetDeviceManager() != station.GetDeviceManager()) docked->SetDeviceManager(station.GetDeviceManager());
+    if (docked->GetDeviceEntry() != station.GetDeviceEntry()) docked->SetDeviceEntry(station.GetDeviceEntry());
   }
   return docked;
 }
