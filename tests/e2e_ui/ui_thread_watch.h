@@ -112,12 +112,16 @@ class UiThreadWatch {
     watch->offUiThread_.push_back(std::move(line));
   }
   // Qt makes a thread's own QThread object when the thread first calls into Qt (the object has
-  // no thread yet then): no object of the window. What a thread ends with is its own; only
-  // objects of the user-interface thread are the window's.
+  // no thread yet then): no object of the window. Nor is what a thread of Qt's own pool makes:
+  // the raster engine draws with that pool for the user-interface thread, and a thread the pool
+  // starts makes its event dispatcher. What a thread ends with is its own; only objects of the
+  // user-interface thread are the window's.
   static void OnAdd(QObject* object) {
-    if (object->thread() != nullptr) Note("QObject made under", object, true);
+    if (object->thread() != nullptr && !OfQtsOwnPool(object->thread())) Note("QObject made under", object, true);
     CallPrevious(kAddQObject, object);
   }
+  // The program starts no QThreadPool of its own: a pooled thread is Qt's.
+  static bool OfQtsOwnPool(const QThread* thread) { return thread->objectName() == QLatin1String("Thread (pooled)"); }
   static void OnRemove(QObject* object) {
     if (object->thread() == UiQThread()) Note("QObject destroyed under", object, true);
     CallPrevious(kRemoveQObject, object);
