@@ -92,8 +92,12 @@ void CVorneDlg::ClearLogThread(SelectedDevice device) {
   } else {
     const auto slot = ViewSlotForCode(device.viewCode);
     DeviceView* view = nullptr;
-    if (slot && HoldsDeviceAccess(device.viewCode)) OnUi([&] { view = View(*slot); });
-    if (view != nullptr) OnUi([view] { view->BeginDeviceAccess(); });
+    if (slot && HoldsDeviceAccess(device.viewCode)) {
+      OnUi([&] {
+        view = View(*slot);
+        if (view != nullptr) view->BeginDeviceAccess();
+      });
+    }
     if (models_ != nullptr) {
       // One operation on the links: once one is lost or silent, nothing more waits on it.
       DeviceLinkWatch links(*models_, device);
