@@ -12,8 +12,7 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
 constexpr std::uint32_t kBitsPerByte = 10;  // 8N1: start bit, 8 data bits, stop bit
-// A packet may take this many times its line time: a USB serial adapter hands bytes on in
-// bursts, and a busy instrument pauses between the bytes of a long reply.
+// Before a packet has begun, a read may take this many times the line time of the largest one.
 constexpr int kLineTimeAllowance = 2;
 
 milliseconds CeilMs(ByteSource::Clock::duration d) {
@@ -27,11 +26,12 @@ ReplyLimits SerialReplyLimits(milliseconds firstByte, milliseconds gap,
   ReplyLimits limits;
   limits.firstByte = firstByte;
   limits.gap = gap;
-  limits.byteTime = bitsPerSecond != 0 ? microseconds(kBitsPerByte * 1'000'000 / bitsPerSecond)
-                                       : microseconds(0);
+  const microseconds byteTime = bitsPerSecond != 0
+                                    ? microseconds(kBitsPerByte * 1'000'000 / bitsPerSecond)
+                                    : microseconds(0);
   limits.overall =
       firstByte + gap +
-      CeilMs(kLineTimeAllowance * static_cast<std::int64_t>(Packet::kBufferSize) * limits.byteTime);
+      CeilMs(kLineTimeAllowance * static_cast<std::int64_t>(Packet::kBufferSize) * byteTime);
   return limits;
 }
 
@@ -85,7 +85,7 @@ PacketGatherer::Outcome PacketGatherer::Gather(ByteSource& source, std::uint8_t*
                                                Rule rule) {
   const auto start = source.Now();
   auto deadline = start + limits.overall;
-  bool lengthKnown = false;
+  bool packetBegun = false;
   // Held bytes before a header are the tail of an earlier packet (or report padding).
   if (rule == Rule::kPacket) {
     held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(HeaderPosition()));
@@ -103,12 +103,12 @@ PacketGatherer::Outcome PacketGatherer::Gather(ByteSource& source, std::uint8_t*
         return total <= length ? HandBack(out, total, End::kPacket)
                                : HandBack(out, length, End::kFull);
       }
-      if (total != 0 && !lengthKnown && limits.byteTime.count() > 0) {
-        // The packet's own allowance: its line time, generously, after one gap.
-        lengthKnown = true;
-        deadline = std::min(deadline, source.Now() + limits.gap +
-                                          kLineTimeAllowance * static_cast<std::int64_t>(total) *
-                                              limits.byteTime);
+      if (total != 0 && !packetBegun) {
+        // From here its announced length and the gaps end the read, not the line's rate: a
+        // slow adapter or a busy instrument may deliver it far below the port's bit rate, and
+        // a reply cut while still arriving would be asked again into its own tail.
+        packetBegun = true;
+        deadline = source.Now() + limits.packet;
       }
     }
     if (held_.size() >= length) return HandBack(out, length, End::kFull);

@@ -21,13 +21,16 @@ class ByteSource {
   virtual Clock::time_point Now() = 0;
 };
 
-// How long a reply may keep the reader waiting. Silence ends a reply, not the clock: only the
-// overall cap is counted from the start, so that a babbling port cannot hold a read for ever.
+// How long a reply may keep the reader waiting. Silence ends a reply, not the clock: a packet
+// that has begun is read while its bytes keep coming, however slow the line, up to its announced
+// length. Only the caps are counted from a start, so that a babbling port cannot hold a read for ever.
 struct ReplyLimits {
   std::chrono::milliseconds firstByte{500};  // from the start to the first byte of the reply
   std::chrono::milliseconds gap{100};        // the longest silence between two bytes
-  std::chrono::microseconds byteTime{0};     // line time of a byte; 0 on links without a bit rate
-  std::chrono::milliseconds overall{5000};   // the whole read, whatever arrives
+  std::chrono::milliseconds overall{5000};   // the whole read while no packet has begun
+  // Once a packet's length is in: how long its bytes may keep coming. An instrument silent for
+  // this long counts as lost, so no packet is waited for longer.
+  std::chrono::milliseconds packet{5000};
 };
 
 // Serial: the overall cap for the link's rate: the reply time-out, one gap, and twice the line
@@ -45,7 +48,7 @@ class PacketGatherer {
     kPacket,   // one whole packet (its CRC is the parser's business)
     kSilence,  // the line fell silent first: the bytes so far, if any
     kFull,     // the caller's buffer filled before the packet was complete
-    kCapped,   // the overall cap or the packet's own line-time allowance ran out
+    kCapped,   // the overall cap, or the packet's own, ran out
     kExit,     // the exit event: nothing is handed back
     kFailed,   // the port failed: the bytes so far, if any
   };

@@ -25,7 +25,7 @@ constexpr std::uint32_t kMostBlocks = 0xFFFF;
 // means the instrument is on the link.
 bool SwitchRelayTo(ModelOperations& models, Product& station, std::uint32_t channel) {
   (void)models.SetRelayOff(station);
-  models.Wait(kRelaySettleTime);
+  models.Wait(station, kRelaySettleTime);
   return models.SetRelayOn(station, channel) != 0;
 }
 

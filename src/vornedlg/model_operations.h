@@ -88,6 +88,7 @@ class ModelOperations {
   // Gateways.
   virtual bool CheckLink(Product& gateway) = 0;
 
-  // The pause between switching a station's relay off and on again; bounded.
-  virtual void Wait(std::chrono::milliseconds duration) = 0;
+  // The pause between switching a station's relay off and on again; bounded, and in an operation
+  // ended by the station's silence limit.
+  virtual void Wait(Product& station, std::chrono::milliseconds duration) = 0;
 };

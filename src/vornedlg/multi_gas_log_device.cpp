@@ -32,7 +32,7 @@ MultiGasLogDevice::MultiGasLogDevice(ModelOperations& models, MultiGas& gas, Rou
 
 bool MultiGasLogDevice::SwitchRelayToInstrument() {
   models_.SetRelayOff(*station_);
-  models_.Wait(kRelaySettleTime);
+  models_.Wait(*station_, kRelaySettleTime);
   return models_.SetRelayOn(*station_, channel_) != 0;
 }
 
@@ -153,7 +153,7 @@ bool MultiGasLogClear::OpenLink() {
   if (station_ == nullptr) return models_.OpenPort(gas_);
   if (!models_.OpenPort(*station_)) return false;
   models_.SetRelayOff(*station_);
-  models_.Wait(kRelaySettleTime);
+  models_.Wait(*station_, kRelaySettleTime);
   relayOn_ = models_.SetRelayOn(*station_, channel_) == 1;
   if (!relayOn_) models_.ClosePort(*station_);
   return relayOn_;

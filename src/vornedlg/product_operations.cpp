@@ -169,4 +169,6 @@ bool ProductOperations::CheckLink(Product& p) {
   return gateway != nullptr ? gateway->CheckLink() : Unavailable(p, "CheckLink");
 }
 
-void ProductOperations::Wait(std::chrono::milliseconds duration) { sleeper_.SleepFor(duration, nullptr); }
+void ProductOperations::Wait(Product& station, std::chrono::milliseconds duration) {
+  sleeper_.SleepFor(station.WithinSilenceLimit(duration), nullptr);
+}

@@ -50,7 +50,7 @@ class ProductOperations final : public ModelOperations {
   bool SetEncryption(Product& multiGas, bool on) override;
   void StartStelTwaThread(Product& multiGas) override;
   bool CheckLink(Product& gateway) override;
-  void Wait(std::chrono::milliseconds duration) override;
+  void Wait(Product& station, std::chrono::milliseconds duration) override;
 
  private:
   Sleeper& sleeper_;

@@ -10,7 +10,7 @@ RelayOutcome RunThroughStation(ModelOperations& models, Product& station, std::u
   outcome.opened = models.OpenPort(station);
   if (!outcome.opened) return outcome;
   models.SetRelayOff(station);
-  models.Wait(kRelaySettleTime);
+  models.Wait(station, kRelaySettleTime);
   outcome.relayAnswer = models.SetRelayOn(station, channel);
   outcome.switched = accept == RelayAccept::kExactlyOne ? outcome.relayAnswer == 1 : outcome.relayAnswer != 0;
   if (outcome.switched) {

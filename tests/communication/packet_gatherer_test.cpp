@@ -2,7 +2,8 @@
 // twice, once against a scripted byte source on a fake clock and once through the serial
 // transport on a pseudo-terminal with the script played in real time. Covers packets split in
 // pieces, several packets in one burst, noise, replies that stop half way, slow replies at
-// 9600 bit/s, a babbling port and the exit event during each wait.
+// 9600 bit/s and bytes slower than the port's rate, a babbling port and the exit event during
+// each wait.
 #include "communication/packet_gatherer.h"
 
 #include <fcntl.h>
@@ -60,6 +61,11 @@ std::vector<Piece> Trickle(const Bytes& bytes, std::size_t size, int everyMs, in
   return pieces;
 }
 
+std::vector<Piece> Then(std::vector<Piece> pieces, Piece next) {
+  pieces.push_back(std::move(next));
+  return pieces;
+}
+
 struct Read {
   Bytes bytes;  // what the read hands back
   int endsAtMs;  // when it ends, counted from the start of the first read
@@ -106,6 +112,11 @@ std::vector<LineCase> Cases() {
       {"nothing comes", {}, {{{}, 500}}},
       {"1030 bytes at 9600 bit/s: slower than 500 ms", Trickle(kP1030, 10, 10),
        {{kP1030, 1020}}, -1, 9600},
+      // A slow adapter or a busy instrument: the port runs at 115200 bit/s, the bytes come at
+      // 19200. The packet is read to its end, not cut at the port's line time.
+      {"1030 bytes at 19200 bit/s behind a port at 115200", Trickle(kP1030, 10, 5), {{kP1030, 510}}},
+      {"a slow packet, then the next one whole", Then(Trickle(kP40, 4, 40), {400, kP9}),
+       {{kP40, 360}, {kP9, 400}}},
       {"babbling port ends at the cap", babble, {{Bytes(131, 0x55), 1306}}, -1, 115200, false},
       {"exit during the wait for the first byte", {{400, kP9}}, {{{}, 200}}, 200},
       {"exit during a gap", {{0, Part(kP40, 0, 20)}, {200, Part(kP40, 20, 40)}}, {{{}, 50}}, 50},
@@ -175,6 +186,15 @@ TEST(PacketGatherer, EndReasonsAndBufferLimit) {
     EXPECT_EQ(outcome.count, 16u);
     EXPECT_EQ(outcome.end, PacketGatherer::End::kFull);
     gatherer.Discard();
+  }
+  {
+    // A packet that keeps trickling in ends at its own cap, counted from its first bytes.
+    const Bytes big = Packet(4000);
+    ScriptedSource source(Trickle(big, 4, 50), -1);
+    const auto outcome = gatherer.ReadPacket(source, got.data(), 4096, limits);
+    EXPECT_EQ(outcome.end, PacketGatherer::End::kCapped);
+    EXPECT_EQ(source.Elapsed(), 5000);
+    EXPECT_EQ(outcome.count, 4u * 101);
   }
   {
     // Without the packet rule a read takes everything until the line falls silent.

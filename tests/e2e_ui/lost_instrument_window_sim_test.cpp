@@ -196,7 +196,7 @@ TEST(LostInstrumentWindowSim, ALostInstrumentEndsClearLogSoon) {
 // of the clear in turn: the silence is counted from the station's last byte, also across the
 // link opened again on the way, so the clear ends about the silence limit after it, as failed
 // unless the detector was cleared already.
-// The bound is the silence limit with room for one reply's wait; the times are printed.
+// The bound is on the program's own clock.
 TEST(LostInstrumentWindowSim, ASilentStationEndsADockedClearLogWithinTheSilenceLimit) {
   App();
   const std::string cleared = UiText(kTextCleared).toStdString();
@@ -207,22 +207,23 @@ TEST(LostInstrumentWindowSim, ASilentStationEndsADockedClearLogWithinTheSilenceL
   ASSERT_EQ(whole.status, cleared);
   const std::uint32_t replies = whole.repliesAfter - whole.repliesBefore;
   ASSERT_GE(replies, 2u);
-  const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(LinkOperation::kSilenceLimit) +
-                     std::chrono::milliseconds(2500);
+  const long long limitMs = std::chrono::milliseconds(LinkOperation::kSilenceLimit).count();
   for (std::uint32_t reply = 1; reply <= replies; ++reply) {
     SCOPED_TRACE("silent from reply " + std::to_string(reply) + " of " + std::to_string(replies));
     OperationPress cut = press;
     cut.simArgs.insert(cut.simArgs.end(), {"--fault", "mute@" + std::to_string(whole.repliesBefore + reply)});
     const OperationRun run = RunOperation(cut);
-    // The last reply is the relay switched back off once the detector was cleared.
+    // The last reply is the relay switched back off once the detector was cleared: a station
+    // whose relay is off may stay silent.
     if (reply < replies) {
       EXPECT_NE(run.status, cleared);
+      EXPECT_GE(run.silenceAtEndMs, limitMs) << run.status;
     }
     EXPECT_FALSE(run.status.empty());
     EXPECT_GE(run.faultToEndMs, 0);
-    EXPECT_LT(run.faultToEndMs, bound.count()) << run.status;
-    std::cout << "[ silent station clear ] reply " << reply << " of " << replies << ": " << run.faultToEndMs
-              << " ms from the silence to the end, \"" << run.status << "\"\n";
+    EXPECT_LE(run.silenceAtEndMs, limitMs + kLateWakeMs) << run.status;
+    std::cout << "[ silent station clear ] reply " << reply << " of " << replies << ": ended " << run.silenceAtEndMs
+              << " ms after the station's last byte, \"" << run.status << "\"\n";
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 #include "e2e/sim_fault_clock.h"
 #include "e2e_ui/window_sim_rig.h"
 #include "model/diffusion/mul_diffu_gas.h"
@@ -58,6 +60,9 @@ OperationRun RunOperation(const OperationPress& press) {
   run.repliesAfter = rig.Sim().ReplyCount();
   run.journal = rig.Sim().Journal();
   if (auto* product = rig.FirstModel<Product>()) run.records = RecordsRead(*product);
+  for (const Product* model : rig.Models()) {
+    run.silenceAtEndMs = std::max<long long>(run.silenceAtEndMs, model->SilenceAtOperationEnd().count());
+  }
   rig.CloseWindow();
   EXPECT_EQ(BusyCounter().load(), 0) << "one end for the one start";
   return run;

@@ -21,7 +21,15 @@ struct OperationRun {
   std::size_t journalFrom = 0;       // its first line after the press
   long long runMs = 0;
   long long faultToEndMs = -1;  // from the simulator's fault to the end; -1 without one
+  // On the program's own clock: how long the instrument lost in the operation had been silent
+  // when the operation ended; 0 when none was lost.
+  long long silenceAtEndMs = 0;
 };
+
+// An operation that lost its instrument ends, on the program's own clock, at the silence limit
+// of the instrument's last byte: every wait is set to end there. This allows only for a busy
+// machine that wakes the worker late.
+constexpr long long kLateWakeMs = 500;
 
 struct OperationPress {
   std::vector<std::string> simArgs;

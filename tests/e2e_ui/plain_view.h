@@ -21,3 +21,12 @@ class PlainView : public DeviceView {
   Product* product_ = nullptr;
   int state_ = 0;
 };
+
+// A view with nothing edited: it applies nothing, so no setting is pending, and a Write sends
+// what the family writes of the configuration read.
+class UneditedView final : public PlainView {
+ public:
+  using PlainView::PlainView;
+  bool ApplyToProduct(std::string&) override { return true; }
+  static DeviceView* Make(ViewSlot, QWidget* parent) { return new UneditedView(parent); }
+};

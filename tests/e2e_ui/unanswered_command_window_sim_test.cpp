@@ -71,12 +71,12 @@ TEST(UnansweredCommandWindowSim, OneCommandNeverAnsweredIsAFailedStepNotALostIns
   }
 }
 
-// Every command left unanswered from the Read's first request on: lost, and once the
-// instrument has been silent for the silence limit. The bound is a guard only; the time is printed.
-TEST(UnansweredCommandWindowSim, EveryCommandUnansweredLosesTheInstrumentSoon) {
+// Every command left unanswered from the Read's first request on: lost once the instrument has
+// been silent for the silence limit, and the Read ends then, on the program's own clock.
+TEST(UnansweredCommandWindowSim, EveryCommandUnansweredLosesTheInstrumentAtTheSilenceLimit) {
   App();
   const std::string lost = UiText(kTextReadLost).toStdString();
-  const auto guard = std::chrono::duration_cast<std::chrono::milliseconds>(2 * LinkOperation::kSilenceLimit);
+  const long long limitMs = std::chrono::milliseconds(LinkOperation::kSilenceLimit).count();
   for (const Family& family : Families()) {
     SCOPED_TRACE(family.name);
     const OperationRun clean = Read(family, {});
@@ -84,9 +84,10 @@ TEST(UnansweredCommandWindowSim, EveryCommandUnansweredLosesTheInstrumentSoon) {
     const OperationRun cut = Read(family, {"--ignore", "all@" + std::to_string(clean.repliesBefore + 1)});
     EXPECT_EQ(cut.status.rfind(lost, 0), 0u) << cut.status;
     EXPECT_GE(cut.faultToEndMs, 0);
-    EXPECT_LT(cut.faultToEndMs, guard.count());
-    std::cout << "[ nothing answered ] " << family.name << ": " << cut.faultToEndMs
-              << " ms from the first unanswered request to the end\n";
+    EXPECT_GE(cut.silenceAtEndMs, limitMs);
+    EXPECT_LE(cut.silenceAtEndMs, limitMs + kLateWakeMs);
+    std::cout << "[ nothing answered ] " << family.name << ": ended " << cut.silenceAtEndMs
+              << " ms after the last byte, " << cut.faultToEndMs << " ms after the first unanswered request\n";
   }
 }
 

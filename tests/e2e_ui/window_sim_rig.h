@@ -128,6 +128,18 @@ class WindowSimRig {
     return records.empty() ? nullptr : dynamic_cast<Model*>(records.front().model);
   }
 
+  // Every model object of the search: each device's and those docked in it.
+  std::vector<Product*> Models() {
+    std::vector<Product*> models;
+    for (const DeviceRecord& record : window_->Search().Devices().Records()) {
+      if (record.model != nullptr) models.push_back(record.model);
+      for (const SubDeviceRecord& docked : record.subDevices) {
+        if (docked.model != nullptr) models.push_back(docked.model);
+      }
+    }
+    return models;
+  }
+
   QPushButton* Button(int id) { return window_->findChild<QPushButton*>(QString::number(id)); }
   std::string StatusText() {
     return window_->findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus))->text().toStdString();

@@ -25,14 +25,6 @@ constexpr int kTextCannotOpenPort = 661;
 // A single-gas Write opens the line twice: for the device check, then for the write itself.
 constexpr int kWriteOpen = 2;
 
-// A view with nothing edited: it applies nothing, so no setting is pending.
-class UneditedView final : public PlainView {
- public:
-  using PlainView::PlainView;
-  bool ApplyToProduct(std::string&) override { return true; }
-  static DeviceView* Make(ViewSlot, QWidget* parent) { return new UneditedView(parent); }
-};
-
 // What happens to the line at a given open from now on: `atOpen` runs just before it, and once
 // `silent` is set nothing more is read from the line.
 struct LineFault {

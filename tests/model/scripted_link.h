@@ -37,6 +37,9 @@ struct LinkScript {
   bool failWrites = false;
   // A request that may come any number of times between the scripted ones, never answered.
   Bytes unanswered;
+  // When set, a read that finds nothing waits out its reply time-out (the link's 500 ms when the
+  // command has none) on this clock, as a real port does.
+  FakeSleeper* waitsOn = nullptr;
 
   // The next request and its reply, delivered in one read (no reply: reads find nothing).
   void Expect(const Bytes& request, const Bytes& reply = {}) {
@@ -61,7 +64,10 @@ class ScriptedLink final : public SerialTransport {
   void Close() override {}
   std::uint32_t Read(std::uint8_t* buffer, std::uint32_t length, bool, bool) override {
     ++s_->reads;
-    if (s_->pending.empty()) return 0;
+    if (s_->pending.empty()) {
+      if (s_->waitsOn != nullptr) s_->waitsOn->Advance(std::chrono::milliseconds(replyTimeoutMs_ != 0 ? replyTimeoutMs_ : 500));
+      return 0;
+    }
     Bytes chunk = std::move(s_->pending.front());
     s_->pending.pop_front();
     const auto n = std::min<std::uint32_t>(length, static_cast<std::uint32_t>(chunk.size()));
@@ -98,9 +104,11 @@ class ScriptedLink final : public SerialTransport {
   void SetTotalTimeout(std::uint32_t) override {}
   void SetReadTimeout(std::uint32_t) override {}
   void SetWriteTimeout(std::uint32_t) override {}
+  void SetReplyTimeout(std::uint32_t ms) override { replyTimeoutMs_ = ms; }
 
  private:
   std::shared_ptr<LinkScript> s_;
+  std::uint32_t replyTimeoutMs_ = 0;
 };
 
 class ScriptedLinkFactory final : public DeviceLinkFactory {

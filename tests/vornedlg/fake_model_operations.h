@@ -111,7 +111,7 @@ class FakeModelOperations : public ModelOperations {
   bool HasAccessCodeForWrite(Product& p) override { return Record("HasAccessCodeForWrite", p) && accessCodeForWrite; }
   bool SwitchRunningMode(Product& p) override { return Result("SwitchRunningMode", p); }
   bool CheckLink(Product& p) override { return IdentityRead("CheckLink", p); }
-  void Wait(std::chrono::milliseconds duration) override {
+  void Wait(Product&, std::chrono::milliseconds duration) override {
     std::lock_guard lock(mutex_);
     calls_.push_back({"Wait " + std::to_string(duration.count()), std::this_thread::get_id()});
   }

@@ -1,5 +1,7 @@
 #include "model/product/link_operation.h"
 
+#include <glog/logging.h>
+
 #include "model/product/product.h"
 #include "model/product/product_result.h"
 
@@ -10,7 +12,14 @@ LinkOperation::LinkOperation(Product& product) : product_(product) {
   }
 }
 
-LinkOperation::~LinkOperation() { --product_.operationDepth_; }
+LinkOperation::~LinkOperation() {
+  if (--product_.operationDepth_ > 0) return;
+  product_.silenceAtEnd_ = std::chrono::milliseconds(0);
+  if (product_.linkFault_ == 0) return;
+  product_.silenceAtEnd_ = product_.SilentFor();
+  LOG(INFO) << "the operation ended " << product_.silenceAtEnd_.count()
+            << " ms after the instrument was last heard";
+}
 
 bool LinkOperation::Result(bool stepsSucceeded) const {
   return stepsSucceeded && product_.linkFault_ == 0;

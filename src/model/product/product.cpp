@@ -185,7 +185,8 @@ void Product::SetProductModel(const std::string& model) {
 }
 
 bool Product::Sleep(std::chrono::milliseconds duration) {
-  return sleeper_->SleepFor(duration, deviceEntry_ ? &deviceEntry_->exitEvent : nullptr);
+  return sleeper_->SleepFor(WithinSilenceLimit(duration),
+                            deviceEntry_ ? &deviceEntry_->exitEvent : nullptr);
 }
 
 bool Product::IsSerialLink() const {

@@ -149,6 +149,12 @@ class Product {
   // How long the instrument has sent nothing: since its last reply bytes, or since the running
   // operation began (or, outside one, the link was opened), when that is later.
   std::chrono::milliseconds SilentFor() const;
+  // The duration, in an operation cut to what is left of the silence limit: a pause of the
+  // operation ends with it, and the next request is then not sent.
+  std::chrono::milliseconds WithinSilenceLimit(std::chrono::milliseconds duration) const;
+  // How long the instrument had been silent when the last operation ended lost (see
+  // GetLinkFault); 0 when it ended with the instrument answering.
+  std::chrono::milliseconds SilenceAtOperationEnd() const { return silenceAtEnd_; }
   // The link itself failed: the last request could not be sent or the link not opened, the
   // port hung up or failed, the device is gone, or the link is being closed.
   bool LinkGone() const;
@@ -298,10 +304,14 @@ class Product {
   // mode, a setting changed only to learn whether it can be): tried even after the link failed
   // in the operation, since an instrument that only missed a reply must not stay changed, and
   // not cut by Stop, whose hold on the link comes back right after them.
+  // Their waits end with the silence limit all the same: once the instrument has been silent
+  // for it, they are sent without waiting for their replies.
   template <typename Exchange>
   bool PutBack(Exchange&& exchange) {
     if (putBackRelease_) putBackRelease_();
+    ++putBackDepth_;
     const bool done = ProbeLink(std::forward<Exchange>(exchange));
+    --putBackDepth_;
     if (putBackResume_) putBackResume_();
     return done;
   }
@@ -345,6 +355,14 @@ class Product {
   // How long the first byte of the row's reply may take: its wait, else the link's own (0);
   // in an operation never past the instrument's silence limit.
   std::chrono::milliseconds ReplyTimeout(int index) const;
+  // Whether the waits of the running command end with the silence limit: in an operation,
+  // outside its probes (whose silences are expected) unless they put the instrument back.
+  bool SilenceBoundsWaits() const;
+  // What is left of the silence limit; 0 or less once the instrument has been silent for it.
+  std::chrono::milliseconds SilenceLeft() const;
+  // Checked before a request goes out: in an operation an instrument silent for the limit is
+  // lost, and the request is not sent (unless it puts the instrument back).
+  bool SilenceLimitPassed(std::uint32_t uid);
   // The longest flash wait an instrument may ask for (setting, else the default).
   std::chrono::milliseconds FlashWaitLimit();
   // Walks every packet in the bytes (multi-packet and stream replies); the count of bytes
@@ -437,10 +455,12 @@ class Product {
   std::uint8_t linkFault_ = 0;
   int operationDepth_ = 0;
   int probeDepth_ = 0;
+  int putBackDepth_ = 0;
   std::uint8_t commandLinkFault_ = 0;
   // When the instrument was last heard (see SilentFor), and whether the running command is one
   // try of its family's own (byIdRetries), which then asks a missed reply only once.
   std::chrono::steady_clock::time_point lastHeard_{};
+  std::chrono::milliseconds silenceAtEnd_{0};
   bool familyTries_ = false;
   std::vector<std::string> failedListSteps_;
   // A request in its fixed buffer: a transaction allocates nothing.

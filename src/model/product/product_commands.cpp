@@ -99,10 +99,19 @@ bool Product::LinkGone() const {
 }
 
 std::chrono::milliseconds Product::SilentFor() const {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(sleeper_->Now() - lastHeard_);
+  auto heard = lastHeard_;
+  // Another product on the same link (a station, the detector docked in it) may have heard it
+  // since.
+  if (deviceEntry_ && deviceEntry_->lastHeard.clock == sleeper_) {
+    heard = std::max(heard, deviceEntry_->lastHeard.at);
+  }
+  return std::chrono::duration_cast<std::chrono::milliseconds>(sleeper_->Now() - heard);
 }
 
-void Product::NoteInstrumentHeard() { lastHeard_ = sleeper_->Now(); }
+void Product::NoteInstrumentHeard() {
+  lastHeard_ = sleeper_->Now();
+  if (deviceEntry_) deviceEntry_->lastHeard = {sleeper_, lastHeard_};
+}
 
 void Product::NoteLinkOpened() {
   // Within an operation a link opened again does not end a silence: only the instrument's
@@ -443,6 +452,7 @@ std::uint8_t Product::SendOnce(int index, const std::uint8_t* data, std::uint16_
     LOG(INFO) << "command " << CommandUidText(uid) << " failed: " << Packer::ResultText(packed);
     return kProductPackFailed;
   }
+  if (SilenceLimitPassed(uid)) return kProductRespTimeout;
   if (deviceManager_ && deviceEntry_) {
     deviceManager_->ResetReceive(*deviceEntry_);
     const int written =
@@ -529,11 +539,38 @@ void Product::WaitBeforeFlashReply(int index) {
 
 std::chrono::milliseconds Product::ReplyTimeout(int index) const {
   const std::chrono::milliseconds wait = std::chrono::seconds(CommandRow(index).waitSeconds);
-  if (operationDepth_ == 0 || probeDepth_ > 0 || wait.count() == 0) return wait;
-  // A long wait of its own ends once the instrument has been silent for the limit, so that a
-  // silent instrument ends the operation within it whatever the command waits for.
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(LinkOperation::kSilenceLimit) - SilentFor();
-  return std::clamp(left, std::chrono::milliseconds(1), wait);
+  if (!SilenceBoundsWaits()) return wait;
+  // Every wait ends at what is left of the silence limit, the link's own too, so that a silent
+  // instrument ends the operation within the limit of its last byte.
+  const std::chrono::milliseconds own =
+      wait.count() != 0 || !deviceEntry_ ? wait : CommonCom::LinkReplyWait(*deviceEntry_);
+  const std::chrono::milliseconds left = SilenceLeft();
+  if (left >= own) return wait;
+  return std::max(left, std::chrono::milliseconds(1));
+}
+
+std::chrono::milliseconds Product::WithinSilenceLimit(std::chrono::milliseconds duration) const {
+  if (!SilenceBoundsWaits()) return duration;
+  return std::clamp(SilenceLeft(), std::chrono::milliseconds(0), duration);
+}
+
+bool Product::SilenceBoundsWaits() const {
+  return operationDepth_ > 0 && (probeDepth_ == 0 || putBackDepth_ > 0);
+}
+
+std::chrono::milliseconds Product::SilenceLeft() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(LinkOperation::kSilenceLimit) -
+         SilentFor();
+}
+
+bool Product::SilenceLimitPassed(std::uint32_t uid) {
+  // A step that puts the instrument back still goes out, in case the instrument ignored only
+  // the others; its reply is not waited for.
+  if (!SilenceBoundsWaits() || putBackDepth_ > 0 || SilenceLeft().count() > 0) return false;
+  LOG(INFO) << "command " << CommandUidText(uid) << " not sent";
+  commandLinkFault_ = kProductRespTimeout;
+  NoteLinkFault(kProductRespTimeout);
+  return true;
 }
 
 std::uint8_t Product::Transact(int index, const std::uint8_t* data, std::uint16_t length) {
@@ -559,6 +596,7 @@ std::uint8_t Product::Transact(int index, const std::uint8_t* data, std::uint16_
   bool send = true;
   for (int ask = 1;;) {
     if (send) {
+      if (SilenceLimitPassed(uid)) return kProductRespTimeout;
       deviceManager_->ResetReceive(entry);
       // From the first write on, this request's reply is owed until one is read: a write cut
       // by a Stop may still have put the request on the line.

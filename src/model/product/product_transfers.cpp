@@ -59,6 +59,7 @@ std::uint8_t Product::TransactCompressed(int index, const std::uint8_t* data,
     LOG(WARNING) << "command " << CommandUidText(uid) << " fail to send";
     return kProductSendFailed;
   }
+  if (SilenceLimitPassed(uid)) return kProductRespTimeout;
   DeviceEntry& entry = *deviceEntry_;
   deviceManager_->ResetReceive(entry);
   if (deviceManager_->Write(entry, packer_.GetPacket(), packer_.GetPacketLength()) <

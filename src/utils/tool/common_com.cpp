@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <new>
 
+#include "communication/serialex.h"
+#include "communication/usb.h"
 #include "utils/tool/packet_log_text.h"
 
 namespace {
@@ -319,6 +321,12 @@ int CommonCom::Read(DeviceEntry& entry, std::chrono::milliseconds replyTimeout) 
     entry.receivedLength = got;
   }
   return static_cast<int>(entry.receivedLength);
+}
+
+std::chrono::milliseconds CommonCom::LinkReplyWait(const DeviceEntry& entry) {
+  if (entry.totalTimeoutMs != 0) return std::chrono::milliseconds(entry.totalTimeoutMs);
+  return std::chrono::milliseconds(entry.kind == DeviceKind::kUsbHid ? CUsb::kDefaultTotalTimeoutMs
+                                                                     : CSerialEx::kDefaultTotalTimeoutMs);
 }
 
 int CommonCom::Peek(DeviceEntry& entry, PeekWait wait) {

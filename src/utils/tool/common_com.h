@@ -45,6 +45,12 @@ struct DeviceEntry {
   // The reply code of the last request that may have gone out on this link without its reply
   // being read (a Stop, a lost reply): that reply may still come, late, to the next request.
   std::optional<std::uint16_t> owedReplyCode;
+  // When an instrument on this link was last heard, on the clock of the sleeper that noted it:
+  // a station and the detector docked in it share their silence.
+  struct Heard {
+    const void* clock = nullptr;
+    std::chrono::steady_clock::time_point at{};
+  } lastHeard;
 
  private:
   friend class CommonCom;
@@ -103,6 +109,9 @@ class CommonCom {
   // replyTimeout: the first byte's limit when not the link's own (0: the link's own).
   int Read(DeviceEntry& entry,
            std::chrono::milliseconds replyTimeout = std::chrono::milliseconds(0));
+  // How long the first byte of a reply may take on the entry's link when the command has no
+  // wait of its own: its total time-out, else the transport's default.
+  static std::chrono::milliseconds LinkReplyWait(const DeviceEntry& entry);
   // Whatever is queued, behind the received bytes; the number of bytes added. A serial link
   // reads directly and may wait up to its total time-out on a quiet line.
   int PeekRead(DeviceEntry& entry) { return Peek(entry, PeekWait::kOnPort); }

@@ -1,0 +1,106 @@
+// An instrument that freezes (answers nothing more) a quarter, half way and three quarters into
+// Read, Write, Download Log and Clear Log, pressed in the main window against dorod-instrument-sim:
+// each operation ends as failed for the lost link, within the silence limit of the instrument's
+// last byte as the program's own clock measures it, whatever wait or pause it was in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e_ui/operation_run.h"
+#include "e2e_ui/plain_view.h"
+#include "e2e_ui/window_sim_rig.h"
+#include "model/product/link_operation.h"
+#include "vornedlg/ui_text.h"
+
+namespace {
+
+constexpr char kAccessCode[] = "QWERTYUI";
+constexpr char kDockingCode[] = "KDOCKING";
+
+
+struct Subject {
+  const char* name;
+  std::vector<std::string> simArgs;
+  const char* accessCode;
+  bool docked;
+};
+
+const std::vector<Subject>& Subjects() {
+  static const std::vector<Subject> subjects = {
+      {"single_gas", {"--family", "1", "--sn", "SGSIM0000042", "--access-code", kAccessCode}, kAccessCode, false},
+      {"station", {"--family", "5", "--sn", "STN000000005"}, "", false},
+      {"multi_gas",
+       {"--family", "11", "--sn", "MGSIM0000011", "--access-code", kAccessCode, "--datalog-records", "1200",
+        "--datalog-sessions", "8"},
+       kAccessCode,
+       false},
+      {"docked_multi_gas",
+       {"--family", "12", "--sn", "STN000000012", "--docked", "1", "--access-code", kDockingCode},
+       kDockingCode,
+       true},
+  };
+  return subjects;
+}
+
+struct Operation {
+  const char* name;
+  int button;
+  std::string done;  // the status of the whole operation
+};
+
+std::vector<Operation> Operations() {
+  return {
+      {"Read", VorneCtrl::kRead, "Get configurations completed."},
+      {"Write", VorneCtrl::kWrite, "Configuration was written successfully."},
+      {"Download", VorneCtrl::kDownload, "Data download completed."},
+      {"Clear", VorneCtrl::kClear, UiText(155).toStdString()},
+  };
+}
+
+class FrozenInstrumentWindowSim : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(FrozenInstrumentWindowSim, EveryOperationEndsWithinTheSilenceLimitOfTheLastByte) {
+  App();
+  const Subject& subject = Subjects().at(GetParam());
+  const long long limitMs = std::chrono::milliseconds(LinkOperation::kSilenceLimit).count();
+  for (const Operation& operation : Operations()) {
+    SCOPED_TRACE(operation.name);
+    OperationPress press{subject.simArgs, subject.accessCode, operation.button, operation.button != VorneCtrl::kRead,
+                         &UneditedView::Make, subject.docked};
+    const OperationRun whole = RunOperation(press);
+    if (whole.status != operation.done) {
+      std::cout << "[ frozen instrument ] " << subject.name << ", " << operation.name << ": not offered (\""
+                << whole.status << "\")\n";
+      continue;
+    }
+    const std::uint32_t replies = whole.repliesAfter - whole.repliesBefore;
+    ASSERT_GE(replies, 2u);
+    std::set<std::uint32_t> points;
+    for (const std::uint32_t quarter : {1u, 2u, 3u}) points.insert(std::max(1u, replies * quarter / 4));
+    for (const std::uint32_t point : points) {
+      SCOPED_TRACE("frozen at reply " + std::to_string(point) + " of " + std::to_string(replies));
+      OperationPress frozen = press;
+      const std::uint32_t from = whole.repliesBefore + point;
+      frozen.simArgs.insert(frozen.simArgs.end(), {"--fault", "mute@" + std::to_string(from)});
+      const OperationRun run = RunOperation(frozen);
+      EXPECT_NE(run.status, operation.done);
+      EXPECT_GE(run.silenceAtEndMs, limitMs) << run.status;
+      EXPECT_LE(run.silenceAtEndMs, limitMs + kLateWakeMs) << run.status;
+      std::cout << "[ frozen instrument ] " << subject.name << ", " << operation.name << " frozen at reply "
+                << from - whole.repliesBefore << " of " << replies << ": ended " << run.silenceAtEndMs
+                << " ms after the last byte, \"" << run.status << "\"\n";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FrozenInstrumentWindowSim, testing::Range<std::size_t>(0, Subjects().size()),
+                         [](const testing::TestParamInfo<std::size_t>& instance) {
+                           return std::string(Subjects().at(instance.param).name);
+                         });
+
+}  // namespace
