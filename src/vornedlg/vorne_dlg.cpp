@@ -401,8 +401,8 @@ void CVorneDlg::closeEvent(QCloseEvent* event) {
     return;
   }
   // A stopped download's worker still puts the instrument back over the link (download mode
-  // left, transfer no longer encrypted), or ends the record it is reading: the link closes
-  // after that, and the status says what the close waits for.
+  // left), or ends the record it is reading, and the end step then turns a detector's encrypted
+  // transfer off: the link closes after that, and the status says what the close waits for.
   if (download_ != nullptr && download_->IsCancelled()) {
     if (workers_.Running() > 0) SetStatusText(UiText(kTextWaitingForStop));
     QElapsedTimer waited;
