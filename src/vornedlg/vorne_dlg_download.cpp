@@ -108,7 +108,7 @@ void CVorneDlg::OnBnClickedDownloadLog() {
 }
 
 void CVorneDlg::StartDownload(const SelectedDevice& device) {
-  auto control = std::make_shared<DownloadControl>(device.viewCode);
+  auto control = std::make_shared<DownloadControl>(device.viewCode, WhatDownloadReads(device));
   download_ = control;
   // Running from the press on, so that a second press before the worker's start message
   // cannot start a second download.

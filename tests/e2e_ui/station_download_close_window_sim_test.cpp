@@ -1,9 +1,9 @@
 // Closing the main window while a station's Download Log runs, against dorod-instrument-sim with
 // a long test log on a line paced as a real one: the window asks as it does for a detector's
-// download. No keeps downloading; Yes stops the station's worker at its next record, the worker
-// closes its own link, and the download ends as stopped with the records read kept and counted;
-// nothing more is asked of the station, and the next close closes. While the records come, the
-// progress bar shows how many of them were read.
+// download, but of the station's test records. No keeps downloading; Yes stops the station's
+// worker at its next record, the worker closes its own link, and the download ends as stopped
+// with the records read kept and counted; nothing more is asked of the station, and the next
+// close closes. While the records come, the progress bar shows how many of them were read.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kTextCloseDuringDownload = 7803;
+constexpr int kTextCloseDuringDownload = 7853;
 constexpr int kTextRecordsStopped = 7850;
 constexpr int kTextRecordsRead = 7851;
 constexpr std::uint32_t kRecords = 2000;
