@@ -55,12 +55,11 @@ class DatalogDownloadDevice : public DatalogBlockSource {
   // Switches the reader to the datalog, empties the session list; the session block count.
   virtual int PrepareDatalog() = 0;
   // The download worker is done with the link (a docked instrument's relay goes off). The
-  // parse worker, when one takes over, calls ResumeLink first and CloseLink at its end.
+  // parse worker, when one takes over, calls ResumeLink first and CloseLink at its end; a
+  // stopped worker calls CloseLink.
   virtual void FinishDownload() = 0;
   virtual void ResumeLink() {}
   virtual void CloseLink() = 0;
-  // After Stop: the instrument put back as after a whole download, then the link closed.
-  virtual void EndAfterStop() { CloseLink(); }
 };
 
 // One family's clearing of the instrument's stored datalog.

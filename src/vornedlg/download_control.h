@@ -10,17 +10,23 @@
 
 #include "vornedlg/link_stop.h"
 
+// What a download reads, for the texts that name it: a detector's datalog sessions, a station's
+// test records, or a family-16 station's log files.
+enum class DownloadReads { kSessions, kTestRecords, kLogFiles };
+
 // One datalog download as the download worker, the parse worker that takes it over and the
 // main window share it: the view's operation state (2 holds the workers between two blocks),
 // the Stop request, and which of them ends the operation.
 class DownloadControl {
  public:
-  explicit DownloadControl(std::uint32_t viewCode) : viewCode_(viewCode) {}
+  explicit DownloadControl(std::uint32_t viewCode, DownloadReads reads = DownloadReads::kSessions)
+      : viewCode_(viewCode), reads_(reads) {}
 
   DownloadControl(const DownloadControl&) = delete;
   DownloadControl& operator=(const DownloadControl&) = delete;
 
   std::uint32_t ViewCode() const { return viewCode_; }
+  DownloadReads Reads() const { return reads_; }
 
   // Mirrors the view operation state that the main window sets; workers never read widgets.
   void SetState(int state);
@@ -60,6 +66,7 @@ class DownloadControl {
   static constexpr int kPaused = 2;
 
   const std::uint32_t viewCode_;
+  const DownloadReads reads_;
   mutable std::mutex mutex_;
   std::condition_variable_any changed_;
   int state_ = 1;

@@ -117,16 +117,6 @@ void MultiGasLogDevice::ResumeLink() {
 
 void MultiGasLogDevice::CloseLink() { FinishDownload(); }
 
-// The window's end step turns a directly linked detector's encrypted transfer off after a whole
-// download; after Stop the worker still owns the link, so it does that itself before closing.
-void MultiGasLogDevice::EndAfterStop() {
-  if (route_ != Route::kDocked && gas_.IsLinkOpen()) {
-    gas_.LeaveDownloadMode();
-    if (!gas_.SetEncryption(false)) LOG(INFO) << "encryption not turned off after Stop";
-  }
-  FinishDownload();
-}
-
 void MultiGasLogDevice::SwitchRelayBack() {
   if (route_ == Route::kDocked && station_ != nullptr) (void)SwitchRelayToInstrument();
 }

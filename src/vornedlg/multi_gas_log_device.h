@@ -40,7 +40,6 @@ class MultiGasLogDevice final : public DatalogDownloadDevice {
   void FinishDownload() override;
   void ResumeLink() override;
   void CloseLink() override;
-  void EndAfterStop() override;
   void SwitchRelayBack() override;
 
   std::span<const std::uint8_t> ReadBlock(int index) override;

@@ -54,7 +54,9 @@ namespace {
 constexpr int kTitleText = 673;
 constexpr int kRootText = 128;
 constexpr int kTextUpgrading = 203;
-constexpr int kTextCloseDuringDownload = 7803;
+constexpr int kTextCloseDuringSessions = 7803;
+constexpr int kTextCloseDuringTestRecords = 7853;
+constexpr int kTextCloseDuringLogFiles = 7854;
 // How long closing waits for a stopped download's worker to put the instrument back.
 constexpr int kEndOfDownloadWaitMs = 15000;
 constexpr int kTextWaitingForStop = 7852;
@@ -66,6 +68,16 @@ constexpr QSize kViewAreaMinimum(480, 360);
 constexpr QSize kStartSize(1280, 800);
 
 QString IdName(int id) { return QString::number(id); }
+
+// The close question names what the download would lose.
+int CloseDuringDownloadText(DownloadReads reads) {
+  switch (reads) {
+    case DownloadReads::kTestRecords: return kTextCloseDuringTestRecords;
+    case DownloadReads::kLogFiles: return kTextCloseDuringLogFiles;
+    case DownloadReads::kSessions: break;
+  }
+  return kTextCloseDuringSessions;
+}
 
 }  // namespace
 
@@ -393,16 +405,16 @@ void CVorneDlg::closeEvent(QCloseEvent* event) {
   // stop and keep them on the page.
   if (download_ != nullptr && !download_->IsEnded() && !download_->IsCancelled()) {
     event->ignore();
-    const auto answer = prompt_->ShowMessage(this, UiText(kTextCloseDuringDownload), Prompt::Icon::kQuestion,
-                                             Prompt::Buttons::kYesNo);
+    const auto answer = prompt_->ShowMessage(this, UiText(CloseDuringDownloadText(download_->Reads())),
+                                             Prompt::Icon::kQuestion, Prompt::Buttons::kYesNo);
     if (answer == Prompt::Answer::kYes && download_ != nullptr && !download_->IsEnded()) {
       StopDownload(download_->ViewCode());
     }
     return;
   }
   // A stopped download's worker still puts the instrument back over the link (download mode
-  // left, transfer no longer encrypted), or ends the record it is reading: the link closes
-  // after that, and the status says what the close waits for.
+  // left), or ends the record it is reading, and the end step then turns a detector's encrypted
+  // transfer off: the link closes after that, and the status says what the close waits for.
   if (download_ != nullptr && download_->IsCancelled()) {
     if (workers_.Running() > 0) SetStatusText(UiText(kTextWaitingForStop));
     QElapsedTimer waited;

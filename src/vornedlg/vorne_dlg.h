@@ -28,6 +28,7 @@ class DatalogDownloadDevice;
 class DeviceDirectory;
 class DeviceLinkWatch;
 class DownloadControl;
+enum class DownloadReads;
 class LinkStop;
 class StationLogDevice;
 struct DatalogTally;
@@ -274,6 +275,8 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   void EndWalkedDownload(DownloadControl& control, const DatalogTally& tally, bool lost);
   // Stations (vorne_dlg_station_log.cpp).
   bool ChooseDownloadFolder();
+  // What a download of the device reads: a station's test records or log files, else sessions.
+  DownloadReads WhatDownloadReads(const SelectedDevice& device) const;
   void RunStationDownload(std::stop_token stop, const SelectedDevice& device, DownloadControl& control,
                           DeviceView* view);
   void DownloadStationLog(StationLogDevice& station, DeviceView& view, DownloadControl& control,

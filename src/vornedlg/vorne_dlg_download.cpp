@@ -108,7 +108,7 @@ void CVorneDlg::OnBnClickedDownloadLog() {
 }
 
 void CVorneDlg::StartDownload(const SelectedDevice& device) {
-  auto control = std::make_shared<DownloadControl>(device.viewCode);
+  auto control = std::make_shared<DownloadControl>(device.viewCode, WhatDownloadReads(device));
   download_ = control;
   // Running from the press on, so that a second press before the worker's start message
   // cannot start a second download.
@@ -339,7 +339,7 @@ void CVorneDlg::EndStoppedDownload(DatalogDownloadDevice& device, DownloadContro
   // operation lets the commands that put the instrument back go out before it closes.
   control.DisarmInterrupt();
   if (links != nullptr) links->Restart();
-  device.EndAfterStop();
+  device.CloseLink();
   EndPartialDownload(control, PartialEnd::kStopped, tally);
 }
 
@@ -366,10 +366,11 @@ std::optional<ParseHandover> CVorneDlg::RunSessionDownload(std::stop_token stop,
     control->DisarmInterrupt();
     device.FinishDownload();
   };
+  // The instrument is put back and its link closed before the end step, which talks to it too.
   const auto endWith = [&](unsigned message) {
+    finish();
     EndDownload(*control, message);
     if (message == VorneMsg::kDownloadEnded) StopDownloadTimer();
-    finish();
   };
   const auto stopped = [&] { return control->StopAsked(stop); };
   DatalogTally tally;

@@ -80,10 +80,11 @@ std::intptr_t CVorneDlg::OnDownloadFailed() {
   return 0;
 }
 
+// Every worker ends the operation only once it has put the instrument back and closed its link,
+// stopped or not: the end step then has the link to itself, and a Stop that came after the worker
+// finished changes nothing here.
 void CVorneDlg::ReleaseSelectedPort(bool completed) {
   SelectedDevice device;
-  // After a Stop the worker has put the instrument back and closed its link itself.
-  const bool stopped = download_ != nullptr && download_->IsCancelled();
   if (GetSelectedDevice(device)) {
     Product* product = device.singleGas ? device.singleGas
                        : device.multiGas ? device.multiGas
@@ -92,13 +93,9 @@ void CVorneDlg::ReleaseSelectedPort(bool completed) {
                        : device.pid ? device.pid
                        : device.station;
     if (device.multiGas != nullptr && product == device.multiGas && models_ != nullptr) {
-      if (stopped) {
-        models_->StartStelTwaThread(*device.multiGas);
-      } else {
-        EndMultiGasDownload(device);
-      }
+      EndMultiGasDownload(device);
     }
-    if (!stopped && product != nullptr && product->IsLinkOpen()) {
+    if (product != nullptr && product->IsLinkOpen()) {
       if (models_ != nullptr) {
         models_->ClosePort(*product);
       } else {

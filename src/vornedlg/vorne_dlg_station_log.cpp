@@ -27,6 +27,7 @@ constexpr int kStationTextMode = 5;
 constexpr int kLogFileFamily = 16;
 constexpr int kTextRecordsStopped = 7850;
 constexpr int kTextRecordsRead = 7851;
+constexpr int kTextLogFilesStopped = 7855;
 
 }  // namespace
 
@@ -35,6 +36,13 @@ bool CVorneDlg::ChooseDownloadFolder() {
   if (folder.isEmpty()) return false;
   downloadFolder_ = folder.toStdString();
   return true;
+}
+
+DownloadReads CVorneDlg::WhatDownloadReads(const SelectedDevice& device) const {
+  if (!IsStationCode(device.viewCode)) return DownloadReads::kSessions;
+  const std::shared_ptr<StationLogDevice> station = logDevices_ != nullptr ? logDevices_->StationLog(device) : nullptr;
+  return station != nullptr && station->ModelFamily() == kLogFileFamily ? DownloadReads::kLogFiles
+                                                                         : DownloadReads::kTestRecords;
 }
 
 // Every path ends the operation with exactly one of 0x7F2 and 0x7F7.
@@ -68,7 +76,7 @@ void CVorneDlg::RunStationDownload(std::stop_token stop, const SelectedDevice& d
 void CVorneDlg::DownloadStationLog(StationLogDevice& station, DeviceView& view, DownloadControl& control,
                                    const std::function<bool()>& stopAsked) {
   station.PrepareLogReader();
-  if (station.ModelFamily() == kLogFileFamily) {
+  if (control.Reads() == DownloadReads::kLogFiles) {
     const bool read = station.ReadLogFileNames(stopAsked);
     if (read || stopAsked()) {
       station.SetLogDownloaded(true);
@@ -76,7 +84,7 @@ void CVorneDlg::DownloadStationLog(StationLogDevice& station, DeviceView& view, 
       if (read) {
         EndDownload(control, VorneMsg::kDownloadEnded);
       } else {
-        EndDownloadWithNote(control, [] { return UiText(kTextRecordsStopped); }, VorneMsg::kDownloadEnded);
+        EndDownloadWithNote(control, [] { return UiText(kTextLogFilesStopped); }, VorneMsg::kDownloadEnded);
       }
       return;
     }

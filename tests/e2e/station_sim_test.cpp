@@ -46,7 +46,8 @@ class StationSimTest : public ::testing::Test {
 
 TEST_F(StationSimTest, ThousandsOfTestRecordsArriveWholeAndInOrder) {
   constexpr std::size_t kRecords = 1000;
-  Start({"--family", "5", "--station-records", std::to_string(kRecords)});
+  const std::string recordDate = SimRecordDate();
+  Start({"--family", "5", "--station-records", std::to_string(kRecords), "--record-date", recordDate});
   ASSERT_TRUE(station.ReadDatalog());
   ASSERT_EQ(station.GetTestRecordCount(), kRecords);
   DefaultDatalogTables tables;
@@ -56,7 +57,7 @@ TEST_F(StationSimTest, ThousandsOfTestRecordsArriveWholeAndInOrder) {
     ASSERT_EQ(station.GetTestRecord(i)->number, i);
     ASSERT_EQ(parser.ParseRecord(station.GetTestRecordData(i), station.GetTestRecordLength(i), 5), 0) << i;
     parser.GetTextRecord().ReadLine(lines);
-    ASSERT_EQ(lines.back().header, SimStationRecordName(i));
+    ASSERT_EQ(lines.back().header, SimStationRecordName(i, recordDate));
   }
 
   ASSERT_TRUE(station.ClearDatalog());

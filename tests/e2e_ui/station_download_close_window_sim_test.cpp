@@ -1,10 +1,10 @@
 // Closing the main window while a station's Download Log runs, against dorod-instrument-sim with
 // a long test log on a slow line (19200 bit/s behind a port at 115200): each record is read to its
 // end however long it takes to arrive, at close to the line's pace. The window asks as it does for a
-// detector's download. No keeps downloading; Yes stops the station's worker at its next record, the worker
-// closes its own link, and the download ends as stopped with the records read kept and counted;
-// nothing more is asked of the station, and the next close closes. While the records come, the
-// progress bar shows how many of them were read.
+// detector's download, but of the station's test records. No keeps downloading; Yes stops the
+// station's worker at its next record, the worker closes its own link, and the download ends as
+// stopped with the records read kept and counted; nothing more is asked of the station, and the
+// next close closes. While the records come, the progress bar shows how many of them were read.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kTextCloseDuringDownload = 7803;
+constexpr int kTextCloseDuringDownload = 7853;
 constexpr int kTextRecordsStopped = 7850;
 constexpr int kTextRecordsRead = 7851;
 constexpr std::uint32_t kRecords = 2000;

@@ -64,7 +64,8 @@ class StationView : public DeviceView {
 
 TEST(StationWindowSim, SearchReadWriteDownloadAndClearLog) {
   App();
-  WindowSimRig rig({"--family", "5", "--sn", "STN000000005", "--station-records", "40"});
+  const std::string recordDate = SimRecordDate();
+  WindowSimRig rig({"--family", "5", "--sn", "STN000000005", "--station-records", "40", "--record-date", recordDate});
   std::vector<StationView*> views;
   ASSERT_TRUE(rig.Open([&](ViewSlot, QWidget* parent) -> DeviceView* {
     views.push_back(new StationView(parent));
@@ -88,8 +89,8 @@ TEST(StationWindowSim, SearchReadWriteDownloadAndClearLog) {
 
   EXPECT_EQ(rig.Press(VorneCtrl::kDownload), UiText(153).toStdString());
   ASSERT_EQ(station->StationLogRecords().size(), 40u);
-  EXPECT_EQ(station->StationLogRecords()[0].header, SimStationRecordName(0));
-  EXPECT_EQ(station->StationLogRecords()[39].header, SimStationRecordName(39));
+  EXPECT_EQ(station->StationLogRecords()[0].header, SimStationRecordName(0, recordDate));
+  EXPECT_EQ(station->StationLogRecords()[39].header, SimStationRecordName(39, recordDate));
   EXPECT_TRUE(station->IsLogDownloaded());
 
   prompt.ExpectMessage(Prompt::Answer::kOk, UiText(135));  // "Do you want to clear device log data?"

@@ -59,9 +59,15 @@ class FakeBlockServer : public DatalogDownloadDevice {
     sessions.clear();
     return static_cast<int>(blocks_.size());
   }
-  void FinishDownload() override { Note("finish"); }
+  void FinishDownload() override {
+    Note("finish");
+    if (onFinish) onFinish("finish");
+  }
   void ResumeLink() override { Note("resume"); }
-  void CloseLink() override { Note("close"); }
+  void CloseLink() override {
+    Note("close");
+    if (onFinish) onFinish("close");
+  }
   void SwitchRelayBack() override {
     Note("relay back");
     std::lock_guard lock(mutex_);
@@ -114,6 +120,9 @@ class FakeBlockServer : public DatalogDownloadDevice {
   FakeTables tables;
   std::vector<DatalogSessionGroup> sessions;
   std::function<void(int)> onRequest;
+  // Called with "finish" or "close" once a worker has put the instrument back and closed its link,
+  // on that worker: lets a test act before the worker ends the operation.
+  std::function<void(const std::string&)> onFinish;
   bool openOk = true;
   int openFailureText = 0;
   bool countOk = true;

@@ -176,6 +176,55 @@ TEST_F(LogOperationsTest, MultiGasEndSwitchesEncryptionOffAndStartsStelTwa) {
   }
 }
 
+// Stop, or Yes to the close question, lands after the worker has read the whole datalog and
+// closed the detector's link but before it ends the operation: the download ended whole, so its
+// end still turns the detector's encrypted transfer off and starts STEL and TWA. So for the
+// download worker's end (3 blocks) and the parse worker's (40 blocks).
+TEST_F(LogOperationsTest, StopAfterTheWorkerFinishedStillEndsTheMultiGasDownload) {
+  struct Case {
+    const char* name;
+    int blocks;
+    const char* lastCall;  // the worker's call that closes the link before its end
+    bool byClose;          // Yes to the close question instead of the Stop button
+  };
+  const Case cases[] = {{"download worker, Stop", 3, "finish", false},
+                        {"download worker, close question", 3, "finish", true},
+                        {"parse worker, Stop", 40, "close", false}};
+  models.Name(&directory.product, "mg");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BusyCounter() = 0;
+    FakeBlockServer& server = Serve(c.blocks);
+    RequestLatch latch;
+    constexpr int kEnd = 1000;  // not a block: the latch holds the worker at its last call
+    latch.Arm(kEnd);
+    server.onFinish = [&, last = std::string(c.lastCall)](const std::string& call) {
+      if (call == last) latch.OnRequest(kEnd);
+    };
+    SelectDevice(0x40000);
+    window->OnBnClickedDownloadLog();
+    ASSERT_TRUE(Until([&] { return latch.Entered(); }));
+    models.ClearCalls();
+    if (c.byClose) {
+      prompt.ExpectMessage(Prompt::Answer::kYes, UiText(7803));
+      EXPECT_FALSE(window->close());
+      EXPECT_TRUE(prompt.Done());
+    } else {
+      window->OnBnClickedClearLog();  // Stop
+    }
+    latch.Release();
+    ASSERT_TRUE(WorkersDone());
+    ASSERT_TRUE(Until([&] { return BusyCounter().load() == 0; }));
+    EXPECT_EQ(State(), 4);
+    EXPECT_EQ(Status(), "Data download completed.") << "the whole datalog was read";
+    const auto texts = models.Texts();
+    const auto off = std::find(texts.begin(), texts.end(), "SetEncryption mg false");
+    EXPECT_NE(off, texts.end()) << "encrypted transfer left on";
+    EXPECT_LT(off, std::find(texts.begin(), texts.end(), "StartStelTwaThread mg"));
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "StartStelTwaThread mg"), 1);
+  }
+}
+
 // The end of a multi-gas download shows the self-closing firmware notice once when the detector
 // lacks the wireless features; other families and a detector that has them get none.
 TEST_F(LogOperationsTest, MultiGasEndWithoutWirelessFeaturesShowsTheFirmwareNotice) {

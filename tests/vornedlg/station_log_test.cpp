@@ -50,8 +50,12 @@ class FakeStationLog : public StationLogDevice {
  public:
   int ModelFamily() const override { return family; }
   void PrepareLogReader() override { calls.emplace_back("prepare"); }
-  bool ReadLogFileNames(const StopCheck&) override {
+  bool ReadLogFileNames(const StopCheck& stopAsked) override {
     calls.emplace_back("names");
+    if (holdFirstRecord) {
+      HoldUntilReleased();
+      if (stopAsked()) return false;
+    }
     return readOk;
   }
   bool ReadDatalog(const Progress& progress, const StopCheck& stopAsked) override {
@@ -60,15 +64,18 @@ class FakeStationLog : public StationLogDevice {
     progress(total, 0);
     readCount = holdFirstRecord ? 1 : total;
     if (holdFirstRecord) {
-      // A record whose reading cannot be cut short: it ends when the test lets it.
-      std::unique_lock lock(mutex);
-      entered = true;
-      held.wait(lock, [this] { return released; });
+      HoldUntilReleased();
       progress(total, 1);
       if (stopAsked()) return false;
     }
     progress(total, total);
     return readOk;
+  }
+  // A record or name page whose reading cannot be cut short: it ends when the test lets it.
+  void HoldUntilReleased() {
+    std::unique_lock lock(mutex);
+    entered = true;
+    held.wait(lock, [this] { return released; });
   }
   void Release() {
     {
@@ -202,7 +209,7 @@ TEST_F(StationLogTest, CloseWaitsForTheRecordInFlightAndSaysSo) {
   download->click();
   ASSERT_TRUE(ProcessEventsUntil([&] { return station.Entered(); }));
 
-  prompt.ExpectMessage(Prompt::Answer::kYes, UiText(7803));
+  prompt.ExpectMessage(Prompt::Answer::kYes, UiText(7853));
   EXPECT_FALSE(window->close()) << "Yes leaves the window open";
   EXPECT_TRUE(prompt.Done());
   EXPECT_GT(BusyCounter().load(), 0) << "the worker still reads its record";
@@ -223,6 +230,43 @@ TEST_F(StationLogTest, CloseWaitsForTheRecordInFlightAndSaysSo) {
   EXPECT_TRUE(end.endsWith(UiText(7851) + " 1/4.")) << end.toStdString();
   ASSERT_EQ(station.entries.size(), 1u) << "the record read is kept";
   EXPECT_EQ(station.entries[0].header, "Bump 1");
+}
+
+// The close question and the stop status name what the station holds: its test records, or a
+// family-16 station's log files; never a detector's sessions.
+TEST_F(StationLogTest, CloseQuestionAndStopStatusNameWhatTheStationHolds) {
+  struct Case {
+    int family;
+    int question;
+    int stopped;
+    const char* holds;
+  };
+  for (const Case c : {Case{5, 7853, 7850, "test records"}, Case{16, 7854, 7855, "log files"}}) {
+    SCOPED_TRACE(c.family);
+    provider.station = std::make_shared<FakeStationLog>();
+    FakeStationLog& station = *provider.station;
+    station.family = c.family;
+    station.records = {TextRecord("Bump 1"), TextRecord("Bump 2")};
+    station.holdFirstRecord = true;
+    SelectStation(ViewCode::kStation15);
+    auto* download = window->findChild<QPushButton*>(QString::number(VorneCtrl::kDownload));
+    download->setEnabled(true);
+    download->click();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return station.Entered(); }));
+    prompt.ExpectMessage(Prompt::Answer::kYes, UiText(c.question));
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(prompt.Done());
+    station.Release();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->Workers().Running() == 0 && BusyCounter().load() == 0; }));
+    const QString status = window->findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus))->text();
+    EXPECT_TRUE(status.startsWith(UiText(c.stopped))) << status.toStdString();
+    for (const QString& text : {UiText(c.question), status}) {
+      EXPECT_TRUE(text.contains(c.holds)) << text.toStdString();
+      EXPECT_FALSE(text.contains("session")) << text.toStdString();
+    }
+    EXPECT_FALSE(UiText(c.question).contains(c.family == 16 ? "record" : "log file"));
+    EXPECT_FALSE(status.contains(c.family == 16 ? "record" : "log file"));
+  }
 }
 
 TEST_F(StationLogTest, FourInletStationButtonStartsNothing) {

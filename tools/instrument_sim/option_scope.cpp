@@ -52,6 +52,7 @@ constexpr Scope kScopes[] = {
     {"--empty-block", KeepsDatalog, "keeps no datalog"},
     {"--sensors", HasSensorList, "has no sensor list to set"},
     {"--station-records", IsStation, "is no station"},
+    {"--record-date", IsStation, "is no station"},
     {"--station-reports", IsStation, "is no station"},
     {"--channel-bitmap", IsStation, "is no station"},
     {"--bottle-expiry", IsStation, "is no station"},

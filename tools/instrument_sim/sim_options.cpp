@@ -119,6 +119,8 @@ std::string SimUsage() {
          "  --events-file PATH      the event log as 32-byte log records (replaces --events and\n"
          "                          --bump-cal-events)\n"
          "  --station-records N     test records a station keeps (default 3)\n"
+         "  --record-date Y-M-D     the day the station's test records are dated (default\n"
+         "                          yesterday)\n"
          "  --station-reports DIR   the files of DIR as the station's reports: family 16 its\n"
          "                          log files, others test records named by their first line\n"
          "  --location TEXT         a station's location name (at most 32 characters)\n"
@@ -316,16 +318,19 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
         return std::nullopt;
       }
       options.channelBitmap = static_cast<std::uint16_t>(bitmap);
-    } else if (arg == "--bottle-expiry") {
+    } else if (arg == "--bottle-expiry" || arg == "--record-date") {
       const auto text = value();
-      unsigned year = 0, month = 0, day = 0;
-      if (!text || std::sscanf(std::string(*text).c_str(), "%u-%u-%u", &year, &month, &day) != 3 || year > 0xFFFF ||
-          month < 1 || month > 12 || day < 1 || day > 31) {
-        error = "--bottle-expiry: a date YYYY-MM-DD";
+      const std::optional<SimDate> date = text ? ParseSimDate(*text) : std::nullopt;
+      if (!date) {
+        error = std::string(arg) + ": a date YYYY-MM-DD";
         return std::nullopt;
       }
-      options.bottleExpiry = {static_cast<std::uint8_t>(year >> 8), static_cast<std::uint8_t>(year & 0xFF),
-                              static_cast<std::uint8_t>(month), static_cast<std::uint8_t>(day), 0, 0, 0};
+      if (arg == "--record-date") {
+        options.recordDate = date;
+      } else {
+        options.bottleExpiry = {static_cast<std::uint8_t>(date->year >> 8), static_cast<std::uint8_t>(date->year & 0xFF),
+                                static_cast<std::uint8_t>(date->month), static_cast<std::uint8_t>(date->day), 0, 0, 0};
+      }
     } else if (arg == "--station-reports") {
       const auto folder = value();
       if (!folder) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "flash_image.h"
+#include "sim_date.h"
 #include "sim_fault.h"
 
 // Command-line options of dorod-instrument-sim.
@@ -41,6 +42,9 @@ struct SimOptions {
   // --station-reports DIR: the files of DIR, in name order, as the station's reports (see
   // FillStationReports): {file name, contents}.
   std::optional<std::vector<std::pair<std::string, std::string>>> stationReports;
+  // --record-date YYYY-MM-DD: the day a station's generated test records are dated; by default
+  // yesterday, worked out once at start.
+  std::optional<SimDate> recordDate;
   // --bottle-expiry YYYY-MM-DD: the expiry of every bottle channel (the 7-byte wire form).
   std::optional<std::array<std::uint8_t, 7>> bottleExpiry;
   std::optional<std::uint16_t> channelBitmap;  // --channel-bitmap: the station's fitted channels

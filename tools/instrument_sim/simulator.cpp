@@ -123,8 +123,10 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
   if (IsStationFamily(InstrumentIdToFamily(state_.productId))) {
     RegisterStationCommands(dispatcher_);
     RegisterStationDiagnosticCommands(dispatcher_);
+    // Yesterday by default, so that a station's datalog page, which opens on its last days, lists
+    // the records.
     FillStationDefaults(state_.station, options.stationRecords, InstrumentIdToFamily(state_.productId),
-                        state_.serialNumber);
+                        state_.serialNumber, options.recordDate.value_or(Yesterday()));
     if (options.location) state_.locationName = *options.location;
     if (options.channelBitmap) state_.station.channelBitmap = *options.channelBitmap;
     // Bottles last to the end of next year by default, so that a station as started can be

@@ -228,21 +228,22 @@ std::vector<std::uint8_t> MakeStationTestRecord(const std::string& header, const
   return record;
 }
 
-// Generated records are dated yesterday at 08:09:10, so that a station's datalog page, which
-// opens on its last days, lists them.
-std::vector<std::uint8_t> MakeStationTestRecord(std::size_t index, int family, const std::string& stationSerial) {
-  const std::time_t yesterday = std::time(nullptr) - 24 * 60 * 60;
-  std::tm day{};
-  localtime_r(&yesterday, &day);
-  day.tm_hour = 8;
-  day.tm_min = 9;
-  day.tm_sec = 10;
-  day.tm_isdst = -1;
-  const StationRecordText record = MakeStationRecordText(index, family, stationSerial, std::mktime(&day));
+std::vector<std::uint8_t> MakeStationTestRecord(std::size_t index, int family, const std::string& stationSerial,
+                                                const SimDate& day) {
+  std::tm when{};
+  when.tm_year = day.year - 1900;
+  when.tm_mon = day.month - 1;
+  when.tm_mday = day.day;
+  when.tm_hour = 8;
+  when.tm_min = 9;
+  when.tm_sec = 10;
+  when.tm_isdst = -1;
+  const StationRecordText record = MakeStationRecordText(index, family, stationSerial, std::mktime(&when));
   return MakeStationTestRecord(record.name, record.body);
 }
 
-void FillStationDefaults(StationState& station, std::size_t testRecords, int family, const std::string& stationSerial) {
+void FillStationDefaults(StationState& station, std::size_t testRecords, int family, const std::string& stationSerial,
+                         const SimDate& recordDay) {
   station.channels[1].gases = {{0x840, 25000, 1, 2}, {0x250, 100000, 1, 2}};
   station.channels[1].bottleLot = "LOT-A1";
   station.channels[2].gases = {{0xBB0, 209000000, 1, 3}};
@@ -258,7 +259,7 @@ void FillStationDefaults(StationState& station, std::size_t testRecords, int fam
     if (family == kLogFileFamily) {
       station.logFiles.push_back({"LOG" + std::to_string(i) + ".TXT", "Inlet test " + std::to_string(i) + " passed"});
     } else {
-      station.testRecords.push_back(MakeStationTestRecord(i, family, stationSerial));
+      station.testRecords.push_back(MakeStationTestRecord(i, family, stationSerial, recordDay));
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim_date.h"
 #include "station_state.h"
 
 class CommandDispatcher;
@@ -20,13 +21,15 @@ void RegisterStationCommands(CommandDispatcher& dispatcher);
 
 // A station test record: kind 253, the CRC-8 of the text, the text (a header line, two bytes,
 // a body; 200 characters at least) and its terminator. The first form is the station's own
-// report of test index (see MakeStationRecordText).
-std::vector<std::uint8_t> MakeStationTestRecord(std::size_t index, int family, const std::string& stationSerial);
+// report of test index (see MakeStationRecordText), dated `day` at 08:09:10.
+std::vector<std::uint8_t> MakeStationTestRecord(std::size_t index, int family, const std::string& stationSerial,
+                                                const SimDate& day);
 std::vector<std::uint8_t> MakeStationTestRecord(const std::string& header, const std::string& body);
 
-// The station's defaults: two fitted channels with bottles, and the test records (family 16:
-// as many log files instead).
-void FillStationDefaults(StationState& station, std::size_t testRecords, int family, const std::string& stationSerial);
+// The station's defaults: two fitted channels with bottles, and the test records, all dated
+// recordDay (family 16: as many log files instead).
+void FillStationDefaults(StationState& station, std::size_t testRecords, int family, const std::string& stationSerial,
+                         const SimDate& recordDay);
 // Report files in their place (--station-reports): family 16 keeps them as its log files (name
 // and text); the others as test records, each named by its file's first line.
 void FillStationReports(StationState& station, const std::vector<std::pair<std::string, std::string>>& reports,
