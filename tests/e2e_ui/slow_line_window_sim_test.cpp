@@ -59,7 +59,9 @@ TEST_P(SlowLineWindowSim, ReadAndDownloadLogEndAsOnAFastLine) {
     const OperationRun slow = RunOperation({paced, kAccessCode, button, readFirst, &PlainView::Make});
     EXPECT_EQ(slow.status, fast.status);
     EXPECT_EQ(slow.records, fast.records);
-    if (button == VorneCtrl::kDownload) EXPECT_GT(fast.records, 0u);
+    if (button == VorneCtrl::kDownload) {
+      EXPECT_GT(fast.records, 0u);
+    }
     const std::vector<std::string> fastRequests = Requests(fast);
     const std::vector<std::string> slowRequests = Requests(slow);
     EXPECT_EQ(slowRequests, fastRequests) << "the same requests, none asked again";

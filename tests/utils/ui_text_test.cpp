@@ -68,9 +68,10 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // a list or summary could not read; 8102 to 8105, the start-up question of a lost file password;
   // 8106, a damaged user database; 7840 to 7842, a stopped download and undecodable datalog
   // blocks; 7850 to 7852, a stopped station log download and the close that waits for a
-  // download to stop; 8111, a file password that does not open the settings; 8112, a damaged
+  // download to stop; 7853 to 7855, the close question and stop status that name a station's test
+  // records or log files; 8111, a file password that does not open the settings; 8112, a damaged
   // workbook.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 676u);
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 679u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {
