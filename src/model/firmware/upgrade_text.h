@@ -17,6 +17,7 @@ constexpr unsigned kTextUpgraded = 213;
 constexpr unsigned kTextNoVersion = 214;
 constexpr unsigned kTextUpToDate = 215;
 constexpr unsigned kTextNewBootloaderSilent = 656;
+constexpr unsigned kTextOnlySensorsUpgraded = 7860;
 
 inline std::string Text(unsigned id) { return GetCommonUtils().LoadUiText(id); }
 

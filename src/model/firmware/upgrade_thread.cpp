@@ -321,62 +321,70 @@ UpgradeThread::Outcome UpgradeThread::UpgradeStation() {
 UpgradeThread::Outcome UpgradeThread::UpgradeMultiGas() {
   UpgradeDevice& device = *attached_;
   UpgradeTarget& target = device.Target();
-  std::uint16_t result = ur::kSuccess;
-  std::string text;
+  MultiGasRun run;
   if (!device.SetEncryption(false)) LOG(WARNING) << "upgrade GX900";
   device.OpenPort();
   if (const auto written = WriteIfInBootloader()) {
-    result = *written;
-  } else {
-    device.SetRelayOff();
-    const char* version = target.ReadAttachedVersion();
-    if (settings_.gx900RecordFlag &&
-        CompareDottedVersions(version != nullptr ? version : "", kLastLockedVersion)) {
-      LOG(ERROR) << "failed to read id of " << Hex32(productId_);
-      device.ClosePort();
-      return {CommonEnd(ur::kWrongVersion), Text(kTextCannotUpgrade)};
-    }
-    if (!UpgradeSensorModules(result, text)) return {CommonEnd(result), text};
-
-    // The detector itself.
-    if (!device.SetEncryption(false)) LOG(WARNING) << "upgrade gx900";
-    device.Identify();
-    const std::uint32_t id = target.GetAttachedProductId();
-    if (!IsSupported(id)) {
-      const Outcome listed = NotListed(device, id);
-      return {CommonEnd(static_cast<std::uint16_t>(result | listed.code)), text + listed.text};
-    }
-    device.SetRelayOff();
-    Sleep(kRelayOffWaitMs);
-    target.ReadAttachedVersion();
-    const std::uint16_t r = writer_->UpgradeProduct(false, -1);
-    if (r == ur::kNewBootloaderSilent) {
-      device.ClosePort();
-      return {CommonEnd(r), Text(kTextNewBootloaderSilent)};
-    }
-    result |= r;
-    device.ClosePort();
+    run.result = *written;
+    run.detectorWritten = *written == ur::kSuccess;
+    return EndMultiGas(run);
   }
-  ClearUnreadSensorIds(result);
-  // A silent boot loader or an unusable layout is a failure with or without a wireless module.
-  const bool ok = !Has(result, ur::kNotReady | ur::kBadLayout | ur::kRelayFailed);
-  AppendResultTexts(result, ok, text);
-  return {CommonEnd(result), text};
+  device.SetRelayOff();
+  const char* version = target.ReadAttachedVersion();
+  if (settings_.gx900RecordFlag &&
+      CompareDottedVersions(version != nullptr ? version : "", kLastLockedVersion)) {
+    LOG(ERROR) << "failed to read id of " << Hex32(productId_);
+    device.ClosePort();
+    return {CommonEnd(ur::kWrongVersion), Text(kTextCannotUpgrade)};
+  }
+  if (!UpgradeSensorModules(run)) return {CommonEnd(run.result), run.text};
+
+  // The detector itself.
+  if (!device.SetEncryption(false)) LOG(WARNING) << "upgrade gx900";
+  device.Identify();
+  const std::uint32_t id = target.GetAttachedProductId();
+  if (!IsSupported(id)) {
+    const Outcome listed = NotListed(device, id);
+    return {CommonEnd(static_cast<std::uint16_t>(run.result | listed.code)), run.text + listed.text};
+  }
+  device.SetRelayOff();
+  Sleep(kRelayOffWaitMs);
+  target.ReadAttachedVersion();
+  const std::uint16_t r = writer_->UpgradeProduct(false, -1);
+  if (r == ur::kNewBootloaderSilent) {
+    device.ClosePort();
+    return {CommonEnd(r), Text(kTextNewBootloaderSilent)};
+  }
+  run.result |= r;
+  run.detectorWritten = r == ur::kSuccess;
+  device.ClosePort();
+  return EndMultiGas(run);
 }
 
-bool UpgradeThread::UpgradeSensorModules(std::uint16_t& result, std::string& text) {
+// Only a written detector is told upgraded: an unread version, an up-to-date detector or a
+// failed write leaves it on its old firmware, even when its sensor modules were written.
+UpgradeThread::Outcome UpgradeThread::EndMultiGas(MultiGasRun& run) {
+  ClearUnreadSensorIds(run.result);
+  // A silent boot loader or an unusable layout is a failure with or without a wireless module.
+  const bool failed = Has(run.result, ur::kNotReady | ur::kBadLayout | ur::kRelayFailed);
+  AppendResultTexts(run.result, run.detectorWritten && !failed, run.text);
+  if (run.modulesWritten && !run.detectorWritten) run.text += Text(kTextOnlySensorsUpgraded) + "\n";
+  return {CommonEnd(run.result), run.text};
+}
+
+bool UpgradeThread::UpgradeSensorModules(MultiGasRun& run) {
   if (!packages_.HasSensorFirmware()) return true;
   UpgradeDevice& device = *attached_;
   std::uint8_t mode = device.ReadRunningMode();
   if (mode == kModePoweredOff) {
-    text = Text(kTextPowerOn) + "\n";
+    run.text = Text(kTextPowerOn) + "\n";
     return true;
   }
   if (mode == kModeCharging) device.WriteRunningMode(kModeUpgrade);
   const std::uint16_t count = device.ReadSensorModuleCount().value_or(0);
   for (std::uint16_t slot = 0; slot < count; ++slot) {
     bool failed = false;
-    UpgradeSensorSlot(slot, result, failed);
+    UpgradeSensorSlot(slot, run, failed);
     if (failed) {
       Sleep(kSensorUpgradeWaitMs);
       device.SetRelayOff();
@@ -387,9 +395,10 @@ bool UpgradeThread::UpgradeSensorModules(std::uint16_t& result, std::string& tex
   return true;
 }
 
-void UpgradeThread::UpgradeSensorSlot(std::uint16_t slot, std::uint16_t& result, bool& failed) {
+void UpgradeThread::UpgradeSensorSlot(std::uint16_t slot, MultiGasRun& run, bool& failed) {
   UpgradeDevice& device = *attached_;
   UpgradeTarget& target = device.Target();
+  std::uint16_t& result = run.result;
   sink_.ShowSensorSlot(slot + 1);
   LOG(INFO) << "Check sensor at slot " << slot + 1;
   if (!device.SelectSensorModule(slot)) return;
@@ -409,7 +418,9 @@ void UpgradeThread::UpgradeSensorSlot(std::uint16_t slot, std::uint16_t& result,
 
   if (target.IsInBootloader()) {
     LOG(INFO) << "Sensor in bootloader. perform upgrade.";
-    result |= WriteFromBootloader(target.GetAttachedProductId());
+    const std::uint16_t r = WriteFromBootloader(target.GetAttachedProductId());
+    result |= r;
+    run.modulesWritten = run.modulesWritten || r == ur::kSuccess;
   } else if (found) {
     const std::uint32_t id = target.GetAttachedProductId();
     if (!target.QueryAttachedProductId()) {
@@ -432,6 +443,7 @@ void UpgradeThread::UpgradeSensorSlot(std::uint16_t slot, std::uint16_t& result,
         return;
       } else {
         result |= r;
+        run.modulesWritten = run.modulesWritten || r == ur::kSuccess;
         Sleep(kSensorUpgradeWaitMs);
       }
     }
@@ -470,13 +482,11 @@ UpgradeThread::Outcome UpgradeThread::UpgradeGateway() {
     device.ClosePort();
   }
   ClearUnreadSensorIds(result);
-  const bool ok = !Has(result, ur::kNotReady | ur::kBadLayout | ur::kRelayFailed | ur::kNoVersion |
-                                   ur::kNoSensorVersion | ur::kUpToDate | ur::kSensorUpToDate);
-  AppendResultTexts(result, ok, text);
+  AppendResultTexts(result, result == ur::kSuccess, text);
   return {result, text};
 }
 
-void UpgradeThread::AppendResultTexts(std::uint16_t result, bool ok, std::string& text) const {
+void UpgradeThread::AppendResultTexts(std::uint16_t result, bool upgraded, std::string& text) const {
   // The whole failure values would read as every bit; the dialog names them itself.
   if (IsWholeFailure(result)) return;
   if (settings_.compareVersions) {
@@ -486,5 +496,5 @@ void UpgradeThread::AppendResultTexts(std::uint16_t result, bool ok, std::string
       text += Text(kTextNotSupported) + "\n";
     }
   }
-  if (ok && !Has(result, ur::kUpToDate)) text += Text(kTextUpgraded);
+  if (upgraded) text += Text(kTextUpgraded);
 }

@@ -343,6 +343,30 @@ TEST_F(MultiGasUpgradeTest, FailuresNeverReadAsSuccess) {
   }
 }
 
+// The detector's own version unreadable: it is not written and is never told upgraded; sensor
+// modules written before it are named as the only ones upgraded.
+TEST_F(MultiGasUpgradeTest, AnUnreadDetectorVersionIsNoSuccess) {
+  {
+    FakeUpgradeDevice d = Detector({});
+    d.loader.versionReadable = false;
+    const auto end = Run(kMultiGasId, &d, Package({kMultiGasId}));
+    EXPECT_EQ(end.code, ur::kNoVersion);
+    EXPECT_EQ(end.text, Text(214) + "\n");
+    EXPECT_EQ(d.loader.Count(Op::kErase) + d.loader.Count(Op::kWrite), 0u);
+  }
+  {
+    // The module waits in its boot loader and is written without a version.
+    sink_.ends.clear();
+    FakeUpgradeDevice d = Detector({{{kSensorA}, true}});
+    d.loader.versionReadable = false;
+    const auto end = Run(kMultiGasId, &d, Package({kMultiGasId, kSensorA}));
+    EXPECT_EQ(end.code, ur::kNoVersion);
+    EXPECT_EQ(end.text, Text(214) + "\n" + Text(7860) + "\n");
+    EXPECT_GT(d.loader.Count(Op::kWrite), 0u);
+    EXPECT_EQ(sink_.names, std::vector<std::uint32_t>{});
+  }
+}
+
 // ---- E: gateway ----
 
 TEST_F(UpgradeThreadTest, GatewayWrittenAndItsUnmappedEnd) {
