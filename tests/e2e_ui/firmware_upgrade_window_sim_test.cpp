@@ -466,8 +466,8 @@ TEST_P(FirmwareUpgradeVersionWindowSim, AnUnreadVersionWritesNothingAndIsNoSucce
   QStringList lines;
   for (int id : c.message) lines << UiText(id);
   if (c.textLines) lines << QString();
-  EXPECT_EQ(cut.text, lines.join('\n'));
-  EXPECT_EQ(cut.text.indexOf(UiText(213)), -1);
+  EXPECT_EQ(cut.text.toStdString(), lines.join('\n').toStdString());
+  EXPECT_FALSE(cut.text.contains(UiText(213)));
   EXPECT_EQ(cut.icon, Prompt::Icon::kWarning);
   for (const std::string& suffix : c.written) {
     SCOPED_TRACE(suffix);

@@ -391,6 +391,19 @@ TEST_F(UpgradeThreadTest, GatewayWrittenAndItsUnmappedEnd) {
     EXPECT_EQ(end.code, ur::kNewBootloaderSilent);  // not mapped
     EXPECT_EQ(end.text, "");
   }
+  {
+    // An entry without an image: nothing written, so no success line.
+    sink_.ends.clear();
+    FakeUpgradeDevice g = Device(kGatewayId);
+    package_writer::Package p;
+    p.ids = {Hex(kGatewayId)};
+    p.version = "2.0.0";
+    p.content.clear();
+    const auto end = Run(kGatewayId, &g, WritePackage({p}));
+    EXPECT_EQ(end.code, ur::kNoImage);
+    EXPECT_EQ(end.text, "");
+    EXPECT_EQ(g.loader.Count(Op::kWrite), 0u);
+  }
 }
 
 }  // namespace
