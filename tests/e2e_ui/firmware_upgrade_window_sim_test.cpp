@@ -442,7 +442,18 @@ struct VersionCase {
   // Unanswered from the detector's own last version request of the answered run (after its
   // sensor modules), else from the first request of the upgrade.
   bool fromOwnLastRead = false;
+  // Instead, only the version request that follows this request line of the answered run goes
+  // unanswered (with its repeats); the later ones are answered.
+  std::optional<std::string> onlyReadAfter = std::nullopt;
 };
+
+// The reply sequence number of the first request that starts with the prefix after the first
+// line that starts with `after`; 0 when there is none.
+std::uint32_t ReplyAfter(const std::vector<std::string>& journal, const std::string& after, const std::string& prefix) {
+  const auto from = std::find_if(journal.begin(), journal.end(), [&](const std::string& l) { return l.rfind(after, 0) == 0; });
+  if (from == journal.end()) return 0;
+  return ReplyOf(std::vector<std::string>(from, journal.end()), prefix, 0);
+}
 
 class FirmwareUpgradeVersionWindowSim : public FirmwareUpgradeRunsWindowSim,
                                         public ::testing::WithParamInterface<VersionCase> {};
@@ -459,10 +470,13 @@ TEST_P(FirmwareUpgradeVersionWindowSim, AnUnreadVersionWritesNothingAndIsNoSucce
     }
   }
 
-  const std::uint32_t from = GetParam().fromOwnLastRead ? ReplyOf(answered.journal, "request 0023 ", -1)
-                                                        : answered.repliesBefore + 1;
+  const std::optional<std::string>& after = GetParam().onlyReadAfter;
+  const std::uint32_t from = after                       ? ReplyAfter(answered.journal, *after, "request 0023 ")
+                             : GetParam().fromOwnLastRead ? ReplyOf(answered.journal, "request 0023 ", -1)
+                                                          : answered.repliesBefore + 1;
   ASSERT_GT(from, answered.repliesBefore);
-  const Run cut = UpgradeWith(c, {"--ignore", "0023@" + std::to_string(from)});
+  const std::string to = after ? "-" + std::to_string(from) : "";
+  const Run cut = UpgradeWith(c, {"--ignore", "0023@" + std::to_string(from) + to});
   QStringList lines;
   for (int id : c.message) lines << UiText(id);
   if (c.textLines) lines << QString();
@@ -507,7 +521,22 @@ INSTANTIATE_TEST_SUITE_P(
                                std::nullopt,
                                false,
                                true},
-                    true}),
+                    true},
+        // The first module's version unread: it alone is left, the second one and the detector
+        // are written.
+        VersionCase{TargetCase{"MultiGasModuleVersionUnread",
+                               {"--family", "11", "--sensors", "1,2", "--module-bootloaders", "--running-mode", "2"},
+                               {0},
+                               {0xFFFE0001, 0xFFFE0002},
+                               {"", ".sub2"},
+                               {".sub1"},
+                               {},
+                               {214, 7861},
+                               false,
+                               std::nullopt,
+                               false,
+                               true},
+                    false, "request FFF501 0000 "}),
     [](const auto& p) { return std::string(p.param.cut.name); });
 
 }  // namespace

@@ -331,8 +331,11 @@ bool FamilyUpgrade::UpgradeInstrument(Run& run) {
   }
   run.result |= r;
   run.upgraded = true;
-  // The dialog would name only the instrument's result: say that its modules were written.
-  if (r != ur::kSuccess && run.modulesWritten) run.text += ResultLine(r) + Line(kTextOnlySensorsUpgraded);
+  // The dialog would name only one result: say which part was upgraded when only one was.
+  const bool written = r == ur::kSuccess;
+  const std::string part =
+      PartlyUpgradedLine(written, run.modulesWritten, (run.result & ur::kNoSensorVersion) != 0);
+  if (!part.empty()) run.text += (written ? Line(kTextNoSensorVersion) : ResultLine(r)) + part;
   return true;
 }
 

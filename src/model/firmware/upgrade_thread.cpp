@@ -31,6 +31,7 @@ using namespace upgrade_text;
 constexpr unsigned kTextCannotOpen = 202;
 constexpr unsigned kTextSelectFile = 210;
 constexpr unsigned kTextPowerOn = 224;
+constexpr unsigned kTextFailed = 228;
 constexpr unsigned kTextNotSupported = 231;
 constexpr unsigned kTextCannotUpgrade = 683;
 
@@ -52,6 +53,13 @@ bool Has(std::uint16_t result, std::uint16_t bits) { return (result & bits) != 0
 // The two whole values are not sets of bits.
 bool IsWholeFailure(std::uint16_t result) {
   return result == ur::kFailed || result == ur::kNewBootloaderSilent;
+}
+
+// The one-line text of an end that leaves the detector unwritten, followed by the line that
+// names its sensor modules when they were written.
+std::string NotWrittenText(const std::string& line, bool modulesWritten) {
+  const std::string part = PartlyUpgradedLine(false, modulesWritten, false);
+  return part.empty() ? line : line + "\n" + part;
 }
 
 bool IsSingleGasFamily(int f) { return (f >= 1 && f <= 4) || (f >= 17 && f <= 20); }
@@ -345,7 +353,8 @@ UpgradeThread::Outcome UpgradeThread::UpgradeMultiGas() {
   const std::uint32_t id = target.GetAttachedProductId();
   if (!IsSupported(id)) {
     const Outcome listed = NotListed(device, id);
-    return {CommonEnd(static_cast<std::uint16_t>(run.result | listed.code)), run.text + listed.text};
+    return {CommonEnd(static_cast<std::uint16_t>(run.result | listed.code)),
+            run.text + NotWrittenText(listed.text, run.modulesWritten)};
   }
   device.SetRelayOff();
   Sleep(kRelayOffWaitMs);
@@ -353,7 +362,7 @@ UpgradeThread::Outcome UpgradeThread::UpgradeMultiGas() {
   const std::uint16_t r = writer_->UpgradeProduct(false, -1);
   if (r == ur::kNewBootloaderSilent) {
     device.ClosePort();
-    return {CommonEnd(r), Text(kTextNewBootloaderSilent)};
+    return {CommonEnd(r), NotWrittenText(Text(kTextNewBootloaderSilent), run.modulesWritten)};
   }
   run.result |= r;
   run.detectorWritten = r == ur::kSuccess;
@@ -362,14 +371,22 @@ UpgradeThread::Outcome UpgradeThread::UpgradeMultiGas() {
 }
 
 // Only a written detector is told upgraded: an unread version, an up-to-date detector or a
-// failed write leaves it on its old firmware, even when its sensor modules were written.
+// failed write leaves it on its old firmware, even when its sensor modules were written. A
+// written detector beside a module that a failure left on its old firmware (its version unread,
+// its image refused, its write failed) is named as the only part upgraded.
 UpgradeThread::Outcome UpgradeThread::EndMultiGas(MultiGasRun& run) {
   ClearUnreadSensorIds(run.result);
   // A silent boot loader or an unusable layout is a failure with or without a wireless module.
-  const bool failed = Has(run.result, ur::kNotReady | ur::kBadLayout | ur::kRelayFailed);
+  // Beside a written detector, these and the module bits come from a module.
+  const bool failed = Has(run.result, ur::kNotReady | ur::kBadLayout | ur::kRelayFailed |
+                                          ur::kNoSensorVersion | ur::kSensorWrongVersion);
   AppendResultTexts(run.result, run.detectorWritten && !failed, run.text);
-  if (run.modulesWritten && !run.detectorWritten) run.text += Text(kTextOnlySensorsUpgraded) + "\n";
-  return {CommonEnd(run.result), run.text};
+  const std::string part = PartlyUpgradedLine(run.detectorWritten, run.modulesWritten, failed);
+  const std::uint16_t code = CommonEnd(run.result);
+  // The dialog names a failed upgrade only when no text comes with it.
+  if (!part.empty() && run.text.empty() && IsWholeFailure(code)) run.text = Text(kTextFailed) + "\n";
+  run.text += part;
+  return {code, run.text};
 }
 
 bool UpgradeThread::UpgradeSensorModules(MultiGasRun& run) {

@@ -360,6 +360,18 @@ TEST_F(ModuleUpgradeTest, ModulesWrittenButNotTheDetectorSaySo) {
   }
 }
 
+// The detector written, its module's version unread: the text names the part upgraded besides
+// the failure, never the success line.
+TEST_F(ModuleUpgradeTest, TheDetectorWrittenButNotItsModuleSaysSo) {
+  for (const std::uint32_t id : {kPidId, kFixedId}) {
+    FakeUpgradeDevice d = Host(id, {{{kModuleId}, false, -1, false}});
+    const Result end = Run(id, d, Package({{id}, {kModuleId}}));
+    EXPECT_EQ(end.code, ur::kNoSensorVersion) << id;
+    EXPECT_EQ(end.text, Text(219) + "\n" + Text(7861) + "\n") << id;
+    EXPECT_EQ(end.names, std::vector<std::uint32_t>{id}) << id;
+  }
+}
+
 TEST_F(ModuleUpgradeTest, DetectorInItsBootloaderTakesTheBootloaderImageFirst) {
   struct Case {
     const char* name;

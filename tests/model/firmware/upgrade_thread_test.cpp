@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -321,7 +322,7 @@ TEST_F(MultiGasUpgradeTest, FailuresNeverReadAsSuccess) {
     d.loader.failingWrites = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     const auto end = Run(kMultiGasId, &d, Package({kMultiGasId, kSensorA}));
     EXPECT_EQ(end.code, ur::kFailed);
-    EXPECT_EQ(end.text, "");
+    EXPECT_EQ(end.text, Text(228) + "\n" + Text(7861) + "\n");
   }
   {
     // A firmware at most 0.0.7.5 under the record flag.
@@ -364,6 +365,54 @@ TEST_F(MultiGasUpgradeTest, AnUnreadDetectorVersionIsNoSuccess) {
     EXPECT_EQ(end.text, Text(214) + "\n" + Text(7860) + "\n");
     EXPECT_GT(d.loader.Count(Op::kWrite), 0u);
     EXPECT_EQ(sink_.names, std::vector<std::uint32_t>{});
+  }
+}
+
+// Where only the detector or only its sensor modules were written, the end names which was,
+// never with the success line.
+TEST_F(MultiGasUpgradeTest, APartlyUpgradedDetectorSaysWhichPart) {
+  struct Case {
+    const char* name;
+    std::vector<FakeUpgradeDevice::Slot> slots;
+    bool special;                        // the package brings a boot loader image the detector's
+                                         // new boot loader never answers after
+    std::optional<std::uint32_t> ownId;  // what the detector identifies as after its modules
+    std::uint16_t code;
+    std::string text;
+    std::vector<std::uint32_t> names;
+  } cases[] = {
+      {"a module's version unread",
+       {{{kSensorA}, false, -1, false}, {{kSensorB}, false}},
+       false,
+       std::nullopt,
+       ur::kNoSensorVersion,
+       Text(214) + "\n" + Text(7861) + "\n",
+       {kSensorB, kMultiGasId}},
+      {"the detector not in the package",
+       {{{kSensorA}, true}},
+       false,
+       kGatewayId,
+       ur::kNotListed,
+       Text(200) + "\n" + Text(7860) + "\n",
+       {}},
+      {"the detector's new boot loader silent",
+       {{{kSensorA}, true}},
+       true,
+       std::nullopt,
+       ur::kFailed,
+       Text(656) + "\n" + Text(7860) + "\n",
+       {kMultiGasId}},
+  };
+  for (const Case& c : cases) {
+    sink_.ends.clear();
+    sink_.names.clear();
+    FakeUpgradeDevice d = Detector(c.slots);
+    d.identifiedId = c.ownId;
+    const auto end = Run(kMultiGasId, &d, Package({kMultiGasId, kSensorA, kSensorB}, "2.0.0", c.special));
+    EXPECT_EQ(end.code, c.code) << c.name;
+    EXPECT_EQ(end.text, c.text) << c.name;
+    EXPECT_EQ(sink_.names, c.names) << c.name;
+    EXPECT_GT(d.loader.Count(Op::kWrite), 0u) << c.name;
   }
 }
 
