@@ -37,6 +37,23 @@ constexpr char kAccessCode[] = "QWERTYUI";
 constexpr std::uint32_t kBootloaderAt = 0x08030000;
 constexpr char kPassword[] = "3A1D0F00-0000-4000-8000-0000000000E1";
 
+// One upgrade through the window; the flashes named by their dump suffixes must then hold the
+// image, the others be untouched.
+struct TargetCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::vector<int> item;
+  std::vector<std::uint32_t> moreIds;  // sensor modules the package lists too
+  std::vector<std::string> written;    // dump suffixes
+  std::vector<std::string> untouched;
+  std::vector<std::string> journal = {};  // request lines the simulator must have received
+  std::vector<int> message = {213};       // text ids of the result box, one a line
+  bool opensOnSelect = false;             // a gateway has no view: its selection opens the upgrade
+  std::optional<std::string> moduleMcu = std::nullopt;  // the modules' entry names this Mcu_id
+  bool special = false;                   // a boot loader image before the application
+  bool textLines = false;                 // the worker's text: every line ends with a line break
+};
+
 class FirmwareUpgradeWindowSim : public ::testing::Test {
  protected:
   void SetUp() override { App(); }
@@ -207,23 +224,6 @@ TEST_F(FirmwareUpgradeWindowSim, QuittingWaitsForTheRunningUpgrade) {
   image_.ExpectIn(ObjcopyImage::ReadBytes(dump_));
 }
 
-// One upgrade through the window; the flashes named by their dump suffixes must then hold the
-// image, the others be untouched.
-struct TargetCase {
-  const char* name;
-  std::vector<std::string> options;
-  std::vector<int> item;
-  std::vector<std::uint32_t> moreIds;  // sensor modules the package lists too
-  std::vector<std::string> written;    // dump suffixes
-  std::vector<std::string> untouched;
-  std::vector<std::string> journal = {};  // request lines the simulator must have received
-  std::vector<int> message = {213};       // text ids of the result box, one a line
-  bool opensOnSelect = false;             // a gateway has no view: its selection opens the upgrade
-  std::optional<std::string> moduleMcu = std::nullopt;  // the modules' entry names this Mcu_id
-  bool special = false;                   // a boot loader image before the application
-  bool textLines = false;                 // the worker's text: every line ends with a line break
-};
-
 class FirmwareUpgradeTargetsWindowSim : public FirmwareUpgradeWindowSim,
                                         public ::testing::WithParamInterface<TargetCase> {};
 
@@ -310,13 +310,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"request FFF501 0000"}, {213}, false, std::nullopt, false, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// One reply missed while the boot loader is entered, while a sector is erased and while one is
-// written: the step is tried again and the flash equals the image. The instrument lost right
-// after the last flash write, its link dropped or the instrument silent from there on: the
-// sector past the image is not erased and the application does not start, so the upgrade fails,
-// within the flash-wait limit plus 5 s of the last reply (set to 2 s here).
-class FirmwareUpgradeFaultsWindowSim : public FirmwareUpgradeWindowSim,
-                                       public ::testing::WithParamInterface<TargetCase> {
+// Whole upgrades on a fresh window and simulator each, with faults added to a case's options.
+class FirmwareUpgradeRunsWindowSim : public FirmwareUpgradeWindowSim {
  protected:
   struct Run {
     Prompt::Icon icon = Prompt::Icon::kNone;
@@ -326,15 +321,18 @@ class FirmwareUpgradeFaultsWindowSim : public FirmwareUpgradeWindowSim,
     long long faultToEndMs = -1;
   };
 
-  // One upgrade on a fresh window and simulator with these faults, every message allowed.
-  Run UpgradeWith(const std::vector<std::string>& faults) {
-    const TargetCase& c = GetParam();
+  // One upgrade with these faults, every message allowed; the flash dumps are those of this run.
+  Run UpgradeWith(const TargetCase& c, const std::vector<std::string>& faults) {
     std::vector<std::string> options = c.options;
     options.insert(options.end(), faults.begin(), faults.end());
-    fs::remove(dump_);
+    std::vector<fs::path> dumps;
+    for (const auto& file : fs::directory_iterator(dir_.path())) {
+      if (file.path().filename().string().rfind(dump_.filename().string(), 0) == 0) dumps.push_back(file.path());
+    }
+    for (const fs::path& dump : dumps) fs::remove(dump);
     Run run;
     QString package;
-    [&] { ASSERT_NO_FATAL_FAILURE(Open(options, c.item, [&] { package = Package("good.kfw"); })); }();
+    [&] { ASSERT_NO_FATAL_FAILURE(Open(options, c.item, [&] { package = Package("good.kfw", false, c.moreIds); })); }();
     if (!rig_ || closed_) return run;
     EXPECT_TRUE(AppRegistry().Set(std::string(InstrumentCodes::kGroup), "FlashWaitLimitMs", "2000"));
     rig_->Prompt().AllowMessages();
@@ -357,6 +355,19 @@ class FirmwareUpgradeFaultsWindowSim : public FirmwareUpgradeWindowSim,
     CloseWindow();
     rig_->Sim().Stop();
     return run;
+  }
+};
+
+// One reply missed while the boot loader is entered, while a sector is erased and while one is
+// written: the step is tried again and the flash equals the image. The instrument lost right
+// after the last flash write, its link dropped or the instrument silent from there on: the
+// sector past the image is not erased and the application does not start, so the upgrade fails,
+// within the flash-wait limit plus 5 s of the last reply (set to 2 s here).
+class FirmwareUpgradeFaultsWindowSim : public FirmwareUpgradeRunsWindowSim,
+                                       public ::testing::WithParamInterface<TargetCase> {
+ protected:
+  Run UpgradeWith(const std::vector<std::string>& faults) {
+    return FirmwareUpgradeRunsWindowSim::UpgradeWith(GetParam(), faults);
   }
 };
 
@@ -421,5 +432,111 @@ INSTANTIATE_TEST_SUITE_P(Families, FirmwareUpgradeFaultsWindowSim,
                                            TargetCase{"Formaldehyde", {"--family", "9"}, {0}, {}, {""}, {}},
                                            TargetCase{"MultiGas8", {"--family", "8"}, {0}, {}, {""}, {}}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// The detector's version request unanswered from some point of the upgrade on: nothing that
+// needed the version is written and the box names the failure, never a success. cut: the options
+// and what the unanswered run must show and write; answered, the same upgrade writes every flash
+// of cut.written and cut.untouched and says it upgraded.
+struct VersionCase {
+  TargetCase cut;
+  // Unanswered from the detector's own last version request of the answered run (after its
+  // sensor modules), else from the first request of the upgrade.
+  bool fromOwnLastRead = false;
+  // Instead, only the version request that follows this request line of the answered run goes
+  // unanswered (with its repeats); the later ones are answered.
+  std::optional<std::string> onlyReadAfter = std::nullopt;
+};
+
+// The reply sequence number of the first request that starts with the prefix after the first
+// line that starts with `after`; 0 when there is none.
+std::uint32_t ReplyAfter(const std::vector<std::string>& journal, const std::string& after, const std::string& prefix) {
+  const auto from = std::find_if(journal.begin(), journal.end(), [&](const std::string& l) { return l.rfind(after, 0) == 0; });
+  if (from == journal.end()) return 0;
+  return ReplyOf(std::vector<std::string>(from, journal.end()), prefix, 0);
+}
+
+class FirmwareUpgradeVersionWindowSim : public FirmwareUpgradeRunsWindowSim,
+                                        public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(FirmwareUpgradeVersionWindowSim, AnUnreadVersionWritesNothingAndIsNoSuccess) {
+  const TargetCase& c = GetParam().cut;
+  const Run answered = UpgradeWith(c, {});
+  EXPECT_EQ(answered.text, UiText(213));
+  EXPECT_EQ(answered.icon, Prompt::Icon::kInformation);
+  for (const auto* suffixes : {&c.written, &c.untouched}) {
+    for (const std::string& suffix : *suffixes) {
+      SCOPED_TRACE(suffix);
+      image_.ExpectIn(ObjcopyImage::ReadBytes(dump_.string() + suffix));
+    }
+  }
+
+  const std::optional<std::string>& after = GetParam().onlyReadAfter;
+  const std::uint32_t from = after                       ? ReplyAfter(answered.journal, *after, "request 0023 ")
+                             : GetParam().fromOwnLastRead ? ReplyOf(answered.journal, "request 0023 ", -1)
+                                                          : answered.repliesBefore + 1;
+  ASSERT_GT(from, answered.repliesBefore);
+  const std::string to = after ? "-" + std::to_string(from) : "";
+  const Run cut = UpgradeWith(c, {"--ignore", "0023@" + std::to_string(from) + to});
+  QStringList lines;
+  for (int id : c.message) lines << UiText(id);
+  if (c.textLines) lines << QString();
+  EXPECT_EQ(cut.text.toStdString(), lines.join('\n').toStdString());
+  EXPECT_FALSE(cut.text.contains(UiText(213)));
+  EXPECT_EQ(cut.icon, Prompt::Icon::kWarning);
+  for (const std::string& suffix : c.written) {
+    SCOPED_TRACE(suffix);
+    image_.ExpectIn(ObjcopyImage::ReadBytes(dump_.string() + suffix));
+  }
+  for (const std::string& suffix : c.untouched) {
+    const auto flash = ObjcopyImage::ReadBytes(dump_.string() + suffix);
+    EXPECT_FALSE(flash.empty()) << suffix;
+    EXPECT_TRUE(std::all_of(flash.begin(), flash.end(), [](std::uint8_t b) { return b == 0xFF; })) << suffix;
+  }
+  if (c.written.empty()) {
+    // Its boot loader was not even entered.
+    for (const std::string command : {"FFFB01", "FFFB06", "FFFB07"}) {
+      EXPECT_TRUE(std::none_of(cut.journal.begin(), cut.journal.end(), [&](const std::string& l) {
+        return l.rfind("request " + command + " ", 0) == 0;
+      })) << command;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, FirmwareUpgradeVersionWindowSim,
+    ::testing::Values(
+        VersionCase{TargetCase{"MultiGas", {"--family", "11"}, {0}, {}, {}, {""}, {}, {214}, false, std::nullopt,
+                               false, true}},
+        VersionCase{TargetCase{"Formaldehyde", {"--family", "9"}, {0}, {}, {}, {""}, {}, {214}}},
+        // The sensor modules are written before the detector's own version is read.
+        VersionCase{TargetCase{"MultiGasModulesWritten",
+                               {"--family", "11", "--sensors", "1,2", "--module-bootloaders", "--running-mode", "2"},
+                               {0},
+                               {0xFFFE0001, 0xFFFE0002},
+                               {".sub1", ".sub2"},
+                               {""},
+                               {},
+                               {214, 7860},
+                               false,
+                               std::nullopt,
+                               false,
+                               true},
+                    true},
+        // The first module's version unread: it alone is left, the second one and the detector
+        // are written.
+        VersionCase{TargetCase{"MultiGasModuleVersionUnread",
+                               {"--family", "11", "--sensors", "1,2", "--module-bootloaders", "--running-mode", "2"},
+                               {0},
+                               {0xFFFE0001, 0xFFFE0002},
+                               {"", ".sub2"},
+                               {".sub1"},
+                               {},
+                               {214, 7861},
+                               false,
+                               std::nullopt,
+                               false,
+                               true},
+                    false, "request FFF501 0000 "}),
+    [](const auto& p) { return std::string(p.param.cut.name); });
 
 }  // namespace

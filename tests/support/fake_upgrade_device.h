@@ -17,6 +17,7 @@ class FakeUpgradeDevice final : public UpgradeDevice {
     std::vector<std::uint32_t> ids;  // what successive id reads give; 0 reads no id
     bool inBootloader = false;
     int mcuId = -1;  // what a MCU id read gives; -1 reads none
+    bool versionReadable = true;
   };
 
   FakeBootLoader loader;
@@ -77,7 +78,10 @@ class FakeUpgradeDevice final : public UpgradeDevice {
   }
   bool SetRelayOff() override {
     Note("SetRelayOff");
-    if (slot_) loader.productId = ownId_;
+    if (slot_) {
+      loader.productId = ownId_;
+      loader.versionReadable = ownVersionReadable_;
+    }
     slot_.reset();
     Sync();
     return relayOffWorks;
@@ -139,7 +143,9 @@ class FakeUpgradeDevice final : public UpgradeDevice {
   bool SelectSensorModule(std::uint16_t slot) override {
     Note("SelectSensorModule " + std::to_string(slot));
     if (failingSelections.count(slot) != 0 || slot >= slots.size()) return false;
+    if (!slot_) ownVersionReadable_ = loader.versionReadable;
     ownId_ = loader.productId;
+    loader.versionReadable = slots[slot].versionReadable;
     slot_ = slot;
     Sync();
     return true;
@@ -157,5 +163,6 @@ class FakeUpgradeDevice final : public UpgradeDevice {
 
   std::optional<std::size_t> slot_;
   std::uint32_t ownId_ = 0;
+  bool ownVersionReadable_ = true;
   int mcuId_ = -1;
 };

@@ -69,9 +69,10 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // 8106, a damaged user database; 7840 to 7842, a stopped download and undecodable datalog
   // blocks; 7850 to 7852, a stopped station log download and the close that waits for a
   // download to stop; 7853 to 7855, the close question and stop status that name a station's test
-  // records or log files; 8111, a file password that does not open the settings; 8112, a damaged
-  // workbook.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 679u);
+  // records or log files; 7860 and 7861, a firmware upgrade that wrote the sensor modules but not
+  // the device, or the device but not the sensor modules; 8111, a file password that does not
+  // open the settings; 8112, a damaged workbook.
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 681u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {

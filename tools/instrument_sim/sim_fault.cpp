@@ -70,15 +70,22 @@ std::optional<SimIgnoreRule> ParseIgnoreRule(std::string_view text) {
   if (command != "ALL" && !hex) return std::nullopt;
   rule.command = command;
   if (at != std::string_view::npos) {
-    const std::string_view number = text.substr(at + 1);
-    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), rule.fromPacket);
-    if (ec != std::errc{} || end != number.data() + number.size() || rule.fromPacket == 0) return std::nullopt;
+    const std::string_view packets = text.substr(at + 1);
+    const char* last = packets.data() + packets.size();
+    const auto [end, ec] = std::from_chars(packets.data(), last, rule.fromPacket);
+    if (ec != std::errc{} || rule.fromPacket == 0) return std::nullopt;
+    if (end != last) {
+      if (*end != '-') return std::nullopt;
+      const auto [toEnd, toEc] = std::from_chars(end + 1, last, rule.toPacket);
+      if (toEc != std::errc{} || toEnd != last || rule.toPacket < rule.fromPacket) return std::nullopt;
+    }
   }
   return rule;
 }
 
 bool IgnoresRequest(const std::vector<SimIgnoreRule>& rules, std::string_view command, std::uint32_t next) {
   return std::any_of(rules.begin(), rules.end(), [&](const SimIgnoreRule& rule) {
-    return (rule.command == "ALL" || rule.command == command) && next >= rule.fromPacket;
+    return (rule.command == "ALL" || rule.command == command) && next >= rule.fromPacket &&
+           (rule.toPacket == 0 || next <= rule.toPacket);
   });
 }

@@ -34,13 +34,16 @@ std::string_view FaultName(SimFault fault);
 
 // One --ignore rule: requests of one command (as the journal names it: "0021", "FFF301"), or of
 // every command ("all"), are left unanswered, from the one whose reply would be the n-th reply
-// packet of the run on (from the start when n is 0).
+// packet of the run on (from the start when n is 0), up to the one whose reply would be packet m
+// (no end when m is 0). An unanswered request sends no packet, so "n-n" leaves one request and
+// every repeat of it unanswered until another command is answered.
 struct SimIgnoreRule {
   std::string command;
   std::uint32_t fromPacket = 0;
+  std::uint32_t toPacket = 0;
 };
 
-// "CMD" or "CMD@n"; CMD is "all" or 4 or 6 hexadecimal digits.
+// "CMD", "CMD@n" or "CMD@n-m" (m not below n); CMD is "all" or 4 or 6 hexadecimal digits.
 std::optional<SimIgnoreRule> ParseIgnoreRule(std::string_view text);
 
 // Whether a request of the command goes unanswered when its reply would be packet `next`.

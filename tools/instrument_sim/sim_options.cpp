@@ -84,9 +84,10 @@ std::string SimUsage() {
          "  --bootloader            start in the boot loader\n"
          "  --fault KIND[@N]        silence, crc, short or drop; for reply packet N or all;\n"
          "                          mute: silent from reply packet N on\n"
-         "  --ignore CMD[@N]        leave every request of command CMD (as the journal names it,\n"
+         "  --ignore CMD[@N[-M]]    leave every request of command CMD (as the journal names it,\n"
          "                          e.g. 0021 or FFF301; all: every command) unanswered, from the\n"
-         "                          one whose reply would be reply packet N on; repeatable\n"
+         "                          one whose reply would be reply packet N on (up to packet M);\n"
+         "                          repeatable\n"
          "  --pace BPS              take requests and write replies at the time BPS bit/s takes\n"
          "                          (10 bits a byte)\n"
          "  --burst-gap MS          pause between the packets of a burst reply\n"
@@ -234,7 +235,7 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
       if (!text) return std::nullopt;
       const auto rule = ParseIgnoreRule(*text);
       if (!rule) {
-        error = "--ignore: a command code of 4 or 6 hexadecimal digits, or all, optionally @N: " + std::string(*text);
+        error = "--ignore: a command code of 4 or 6 hexadecimal digits, or all, optionally @N or @N-M: " + std::string(*text);
         return std::nullopt;
       }
       options.ignored.push_back(*rule);

@@ -20,7 +20,7 @@ struct SimOptions {
   std::uint32_t idleSleepMs = 0;  // --idle-sleep: fall asleep after this long without a request
   bool bootloader = false;        // --bootloader: start in the boot loader
   std::vector<SimFaultRule> faults;  // --fault kind[@n], repeatable
-  std::vector<SimIgnoreRule> ignored;  // --ignore CMD[@n], repeatable
+  std::vector<SimIgnoreRule> ignored;  // --ignore CMD[@n[-m]], repeatable
   std::uint32_t paceBitsPerSecond = 0;  // --pace: line rate of requests and replies; 0: none
   std::uint32_t burstGapMs = 0;   // --burst-gap: pause between the packets of a burst reply
   std::optional<std::uint32_t> productId;  // --product-id (hex or decimal)

@@ -32,6 +32,18 @@ constexpr std::uint8_t kModeUpgrade = 8;
 
 std::string Line(unsigned id) { return Text(id) + "\n"; }
 
+// The line that names what the standard procedure did with the instrument; none for the codes
+// the dialog names itself.
+std::string ResultLine(std::uint16_t r) {
+  switch (r) {
+    case ur::kSuccess: return Line(kTextUpgraded);
+    case ur::kNoVersion: return Line(kTextNoVersion);
+    case ur::kUpToDate: return Line(kTextUpToDate);
+    case ur::kWrongVersion: return Line(kTextNotForDevice);
+    default: return {};
+  }
+}
+
 }  // namespace
 
 FamilyUpgrade::FamilyUpgrade(std::uint32_t productId, UpgradeDevice& attached,
@@ -192,14 +204,7 @@ void FamilyUpgrade::UpgradeDiffusion(Run& run) {
   const std::uint16_t r = writer_.UpgradeProduct(false, -1);
   attached_.ClosePort();
   run.result = r;
-  switch (r) {
-    case ur::kNewBootloaderSilent: run.text = Text(kTextNewBootloaderSilent); break;
-    case ur::kSuccess: run.text = Line(kTextUpgraded); break;
-    case ur::kNoVersion: run.text = Line(kTextNoVersion); break;
-    case ur::kUpToDate: run.text = Line(kTextUpToDate); break;
-    case ur::kWrongVersion: run.text = Line(kTextNotForDevice); break;
-    default: break;
-  }
+  run.text = r == ur::kNewBootloaderSilent ? Text(kTextNewBootloaderSilent) : ResultLine(r);
 }
 
 // ---- families 10 and 26 ----
@@ -291,6 +296,7 @@ void FamilyUpgrade::AddModuleResult(std::uint16_t r, Run& run) {
     default: break;
   }
   run.result |= r;
+  run.modulesWritten = run.modulesWritten || r == ur::kSuccess;
   Sleep(kModuleUpgradedWaitMs);
 }
 
@@ -325,6 +331,11 @@ bool FamilyUpgrade::UpgradeInstrument(Run& run) {
   }
   run.result |= r;
   run.upgraded = true;
+  // The dialog would name only one result: say which part was upgraded when only one was.
+  const bool written = r == ur::kSuccess;
+  const std::string part =
+      PartlyUpgradedLine(written, run.modulesWritten, (run.result & ur::kNoSensorVersion) != 0);
+  if (!part.empty()) run.text += (written ? Line(kTextNoSensorVersion) : ResultLine(r)) + part;
   return true;
 }
 

@@ -47,6 +47,7 @@ class FamilyUpgrade {
     std::string text;
     bool upgraded = false;  // the instrument's own image was written
     bool restore = false;   // a fixed detector's settings are to be written back
+    bool modulesWritten = false;
   };
 
   Outcome Upgrade(Kind kind);

@@ -31,6 +31,7 @@ using namespace upgrade_text;
 constexpr unsigned kTextCannotOpen = 202;
 constexpr unsigned kTextSelectFile = 210;
 constexpr unsigned kTextPowerOn = 224;
+constexpr unsigned kTextFailed = 228;
 constexpr unsigned kTextNotSupported = 231;
 constexpr unsigned kTextCannotUpgrade = 683;
 
@@ -52,6 +53,13 @@ bool Has(std::uint16_t result, std::uint16_t bits) { return (result & bits) != 0
 // The two whole values are not sets of bits.
 bool IsWholeFailure(std::uint16_t result) {
   return result == ur::kFailed || result == ur::kNewBootloaderSilent;
+}
+
+// The one-line text of an end that leaves the detector unwritten, followed by the line that
+// names its sensor modules when they were written.
+std::string NotWrittenText(const std::string& line, bool modulesWritten) {
+  const std::string part = PartlyUpgradedLine(false, modulesWritten, false);
+  return part.empty() ? line : line + "\n" + part;
 }
 
 bool IsSingleGasFamily(int f) { return (f >= 1 && f <= 4) || (f >= 17 && f <= 20); }
@@ -321,62 +329,79 @@ UpgradeThread::Outcome UpgradeThread::UpgradeStation() {
 UpgradeThread::Outcome UpgradeThread::UpgradeMultiGas() {
   UpgradeDevice& device = *attached_;
   UpgradeTarget& target = device.Target();
-  std::uint16_t result = ur::kSuccess;
-  std::string text;
+  MultiGasRun run;
   if (!device.SetEncryption(false)) LOG(WARNING) << "upgrade GX900";
   device.OpenPort();
   if (const auto written = WriteIfInBootloader()) {
-    result = *written;
-  } else {
-    device.SetRelayOff();
-    const char* version = target.ReadAttachedVersion();
-    if (settings_.gx900RecordFlag &&
-        CompareDottedVersions(version != nullptr ? version : "", kLastLockedVersion)) {
-      LOG(ERROR) << "failed to read id of " << Hex32(productId_);
-      device.ClosePort();
-      return {CommonEnd(ur::kWrongVersion), Text(kTextCannotUpgrade)};
-    }
-    if (!UpgradeSensorModules(result, text)) return {CommonEnd(result), text};
-
-    // The detector itself.
-    if (!device.SetEncryption(false)) LOG(WARNING) << "upgrade gx900";
-    device.Identify();
-    const std::uint32_t id = target.GetAttachedProductId();
-    if (!IsSupported(id)) {
-      const Outcome listed = NotListed(device, id);
-      return {CommonEnd(static_cast<std::uint16_t>(result | listed.code)), text + listed.text};
-    }
-    device.SetRelayOff();
-    Sleep(kRelayOffWaitMs);
-    target.ReadAttachedVersion();
-    const std::uint16_t r = writer_->UpgradeProduct(false, -1);
-    if (r == ur::kNewBootloaderSilent) {
-      device.ClosePort();
-      return {CommonEnd(r), Text(kTextNewBootloaderSilent)};
-    }
-    result |= r;
-    device.ClosePort();
+    run.result = *written;
+    run.detectorWritten = *written == ur::kSuccess;
+    return EndMultiGas(run);
   }
-  ClearUnreadSensorIds(result);
-  // A silent boot loader or an unusable layout is a failure with or without a wireless module.
-  const bool ok = !Has(result, ur::kNotReady | ur::kBadLayout | ur::kRelayFailed);
-  AppendResultTexts(result, ok, text);
-  return {CommonEnd(result), text};
+  device.SetRelayOff();
+  const char* version = target.ReadAttachedVersion();
+  if (settings_.gx900RecordFlag &&
+      CompareDottedVersions(version != nullptr ? version : "", kLastLockedVersion)) {
+    LOG(ERROR) << "failed to read id of " << Hex32(productId_);
+    device.ClosePort();
+    return {CommonEnd(ur::kWrongVersion), Text(kTextCannotUpgrade)};
+  }
+  if (!UpgradeSensorModules(run)) return {CommonEnd(run.result), run.text};
+
+  // The detector itself.
+  if (!device.SetEncryption(false)) LOG(WARNING) << "upgrade gx900";
+  device.Identify();
+  const std::uint32_t id = target.GetAttachedProductId();
+  if (!IsSupported(id)) {
+    const Outcome listed = NotListed(device, id);
+    return {CommonEnd(static_cast<std::uint16_t>(run.result | listed.code)),
+            run.text + NotWrittenText(listed.text, run.modulesWritten)};
+  }
+  device.SetRelayOff();
+  Sleep(kRelayOffWaitMs);
+  target.ReadAttachedVersion();
+  const std::uint16_t r = writer_->UpgradeProduct(false, -1);
+  if (r == ur::kNewBootloaderSilent) {
+    device.ClosePort();
+    return {CommonEnd(r), NotWrittenText(Text(kTextNewBootloaderSilent), run.modulesWritten)};
+  }
+  run.result |= r;
+  run.detectorWritten = r == ur::kSuccess;
+  device.ClosePort();
+  return EndMultiGas(run);
 }
 
-bool UpgradeThread::UpgradeSensorModules(std::uint16_t& result, std::string& text) {
+// Only a written detector is told upgraded: an unread version, an up-to-date detector or a
+// failed write leaves it on its old firmware, even when its sensor modules were written. A
+// written detector beside a module that a failure left on its old firmware (its version unread,
+// its image refused, its write failed) is named as the only part upgraded.
+UpgradeThread::Outcome UpgradeThread::EndMultiGas(MultiGasRun& run) {
+  ClearUnreadSensorIds(run.result);
+  // A silent boot loader or an unusable layout is a failure with or without a wireless module.
+  // Beside a written detector, these and the module bits come from a module.
+  const bool failed = Has(run.result, ur::kNotReady | ur::kBadLayout | ur::kRelayFailed |
+                                          ur::kNoSensorVersion | ur::kSensorWrongVersion);
+  AppendResultTexts(run.result, run.detectorWritten && !failed, run.text);
+  const std::string part = PartlyUpgradedLine(run.detectorWritten, run.modulesWritten, failed);
+  const std::uint16_t code = CommonEnd(run.result);
+  // The dialog names a failed upgrade only when no text comes with it.
+  if (!part.empty() && run.text.empty() && IsWholeFailure(code)) run.text = Text(kTextFailed) + "\n";
+  run.text += part;
+  return {code, run.text};
+}
+
+bool UpgradeThread::UpgradeSensorModules(MultiGasRun& run) {
   if (!packages_.HasSensorFirmware()) return true;
   UpgradeDevice& device = *attached_;
   std::uint8_t mode = device.ReadRunningMode();
   if (mode == kModePoweredOff) {
-    text = Text(kTextPowerOn) + "\n";
+    run.text = Text(kTextPowerOn) + "\n";
     return true;
   }
   if (mode == kModeCharging) device.WriteRunningMode(kModeUpgrade);
   const std::uint16_t count = device.ReadSensorModuleCount().value_or(0);
   for (std::uint16_t slot = 0; slot < count; ++slot) {
     bool failed = false;
-    UpgradeSensorSlot(slot, result, failed);
+    UpgradeSensorSlot(slot, run, failed);
     if (failed) {
       Sleep(kSensorUpgradeWaitMs);
       device.SetRelayOff();
@@ -387,9 +412,10 @@ bool UpgradeThread::UpgradeSensorModules(std::uint16_t& result, std::string& tex
   return true;
 }
 
-void UpgradeThread::UpgradeSensorSlot(std::uint16_t slot, std::uint16_t& result, bool& failed) {
+void UpgradeThread::UpgradeSensorSlot(std::uint16_t slot, MultiGasRun& run, bool& failed) {
   UpgradeDevice& device = *attached_;
   UpgradeTarget& target = device.Target();
+  std::uint16_t& result = run.result;
   sink_.ShowSensorSlot(slot + 1);
   LOG(INFO) << "Check sensor at slot " << slot + 1;
   if (!device.SelectSensorModule(slot)) return;
@@ -409,7 +435,9 @@ void UpgradeThread::UpgradeSensorSlot(std::uint16_t slot, std::uint16_t& result,
 
   if (target.IsInBootloader()) {
     LOG(INFO) << "Sensor in bootloader. perform upgrade.";
-    result |= WriteFromBootloader(target.GetAttachedProductId());
+    const std::uint16_t r = WriteFromBootloader(target.GetAttachedProductId());
+    result |= r;
+    run.modulesWritten = run.modulesWritten || r == ur::kSuccess;
   } else if (found) {
     const std::uint32_t id = target.GetAttachedProductId();
     if (!target.QueryAttachedProductId()) {
@@ -432,6 +460,7 @@ void UpgradeThread::UpgradeSensorSlot(std::uint16_t slot, std::uint16_t& result,
         return;
       } else {
         result |= r;
+        run.modulesWritten = run.modulesWritten || r == ur::kSuccess;
         Sleep(kSensorUpgradeWaitMs);
       }
     }
@@ -470,13 +499,11 @@ UpgradeThread::Outcome UpgradeThread::UpgradeGateway() {
     device.ClosePort();
   }
   ClearUnreadSensorIds(result);
-  const bool ok = !Has(result, ur::kNotReady | ur::kBadLayout | ur::kRelayFailed | ur::kNoVersion |
-                                   ur::kNoSensorVersion | ur::kUpToDate | ur::kSensorUpToDate);
-  AppendResultTexts(result, ok, text);
+  AppendResultTexts(result, result == ur::kSuccess, text);
   return {result, text};
 }
 
-void UpgradeThread::AppendResultTexts(std::uint16_t result, bool ok, std::string& text) const {
+void UpgradeThread::AppendResultTexts(std::uint16_t result, bool upgraded, std::string& text) const {
   // The whole failure values would read as every bit; the dialog names them itself.
   if (IsWholeFailure(result)) return;
   if (settings_.compareVersions) {
@@ -486,5 +513,5 @@ void UpgradeThread::AppendResultTexts(std::uint16_t result, bool ok, std::string
       text += Text(kTextNotSupported) + "\n";
     }
   }
-  if (ok && !Has(result, ur::kUpToDate)) text += Text(kTextUpgraded);
+  if (upgraded) text += Text(kTextUpgraded);
 }

@@ -57,16 +57,26 @@ class UpgradeThread {
   Outcome UpgradeSingleGasOwnLine();
   Outcome UpgradeSingleGasDocked();
   Outcome UpgradeStation();             // procedure C
+  // Procedure D's run: what was written decides what the end says.
+  struct MultiGasRun {
+    std::uint16_t result = 0;
+    std::string text;
+    bool modulesWritten = false;
+    bool detectorWritten = false;
+  };
+
   Outcome UpgradeMultiGas();            // procedure D
   // The sensor module slots of procedure D; false when a write failed and the run ends.
-  bool UpgradeSensorModules(std::uint16_t& result, std::string& text);
-  void UpgradeSensorSlot(std::uint16_t slot, std::uint16_t& result, bool& failed);
+  bool UpgradeSensorModules(MultiGasRun& run);
+  void UpgradeSensorSlot(std::uint16_t slot, MultiGasRun& run, bool& failed);
+  Outcome EndMultiGas(MultiGasRun& run);
   Outcome UpgradeGateway();             // procedure E
   // Families 8, 9, 10, 14, 22 and 26.
   Outcome UpgradeFamily(int family, FirmwareImageWriter& writer);
-  // The compare texts and the success line of procedures D and E.
+  // The compare texts of procedures D and E, and the success line when upgraded (an image was
+  // written and nothing failed).
   static void ClearUnreadSensorIds(std::uint16_t& result);
-  void AppendResultTexts(std::uint16_t result, bool ok, std::string& text) const;
+  void AppendResultTexts(std::uint16_t result, bool upgraded, std::string& text) const;
 
   bool IsSupported(std::uint32_t id) const;
   // 0x800 with its log line and text; closes the device's port.

@@ -334,6 +334,44 @@ TEST_F(ModuleUpgradeTest, ModuleResultsAndAFailedModuleNeverReadsAsSuccess) {
   }
 }
 
+// A module waiting in its boot loader is written without a version; the detector after it is
+// not: the text names both, never the success line.
+TEST_F(ModuleUpgradeTest, ModulesWrittenButNotTheDetectorSaySo) {
+  struct Case {
+    const char* name;
+    std::uint32_t id;
+    bool versionReadable;
+    std::string version;
+    std::uint16_t code;
+    unsigned reason;
+  } cases[] = {
+      {"PID, version unread", kPidId, false, "1.0.0", ur::kNoVersion, 214},
+      {"PID, up to date", kPidId, true, "2.0.0", ur::kUpToDate, 215},
+      {"fixed, version unread", kFixedId, false, "1.0.0", ur::kNoVersion, 214},
+  };
+  for (const Case& c : cases) {
+    FakeUpgradeDevice d = Host(c.id, {{{kModuleId}, true}});
+    d.loader.versionReadable = c.versionReadable;
+    d.loader.version = c.version;
+    const Result end = Run(c.id, d, Package({{c.id}, {kModuleId}}));
+    EXPECT_EQ(end.code, c.code) << c.name;
+    EXPECT_EQ(end.text, Text(c.reason) + "\n" + Text(7860) + "\n") << c.name;
+    EXPECT_EQ(end.names, std::vector<std::uint32_t>{kModuleId}) << c.name;
+  }
+}
+
+// The detector written, its module's version unread: the text names the part upgraded besides
+// the failure, never the success line.
+TEST_F(ModuleUpgradeTest, TheDetectorWrittenButNotItsModuleSaysSo) {
+  for (const std::uint32_t id : {kPidId, kFixedId}) {
+    FakeUpgradeDevice d = Host(id, {{{kModuleId}, false, -1, false}});
+    const Result end = Run(id, d, Package({{id}, {kModuleId}}));
+    EXPECT_EQ(end.code, ur::kNoSensorVersion) << id;
+    EXPECT_EQ(end.text, Text(219) + "\n" + Text(7861) + "\n") << id;
+    EXPECT_EQ(end.names, std::vector<std::uint32_t>{id}) << id;
+  }
+}
+
 TEST_F(ModuleUpgradeTest, DetectorInItsBootloaderTakesTheBootloaderImageFirst) {
   struct Case {
     const char* name;

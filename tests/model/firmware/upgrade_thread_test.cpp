@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -321,7 +322,7 @@ TEST_F(MultiGasUpgradeTest, FailuresNeverReadAsSuccess) {
     d.loader.failingWrites = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     const auto end = Run(kMultiGasId, &d, Package({kMultiGasId, kSensorA}));
     EXPECT_EQ(end.code, ur::kFailed);
-    EXPECT_EQ(end.text, "");
+    EXPECT_EQ(end.text, Text(228) + "\n" + Text(7861) + "\n");
   }
   {
     // A firmware at most 0.0.7.5 under the record flag.
@@ -340,6 +341,78 @@ TEST_F(MultiGasUpgradeTest, FailuresNeverReadAsSuccess) {
     const auto end = Run(kMultiGasId, &d, Package({kMultiGasId}, "2.0.0", true));
     EXPECT_EQ(end.code, ur::kFailed);
     EXPECT_EQ(end.text, Text(656));
+  }
+}
+
+// The detector's own version unreadable: it is not written and is never told upgraded; sensor
+// modules written before it are named as the only ones upgraded.
+TEST_F(MultiGasUpgradeTest, AnUnreadDetectorVersionIsNoSuccess) {
+  {
+    FakeUpgradeDevice d = Detector({});
+    d.loader.versionReadable = false;
+    const auto end = Run(kMultiGasId, &d, Package({kMultiGasId}));
+    EXPECT_EQ(end.code, ur::kNoVersion);
+    EXPECT_EQ(end.text, Text(214) + "\n");
+    EXPECT_EQ(d.loader.Count(Op::kErase) + d.loader.Count(Op::kWrite), 0u);
+  }
+  {
+    // The module waits in its boot loader and is written without a version.
+    sink_.ends.clear();
+    FakeUpgradeDevice d = Detector({{{kSensorA}, true}});
+    d.loader.versionReadable = false;
+    const auto end = Run(kMultiGasId, &d, Package({kMultiGasId, kSensorA}));
+    EXPECT_EQ(end.code, ur::kNoVersion);
+    EXPECT_EQ(end.text, Text(214) + "\n" + Text(7860) + "\n");
+    EXPECT_GT(d.loader.Count(Op::kWrite), 0u);
+    EXPECT_EQ(sink_.names, std::vector<std::uint32_t>{});
+  }
+}
+
+// Where only the detector or only its sensor modules were written, the end names which was,
+// never with the success line.
+TEST_F(MultiGasUpgradeTest, APartlyUpgradedDetectorSaysWhichPart) {
+  struct Case {
+    const char* name;
+    std::vector<FakeUpgradeDevice::Slot> slots;
+    bool special;                        // the package brings a boot loader image the detector's
+                                         // new boot loader never answers after
+    std::optional<std::uint32_t> ownId;  // what the detector identifies as after its modules
+    std::uint16_t code;
+    std::string text;
+    std::vector<std::uint32_t> names;
+  } cases[] = {
+      {"a module's version unread",
+       {{{kSensorA}, false, -1, false}, {{kSensorB}, false}},
+       false,
+       std::nullopt,
+       ur::kNoSensorVersion,
+       Text(214) + "\n" + Text(7861) + "\n",
+       {kSensorB, kMultiGasId}},
+      {"the detector not in the package",
+       {{{kSensorA}, true}},
+       false,
+       kGatewayId,
+       ur::kNotListed,
+       Text(200) + "\n" + Text(7860) + "\n",
+       {}},
+      {"the detector's new boot loader silent",
+       {{{kSensorA}, true}},
+       true,
+       std::nullopt,
+       ur::kFailed,
+       Text(656) + "\n" + Text(7860) + "\n",
+       {kMultiGasId}},
+  };
+  for (const Case& c : cases) {
+    sink_.ends.clear();
+    sink_.names.clear();
+    FakeUpgradeDevice d = Detector(c.slots);
+    d.identifiedId = c.ownId;
+    const auto end = Run(kMultiGasId, &d, Package({kMultiGasId, kSensorA, kSensorB}, "2.0.0", c.special));
+    EXPECT_EQ(end.code, c.code) << c.name;
+    EXPECT_EQ(end.text, c.text) << c.name;
+    EXPECT_EQ(sink_.names, c.names) << c.name;
+    EXPECT_GT(d.loader.Count(Op::kWrite), 0u) << c.name;
   }
 }
 
@@ -366,6 +439,19 @@ TEST_F(UpgradeThreadTest, GatewayWrittenAndItsUnmappedEnd) {
     const auto end = Run(kGatewayId, &g, Package({kGatewayId}, "2.0.0", true));
     EXPECT_EQ(end.code, ur::kNewBootloaderSilent);  // not mapped
     EXPECT_EQ(end.text, "");
+  }
+  {
+    // An entry without an image: nothing written, so no success line.
+    sink_.ends.clear();
+    FakeUpgradeDevice g = Device(kGatewayId);
+    package_writer::Package p;
+    p.ids = {Hex(kGatewayId)};
+    p.version = "2.0.0";
+    p.content.clear();
+    const auto end = Run(kGatewayId, &g, WritePackage({p}));
+    EXPECT_EQ(end.code, ur::kNoImage);
+    EXPECT_EQ(end.text, "");
+    EXPECT_EQ(g.loader.Count(Op::kWrite), 0u);
   }
 }
 
