@@ -149,6 +149,15 @@ class StationLogTest : public testing::Test {
     window->findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree))->setCurrentItem(item);
     ASSERT_TRUE(ProcessEventsUntil([&] { return window->Workers().Running() == 0; }));
   }
+  // Selects the station and starts its download, whose worker then holds its first record.
+  void StartHeldDownload(FakeStationLog& station, std::uint32_t code) {
+    station.holdFirstRecord = true;
+    SelectStation(code);
+    auto* download = window->findChild<QPushButton*>(QString::number(VorneCtrl::kDownload));
+    download->setEnabled(true);
+    download->click();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return station.Entered(); }));
+  }
   std::string Press(int id) {
     auto* button = window->findChild<QPushButton*>(QString::number(id));
     button->setEnabled(true);
@@ -202,12 +211,7 @@ TEST_F(StationLogTest, FailedReadEndsAsFailed) {
 TEST_F(StationLogTest, CloseWaitsForTheRecordInFlightAndSaysSo) {
   FakeStationLog& station = *provider.station;
   station.records = {TextRecord("Bump 1"), TextRecord("Bump 2"), TextRecord("Bump 3"), TextRecord("Bump 4")};
-  station.holdFirstRecord = true;
-  SelectStation(ViewCode::kStation5);
-  auto* download = window->findChild<QPushButton*>(QString::number(VorneCtrl::kDownload));
-  download->setEnabled(true);
-  download->click();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return station.Entered(); }));
+  StartHeldDownload(station, ViewCode::kStation5);
 
   prompt.ExpectMessage(Prompt::Answer::kYes, UiText(7853));
   EXPECT_FALSE(window->close()) << "Yes leaves the window open";
@@ -247,12 +251,7 @@ TEST_F(StationLogTest, CloseQuestionAndStopStatusNameWhatTheStationHolds) {
     FakeStationLog& station = *provider.station;
     station.family = c.family;
     station.records = {TextRecord("Bump 1"), TextRecord("Bump 2")};
-    station.holdFirstRecord = true;
-    SelectStation(ViewCode::kStation15);
-    auto* download = window->findChild<QPushButton*>(QString::number(VorneCtrl::kDownload));
-    download->setEnabled(true);
-    download->click();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return station.Entered(); }));
+    StartHeldDownload(station, ViewCode::kStation15);
     prompt.ExpectMessage(Prompt::Answer::kYes, UiText(c.question));
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(prompt.Done());
