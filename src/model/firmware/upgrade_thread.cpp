@@ -435,9 +435,7 @@ void UpgradeThread::UpgradeSensorSlot(std::uint16_t slot, MultiGasRun& run, bool
 
   if (target.IsInBootloader()) {
     LOG(INFO) << "Sensor in bootloader. perform upgrade.";
-    const std::uint16_t r = WriteFromBootloader(target.GetAttachedProductId());
-    result |= r;
-    run.modulesWritten = run.modulesWritten || r == ur::kSuccess;
+    run.AddModule(WriteFromBootloader(target.GetAttachedProductId()));
   } else if (found) {
     const std::uint32_t id = target.GetAttachedProductId();
     if (!target.QueryAttachedProductId()) {
@@ -459,8 +457,7 @@ void UpgradeThread::UpgradeSensorSlot(std::uint16_t slot, MultiGasRun& run, bool
         failed = true;
         return;
       } else {
-        result |= r;
-        run.modulesWritten = run.modulesWritten || r == ur::kSuccess;
+        run.AddModule(r);
         Sleep(kSensorUpgradeWaitMs);
       }
     }

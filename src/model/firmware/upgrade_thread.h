@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/firmware/upgrade_result.h"
 #include "protocol/firmware_package_record.h"
 
 class FirmwareImageWriter;
@@ -63,6 +64,11 @@ class UpgradeThread {
     std::string text;
     bool modulesWritten = false;
     bool detectorWritten = false;
+    // A sensor module's write result.
+    void AddModule(std::uint16_t r) {
+      result |= r;
+      modulesWritten = modulesWritten || r == upgrade_result::kSuccess;
+    }
   };
 
   Outcome UpgradeMultiGas();            // procedure D
