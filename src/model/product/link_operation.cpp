@@ -4,6 +4,7 @@
 
 #include "model/product/product.h"
 #include "model/product/product_result.h"
+#include "platform/sleeper.h"
 
 LinkOperation::LinkOperation(Product& product) : product_(product) {
   if (product_.operationDepth_++ == 0) {
@@ -17,6 +18,7 @@ LinkOperation::~LinkOperation() {
   product_.silenceAtEnd_ = std::chrono::milliseconds(0);
   if (product_.linkFault_ == 0) return;
   product_.silenceAtEnd_ = product_.SilentFor();
+  product_.lastByteAtEnd_ = product_.sleeper_->Now() - product_.silenceAtEnd_;
   LOG(INFO) << "the operation ended " << product_.silenceAtEnd_.count()
             << " ms after the instrument was last heard";
 }

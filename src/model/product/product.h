@@ -155,6 +155,9 @@ class Product {
   // How long the instrument had been silent when the last operation ended lost (see
   // GetLinkFault); 0 when it ended with the instrument answering.
   std::chrono::milliseconds SilenceAtOperationEnd() const { return silenceAtEnd_; }
+  // When, on the program's steady clock, the instrument lost in the last operation sent its last
+  // byte; meaningful only while SilenceAtOperationEnd() is not 0.
+  std::chrono::steady_clock::time_point LastByteAtOperationEnd() const { return lastByteAtEnd_; }
   // The link itself failed: the last request could not be sent or the link not opened, the
   // port hung up or failed, the device is gone, or the link is being closed.
   bool LinkGone() const;
@@ -461,6 +464,7 @@ class Product {
   // try of its family's own (byIdRetries), which then asks a missed reply only once.
   std::chrono::steady_clock::time_point lastHeard_{};
   std::chrono::milliseconds silenceAtEnd_{0};
+  std::chrono::steady_clock::time_point lastByteAtEnd_{};
   bool familyTries_ = false;
   std::vector<std::string> failedListSteps_;
   // A request in its fixed buffer: a transaction allocates nothing.
