@@ -445,7 +445,14 @@ struct VersionCase {
   // Instead, only the version request that follows this request line of the answered run goes
   // unanswered (with its repeats); the later ones are answered.
   std::optional<std::string> onlyReadAfter = std::nullopt;
+  // The box's first line names the sensor module in this slot (from 1).
+  int moduleSlot = 0;
 };
+
+// The line of the box that names the sensor module in this slot (from 1) and its failure.
+QString SlotLine(int slot, int textId) {
+  return UiText(7862) + QStringLiteral(" %1: ").arg(slot) + UiText(textId);
+}
 
 // The reply sequence number of the first request that starts with the prefix after the first
 // line that starts with `after`; 0 when there is none.
@@ -479,6 +486,7 @@ TEST_P(FirmwareUpgradeVersionWindowSim, AnUnreadVersionWritesNothingAndIsNoSucce
   const Run cut = UpgradeWith(c, {"--ignore", "0023@" + std::to_string(from) + to});
   QStringList lines;
   for (int id : c.message) lines << UiText(id);
+  if (GetParam().moduleSlot != 0) lines.front() = SlotLine(GetParam().moduleSlot, c.message.front());
   if (c.textLines) lines << QString();
   EXPECT_EQ(cut.text.toStdString(), lines.join('\n').toStdString());
   EXPECT_FALSE(cut.text.contains(UiText(213)));
@@ -531,12 +539,35 @@ INSTANTIATE_TEST_SUITE_P(
                                {"", ".sub2"},
                                {".sub1"},
                                {},
-                               {214, 7861},
+                               {219, 7861},
                                false,
                                std::nullopt,
                                false,
                                true},
-                    false, "request FFF501 0000 "}),
+                    false, "request FFF501 0000 ", 1}),
     [](const auto& p) { return std::string(p.param.cut.name); });
+
+// A sensor module that waits in its boot loader but is not in the package is left on its old
+// firmware beside a written detector and module: the box names it and which part was upgraded,
+// under the error icon and without the success line.
+TEST_F(FirmwareUpgradeRunsWindowSim, AModuleInItsBootloaderNotInThePackageIsNamed) {
+  const TargetCase c{"MultiGasModuleNotInThePackage",
+                     {"--family", "11", "--sensors", "1,2", "--module-bootloaders", "--module-in-bootloader", "2",
+                      "--running-mode", "2"},
+                     {0},
+                     {0xFFFE0001},
+                     {"", ".sub1"},
+                     {".sub2"}};
+  const Run run = UpgradeWith(c, {});
+  EXPECT_EQ(run.text.toStdString(), (QStringList{SlotLine(2, 231), UiText(7861), QString()}.join('\n').toStdString()));
+  EXPECT_EQ(run.icon, Prompt::Icon::kError);
+  for (const std::string& suffix : c.written) {
+    SCOPED_TRACE(suffix);
+    image_.ExpectIn(ObjcopyImage::ReadBytes(dump_.string() + suffix));
+  }
+  const auto flash = ObjcopyImage::ReadBytes(dump_.string() + ".sub2");
+  EXPECT_FALSE(flash.empty());
+  EXPECT_TRUE(std::all_of(flash.begin(), flash.end(), [](std::uint8_t b) { return b == 0xFF; }));
+}
 
 }  // namespace

@@ -34,6 +34,7 @@ class FakeBootLoader final : public UpgradeTarget {
   std::uint32_t writeDelay = 3;
   std::set<int> failingErases;  // 1-based counts of erase requests that fail
   std::set<int> failingWrites;  // 1-based counts of write requests that fail
+  bool writesFail = false;      // every write request fails
   std::set<int> unansweredErases;  // 1-based counts of erase requests left unanswered
   int pollsBeforeAnswer = 0;    // -1: a new boot loader never answers
   bool runAppFails = false;
@@ -113,7 +114,7 @@ class FakeBootLoader final : public UpgradeTarget {
   bool WriteBlock(std::uint32_t address, std::uint16_t length,
                   const std::uint8_t* data) override {
     journal.push_back({Op::kWrite, address, length});
-    if (failingWrites.count(++writes) != 0) return false;
+    if (failingWrites.count(++writes) != 0 || writesFail) return false;
     const auto sector = SectorAt(address);
     if (length == 0 || !sector || std::uint64_t{address} + length - 1 > sector->end) {
       outsideSector = true;

@@ -18,6 +18,7 @@ class FakeUpgradeDevice final : public UpgradeDevice {
     bool inBootloader = false;
     int mcuId = -1;  // what a MCU id read gives; -1 reads none
     bool versionReadable = true;
+    bool writesFail = false;
   };
 
   FakeBootLoader loader;
@@ -29,7 +30,7 @@ class FakeUpgradeDevice final : public UpgradeDevice {
   std::uint8_t runningMode = 1;
   std::optional<std::uint16_t> sensorCount;
   std::set<std::uint16_t> failingSelections;
-  std::vector<Slot> slots;
+  std::vector<Slot> modules;  // the sensor modules behind it
   bool identifyWorks = true;
   bool runModeReadable = true;
   bool runModeWritable = true;
@@ -65,7 +66,7 @@ class FakeUpgradeDevice final : public UpgradeDevice {
   bool ReadProductId() override {
     Note("ReadProductId");
     if (slot_) {
-      Slot& s = slots[*slot_];
+      Slot& s = modules[*slot_];
       if (s.ids.empty()) return false;
       const std::uint32_t id = s.ids.front();
       if (s.ids.size() > 1) s.ids.erase(s.ids.begin());
@@ -81,6 +82,7 @@ class FakeUpgradeDevice final : public UpgradeDevice {
     if (slot_) {
       loader.productId = ownId_;
       loader.versionReadable = ownVersionReadable_;
+      loader.writesFail = ownWritesFail_;
     }
     slot_.reset();
     Sync();
@@ -122,7 +124,7 @@ class FakeUpgradeDevice final : public UpgradeDevice {
   void SetMcuId(int mcuId) override { mcuId_ = mcuId; }
   bool ReadMcuId(bool direct) override {
     Note(direct ? "ReadMcuId 1" : "ReadMcuId 0");
-    const int value = slot_ ? slots[*slot_].mcuId : instrumentMcuId;
+    const int value = slot_ ? modules[*slot_].mcuId : instrumentMcuId;
     if (value == -1) return false;
     mcuId_ = value;
     return true;
@@ -142,10 +144,14 @@ class FakeUpgradeDevice final : public UpgradeDevice {
   }
   bool SelectSensorModule(std::uint16_t slot) override {
     Note("SelectSensorModule " + std::to_string(slot));
-    if (failingSelections.count(slot) != 0 || slot >= slots.size()) return false;
-    if (!slot_) ownVersionReadable_ = loader.versionReadable;
+    if (failingSelections.count(slot) != 0 || slot >= modules.size()) return false;
+    if (!slot_) {
+      ownVersionReadable_ = loader.versionReadable;
+      ownWritesFail_ = loader.writesFail;
+    }
     ownId_ = loader.productId;
-    loader.versionReadable = slots[slot].versionReadable;
+    loader.versionReadable = modules[slot].versionReadable;
+    loader.writesFail = modules[slot].writesFail;
     slot_ = slot;
     Sync();
     return true;
@@ -159,10 +165,11 @@ class FakeUpgradeDevice final : public UpgradeDevice {
     return true;
   }
   void Sync() { loader.pollsBeforeAnswer = AnswersAsBootloader() ? 0 : -1; }
-  bool AnswersAsBootloader() const { return slot_ ? slots[*slot_].inBootloader : inBootloader; }
+  bool AnswersAsBootloader() const { return slot_ ? modules[*slot_].inBootloader : inBootloader; }
 
   std::optional<std::size_t> slot_;
   std::uint32_t ownId_ = 0;
   bool ownVersionReadable_ = true;
+  bool ownWritesFail_ = false;
   int mcuId_ = -1;
 };

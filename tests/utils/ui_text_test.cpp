@@ -70,9 +70,10 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // blocks; 7850 to 7852, a stopped station log download and the close that waits for a
   // download to stop; 7853 to 7855, the close question and stop status that name a station's test
   // records or log files; 7860 and 7861, a firmware upgrade that wrote the sensor modules but not
-  // the device, or the device but not the sensor modules; 8111, a file password that does not
-  // open the settings; 8112, a damaged workbook; 1205, a clear that lost its instrument.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 682u);
+  // the device, or the device but not the sensor modules; 7862, the sensor module an upgrade
+  // left on its old firmware; 8111, a file password that does not open the settings; 8112, a
+  // damaged workbook; 1205, a clear that lost its instrument.
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 683u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {

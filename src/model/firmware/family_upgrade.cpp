@@ -283,21 +283,15 @@ void FamilyUpgrade::UpgradeModule(std::uint16_t slot, Run& run) {
   } else {
     LOG(ERROR) << "failed to get sensor id of " << Hex32(productId_);
     run.result |= ur::kNoProductId;
+    run.parts.LeaveModule(slot, kTextNoProductId);
   }
-  if (r) AddModuleResult(*r, run);
+  if (r) AddModuleResult(slot, *r, run);
   attached_.SetRelayOff();
 }
 
-void FamilyUpgrade::AddModuleResult(std::uint16_t r, Run& run) {
-  switch (r) {
-    case ur::kNoVersion: run.result |= ur::kNoSensorVersion; return;
-    case ur::kUpToDate: run.result |= ur::kSensorUpToDate; return;
-    case ur::kWrongVersion: run.result |= ur::kSensorWrongVersion; return;
-    default: break;
-  }
-  run.result |= r;
-  run.modulesWritten = run.modulesWritten || r == ur::kSuccess;
-  Sleep(kModuleUpgradedWaitMs);
+void FamilyUpgrade::AddModuleResult(std::uint16_t slot, std::uint16_t r, Run& run) {
+  run.result |= run.parts.AddModule(slot, r);
+  if (UpgradedParts::ImageTaken(r)) Sleep(kModuleUpgradedWaitMs);
 }
 
 bool FamilyUpgrade::UpgradeInstrument(Run& run) {
@@ -309,6 +303,7 @@ bool FamilyUpgrade::UpgradeInstrument(Run& run) {
   if (InstrumentIdToFamily(id) != InstrumentIdToFamily(productId_)) {
     LOG(ERROR) << "failed to read id of " << Hex32(productId_);
     run.result |= ur::kNoProductId;
+    if (!run.parts.Lines().empty()) run.text += run.parts.After(Text(kTextNoProductId));
     attached_.ClosePort();
     return true;
   }
@@ -319,7 +314,7 @@ bool FamilyUpgrade::UpgradeInstrument(Run& run) {
     LOG(ERROR) << "firmware is not for product " << Hex32(id);
     attached_.ClosePort();
     run.result |= ur::kNotListed;
-    run.text = Text(kTextNotForDevice);
+    run.text += run.parts.After(Text(kTextNotForDevice));
     return false;
   }
   target.ReadAttachedVersion();
@@ -327,15 +322,25 @@ bool FamilyUpgrade::UpgradeInstrument(Run& run) {
   attached_.ClosePort();
   if (r == ur::kNewBootloaderSilent) {
     run.result = r;
+    if (!run.parts.Lines().empty()) run.text += run.parts.After(Text(kTextNewBootloaderSilent));
     return false;
   }
   run.result |= r;
   run.upgraded = true;
-  // The dialog would name only one result: say which part was upgraded when only one was.
-  const bool written = r == ur::kSuccess;
-  const std::string part =
-      PartlyUpgradedLine(written, run.modulesWritten, (run.result & ur::kNoSensorVersion) != 0);
-  if (!part.empty()) run.text += (written ? Line(kTextNoSensorVersion) : ResultLine(r)) + part;
+  // The dialog would name only one result: say what was written and what was not.
+  run.parts.SetDetectorWritten(r == ur::kSuccess);
+  const std::string lines = run.parts.Lines();
+  if (lines.empty()) {
+    // A module its package does not list is no failure of an upgraded detector; without a text
+    // the dialog would name the code as a refused package.
+    if (r == ur::kSuccess && (run.result & ur::kNotListed) != 0) run.text += Line(kTextUpgraded);
+    return true;
+  }
+  if (r != ur::kSuccess) {
+    const std::string reason = ResultLine(r);
+    run.text += reason.empty() ? Line(kTextFailed) : reason;
+  }
+  run.text += lines;
   return true;
 }
 

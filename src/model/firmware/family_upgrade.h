@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "model/firmware/upgraded_parts.h"
+
 class FirmwareImageWriter;
 class Sleeper;
 class UpgradeDevice;
@@ -47,7 +49,7 @@ class FamilyUpgrade {
     std::string text;
     bool upgraded = false;  // the instrument's own image was written
     bool restore = false;   // a fixed detector's settings are to be written back
-    bool modulesWritten = false;
+    UpgradedParts parts;
   };
 
   Outcome Upgrade(Kind kind);
@@ -64,7 +66,7 @@ class FamilyUpgrade {
   // could not be read or set (the run ends).
   std::optional<std::uint8_t> PrepareRunMode(Run& run);
   void UpgradeModule(std::uint16_t slot, Run& run);
-  void AddModuleResult(std::uint16_t r, Run& run);
+  void AddModuleResult(std::uint16_t slot, std::uint16_t r, Run& run);
   // False when the run ends without the steps after the detector's own image.
   bool UpgradeInstrument(Run& run);
   void RestoreFixedSettings(Run& run);

@@ -13,22 +13,19 @@ namespace upgrade_text {
 
 // Ids of the result texts.
 constexpr unsigned kTextNotForDevice = 200;
+constexpr unsigned kTextNoProductId = 211;
 constexpr unsigned kTextUpgraded = 213;
 constexpr unsigned kTextNoVersion = 214;
 constexpr unsigned kTextUpToDate = 215;
 constexpr unsigned kTextNewBootloaderSilent = 656;
 constexpr unsigned kTextNoSensorVersion = 219;
+constexpr unsigned kTextFailed = 228;
+constexpr unsigned kTextNotSupported = 231;
 constexpr unsigned kTextOnlySensorsUpgraded = 7860;
 constexpr unsigned kTextOnlyDeviceUpgraded = 7861;
+constexpr unsigned kTextSensorAtSlot = 7862;
 
 inline std::string Text(unsigned id) { return GetCommonUtils().LoadUiText(id); }
-
-// The line of a detector with sensor modules that says which part was upgraded when only one
-// was: its modules without itself, or itself with a module a failure left on its old firmware.
-inline std::string PartlyUpgradedLine(bool detectorWritten, bool modulesWritten, bool moduleFailed) {
-  if (detectorWritten) return moduleFailed ? Text(kTextOnlyDeviceUpgraded) + "\n" : std::string();
-  return modulesWritten ? Text(kTextOnlySensorsUpgraded) + "\n" : std::string();
-}
 
 // An id as the upgrade's log lines show it.
 inline std::string Hex32(std::uint32_t value) {

@@ -31,8 +31,6 @@ using namespace upgrade_text;
 constexpr unsigned kTextCannotOpen = 202;
 constexpr unsigned kTextSelectFile = 210;
 constexpr unsigned kTextPowerOn = 224;
-constexpr unsigned kTextFailed = 228;
-constexpr unsigned kTextNotSupported = 231;
 constexpr unsigned kTextCannotUpgrade = 683;
 
 constexpr std::uint32_t kOwnLineBaudRate = 9600;
@@ -53,13 +51,6 @@ bool Has(std::uint16_t result, std::uint16_t bits) { return (result & bits) != 0
 // The two whole values are not sets of bits.
 bool IsWholeFailure(std::uint16_t result) {
   return result == ur::kFailed || result == ur::kNewBootloaderSilent;
-}
-
-// The one-line text of an end that leaves the detector unwritten, followed by the line that
-// names its sensor modules when they were written.
-std::string NotWrittenText(const std::string& line, bool modulesWritten) {
-  const std::string part = PartlyUpgradedLine(false, modulesWritten, false);
-  return part.empty() ? line : line + "\n" + part;
 }
 
 bool IsSingleGasFamily(int f) { return (f >= 1 && f <= 4) || (f >= 17 && f <= 20); }
@@ -333,8 +324,8 @@ UpgradeThread::Outcome UpgradeThread::UpgradeMultiGas() {
   if (!device.SetEncryption(false)) LOG(WARNING) << "upgrade GX900";
   device.OpenPort();
   if (const auto written = WriteIfInBootloader()) {
-    run.result = *written;
-    run.detectorWritten = *written == ur::kSuccess;
+    run.result = run.detector = *written;
+    run.parts.SetDetectorWritten(*written == ur::kSuccess);
     return EndMultiGas(run);
   }
   device.SetRelayOff();
@@ -345,7 +336,7 @@ UpgradeThread::Outcome UpgradeThread::UpgradeMultiGas() {
     device.ClosePort();
     return {CommonEnd(ur::kWrongVersion), Text(kTextCannotUpgrade)};
   }
-  if (!UpgradeSensorModules(run)) return {CommonEnd(run.result), run.text};
+  if (!UpgradeSensorModules(run)) return EndMultiGas(run);
 
   // The detector itself.
   if (!device.SetEncryption(false)) LOG(WARNING) << "upgrade gx900";
@@ -353,8 +344,7 @@ UpgradeThread::Outcome UpgradeThread::UpgradeMultiGas() {
   const std::uint32_t id = target.GetAttachedProductId();
   if (!IsSupported(id)) {
     const Outcome listed = NotListed(device, id);
-    return {CommonEnd(static_cast<std::uint16_t>(run.result | listed.code)),
-            run.text + NotWrittenText(listed.text, run.modulesWritten)};
+    return {CommonEnd(static_cast<std::uint16_t>(run.result | listed.code)), run.text + run.parts.After(listed.text)};
   }
   device.SetRelayOff();
   Sleep(kRelayOffWaitMs);
@@ -362,31 +352,37 @@ UpgradeThread::Outcome UpgradeThread::UpgradeMultiGas() {
   const std::uint16_t r = writer_->UpgradeProduct(false, -1);
   if (r == ur::kNewBootloaderSilent) {
     device.ClosePort();
-    return {CommonEnd(r), NotWrittenText(Text(kTextNewBootloaderSilent), run.modulesWritten)};
+    return {CommonEnd(r), run.parts.After(Text(kTextNewBootloaderSilent))};
   }
   run.result |= r;
-  run.detectorWritten = r == ur::kSuccess;
+  run.detector = r;
+  run.parts.SetDetectorWritten(r == ur::kSuccess);
   device.ClosePort();
   return EndMultiGas(run);
 }
 
-// Only a written detector is told upgraded: an unread version, an up-to-date detector or a
-// failed write leaves it on its old firmware, even when its sensor modules were written. A
-// written detector beside a module that a failure left on its old firmware (its version unread,
-// its image refused, its write failed) is named as the only part upgraded.
+// Only a detector written beside every sensor module the run meant to write is told upgraded.
+// Otherwise the end says why the detector was not written, names each module a failure left on
+// its old firmware, and which part was upgraded when only one was.
 UpgradeThread::Outcome UpgradeThread::EndMultiGas(MultiGasRun& run) {
   ClearUnreadSensorIds(run.result);
+  const UpgradedParts& parts = run.parts;
   // A silent boot loader or an unusable layout is a failure with or without a wireless module.
-  // Beside a written detector, these and the module bits come from a module.
-  const bool failed = Has(run.result, ur::kNotReady | ur::kBadLayout | ur::kRelayFailed |
-                                          ur::kNoSensorVersion | ur::kSensorWrongVersion);
-  AppendResultTexts(run.result, run.detectorWritten && !failed, run.text);
-  const std::string part = PartlyUpgradedLine(run.detectorWritten, run.modulesWritten, failed);
-  const std::uint16_t code = CommonEnd(run.result);
-  // The dialog names a failed upgrade only when no text comes with it.
-  if (!part.empty() && run.text.empty() && IsWholeFailure(code)) run.text = Text(kTextFailed) + "\n";
-  run.text += part;
-  return {code, run.text};
+  const bool failed = Has(run.result, ur::kNotReady | ur::kBadLayout | ur::kRelayFailed) || parts.ModuleLeft();
+  // The modules' own failures are named by their lines.
+  const std::uint16_t own = IsWholeFailure(run.result)
+                                ? run.detector
+                                : static_cast<std::uint16_t>(run.result & ~(ur::kNoSensorVersion | ur::kSensorWrongVersion));
+  std::string text = run.text + CompareTexts(own);
+  const std::string lines = parts.Lines();
+  if (parts.DetectorWritten() && !failed) {
+    text += Text(kTextUpgraded);
+  } else if (!lines.empty() && !parts.DetectorWritten() && run.detector != ur::kSuccess &&
+             CompareTexts(run.detector).empty()) {
+    // The dialog names a failure from its code only when no text comes with it.
+    text += Text(kTextFailed) + "\n";
+  }
+  return {CommonEnd(run.result), text + lines};
 }
 
 bool UpgradeThread::UpgradeSensorModules(MultiGasRun& run) {
@@ -435,7 +431,7 @@ void UpgradeThread::UpgradeSensorSlot(std::uint16_t slot, MultiGasRun& run, bool
 
   if (target.IsInBootloader()) {
     LOG(INFO) << "Sensor in bootloader. perform upgrade.";
-    run.AddModule(WriteFromBootloader(target.GetAttachedProductId()));
+    run.AddModule(slot, WriteFromBootloader(target.GetAttachedProductId()));
   } else if (found) {
     const std::uint32_t id = target.GetAttachedProductId();
     if (!target.QueryAttachedProductId()) {
@@ -446,20 +442,12 @@ void UpgradeThread::UpgradeSensorSlot(std::uint16_t slot, MultiGasRun& run, bool
       result |= ur::kNotListed;
     } else {
       const std::uint16_t r = writer_->UpgradeProduct(false, -1);
-      if (r == ur::kNoVersion) {
-        result |= ur::kNoSensorVersion;
-      } else if (r == ur::kUpToDate) {
-        result |= ur::kSensorUpToDate;
-      } else if (r == ur::kWrongVersion) {
-        result |= ur::kSensorWrongVersion;
-      } else if (r == ur::kFailed) {
-        result = ur::kFailed;
+      run.AddModule(slot, r);
+      if (r == ur::kFailed) {
         failed = true;
         return;
-      } else {
-        run.AddModule(r);
-        Sleep(kSensorUpgradeWaitMs);
       }
+      if (UpgradedParts::ImageTaken(r)) Sleep(kSensorUpgradeWaitMs);
     }
   }
   device.SetRelayOff();
@@ -496,19 +484,17 @@ UpgradeThread::Outcome UpgradeThread::UpgradeGateway() {
     device.ClosePort();
   }
   ClearUnreadSensorIds(result);
-  AppendResultTexts(result, result == ur::kSuccess, text);
+  text = CompareTexts(result);
+  if (result == ur::kSuccess) text += Text(kTextUpgraded);
   return {result, text};
 }
 
-void UpgradeThread::AppendResultTexts(std::uint16_t result, bool upgraded, std::string& text) const {
+std::string UpgradeThread::CompareTexts(std::uint16_t result) const {
   // The whole failure values would read as every bit; the dialog names them itself.
-  if (IsWholeFailure(result)) return;
-  if (settings_.compareVersions) {
-    if (Has(result, ur::kNoVersion | ur::kNoSensorVersion)) text += Text(kTextNoVersion) + "\n";
-    if (Has(result, ur::kUpToDate | ur::kSensorUpToDate)) text += Text(kTextUpToDate) + "\n";
-    if (Has(result, ur::kWrongVersion | ur::kSensorWrongVersion)) {
-      text += Text(kTextNotSupported) + "\n";
-    }
-  }
-  if (upgraded) text += Text(kTextUpgraded);
+  if (IsWholeFailure(result) || !settings_.compareVersions) return {};
+  std::string text;
+  if (Has(result, ur::kNoVersion)) text += Text(kTextNoVersion) + "\n";
+  if (Has(result, ur::kUpToDate | ur::kSensorUpToDate)) text += Text(kTextUpToDate) + "\n";
+  if (Has(result, ur::kWrongVersion)) text += Text(kTextNotSupported) + "\n";
+  return text;
 }

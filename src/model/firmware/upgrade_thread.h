@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/firmware/upgrade_result.h"
+#include "model/firmware/upgraded_parts.h"
 #include "protocol/firmware_package_record.h"
 
 class FirmwareImageWriter;
@@ -61,14 +62,11 @@ class UpgradeThread {
   // Procedure D's run: what was written decides what the end says.
   struct MultiGasRun {
     std::uint16_t result = 0;
+    std::uint16_t detector = 0;  // the detector's own result; 0 also when it was not reached
     std::string text;
-    bool modulesWritten = false;
-    bool detectorWritten = false;
-    // A sensor module's write result.
-    void AddModule(std::uint16_t r) {
-      result |= r;
-      modulesWritten = modulesWritten || r == upgrade_result::kSuccess;
-    }
+    UpgradedParts parts;
+    // The result of the sensor module in this slot.
+    void AddModule(std::uint16_t slot, std::uint16_t r) { result |= parts.AddModule(slot, r); }
   };
 
   Outcome UpgradeMultiGas();            // procedure D
@@ -79,10 +77,10 @@ class UpgradeThread {
   Outcome UpgradeGateway();             // procedure E
   // Families 8, 9, 10, 14, 22 and 26.
   Outcome UpgradeFamily(int family, FirmwareImageWriter& writer);
-  // The compare texts of procedures D and E, and the success line when upgraded (an image was
-  // written and nothing failed).
   static void ClearUnreadSensorIds(std::uint16_t& result);
-  void AppendResultTexts(std::uint16_t result, bool upgraded, std::string& text) const;
+  // The compare texts of procedures D and E for the detector's own bits and an up-to-date
+  // module; none for the whole failure values.
+  std::string CompareTexts(std::uint16_t result) const;
 
   bool IsSupported(std::uint32_t id) const;
   // 0x800 with its log line and text; closes the device's port.

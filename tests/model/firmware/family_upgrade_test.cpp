@@ -216,7 +216,7 @@ class ModuleUpgradeTest : public FamilyUpgradeTest {
   FakeUpgradeDevice Host(std::uint32_t id, std::vector<FakeUpgradeDevice::Slot> slots) {
     FakeUpgradeDevice d = Device(id);
     d.sensorCount = static_cast<std::uint16_t>(slots.size());
-    d.slots = std::move(slots);
+    d.modules = std::move(slots);
     return d;
   }
 };
@@ -367,7 +367,7 @@ TEST_F(ModuleUpgradeTest, TheDetectorWrittenButNotItsModuleSaysSo) {
     FakeUpgradeDevice d = Host(id, {{{kModuleId}, false, -1, false}});
     const Result end = Run(id, d, Package({{id}, {kModuleId}}));
     EXPECT_EQ(end.code, ur::kNoSensorVersion) << id;
-    EXPECT_EQ(end.text, Text(219) + "\n" + Text(7861) + "\n") << id;
+    EXPECT_EQ(end.text, Text(7862) + " 1: " + Text(219) + "\n" + Text(7861) + "\n") << id;
     EXPECT_EQ(end.names, std::vector<std::uint32_t>{id}) << id;
   }
 }

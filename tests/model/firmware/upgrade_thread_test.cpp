@@ -245,7 +245,7 @@ class MultiGasUpgradeTest : public UpgradeThreadTest {
   FakeUpgradeDevice Detector(std::vector<FakeUpgradeDevice::Slot> slots) {
     FakeUpgradeDevice d = Device(kMultiGasId);
     d.sensorCount = static_cast<std::uint16_t>(slots.size());
-    d.slots = std::move(slots);
+    d.modules = std::move(slots);
     return d;
   }
 };
@@ -322,7 +322,7 @@ TEST_F(MultiGasUpgradeTest, FailuresNeverReadAsSuccess) {
     d.loader.failingWrites = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     const auto end = Run(kMultiGasId, &d, Package({kMultiGasId, kSensorA}));
     EXPECT_EQ(end.code, ur::kFailed);
-    EXPECT_EQ(end.text, Text(228) + "\n" + Text(7861) + "\n");
+    EXPECT_EQ(end.text, Text(7862) + " 1: " + Text(228) + "\n" + Text(7861) + "\n");
   }
   {
     // A firmware at most 0.0.7.5 under the record flag.
@@ -386,7 +386,7 @@ TEST_F(MultiGasUpgradeTest, APartlyUpgradedDetectorSaysWhichPart) {
        false,
        std::nullopt,
        ur::kNoSensorVersion,
-       Text(214) + "\n" + Text(7861) + "\n",
+       Text(7862) + " 1: " + Text(219) + "\n" + Text(7861) + "\n",
        {kSensorB, kMultiGasId}},
       {"the detector not in the package",
        {{{kSensorA}, true}},
