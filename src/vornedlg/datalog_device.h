@@ -54,11 +54,12 @@ class DatalogDownloadDevice : public DatalogBlockSource {
   virtual bool HasDatalog() = 0;
   // Switches the reader to the datalog, empties the session list; the session block count.
   virtual int PrepareDatalog() = 0;
-  // The download worker is done with the link (a docked instrument's relay goes off). The
-  // parse worker, when one takes over, calls ResumeLink first and CloseLink at its end; a
-  // stopped worker calls CloseLink.
+  // The download worker hands the link over to the parse worker (a docked instrument's relay
+  // goes off meanwhile); the parse worker calls ResumeLink first.
   virtual void FinishDownload() = 0;
   virtual void ResumeLink() {}
+  // The last step on the instrument, whichever worker ends the download and however: the
+  // instrument put back as the family wants it after a download, then its link closed.
   virtual void CloseLink() = 0;
 };
 

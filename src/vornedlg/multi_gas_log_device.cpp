@@ -33,10 +33,12 @@ MultiGasLogDevice::MultiGasLogDevice(ModelOperations& models, MultiGas& gas, Rou
 bool MultiGasLogDevice::SwitchRelayToInstrument() {
   models_.SetRelayOff(*station_);
   models_.Wait(*station_, kRelaySettleTime);
-  return models_.SetRelayOn(*station_, channel_) != 0;
+  relayOn_ = models_.SetRelayOn(*station_, channel_) != 0;
+  return relayOn_;
 }
 
 void MultiGasLogDevice::SwitchRelayOff() {
+  relayOn_ = false;
   if (models_.SetRelayOff(*station_) == 0) LOG(INFO) << "stop relay failed";
 }
 
@@ -88,19 +90,10 @@ int MultiGasLogDevice::PrepareDatalog() {
   return static_cast<int>(blocks);
 }
 
-// A directly linked detector: the link closes here and a parse worker opens it again. A docked
-// one leaves the station's relay off between the two workers. Either way the detector gets its
-// running mode back meanwhile, and the parse worker puts it into the log mode again.
-void MultiGasLogDevice::FinishDownload() {
-  const Product* link = route_ == Route::kDocked ? station_ : &gas_;
-  if (link != nullptr && link->IsLinkOpen()) gas_.LeaveDownloadMode();
-  if (route_ != Route::kDocked) {
-    models_.ClosePort(gas_);
-    return;
-  }
-  SwitchRelayOff();
-  models_.ClosePort(*station_);
-}
+// Between the two workers a directly linked detector's link is closed and a docked one's relay
+// is off. Either way the detector gets its running mode back meanwhile, and the parse worker puts
+// it into the log mode again; its transfer stays encrypted for the blocks still to come.
+void MultiGasLogDevice::FinishDownload() { PutBack(false); }
 
 void MultiGasLogDevice::ResumeLink() {
   if (route_ != Route::kDocked) {
@@ -115,7 +108,25 @@ void MultiGasLogDevice::ResumeLink() {
   (void)gas_.EnterDownloadMode();
 }
 
-void MultiGasLogDevice::CloseLink() { FinishDownload(); }
+// The end: the window's end step opens a directly linked detector's link again to switch its
+// encrypted transfer off; a docked one is reached only while the station's relay is on to it, so
+// its transfer goes off here, before the relay.
+void MultiGasLogDevice::CloseLink() { PutBack(route_ == Route::kDocked); }
+
+void MultiGasLogDevice::PutBack(bool encryptionOff) {
+  if (route_ != Route::kDocked) {
+    if (gas_.IsLinkOpen()) gas_.LeaveDownloadMode();
+    models_.ClosePort(gas_);
+    return;
+  }
+  if (station_ == nullptr) return;
+  if (station_->IsLinkOpen() && relayOn_) {
+    gas_.LeaveDownloadMode();
+    if (encryptionOff) (void)gas_.SetEncryption(false);  // a failure is logged there
+  }
+  SwitchRelayOff();
+  models_.ClosePort(*station_);
+}
 
 void MultiGasLogDevice::SwitchRelayBack() {
   if (route_ == Route::kDocked && station_ != nullptr) (void)SwitchRelayToInstrument();

@@ -14,7 +14,8 @@ class Product;
 // Download Log of a multi-gas detector, linked directly (view family codes 0x40000 and
 // 0x130000) or docked in a family-12 station: its event records when it keeps an event log,
 // then its datalog blocks newest first. The download runs with the detector's encrypted
-// transfer on; the main window switches it off when the operation ends.
+// transfer on; the main window switches a directly linked one's off when the operation ends, a
+// docked one's goes off as its link closes, before the station's relay.
 class MultiGasLogDevice final : public DatalogDownloadDevice {
  public:
   enum class Route {
@@ -50,6 +51,9 @@ class MultiGasLogDevice final : public DatalogDownloadDevice {
 
   bool SwitchRelayToInstrument();
   void SwitchRelayOff();
+  // Running mode back, the encrypted transfer off where asked, the link closed (a docked
+  // detector's relay off first).
+  void PutBack(bool encryptionOff);
 
   ModelOperations& models_;
   MultiGas& gas_;
@@ -57,6 +61,7 @@ class MultiGasLogDevice final : public DatalogDownloadDevice {
   LogProgress progress_;
   Product* station_;
   std::uint32_t channel_;
+  bool relayOn_ = false;  // the station's relay reaches the detector
   DefaultDatalogTables tables_;
   DatalogGasLib gasLibrary_;
 };

@@ -363,13 +363,13 @@ std::optional<ParseHandover> CVorneDlg::RunSessionDownload(std::stop_token stop,
   // Stop ends a wait on the instrument at once; the link is usable again before the instrument
   // is put back (running mode, relay) over it.
   control->ArmInterrupt();
-  const auto finish = [&] {
-    control->DisarmInterrupt();
-    device.FinishDownload();
-  };
   // The instrument is put back and its link closed before the end step, which talks to it too.
+  const auto close = [&] {
+    control->DisarmInterrupt();
+    device.CloseLink();
+  };
   const auto endWith = [&](unsigned message) {
-    finish();
+    close();
     EndDownload(*control, message);
     if (message == VorneMsg::kDownloadEnded) StopDownloadTimer();
   };
@@ -440,7 +440,7 @@ std::optional<ParseHandover> CVorneDlg::RunSessionDownload(std::stop_token stop,
   }
   if (result.incomplete) {
     OnUi([view] { view->RefreshDatalogPage(); });
-    finish();
+    close();
     EndWalkedDownload(*control, tally, true);
     return std::nullopt;
   }
@@ -451,7 +451,7 @@ std::optional<ParseHandover> CVorneDlg::RunSessionDownload(std::stop_token stop,
   }
   OnUi([view] { view->RefreshDatalogPage(); });
   if (result.stopIndex < 0) {
-    finish();
+    close();
     EndWalkedDownload(*control, tally, false);
     return std::nullopt;
   }
@@ -462,7 +462,8 @@ std::optional<ParseHandover> CVorneDlg::RunSessionDownload(std::stop_token stop,
     savedSessionGroup_ = handover.savedGroup;
   });
   Send(VorneMsg::kDownloadParsing);
-  finish();
+  control->DisarmInterrupt();
+  device.FinishDownload();
   return handover;
 }
 

@@ -113,9 +113,9 @@ void CVorneDlg::ReleaseSelectedPort(bool completed) {
   UpdateButtons(4, 1);
 }
 
-// The download left the detector's transfer encrypted; a docked one was switched back before
-// its relay went off. The STEL/TWA worker starts only once no download worker touches the
-// sessions any more.
+// The download left a directly linked detector's transfer encrypted; a docked one's went off
+// before its station's relay, the only way to reach it. The STEL/TWA worker starts only once no
+// download worker touches the sessions any more.
 void CVorneDlg::EndMultiGasDownload(const SelectedDevice& device) {
   Product& multiGas = *device.multiGas;
   if (device.parentStationFamily == 0 && (multiGas.IsLinkOpen() || models_->OpenPort(multiGas))) {

@@ -39,6 +39,13 @@ constexpr int kTextBlocksNotDecoded = 7842;
 constexpr int kTextStopDownload = 151;
 // The command a multi-gas detector's download ends with: encrypted transfer off.
 constexpr char kEncryptionOff[] = "compressed 0014 0002FF";
+// Any switch of the encrypted transfer, on or off.
+constexpr char kEncryptionSwitch[] = "compressed 0014 ";
+constexpr char kEncryptionOn[] = "compressed 0014 01";
+// The station's relay: off, and on to a channel.
+constexpr char kRelayOff[] = "request FFF502";
+constexpr char kRelayOn[] = "request FFF501";
+constexpr int kTextCloseDuringSessions = 7803;
 
 struct Family {
   const char* name;
@@ -59,6 +66,16 @@ std::vector<Family> Families() {
       {"formaldehyde", args("9", "HCSIM0000009")},
       {"diffusion", args("22", "DIF000000022")},
   };
+}
+
+// A multi-gas detector docked in a family-12 station, reached through the station's relay, with
+// the same datalog.
+Family DockedMultiGas() {
+  return {"docked multi-gas",
+          {"--family", "12", "--sn", "STN000000012", "--docked", "1", "--access-code", kAccessCode,
+           "--datalog-records", "6000", "--datalog-sessions", "40", "--log-packet", "400"},
+          true,
+          true};
 }
 
 // The photo-ionisation and diffusion models keep their sessions in lists of their own.
@@ -159,11 +176,7 @@ TEST(DownloadEndWindowSim, AnUndecodableBlockIsSkippedAndEveryOtherSessionShown)
     std::size_t block;
   } kinds[] = {{"--bad-block", 20}, {"--short-block", 20}, {"--empty-block", 5}, {"--short-block", 5}};
   std::vector<Family> families = Families();
-  families.push_back({"docked multi-gas",
-                      {"--family", "12", "--sn", "STN000000012", "--docked", "1", "--access-code", kAccessCode,
-                       "--datalog-records", "6000", "--datalog-sessions", "40", "--log-packet", "400"},
-                      true,
-                      true});
+  families.push_back(DockedMultiGas());
   for (const Family& family : families) {
     for (const auto& kind : kinds) {
       SCOPED_TRACE(std::string(family.name) + ", " + kind.option + " " + std::to_string(kind.block));
@@ -278,6 +291,93 @@ TEST(DownloadEndWindowSim, StopAtAnyPointEndsTheDownloadAsStoppedAndPutsTheDetec
       rig.CloseWindow();
       EXPECT_EQ(BusyCounter().load(), 0) << "one end for the one start";
     }
+  }
+}
+
+// The last of the commands that starts with prefix, at or before `before`; commands.end() when none.
+std::vector<std::string>::const_iterator LastStarting(const std::vector<std::string>& commands,
+                                                     std::vector<std::string>::const_iterator before,
+                                                     const char* prefix) {
+  for (auto it = before; it != commands.begin();) {
+    --it;
+    if (it->rfind(prefix, 0) == 0) return it;
+  }
+  return commands.end();
+}
+
+// A docked detector is reached only while its station's relay is on to it. Its download, whole or
+// stopped (by the Stop button in the download worker's blocks or in the parse worker's, or by Yes
+// to the close question), ends as a directly linked detector's does, with its encrypted transfer
+// switched off: after the relay's last switch to the detector and before the relay goes off, the
+// last command to the station.
+TEST(DownloadEndWindowSim, ADockedDetectorsTransferGoesOffBeforeItsStationsRelay) {
+  App();
+  const ZoneGuard zone("UTC");
+  const Family family = DockedMultiGas();
+  struct EndCase {
+    const char* name;
+    int eighths;   // of the whole download's replies, where the reply is withheld; 0: not stopped
+    bool byClose;  // Yes to the close question instead of the Stop button
+  };
+  const EndCase cases[] = {{"whole", 0, false},
+                           {"Stop in the download worker's blocks", 4, false},
+                           {"Stop in the parse worker's blocks", 7, false},
+                           {"Yes to the close question", 4, true}};
+  // The replies before the press and those of the whole download, from the whole run.
+  std::uint32_t repliesBefore = 0;
+  std::uint32_t wholeReplies = 0;
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = family.simArgs;
+    if (c.eighths > 0) {
+      ASSERT_GT(wholeReplies, 0u) << "the whole download runs first";
+      const std::uint32_t withheld = repliesBefore + wholeReplies * static_cast<std::uint32_t>(c.eighths) / 8;
+      args.insert(args.end(), {"--fault", "silence@" + std::to_string(withheld)});
+    }
+    DownloadRig download(args, true);
+    ASSERT_TRUE(download.Open());
+    WindowSimRig& rig = download.Rig();
+    const std::size_t atPress = rig.Sim().Journal().size();
+    const std::uint32_t repliesAtPress = rig.Sim().ReplyCount();
+    if (c.eighths > 0) download.WaitEndlessly();
+    rig.Button(VorneCtrl::kDownload)->click();
+    if (c.eighths > 0) {
+      ASSERT_TRUE(WaitFor([&] { return !rig.Sim().JournalLines("fault silence").empty(); }));
+      QCoreApplication::processEvents();
+      ASSERT_FALSE(download.Idle()) << "the download ended before it was stopped";
+      if (c.byClose) {
+        rig.Prompt().ExpectMessage(Prompt::Answer::kYes, UiText(kTextCloseDuringSessions));
+        EXPECT_FALSE(rig.Window().close()) << "Yes stops the download and leaves the window open";
+        EXPECT_TRUE(rig.Prompt().Done());
+      } else {
+        rig.Button(VorneCtrl::kClear)->click();
+      }
+    }
+    ASSERT_TRUE(WaitFor([&] { return download.Idle(); }));
+    if (c.eighths == 0) {
+      ASSERT_EQ(rig.StatusText(), UiText(kTextCompleted).toStdString());
+      ASSERT_EQ(download.Sessions().size(), 40u);
+      repliesBefore = repliesAtPress;
+      wholeReplies = rig.Sim().ReplyCount() - repliesAtPress;
+    } else {
+      EXPECT_TRUE(StartsWith(rig.StatusText(), UiText(kTextStopped))) << rig.StatusText();
+      EXPECT_LT(download.Sessions().size(), 40u) << "the transfer stopped early";
+    }
+
+    const std::vector<std::string> commands = CommandsFrom(rig.Sim().Journal(), atPress);
+    ASSERT_TRUE(LastStarting(commands, commands.end(), kEncryptionOn) != commands.end())
+        << "the datalog was read with the transfer encrypted: " << Joined(commands);
+    const auto off = LastStarting(commands, commands.end(), kRelayOff);
+    ASSERT_TRUE(off != commands.end()) << Joined(commands);
+    EXPECT_TRUE(off + 1 == commands.end()) << "the relay goes off last: " << Joined(commands);
+    const auto on = LastStarting(commands, off, kRelayOn);
+    ASSERT_TRUE(on != commands.end()) << Joined(commands);
+    const auto encryption = LastStarting(commands, off, kEncryptionSwitch);
+    ASSERT_TRUE(encryption != commands.end()) << Joined(commands);
+    EXPECT_TRUE(encryption > on) << "the transfer switched while the relay was on to the detector: " << Joined(commands);
+    EXPECT_EQ(*encryption, kEncryptionOff) << "the transfer left encrypted: " << Joined(commands);
+    rig.CloseWindow();
+    EXPECT_EQ(BusyCounter().load(), 0) << "one end for the one start";
   }
 }
 

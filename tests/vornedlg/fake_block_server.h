@@ -120,8 +120,9 @@ class FakeBlockServer : public DatalogDownloadDevice {
   FakeTables tables;
   std::vector<DatalogSessionGroup> sessions;
   std::function<void(int)> onRequest;
-  // Called with "finish" or "close" once a worker has put the instrument back and closed its link,
-  // on that worker: lets a test act before the worker ends the operation.
+  // Called with "finish" once the download worker has handed the link over to the parse worker,
+  // and with "close" once a worker has put the instrument back and closed its link at the end, on
+  // that worker: lets a test act before the worker ends the operation.
   std::function<void(const std::string&)> onFinish;
   bool openOk = true;
   int openFailureText = 0;

@@ -187,8 +187,8 @@ TEST_F(LogOperationsTest, StopAfterTheWorkerFinishedStillEndsTheMultiGasDownload
     const char* lastCall;  // the worker's call that closes the link before its end
     bool byClose;          // Yes to the close question instead of the Stop button
   };
-  const Case cases[] = {{"download worker, Stop", 3, "finish", false},
-                        {"download worker, close question", 3, "finish", true},
+  const Case cases[] = {{"download worker, Stop", 3, "close", false},
+                        {"download worker, close question", 3, "close", true},
                         {"parse worker, Stop", 40, "close", false}};
   models.Name(&directory.product, "mg");
   for (const Case& c : cases) {
