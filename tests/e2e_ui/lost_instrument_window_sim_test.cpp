@@ -193,10 +193,11 @@ TEST(LostInstrumentWindowSim, ALostInstrumentEndsClearLogSoon) {
 }
 
 // Clear Log of a multi-gas detector docked in a station whose station falls silent at each reply
-// of the clear in turn: the silence is counted from the station's last byte, also across the
-// link opened again on the way, so the clear ends about the silence limit after it, as failed
-// unless the detector was cleared already.
-// The bound is on the program's own clock.
+// of the clear in turn: the wait on the station counts from the clear's first request or its last
+// byte, also across the link opened again on the way, so the clear ends about the silence limit
+// into that wait, as failed unless the detector was cleared already; the silence it records runs
+// from the station's last byte, which may have come before the clear began asking (the check
+// before it). The bounds are on the program's own clock.
 TEST(LostInstrumentWindowSim, ASilentStationEndsADockedClearLogWithinTheSilenceLimit) {
   App();
   const std::string cleared = UiText(kTextCleared).toStdString();
@@ -217,13 +218,15 @@ TEST(LostInstrumentWindowSim, ASilentStationEndsADockedClearLogWithinTheSilenceL
     // whose relay is off may stay silent.
     if (reply < replies) {
       EXPECT_NE(run.status, cleared);
-      EXPECT_GE(run.silenceAtEndMs, limitMs) << run.status;
+      EXPECT_GE(run.waitAtEndMs, limitMs) << run.status;
     }
     EXPECT_FALSE(run.status.empty());
     EXPECT_GE(run.faultToEndMs, 0);
-    EXPECT_LE(run.silenceAtEndMs, limitMs + kLateWakeMs) << run.status;
+    EXPECT_LE(run.waitAtEndMs, limitMs + kLateWakeMs) << run.status;
+    EXPECT_GE(run.silenceAtEndMs, run.waitAtEndMs) << run.status;
     std::cout << "[ silent station clear ] reply " << reply << " of " << replies << ": ended " << run.silenceAtEndMs
-              << " ms after the station's last byte, \"" << run.status << "\"\n";
+              << " ms after the station's last byte, " << run.waitAtEndMs << " ms into the wait, \"" << run.status
+              << "\"\n";
   }
 }
 

@@ -62,6 +62,7 @@ OperationRun RunOperation(const OperationPress& press) {
   if (auto* product = rig.FirstModel<Product>()) run.records = RecordsRead(*product);
   for (const Product* model : rig.Models()) {
     run.silenceAtEndMs = std::max<long long>(run.silenceAtEndMs, model->SilenceAtOperationEnd().count());
+    run.waitAtEndMs = std::max<long long>(run.waitAtEndMs, model->WaitAtOperationEnd().count());
   }
   rig.CloseWindow();
   EXPECT_EQ(BusyCounter().load(), 0) << "one end for the one start";

@@ -24,6 +24,8 @@ struct OperationRun {
   // On the program's own clock: how long the instrument lost in the operation had been silent
   // when the operation ended; 0 when none was lost.
   long long silenceAtEndMs = 0;
+  // How long the program had waited on it then: the silence limit counts only that.
+  long long waitAtEndMs = 0;
 };
 
 // An operation that lost its instrument ends, on the program's own clock, at the silence limit

@@ -18,6 +18,7 @@ LinkOperation::~LinkOperation() {
   if (--product_.operationDepth_ > 0) return;
   if (link_) link_->silence.EndOperation();
   product_.silenceAtEnd_ = std::chrono::milliseconds(0);
+  product_.waitAtEnd_ = std::chrono::milliseconds(0);
   if (product_.linkFault_ == 0) return;
   RecordSilenceAtEnd();
 }
@@ -27,11 +28,12 @@ void LinkOperation::RecordSilenceAtEnd() {
   const auto now = product_.sleeper_->Now();
   const std::optional<LinkSilence::Clock::time_point> lastByte =
       link_ ? link_->silence.LastByte(product_.sleeper_) : std::nullopt;
+  product_.waitAtEnd_ = product_.SilentFor();
   product_.silenceAtEnd_ = lastByte ? std::chrono::duration_cast<std::chrono::milliseconds>(now - *lastByte)
-                                    : product_.SilentFor();
+                                    : product_.waitAtEnd_;
   product_.lastByteAtEnd_ = now - product_.silenceAtEnd_;
-  LOG(INFO) << "the operation ended " << product_.silenceAtEnd_.count()
-            << " ms after the instrument's last byte";
+  LOG(INFO) << "the operation ended " << product_.silenceAtEnd_.count() << " ms after the instrument's last byte, "
+            << product_.waitAtEnd_.count() << " ms into the wait on it";
 }
 
 bool LinkOperation::Result(bool stepsSucceeded) const {

@@ -156,9 +156,13 @@ class Product {
   // The duration, in an operation cut to what is left of the silence limit: a pause of the
   // operation ends with it, and the next request is then not sent.
   std::chrono::milliseconds WithinSilenceLimit(std::chrono::milliseconds duration) const;
-  // How long the instrument had been silent when the last operation ended lost (see
-  // GetLinkFault); 0 when it ended with the instrument answering.
+  // How long the instrument had been silent, from its last byte, when the last operation ended
+  // lost (see GetLinkFault); 0 when it ended with the instrument answering. Longer than the
+  // silence limit where the instrument was already silent before the program began waiting.
   std::chrono::milliseconds SilenceAtOperationEnd() const { return silenceAtEnd_; }
+  // How long the program had waited on that silent instrument when the operation ended lost
+  // (SilentFor then); 0 when it ended with the instrument answering.
+  std::chrono::milliseconds WaitAtOperationEnd() const { return waitAtEnd_; }
   // When, on the program's steady clock, the instrument lost in the last operation sent its last
   // byte; meaningful only while SilenceAtOperationEnd() is not 0.
   std::chrono::steady_clock::time_point LastByteAtOperationEnd() const { return lastByteAtEnd_; }
@@ -473,6 +477,7 @@ class Product {
   // Whether the running command is one try of its family's own (byIdRetries), which then asks a
   // missed reply only once.
   std::chrono::milliseconds silenceAtEnd_{0};
+  std::chrono::milliseconds waitAtEnd_{0};
   std::chrono::steady_clock::time_point lastByteAtEnd_{};
   bool familyTries_ = false;
   std::vector<std::string> failedListSteps_;
