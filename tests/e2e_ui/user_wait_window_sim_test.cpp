@@ -145,8 +145,9 @@ class LongPauseWindowSim : public testing::TestWithParam<std::size_t> {
     ASSERT_GT(clean_.records, 0u);
   }
 
-  // Presses Download and Pause once the simulator has sent a third of the clean run's replies;
-  // false, with the test failed, when it could not.
+  // Presses Download, and Pause once the simulator has sent a third of the clean run's replies
+  // and the button offers it (a detector's download offers Pause only once its parse worker has
+  // taken the older blocks over); false, with the test failed, when it could not.
   bool PauseAThirdIn(WindowSimRig& rig) {
     if (!SelectForPress(rig, PressOf(Subjects().at(GetParam()), VorneCtrl::kDownload))) return false;
     const std::uint32_t third = rig.Sim().ReplyCount() + (clean_.repliesAfter - clean_.repliesBefore) / 3;
