@@ -13,8 +13,7 @@ DeviceLinkWatch::~DeviceLinkWatch() {
 }
 
 void DeviceLinkWatch::Restart() {
-  for (auto it = products_.rbegin(); it != products_.rend(); ++it) models_.EndLinkOperation(**it);
-  for (Product* product : products_) models_.BeginLinkOperation(*product);
+  for (auto it = products_.rbegin(); it != products_.rend(); ++it) models_.RestartLinkOperation(**it);
 }
 
 bool DeviceLinkWatch::LinkFailed() const {

@@ -44,7 +44,18 @@ void ProductOperations::EndLinkOperation(Product& product) {
   if (found->second.empty()) operations_.erase(found);
 }
 
+void ProductOperations::RestartLinkOperation(Product& product) {
+  // Held across the gap, the link's record keeps the wait under way.
+  const std::shared_ptr<DeviceEntry> link = product.GetDeviceEntry();
+  if (link) link->silence.BeginOperation();
+  EndLinkOperation(product);
+  BeginLinkOperation(product);
+  if (link) link->silence.EndOperation();
+}
+
 bool ProductOperations::LinkFailed(const Product& product) { return product.GetLinkFault() != 0; }
+
+void ProductOperations::StopWaitingOnInstrument(Product& product) { product.StopWaitingOnInstrument(); }
 
 void ProductOperations::InterruptLink(Product& product, bool interrupted) {
   const std::shared_ptr<DeviceEntry>& entry = product.GetDeviceEntry();

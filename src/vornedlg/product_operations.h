@@ -25,7 +25,9 @@ class ProductOperations final : public ModelOperations {
   std::string GetProductSn(const Product& product) override;
   void BeginLinkOperation(Product& product) override;
   void EndLinkOperation(Product& product) override;
+  void RestartLinkOperation(Product& product) override;
   bool LinkFailed(const Product& product) override;
+  void StopWaitingOnInstrument(Product& product) override;
   void InterruptLink(Product& product, bool interrupted) override;
   void SetPutBackGate(Product& product, std::function<void()> release, std::function<void()> resume) override;
   bool ReadProductInfo(Product& product) override;

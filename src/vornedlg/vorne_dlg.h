@@ -300,7 +300,7 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   std::intptr_t OnExportProgress(std::uint32_t done);
   std::intptr_t OnExportCompleted();
   void ClearLogThread(SelectedDevice device);
-  void RunClearLog(DatalogClearDevice& device);
+  void RunClearLog(DatalogClearDevice& device, const DeviceLinkWatch* links);
   std::intptr_t OnClearStarted(std::uint32_t code);
   std::intptr_t OnClearEnded(int statusTextId);
 

@@ -42,21 +42,6 @@ bool HoldsDeviceAccess(std::uint32_t code) {
   return code == kMultiGas || code == kMultiGas8 || code == kPid || code == kFamily22;
 }
 
-// A family's clear whose link failed in the operation has failed, whatever its steps made of
-// their own results.
-class WatchedClear final : public DatalogClearDevice {
- public:
-  WatchedClear(DatalogClearDevice& clear, const DeviceLinkWatch& links) : clear_(clear), links_(links) {}
-  std::uint32_t StartedCode() const override { return clear_.StartedCode(); }
-  bool OpenLink() override { return clear_.OpenLink(); }
-  bool ClearDatalog() override { return clear_.ClearDatalog() && !links_.LinkFailed(); }
-  void CloseLink() override { clear_.CloseLink(); }
-
- private:
-  DatalogClearDevice& clear_;
-  const DeviceLinkWatch& links_;
-};
-
 }  // namespace
 
 void CVorneDlg::OnBnClickedClearLog() {
@@ -100,19 +85,20 @@ void CVorneDlg::ClearLogThread(SelectedDevice device) {
     }
     if (models_ != nullptr) {
       // One operation on the links: once one is lost or silent, nothing more waits on it.
-      DeviceLinkWatch links(*models_, device);
-      WatchedClear watched(*clear, links);
-      RunClearLog(watched);
+      const DeviceLinkWatch links(*models_, device);
+      RunClearLog(*clear, &links);
     } else {
-      RunClearLog(*clear);
+      RunClearLog(*clear, nullptr);
     }
     if (view != nullptr) OnUi([view] { view->EndDeviceAccess(); });
   }
   OnUi([this] { UpdateButtons(GetCommonUtils().CurrentOperation(), 1); });
 }
 
-// 0x7F8 goes out only once the link is open, so that a result message always follows it.
-void CVorneDlg::RunClearLog(DatalogClearDevice& device) {
+// 0x7F8 goes out only once the link is open, so that a result message always follows it. The
+// question comes before the first request: however long it stands, it is no silence of the
+// instrument.
+void CVorneDlg::RunClearLog(DatalogClearDevice& device, const DeviceLinkWatch* links) {
   Prompt::Answer answer = Prompt::Answer::kCancel;
   OnUi([&] {
     answer = prompt_->ShowMessage(this, UiText(kTextConfirm), Prompt::Icon::kQuestion, Prompt::Buttons::kOkCancel);
@@ -124,7 +110,14 @@ void CVorneDlg::RunClearLog(DatalogClearDevice& device) {
   }
   Send(VorneMsg::kClearStarted, device.StartedCode());
   const bool cleared = device.ClearDatalog();
-  Send(cleared ? VorneMsg::kClearSucceeded : VorneMsg::kClearFailed);
+  // A clear whose link failed in the operation has failed, whatever its steps made of their own
+  // results, and says that the instrument was lost.
+  const bool lost = links != nullptr && links->LinkFailed();
+  if (cleared && !lost) {
+    Send(VorneMsg::kClearSucceeded);
+  } else {
+    Send(VorneMsg::kClearFailed, lost ? VorneMsg::kClearLinkLost : 0);
+  }
   device.CloseLink();
 }
 

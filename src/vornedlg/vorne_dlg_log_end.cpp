@@ -24,6 +24,7 @@ namespace {
 constexpr int kTextDownloading = 149;
 constexpr int kTextCompleted = 153;
 constexpr int kTextFailed = 157;
+constexpr int kTextClearLinkLost = 1205;
 constexpr int kTextPowerOff = 144;
 constexpr int kTextGetEvents = 145;
 constexpr int kTextExportStarted = 697;
@@ -45,7 +46,7 @@ std::optional<std::intptr_t> CVorneDlg::OnLogOperationMessage(unsigned message, 
     case M::kDownloadFailed: return OnDownloadFailed();
     case M::kClearStarted: return OnClearStarted(value);
     case M::kClearSucceeded: return OnClearEnded(155);
-    case M::kClearFailed: return OnClearEnded(158);
+    case M::kClearFailed: return OnClearEnded(value == M::kClearLinkLost ? kTextClearLinkLost : 158);
     case M::kExportStarted: return OnExportStarted(value);
     case M::kExportProgress: return OnExportProgress(value);
     case M::kExportCompleted: return OnExportCompleted();

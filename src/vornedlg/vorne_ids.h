@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 // Numbers shared by the main window, its workers and the views. Control ids double as the
 // widgets' objectName so that tests and tools find them.
@@ -53,6 +54,7 @@ inline constexpr unsigned kDownloadFailed = 0x7F7;
 inline constexpr unsigned kClearStarted = 0x7F8;
 inline constexpr unsigned kClearSucceeded = 0x7F9;
 inline constexpr unsigned kClearFailed = 0x7FA;
+inline constexpr std::uintptr_t kClearLinkLost = 1;  // 0x7FA's wParam: the instrument was lost
 inline constexpr unsigned kShowError = 0x7FB;
 inline constexpr unsigned kUserListChanged = 0x7FD;  // user dialog to configuration pages
 inline constexpr unsigned kCurrentUser = 0x804;      // user dialog to configuration pages

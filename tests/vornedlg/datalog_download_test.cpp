@@ -13,6 +13,7 @@
 
 #include "datalog/datalog_parser.h"
 #include "fake_block_server.h"
+#include "utils/tool/link_silence.h"
 #include "vornedlg/datalog_parse_worker.h"
 #include "vornedlg/download_control.h"
 #include "vornedlg/download_operation.h"
@@ -348,6 +349,33 @@ TEST(DownloadControlTest, OnlyOneEndIsClaimed) {
     ends = claimed.load();
   }
   EXPECT_EQ(ends, 1);
+}
+
+// However long the user held a pause, the instrument's silence counts again only from the first
+// request after it, and the wait ends before the worker puts the link back (a docked instrument's
+// relay); a boundary passed without a pause leaves the wait under way.
+TEST(DownloadControlTest, APauseEndsTheLinksWaitOnTheInstrument) {
+  using namespace std::chrono_literals;
+  DownloadControl control{0x40000};
+  const auto silence = std::make_shared<LinkSilence>();
+  control.SetLinkSilence(silence);
+  const int clock = 0;
+  const LinkSilence::Clock::time_point start{};
+  silence->BeginOperation();
+  silence->NoteRequest(&clock, start);
+  std::stop_source stop;
+  ASSERT_TRUE(control.PassBlockBoundary(stop.get_token()));
+  EXPECT_EQ(silence->SilentFor(&clock, start + 7s), 7s) << "no pause: the wait goes on";
+
+  control.SetState(2);
+  control.SetState(3);
+  std::chrono::milliseconds silentWhenPuttingBack{-1};
+  ASSERT_TRUE(control.PassBlockBoundary(stop.get_token(), [&] {
+    silentWhenPuttingBack = silence->SilentFor(&clock, start + 7s);
+    silence->NoteRequest(&clock, start + 7s);  // the relay switched back
+  }));
+  EXPECT_EQ(silentWhenPuttingBack, 0ms);
+  EXPECT_EQ(silence->SilentFor(&clock, start + 8s), 1s);
 }
 
 // Stop interrupts the link only while a worker has armed it, once, and the worker's disarm

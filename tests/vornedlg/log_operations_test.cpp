@@ -409,13 +409,19 @@ TEST_F(LogOperationsTest, ClearLogConfirmsOpensAndReports) {
     bool hasClear, openOk, clearOk;
     std::vector<std::string> calls;
     const char* status;
+    bool linkLost = false;
   };
+  const std::string lost = UiText(1205).toStdString();
   const Case cases[] = {
       {"cleared", Prompt::Answer::kOk, true, true, true, {"open", "clear", "close"}, "Clear log data completed."},
       {"cancelled", Prompt::Answer::kCancel, true, true, true, {}, "marker"},
       {"port fails", Prompt::Answer::kOk, true, false, true, {"open"}, "Failed to open device port."},
       {"clear fails", Prompt::Answer::kOk, true, true, false, {"open", "clear", "close"},
        "Failed to clear data from the selected device."},
+      // Lost in the operation, whatever its steps made of their own results.
+      {"instrument lost", Prompt::Answer::kOk, true, true, false, {"open", "clear", "close"}, lost.c_str(), true},
+      {"lost though its steps said done", Prompt::Answer::kOk, true, true, true, {"open", "clear", "close"},
+       lost.c_str(), true},
       {"family without a clear", Prompt::Answer::kOk, false, true, true, {},
        "The device right now does support this operation."},
   };
@@ -426,6 +432,8 @@ TEST_F(LogOperationsTest, ClearLogConfirmsOpensAndReports) {
     prompt.AllowMessages(c.answer);
     provider.hasClear = c.hasClear;
     provider.clear = ClearScript{c.openOk, c.clearOk};
+    models.linkFails.clear();
+    if (c.linkLost) models.linkFails.insert(&directory.product);
     SelectDevice(0x40000);
     SetStatus("marker");
     window->OnBnClickedClearLog();

@@ -179,7 +179,7 @@ std::uint8_t FixedGas::Transact(int index, const std::uint8_t* data, std::uint16
   std::vector<std::uint8_t> received;
   const std::uint16_t replyCode = CommandRow(index).CommandCode();
   for (int packet = 0; packet < kMaxPacketsPerReply; ++packet) {
-    if (GetDeviceManager()->Read(entry) <= 0) break;
+    if (ReadReply(entry) <= 0) break;
     const auto* first = entry.receiveBuffer.data();
     received.insert(received.end(), first, first + entry.receivedLength);
     if (replyParser_.ParseResponseTo(replyCode, received.data(),

@@ -146,9 +146,13 @@ class Product {
   // times in all, unless its family has tries of its own (byIdRetries); the instrument counts
   // as lost once it has sent nothing for LinkOperation::kSilenceLimit, whatever tries are left.
   static constexpr int kMissedReplyAsks = 4;
-  // How long the instrument has sent nothing: since its last reply bytes, or since the running
-  // operation began (or, outside one, the link was opened), when that is later.
+  // How long the instrument has kept the program waiting: since the first request after the
+  // program last turned away from it (an operation's start, a question, a Pause) or since its
+  // last byte, whichever is later; 0 while the program is not waiting on it (see LinkSilence).
   std::chrono::milliseconds SilentFor() const;
+  // The program turns to the user (a question, a Pause) or leaves the link idle: that time is no
+  // silence of the instrument, whose wait begins again with the next request.
+  void StopWaitingOnInstrument();
   // The duration, in an operation cut to what is left of the silence limit: a pause of the
   // operation ends with it, and the next request is then not sent.
   std::chrono::milliseconds WithinSilenceLimit(std::chrono::milliseconds duration) const;
@@ -358,13 +362,21 @@ class Product {
   // How long the first byte of the row's reply may take: its wait, else the link's own (0);
   // in an operation never past the instrument's silence limit.
   std::chrono::milliseconds ReplyTimeout(int index) const;
+  // One reply packet from the link into the entry's receive buffer (see CommonCom::Read); the
+  // received length. Bytes that came end the instrument's silence.
+  int ReadReply(DeviceEntry& entry, std::chrono::milliseconds replyTimeout = std::chrono::milliseconds(0));
+  // For transactions of their own: a request is about to go out on the link, which begins the
+  // wait on the instrument unless one is under way; bytes came from the link.
+  void NoteRequest();
+  void NoteBytesReceived();
   // Whether the waits of the running command end with the silence limit: in an operation,
   // outside its probes (whose silences are expected) unless they put the instrument back.
   bool SilenceBoundsWaits() const;
   // What is left of the silence limit; 0 or less once the instrument has been silent for it.
   std::chrono::milliseconds SilenceLeft() const;
-  // Checked before a request goes out: in an operation an instrument silent for the limit is
-  // lost, and the request is not sent (unless it puts the instrument back).
+  // Checked before a request goes out, which begins the wait on the instrument unless one is
+  // under way: in an operation an instrument silent for the limit is lost, and the request is
+  // not sent (unless it puts the instrument back).
   bool SilenceLimitPassed(std::uint32_t uid);
   // The longest flash wait an instrument may ask for (setting, else the default).
   std::chrono::milliseconds FlashWaitLimit();
@@ -388,9 +400,7 @@ class Product {
   }
   // Whether a transport failure of the command just run loses the instrument (see GetLinkFault).
   bool LosesInstrument(std::uint8_t result) const;
-  // Some bytes came from the instrument, or an operation starts afresh.
-  void NoteInstrumentHeard();
-  // The link was opened: outside an operation the silence starts afresh.
+  // The link was opened: outside an operation the wait on the instrument starts afresh.
   void NoteLinkOpened();
   // A probe ran out of its own tries unanswered: in an operation the instrument is lost.
   void NoteProbeUnanswered();
@@ -460,9 +470,8 @@ class Product {
   int probeDepth_ = 0;
   int putBackDepth_ = 0;
   std::uint8_t commandLinkFault_ = 0;
-  // When the instrument was last heard (see SilentFor), and whether the running command is one
-  // try of its family's own (byIdRetries), which then asks a missed reply only once.
-  std::chrono::steady_clock::time_point lastHeard_{};
+  // Whether the running command is one try of its family's own (byIdRetries), which then asks a
+  // missed reply only once.
   std::chrono::milliseconds silenceAtEnd_{0};
   std::chrono::steady_clock::time_point lastByteAtEnd_{};
   bool familyTries_ = false;

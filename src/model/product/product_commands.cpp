@@ -98,25 +98,35 @@ bool Product::LinkGone() const {
          (deviceEntry_ && CommonCom::IsLinkGone(*deviceEntry_));
 }
 
+// The link's record, shared with the other products on it (a station, the detector docked in
+// it), holds the silence.
 std::chrono::milliseconds Product::SilentFor() const {
-  auto heard = lastHeard_;
-  // Another product on the same link (a station, the detector docked in it) may have heard it
-  // since.
-  if (deviceEntry_ && deviceEntry_->lastHeard.clock == sleeper_) {
-    heard = std::max(heard, deviceEntry_->lastHeard.at);
-  }
-  return std::chrono::duration_cast<std::chrono::milliseconds>(sleeper_->Now() - heard);
+  if (!deviceEntry_) return std::chrono::milliseconds(0);
+  return deviceEntry_->silence.SilentFor(sleeper_, sleeper_->Now());
 }
 
-void Product::NoteInstrumentHeard() {
-  lastHeard_ = sleeper_->Now();
-  if (deviceEntry_) deviceEntry_->lastHeard = {sleeper_, lastHeard_};
+void Product::StopWaitingOnInstrument() {
+  if (deviceEntry_) deviceEntry_->silence.StopWaiting();
+}
+
+void Product::NoteRequest() {
+  if (deviceEntry_) deviceEntry_->silence.NoteRequest(sleeper_, sleeper_->Now());
+}
+
+void Product::NoteBytesReceived() {
+  if (deviceEntry_) deviceEntry_->silence.NoteBytes(sleeper_, sleeper_->Now());
+}
+
+int Product::ReadReply(DeviceEntry& entry, std::chrono::milliseconds replyTimeout) {
+  const int received = deviceManager_->Read(entry, replyTimeout);
+  if (received > 0) NoteBytesReceived();
+  return received;
 }
 
 void Product::NoteLinkOpened() {
   // Within an operation a link opened again does not end a silence: only the instrument's
   // bytes do, so that a silent instrument ends the operation however often its link reopens.
-  if (operationDepth_ == 0) NoteInstrumentHeard();
+  if (operationDepth_ == 0) StopWaitingOnInstrument();
 }
 
 void Product::NoteProbeUnanswered() {
@@ -164,7 +174,6 @@ std::uint8_t Product::SendAsking(CommandHandlers::SendAction send, std::uint32_t
   for (int ask = 1;; ++ask) {
     commandLinkFault_ = 0;
     const std::uint8_t result = (this->*send)(index);
-    if (IsAnswer(result)) NoteInstrumentHeard();
     if (!IsMissedReply(result)) return result;
     // Outside an operation (a search, a probe) silence is expected and costs no second try.
     NoteLinkFault(result);
@@ -564,6 +573,7 @@ std::chrono::milliseconds Product::SilenceLeft() const {
 }
 
 bool Product::SilenceLimitPassed(std::uint32_t uid) {
+  NoteRequest();
   // A step that puts the instrument back still goes out, in case the instrument ignored only
   // the others; its reply is not waited for.
   if (!SilenceBoundsWaits() || putBackDepth_ > 0 || SilenceLeft().count() > 0) return false;
@@ -607,8 +617,7 @@ std::uint8_t Product::Transact(int index, const std::uint8_t* data, std::uint16_
       }
       WaitBeforeFlashReply(index);
     }
-    if (deviceManager_->Read(entry, ReplyTimeout(index)) <= 0) return NoReplyResult(uid, entry);
-    NoteInstrumentHeard();
+    if (ReadReply(entry, ReplyTimeout(index)) <= 0) return NoReplyResult(uid, entry);
     const int parsed = parser_.Parse(entry.receiveBuffer.data(), entry.receivedLength);
     if (parsed == Parser::kOk) {
       if (!IsLateReply(lateReplyCode, ownReplyCode)) break;

@@ -68,11 +68,10 @@ std::uint8_t Product::TransactCompressed(int index, const std::uint8_t* data,
     return kProductSendFailed;
   }
   WaitBeforeFlashReply(index);
-  if (deviceManager_->Read(entry, ReplyTimeout(index)) <= 0) {
+  if (ReadReply(entry, ReplyTimeout(index)) <= 0) {
     LOG(WARNING) << "command " << CommandUidText(uid) << " has no response";
     return kProductRespTimeout;
   }
-  NoteInstrumentHeard();
   const int parsed = parser_.Parse(entry.receiveBuffer.data(), entry.receivedLength);
   if (parsed != Parser::kOk) {
     LOG(INFO) << "command " << CommandUidText(uid)
@@ -152,15 +151,14 @@ std::uint8_t Product::TransactMultiPacket(int index, const std::uint8_t* data,
   const std::uint8_t sent = SendOnce(index, data, length);
   if (sent != kProductOk) return sent;
   DeviceEntry& entry = *deviceEntry_;
-  if (deviceManager_->Read(entry, ReplyTimeout(index)) <= 0) {
+  if (ReadReply(entry, ReplyTimeout(index)) <= 0) {
     LOG(WARNING) << "command " << CommandUidText(CommandRow(index).uid) << " has no response";
     return kProductRespTimeout;
   }
-  NoteInstrumentHeard();
   // Each read hands back one packet; the packets of the burst follow each other closely.
   do {
     (void)DispatchPackets(index, entry.receiveBuffer.data(), entry.receivedLength);
-  } while (deviceManager_->Read(entry, kBurstGap) > 0);
+  } while (ReadReply(entry, kBurstGap) > 0);
   return kProductOk;
 }
 
@@ -177,6 +175,7 @@ std::uint8_t Product::TransactStream(int index, const std::uint8_t* data, std::u
   auto lastBurst = sleeper_->Now();
   while (sleeper_->Now() - lastBurst < window) {
     if (deviceManager_->PeekQueued(entry) > 0) {
+      NoteBytesReceived();
       const std::uint16_t expected =
           Parser::ExpectedPacketLength(entry.receiveBuffer.data(), entry.receivedLength);
       if (expected != 0xFFFF && entry.receivedLength >= expected) {

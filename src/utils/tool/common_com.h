@@ -16,6 +16,7 @@
 #include "platform/exit_event.h"
 #include "protocol/packet.h"
 #include "utils/tool/device_link_factory.h"
+#include "utils/tool/link_silence.h"
 
 // The kind of a link. Other values are invalid and every operation refuses them.
 enum class DeviceKind : std::uint32_t { kUsbHid = 1, kSerial = 3 };
@@ -45,12 +46,9 @@ struct DeviceEntry {
   // The reply code of the last request that may have gone out on this link without its reply
   // being read (a Stop, a lost reply): that reply may still come, late, to the next request.
   std::optional<std::uint16_t> owedReplyCode;
-  // When an instrument on this link was last heard, on the clock of the sleeper that noted it:
-  // a station and the detector docked in it share their silence.
-  struct Heard {
-    const void* clock = nullptr;
-    std::chrono::steady_clock::time_point at{};
-  } lastHeard;
+  // How long the instruments on this link have kept the program waiting: a station and the
+  // detector docked in it share their silence.
+  LinkSilence silence;
 
  private:
   friend class CommonCom;

@@ -56,14 +56,17 @@ class RuleProduct : public Product {
   void ClearMap() { HandlerMap().clear(); }
   using Product::ProbeLink;
 
+  // Stands in for a transaction on the link: the request begins the wait on the instrument, and
+  // a reply (anything but a missed one) ends its silence.
   std::uint8_t Scripted(int index) {
     const std::uint32_t uid = CommandRow(index).uid;
     ++sends[uid];
+    NoteRequest();
     auto& queue = results[uid];
-    if (queue.empty()) return kProductOk;
-    const std::uint8_t result = queue.front();
-    queue.pop_front();
+    const std::uint8_t result = queue.empty() ? std::uint8_t{kProductOk} : queue.front();
+    if (!queue.empty()) queue.pop_front();
     if (result == kProductRespTimeout) (void)GetSleeper().SleepFor(replyWait, nullptr);
+    if (result != kProductRespTimeout && result != kSendFailed) NoteBytesReceived();
     return result;
   }
 

@@ -92,6 +92,71 @@ TEST_F(SilenceLimitTest, AStationAndItsDockedDetectorShareOneSilence) {
   EXPECT_EQ(dockedOperation.Fault(), 0);
 }
 
+// The user reading a question, before the operation's first request or between two of its
+// requests, is no silence of the instrument; without the program turning away from it, the
+// same time is.
+TEST_F(SilenceLimitTest, TimeTheProgramSpendsOnTheUserIsNoSilence) {
+  struct Case {
+    const char* name;
+    bool askedBefore;  // an earlier request was answered before the question
+    bool turnedToUser;
+    bool answered;
+  };
+  for (const Case& c : {Case{"question before the first request", false, false, true},
+                        Case{"question between two requests", true, true, true},
+                        Case{"idle between two requests", true, false, false}}) {
+    SCOPED_TRACE(c.name);
+    RecordingProduct p;
+    Bind(p);
+    const LinkOperation operation(p);
+    if (c.askedBefore) {
+      script->Expect(BusyRequest(), BusyReply());
+      ASSERT_TRUE(p.IsReady());
+    }
+    const auto lastByte = sleeper.Now();
+    sleeper.Advance(milliseconds(7000));
+    if (c.turnedToUser) p.StopWaitingOnInstrument();
+    if (c.answered) script->Expect(BusyRequest(), BusyReply());
+    const std::size_t written = script->writes.size();
+    EXPECT_EQ(p.IsReady(), c.answered);
+    EXPECT_EQ(operation.Fault(), c.answered ? 0 : kProductRespTimeout);
+    // A silence already past the limit sends nothing more.
+    EXPECT_EQ(script->writes.size(), written + (c.answered ? 1 : 0));
+    if (!c.answered) {
+      EXPECT_EQ(sleeper.Now() - lastByte, milliseconds(7000));
+    }
+    EXPECT_TRUE(script->Done());
+  }
+}
+
+// A station's relay-off that went unanswered counts as done, but carried no byte: the silence
+// still runs from the last byte, and the operation records that.
+TEST_F(SilenceLimitTest, OnlyBytesFromTheLinkEndASilenceAndTheRecordCountsFromTheLastOne) {
+  RecordingProduct station;
+  RecordingProduct docked;
+  Bind(docked);
+  Bind(station);
+  docked.SetDeviceEntry(station.GetDeviceEntry());
+  {
+    const LinkOperation stationOperation(station);
+    const LinkOperation dockedOperation(docked);
+    script->Expect(BusyRequest(), BusyReply());
+    ASSERT_TRUE(station.IsReady());
+    const auto lastByte = sleeper.Now();
+    script->unanswered = Pkt({0xFF, 0xF5, 0x02});
+    EXPECT_EQ(station.SetRelayOff(), kProductOk);
+    ASSERT_LT(sleeper.Now() - lastByte, kLimit);
+    // The docked detector, asked next on the same link, has the station's silence.
+    script->unanswered = BusyRequest();
+    EXPECT_FALSE(docked.IsReady());
+    EXPECT_EQ(dockedOperation.Fault(), kProductRespTimeout);
+    EXPECT_EQ(sleeper.Now() - lastByte, kLimit);
+    sleeper.Advance(milliseconds(250));  // the operation's own end steps
+  }
+  EXPECT_EQ(docked.SilenceAtOperationEnd(), kLimit + milliseconds(250));
+  EXPECT_EQ(sleeper.Now() - docked.LastByteAtOperationEnd(), kLimit + milliseconds(250));
+}
+
 TEST_F(SilenceLimitTest, OutsideAnOperationTheLinksOwnWaitHolds) {
   script->Expect(BusyRequest(), BusyReply());
   ASSERT_TRUE(product.IsReady());
