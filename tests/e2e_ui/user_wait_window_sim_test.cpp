@@ -205,9 +205,11 @@ TEST_P(LongPauseWindowSim, AnInstrumentFrozenInThePauseIsLostAtTheSilenceLimitOf
   EXPECT_GT(rig.Sim().JournalLines("request ").size(), requestsBefore) << "the instrument was asked after Resume";
   long long silenceMs = 0;
   for (const Product* model : rig.Models()) silenceMs = std::max<long long>(silenceMs, model->SilenceAtOperationEnd().count());
-  EXPECT_GE(silenceMs, limitMs) << status;
-  EXPECT_LE(silenceMs, limitMs + kLateWakeMs) << status;
+  // The program waited the silence limit from Resume; its record counts from the last byte,
+  // which came before the pause.
+  EXPECT_GE(resumeToEndMs, limitMs) << status;
   EXPECT_LE(resumeToEndMs, limitMs + kResumeSlackMs) << status;
+  EXPECT_GE(silenceMs, kUserHold.count() + limitMs) << status;
   std::cout << "[ long pause ] " << subject.name << ": frozen in the pause, ended " << resumeToEndMs
             << " ms after Resume, " << silenceMs << " ms of silence, \"" << status << "\"\n";
   rig.CloseWindow();
