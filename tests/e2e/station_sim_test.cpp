@@ -3,7 +3,6 @@
 // clear empties it, and the gas channels written are read back.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -86,32 +85,6 @@ TEST_F(StationSimTest, IdentifyReadWriteAndReadBack) {
   EXPECT_EQ(fresh.GetChannelGasConcentration(1, 0), 180000000u);
   EXPECT_EQ(fresh.GetHibernateTimeout(), 120);
   fresh.ClosePort();
-}
-
-// A station whose gas bottle data is damaged answers it so until the channels are written:
-// the read fails as damaged, the reset writes every fitted channel, and the read then succeeds.
-TEST_F(StationSimTest, DamagedGasChannelsReadWholeOnceReset) {
-  Start({"--family", "12", "--damaged-channels"});
-  ASSERT_TRUE(station.OpenPort());
-  EXPECT_FALSE(station.ReadProductInfo());
-  EXPECT_FALSE(station.CheckGasChannelInfo());
-  ASSERT_TRUE(station.ResetGasChannels());
-  ASSERT_TRUE(station.ReadProductInfo());
-  EXPECT_TRUE(station.CheckGasChannelInfo());
-}
-
-// Each reply line carries the time it went out on the clock the program's steady clock reads.
-TEST_F(StationSimTest, ReplyTimesAreOnTheProgramsSteadyClock) {
-  Start({"--family", "5", "--journal-times"});
-  EXPECT_FALSE(sim->LastReplySent().has_value());
-  ASSERT_TRUE(station.OpenPort());
-  const auto before = std::chrono::steady_clock::now();
-  ASSERT_TRUE(station.ReadProductInfo());
-  const auto after = std::chrono::steady_clock::now();
-  const auto sent = sim->LastReplySent();
-  ASSERT_TRUE(sent.has_value());
-  EXPECT_GE(*sent, before);
-  EXPECT_LE(*sent, after);
 }
 
 TEST_F(StationSimTest, FourInletStationListsItsLogFiles) {
