@@ -26,6 +26,7 @@ TEST(SimOptionScope, AnOptionTheFamilyCannotUseIsRefusedByName) {
       {"--sn SIM000000001 --datalog-sessions 4", "--datalog-sessions does not apply to model family 1"},
       {"--family 11 --location Bay", "--location does not apply to model family 11: it is no station"},
       {"--family 10 --docked 1", "--docked does not apply to model family 10: it is no station"},
+      {"--family 11 --damaged-channels", "--damaged-channels does not apply to model family 11: it is no station"},
       {"--family 9 --sensors 1,2", "--sensors does not apply to model family 9"},
       {"--family 11 --bump-cal-events 4",
        "--bump-cal-events does not apply to model family 11: it keeps no single-gas event log"},

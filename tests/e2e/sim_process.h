@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,6 +108,19 @@ class SimProcess {
       if (line.rfind(prefix, 0) == 0) found.push_back(line);
     }
     return found;
+  }
+  // With --journal-times: when the last reply packet went out, on CLOCK_MONOTONIC, which
+  // std::chrono::steady_clock reads; none before one did.
+  std::optional<std::chrono::steady_clock::time_point> LastReplySent() const {
+    const std::vector<std::string> lines = Journal();
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+      const auto at = line->rfind(" t=");
+      const bool reply = line->rfind("reply ", 0) == 0 || line->rfind("fault ", 0) == 0;
+      if (!reply || at == std::string::npos) continue;
+      const std::chrono::microseconds sent{std::stoll(line->substr(at + 3))};
+      return std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(sent));
+    }
+    return std::nullopt;
   }
 
  private:

@@ -1,11 +1,14 @@
 // An instrument that freezes (answers nothing more) a quarter, half way and three quarters into
 // Read, Write, Download Log and Clear Log, pressed in the main window against dorod-instrument-sim:
 // each operation ends as failed for the lost link, within the silence limit of the instrument's
-// last byte as the program's own clock measures it, whatever wait or pause it was in.
+// last byte as the program's own clock measures it, whatever wait or pause it was in, and that
+// last byte is the one the simulator sent last. A station with a detector docked in it freezes
+// whole: the station falls silent with the detector.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <set>
 #include <string>
@@ -28,11 +31,14 @@ struct Subject {
   std::vector<std::string> simArgs;
   const char* accessCode;
   bool docked;
+  // Download Log and Clear Log: a single-gas detector's Download button powers it off, and it
+  // keeps no log to clear.
+  bool keepsLogs = true;
 };
 
 const std::vector<Subject>& Subjects() {
   static const std::vector<Subject> subjects = {
-      {"single_gas", {"--family", "1", "--sn", "SGSIM0000042", "--access-code", kAccessCode}, kAccessCode, false},
+      {"single_gas", {"--family", "1", "--sn", "SGSIM0000042", "--access-code", kAccessCode}, kAccessCode, false, false},
       {"station", {"--family", "5", "--sn", "STN000000005"}, "", false},
       {"multi_gas",
        {"--family", "11", "--sn", "MGSIM0000011", "--access-code", kAccessCode, "--datalog-records", "1200",
@@ -62,6 +68,11 @@ std::vector<Operation> Operations() {
   };
 }
 
+// How far apart the program's time of the instrument's last byte and the simulator's time of
+// its last reply may lie: the pseudo-terminal hands the bytes over at once, so this allows only
+// for a busy machine between the simulator's write and the program's read.
+constexpr long long kLastByteAgreementMs = 300;
+
 class FrozenInstrumentWindowSim : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(FrozenInstrumentWindowSim, EveryOperationEndsWithinTheSilenceLimitOfTheLastByte) {
@@ -69,13 +80,16 @@ TEST_P(FrozenInstrumentWindowSim, EveryOperationEndsWithinTheSilenceLimitOfTheLa
   const Subject& subject = Subjects().at(GetParam());
   const long long limitMs = std::chrono::milliseconds(LinkOperation::kSilenceLimit).count();
   for (const Operation& operation : Operations()) {
+    const bool onLogs = operation.button == VorneCtrl::kDownload || operation.button == VorneCtrl::kClear;
+    if (onLogs && !subject.keepsLogs) continue;
     SCOPED_TRACE(operation.name);
     OperationPress press{subject.simArgs, subject.accessCode, operation.button, operation.button != VorneCtrl::kRead,
                          &UneditedView::Make, subject.docked};
+    press.simArgs.push_back("--journal-times");
     const OperationRun whole = RunOperation(press);
     if (whole.status != operation.done) {
-      std::cout << "[ frozen instrument ] " << subject.name << ", " << operation.name << ": not offered (\""
-                << whole.status << "\")\n";
+      ADD_FAILURE() << subject.name << ", " << operation.name << ": the run without a fault ended \"" << whole.status
+                    << "\"";
       continue;
     }
     const std::uint32_t replies = whole.repliesAfter - whole.repliesBefore;
@@ -89,11 +103,21 @@ TEST_P(FrozenInstrumentWindowSim, EveryOperationEndsWithinTheSilenceLimitOfTheLa
       frozen.simArgs.insert(frozen.simArgs.end(), {"--fault", "mute@" + std::to_string(from)});
       const OperationRun run = RunOperation(frozen);
       EXPECT_NE(run.status, operation.done);
-      EXPECT_GE(run.silenceAtEndMs, limitMs) << run.status;
-      EXPECT_LE(run.silenceAtEndMs, limitMs + kLateWakeMs) << run.status;
+      // The limit counts the program's wait on the instrument; the silence it records runs from
+      // the instrument's last byte, which may have come before the operation began asking.
+      EXPECT_GE(run.waitAtEndMs, limitMs) << run.status;
+      EXPECT_LE(run.waitAtEndMs, limitMs + kLateWakeMs) << run.status;
+      EXPECT_GE(run.silenceAtEndMs, run.waitAtEndMs) << run.status;
+      if (!run.lastByteAtEnd || !run.lastReplySent) {
+        ADD_FAILURE() << (run.lastByteAtEnd ? "no reply went out" : "no instrument was lost") << ": " << run.status;
+        continue;
+      }
+      const auto apart = std::chrono::duration_cast<std::chrono::milliseconds>(*run.lastByteAtEnd - *run.lastReplySent);
+      EXPECT_LE(std::abs(apart.count()), kLastByteAgreementMs) << "the program's last byte is not the simulator's last reply";
       std::cout << "[ frozen instrument ] " << subject.name << ", " << operation.name << " frozen at reply "
                 << from - whole.repliesBefore << " of " << replies << ": ended " << run.silenceAtEndMs
-                << " ms after the last byte, \"" << run.status << "\"\n";
+                << " ms after the last byte (" << apart.count() << " ms from the last reply), \"" << run.status
+                << "\"\n";
     }
   }
 }

@@ -12,36 +12,46 @@
 #include "model/pid/pid_gas.h"
 #include "model/product/product.h"
 #include "model/station/cal_station.h"
+#include "vornedlg/selected_device.h"
 
 namespace {
 // A whole download of the larger datalogs on a loaded machine stays well inside this.
 constexpr int kOperationGuardMs = 600000;
 }  // namespace
 
-OperationRun RunOperation(const OperationPress& press) {
-  WindowSimRig rig(press.simArgs, press.accessCode);
-  OperationRun run;
-  EXPECT_TRUE(rig.Open(press.makeView));
+bool SelectForPress(WindowSimRig& rig, const OperationPress& press) {
+  if (!rig.Open(press.makeView)) {
+    ADD_FAILURE() << "the simulator did not start";
+    return false;
+  }
   rig.LogDevices().SetSysParaFlagReader(
       [](std::string_view name) { return name == "GX670IntraMode" || name == "GX920IntraMode"; });
   rig.Prompt().AllowMessages();
   if (!rig.Search() || rig.Window().RootItem()->childCount() != 1) {
     ADD_FAILURE() << "the instrument was not found";
-    rig.CloseWindow();
-    return run;
+    return false;
   }
   QTreeWidgetItem* item = rig.Window().RootItem()->child(0);
   if (press.docked) {
     if (item->childCount() != 1) {
       ADD_FAILURE() << "no one instrument docked in the station";
-      rig.CloseWindow();
-      return run;
+      return false;
     }
     item = item->child(0);
   }
   rig.Select(item);
   if (press.readFirst) {
     EXPECT_EQ(rig.Press(VorneCtrl::kRead), "Get configurations completed.");
+  }
+  return true;
+}
+
+OperationRun RunOperation(const OperationPress& press) {
+  WindowSimRig rig(press.simArgs, press.accessCode);
+  OperationRun run;
+  if (!SelectForPress(rig, press)) {
+    rig.CloseWindow();
+    return run;
   }
   run.repliesBefore = rig.Sim().ReplyCount();
   run.journalFrom = rig.Sim().Journal().size();
@@ -59,14 +69,25 @@ OperationRun RunOperation(const OperationPress& press) {
   run.status = rig.StatusText();
   run.repliesAfter = rig.Sim().ReplyCount();
   run.journal = rig.Sim().Journal();
-  if (auto* product = rig.FirstModel<Product>()) run.records = RecordsRead(*product);
+  run.lastReplySent = rig.Sim().LastReplySent();
+  if (Product* product = SelectedProduct(rig)) run.records = RecordsRead(*product);
   for (const Product* model : rig.Models()) {
-    run.silenceAtEndMs = std::max<long long>(run.silenceAtEndMs, model->SilenceAtOperationEnd().count());
     run.waitAtEndMs = std::max<long long>(run.waitAtEndMs, model->WaitAtOperationEnd().count());
+    const long long silence = model->SilenceAtOperationEnd().count();
+    if (silence <= run.silenceAtEndMs) continue;
+    run.silenceAtEndMs = silence;
+    run.lastByteAtEnd = model->LastByteAtOperationEnd();
   }
   rig.CloseWindow();
   EXPECT_EQ(BusyCounter().load(), 0) << "one end for the one start";
   return run;
+}
+
+Product* SelectedProduct(WindowSimRig& rig) {
+  SelectedDevice device;
+  if (!rig.Window().GetSelectedDevice(device)) return nullptr;
+  const std::vector<Product*> products = ProductsOf(device);
+  return products.empty() ? nullptr : products.back();
 }
 
 std::size_t RecordsRead(Product& product) {

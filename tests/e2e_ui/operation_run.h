@@ -2,8 +2,10 @@
 
 // One operation pressed in the main window against a fresh simulator, whose replies a fault
 // option may cut: what it ended with, what it read and what the program asked after the press.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,10 +24,13 @@ struct OperationRun {
   long long runMs = 0;
   long long faultToEndMs = -1;  // from the simulator's fault to the end; -1 without one
   // On the program's own clock: how long the instrument lost in the operation had been silent
-  // when the operation ended; 0 when none was lost.
+  // when the operation ended, and when its last byte came; 0 and none when none was lost.
   long long silenceAtEndMs = 0;
   // How long the program had waited on it then: the silence limit counts only that.
   long long waitAtEndMs = 0;
+  std::optional<std::chrono::steady_clock::time_point> lastByteAtEnd;
+  // With --journal-times: when the simulator sent its last reply, on the same clock.
+  std::optional<std::chrono::steady_clock::time_point> lastReplySent;
 };
 
 // An operation that lost its instrument ends, on the program's own clock, at the silence limit
@@ -42,10 +47,17 @@ struct OperationPress {
   bool docked = false;  // the operation is on the instrument docked in the one station found
 };
 
+// Opens the rig's window, searches, selects its one instrument (or the one docked in it) and
+// Reads first where asked; false, with the test failed, when it could not.
+bool SelectForPress(WindowSimRig& rig, const OperationPress& press);
+
 // Search on a fresh window and simulator, select its one instrument (or the one docked in it),
 // Read first where asked,
 // then press the button and wait until every worker has ended.
 OperationRun RunOperation(const OperationPress& press);
+
+// The selected device's model object: a docked instrument's, not its station's; null when none.
+Product* SelectedProduct(WindowSimRig& rig);
 
 // What a run read: the photo-ionisation and diffusion models keep their sessions in lists of
 // their own, a station its test records.

@@ -9,6 +9,9 @@
 //   ... drive the page ...
 //   EXPECT_TRUE(prompt.Done());
 //
+// A message box may be answered late, as a user who leaves it open: the UI's events run
+// meanwhile in a nested event loop, as under a real modal box.
+//
 // Expected prompts are answered in the order given. A test that does not care about the order
 // or number of message boxes may AllowMessages() (every message box not in the script gets
 // that answer) or AllowModals(); the texts are still recorded in messages. Expectations left
@@ -16,9 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QEventLoop>
 #include <QPrinter>
 #include <QStringList>
+#include <QTimer>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -50,9 +56,10 @@ class FakePrompt : public Prompt {
     for (const Step& step : script_) ADD_FAILURE() << "expected prompt never came: " << KindName(step.kind);
   }
 
-  // A message box answered with answer; text, when given, must match exactly.
-  FakePrompt& ExpectMessage(Answer answer = Answer::kOk, std::optional<QString> text = std::nullopt) {
-    return Push({Kind::kMessage, answer, std::move(text), {}, {}});
+  // A message box answered with answer, `after` it showed; text, when given, must match exactly.
+  FakePrompt& ExpectMessage(Answer answer = Answer::kOk, std::optional<QString> text = std::nullopt,
+                            std::chrono::milliseconds after = {}) {
+    return Push({Kind::kMessage, answer, std::move(text), {}, {}, after});
   }
   FakePrompt& ExpectModal(ModalAct act = {}) { return Push({Kind::kModal, Answer::kOk, std::nullopt, {}, std::move(act)}); }
   // File and folder choices answered with path; an empty path is the user's Cancel.
@@ -78,6 +85,11 @@ class FakePrompt : public Prompt {
       if (step->text && *step->text != text) {
         ADD_FAILURE() << "message box \"" << text.toStdString() << "\" where \"" << step->text->toStdString()
                       << "\" was expected";
+      }
+      if (step->after.count() > 0) {
+        QEventLoop open;
+        QTimer::singleShot(step->after, &open, &QEventLoop::quit);
+        open.exec();
       }
       return step->answer;
     }
@@ -139,6 +151,7 @@ class FakePrompt : public Prompt {
     std::optional<QString> text;
     QString path;
     ModalAct act;
+    std::chrono::milliseconds after{};  // how long a message box stays open before its answer
   };
 
   static const char* KindName(Kind kind) {

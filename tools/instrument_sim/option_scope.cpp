@@ -56,6 +56,7 @@ constexpr Scope kScopes[] = {
     {"--station-reports", IsStation, "is no station"},
     {"--channel-bitmap", IsStation, "is no station"},
     {"--bottle-expiry", IsStation, "is no station"},
+    {"--damaged-channels", IsStation, "is no station"},
     {"--location", IsStation, "is no station"},
     {"--docked", IsStation, "is no station"},
 };

@@ -1,5 +1,7 @@
 #include "sim_journal.h"
 
+#include <time.h>
+
 SimJournal::SimJournal(const std::string& path) {
   if (!path.empty()) file_ = std::fopen(path.c_str(), "a");
 }
@@ -13,4 +15,11 @@ void SimJournal::Write(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), file_);
   std::fputc('\n', file_);
   std::fflush(file_);
+}
+
+std::string SimJournal::MonotonicStamp() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const long long micros = static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+  return " t=" + std::to_string(micros);
 }

@@ -16,6 +16,10 @@ class SimJournal {
 
   void Write(std::string_view line);
 
+  // " t=" and the CLOCK_MONOTONIC time in microseconds: the clock a program's
+  // std::chrono::steady_clock reads on Linux, so a test can compare the two.
+  static std::string MonotonicStamp();
+
  private:
   std::FILE* file_ = nullptr;
 };

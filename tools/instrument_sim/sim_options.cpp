@@ -127,6 +127,8 @@ std::string SimUsage() {
          "  --location TEXT         a station's location name (at most 32 characters)\n"
          "  --channel-bitmap N      the station's fitted gas channels, bit n channel n (default 2 on\n"
          "                          families 5 and 7, else 6)\n"
+         "  --damaged-channels      the station answers its gas bottle data damaged (a gas count\n"
+         "                          without the gases) until the program writes the channel\n"
          "  --bottle-expiry Y-M-D   the expiry date of the station's gas bottles (default\n"
          "                          31 December of next year)\n"
          "  --sensors T,T,...       sensor types (hex) of a multi-gas or diffusion detector\n"
@@ -148,6 +150,8 @@ std::string SimUsage() {
          "  --unrelated-packet      send an unrelated packet before every reply\n"
          "  --silent-relay-off      a fixed detector leaves relay off unanswered\n"
          "  --journal PATH          append one line per event to PATH\n"
+         "  --journal-times         end each line of a reply that went out with \" t=\" and the\n"
+         "                          CLOCK_MONOTONIC time in microseconds it was sent at\n"
          "  --datalog-records N     datalog samples kept in session blocks (default 0)\n"
          "  --datalog-sessions N    sessions the samples are spread over (default 40)\n"
          "  --log-packet N          datalog bytes per get log data reply (default 1024)\n"
@@ -207,6 +211,10 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
       options.unrelatedPacket = true;
     } else if (arg == "--silent-relay-off") {
       options.silentRelayOff = true;
+    } else if (arg == "--journal-times") {
+      options.journalTimes = true;
+    } else if (arg == "--damaged-channels") {
+      options.damagedChannels = true;
     } else if (arg == "--link" || arg == "--journal" || arg == "--sn" || arg == "--fault" ||
                arg == "--access-code" || arg == "--baud-reset-code") {
       const auto text = value();

@@ -48,10 +48,12 @@ struct SimOptions {
   // --bottle-expiry YYYY-MM-DD: the expiry of every bottle channel (the 7-byte wire form).
   std::optional<std::array<std::uint8_t, 7>> bottleExpiry;
   std::optional<std::uint16_t> channelBitmap;  // --channel-bitmap: the station's fitted channels
+  bool damagedChannels = false;  // --damaged-channels: gas bottle data answered damaged until written
   bool unrelatedPacket = false;   // --unrelated-packet: a foreign packet before every reply
   bool silentRelayOff = false;    // --silent-relay-off: a fixed detector does not answer relay off
   std::uint32_t docked = 0;  // --docked: instruments docked in a station, of the kind its family docks
   std::string journalPath;        // --journal: one line per event, for tests
+  bool journalTimes = false;      // --journal-times: reply lines end with their monotonic-clock time
   std::uint32_t datalogRecords = 0;    // --datalog-records: samples in the datalog's session blocks
   std::uint32_t datalogSessions = 40;  // --datalog-sessions: sessions they are spread over
   std::uint32_t logPacketSize = 1024;  // --log-packet: bytes of a datalog record per reply packet

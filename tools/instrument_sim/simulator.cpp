@@ -135,7 +135,10 @@ Simulator::Simulator(const SimOptions& options, PtyPort& port, SimJournal& journ
     const int nextYear = (state_.clock[0] << 8 | state_.clock[1]) + 1;
     expiry[0] = static_cast<std::uint8_t>(nextYear >> 8);
     expiry[1] = static_cast<std::uint8_t>(nextYear & 0xFF);
-    for (auto& channel : state_.station.channels) channel.expiration = options.bottleExpiry.value_or(expiry);
+    for (auto& channel : state_.station.channels) {
+      channel.expiration = options.bottleExpiry.value_or(expiry);
+      channel.damaged = options.damagedChannels;
+    }
     if (options.stationReports) {
       FillStationReports(state_.station, *options.stationReports, InstrumentIdToFamily(state_.productId));
     }
@@ -613,6 +616,9 @@ void Simulator::SendPacket(const std::vector<std::uint8_t>& payload) {
     journal_.Write("withheld " + what);
     return;
   }
+  // Bytes of this packet go out (damaged ones too): when, for a test to set beside the program's
+  // own clock.
+  const std::string sent = options_.journalTimes ? what + SimJournal::MonotonicStamp() : what;
   switch (fault) {
     case SimFault::kNone:
       break;
@@ -624,11 +630,11 @@ void Simulator::SendPacket(const std::vector<std::uint8_t>& payload) {
       return;
     case SimFault::kBadCrc:
       packet.back() = static_cast<std::uint8_t>(~packet.back());
-      journal_.Write("fault crc " + what);
+      journal_.Write("fault crc " + sent);
       break;
     case SimFault::kShortReply:
       packet.resize(packet.size() / 2);
-      journal_.Write("fault short " + what);
+      journal_.Write("fault short " + sent);
       break;
     case SimFault::kDropLink:
       journal_.Write("fault drop " + what);
@@ -636,7 +642,7 @@ void Simulator::SendPacket(const std::vector<std::uint8_t>& payload) {
       dropped_ = true;
       return;
   }
-  if (fault == SimFault::kNone) journal_.Write(what);
+  if (fault == SimFault::kNone) journal_.Write(sent);
   if (!pacer_.Write(port_, packet.data(), packet.size())) {
     journal_.Write("write failed " + std::to_string(sequence));
   }

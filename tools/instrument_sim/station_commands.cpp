@@ -37,12 +37,17 @@ SimHandler SetU16(std::uint16_t StationState::*field) {
   };
 }
 
-// Request: channel. Reply: channel, expiration date, gas count, 14 bytes a gas, 16-byte lot.
+// Request: channel. Reply: channel, expiration date, gas count, 14 bytes a gas, 16-byte lot; a
+// damaged channel ends after its gas count.
 SimReply GetChannelInfo(InstrumentState& s, const SimRequest& r) {
   if (r.data.size() != 1 || r.data[0] >= s.station.channels.size()) return One(CommandDispatcher::NotSupported());
   const auto& channel = s.station.channels[r.data[0]];
   Bytes data = {r.data[0]};
   data.insert(data.end(), channel.expiration.begin(), channel.expiration.end());
+  if (channel.damaged) {
+    data.push_back(1);
+    return One(CommandDispatcher::Reply(r, data));
+  }
   data.push_back(static_cast<std::uint8_t>(channel.gases.size()));
   for (const auto& gas : channel.gases) {
     AppendU16(data, gas.id);
@@ -70,6 +75,7 @@ SimReply SetChannelInfo(InstrumentState& s, const SimRequest& r) {
   }
   const auto* lot = reinterpret_cast<const char*>(r.data.data() + 9 + kGasBytes * gases);
   channel.bottleLot.assign(lot, std::find(lot, lot + kLotBytes, '\0'));
+  channel.damaged = false;
   return Status(r, kAccepted);
 }
 

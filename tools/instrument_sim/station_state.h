@@ -20,6 +20,7 @@ struct StationState {
     std::array<std::uint8_t, 7> expiration = {0x07, 0xE9, 12, 31, 0, 0, 0};
     std::vector<Gas> gases;
     std::string bottleLot;  // at most 15 characters
+    bool damaged = false;   // answered with a gas count but no gases until written
   };
   struct LogFile {
     std::string name;
