@@ -26,6 +26,7 @@ ReplyLimits SerialReplyLimits(milliseconds firstByte, milliseconds gap,
   ReplyLimits limits;
   limits.firstByte = firstByte;
   limits.gap = gap;
+  limits.pause = firstByte;
   const microseconds byteTime = bitsPerSecond != 0
                                     ? microseconds(kBitsPerByte * 1'000'000 / bitsPerSecond)
                                     : microseconds(0);
@@ -43,6 +44,11 @@ std::size_t PacketGatherer::HeaderPosition() const {
     }
   }
   return held_.size();
+}
+
+bool PacketGatherer::AtPacketStart() const {
+  return !held_.empty() && held_[0] == Packet::kHeader0 &&
+         (held_.size() == 1 || held_[1] == Packet::kHeader1);
 }
 
 bool PacketGatherer::DropNoise() {
@@ -103,18 +109,21 @@ PacketGatherer::Outcome PacketGatherer::Gather(ByteSource& source, std::uint8_t*
         return total <= length ? HandBack(out, total, End::kPacket)
                                : HandBack(out, length, End::kFull);
       }
-      if (total != 0 && !packetBegun) {
-        // From here its announced length and the gaps end the read, not the line's rate: a
-        // slow adapter or a busy instrument may deliver it far below the port's bit rate, and
-        // a reply cut while still arriving would be asked again into its own tail.
-        packetBegun = true;
-        deadline = source.Now() + limits.packet;
-      }
+    }
+    // From its header on, a packet's announced length and its pauses end the read, not the
+    // line's rate: a slow adapter or a busy instrument may deliver it far below the port's bit
+    // rate or stall it half way, and a reply cut while still arriving would be asked again
+    // into its own tail.
+    const bool inPacket = rule == Rule::kPacket && AtPacketStart();
+    if (inPacket && !packetBegun) {
+      packetBegun = true;
+      deadline = source.Now() + limits.packet;
     }
     if (held_.size() >= length) return HandBack(out, length, End::kFull);
 
     const auto now = source.Now();
-    const auto waitEnd = started ? now + limits.gap : start + limits.firstByte;
+    const auto silence = inPacket ? std::max(limits.gap, limits.pause) : limits.gap;
+    const auto waitEnd = started ? now + silence : start + limits.firstByte;
     const auto until = std::min(waitEnd, deadline);
     const End timeUp = until < waitEnd ? End::kCapped : End::kSilence;
     if (until <= now) return HandBack(out, length, timeUp);

@@ -27,14 +27,19 @@ class ByteSource {
 struct ReplyLimits {
   std::chrono::milliseconds firstByte{500};  // from the start to the first byte of the reply
   std::chrono::milliseconds gap{100};        // the longest silence between two bytes
+  // Once a packet has begun (its header is in): the longest pause inside it, when longer than
+  // the gap. A busy instrument or a loaded machine may stall a packet half way for longer than
+  // the gap; the packet is waited for as long as its command waits for a reply, not cut and
+  // asked again.
+  std::chrono::milliseconds pause{500};
   std::chrono::milliseconds overall{5000};   // the whole read while no packet has begun
-  // Once a packet's length is in: how long its bytes may keep coming. An instrument silent for
+  // Once a packet has begun: how long its bytes may keep coming. An instrument silent for
   // this long counts as lost, so no packet is waited for longer.
   std::chrono::milliseconds packet{5000};
 };
 
 // Serial: the overall cap for the link's rate: the reply time-out, one gap, and twice the line
-// time of the largest packet.
+// time of the largest packet. A begun packet may pause for as long as its first byte may take.
 ReplyLimits SerialReplyLimits(std::chrono::milliseconds firstByte, std::chrono::milliseconds gap,
                               std::uint32_t bitsPerSecond);
 
@@ -76,6 +81,8 @@ class PacketGatherer {
   Outcome Gather(ByteSource& source, std::uint8_t* out, std::uint32_t length,
                  const ReplyLimits& limits, Rule rule);
   std::size_t HeaderPosition() const;
+  // Whether the held bytes open with a header mark, or with its first byte alone.
+  bool AtPacketStart() const;
   // Drops the bytes before the first possible header; true when a whole header mark (AC 35)
   // is at the start.
   bool DropNoise();

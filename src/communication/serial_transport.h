@@ -39,4 +39,7 @@ class SerialTransport {
   virtual void SetWriteTimeout(std::uint32_t ms) = 0;
   // The current command's limit for the first byte of its reply; 0: the total time-out.
   virtual void SetReplyTimeout(std::uint32_t) {}
+  // The longest pause inside a packet of the reply once it has begun: the command's own reply
+  // wait, also where the first byte's limit is shorter; 0: the total time-out.
+  virtual void SetPacketPause(std::uint32_t) {}
 };

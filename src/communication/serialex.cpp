@@ -256,7 +256,10 @@ ByteSource::Clock::time_point CSerialEx::Now() { return sleeper_.Now(); }
 
 ReplyLimits CSerialEx::Limits() const {
   const std::uint32_t firstByte = replyTimeoutMs_ != 0 ? replyTimeoutMs_ : totalTimeoutMs_;
-  return SerialReplyLimits(milliseconds(firstByte), milliseconds(readIntervalMs_), baudRate_);
+  ReplyLimits limits =
+      SerialReplyLimits(milliseconds(firstByte), milliseconds(readIntervalMs_), baudRate_);
+  limits.pause = milliseconds(packetPauseMs_ != 0 ? packetPauseMs_ : totalTimeoutMs_);
+  return limits;
 }
 
 std::uint32_t CSerialEx::Read(std::uint8_t* buffer, std::uint32_t length, bool directRead,

@@ -55,6 +55,7 @@ class CSerialEx final : public SerialTransport, private ByteSource {
   void SetIdlePoll(std::uint32_t ms) override { idlePollMs_ = ms; }
   void SetTotalTimeout(std::uint32_t ms) override { totalTimeoutMs_ = ms; }
   void SetReplyTimeout(std::uint32_t ms) override { replyTimeoutMs_ = ms; }
+  void SetPacketPause(std::uint32_t ms) override { packetPauseMs_ = ms; }
   // The read limit of the port and the limit of every wait.
   void SetReadTimeout(std::uint32_t ms) override;
   // The port's own limit of a write: 100 ms per byte plus this.
@@ -65,7 +66,8 @@ class CSerialEx final : public SerialTransport, private ByteSource {
   std::uint32_t BaudRate() const { return baudRate_; }
   std::uint32_t TotalTimeout() const { return totalTimeoutMs_; }
   // The limits of the next reply read: the first byte within the command's reply time-out (else
-  // the total time-out), then gaps of at most the read interval; the cap follows the bit rate.
+  // the total time-out), then gaps of at most the read interval, inside a begun packet pauses
+  // of at most the packet pause (else the total time-out); the cap follows the bit rate.
   ReplyLimits Limits() const;
 
   // Device paths of the serial ports: those under /sys/class/tty with a present device, in
@@ -96,6 +98,7 @@ class CSerialEx final : public SerialTransport, private ByteSource {
   std::uint32_t idlePollMs_ = kDefaultIdlePollMs;
   std::uint32_t totalTimeoutMs_ = kDefaultTotalTimeoutMs;
   std::uint32_t replyTimeoutMs_ = 0;  // the current command's own reply time-out; 0: none
+  std::uint32_t packetPauseMs_ = 0;   // the longest pause inside a begun packet; 0: none of its own
   PacketGatherer gatherer_;
   // The port's own limits on a started transfer, as a serial driver keeps them.
   std::uint32_t readIntervalMs_ = 100;

@@ -137,6 +137,7 @@ int CUsb::Read(std::uint8_t* buffer, std::uint32_t length, bool singlePass) {
     ReplyLimits limits;
     limits.firstByte = milliseconds(replyTimeoutMs_ != 0 ? replyTimeoutMs_ : totalTimeoutMs_);
     limits.gap = milliseconds(kReportGapMs);
+    limits.pause = milliseconds(packetPauseMs_ != 0 ? packetPauseMs_ : totalTimeoutMs_);
     limits.overall = limits.firstByte + milliseconds(totalTimeoutMs_);
     outcome = gatherer_.ReadPacket(*this, buffer, length, limits);
   }

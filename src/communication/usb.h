@@ -37,6 +37,7 @@ class CUsb final : public UsbTransport, private ByteSource {
   int Read(std::uint8_t* buffer, std::uint32_t length, bool singlePass) override;
   void SetExitEvent(ExitEvent* exitEvent) override { exitEvent_ = exitEvent; }
   void SetReplyTimeout(std::uint32_t ms) override { replyTimeoutMs_ = ms; }
+  void SetPacketPause(std::uint32_t ms) override { packetPauseMs_ = ms; }
   bool Failed() const override { return failed_; }
 
   // One input report into report (input payload length + 1 bytes), waiting 100 ms when quick,
@@ -69,6 +70,7 @@ class CUsb final : public UsbTransport, private ByteSource {
   std::uint16_t inputPayload_ = kDefaultPayloadLength;
   std::uint32_t totalTimeoutMs_ = kDefaultTotalTimeoutMs;
   std::uint32_t replyTimeoutMs_ = 0;  // the current command's own; 0: the total time-out
+  std::uint32_t packetPauseMs_ = 0;   // inside a begun packet; 0: the total time-out
   std::vector<std::uint8_t> report_;  // one input report, report id first
   int reports_ = 0;                   // reports gathered by the current read
   std::size_t gathered_ = 0;          // their payload bytes, padding included

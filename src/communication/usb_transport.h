@@ -20,6 +20,9 @@ class UsbTransport {
   virtual int Read(std::uint8_t* buffer, std::uint32_t length, bool singlePass) = 0;
   // The current command's limit for the first report of its reply; 0: the total time-out.
   virtual void SetReplyTimeout(std::uint32_t) {}
+  // The longest pause between the reports of a packet once it has begun: the command's own
+  // reply wait, also where the first report's limit is shorter; 0: the total time-out.
+  virtual void SetPacketPause(std::uint32_t) {}
   // A read failed since the device was opened (unplugged, or the system gave it up): the
   // device is gone, as opposed to a reply that did not come in time.
   virtual bool Failed() const { return false; }

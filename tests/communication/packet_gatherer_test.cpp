@@ -91,7 +91,8 @@ Bytes WrongLength(Bytes packet, std::uint8_t length) {
 }
 
 // Limits as the serial transport sets them by default: the first byte within 500 ms, gaps of
-// at most 100 ms; the cap at 115200 bit/s is 500 + 100 + 714 ms.
+// at most 100 ms, pauses inside a begun packet of at most 500 ms; the cap at 115200 bit/s is
+// 500 + 100 + 714 ms.
 std::vector<LineCase> Cases() {
   const Bytes noise = {0x00, 0xAC, 0x11, 0x35, 0xAC};
   std::vector<Piece> babble;
@@ -103,11 +104,20 @@ std::vector<LineCase> Cases() {
       {"noise before the header", {{0, Join(noise, kP9)}}, {{kP9, 0}}},
       {"a header whose length no packet has", {{0, Join({0xAC, 0x35, 0xFF, 0xF0}, kP12)}},
        {{kP12, 0}}},
-      {"reply stops half way; the next reply comes clean",
-       {{0, Part(kP40, 0, 20)}, {300, kP9}},
-       {{Part(kP40, 0, 20), 100}, {kP9, 300}}},
+      // A loaded machine or a busy instrument stalls a packet half way for longer than the gap.
+      {"packet pauses half way for 300 ms", {{0, Part(kP40, 0, 20)}, {300, Part(kP40, 20, 40)}},
+       {{kP40, 300}}},
+      {"packet pauses after its first byte", {{0, Part(kP12, 0, 1)}, {300, Part(kP12, 1, 12)}},
+       {{kP12, 300}}},
+      {"packet pauses twice", {{0, Part(kP40, 0, 10)}, {300, Part(kP40, 10, 30)}, {600, Part(kP40, 30, 40)}},
+       {{kP40, 600}}},
+      {"noise without a header ends at the gap", {{0, {0x00, 0x11, 0x35}}, {300, kP9}},
+       {{{0x00, 0x11, 0x35}, 100}}},
+      {"reply stops half way past the reply wait; the next reply comes clean",
+       {{0, Part(kP40, 0, 20)}, {700, kP9}},
+       {{Part(kP40, 0, 20), 500}, {kP9, 700}}},
       {"length field claims more than comes", {{0, WrongLength(kP9, 0x40)}},
-       {{WrongLength(kP9, 0x40), 100}}},
+       {{WrongLength(kP9, 0x40), 500}}},
       {"first byte late but within the reply time-out", {{450, kP12}}, {{kP12, 450}}},
       {"nothing comes", {}, {{{}, 500}}},
       {"1030 bytes at 9600 bit/s: slower than 500 ms", Trickle(kP1030, 10, 10),
@@ -211,6 +221,44 @@ TEST(PacketGatherer, EndReasonsAndBufferLimit) {
     const auto outcome = gatherer.ReadAvailable(source, got.data(), 4096, 0ms);
     EXPECT_EQ(Bytes(got.begin(), got.begin() + outcome.count), kP12);
     EXPECT_EQ(source.Elapsed(), 0);
+  }
+}
+
+// The later packets of a burst: the next packet's first byte is waited for briefly, but one that
+// has begun may pause for as long as its command waits for a reply, and never past the packet's
+// own cap.
+TEST(PacketGatherer, BegunPacketPausesUpToItsOwnLimitNotTheFirstByteWait) {
+  using End = PacketGatherer::End;
+  struct Case {
+    const char* name;
+    int pauseMs;
+    std::vector<Piece> line;
+    Bytes want;
+    int endsAtMs;
+    End end;
+  };
+  const Bytes half = Part(kP40, 0, 20);
+  const Case cases[] = {
+      {"nothing comes", 500, {}, {}, 100, End::kSilence},
+      {"first byte after its wait", 500, {{200, kP9}}, {}, 100, End::kSilence},
+      {"half, a 400 ms pause, the rest", 500, {{0, half}, {400, Part(kP40, 20, 40)}}, kP40, 400,
+       End::kPacket},
+      {"half, then silent past the pause", 500, {{0, half}, {600, Part(kP40, 20, 40)}}, half, 500,
+       End::kSilence},
+      {"a pause longer than the packet's cap", 8000, {{0, half}}, half, 5000, End::kCapped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplyLimits limits = SerialReplyLimits(100ms, 100ms, 115200);
+    limits.pause = milliseconds(c.pauseMs);
+    ScriptedSource source(c.line, -1);
+    PacketGatherer gatherer;
+    Bytes got(4096);
+    const auto outcome = gatherer.ReadPacket(source, got.data(), 4096, limits);
+    got.resize(outcome.count);
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(outcome.end, c.end);
+    EXPECT_EQ(source.Elapsed(), c.endsAtMs);
   }
 }
 

@@ -207,9 +207,11 @@ TEST_F(UsbTest, SinglePassReadsOneReportWithAShortWait) {
 }
 
 // A damaged packet ends the read as soon as its length is in (the parser judges it); an
-// incomplete one when no report follows within 100 ms; nothing at all at the total limit.
+// incomplete one when no report follows within the packet's pause, not the 100 ms between the
+// reports of a reply; nothing at all at the total limit.
 TEST_F(UsbTest, IncompleteDamagedOrMissingRepliesEnd) {
   ASSERT_EQ(usb.Open(), 0);
+  usb.SetPacketPause(300);
   Bytes damaged = Packet(40);
   damaged.back() ^= 0xFF;
   struct Case {
@@ -219,7 +221,7 @@ TEST_F(UsbTest, IncompleteDamagedOrMissingRepliesEnd) {
     std::chrono::milliseconds took;
   };
   const Case cases[] = {
-      {"first half of a long packet", {Reports(Packet(200)).front()}, 64, 100ms},
+      {"first half of a long packet", {Reports(Packet(200)).front()}, 64, 300ms},
       {"damaged checksum", Reports(damaged), 46, 0ms},
       {"nothing at all", {}, 0, 5000ms},
   };

@@ -33,6 +33,7 @@ class ForwardingSerial : public SerialTransport {
   void SetReadTimeout(std::uint32_t ms) override { inner_->SetReadTimeout(ms); }
   void SetWriteTimeout(std::uint32_t ms) override { inner_->SetWriteTimeout(ms); }
   void SetReplyTimeout(std::uint32_t ms) override { inner_->SetReplyTimeout(ms); }
+  void SetPacketPause(std::uint32_t ms) override { inner_->SetPacketPause(ms); }
 
  protected:
   SerialTransport& Inner() { return *inner_; }

@@ -125,6 +125,19 @@ TEST_F(ProductSimTest, MultiPacketSkipsTheDamagedPacket) {
   EXPECT_EQ(product.records, (std::vector<int>{0, 2}));
 }
 
+// A reply packet that stalls half way, as on a loaded machine, for longer than the port's read
+// interval but within its command's reply wait: it is read whole the first time, alone and as
+// each packet of a burst.
+TEST_F(ProductSimTest, PacketPausedHalfWayIsReadWholeTheFirstTime) {
+  Start({"--packet-pause", "250", "--sn", "SIMPAUSE01"});
+  EXPECT_EQ(product.ExecuteCommandById(0x10001700), kProductOk);
+  EXPECT_STREQ(product.GetProductSn(), "SIMPAUSE01");
+  EXPECT_EQ(product.ExecuteCommandById(kBurstUid), kProductOk);
+  EXPECT_EQ(product.records, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(sim->JournalLines("request 0017").size(), 1u);
+  EXPECT_EQ(sim->JournalLines("request FFF303").size(), 1u);
+}
+
 TEST_F(ProductSimTest, StreamEndsAfterThreeSecondsOfSilence) {
   Start({"--burst-gap", "300"});
   product.stream = true;

@@ -3,6 +3,8 @@
 // they choose to start anew.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -104,8 +106,10 @@ TEST(FilePasswordNotice, SoundPasswordOrFirstStartAsksNothing) {
 }
 
 // The program's start: with a password that opens neither settings file, nothing reads, keeps
-// aside or rewrites them before the user has chosen.
-TEST(FilePasswordNotice, TheStartAsksBeforeTheSettingsAreOpened) {
+// aside or rewrites them before the user has chosen. Played in a fresh run of this program: the
+// settings store is the process's own and opens once, so a test before this one may have opened
+// it already, elsewhere.
+void PlayTheStartWithAWrongPassword() {
   TempDir home;
   ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
   ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
@@ -114,7 +118,7 @@ TEST(FilePasswordNotice, TheStartAsksBeforeTheSettingsAreOpened) {
   WriteSettings(folder, kPassword);
   const std::string dorod = Slurp(folder / "Dorod.Ini");
   AppRegistry registry;
-  ASSERT_TRUE(registry.Set(FilePassword::kGroup, FilePassword::kKey, "5E77A1E6-0000-4000-8000-00000000CAFE"));
+  EXPECT_TRUE(registry.Set(FilePassword::kGroup, FilePassword::kKey, "5E77A1E6-0000-4000-8000-00000000CAFE"));
 
   FakePrompt quit;
   quit.ExpectMessage(Prompt::Answer::kNo);
@@ -128,8 +132,18 @@ TEST(FilePasswordNotice, TheStartAsksBeforeTheSettingsAreOpened) {
   EXPECT_TRUE(CVorneApp::OpenSettings(anew, registry));
   EXPECT_TRUE(Slurp(folder / "Dorod.Ini.bad.1") == dorod) << "kept aside once the user chose";
   EXPECT_EQ(GetSettingsStore().DorodList(), SettingsStore::DorodDefaults());
-  ::unsetenv("XDG_CONFIG_HOME");
-  ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST(FilePasswordNotice, TheStartAsksBeforeTheSettingsAreOpened) {
+  // "threadsafe" runs the statement in a new run of this program, not in a copy of this one.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        PlayTheStartWithAWrongPassword();
+        std::fflush(stdout);  // the failures, if any, before the quick exit
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

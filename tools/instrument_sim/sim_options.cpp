@@ -91,6 +91,7 @@ std::string SimUsage() {
          "  --pace BPS              take requests and write replies at the time BPS bit/s takes\n"
          "                          (10 bits a byte)\n"
          "  --burst-gap MS          pause between the packets of a burst reply\n"
+         "  --packet-pause MS       pause half way through every reply packet\n"
          "  --product-id ID         instrument id (0x... or decimal)\n"
          "  --family N              first known instrument id of model family N (--product-id wins)\n"
          "  --sn TEXT               serial number (at most 12 characters)\n"
@@ -423,6 +424,8 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
       if (!number(options.paceBitsPerSecond)) return std::nullopt;
     } else if (arg == "--burst-gap") {
       if (!number(options.burstGapMs)) return std::nullopt;
+    } else if (arg == "--packet-pause") {
+      if (!number(options.packetPauseMs)) return std::nullopt;
     } else if (arg == "--product-id") {
       std::uint32_t id = 0;
       if (!number(id)) return std::nullopt;

@@ -23,6 +23,7 @@ struct SimOptions {
   std::vector<SimIgnoreRule> ignored;  // --ignore CMD[@n[-m]], repeatable
   std::uint32_t paceBitsPerSecond = 0;  // --pace: line rate of requests and replies; 0: none
   std::uint32_t burstGapMs = 0;   // --burst-gap: pause between the packets of a burst reply
+  std::uint32_t packetPauseMs = 0;  // --packet-pause: pause half way through every reply packet
   std::optional<std::uint32_t> productId;  // --product-id (hex or decimal)
   std::optional<int> family;               // --family: first known id of that model family
   std::string serialNumber = "SIM00000001";  // --sn

@@ -643,7 +643,13 @@ void Simulator::SendPacket(const std::vector<std::uint8_t>& payload) {
       return;
   }
   if (fault == SimFault::kNone) journal_.Write(sent);
-  if (!pacer_.Write(port_, packet.data(), packet.size())) {
-    journal_.Write("write failed " + std::to_string(sequence));
-  }
+  if (!WritePacket(packet)) journal_.Write("write failed " + std::to_string(sequence));
+}
+
+bool Simulator::WritePacket(const std::vector<std::uint8_t>& packet) {
+  if (options_.packetPauseMs == 0) return pacer_.Write(port_, packet.data(), packet.size());
+  const std::size_t half = packet.size() / 2;
+  if (!pacer_.Write(port_, packet.data(), half)) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(options_.packetPauseMs));
+  return pacer_.Write(port_, packet.data() + half, packet.size() - half);
 }

@@ -36,6 +36,8 @@ class Simulator {
   void HandleBaudReset(std::span<const std::uint8_t> code);
   void SendReply(const SimReply& reply);
   void SendPacket(const std::vector<std::uint8_t>& payload);
+  // Writes one packet to the line, in two halves when --packet-pause asks for a pause inside it.
+  bool WritePacket(const std::vector<std::uint8_t>& packet);
   // Stops answering until a wake-up burst, as an idle or powered-off instrument does.
   void FallAsleep(const char* why);
   // Writes the flash bytes to the --flash-dump file (whole, replacing it), and each sub

@@ -368,7 +368,10 @@ class Product {
   std::chrono::milliseconds ReplyTimeout(int index) const;
   // One reply packet from the link into the entry's receive buffer (see CommonCom::Read); the
   // received length. Bytes that came end the instrument's silence.
-  int ReadReply(DeviceEntry& entry, std::chrono::milliseconds replyTimeout = std::chrono::milliseconds(0));
+  int ReadReply(DeviceEntry& entry, std::chrono::milliseconds replyTimeout = std::chrono::milliseconds(0)) {
+    return ReadReply(entry, replyTimeout, replyTimeout);
+  }
+  int ReadReply(DeviceEntry& entry, std::chrono::milliseconds replyTimeout, std::chrono::milliseconds packetPause);
   // For transactions of their own: a request is about to go out on the link, which begins the
   // wait on the instrument unless one is under way; bytes came from the link.
   void NoteRequest();

@@ -117,8 +117,9 @@ void Product::NoteBytesReceived() {
   if (deviceEntry_) deviceEntry_->silence.NoteBytes(sleeper_, sleeper_->Now());
 }
 
-int Product::ReadReply(DeviceEntry& entry, std::chrono::milliseconds replyTimeout) {
-  const int received = deviceManager_->Read(entry, replyTimeout);
+int Product::ReadReply(DeviceEntry& entry, std::chrono::milliseconds replyTimeout,
+                       std::chrono::milliseconds packetPause) {
+  const int received = deviceManager_->Read(entry, replyTimeout, packetPause);
   if (received > 0) NoteBytesReceived();
   return received;
 }

@@ -155,10 +155,11 @@ std::uint8_t Product::TransactMultiPacket(int index, const std::uint8_t* data,
     LOG(WARNING) << "command " << CommandUidText(CommandRow(index).uid) << " has no response";
     return kProductRespTimeout;
   }
-  // Each read hands back one packet; the packets of the burst follow each other closely.
+  // Each read hands back one packet; the packets of the burst follow each other closely, but
+  // one that has begun may stall as long as the command's reply.
   do {
     (void)DispatchPackets(index, entry.receiveBuffer.data(), entry.receivedLength);
-  } while (ReadReply(entry, kBurstGap) > 0);
+  } while (ReadReply(entry, kBurstGap, ReplyTimeout(index)) > 0);
   return kProductOk;
 }
 

@@ -290,16 +290,19 @@ int CommonCom::ActiveWrite(DeviceEntry& entry, const std::uint8_t* pattern, std:
   return 0;
 }
 
-int CommonCom::Read(DeviceEntry& entry, std::chrono::milliseconds replyTimeout) {
+int CommonCom::Read(DeviceEntry& entry, std::chrono::milliseconds replyTimeout,
+                    std::chrono::milliseconds packetPause) {
   entry.receivedLength = 0;
   std::uint32_t got = 0;
   const auto replyMs = static_cast<std::uint32_t>(std::max<std::int64_t>(replyTimeout.count(), 0));
+  const auto pauseMs = static_cast<std::uint32_t>(std::max<std::int64_t>(packetPause.count(), 0));
   if (entry.kind == DeviceKind::kUsbHid) {
     if (!entry.usb && !OpenDevice(entry)) {
       LOG(INFO) << "read failed: cannot open usb sn=" << entry.name;
       return 0;
     }
     entry.usb->SetReplyTimeout(replyMs);
+    entry.usb->SetPacketPause(pauseMs);
     const int n = entry.usb->Read(entry.receiveBuffer.data(), DeviceEntry::kReceiveBufferSize,
                                   false);
     got = n > 0 ? static_cast<std::uint32_t>(n) : 0;
@@ -309,6 +312,7 @@ int CommonCom::Read(DeviceEntry& entry, std::chrono::milliseconds replyTimeout) 
       return 0;
     }
     entry.serial->SetReplyTimeout(replyMs);
+    entry.serial->SetPacketPause(pauseMs);
     got = entry.serial->Read(entry.receiveBuffer.data(), DeviceEntry::kReceiveBufferSize, false,
                              true);
   } else {

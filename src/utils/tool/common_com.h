@@ -104,9 +104,16 @@ class CommonCom {
                   std::uint32_t repeat);
   // One reply packet into the receive buffer from its start; the received length. The read
   // ends as soon as the packet is complete; bytes behind it stay for the next read.
-  // replyTimeout: the first byte's limit when not the link's own (0: the link's own).
+  // replyTimeout: the first byte's limit when not the link's own (0: the link's own); a packet
+  // that has begun may pause for as long.
   int Read(DeviceEntry& entry,
-           std::chrono::milliseconds replyTimeout = std::chrono::milliseconds(0));
+           std::chrono::milliseconds replyTimeout = std::chrono::milliseconds(0)) {
+    return Read(entry, replyTimeout, replyTimeout);
+  }
+  // packetPause: the longest pause inside a begun packet where the first byte's limit is
+  // shorter (0: the link's own), as for the later packets of a burst.
+  int Read(DeviceEntry& entry, std::chrono::milliseconds replyTimeout,
+           std::chrono::milliseconds packetPause);
   // How long the first byte of a reply may take on the entry's link when the command has no
   // wait of its own: its total time-out, else the transport's default.
   static std::chrono::milliseconds LinkReplyWait(const DeviceEntry& entry);
