@@ -35,10 +35,6 @@ constexpr char kReadCompleted[] = "Get configurations completed.";
 constexpr std::chrono::milliseconds kUserHold{7000};
 static_assert(kUserHold > LinkOperation::kSilenceLimit);
 
-// From Resume to the end of a download whose instrument froze in the pause: the silence limit,
-// and the held worker's waking and the window's seeing the end on a busy machine.
-constexpr long long kResumeSlackMs = 2000;
-
 struct Subject {
   const char* name;
   std::vector<std::string> simArgs;
@@ -204,11 +200,16 @@ TEST_P(LongPauseWindowSim, AnInstrumentFrozenInThePauseIsLostAtTheSilenceLimitOf
   EXPECT_EQ(status.rfind(UiText(kTextIncomplete).toStdString(), 0), 0u) << status;
   EXPECT_GT(rig.Sim().JournalLines("request ").size(), requestsBefore) << "the instrument was asked after Resume";
   long long silenceMs = 0;
-  for (const Product* model : rig.Models()) silenceMs = std::max<long long>(silenceMs, model->SilenceAtOperationEnd().count());
-  // The program waited the silence limit from Resume; its record counts from the last byte,
-  // which came before the pause.
+  long long waitMs = 0;
+  for (const Product* model : rig.Models()) {
+    silenceMs = std::max<long long>(silenceMs, model->SilenceAtOperationEnd().count());
+    waitMs = std::max<long long>(waitMs, model->WaitAtOperationEnd().count());
+  }
+  // The program waited the silence limit from its first request after Resume, on its own clock;
+  // its record of the silence counts from the last byte, which came before the pause.
   EXPECT_GE(resumeToEndMs, limitMs) << status;
-  EXPECT_LE(resumeToEndMs, limitMs + kResumeSlackMs) << status;
+  EXPECT_GE(waitMs, limitMs) << status;
+  EXPECT_LE(waitMs, limitMs + kLateWakeMs) << status;
   EXPECT_GE(silenceMs, kUserHold.count() + limitMs) << status;
   std::cout << "[ long pause ] " << subject.name << ": frozen in the pause, ended " << resumeToEndMs
             << " ms after Resume, " << silenceMs << " ms of silence, \"" << status << "\"\n";
