@@ -201,16 +201,20 @@ TEST_P(LongPauseWindowSim, AnInstrumentFrozenInThePauseIsLostAtTheSilenceLimitOf
   EXPECT_GT(rig.Sim().JournalLines("request ").size(), requestsBefore) << "the instrument was asked after Resume";
   long long silenceMs = 0;
   long long waitMs = 0;
+  std::chrono::steady_clock::time_point lastByte{};
   for (const Product* model : rig.Models()) {
-    silenceMs = std::max<long long>(silenceMs, model->SilenceAtOperationEnd().count());
     waitMs = std::max<long long>(waitMs, model->WaitAtOperationEnd().count());
+    if (model->SilenceAtOperationEnd().count() <= silenceMs) continue;
+    silenceMs = model->SilenceAtOperationEnd().count();
+    lastByte = model->LastByteAtOperationEnd();
   }
   // The program waited the silence limit from its first request after Resume, on its own clock;
-  // its record of the silence counts from the last byte, which came before the pause.
+  // its record of the silence counts from the last byte, which came early in the pause (a block
+  // may have been on its way when Pause was pressed).
   EXPECT_GE(resumeToEndMs, limitMs) << status;
   EXPECT_GE(waitMs, limitMs) << status;
   EXPECT_LE(waitMs, limitMs + kLateWakeMs) << status;
-  EXPECT_GE(silenceMs, kUserHold.count() + limitMs) << status;
+  EXPECT_LT(lastByte, resumed - kUserHold / 2) << status;
   std::cout << "[ long pause ] " << subject.name << ": frozen in the pause, ended " << resumeToEndMs
             << " ms after Resume, " << silenceMs << " ms of silence, \"" << status << "\"\n";
   rig.CloseWindow();
