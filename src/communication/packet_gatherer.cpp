@@ -46,11 +46,6 @@ std::size_t PacketGatherer::HeaderPosition() const {
   return held_.size();
 }
 
-bool PacketGatherer::AtPacketStart() const {
-  return !held_.empty() && held_[0] == Packet::kHeader0 &&
-         (held_.size() == 1 || held_[1] == Packet::kHeader1);
-}
-
 bool PacketGatherer::DropNoise() {
   const std::size_t pos = HeaderPosition();
   // Without a header the bytes stay: should the line fall silent, the caller sees them.
@@ -72,6 +67,13 @@ PacketGatherer::Outcome PacketGatherer::HandBack(std::uint8_t* out, std::uint32_
   // A reply cut short by silence or a limit: its late bytes must not open the next reply.
   if (end != End::kPacket && end != End::kFull) held_.clear();
   return {count, end};
+}
+
+ByteSource::Arrival PacketGatherer::Receive(ByteSource& source, milliseconds limit) {
+  const std::size_t before = held_.size();
+  const ByteSource::Arrival arrival = source.Receive(held_, limit);
+  if (held_.size() > before) lastArrival_ = source.Now();
+  return arrival;
 }
 
 PacketGatherer::Outcome PacketGatherer::ReadPacket(ByteSource& source, std::uint8_t* out,
@@ -98,7 +100,8 @@ PacketGatherer::Outcome PacketGatherer::Gather(ByteSource& source, std::uint8_t*
   }
   bool started = !held_.empty();
   for (;;) {
-    if (rule == Rule::kPacket && DropNoise()) {
+    const bool packetStart = rule == Rule::kPacket && DropNoise();
+    if (packetStart) {
       const std::uint32_t total = PacketLength();
       if (total > Packet::kBufferSize) {
         // No packet is that long: these two bytes were data, not a header.
@@ -110,11 +113,11 @@ PacketGatherer::Outcome PacketGatherer::Gather(ByteSource& source, std::uint8_t*
                                : HandBack(out, length, End::kFull);
       }
     }
-    // From its header on, a packet's announced length and its pauses end the read, not the
-    // line's rate: a slow adapter or a busy instrument may deliver it far below the port's bit
-    // rate or stall it half way, and a reply cut while still arriving would be asked again
-    // into its own tail.
-    const bool inPacket = rule == Rule::kPacket && AtPacketStart();
+    // Once its header and length are in, a packet's announced length and its pauses end the
+    // read, not the line's rate: a slow adapter or a busy instrument may deliver it far below
+    // the port's bit rate or stall it half way, and a reply cut while still arriving would be
+    // asked again into its own tail. A stray start byte alone is no packet yet.
+    const bool inPacket = rule == Rule::kPacket && packetStart && PacketLength() != 0;
     if (inPacket && !packetBegun) {
       packetBegun = true;
       deadline = source.Now() + limits.packet;
@@ -127,7 +130,7 @@ PacketGatherer::Outcome PacketGatherer::Gather(ByteSource& source, std::uint8_t*
     const auto until = std::min(waitEnd, deadline);
     const End timeUp = until < waitEnd ? End::kCapped : End::kSilence;
     if (until <= now) return HandBack(out, length, timeUp);
-    switch (source.Receive(held_, CeilMs(until - now))) {
+    switch (Receive(source, CeilMs(until - now))) {
       case ByteSource::Arrival::kBytes:
         started = started || !held_.empty();
         break;
@@ -144,7 +147,7 @@ PacketGatherer::Outcome PacketGatherer::Gather(ByteSource& source, std::uint8_t*
 
 PacketGatherer::Outcome PacketGatherer::ReadAvailable(ByteSource& source, std::uint8_t* out,
                                                       std::uint32_t length, milliseconds wait) {
-  const auto arrival = source.Receive(held_, held_.empty() ? wait : milliseconds(0));
+  const auto arrival = Receive(source, held_.empty() ? wait : milliseconds(0));
   if (arrival == ByteSource::Arrival::kExit) {
     held_.clear();
     return {0, End::kExit};

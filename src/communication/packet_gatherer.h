@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "communication/byte_arrival.h"
 
 // Where a gatherer takes its bytes from: a serial port, or the input reports of a HID device.
 class ByteSource {
@@ -75,14 +78,18 @@ class PacketGatherer {
   // Drops the held bytes: a new exchange starts.
   void Discard() { held_.clear(); }
   std::size_t Held() const { return held_.size(); }
+  // When bytes last came from the source, on its clock, which `clock` names: a read that waits
+  // on after them (a packet paused half way) returns later than they came.
+  std::optional<ByteArrival> LastArrival(const void* clock) const {
+    if (!lastArrival_) return std::nullopt;
+    return ByteArrival{clock, *lastArrival_};
+  }
 
  private:
   enum class Rule { kPacket, kSilence };
   Outcome Gather(ByteSource& source, std::uint8_t* out, std::uint32_t length,
                  const ReplyLimits& limits, Rule rule);
   std::size_t HeaderPosition() const;
-  // Whether the held bytes open with a header mark, or with its first byte alone.
-  bool AtPacketStart() const;
   // Drops the bytes before the first possible header; true when a whole header mark (AC 35)
   // is at the start.
   bool DropNoise();
@@ -90,5 +97,9 @@ class PacketGatherer {
   std::uint32_t PacketLength() const;
   Outcome HandBack(std::uint8_t* out, std::uint32_t count, End end);
 
+  // Appends what the source has within limit, noting when bytes came.
+  ByteSource::Arrival Receive(ByteSource& source, std::chrono::milliseconds limit);
+
   std::vector<std::uint8_t> held_;
+  std::optional<ByteSource::Clock::time_point> lastArrival_;
 };

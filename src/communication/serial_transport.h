@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "communication/byte_arrival.h"
 
 class ExitEvent;
 
@@ -28,6 +31,8 @@ class SerialTransport {
   virtual int Write(const std::uint8_t* data, std::uint32_t length) = 0;
   // Drops input held or queued from before: a new exchange starts.
   virtual void DiscardInput() {}
+  // When the last bytes came from the link, if any did since the transport was made.
+  virtual std::optional<ByteArrival> LastArrival() const { return std::nullopt; }
   // The far end hung up or the port failed since it was opened: no reply can come any more.
   virtual bool HungUp() const { return false; }
 

@@ -50,6 +50,7 @@ class CSerialEx final : public SerialTransport, private ByteSource {
   // Drops held and queued input: what came before a request is not its reply.
   void DiscardInput() override;
   bool HungUp() const override { return hungUp_; }
+  std::optional<ByteArrival> LastArrival() const override { return gatherer_.LastArrival(&sleeper_); }
 
   void SetExitEvent(ExitEvent* exitEvent) override { exitEvent_ = exitEvent; }
   void SetIdlePoll(std::uint32_t ms) override { idlePollMs_ = ms; }

@@ -39,6 +39,7 @@ class CUsb final : public UsbTransport, private ByteSource {
   void SetReplyTimeout(std::uint32_t ms) override { replyTimeoutMs_ = ms; }
   void SetPacketPause(std::uint32_t ms) override { packetPauseMs_ = ms; }
   bool Failed() const override { return failed_; }
+  std::optional<ByteArrival> LastArrival() const override { return gatherer_.LastArrival(&sleeper_); }
 
   // One input report into report (input payload length + 1 bytes), waiting 100 ms when quick,
   // else the total time limit. Bytes with the report id, 0 when none came.

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "communication/byte_arrival.h"
 
 class ExitEvent;
 
@@ -18,6 +21,8 @@ class UsbTransport {
   // rest, such as report padding, is held for the next read), or until the reports stop;
   // singlePass reads one report with a short wait. Returns the bytes placed in the buffer.
   virtual int Read(std::uint8_t* buffer, std::uint32_t length, bool singlePass) = 0;
+  // When the last bytes came from the link, if any did since the transport was made.
+  virtual std::optional<ByteArrival> LastArrival() const { return std::nullopt; }
   // The current command's limit for the first report of its reply; 0: the total time-out.
   virtual void SetReplyTimeout(std::uint32_t) {}
   // The longest pause between the reports of a packet once it has begun: the command's own

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "utils/tool/link_silence.h"
-
 void DownloadControl::SetState(int state) {
   {
     std::lock_guard lock(mutex_);
@@ -41,13 +39,9 @@ bool DownloadControl::PassBlockBoundary(std::stop_token stop, const std::functio
     if (cancelled_ || stop.stop_requested()) return false;
     paused = std::exchange(pausedSinceBoundary_, false);
   }
-  if (!paused) return true;
-  if (silence_) silence_->StopWaiting();
-  if (afterPause) afterPause();
+  if (paused && afterPause) afterPause();
   return true;
 }
-
-void DownloadControl::SetLinkSilence(std::shared_ptr<LinkSilence> silence) { silence_ = std::move(silence); }
 
 bool DownloadControl::WaitForCancel(std::chrono::milliseconds timeout, std::stop_token stop) {
   std::unique_lock lock(mutex_);

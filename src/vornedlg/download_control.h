@@ -11,8 +11,6 @@
 
 #include "vornedlg/link_stop.h"
 
-class LinkSilence;
-
 // What a download reads, for the texts that name it: a detector's datalog sessions, a station's
 // test records, or a family-16 station's log files.
 enum class DownloadReads { kSessions, kTestRecords, kLogFiles };
@@ -51,15 +49,12 @@ class DownloadControl {
   }
   void ArmInterrupt() { link_.Arm(); }
   void DisarmInterrupt() { link_.Disarm(); }
-  // The silence record of the instrument's link: a pause is the user's time, not the
-  // instrument's, and its wait begins again with the first request after it.
-  void SetLinkSilence(std::shared_ptr<LinkSilence> silence);
-
   // At a block boundary, never inside a transaction: holds while the state is 2, however long.
   // False when the download is to end here (Stop, or the worker asked to stop at exit). When a
-  // pause came since the last boundary, the link's wait on the instrument starts again and
-  // afterPause runs before the worker goes on: the worker puts back what the pause may have
-  // changed on the link (a docked instrument's relay) itself.
+  // pause came since the last boundary, afterPause runs before the worker goes on: the worker
+  // puts back what the pause may have changed on the link (a docked instrument's relay) itself.
+  // A boundary lies between a whole reply and the next request, so the pause, however it ends,
+  // is never the instrument's silence.
   bool PassBlockBoundary(std::stop_token stop, const std::function<void()>& afterPause = {});
   // Waits up to timeout for Stop; true when cancelled or asked to stop at exit.
   bool WaitForCancel(std::chrono::milliseconds timeout, std::stop_token stop);
@@ -80,6 +75,5 @@ class DownloadControl {
   bool pausedSinceBoundary_ = false;
   bool cancelled_ = false;
   LinkStop link_;
-  std::shared_ptr<LinkSilence> silence_;  // set before the workers start
   std::atomic<bool> ended_{false};
 };

@@ -29,16 +29,13 @@ class ModelOperations {
   // the link failed in the last one.
   virtual void BeginLinkOperation(Product& product) = 0;
   virtual void EndLinkOperation(Product& product) = 0;
-  // Ends the innermost operation and begins a fresh one on the same link, whose instrument's
-  // silence goes on across it: only its bytes end a silence.
+  // Ends the innermost operation and begins a fresh one on the same link, whose wait on the
+  // instrument goes on across it: a request that Stop cut short is still unanswered.
   virtual void RestartLinkOperation(Product& product) {
     EndLinkOperation(product);
     BeginLinkOperation(product);
   }
   virtual bool LinkFailed(const Product& product) = 0;
-  // The program turns to the user (a question) inside an operation: that time is no silence of
-  // the instrument, whose wait begins again with the next request.
-  virtual void StopWaitingOnInstrument(Product& product) { (void)product; }
   // Stop: every wait on the object's link ends at once while interrupted; false makes the link
   // usable again.
   virtual void InterruptLink(Product& product, bool interrupted) {

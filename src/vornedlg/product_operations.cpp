@@ -55,8 +55,6 @@ void ProductOperations::RestartLinkOperation(Product& product) {
 
 bool ProductOperations::LinkFailed(const Product& product) { return product.GetLinkFault() != 0; }
 
-void ProductOperations::StopWaitingOnInstrument(Product& product) { product.StopWaitingOnInstrument(); }
-
 void ProductOperations::InterruptLink(Product& product, bool interrupted) {
   const std::shared_ptr<DeviceEntry>& entry = product.GetDeviceEntry();
   if (entry == nullptr) return;

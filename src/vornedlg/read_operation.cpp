@@ -244,8 +244,6 @@ bool ReadOperation::ReadStationWithGasCheck(Product& station) {
     answer = dlg_.prompt_->ShowMessage(&dlg_, UiText(720), Prompt::Icon::kInformation, Prompt::Buttons::kOkCancel);
   });
   if (answer != Prompt::Answer::kOk) return false;
-  // However long the question stood, the station's silence counts from the next request.
-  models.StopWaitingOnInstrument(station);
   models.ResetGasChannels(station);
   return ReadStation(station);
 }

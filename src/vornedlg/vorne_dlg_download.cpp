@@ -267,7 +267,6 @@ void CVorneDlg::DownloadLogThread(std::stop_token stop, SelectedDevice device,
   if (const Product* linked = LinkedProduct(device); linked != nullptr && linked->GetDeviceEntry()) {
     std::shared_ptr<DeviceEntry> entry = linked->GetDeviceEntry();
     control->SetLinkInterrupt([entry] { entry->exitEvent.Set(); }, [entry] { entry->exitEvent.Reset(); });
-    control->SetLinkSilence(std::shared_ptr<LinkSilence>(entry, &entry->silence));
   }
   std::optional<ParseHandover> handover;
   {

@@ -107,8 +107,11 @@ std::vector<LineCase> Cases() {
       // A loaded machine or a busy instrument stalls a packet half way for longer than the gap.
       {"packet pauses half way for 300 ms", {{0, Part(kP40, 0, 20)}, {300, Part(kP40, 20, 40)}},
        {{kP40, 300}}},
-      {"packet pauses after its first byte", {{0, Part(kP12, 0, 1)}, {300, Part(kP12, 1, 12)}},
+      {"packet pauses after its header and length", {{0, Part(kP12, 0, 4)}, {300, Part(kP12, 4, 12)}},
        {{kP12, 300}}},
+      // A stray start byte is no packet until its length is in: the read ends at the gap.
+      {"a lone start byte ends at the gap", {{0, {0xAC}}, {300, kP9}}, {{{0xAC}, 100}, {kP9, 300}}},
+      {"a header without its length ends at the gap", {{0, {0xAC, 0x35, 0x00}}}, {{{0xAC, 0x35, 0x00}, 100}}},
       {"packet pauses twice", {{0, Part(kP40, 0, 10)}, {300, Part(kP40, 10, 30)}, {600, Part(kP40, 30, 40)}},
        {{kP40, 600}}},
       {"noise without a header ends at the gap", {{0, {0x00, 0x11, 0x35}}, {300, kP9}},
@@ -259,6 +262,18 @@ TEST(PacketGatherer, BegunPacketPausesUpToItsOwnLimitNotTheFirstByteWait) {
     EXPECT_EQ(got, c.want);
     EXPECT_EQ(outcome.end, c.end);
     EXPECT_EQ(source.Elapsed(), c.endsAtMs);
+    // The bytes are dated when they came, not when the read gave up on the rest.
+    const std::optional<ByteArrival> arrival = gatherer.LastArrival(&source);
+    if (c.line.empty() || c.line.front().atMs > c.endsAtMs) {
+      EXPECT_FALSE(arrival.has_value());
+    } else {
+      ASSERT_TRUE(arrival.has_value());
+      int lastPiece = 0;
+      for (const Piece& piece : c.line) {
+        if (piece.atMs <= c.endsAtMs) lastPiece = piece.atMs;
+      }
+      EXPECT_EQ(arrival->at, ByteSource::Clock::time_point() + milliseconds(lastPiece));
+    }
   }
 }
 

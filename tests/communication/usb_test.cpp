@@ -9,6 +9,7 @@
 #include "communication/hid_report_descriptor.h"
 #include "platform/exit_event.h"
 #include "protocol/packer.h"
+#include "support/fake_hid.h"
 #include "support/fake_sleeper.h"
 #include "support/glog_capture.h"
 
@@ -16,73 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
-
-struct FakeHidState {
-  FakeSleeper* clock = nullptr;
-  std::deque<Bytes> input;  // input reports, report id first
-  std::vector<Bytes> output;
-  std::size_t inputLength = 65;
-  std::size_t outputLength = 65;
-  int failingWrites = 0;
-  bool readsFail = false;  // the device is gone: every read fails
-  int opens = 0;
-  int openError = 0;
-  std::vector<std::chrono::milliseconds> readLimits;
-  std::vector<HidDeviceInfo> devices;
-  bool listFails = false;
-};
-
-class FakeHidDevice final : public HidDeviceHandle {
- public:
-  explicit FakeHidDevice(FakeHidState& s) : s_(s) {}
-  std::size_t OutputReportLength() const override { return s_.outputLength; }
-  std::size_t InputReportLength() const override { return s_.inputLength; }
-  int WriteReport(const std::uint8_t* report, std::size_t length, std::chrono::milliseconds,
-                  const ExitEvent*) override {
-    if (s_.failingWrites > 0) {
-      --s_.failingWrites;
-      return -1;
-    }
-    s_.output.emplace_back(report, report + length);
-    return static_cast<int>(length);
-  }
-  int ReadReport(std::uint8_t* report, std::size_t length, std::chrono::milliseconds limit,
-                 const ExitEvent*) override {
-    s_.readLimits.push_back(limit);
-    if (s_.readsFail) return -1;
-    if (s_.input.empty()) {
-      s_.clock->Advance(limit);
-      return 0;
-    }
-    const Bytes r = std::move(s_.input.front());
-    s_.input.pop_front();
-    const std::size_t n = std::min(length, r.size());
-    std::copy_n(r.begin(), n, report);
-    return static_cast<int>(n);
-  }
-
- private:
-  FakeHidState& s_;
-};
-
-class FakeHidBackend final : public HidBackend {
- public:
-  explicit FakeHidBackend(FakeHidState& s) : s_(s) {}
-  std::unique_ptr<HidDeviceHandle> Open(const std::string&, int& error) override {
-    ++s_.opens;
-    error = s_.openError;
-    if (error != 0) return nullptr;
-    return std::make_unique<FakeHidDevice>(s_);
-  }
-  bool Enumerate(std::uint16_t, std::uint16_t, std::vector<HidDeviceInfo>& found) override {
-    if (s_.listFails) return false;
-    found = s_.devices;
-    return true;
-  }
-
- private:
-  FakeHidState& s_;
-};
 
 Bytes Packet(std::size_t payloadLength) {
   Bytes payload(payloadLength);
@@ -233,6 +167,39 @@ TEST_F(UsbTest, IncompleteDamagedOrMissingRepliesEnd) {
     EXPECT_EQ(ReadAll(got, 4096, false), c.gathered);
     EXPECT_EQ(clock.Elapsed() - start, c.took);
     usb.Close();  // drops what was held, as the reopen before each exchange does
+    ASSERT_EQ(usb.Open(), 0);
+  }
+}
+
+// A packet cut half way is dated when its last report came, not when the read gave up on the
+// rest; a lone start byte is no packet yet, and the read ends at the gap between reports.
+TEST_F(UsbTest, BytesAreDatedWhenTheyCameAndOnlyAHeaderWithLengthHoldsTheRead) {
+  ASSERT_EQ(usb.Open(), 0);
+  usb.SetPacketPause(5000);
+  Bytes loneStart(65, 0);
+  loneStart[1] = 0xAC;
+  struct Case {
+    const char* name;
+    std::deque<Bytes> reports;
+    std::chrono::milliseconds took;
+  };
+  const Case cases[] = {
+      {"first half of a long packet", {Reports(Packet(200)).front()}, 5000ms},
+      {"a lone start byte", {loneStart}, 100ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock.Advance(1000ms);
+    state.input = c.reports;
+    const auto came = clock.Now();
+    Bytes got;
+    EXPECT_GT(ReadAll(got, 4096, false), 0);
+    EXPECT_EQ(clock.Now() - came, c.took);
+    const std::optional<ByteArrival> arrival = usb.LastArrival();
+    ASSERT_TRUE(arrival.has_value());
+    EXPECT_EQ(arrival->clock, static_cast<const void*>(static_cast<Sleeper*>(&clock)));
+    EXPECT_EQ(arrival->at, came);
+    usb.Close();
     ASSERT_EQ(usb.Open(), 0);
   }
 }

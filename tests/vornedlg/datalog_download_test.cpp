@@ -13,7 +13,6 @@
 
 #include "datalog/datalog_parser.h"
 #include "fake_block_server.h"
-#include "utils/tool/link_silence.h"
 #include "vornedlg/datalog_parse_worker.h"
 #include "vornedlg/download_control.h"
 #include "vornedlg/download_operation.h"
@@ -351,31 +350,39 @@ TEST(DownloadControlTest, OnlyOneEndIsClaimed) {
   EXPECT_EQ(ends, 1);
 }
 
-// However long the user held a pause, the instrument's silence counts again only from the first
-// request after it, and the wait ends before the worker puts the link back (a docked instrument's
-// relay); a boundary passed without a pause leaves the wait under way.
-TEST(DownloadControlTest, APauseEndsTheLinksWaitOnTheInstrument) {
-  using namespace std::chrono_literals;
-  DownloadControl control{0x40000};
-  const auto silence = std::make_shared<LinkSilence>();
-  control.SetLinkSilence(silence);
-  const int clock = 0;
-  const LinkSilence::Clock::time_point start{};
-  silence->BeginOperation();
-  silence->NoteRequest(&clock, start);
-  std::stop_source stop;
-  ASSERT_TRUE(control.PassBlockBoundary(stop.get_token()));
-  EXPECT_EQ(silence->SilentFor(&clock, start + 7s), 7s) << "no pause: the wait goes on";
-
-  control.SetState(2);
-  control.SetState(3);
-  std::chrono::milliseconds silentWhenPuttingBack{-1};
-  ASSERT_TRUE(control.PassBlockBoundary(stop.get_token(), [&] {
-    silentWhenPuttingBack = silence->SilentFor(&clock, start + 7s);
-    silence->NoteRequest(&clock, start + 7s);  // the relay switched back
-  }));
-  EXPECT_EQ(silentWhenPuttingBack, 0ms);
-  EXPECT_EQ(silence->SilentFor(&clock, start + 8s), 1s);
+// What a pause may have changed on the link is put back only after a pause that ends in Resume:
+// a boundary passed without one goes straight on, and Stop ends the download there (its end
+// steps are the worker's).
+TEST(DownloadControlTest, OnlyAPauseEndedByResumePutsTheLinkBack) {
+  struct Case {
+    const char* name;
+    bool pause;
+    bool stop;
+    bool passes;
+    int putBacks;
+  };
+  const Case cases[] = {
+      {"no pause", false, false, true, 0},
+      {"pause, then Resume", true, false, true, 1},
+      {"pause, then Stop", true, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DownloadControl control{0x40000};
+    if (c.pause) control.SetState(2);
+    std::stop_source stop;
+    int putBacks = 0;
+    bool passed = false;
+    std::jthread worker([&] { passed = control.PassBlockBoundary(stop.get_token(), [&] { ++putBacks; }); });
+    if (c.stop) {
+      control.Cancel();
+    } else {
+      control.SetState(3);
+    }
+    worker.join();
+    EXPECT_EQ(passed, c.passes);
+    EXPECT_EQ(putBacks, c.putBacks);
+  }
 }
 
 // Stop interrupts the link only while a worker has armed it, once, and the worker's disarm

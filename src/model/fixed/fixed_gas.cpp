@@ -186,6 +186,7 @@ std::uint8_t FixedGas::Transact(int index, const std::uint8_t* data, std::uint16
                                      static_cast<std::uint32_t>(received.size())) == Parser::kOk) {
       break;
     }
+    NoteRequest();  // an unrelated packet: this request's reply is still owed
   }
   if (received.empty()) {
     if (uid == kUidRelayOff && !CommonCom::IsHungUp(entry)) {

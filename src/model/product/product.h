@@ -146,13 +146,10 @@ class Product {
   // times in all, unless its family has tries of its own (byIdRetries); the instrument counts
   // as lost once it has sent nothing for LinkOperation::kSilenceLimit, whatever tries are left.
   static constexpr int kMissedReplyAsks = 4;
-  // How long the instrument has kept the program waiting: since the first request after the
-  // program last turned away from it (an operation's start, a question, a Pause) or since its
-  // last byte, whichever is later; 0 while the program is not waiting on it (see LinkSilence).
+  // How long the instrument has kept the program waiting: since the first request it left
+  // unanswered or since its last byte, whichever is later; 0 while no request of the program's
+  // is unanswered (see LinkSilence).
   std::chrono::milliseconds SilentFor() const;
-  // The program turns to the user (a question, a Pause) or leaves the link idle: that time is no
-  // silence of the instrument, whose wait begins again with the next request.
-  void StopWaitingOnInstrument();
   // The duration, in an operation cut to what is left of the silence limit: a pause of the
   // operation ends with it, and the next request is then not sent.
   std::chrono::milliseconds WithinSilenceLimit(std::chrono::milliseconds duration) const;
@@ -373,9 +370,12 @@ class Product {
   }
   int ReadReply(DeviceEntry& entry, std::chrono::milliseconds replyTimeout, std::chrono::milliseconds packetPause);
   // For transactions of their own: a request is about to go out on the link, which begins the
-  // wait on the instrument unless one is under way; bytes came from the link.
+  // wait on the instrument unless one is under way (see LinkSilence); a reply came whole now.
   void NoteRequest();
-  void NoteBytesReceived();
+  void NoteReplyCame();
+  // The entry's received bytes came from the link: a whole packet ends the wait on the
+  // instrument, part of one holds it for the rest.
+  void NoteReceivedBytes(const DeviceEntry& entry);
   // Whether the waits of the running command end with the silence limit: in an operation,
   // outside its probes (whose silences are expected) unless they put the instrument back.
   bool SilenceBoundsWaits() const;
@@ -407,7 +407,7 @@ class Product {
   }
   // Whether a transport failure of the command just run loses the instrument (see GetLinkFault).
   bool LosesInstrument(std::uint8_t result) const;
-  // The link was opened: outside an operation the wait on the instrument starts afresh.
+  // The link was opened: outside an operation the requests left unanswered before are given up.
   void NoteLinkOpened();
   // A probe ran out of its own tries unanswered: in an operation the instrument is lost.
   void NoteProbeUnanswered();

@@ -105,29 +105,36 @@ std::chrono::milliseconds Product::SilentFor() const {
   return deviceEntry_->silence.SilentFor(sleeper_, sleeper_->Now());
 }
 
-void Product::StopWaitingOnInstrument() {
-  if (deviceEntry_) deviceEntry_->silence.StopWaiting();
-}
-
 void Product::NoteRequest() {
   if (deviceEntry_) deviceEntry_->silence.NoteRequest(sleeper_, sleeper_->Now());
 }
 
-void Product::NoteBytesReceived() {
-  if (deviceEntry_) deviceEntry_->silence.NoteBytes(sleeper_, sleeper_->Now());
+void Product::NoteReplyCame() {
+  if (deviceEntry_) deviceEntry_->silence.NoteBytes(sleeper_, sleeper_->Now(), true);
+}
+
+void Product::NoteReceivedBytes(const DeviceEntry& entry) {
+  if (!deviceEntry_) return;
+  // A read may wait on after its last byte (a packet paused half way): the silence counts from
+  // when that byte came, where the transport tells it on this clock.
+  const bool sameClock = entry.lastArrival && entry.lastArrival->clock == sleeper_;
+  const auto at = sameClock ? entry.lastArrival->at : sleeper_->Now();
+  const std::uint16_t expected = Parser::ExpectedPacketLength(entry.receiveBuffer.data(), entry.receivedLength);
+  const bool whole = expected != 0xFFFF && entry.receivedLength >= expected;
+  deviceEntry_->silence.NoteBytes(sleeper_, at, whole);
+}
+
+void Product::NoteLinkOpened() {
+  // Within an operation a link opened again keeps the wait: only the instrument's bytes end it,
+  // so that a silent instrument ends the operation however often its link reopens.
+  if (operationDepth_ == 0 && deviceEntry_) deviceEntry_->silence.GiveUpRequests();
 }
 
 int Product::ReadReply(DeviceEntry& entry, std::chrono::milliseconds replyTimeout,
                        std::chrono::milliseconds packetPause) {
   const int received = deviceManager_->Read(entry, replyTimeout, packetPause);
-  if (received > 0) NoteBytesReceived();
+  if (received > 0) NoteReceivedBytes(entry);
   return received;
-}
-
-void Product::NoteLinkOpened() {
-  // Within an operation a link opened again does not end a silence: only the instrument's
-  // bytes do, so that a silent instrument ends the operation however often its link reopens.
-  if (operationDepth_ == 0) StopWaitingOnInstrument();
 }
 
 void Product::NoteProbeUnanswered() {
@@ -623,6 +630,7 @@ std::uint8_t Product::Transact(int index, const std::uint8_t* data, std::uint16_
     if (parsed == Parser::kOk) {
       if (!IsLateReply(lateReplyCode, ownReplyCode)) break;
       LOG(INFO) << "command " << CommandUidText(uid) << " skips the late reply of an earlier request";
+      NoteRequest();  // this request's own reply is still owed
       lateReplyCode = ownReplyCode;
       send = false;
       continue;

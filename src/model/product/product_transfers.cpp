@@ -176,7 +176,7 @@ std::uint8_t Product::TransactStream(int index, const std::uint8_t* data, std::u
   auto lastBurst = sleeper_->Now();
   while (sleeper_->Now() - lastBurst < window) {
     if (deviceManager_->PeekQueued(entry) > 0) {
-      NoteBytesReceived();
+      NoteReceivedBytes(entry);
       const std::uint16_t expected =
           Parser::ExpectedPacketLength(entry.receiveBuffer.data(), entry.receivedLength);
       if (expected != 0xFFFF && entry.receivedLength >= expected) {

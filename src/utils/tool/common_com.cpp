@@ -323,8 +323,14 @@ int CommonCom::Read(DeviceEntry& entry, std::chrono::milliseconds replyTimeout,
   if (got > 0) {
     LOG(INFO) << FormatPacketLogText(false, entry.receiveBuffer.data(), 0, got);
     entry.receivedLength = got;
+    entry.lastArrival = LastArrival(entry);
   }
   return static_cast<int>(entry.receivedLength);
+}
+
+std::optional<ByteArrival> CommonCom::LastArrival(const DeviceEntry& entry) {
+  if (entry.kind == DeviceKind::kUsbHid) return entry.usb ? entry.usb->LastArrival() : std::nullopt;
+  return entry.serial ? entry.serial->LastArrival() : std::nullopt;
 }
 
 std::chrono::milliseconds CommonCom::LinkReplyWait(const DeviceEntry& entry) {
@@ -361,6 +367,7 @@ int CommonCom::Peek(DeviceEntry& entry, PeekWait wait) {
   got = std::min(got, room);
   if (got > 0) {
     entry.receivedLength = start + got;
+    entry.lastArrival = LastArrival(entry);
     LOG(INFO) << FormatPacketLogText(false, entry.receiveBuffer.data(), start, got);
   }
   return static_cast<int>(got);

@@ -43,6 +43,9 @@ struct DeviceEntry {
   std::unique_ptr<UsbTransport> usb;        // created on first open
   std::array<std::uint8_t, kReceiveBufferSize> receiveBuffer{};
   std::uint32_t receivedLength = 0;
+  // When the received bytes' last one came from the link, as its transport saw it; none when
+  // the transport does not tell.
+  std::optional<ByteArrival> lastArrival;
   // The reply code of the last request that may have gone out on this link without its reply
   // being read (a Stop, a lost reply): that reply may still come, late, to the next request.
   std::optional<std::uint16_t> owedReplyCode;
@@ -143,6 +146,7 @@ class CommonCom {
   bool OpenUsb(DeviceEntry& entry);
   bool OpenSerial(DeviceEntry& entry);
   static std::string RsFailure(const char* what, const DeviceEntry& entry);
+  static std::optional<ByteArrival> LastArrival(const DeviceEntry& entry);
 
   std::shared_ptr<DeviceLinkFactory> factory_;
   std::recursive_mutex mutex_;

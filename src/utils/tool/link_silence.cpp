@@ -17,13 +17,20 @@ void LinkSilence::NoteRequest(const void* clock, Clock::time_point now) {
   waitingSince_ = now;
 }
 
-void LinkSilence::NoteBytes(const void* clock, Clock::time_point now) {
+void LinkSilence::NoteBytes(const void* clock, Clock::time_point at, bool replyWhole) {
   std::lock_guard lock(mutex_);
   UseClock(clock);
-  lastByte_ = now;
+  // Bytes held back by a read may be handed over after later ones were noted.
+  if (!lastByte_ || at > *lastByte_) lastByte_ = at;
+  if (replyWhole) {
+    waiting_ = false;
+  } else if (!waiting_) {
+    waiting_ = true;
+    waitingSince_ = at;
+  }
 }
 
-void LinkSilence::StopWaiting() {
+void LinkSilence::GiveUpRequests() {
   std::lock_guard lock(mutex_);
   waiting_ = false;
 }

@@ -4,9 +4,13 @@
 #include <mutex>
 #include <optional>
 
-// How long the instrument on one link has kept the program waiting. Only time spent waiting
-// for the instrument counts: the wait starts with the program's first request after it was
-// idle or turned to the user (a question, a Pause), and only bytes from the link renew it.
+// How long the instrument on one link has kept the program waiting. The program waits on it
+// only while a request of its own is unanswered: the wait begins when a request goes out and
+// none is unanswered, every byte from the link renews it, and a reply that came whole ends it.
+// A request left unanswered keeps it running through the retries and the next requests, so a
+// silent instrument is lost at the limit of the first request it did not answer; the program's
+// own time between a whole reply and its next request (its steps, a question, a Pause) is never
+// the instrument's silence.
 // A station and the detector docked in it share their link and so their silence; the workers,
 // the interface thread and the station's operations read it from their own threads.
 //
@@ -18,11 +22,12 @@ class LinkSilence {
 
   // A request goes out: the wait begins unless one is already under way.
   void NoteRequest(const void* clock, Clock::time_point now);
-  // Bytes came from the link.
-  void NoteBytes(const void* clock, Clock::time_point now);
-  // The program no longer waits on the instrument (it turned to the user, or opened the link
-  // afresh outside an operation): the next request begins a new wait.
-  void StopWaiting();
+  // Bytes came from the link at `at`: a whole reply ends the wait; part of one holds the
+  // program waiting for the rest.
+  void NoteBytes(const void* clock, Clock::time_point at, bool replyWhole);
+  // The requests left unanswered before are given up (the link was opened afresh outside an
+  // operation): the next request begins a new wait.
+  void GiveUpRequests();
 
   // Operations on the link, nested over the products that share it. The first begun starts
   // with no wait under way; the ones within it keep the wait of the others.

@@ -66,7 +66,7 @@ class RuleProduct : public Product {
     const std::uint8_t result = queue.empty() ? std::uint8_t{kProductOk} : queue.front();
     if (!queue.empty()) queue.pop_front();
     if (result == kProductRespTimeout) (void)GetSleeper().SleepFor(replyWait, nullptr);
-    if (result != kProductRespTimeout && result != kSendFailed) NoteBytesReceived();
+    if (result != kProductRespTimeout && result != kSendFailed) NoteReplyCame();
     return result;
   }
 

@@ -61,13 +61,17 @@ TEST_F(SilenceLimitTest, TheLinksOwnReplyWaitEndsWithTheLimit) {
   const LinkOperation operation(product);
   script->Expect(BusyRequest(), BusyReply());
   ASSERT_TRUE(product.IsReady());
-  const auto lastByte = sleeper.Now();
-  sleeper.Advance(milliseconds(4800));
+  // A relay-off left unanswered (it counts as done) keeps the program waiting from its request
+  // through the steps after it.
+  const auto unansweredAt = sleeper.Now();
+  script->unanswered = Pkt({0xFF, 0xF5, 0x02});
+  ASSERT_EQ(product.SetRelayOff(), kProductOk);
+  sleeper.Advance(milliseconds(4800) - std::chrono::duration_cast<milliseconds>(sleeper.Now() - unansweredAt));
   // 200 ms are left: the reply of a command with no wait of its own is waited for that long.
   script->unanswered = BusyRequest();
   EXPECT_NE(product.ExecuteCommandById(kBusy), kProductOk);
   EXPECT_EQ(operation.Fault(), kProductRespTimeout);
-  EXPECT_EQ(sleeper.Now() - lastByte, kLimit);
+  EXPECT_EQ(sleeper.Now() - unansweredAt, kLimit);
 }
 
 TEST_F(SilenceLimitTest, AStationAndItsDockedDetectorShareOneSilence) {
@@ -92,40 +96,43 @@ TEST_F(SilenceLimitTest, AStationAndItsDockedDetectorShareOneSilence) {
   EXPECT_EQ(dockedOperation.Fault(), 0);
 }
 
-// The user reading a question, before the operation's first request or between two of its
-// requests, is no silence of the instrument; without the program turning away from it, the
-// same time is.
-TEST_F(SilenceLimitTest, TimeTheProgramSpendsOnTheUserIsNoSilence) {
+// The program waits on the instrument only while a request of its own is unanswered: the user
+// reading a question or holding a Pause after a whole reply, however long, is no silence; after a
+// request the instrument left unanswered the same time is.
+TEST_F(SilenceLimitTest, OnlyARequestLeftUnansweredIsWaitedOn) {
   struct Case {
     const char* name;
-    bool askedBefore;  // an earlier request was answered before the question
-    bool turnedToUser;
+    bool answeredBefore;    // a request was answered whole before the hold
+    bool unansweredBefore;  // then one went unanswered (a relay-off, which counts as done)
     bool answered;
   };
-  for (const Case& c : {Case{"question before the first request", false, false, true},
-                        Case{"question between two requests", true, true, true},
-                        Case{"idle between two requests", true, false, false}}) {
+  for (const Case& c : {Case{"hold before the first request", false, false, true},
+                        Case{"hold after a whole reply", true, false, true},
+                        Case{"hold after a request left unanswered", true, true, false}}) {
     SCOPED_TRACE(c.name);
     RecordingProduct p;
     Bind(p);
     const LinkOperation operation(p);
-    if (c.askedBefore) {
+    if (c.answeredBefore) {
       script->Expect(BusyRequest(), BusyReply());
       ASSERT_TRUE(p.IsReady());
     }
-    const auto lastByte = sleeper.Now();
+    const auto unansweredAt = sleeper.Now();
+    if (c.unansweredBefore) {
+      script->unanswered = Pkt({0xFF, 0xF5, 0x02});
+      ASSERT_EQ(p.SetRelayOff(), kProductOk);
+    }
     sleeper.Advance(milliseconds(7000));
-    if (c.turnedToUser) p.StopWaitingOnInstrument();
+    EXPECT_EQ(p.SilentFor(), c.unansweredBefore ? sleeper.Now() - unansweredAt : milliseconds(0));
     if (c.answered) script->Expect(BusyRequest(), BusyReply());
     const std::size_t written = script->writes.size();
     EXPECT_EQ(p.IsReady(), c.answered);
     EXPECT_EQ(operation.Fault(), c.answered ? 0 : kProductRespTimeout);
-    // A silence already past the limit sends nothing more.
+    // A wait already past the limit sends nothing more.
     EXPECT_EQ(script->writes.size(), written + (c.answered ? 1 : 0));
-    if (!c.answered) {
-      EXPECT_EQ(sleeper.Now() - lastByte, milliseconds(7000));
-    }
+    if (c.answered) EXPECT_EQ(p.SilentFor(), milliseconds(0)) << "a whole reply ends the wait";
     EXPECT_TRUE(script->Done());
+    script->unanswered.clear();
   }
 }
 
