@@ -36,6 +36,11 @@ class ModelOperations {
     BeginLinkOperation(product);
   }
   virtual bool LinkFailed(const Product& product) = 0;
+  // Whether the link failed only in that it did not open: no instrument was reached on it.
+  virtual bool LinkNotOpened(const Product& product) {
+    (void)product;
+    return false;
+  }
   // The program turns to the user (a question) inside an operation: that time is no silence of
   // the instrument, whose wait begins again with the next request.
   virtual void StopWaitingOnInstrument(Product& product) { (void)product; }
