@@ -22,3 +22,10 @@ bool DeviceLinkWatch::LinkFailed() const {
   }
   return false;
 }
+
+bool DeviceLinkWatch::InstrumentLost() const {
+  for (const Product* product : products_) {
+    if (models_.LinkFailed(*product) && !models_.LinkNotOpened(*product)) return true;
+  }
+  return false;
+}

@@ -18,6 +18,8 @@ class DeviceLinkWatch {
 
   // Whether a link failed (no reply, a damaged reply, a dropped or unopened link).
   bool LinkFailed() const;
+  // Whether an instrument was lost on a link that had opened: a link that did not open lost none.
+  bool InstrumentLost() const;
   // Ends the operation and begins a fresh one on the same links: after Stop cut a transaction
   // short, the commands that put the instrument back are still sent.
   void Restart();

@@ -36,6 +36,11 @@ class ModelOperations {
     BeginLinkOperation(product);
   }
   virtual bool LinkFailed(const Product& product) = 0;
+  // Whether the link failed only in that it did not open: no instrument was reached on it.
+  virtual bool LinkNotOpened(const Product& product) {
+    (void)product;
+    return false;
+  }
   // Stop: every wait on the object's link ends at once while interrupted; false makes the link
   // usable again.
   virtual void InterruptLink(Product& product, bool interrupted) {

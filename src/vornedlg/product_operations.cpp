@@ -55,6 +55,8 @@ void ProductOperations::RestartLinkOperation(Product& product) {
 
 bool ProductOperations::LinkFailed(const Product& product) { return product.GetLinkFault() != 0; }
 
+bool ProductOperations::LinkNotOpened(const Product& product) { return product.GetLinkFault() == kProductNoAccess; }
+
 void ProductOperations::InterruptLink(Product& product, bool interrupted) {
   const std::shared_ptr<DeviceEntry>& entry = product.GetDeviceEntry();
   if (entry == nullptr) return;

@@ -24,6 +24,7 @@ constexpr int kTextNotSupported = 109;
 constexpr int kTextOpenFailed = 132;
 constexpr int kTextConfirm = 135;
 constexpr int kTextErasing = 152;
+constexpr int kTextLinkLost = 1205;
 
 bool IsClearableCode(std::uint32_t code) {
   using namespace ViewCode;
@@ -105,7 +106,10 @@ void CVorneDlg::RunClearLog(DatalogClearDevice& device, const DeviceLinkWatch* l
   });
   if (answer != Prompt::Answer::kOk) return;
   if (!device.OpenLink()) {
-    Send(VorneMsg::kStatusTextId, 0, kTextOpenFailed);
+    // A link that opened and then lost its instrument on the way to it (a station that stopped
+    // answering while it switches its relay) is no port that failed to open.
+    const bool lost = links != nullptr && links->InstrumentLost();
+    Send(VorneMsg::kStatusTextId, 0, lost ? kTextLinkLost : kTextOpenFailed);
     return;
   }
   Send(VorneMsg::kClearStarted, device.StartedCode());

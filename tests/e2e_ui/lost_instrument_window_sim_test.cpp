@@ -30,6 +30,7 @@ constexpr int kTextBlocksRead = 7802;
 constexpr int kTextCloseDuringDownload = 7803;
 constexpr int kTextStopRead = 7804;
 constexpr int kTextCleared = 155;
+constexpr int kTextClearLost = 1205;
 constexpr int kTextReadStopped = 7806;
 
 struct Family {
@@ -227,6 +228,67 @@ TEST(LostInstrumentWindowSim, ASilentStationEndsADockedClearLogWithinTheSilenceL
     std::cout << "[ silent station clear ] reply " << reply << " of " << replies << ": ended " << run.silenceAtEndMs
               << " ms after the station's last byte, " << run.waitAtEndMs << " ms into the wait, \"" << run.status
               << "\"\n";
+  }
+}
+
+// The sequence numbers of the replies to the last relay step of a journal, the step that reaches
+// a docked detector: the relay switched off, then on to the detector. The check before a clear
+// takes such a step of its own; the clear's is the last. Zeros when there is none.
+struct RelayStep {
+  std::uint32_t off = 0;
+  std::uint32_t on = 0;
+};
+RelayStep LastRelayStep(const std::vector<std::string>& journal) {
+  const auto replyAfter = [&](std::size_t request) -> std::uint32_t {
+    for (std::size_t i = request + 1; i < journal.size(); ++i) {
+      if (journal[i].rfind("request ", 0) == 0) break;
+      if (journal[i].rfind("reply ", 0) == 0) return static_cast<std::uint32_t>(std::stoul(journal[i].substr(6)));
+    }
+    return 0;
+  };
+  RelayStep step;
+  for (std::size_t i = journal.size(); i-- > 0;) {
+    if (step.on == 0 && journal[i].rfind("request FFF501 ", 0) == 0) {
+      step.on = replyAfter(i);
+    } else if (step.on != 0 && journal[i].rfind("request FFF502 ", 0) == 0) {
+      step.off = replyAfter(i);
+      break;
+    }
+  }
+  return step;
+}
+
+// Clear Log of a detector docked in a station that stops answering while it switches its relay
+// to the detector, right after the question was answered OK: the station's link had opened, so
+// the clear ends as one that lost its instrument, never as a port that did not open. The
+// multi-gas and the diffusion detectors reach their stations' relays by the same step.
+TEST(LostInstrumentWindowSim, AStationSilentAtItsRelayEndsADockedClearAsLost) {
+  App();
+  const std::string cleared = UiText(kTextCleared).toStdString();
+  const std::string lost = UiText(kTextClearLost).toStdString();
+  constexpr char kDockingCode[] = "KDOCKING";
+  const Family stations[] = {
+      {"multi-gas in a family-12 station",
+       {"--family", "12", "--sn", "STN000000012", "--docked", "1", "--access-code", kDockingCode}},
+      {"diffusion in a family-15 station",
+       {"--family", "15", "--sn", "STN000000015", "--docked", "1", "--access-code", kDockingCode}},
+  };
+  for (const Family& station : stations) {
+    SCOPED_TRACE(station.name);
+    const OperationPress press{station.simArgs, kDockingCode, VorneCtrl::kClear, true, &PlainView::Make, true};
+    const OperationRun whole = RunOperation(press);
+    ASSERT_EQ(whole.status, cleared);
+    const RelayStep step = LastRelayStep(whole.journal);
+    ASSERT_GT(step.off, whole.repliesBefore);
+    ASSERT_GT(step.on, step.off);
+    // Silent from the relay switched off before the switch to the detector, and from that switch.
+    for (const std::uint32_t reply : {step.off, step.on}) {
+      SCOPED_TRACE("silent from reply " + std::to_string(reply - whole.repliesBefore));
+      OperationPress frozen = press;
+      frozen.simArgs.insert(frozen.simArgs.end(), {"--fault", "mute@" + std::to_string(reply)});
+      const OperationRun run = RunOperation(frozen);
+      EXPECT_EQ(run.status, lost);
+    }
   }
 }
 

@@ -20,7 +20,7 @@ constexpr std::uint32_t kMultiGasId = 0x00040001;
 constexpr std::uint32_t kPidId = 0x000A0001;
 constexpr std::uint32_t kFixedId = 0x00080001;
 constexpr std::uint32_t kGatewayId = 0x00020001;
-constexpr std::uint32_t kModuleIds[] = {0xFFFE0101, 0xFFFE0202};
+constexpr std::uint32_t kModuleIds[] = {0xFFFE0101, 0xFFFE0202, 0xFFFE0303};
 
 // What becomes of the detector's own image.
 enum class Own {
@@ -152,10 +152,14 @@ std::vector<Ending> MultiGasEndings() {
        kWarn},
       {"ModuleFromItsBootloaderFails", id, Own::kWritten, {M::kBootloaderWriteFails, M::kWritten},
        SlotLine(1, 228) + Line(7861), kError},
-      // A running module's failed write stops the run before the detector.
-      {"StoppedAfterAWrittenModule", id, Own::kWritten, {M::kWritten, M::kWriteFails}, SlotLine(2, 228) + Line(7860),
-       kError},
-      {"StoppedAtTheFirstModule", id, Own::kWritten, {M::kWriteFails, M::kWritten}, SlotLine(1, 228), kError},
+      // A running module's failed write stops the run: the modules after it and the detector
+      // (its line first) stay on their old firmware for the same reason.
+      {"StoppedAfterAWrittenModule", id, Own::kWritten, {M::kWritten, M::kWriteFails},
+       Line(228) + SlotLine(2, 228) + Line(7860), kError},
+      {"StoppedAtTheFirstModule", id, Own::kWritten, {M::kWriteFails, M::kWritten},
+       Line(228) + SlotLine(1, 228) + SlotLine(2, 228), kError},
+      {"StoppedBetweenWrittenModules", id, Own::kWritten, {M::kWritten, M::kWriteFails, M::kWritten},
+       Line(228) + SlotLine(2, 228) + SlotLine(3, 228) + Line(7860), kError},
       {"VersionUnread", id, Own::kVersionUnread, {M::kFromBootloader}, Line(214) + Line(7860), kWarn},
       {"UpToDate", id, Own::kUpToDate, {M::kFromBootloader}, Line(215) + Line(7860), kInfo},
       {"NotListed", id, Own::kNotListed, {M::kFromBootloader}, Line(200) + Line(7860), kInfo},
@@ -163,7 +167,9 @@ std::vector<Ending> MultiGasEndings() {
       {"WriteFails", id, Own::kWriteFails, {M::kFromBootloader}, Line(228) + Line(7860), kError},
       {"WriteFailsBesideAFailedModule", id, Own::kWriteFails, {M::kBootloaderWriteFails},
        Line(228) + SlotLine(1, 228), kError},
-      {"WithoutImage", id, Own::kNoImage, {M::kWritten}, Line(228) + Line(7860) + "0x4000", kError},
+      // An entry without an image is named as the module lines name it, never by its code.
+      {"WithoutImage", id, Own::kNoImage, {M::kWritten}, Line(231) + Line(7860), kError},
+      {"WithoutImageAlone", id, Own::kNoImage, {}, Line(231), kError},
   };
 }
 
@@ -201,7 +207,7 @@ std::vector<Ending> GatewayEndings() {
       {"UpToDate", id, Own::kUpToDate, {}, Line(215), kInfo},
       {"VersionUnread", id, Own::kVersionUnread, {}, Line(214), kWarn},
       {"NotListed", id, Own::kNotListed, {}, Text(200), kInfo},
-      {"WithoutImage", id, Own::kNoImage, {}, Text(228) + ": 0x4000", kError},
+      {"WithoutImage", id, Own::kNoImage, {}, Line(231), kWarn},
       {"WriteFails", id, Own::kWriteFails, {}, Text(228), kError},
       {"NewBootloaderSilent", id, Own::kBootloaderSilent, {}, Text(656), kError},
   };

@@ -43,6 +43,7 @@ class FakeModelOperations : public ModelOperations {
   // The script.
   std::set<const Product*> openFails;
   std::set<const Product*> linkFails;  // objects whose link failed during the operation
+  std::set<const Product*> linkNotOpened;  // of those, objects whose link failed by not opening
   std::map<std::string, bool> results;  // by operation name; true when missing
   std::uint8_t relayOnAnswer = 1;
   // Answers for the next switches to a channel, before relayOnAnswer.
@@ -66,6 +67,10 @@ class FakeModelOperations : public ModelOperations {
   bool LinkFailed(const Product& p) override {
     std::lock_guard lock(mutex_);
     return linkFails.contains(&p);
+  }
+  bool LinkNotOpened(const Product& p) override {
+    std::lock_guard lock(mutex_);
+    return linkNotOpened.contains(&p);
   }
   void SetBaudRate(Product& p, std::uint32_t rate) override { Record("SetBaudRate", p, std::to_string(rate)); }
   void ClearThreadHandle(Product& p) override { Record("ClearThreadHandle", p); }

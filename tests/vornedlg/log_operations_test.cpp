@@ -410,6 +410,7 @@ TEST_F(LogOperationsTest, ClearLogConfirmsOpensAndReports) {
     std::vector<std::string> calls;
     const char* status;
     bool linkLost = false;
+    bool linkNotOpened = false;  // the link failed in that it did not open
   };
   const std::string lost = UiText(1205).toStdString();
   const Case cases[] = {
@@ -422,6 +423,11 @@ TEST_F(LogOperationsTest, ClearLogConfirmsOpensAndReports) {
       {"instrument lost", Prompt::Answer::kOk, true, true, false, {"open", "clear", "close"}, lost.c_str(), true},
       {"lost though its steps said done", Prompt::Answer::kOk, true, true, true, {"open", "clear", "close"},
        lost.c_str(), true},
+      // A link that opened and lost its instrument before it was reached (a docked detector's
+      // station silent at its relay) is no port that failed to open.
+      {"lost on the way to it", Prompt::Answer::kOk, true, false, true, {"open"}, lost.c_str(), true},
+      {"port not opened in the operation", Prompt::Answer::kOk, true, false, true, {"open"},
+       "Failed to open device port.", true, true},
       {"family without a clear", Prompt::Answer::kOk, false, true, true, {},
        "The device right now does support this operation."},
   };
@@ -433,7 +439,9 @@ TEST_F(LogOperationsTest, ClearLogConfirmsOpensAndReports) {
     provider.hasClear = c.hasClear;
     provider.clear = ClearScript{c.openOk, c.clearOk};
     models.linkFails.clear();
+    models.linkNotOpened.clear();
     if (c.linkLost) models.linkFails.insert(&directory.product);
+    if (c.linkNotOpened) models.linkNotOpened.insert(&directory.product);
     SelectDevice(0x40000);
     SetStatus("marker");
     window->OnBnClickedClearLog();

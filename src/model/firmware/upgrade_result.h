@@ -22,4 +22,10 @@ constexpr std::uint16_t kNoImage = 0x4000;
 constexpr std::uint16_t kNewBootloaderSilent = 0xFFFE;
 constexpr std::uint16_t kFailed = 0xFFFF;              // erase, write or memory
 
+// A part whose package entry holds no image is refused like one whose version the package does
+// not take, so that its end names the reason: the dialog would show 0x4000 only as a code.
+constexpr std::uint16_t RefusedWithoutImage(std::uint16_t result) {
+  return result == kNoImage ? kWrongVersion : result;
+}
+
 }  // namespace upgrade_result

@@ -349,7 +349,7 @@ UpgradeThread::Outcome UpgradeThread::UpgradeMultiGas() {
   device.SetRelayOff();
   Sleep(kRelayOffWaitMs);
   target.ReadAttachedVersion();
-  const std::uint16_t r = writer_->UpgradeProduct(false, -1);
+  const std::uint16_t r = ur::RefusedWithoutImage(writer_->UpgradeProduct(false, -1));
   if (r == ur::kNewBootloaderSilent) {
     device.ClosePort();
     return {CommonEnd(r), run.parts.After(Text(kTextNewBootloaderSilent))};
@@ -399,6 +399,10 @@ bool UpgradeThread::UpgradeSensorModules(MultiGasRun& run) {
     bool failed = false;
     UpgradeSensorSlot(slot, run, failed);
     if (failed) {
+      // Nothing after this module is tried: the later modules and the detector keep their old
+      // firmware, for the same reason.
+      for (std::uint16_t later = slot + 1; later < count; ++later) run.parts.LeaveModule(later, kTextFailed);
+      run.detector = ur::kFailed;
       Sleep(kSensorUpgradeWaitMs);
       device.SetRelayOff();
       device.ClosePort();
@@ -480,7 +484,7 @@ UpgradeThread::Outcome UpgradeThread::UpgradeGateway() {
     }
     device.SetRelayOff();
     Sleep(kRelayOffWaitMs);
-    result |= writer_->UpgradeProduct(false, -1);
+    result |= ur::RefusedWithoutImage(writer_->UpgradeProduct(false, -1));
     device.ClosePort();
   }
   ClearUnreadSensorIds(result);

@@ -62,7 +62,9 @@ class UpgradeThread {
   // Procedure D's run: what was written decides what the end says.
   struct MultiGasRun {
     std::uint16_t result = 0;
-    std::uint16_t detector = 0;  // the detector's own result; 0 also when it was not reached
+    // The detector's own result; 0 also when it was not reached, a failure when a module's
+    // failure stopped the run before it.
+    std::uint16_t detector = 0;
     std::string text;
     UpgradedParts parts;
     // The result of the sensor module in this slot.

@@ -7,7 +7,7 @@ namespace ur = upgrade_result;
 using namespace upgrade_text;
 
 std::uint16_t UpgradedParts::AddModule(std::uint16_t slot, std::uint16_t result) {
-  switch (result) {
+  switch (ur::RefusedWithoutImage(result)) {
     case ur::kSuccess:
       modulesWritten_ = true;
       return result;
@@ -16,7 +16,6 @@ std::uint16_t UpgradedParts::AddModule(std::uint16_t slot, std::uint16_t result)
       LeaveModule(slot, kTextNoSensorVersion);
       return ur::kNoSensorVersion;
     case ur::kWrongVersion:
-    case ur::kNoImage:
       LeaveModule(slot, kTextNotSupported);
       return ur::kSensorWrongVersion;
     case ur::kNewBootloaderSilent:

@@ -441,7 +441,8 @@ TEST_F(UpgradeThreadTest, GatewayWrittenAndItsUnmappedEnd) {
     EXPECT_EQ(end.text, "");
   }
   {
-    // An entry without an image: nothing written, so no success line.
+    // An entry without an image: nothing written, so no success line; it is named as a version
+    // the package does not take, never by its code alone.
     sink_.ends.clear();
     FakeUpgradeDevice g = Device(kGatewayId);
     package_writer::Package p;
@@ -449,8 +450,8 @@ TEST_F(UpgradeThreadTest, GatewayWrittenAndItsUnmappedEnd) {
     p.version = "2.0.0";
     p.content.clear();
     const auto end = Run(kGatewayId, &g, WritePackage({p}));
-    EXPECT_EQ(end.code, ur::kNoImage);
-    EXPECT_EQ(end.text, "");
+    EXPECT_EQ(end.code, ur::kWrongVersion);
+    EXPECT_EQ(end.text, Text(231) + "\n");
     EXPECT_EQ(g.loader.Count(Op::kWrite), 0u);
   }
 }
