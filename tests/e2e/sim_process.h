@@ -114,13 +114,19 @@ class SimProcess {
   std::optional<std::chrono::steady_clock::time_point> LastReplySent() const {
     const std::vector<std::string> lines = Journal();
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-      const auto at = line->rfind(" t=");
       const bool reply = line->rfind("reply ", 0) == 0 || line->rfind("fault ", 0) == 0;
-      if (!reply || at == std::string::npos) continue;
-      const std::chrono::microseconds sent{std::stoll(line->substr(at + 3))};
-      return std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(sent));
+      if (!reply) continue;
+      if (const auto sent = LineTime(*line)) return sent;
     }
     return std::nullopt;
+  }
+  // With --journal-times, the time a line carries: when a reply packet went out, or when the
+  // last byte of a request came in; none on other lines.
+  static std::optional<std::chrono::steady_clock::time_point> LineTime(const std::string& line) {
+    const auto at = line.rfind(" t=");
+    if (at == std::string::npos) return std::nullopt;
+    const std::chrono::microseconds time{std::stoll(line.substr(at + 3))};
+    return std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(time));
   }
 
  private:

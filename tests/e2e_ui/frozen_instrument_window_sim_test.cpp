@@ -2,8 +2,9 @@
 // Read, Write, Download Log and Clear Log, pressed in the main window against dorod-instrument-sim:
 // each operation ends as failed for the lost link, within the silence limit of the instrument's
 // last byte as the program's own clock measures it, whatever wait or pause it was in, and that
-// last byte is the one the simulator sent last. A station with a detector docked in it freezes
-// whole: the station falls silent with the detector.
+// last byte is the one the simulator sent last, also when it froze half way through a reply
+// packet. A station with a detector docked in it freezes whole: the station falls silent with
+// the detector.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -125,6 +126,78 @@ TEST_P(FrozenInstrumentWindowSim, EveryOperationEndsWithinTheSilenceLimitOfTheLa
 INSTANTIATE_TEST_SUITE_P(Families, FrozenInstrumentWindowSim, testing::Range<std::size_t>(0, Subjects().size()),
                          [](const testing::TestParamInfo<std::size_t>& instance) {
                            return std::string(Subjects().at(instance.param).name);
+                         });
+
+// Frozen half way through a reply packet: the packet's first half is the instrument's last
+// byte, timed when it came from the link, not when the read that waited for the rest gave up.
+const std::vector<Subject>& CutSubjects() {
+  const auto withDatalog = [](std::vector<std::string> args) {
+    args.insert(args.end(), {"--access-code", kAccessCode, "--datalog-records", "6000", "--datalog-sessions", "36",
+                             "--log-packet", "512"});
+    return args;
+  };
+  static const std::vector<Subject> subjects = {
+      {"multi_gas", withDatalog({"--family", "11", "--sn", "MGSIM0000011"}), kAccessCode, false},
+      {"photo_ionisation", withDatalog({"--family", "10", "--sn", "PID000000001"}), kAccessCode, false},
+      {"station_12", {"--family", "12", "--sn", "STN000000012", "--station-records", "40"}, "", false},
+      {"docked_multi_gas", withDatalog({"--family", "12", "--sn", "STN000000012", "--docked", "1"}), kAccessCode, true},
+  };
+  return subjects;
+}
+
+class CutPacketWindowSim : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(CutPacketWindowSim, ReadAndDownloadEndWithinTheSilenceLimitOfTheCutPacket) {
+  App();
+  const Subject& subject = CutSubjects().at(GetParam());
+  const long long limitMs = std::chrono::milliseconds(LinkOperation::kSilenceLimit).count();
+  for (const Operation& operation : Operations()) {
+    if (operation.button != VorneCtrl::kRead && operation.button != VorneCtrl::kDownload) continue;
+    SCOPED_TRACE(operation.name);
+    OperationPress press{subject.simArgs, subject.accessCode, operation.button, operation.button != VorneCtrl::kRead,
+                         &UneditedView::Make, subject.docked};
+    press.simArgs.push_back("--journal-times");
+    const OperationRun whole = RunOperation(press);
+    ASSERT_EQ(whole.status, operation.done);
+    const std::uint32_t replies = whole.repliesAfter - whole.repliesBefore;
+    ASSERT_GE(replies, 3u);
+    // Between a third and half of the way in.
+    const std::uint32_t cut = whole.repliesBefore + std::max(1u, replies * 2 / 5);
+    SCOPED_TRACE("cut at reply " + std::to_string(cut - whole.repliesBefore) + " of " + std::to_string(replies));
+    OperationPress frozen = press;
+    frozen.simArgs.insert(frozen.simArgs.end(),
+                          {"--fault", "short@" + std::to_string(cut), "--fault", "mute@" + std::to_string(cut + 1)});
+    const OperationRun run = RunOperation(frozen);
+    EXPECT_NE(run.status, operation.done);
+    const std::string cutLine = "fault short reply " + std::to_string(cut) + " ";
+    const auto line = std::find_if(run.journal.begin(), run.journal.end(),
+                                   [&](const std::string& l) { return l.rfind(cutLine, 0) == 0; });
+    ASSERT_NE(line, run.journal.end()) << "the packet was not cut";
+    const auto cutSent = SimProcess::LineTime(*line);
+    ASSERT_TRUE(cutSent) << *line;
+    if (!run.lastByteAtEnd || !run.endAt) {
+      ADD_FAILURE() << "no instrument was lost: " << run.status;
+      continue;
+    }
+    // On the program's clock, then against the simulator's.
+    EXPECT_GE(run.silenceAtEndMs, limitMs) << run.status;
+    EXPECT_LE(run.silenceAtEndMs, limitMs + kLastByteAgreementMs) << run.status;
+    using std::chrono::duration_cast, std::chrono::milliseconds;
+    const long long lastByteApart = duration_cast<milliseconds>(*run.lastByteAtEnd - *cutSent).count();
+    const long long cutToEnd = duration_cast<milliseconds>(*run.endAt - *cutSent).count();
+    EXPECT_LE(std::abs(lastByteApart), kLastByteAgreementMs) << "the program's last byte is not the cut packet's";
+    EXPECT_GE(cutToEnd, limitMs - kLastByteAgreementMs) << run.status;
+    EXPECT_LE(cutToEnd, limitMs + kLastByteAgreementMs) << run.status;
+    std::cout << "[ cut packet ] " << subject.name << ", " << operation.name << " cut at reply "
+              << cut - whole.repliesBefore << " of " << replies << ": ended " << cutToEnd
+              << " ms after the cut packet went out (" << lastByteApart << " ms from it to the last byte), \""
+              << run.status << "\"\n";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, CutPacketWindowSim, testing::Range<std::size_t>(0, CutSubjects().size()),
+                         [](const testing::TestParamInfo<std::size_t>& instance) {
+                           return std::string(CutSubjects().at(instance.param).name);
                          });
 
 }  // namespace

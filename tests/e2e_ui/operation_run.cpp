@@ -5,11 +5,13 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <chrono>
 
 #include "e2e/sim_fault_clock.h"
 #include "e2e_ui/window_sim_rig.h"
 #include "model/diffusion/mul_diffu_gas.h"
 #include "model/pid/pid_gas.h"
+#include "model/product/link_operation.h"
 #include "model/product/product.h"
 #include "model/station/cal_station.h"
 #include "vornedlg/selected_device.h"
@@ -53,6 +55,7 @@ OperationRun RunOperation(const OperationPress& press) {
     rig.CloseWindow();
     return run;
   }
+  if (press.prepare) press.prepare(rig);
   run.repliesBefore = rig.Sim().ReplyCount();
   run.journalFrom = rig.Sim().Journal().size();
   SimFaultClock clock(rig.Sim().JournalPath());
@@ -71,16 +74,52 @@ OperationRun RunOperation(const OperationPress& press) {
   run.journal = rig.Sim().Journal();
   run.lastReplySent = rig.Sim().LastReplySent();
   if (Product* product = SelectedProduct(rig)) run.records = RecordsRead(*product);
-  for (const Product* model : rig.Models()) {
-    run.waitAtEndMs = std::max<long long>(run.waitAtEndMs, model->WaitAtOperationEnd().count());
-    const long long silence = model->SilenceAtOperationEnd().count();
-    if (silence <= run.silenceAtEndMs) continue;
-    run.silenceAtEndMs = silence;
-    run.lastByteAtEnd = model->LastByteAtOperationEnd();
-  }
+  RecordLostInstrument(rig, run);
   rig.CloseWindow();
   EXPECT_EQ(BusyCounter().load(), 0) << "one end for the one start";
   return run;
+}
+
+void RecordLostInstrument(WindowSimRig& rig, OperationRun& run) {
+  for (const Product* model : rig.Models()) {
+    run.waitAtEndMs = std::max<long long>(run.waitAtEndMs, model->WaitAtOperationEnd().count());
+    const std::chrono::milliseconds silence = model->SilenceAtOperationEnd();
+    if (silence.count() <= run.silenceAtEndMs) continue;
+    run.silenceAtEndMs = silence.count();
+    run.lastByteAtEnd = model->LastByteAtOperationEnd();
+    run.endAt = *run.lastByteAtEnd + silence;
+  }
+}
+
+std::optional<std::size_t> FirstUnansweredRequest(const std::vector<std::string>& journal, std::size_t from) {
+  std::optional<std::size_t> request;
+  for (std::size_t i = from; i < journal.size(); ++i) {
+    const std::string& line = journal[i];
+    if (line.rfind("request ", 0) == 0) request = i;
+    const bool unanswered = line.rfind("fault mute ", 0) == 0 || line.rfind("fault silence ", 0) == 0 ||
+                            line.rfind("withheld ", 0) == 0;
+    if (unanswered) return request;
+  }
+  return std::nullopt;
+}
+
+long long ExpectLostAtTheLimitOfTheFirstUnansweredRequest(const OperationRun& run, std::size_t from) {
+  const std::optional<std::size_t> request = FirstUnansweredRequest(run.journal, from);
+  if (!request) {
+    ADD_FAILURE() << "the simulator answered every request: " << run.status;
+    return -1;
+  }
+  const std::string& line = run.journal[*request];
+  const auto askedAt = SimProcess::LineTime(line);
+  if (!askedAt || !run.endAt) {
+    ADD_FAILURE() << (askedAt ? "no instrument was lost: " : "no time on the request: ") << line << "; " << run.status;
+    return -1;
+  }
+  const long long limitMs = std::chrono::milliseconds(LinkOperation::kSilenceLimit).count();
+  const long long requestToEndMs = std::chrono::duration_cast<std::chrono::milliseconds>(*run.endAt - *askedAt).count();
+  EXPECT_GE(run.silenceAtEndMs, limitMs) << "the silence on the program's own clock: " << run.status;
+  EXPECT_NEAR(requestToEndMs, limitMs, kRequestAgreementMs) << "from " << line << " to the end: " << run.status;
+  return requestToEndMs;
 }
 
 Product* SelectedProduct(WindowSimRig& rig) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ struct OperationRun {
   // How long the program had waited on it then: the silence limit counts only that.
   long long waitAtEndMs = 0;
   std::optional<std::chrono::steady_clock::time_point> lastByteAtEnd;
+  // On the program's own clock, when the operation that lost its instrument ended; none when
+  // none was lost.
+  std::optional<std::chrono::steady_clock::time_point> endAt;
   // With --journal-times: when the simulator sent its last reply, on the same clock.
   std::optional<std::chrono::steady_clock::time_point> lastReplySent;
 };
@@ -45,6 +49,8 @@ struct OperationPress {
   bool readFirst = false;  // a Read before the button, which must complete
   WindowSimRig::ViewMaker makeView;  // empty: the program's own views
   bool docked = false;  // the operation is on the instrument docked in the one station found
+  // After the selection, before the press: the test's own prompts and hooks.
+  std::function<void(WindowSimRig&)> prepare;
 };
 
 // Opens the rig's window, searches, selects its one instrument (or the one docked in it) and
@@ -55,6 +61,25 @@ bool SelectForPress(WindowSimRig& rig, const OperationPress& press);
 // Read first where asked,
 // then press the button and wait until every worker has ended.
 OperationRun RunOperation(const OperationPress& press);
+
+// Records in run what the rig's models kept of an instrument lost in the operation that just
+// ended: the one silent longest, or nothing when none was lost.
+void RecordLostInstrument(WindowSimRig& rig, OperationRun& run);
+
+// With --journal-times: the index of the request line the simulator left unanswered first (its
+// reply muted, silenced or withheld), from `from` on; none when every request was answered.
+std::optional<std::size_t> FirstUnansweredRequest(const std::vector<std::string>& journal, std::size_t from = 0);
+
+// How far the end of an operation that lost its instrument may lie from the silence limit after
+// the first request the instrument left unanswered, between the program's clock and the
+// simulator's: a busy machine that wakes the worker, or the simulator's read, late.
+constexpr long long kRequestAgreementMs = 300;
+
+// Expects that the run lost its instrument the silence limit after the first request the
+// simulator left unanswered from journal line `from` on (its --journal-times stamp), and that
+// the instrument had been silent for the limit on the program's own clock then. The milliseconds from that request to
+// the end; -1, with the test failed, without such a request or a lost instrument.
+long long ExpectLostAtTheLimitOfTheFirstUnansweredRequest(const OperationRun& run, std::size_t from);
 
 // The selected device's model object: a docked instrument's, not its station's; null when none.
 Product* SelectedProduct(WindowSimRig& rig);

@@ -184,11 +184,14 @@ TEST_P(LongPauseWindowSim, TheDownloadGoesOnAfterResume) {
 TEST_P(LongPauseWindowSim, AnInstrumentFrozenInThePauseIsLostAtTheSilenceLimitOfResume) {
   const Subject& subject = Subjects().at(GetParam());
   const long long limitMs = std::chrono::milliseconds(LinkOperation::kSilenceLimit).count();
-  WindowSimRig rig(subject.simArgs, subject.accessCode);
+  std::vector<std::string> simArgs = subject.simArgs;
+  simArgs.push_back("--journal-times");
+  WindowSimRig rig(simArgs, subject.accessCode);
   ASSERT_TRUE(PauseAThirdIn(rig));
   ServeEventsFor(static_cast<int>(kUserHold.count()));
   rig.Sim().ToggleWithhold();  // the instrument, and its station, answer nothing from here on
   const std::size_t requestsBefore = rig.Sim().JournalLines("request ").size();
+  const std::size_t linesAtResume = rig.Sim().Journal().size();
   ASSERT_TRUE(rig.Button(VorneCtrl::kDownload)->isEnabled());
   const auto resumed = std::chrono::steady_clock::now();
   rig.Button(VorneCtrl::kDownload)->click();  // Resume
@@ -199,24 +202,23 @@ TEST_P(LongPauseWindowSim, AnInstrumentFrozenInThePauseIsLostAtTheSilenceLimitOf
   const std::string status = rig.StatusText();
   EXPECT_EQ(status.rfind(UiText(kTextIncomplete).toStdString(), 0), 0u) << status;
   EXPECT_GT(rig.Sim().JournalLines("request ").size(), requestsBefore) << "the instrument was asked after Resume";
-  long long silenceMs = 0;
-  long long waitMs = 0;
-  std::chrono::steady_clock::time_point lastByte{};
-  for (const Product* model : rig.Models()) {
-    waitMs = std::max<long long>(waitMs, model->WaitAtOperationEnd().count());
-    if (model->SilenceAtOperationEnd().count() <= silenceMs) continue;
-    silenceMs = model->SilenceAtOperationEnd().count();
-    lastByte = model->LastByteAtOperationEnd();
-  }
-  // The program waited the silence limit from its first request after Resume, on its own clock;
-  // its record of the silence counts from the last byte, which came early in the pause (a block
-  // may have been on its way when Pause was pressed).
+  OperationRun run;
+  run.status = status;
+  run.journal = rig.Sim().Journal();
+  RecordLostInstrument(rig, run);
+  ASSERT_TRUE(run.lastByteAtEnd) << "no instrument was lost: " << status;
+  // The program waited the silence limit from its first request after Resume, on its own clock,
+  // and by the simulator's from the first request left unanswered (the first after Resume, unless
+  // the instrument froze a request later); its record of the silence counts from the last byte,
+  // which came early in the pause (a block may have been on its way when Pause was pressed).
   EXPECT_GE(resumeToEndMs, limitMs) << status;
-  EXPECT_GE(waitMs, limitMs) << status;
-  EXPECT_LE(waitMs, limitMs + kLateWakeMs) << status;
-  EXPECT_LT(lastByte, resumed - kUserHold / 2) << status;
+  EXPECT_GE(run.waitAtEndMs, limitMs) << status;
+  EXPECT_LE(run.waitAtEndMs, limitMs + kLateWakeMs) << status;
+  EXPECT_LT(*run.lastByteAtEnd, resumed - kUserHold / 2) << status;
+  const long long requestToEndMs = ExpectLostAtTheLimitOfTheFirstUnansweredRequest(run, linesAtResume);
   std::cout << "[ long pause ] " << subject.name << ": frozen in the pause, ended " << resumeToEndMs
-            << " ms after Resume, " << silenceMs << " ms of silence, \"" << status << "\"\n";
+            << " ms after Resume, " << requestToEndMs << " ms after the first request left unanswered, "
+            << run.silenceAtEndMs << " ms of silence, \"" << status << "\"\n";
   rig.CloseWindow();
   EXPECT_EQ(BusyCounter().load(), 0);
 }

@@ -79,6 +79,7 @@ class FakePrompt : public Prompt {
   bool Done() const { return script_.empty(); }
 
   Answer ShowMessage(QWidget*, const QString& text, Icon icon, Buttons buttons) override {
+    if (onMessage) onMessage(text);
     messages.push_back(text);
     prompts.push_back({Kind::kMessage, text, icon, buttons, {}, {}});
     if (auto step = Take(Kind::kMessage, text)) {
@@ -138,6 +139,9 @@ class FakePrompt : public Prompt {
     return true;
   }
 
+  // Called as each message box shows, before it is answered: a test looks at the program while
+  // the operation that asks waits for the user.
+  std::function<void(const QString&)> onMessage;
   // What was asked, in order.
   std::vector<Record> prompts;
   // The texts of the message boxes, in order.

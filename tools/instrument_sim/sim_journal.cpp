@@ -23,3 +23,7 @@ std::string SimJournal::MonotonicStamp() {
   const long long micros = static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
   return " t=" + std::to_string(micros);
 }
+
+std::string SimJournal::MonotonicStamp(std::chrono::steady_clock::time_point at) {
+  return " t=" + std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(at.time_since_epoch()).count());
+}

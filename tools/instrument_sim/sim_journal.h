@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ class SimJournal {
   // " t=" and the CLOCK_MONOTONIC time in microseconds: the clock a program's
   // std::chrono::steady_clock reads on Linux, so a test can compare the two.
   static std::string MonotonicStamp();
+  // The same for a time read earlier from std::chrono::steady_clock, which is CLOCK_MONOTONIC.
+  static std::string MonotonicStamp(std::chrono::steady_clock::time_point at);
 
  private:
   std::FILE* file_ = nullptr;

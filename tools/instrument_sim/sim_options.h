@@ -54,7 +54,7 @@ struct SimOptions {
   bool silentRelayOff = false;    // --silent-relay-off: a fixed detector does not answer relay off
   std::uint32_t docked = 0;  // --docked: instruments docked in a station, of the kind its family docks
   std::string journalPath;        // --journal: one line per event, for tests
-  bool journalTimes = false;      // --journal-times: reply lines end with their monotonic-clock time
+  bool journalTimes = false;      // --journal-times: request and reply lines end with their times
   std::uint32_t datalogRecords = 0;    // --datalog-records: samples in the datalog's session blocks
   std::uint32_t datalogSessions = 40;  // --datalog-sessions: sessions they are spread over
   std::uint32_t logPacketSize = 1024;  // --log-packet: bytes of a datalog record per reply packet

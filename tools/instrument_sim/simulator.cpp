@@ -455,10 +455,10 @@ void Simulator::Run(const std::atomic<bool>& stop, const std::atomic<int>* withh
           lastRequest = now;
           pacer_.WaitForReceived();  // an instrument answers once the request has come down
         }
-        Handle(*event);
+        Handle(*event, now);
       }
     } else if (now - lastInput > kIdleFlush) {
-      if (const auto event = reader_.Flush()) Handle(*event);
+      if (const auto event = reader_.Flush()) Handle(*event, lastInput);
       lastInput = now;
     }
     if (awake_ && options_.idleSleepMs != 0 &&
@@ -474,7 +474,7 @@ void Simulator::FallAsleep(const char* why) {
   journal_.Write(std::string("asleep ") + why);
 }
 
-void Simulator::Handle(const RequestReader::Event& event) {
+void Simulator::Handle(const RequestReader::Event& event, std::chrono::steady_clock::time_point receivedAt) {
   const std::string baud = " baud " + std::to_string(port_.CurrentBaudRate());
   switch (event.kind) {
     case RequestReader::Event::Kind::kWakeUp:
@@ -489,7 +489,7 @@ void Simulator::Handle(const RequestReader::Event& event) {
       journal_.Write("damaged-request" + baud);
       break;
     case RequestReader::Event::Kind::kPacket:
-      HandleRequest(event.bytes);
+      HandleRequest(event.bytes, receivedAt);
       break;
   }
 }
@@ -512,7 +512,7 @@ void Simulator::JournalCompressed(std::span<const std::uint8_t> inner) {
   journal_.Write("compressed " + CommandDispatcher::CommandText(code, sub) + " " + JournalData(code, sub, inner));
 }
 
-void Simulator::HandleRequest(std::span<const std::uint8_t> payload) {
+void Simulator::HandleRequest(std::span<const std::uint8_t> payload, std::chrono::steady_clock::time_point receivedAt) {
   const std::uint32_t baudRate = port_.CurrentBaudRate();
   const std::uint16_t code = ReadU16Be(payload.data());
   const std::optional<std::uint8_t> sub = SubCommandOf(code, payload);
@@ -527,7 +527,8 @@ void Simulator::HandleRequest(std::span<const std::uint8_t> payload) {
     return;
   }
   const std::string data = JournalData(code, sub, payload);
-  journal_.Write("request " + command + " " + data + baud);
+  journal_.Write("request " + command + " " + data + baud +
+                 (options_.journalTimes ? SimJournal::MonotonicStamp(receivedAt) : std::string()));
   state_.diffusion.requestBaud = baudRate;
   if (IgnoresRequest(options_.ignored, command, packetSequence_ + 1)) {
     journal_.Write("fault ignore " + command);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -30,8 +31,9 @@ class Simulator {
   void Run(const std::atomic<bool>& stop, const std::atomic<int>* withhold = nullptr);
 
  private:
-  void Handle(const RequestReader::Event& event);
-  void HandleRequest(std::span<const std::uint8_t> payload);
+  // receivedAt: when the read that brought the event's last byte returned.
+  void Handle(const RequestReader::Event& event, std::chrono::steady_clock::time_point receivedAt);
+  void HandleRequest(std::span<const std::uint8_t> payload, std::chrono::steady_clock::time_point receivedAt);
   void JournalCompressed(std::span<const std::uint8_t> inner);
   void HandleBaudReset(std::span<const std::uint8_t> code);
   void SendReply(const SimReply& reply);
