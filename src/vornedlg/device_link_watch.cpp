@@ -29,3 +29,9 @@ bool DeviceLinkWatch::InstrumentLost() const {
   }
   return false;
 }
+
+std::shared_ptr<const void> DeviceLinkWatch::HoldWait() const {
+  auto holds = std::make_shared<std::vector<std::shared_ptr<const void>>>();
+  for (Product* product : products_) holds->push_back(models_.HoldLinkWait(*product));
+  return holds;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 class ModelOperations;
@@ -23,6 +24,9 @@ class DeviceLinkWatch {
   // Ends the operation and begins a fresh one on the same links: after Stop cut a transaction
   // short, the commands that put the instrument back are still sent.
   void Restart();
+  // Keeps the links' wait on their instruments until the hold is let go, after the next watch on
+  // them has begun: a worker handing the operation over to another.
+  std::shared_ptr<const void> HoldWait() const;
 
  private:
   ModelOperations& models_;

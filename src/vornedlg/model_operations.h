@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,13 @@ class ModelOperations {
     BeginLinkOperation(product);
   }
   virtual bool LinkFailed(const Product& product) = 0;
+  // Keeps the wait on the object's instrument across a gap between two operations on its link
+  // (a worker hands over to another) until the hold is let go: a request left unanswered before
+  // the gap is still unanswered after it. Null where nothing is held.
+  virtual std::shared_ptr<const void> HoldLinkWait(Product& product) {
+    (void)product;
+    return nullptr;
+  }
   // Whether the link failed only in that it did not open: no instrument was reached on it.
   virtual bool LinkNotOpened(const Product& product) {
     (void)product;

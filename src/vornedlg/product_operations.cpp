@@ -45,12 +45,17 @@ void ProductOperations::EndLinkOperation(Product& product) {
 }
 
 void ProductOperations::RestartLinkOperation(Product& product) {
-  // Held across the gap, the link's record keeps the wait under way.
-  const std::shared_ptr<DeviceEntry> link = product.GetDeviceEntry();
-  if (link) link->silence.BeginOperation();
+  const std::shared_ptr<const void> hold = HoldLinkWait(product);
   EndLinkOperation(product);
   BeginLinkOperation(product);
-  if (link) link->silence.EndOperation();
+}
+
+// An operation begun on the link while it is held does not start afresh.
+std::shared_ptr<const void> ProductOperations::HoldLinkWait(Product& product) {
+  std::shared_ptr<DeviceEntry> link = product.GetDeviceEntry();
+  if (!link) return nullptr;
+  link->silence.BeginOperation();
+  return {link.get(), [link](const DeviceEntry*) { link->silence.EndOperation(); }};
 }
 
 bool ProductOperations::LinkFailed(const Product& product) { return product.GetLinkFault() != 0; }

@@ -27,6 +27,7 @@ class ProductOperations final : public ModelOperations {
   void EndLinkOperation(Product& product) override;
   void RestartLinkOperation(Product& product) override;
   bool LinkFailed(const Product& product) override;
+  std::shared_ptr<const void> HoldLinkWait(Product& product) override;
   bool LinkNotOpened(const Product& product) override;
   void InterruptLink(Product& product, bool interrupted) override;
   void SetPutBackGate(Product& product, std::function<void()> release, std::function<void()> resume) override;

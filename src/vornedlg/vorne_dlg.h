@@ -258,7 +258,8 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
                                                   const std::shared_ptr<DownloadControl>& control, DeviceView* view,
                                                   DeviceLinkWatch* links);
   void DatalogParseThread(std::stop_token stop, SelectedDevice device, std::shared_ptr<DatalogDownloadDevice> source,
-                          std::shared_ptr<DownloadControl> control, ParseHandover handover, DeviceView* view);
+                          std::shared_ptr<DownloadControl> control, ParseHandover handover, DeviceView* view,
+                          std::shared_ptr<const void> waitHeld);
   void EndDownload(DownloadControl& control, unsigned message);
   void NoDatalogNotice(const DatalogDownloadDevice& source);
   // The datalog was not read whole: what was read is shown, and the end's status says why it is

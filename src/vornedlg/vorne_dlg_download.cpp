@@ -269,11 +269,15 @@ void CVorneDlg::DownloadLogThread(std::stop_token stop, SelectedDevice device,
     control->SetLinkInterrupt([entry] { entry->exitEvent.Set(); }, [entry] { entry->exitEvent.Reset(); });
   }
   std::optional<ParseHandover> handover;
+  std::shared_ptr<const void> waitHeld;
   {
     // One operation on the links: once one is lost or silent, nothing more waits on it.
     std::optional<DeviceLinkWatch> links;
     if (models_ != nullptr) links.emplace(*models_, device);
     handover = RunSessionDownload(stop, source, control, view, links ? &*links : nullptr);
+    // A request the instrument left unanswered at the hand-over (a docked one's relay) is still
+    // waited on by the parse worker.
+    if (handover && links) waitHeld = links->HoldWait();
   }
   if (code == ViewCode::kMultiGas8 || (code == ViewCode::kMultiGas && IsDockedInstrument(device))) {
     OnUi([view] { view->EndDeviceAccess(); });
@@ -281,8 +285,9 @@ void CVorneDlg::DownloadLogThread(std::stop_token stop, SelectedDevice device,
   Product* linked = LinkedProduct(device);
   if (models_ != nullptr && linked != nullptr) models_->ClearThreadHandle(*linked);
   if (!handover) return;
-  if (!workers_.Start([this, device, source, control, handover = *handover, view](std::stop_token parseStop) {
-        DatalogParseThread(parseStop, device, source, control, handover, view);
+  if (!workers_.Start([this, device, source, control, handover = *handover, view,
+                       waitHeld = std::move(waitHeld)](std::stop_token parseStop) mutable {
+        DatalogParseThread(parseStop, device, source, control, handover, view, std::move(waitHeld));
       })) {
     source->CloseLink();  // the window is closing
   }
@@ -471,10 +476,11 @@ std::optional<ParseHandover> CVorneDlg::RunSessionDownload(std::stop_token stop,
 void CVorneDlg::DatalogParseThread(std::stop_token stop, SelectedDevice device,
                                    std::shared_ptr<DatalogDownloadDevice> source,
                                    std::shared_ptr<DownloadControl> control, ParseHandover handover,
-                                   DeviceView* view) {
+                                   DeviceView* view, std::shared_ptr<const void> waitHeld) {
   // Until the end message is handled: the window's end step talks to the instrument too.
   std::optional<DeviceLinkWatch> links;
   if (models_ != nullptr) links.emplace(*models_, device);
+  waitHeld.reset();
   source->ResumeLink();
   control->ArmInterrupt();
   DatalogParser parser(source->Tables());
