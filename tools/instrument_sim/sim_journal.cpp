@@ -1,7 +1,5 @@
 #include "sim_journal.h"
 
-#include <time.h>
-
 SimJournal::SimJournal(const std::string& path) {
   if (!path.empty()) file_ = std::fopen(path.c_str(), "a");
 }
@@ -17,12 +15,7 @@ void SimJournal::Write(std::string_view line) {
   std::fflush(file_);
 }
 
-std::string SimJournal::MonotonicStamp() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const long long micros = static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-  return " t=" + std::to_string(micros);
-}
+std::string SimJournal::MonotonicStamp() { return MonotonicStamp(std::chrono::steady_clock::now()); }
 
 std::string SimJournal::MonotonicStamp(std::chrono::steady_clock::time_point at) {
   return " t=" + std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(at.time_since_epoch()).count());
