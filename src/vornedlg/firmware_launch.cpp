@@ -134,25 +134,20 @@ void FirmwareLaunch::OpenFirmwareUpgradeThen(std::function<void(bool shown)> the
   then(true);
 }
 
-// A port that hangs while it closes must not freeze the window: the close runs on a worker
-// with the tree and the buttons waiting meanwhile.
+// A port that hangs while it closes must not freeze the window: the close runs on a worker,
+// within the hold of the press that asked for the upgrade.
 void FirmwareLaunch::ClosePortThenRun(Product& product, const FirmwareUpgradeRequest& request,
                                       std::function<void(bool shown)> then) {
   CVorneDlg* dlg = &dlg_;
   ModelOperations* models = dlg_.models_;
   Product* target = &product;
-  const CVorneDlg::ControlStates states = dlg->DisableOperationControls();
-  const bool started = dlg->workers_.Start([dlg, models, target, request, states, then](std::stop_token stop) {
+  const bool started = dlg->workers_.Start([dlg, models, target, request, then](std::stop_token stop) {
     models->ClosePort(*target);
     if (stop.stop_requested()) return;
     dlg->bridge_.Call([&] {
-      dlg->RestoreOperationControls(states);
       FirmwareLaunch(*dlg).Run(request);
       then(true);
     });
   });
-  if (!started) {
-    dlg->RestoreOperationControls(states);
-    then(false);
-  }
+  if (!started) then(false);
 }

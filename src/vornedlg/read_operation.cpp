@@ -104,6 +104,7 @@ void ReadOperation::OfferStop(std::shared_ptr<LinkStop> stop) {
   dlg_.SetButtonTooltip(VorneCtrl::kClear, kStopReadTip);
   button->setVisible(true);
   button->setEnabled(true);
+  dlg_.ShowHold();
 }
 
 void ReadOperation::WithdrawStop() {
@@ -114,6 +115,7 @@ void ReadOperation::WithdrawStop() {
   button->setToolTip(dlg_.clearFace_.tip);
   button->setVisible(dlg_.clearFace_.shown);
   button->setEnabled(false);
+  dlg_.ShowHold();
 }
 
 bool ReadOperation::StopRunningRead() {
@@ -152,8 +154,8 @@ void ReadOperation::ReadFixedDetector(Product& fixed) {
 
 bool ReadOperation::StartWorker(int timerId, std::function<void()> body) {
   std::array<bool, VorneCtrl::kOperationButtons.size()> enabled{};
-  for (std::size_t i = 0; i < enabled.size(); ++i) enabled[i] = dlg_.Button(VorneCtrl::kOperationButtons[i])->isEnabled();
-  const bool treeEnabled = dlg_.tree_->isEnabled();
+  for (std::size_t i = 0; i < enabled.size(); ++i) enabled[i] = dlg_.Button(VorneCtrl::kOperationButtons[i])->isEnabledTo(dlg_.operationBar_);
+  const bool treeEnabled = dlg_.tree_->isEnabledTo(dlg_.treePane_);
   dlg_.UpdateButtons(-1, 1);
   if (!dlg_.workers_.Start([body = std::move(body)](std::stop_token) { body(); })) {
     for (std::size_t i = 0; i < enabled.size(); ++i) dlg_.Button(VorneCtrl::kOperationButtons[i])->setEnabled(enabled[i]);
@@ -495,22 +497,17 @@ void ReadOperation::ApplyFirmwareTooltipRule(int parentStationFamily) {
 }
 
 // This station's configuration is read once more before it is shown; the link opens on its
-// first command. The read runs on a worker with the tree and the buttons waiting meanwhile; the
-// result is shown after it.
+// first command. The read runs on a worker, within the hold of the selection that asked for it;
+// the result is shown after it.
 void ReadOperation::RereadStationThenShow() {
   CVorneDlg* dlg = &dlg_;
   Product* station = View(ViewSlot::kGX800)->GetProduct();
   ModelOperations* models = dlg->models_;
-  const CVorneDlg::ControlStates states = dlg->DisableOperationControls();
-  const bool started = dlg->Workers().Start([dlg, models, station, states](std::stop_token stop) {
+  dlg->Workers().Start([dlg, models, station](std::stop_token stop) {
     if (station != nullptr && models != nullptr) models->ReadProductInfo(*station);
     if (stop.stop_requested()) return;
-    dlg->OnUi([&] {
-      dlg->RestoreOperationControls(states);
-      ReadOperation(*dlg).ShowReadResult(StationReread::kDone);
-    });
+    dlg->OnUi([&] { ReadOperation(*dlg).ShowReadResult(StationReread::kDone); });
   });
-  if (!started) dlg->RestoreOperationControls(states);
 }
 
 void ReadOperation::ShowReadResult(StationReread reread) {

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -32,6 +33,7 @@
 #include "utils/tool/common_com.h"
 #include "views/device_view.h"
 #include "views/program_report_dialogs.h"
+#include "views/queued_call.h"
 #include "vornedlg/about_dlg.h"
 #include "vornedlg/device_search.h"
 #include "vornedlg/download_control.h"
@@ -60,6 +62,7 @@ constexpr int kTextCloseDuringLogFiles = 7854;
 // How long closing waits for a stopped download's worker to put the instrument back.
 constexpr int kEndOfDownloadWaitMs = 15000;
 constexpr int kTextWaitingForStop = 7852;
+constexpr int kTextOtherOperationRuns = 196;
 constexpr int kTreeMinimumWidth = 180;
 constexpr int kTreeStartWidth = 260;
 constexpr int kTreeShareDivisor = 3;  // the tree widens itself to at most this share of the window
@@ -85,7 +88,10 @@ CVorneDlg::CVorneDlg(std::unique_ptr<LogSetup> logSetup, Prompt* prompt, QWidget
     : QMainWindow(parent),
       prompt_(prompt),
       logSetup_(std::move(logSetup)),
-      commonCom_(std::make_unique<CommonCom>()) {
+      commonCom_(std::make_unique<CommonCom>()),
+      hold_([this](int finishing) { return workers_.Running() > finishing || BusyCounter().load() > 0; },
+            [this](bool) { ShowHold(); }) {
+  workers_.SetEndingHook([this](WorkerPool::Ending ending) { OnWorkersEnding(ending); });
   if (prompt_ == nullptr) {
     ownPrompt_ = std::make_unique<QtPrompt>();
     prompt_ = ownPrompt_.get();
@@ -143,7 +149,11 @@ void CVorneDlg::BuildControls() {
   outer->addWidget(splitter);
   splitter_ = splitter;
 
-  tree_ = new QTreeWidget(splitter);
+  treePane_ = new QWidget(splitter);
+  auto* treeLayout = new QVBoxLayout(treePane_);
+  treeLayout->setContentsMargins(0, 0, 0, 0);
+  tree_ = new QTreeWidget(treePane_);
+  treeLayout->addWidget(tree_);
   tree_->setObjectName(IdName(VorneCtrl::kTree));
   tree_->setHeaderHidden(true);
   tree_->setRootIsDecorated(true);
@@ -153,7 +163,8 @@ void CVorneDlg::BuildControls() {
   tree_->header()->setSectionResizeMode(QHeaderView::Stretch);
   tree_->setTextElideMode(Qt::ElideLeft);
   tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { OnTvnSelchangedDeviceTree(); });
+  connect(tree_, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) { OnTreeSelectionChanged(current, previous); });
   // New items and labels, and a branch opened, may need a wider pane.
   connect(tree_->model(), &QAbstractItemModel::rowsInserted, this, [this] { QueueTreeFit(); });
   connect(tree_->model(), &QAbstractItemModel::dataChanged, this, [this] { QueueTreeFit(); });
@@ -177,28 +188,37 @@ void CVorneDlg::BuildControls() {
   // Another view, or one whose least size changed, may need room from the tree or leave it some.
   connect(viewArea_, &QStackedWidget::currentChanged, this, [this] { QueueTreeFit(); });
 
+  // The eight operation buttons sit in a bar of their own, so that an operation's hold turns
+  // them off together; About stays usable whatever runs.
   auto* buttons = new QHBoxLayout;
+  operationBar_ = new QWidget(right);
+  auto* operationButtons = new QHBoxLayout(operationBar_);
+  operationButtons->setContentsMargins(0, 0, 0, 0);
   const std::pair<int, int> captions[] = {
       {VorneCtrl::kSearch, 136},  {VorneCtrl::kRead, 482},     {VorneCtrl::kWrite, 483},
       {VorneCtrl::kFirmwareUpgrade, 484}, {VorneCtrl::kDownload, 485}, {VorneCtrl::kClear, 486},
-      {VorneCtrl::kSave, 488},    {VorneCtrl::kLoad, 489},     {VorneCtrl::kAbout, 102},
+      {VorneCtrl::kSave, 488},    {VorneCtrl::kLoad, 489},
   };
-  for (const auto& [id, caption] : captions) buttons->addWidget(AddButton(id, caption), 1);
+  for (const auto& [id, caption] : captions) operationButtons->addWidget(AddButton(id, caption), 1);
+  buttons->addWidget(operationBar_, static_cast<int>(std::size(captions)));
+  buttons->addWidget(AddButton(VorneCtrl::kAbout, 102), 1);
   SizeButtonsForEveryCaption();
   rightLayout->addLayout(buttons);
-  splitter->addWidget(tree_);
+  splitter->addWidget(treePane_);
   splitter->addWidget(right);
   splitter->setStretchFactor(0, 0);
   splitter->setStretchFactor(1, 1);
   splitter->setSizes({kTreeStartWidth, kTreeStartWidth * 4});
   setCentralWidget(central);
 
-  connect(Button(VorneCtrl::kSearch), &QPushButton::clicked, this, [this] { OnBnClickedSearch(); });
-  connect(Button(VorneCtrl::kRead), &QPushButton::clicked, this, [this] { OnBnClickedRead(); });
-  connect(Button(VorneCtrl::kWrite), &QPushButton::clicked, this, [this] { OnBnClickedWrite(); });
-  connect(Button(VorneCtrl::kFirmwareUpgrade), &QPushButton::clicked, this, [this] { OnBnClickedFirmwareUpgrade(); });
-  connect(Button(VorneCtrl::kSave), &QPushButton::clicked, this, [this] { OnBnClickedSave(); });
-  connect(Button(VorneCtrl::kLoad), &QPushButton::clicked, this, [this] { OnBnClickedLoad(); });
+  const std::pair<int, void (CVorneDlg::*)()> presses[] = {
+      {VorneCtrl::kSearch, &CVorneDlg::OnBnClickedSearch}, {VorneCtrl::kRead, &CVorneDlg::OnBnClickedRead},
+      {VorneCtrl::kWrite, &CVorneDlg::OnBnClickedWrite},   {VorneCtrl::kFirmwareUpgrade, &CVorneDlg::OnBnClickedFirmwareUpgrade},
+      {VorneCtrl::kSave, &CVorneDlg::OnBnClickedSave},     {VorneCtrl::kLoad, &CVorneDlg::OnBnClickedLoad},
+  };
+  for (const auto& [id, handler] : presses) {
+    connect(Button(id), &QPushButton::clicked, this, [this, id, handler] { Press(id, [this, handler] { (this->*handler)(); }); });
+  }
   connect(Button(VorneCtrl::kAbout), &QPushButton::clicked, this, [this] { OnBnClickedAbout(); });
   connect(Button(VorneCtrl::kDownload), &QPushButton::clicked, this, [this] { OnBnClickedDownloadLog(); });
   connect(Button(VorneCtrl::kClear), &QPushButton::clicked, this, [this] { OnBnClickedClearLog(); });
@@ -623,12 +643,78 @@ void CVorneDlg::ApplyPlan(const ButtonPlan& plan) {
     if (change.captionId) SetButtonCaption(kIds[i], *change.captionId);
     if (change.tooltipId) SetButtonTooltip(kIds[i], *change.tooltipId);
   }
+  ShowHold();  // the plan may have started or ended a download's own controls
 }
+
+// ---- one operation at a time ----
+
+void CVorneDlg::Press(int control, const std::function<void()>& handler) {
+  if (closing_) return;
+  if (hold_.Held()) {
+    if (!ActOnHeldOperation(control)) RefusePress();
+    return;
+  }
+  const OperationHold::Scope scope(hold_);
+  handler();
+}
+
+bool CVorneDlg::ActOnHeldOperation(int control) {
+  switch (control) {
+    case VorneCtrl::kDownload: return PauseOrResumeHeldDownload();
+    case VorneCtrl::kClear: return ReadOperation(*this).StopRunningRead() || StopHeldDownload();
+    default: return false;
+  }
+}
+
+void CVorneDlg::RefusePress() {
+  LOG(INFO) << "A press was refused: another operation runs";
+  SetStatusText(UiText(kTextOtherOperationRuns));
+}
+
+void CVorneDlg::OnTreeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+  // The held operation acts on the item selected when it began: another one stays unselected.
+  if (hold_.Held() && !editingTree_ && current != nullptr) {
+    const QSignalBlocker blocker(tree_);
+    tree_->setCurrentItem(previous);
+    RefusePress();
+    return;
+  }
+  if (hold_.Held()) {
+    OnTvnSelchangedDeviceTree();
+    return;
+  }
+  const OperationHold::Scope scope(hold_);
+  OnTvnSelchangedDeviceTree();
+}
+
+bool CVorneDlg::HeldOperationOffersControls() const {
+  return (download_ != nullptr && !download_->IsEnded()) || readStop_ != nullptr;
+}
+
+void CVorneDlg::ShowHold() {
+  if (treePane_ == nullptr || operationBar_ == nullptr) return;
+  treePane_->setEnabled(!hold_.Held());
+  operationBar_->setEnabled(!hold_.Held() || HeldOperationOffersControls());
+}
+
+// The last worker's end is settled before it stops counting as running, so that whoever sees no
+// worker running finds the window free; the end of all is settled again once it is posted, for
+// the workers that ended together.
+void CVorneDlg::OnWorkersEnding(WorkerPool::Ending ending) {
+  if (ending == WorkerPool::Ending::kLastEnding) {
+    bridge_.Call([this] { hold_.Settle(1); });
+  } else {
+    PostQueuedCall(this, [this] { hold_.Settle(); });
+  }
+}
+
+// From any thread: a disk loader gives the count back from its own.
+void CVorneDlg::NoteBusyLowered() { PostQueuedCall(this, [this] { hold_.Settle(); }); }
 
 std::intptr_t CVorneDlg::OnSuspendButtons() {
   for (std::size_t i = 0; i < VorneCtrl::kOperationButtons.size(); ++i) {
     QPushButton* button = Button(VorneCtrl::kOperationButtons[i]);
-    buttonSnapshot_[i] = button->isEnabled();
+    buttonSnapshot_[i] = button->isEnabledTo(operationBar_);
     button->setEnabled(false);
   }
   return 1;

@@ -17,6 +17,7 @@
 #include "views/report_dialog_opener.h"
 #include "views/view_factory.h"
 #include "vornedlg/button_states.h"
+#include "vornedlg/operation_hold.h"
 #include "vornedlg/selected_device.h"
 #include "vornedlg/ui_bridge.h"
 #include "vornedlg/worker_pool.h"
@@ -132,6 +133,11 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   std::uint32_t ElapsedSeconds() const { return elapsedSeconds_; }
 
   void OnBnClickedAbout();
+  // An operation holds the window from the press that started it until nothing of it runs.
+  bool OperationHeld() const { return hold_.Held(); }
+  // A view gave back its busy count, from any thread: the operation that held the window may
+  // have ended.
+  void NoteBusyLowered();
 
   // Asks the selected instrument on a worker whether it is still the one its tree item was made
   // for (Verification codes); meanwhile the tree and the operation buttons are disabled and the
@@ -147,6 +153,7 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   // The model roads give each family's download, clear and power off; without them the
   // buttons have nothing to run.
   void SetDatalogDeviceProvider(DatalogDeviceProvider* provider) { logDevices_ = provider; }
+  // The buttons' presses: each starts an operation, or acts on the one that holds the window.
   void OnBnClickedDownloadLog();
   void OnBnClickedClearLog();
   void SetViewOperationState(std::uint32_t code, int state);
@@ -190,6 +197,18 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   void SetButtonCaption(int id, int captionId);
   void SetButtonTooltip(int id, int tooltipId);
   void ApplyPlan(const ButtonPlan& plan);
+  // ---- one operation at a time ----
+  // Runs a user's press of the control as an operation of its own; while another operation
+  // holds the window, the press is refused unless it acts on that one (Pause, Resume, Stop).
+  void Press(int control, const std::function<void()>& handler);
+  bool ActOnHeldOperation(int control);
+  void RefusePress();
+  void OnTreeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+  // The running download or Read keeps its own controls (Pause, Resume, Stop) while it holds
+  // the window; everything else that starts an operation is off.
+  bool HeldOperationOffersControls() const;
+  void ShowHold();
+  void OnWorkersEnding(WorkerPool::Ending ending);
   ButtonContext BuildButtonContext();
   bool SysParaFlag(std::string_view name) const { return sysParaFlag_ && sysParaFlag_(name); }
   std::optional<std::uint32_t> ItemLink(const QTreeWidgetItem* item) const;
@@ -240,12 +259,9 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   bool OnUi(const std::function<void()>& call) { return bridge_.Call(call); }
   // Runs next once the selected instrument proved to be the same; otherwise says why not.
   void VerifiedForLogOperationThen(std::function<void()> next);
-  struct ControlStates {
-    bool tree = false;
-    std::array<bool, 8> buttons{};
-  };
-  ControlStates DisableOperationControls();
-  void RestoreOperationControls(const ControlStates& states);
+  void DownloadLogPressed();
+  // Pause or Resume of the download that holds the window; false when it offers neither.
+  bool PauseOrResumeHeldDownload();
   void StartDownload(const SelectedDevice& device);
   void PauseDownload(std::uint32_t code);
   void ResumeDownload(std::uint32_t code);
@@ -300,6 +316,9 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   std::intptr_t OnExportStarted(std::uint32_t total);
   std::intptr_t OnExportProgress(std::uint32_t done);
   std::intptr_t OnExportCompleted();
+  void ClearLogPressed();
+  // Stop of the download that holds the window; false when none offers it.
+  bool StopHeldDownload();
   void ClearLogThread(SelectedDevice device);
   void RunClearLog(DatalogClearDevice& device, const DeviceLinkWatch* links);
   std::intptr_t OnClearStarted(std::uint32_t code);
@@ -321,6 +340,12 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   FirmwareUpgradeLauncher* firmware_ = nullptr;
 
   QTreeWidget* tree_ = nullptr;
+  // Around the tree and around the eight operation buttons: an operation that holds the window
+  // turns them off as a whole, whatever each control's own state.
+  QWidget* treePane_ = nullptr;
+  QWidget* operationBar_ = nullptr;
+  // Set while the program itself changes the tree (cleared, an item removed): no user's selection.
+  bool editingTree_ = false;
   QSplitter* splitter_ = nullptr;  // between the tree and the views
   bool treeFitQueued_ = false;
   QTreeWidgetItem* root_ = nullptr;
@@ -341,6 +366,7 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
 
   UiBridge bridge_;
   WorkerPool workers_;
+  OperationHold hold_;
   bool closing_ = false;
   bool workersJoined_ = true;
 

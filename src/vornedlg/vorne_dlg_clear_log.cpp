@@ -1,5 +1,5 @@
 // Clear Log: erases the selected instrument's datalog after a confirmation, on a worker; the
-// same button stops a paused or resumed download.
+// same button stops the download that holds the window.
 #include <glog/logging.h>
 
 #include <QLabel>
@@ -10,6 +10,7 @@
 #include "views/device_view.h"
 #include "vornedlg/datalog_device.h"
 #include "vornedlg/device_link_watch.h"
+#include "vornedlg/download_control.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/prompt.h"
 #include "vornedlg/read_operation.h"
@@ -46,7 +47,10 @@ bool HoldsDeviceAccess(std::uint32_t code) {
 }  // namespace
 
 void CVorneDlg::OnBnClickedClearLog() {
-  if (ReadOperation(*this).StopRunningRead()) return;
+  Press(VorneCtrl::kClear, [this] { ClearLogPressed(); });
+}
+
+void CVorneDlg::ClearLogPressed() {
   bool inBootLoader = false;
   std::uint32_t code = 0, channel = 0;
   int parentFamily = 0;
@@ -55,11 +59,6 @@ void CVorneDlg::OnBnClickedClearLog() {
     return;
   }
   if (!IsClearableCode(code)) return;
-  const int state = GetViewOperationState(code);
-  if (state == 1 || state == 2 || state == 3) {
-    StopDownload(code);
-    return;
-  }
   VerifiedForLogOperationThen([this] {
     SelectedDevice device;
     if (!GetSelectedDevice(device)) {
@@ -68,6 +67,15 @@ void CVorneDlg::OnBnClickedClearLog() {
     }
     workers_.Start([this, device](std::stop_token) { ClearLogThread(device); });
   });
+}
+
+bool CVorneDlg::StopHeldDownload() {
+  if (download_ == nullptr || download_->IsEnded() || !IsClearableCode(download_->ViewCode())) return false;
+  const std::uint32_t code = download_->ViewCode();
+  const int state = GetViewOperationState(code);
+  if (state != 1 && state != 2 && state != 3) return false;
+  StopDownload(code);
+  return true;
 }
 
 void CVorneDlg::ClearLogThread(SelectedDevice device) {

@@ -71,6 +71,10 @@ LinkHolds WhileLinksHold(const DeviceLinkWatch* links) {
 // ---- the button ----
 
 void CVorneDlg::OnBnClickedDownloadLog() {
+  Press(VorneCtrl::kDownload, [this] { DownloadLogPressed(); });
+}
+
+void CVorneDlg::DownloadLogPressed() {
   SelectedDevice device;
   if (!GetSelectedDevice(device)) {
     LOG(INFO) << "Failed to get selected device info.";
@@ -98,13 +102,21 @@ void CVorneDlg::OnBnClickedDownloadLog() {
   }
   if (!IsSessionDownloadCode(code)) return;
   const int state = GetViewOperationState(code);
-  if (state == 0 || state == 4) {
-    VerifiedForLogOperationThen([this, device] { StartDownload(device); });
-  } else if (download_ != nullptr && (state == 1 || state == 3)) {
+  if (state == 0 || state == 4) VerifiedForLogOperationThen([this, device] { StartDownload(device); });
+}
+
+bool CVorneDlg::PauseOrResumeHeldDownload() {
+  if (download_ == nullptr || download_->IsEnded() || !IsSessionDownloadCode(download_->ViewCode())) return false;
+  const std::uint32_t code = download_->ViewCode();
+  const int state = GetViewOperationState(code);
+  if (state == 1 || state == 3) {
     PauseDownload(code);
-  } else if (download_ != nullptr && state == 2) {
+  } else if (state == 2) {
     ResumeDownload(code);
+  } else {
+    return false;
   }
+  return true;
 }
 
 void CVorneDlg::StartDownload(const SelectedDevice& device) {
@@ -150,22 +162,17 @@ void CVorneDlg::ResumeDownload(std::uint32_t code) {
   if (code == kPid || code == kFormaldehyde) Button(VorneCtrl::kClear)->setEnabled(true);
 }
 
-// The instrument is asked on a worker; the tree and the buttons wait meanwhile, so the item to
-// remove is still the selected one when the answer comes.
+// The instrument is asked on a worker; the operation's hold keeps the tree off meanwhile, so the
+// item to remove is still the selected one when the answer comes.
 void CVorneDlg::PowerOff(const SelectedDevice& device) {
   Dispatch(VorneMsg::kStatusTextId, 1, kTextPowerOffStarted);
-  const ControlStates states = DisableOperationControls();
   DatalogDeviceProvider* provider = logDevices_;
-  const bool started = workers_.Start([this, provider, device, states](std::stop_token stop) {
+  workers_.Start([this, provider, device](std::stop_token stop) {
     using Result = DatalogDeviceProvider::PowerOffResult;
     const Result result = provider != nullptr ? provider->PowerOff(device) : Result::kFailed;
     if (stop.stop_requested()) return;
-    bridge_.Call([&] {
-      RestoreOperationControls(states);
-      EndPowerOff(device, result == Result::kDone, result == Result::kOpenFailed);
-    });
+    bridge_.Call([&] { EndPowerOff(device, result == Result::kDone, result == Result::kOpenFailed); });
   });
-  if (!started) RestoreOperationControls(states);
 }
 
 void CVorneDlg::EndPowerOff(const SelectedDevice& device, bool done, bool openFailed) {
@@ -176,11 +183,15 @@ void CVorneDlg::EndPowerOff(const SelectedDevice& device, bool done, bool openFa
     Dispatch(VorneMsg::kStatusTextId, 0, kTextPowerOffFailed);
     return;
   }
-  delete tree_->currentItem();
+  {
+    editingTree_ = true;
+    delete tree_->currentItem();
+    editingTree_ = false;
+  }
   Dispatch(VorneMsg::kStatusTextId, 1, kTextPowerOffDone);
   if (docked) {
     QApplication::alert(tree_);
-    Button(VorneCtrl::kSearch)->click();  // the station's docked instruments are searched again
+    OnBnClickedSearch();  // the station's docked instruments are searched again
   }
 }
 

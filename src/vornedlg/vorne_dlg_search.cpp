@@ -66,9 +66,11 @@ void CVorneDlg::OnBnClickedSearch() {
 }
 
 void CVorneDlg::ResetTree() {
+  editingTree_ = true;
   tree_->clear();
   root_ = InsertDeviceItem(nullptr, UiText(kRootText), 0);
   root_->setData(0, kTreeImageRole, kRootImage);
+  editingTree_ = false;
 }
 
 void CVorneDlg::RunSearch() {
@@ -245,6 +247,7 @@ std::intptr_t CVorneDlg::OnUDiskRemoved(std::intptr_t lParam) {
     }
   }
   bool selectionCleared = false;
+  editingTree_ = true;
   QTreeWidgetItem* selected = tree_->currentItem();
   if (selected != nullptr && (selected == docking || selected == sdCard)) {
     const std::uint32_t tag = ItemDataOf(selected) & 0xFFFF0000u;
@@ -259,6 +262,7 @@ std::intptr_t CVorneDlg::OnUDiskRemoved(std::intptr_t lParam) {
   }
   delete docking;
   delete sdCard;
+  editingTree_ = false;
   tree_->update();
   if (selectionCleared) {
     GetCommonUtils().SetCurrentOperation(0);

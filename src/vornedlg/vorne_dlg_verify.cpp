@@ -21,25 +21,6 @@ constexpr int kTextPleaseWait = 196;
 
 }  // namespace
 
-CVorneDlg::ControlStates CVorneDlg::DisableOperationControls() {
-  ControlStates states;
-  states.tree = tree_->isEnabled();
-  for (std::size_t i = 0; i < VorneCtrl::kOperationButtons.size(); ++i) {
-    QPushButton* button = Button(VorneCtrl::kOperationButtons[i]);
-    states.buttons[i] = button->isEnabled();
-    button->setEnabled(false);
-  }
-  tree_->setEnabled(false);
-  return states;
-}
-
-void CVorneDlg::RestoreOperationControls(const ControlStates& states) {
-  tree_->setEnabled(states.tree);
-  for (std::size_t i = 0; i < VorneCtrl::kOperationButtons.size(); ++i) {
-    Button(VorneCtrl::kOperationButtons[i])->setEnabled(states.buttons[i]);
-  }
-}
-
 void CVorneDlg::VerifySelectedDeviceThen(std::function<void(std::uint8_t verdict)> then) {
   SelectedDevice device;
   if (!GetSelectedDevice(device)) {
@@ -52,25 +33,22 @@ void CVorneDlg::VerifySelectedDeviceThen(std::function<void(std::uint8_t verdict
     then(Verification::kNoAnswer);
     return;
   }
-  const ControlStates states = DisableOperationControls();
   // The worker holds the status as plain text: a QString it let go of would be counted down
   // with atomics inside Qt, out of ThreadSanitizer's sight.
   const std::string statusBefore = panes_[3]->text().toStdString();
   SetStatusText(UiText(kTextPleaseWait));
   ModelOperations* models = models_;
-  const bool started = workers_.Start([this, models, device, states, statusBefore, then](std::stop_token stop) {
+  // The operation's hold keeps the tree and the buttons off until the operation the verdict
+  // lets start has ended too.
+  const bool started = workers_.Start([this, models, device, statusBefore, then](std::stop_token stop) {
     const std::uint8_t verdict = VerifyDevice(*models, device);
     if (stop.stop_requested()) return;
     bridge_.Call([&] {
-      RestoreOperationControls(states);
       SetStatusText(QString::fromStdString(statusBefore));
       then(verdict);
     });
   });
-  if (!started) {
-    RestoreOperationControls(states);
-    SetStatusText(QString::fromStdString(statusBefore));
-  }
+  if (!started) SetStatusText(QString::fromStdString(statusBefore));
 }
 
 void CVorneDlg::VerifiedForLogOperationThen(std::function<void()> next) {

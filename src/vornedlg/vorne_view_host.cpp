@@ -26,7 +26,10 @@ void VorneViewHost::ResumeButtons() { window_.Send(VorneMsg::kResumeButtons); }
 
 void VorneViewHost::RaiseBusy() { ++BusyCounter(); }
 
-void VorneViewHost::LowerBusy() { --BusyCounter(); }
+void VorneViewHost::LowerBusy() {
+  --BusyCounter();
+  window_.NoteBusyLowered();
+}
 
 int VorneViewHost::BusyCount() const { return BusyCounter().load(); }
 

@@ -15,13 +15,29 @@ bool WorkerPool::Start(std::function<void(std::stop_token)> body) {
   workers_.push_back(Worker{
       std::jthread([shared = shared_, finished, body = std::move(body)](std::stop_token stop) {
         body(stop);
-        std::lock_guard finishLock(shared->mutex);
-        *finished = true;
-        --shared->running;
-        shared->finishedChanged.notify_all();
+        EndWorker(*shared, *finished);
       }),
       finished});
   return true;
+}
+
+void WorkerPool::SetEndingHook(std::function<void(Ending)> hook) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->endingHook = std::move(hook);
+}
+
+void WorkerPool::EndWorker(Shared& shared, bool& finished) {
+  std::unique_lock lock(shared.mutex);
+  if (shared.running == 1 && shared.endingHook) {
+    const std::function<void(Ending)> hook = shared.endingHook;
+    lock.unlock();
+    hook(Ending::kLastEnding);
+    lock.lock();
+  }
+  finished = true;
+  // Under the lock, so that the hook is never told once StopAndJoin has let go of the pool.
+  if (--shared.running == 0 && shared.endingHook) shared.endingHook(Ending::kAllEnded);
+  shared.finishedChanged.notify_all();
 }
 
 void WorkerPool::ReapFinished() {
@@ -38,6 +54,7 @@ void WorkerPool::ReapFinished() {
 bool WorkerPool::StopAndJoin(std::chrono::milliseconds timeout) {
   std::unique_lock lock(shared_->mutex);
   stopping_ = true;
+  shared_->endingHook = nullptr;
   joined_ = true;
   for (auto& worker : workers_) worker.thread.request_stop();
   const bool allEnded =

@@ -22,6 +22,13 @@ class WorkerPool {
 
   static constexpr std::chrono::milliseconds kDefaultJoinWait{5000};
 
+  // How workers end, told on the ending worker's thread: kLastEnding as the last running worker
+  // is about to end (it still counts as running, and waits for the hook), kAllEnded once none
+  // runs (the hook must not block). Set before the first Start; no longer told once StopAndJoin
+  // has begun.
+  enum class Ending { kLastEnding, kAllEnded };
+  void SetEndingHook(std::function<void(Ending)> hook);
+
   // Starts a worker; the body should return soon after its stop token is triggered. Refused
   // (false) once StopAndJoin has begun.
   bool Start(std::function<void(std::stop_token)> body);
@@ -39,6 +46,7 @@ class WorkerPool {
     std::mutex mutex;
     std::condition_variable finishedChanged;
     int running = 0;
+    std::function<void(Ending)> endingHook;
   };
   struct Worker {
     std::jthread thread;
@@ -46,6 +54,7 @@ class WorkerPool {
   };
 
   void ReapFinished();  // with Shared::mutex held
+  static void EndWorker(Shared& shared, bool& finished);
 
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   std::list<Worker> workers_;  // guarded by Shared::mutex

@@ -7,7 +7,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "support/fake_prompt.h"
 #include "support/widget_test_app.h"
@@ -87,6 +90,50 @@ TEST(WorkerPool, StopsAndJoinsWithinTheWait) {
   EXPECT_EQ(ended, 3);
   EXPECT_EQ(pool.Running(), 0);
   EXPECT_FALSE(pool.Start([](std::stop_token) {}));  // no new worker once stopping
+}
+
+// An operation's workers hand over to one another; whoever watches the pool hears once that the
+// last of them is ending, while it still counts as running, and once that none runs.
+TEST(WorkerPool, TellsTheLastWorkerEndingBeforeItStopsCountingAndThenThatNoneRuns) {
+  WorkerPool pool;
+  std::mutex mutex;
+  std::vector<std::pair<WorkerPool::Ending, int>> told;  // with the workers running then
+  std::atomic<bool> allEnded{false};
+  pool.SetEndingHook([&](WorkerPool::Ending ending) {
+    std::lock_guard lock(mutex);
+    told.emplace_back(ending, ending == WorkerPool::Ending::kAllEnded ? -1 : pool.Running());
+    if (ending == WorkerPool::Ending::kAllEnded) allEnded = true;
+  });
+  std::atomic<bool> secondStarted{false};
+  std::atomic<bool> handedOver{false};
+  ASSERT_TRUE(pool.Start([&](std::stop_token) {
+    EXPECT_TRUE(pool.Start([&](std::stop_token) {
+      while (!handedOver) std::this_thread::sleep_for(1ms);
+    }));
+    secondStarted = true;
+  }));
+  while (!secondStarted || pool.Running() != 1) std::this_thread::sleep_for(1ms);  // the first has ended
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(told.empty()) << "a worker that handed over is not the operation's last";
+  }
+  handedOver = true;
+  while (!allEnded) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(pool.Running(), 0);
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0], std::make_pair(WorkerPool::Ending::kLastEnding, 1));
+    EXPECT_EQ(told[1].first, WorkerPool::Ending::kAllEnded);
+    told.clear();
+  }
+  // Once stopping, nobody is told: the hook's owner may be going.
+  ASSERT_TRUE(pool.Start([](std::stop_token stop) {
+    while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
+  }));
+  EXPECT_TRUE(pool.StopAndJoin(kHangGuard));
+  std::lock_guard lock(mutex);
+  EXPECT_TRUE(told.empty());
 }
 
 TEST(WorkerPool, AWorkerThatIgnoresStopIsLeftAfterTheBoundedWait) {

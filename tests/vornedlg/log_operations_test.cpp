@@ -3,6 +3,8 @@
 // exactly once and the busy counter comes back to where it was.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <stdlib.h>
@@ -45,11 +47,39 @@ class OneProductDirectory : public DeviceDirectory {
   Product product;
 };
 
+// Holds a worker inside a step until the test lets it go on.
+class StepGate {
+ public:
+  void Pass() {
+    std::unique_lock lock(mutex_);
+    entered_ = true;
+    changed_.wait(lock, [this] { return open_; });
+  }
+  bool Entered() {
+    std::lock_guard lock(mutex_);
+    return entered_;
+  }
+  void Open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool entered_ = false;
+  bool open_ = false;
+};
+
 struct ClearScript {
   bool openOk = true;
   bool clearOk = true;
   std::uint32_t startedCode = 0x40000;
   std::vector<std::string> calls;
+  // A docked detector's link opens through its station's relay, and closes by switching it back.
+  StepGate* openGate = nullptr;
+  StepGate* closeGate = nullptr;
 };
 
 class FakeClearDevice : public DatalogClearDevice {
@@ -57,6 +87,7 @@ class FakeClearDevice : public DatalogClearDevice {
   explicit FakeClearDevice(ClearScript& script) : script_(script) {}
   std::uint32_t StartedCode() const override { return script_.startedCode; }
   bool OpenLink() override {
+    if (script_.openGate != nullptr) script_.openGate->Pass();
     script_.calls.emplace_back("open");
     return script_.openOk;
   }
@@ -64,7 +95,10 @@ class FakeClearDevice : public DatalogClearDevice {
     script_.calls.emplace_back("clear");
     return script_.clearOk;
   }
-  void CloseLink() override { script_.calls.emplace_back("close"); }
+  void CloseLink() override {
+    if (script_.closeGate != nullptr) script_.closeGate->Pass();
+    script_.calls.emplace_back("close");
+  }
 
  private:
   ClearScript& script_;
@@ -510,6 +544,60 @@ TEST_F(LogOperationsTest, AnotherInstrumentOnTheLinkStartsNothing) {
   ASSERT_TRUE(WorkersDone());
   EXPECT_TRUE(provider.clear.calls.empty());
   EXPECT_TRUE(prompt.messages.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A clear holds the window from its press to its last step: while its link opens (a station
+// switching its relay) and while it closes after its end is shown, every press that would start
+// another operation is refused and the tree keeps its selection.
+TEST_F(LogOperationsTest, ClearHoldsTheWindowFromThePressToItsLastStep) {
+  StepGate opening, closing;
+  provider.clear.openGate = &opening;
+  provider.clear.closeGate = &closing;
+  prompt.AllowMessages(Prompt::Answer::kOk);
+  Serve(3);
+  QTreeWidgetItem* other = window->InsertDeviceItem(window->RootItem(), "other", 0x40000u | 2u);
+  QTreeWidgetItem* cleared = SelectDevice(0x40000);
+  window->OnBnClickedClearLog();
+  const QString refused = UiText(196);
+  const auto pressEverything = [&] {
+    for (const int id : VorneCtrl::kOperationButtons) {
+      SCOPED_TRACE(id);
+      EXPECT_FALSE(Button(id)->isEnabled());
+      Button(id)->click();
+    }
+    window->OnBnClickedDownloadLog();
+    EXPECT_EQ(Status(), refused);
+    window->OnBnClickedClearLog();
+    EXPECT_EQ(Status(), refused);
+    EXPECT_FALSE(Tree()->isEnabled());
+    Tree()->setCurrentItem(other);
+    EXPECT_EQ(Tree()->currentItem(), cleared);
+    EXPECT_EQ(window->Workers().Running(), 1);
+    EXPECT_EQ(prompt.messages.size(), 1);
+    EXPECT_EQ(provider.server->Requests().size(), 0u);
+  };
+  ASSERT_TRUE(Until([&] { return opening.Entered(); }));
+  pressEverything();
+  opening.Open();
+  ASSERT_TRUE(Until([&] { return closing.Entered(); }));
+  EXPECT_EQ(Status(), "Clear log data completed.");
+  pressEverything();
+  EXPECT_TRUE(window->OperationHeld());
+  closing.Open();
+  ASSERT_TRUE(WorkersDone());
+  EXPECT_FALSE(window->OperationHeld());
+  EXPECT_EQ(provider.clear.calls, (std::vector<std::string>{"open", "clear", "close"}));
+  EXPECT_EQ(BusyCounter().load(), 0);
+  // Once nothing of the clear runs, the window is free at once: no worker counts as running
+  // before the controls are back.
+  EXPECT_TRUE(Tree()->isEnabled());
+  EXPECT_TRUE(Button(VorneCtrl::kSearch)->isEnabled());
+  Tree()->setCurrentItem(other);
+  EXPECT_EQ(Tree()->currentItem(), other);
 }
 
 }  // namespace

@@ -159,7 +159,10 @@ TEST_F(MainWindowLookTest, TreeWidensToShowEveryLabelWholeAtTheStartSize) {
     EXPECT_LE(rect.right(), Tree()->viewport()->width()) << item->text(0).toStdString();
   }
   EXPECT_EQ(Tree()->horizontalScrollBar()->maximum(), 0);
-  auto* splitter = qobject_cast<QSplitter*>(Tree()->parentWidget());
+  QSplitter* splitter = nullptr;
+  for (QWidget* up = Tree()->parentWidget(); up != nullptr && splitter == nullptr; up = up->parentWidget()) {
+    splitter = qobject_cast<QSplitter*>(up);
+  }
   ASSERT_NE(splitter, nullptr) << "the user moves the border between tree and views";
   EXPECT_FALSE(splitter->childrenCollapsible());
 }

@@ -50,7 +50,12 @@ class MainWindowTest : public testing::Test {
   QPushButton* Button(int id) { return window->findChild<QPushButton*>(Id(id)); }
   QLabel* Pane(int id) { return window->findChild<QLabel*>(Id(id)); }
   QTreeWidget* Tree() { return window->findChild<QTreeWidget*>(Id(VorneCtrl::kTree)); }
-  void Select(QTreeWidgetItem* item) { Tree()->setCurrentItem(item); }
+  // A selection may read its device; the next one waits for that read to end, as a user must.
+  void Select(QTreeWidgetItem* item) {
+    Tree()->setCurrentItem(item);
+    EXPECT_EQ(Tree()->currentItem(), item);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !window->OperationHeld(); }));
+  }
 
   TestDeviceViews views;
   FakePrompt prompt;
