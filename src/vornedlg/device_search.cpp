@@ -48,7 +48,7 @@ bool DeviceSearch::StartLink(WorkerPool& pool, std::uint32_t index, const Device
   auto probe = std::make_shared<Product>();
   probe->SetDeviceManager(&manager_);
   probe->SetDeviceIndex(static_cast<std::uint16_t>(index));
-  std::shared_ptr<DeviceEntry> own = CopyDeviceEntry(entry);
+  std::shared_ptr<DeviceEntry> own = manager_.CopyDeviceEntry(entry);
   probe->SetDeviceEntry(own);
   if (configureProbe_) configureProbe_(*probe);
   {

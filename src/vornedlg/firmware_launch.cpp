@@ -6,6 +6,7 @@
 
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/kvcommon.h"
+#include "utils/tool/common_com.h"
 #include "vornedlg/device_directory.h"
 #include "vornedlg/device_verification.h"
 #include "vornedlg/item_data.h"
@@ -144,6 +145,7 @@ void FirmwareLaunch::ClosePortThenRun(Product& product, const FirmwareUpgradeReq
   const bool started = dlg->workers_.Start([dlg, models, target, request, then](std::stop_token stop) {
     models->ClosePort(*target);
     if (stop.stop_requested()) return;
+    CommonCom::ReleaseClaims();  // the upgrade opens the link from the call
     dlg->bridge_.Call([&] {
       FirmwareLaunch(*dlg).Run(request);
       then(true);

@@ -14,6 +14,7 @@
 
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/kvcommon.h"
+#include "utils/tool/common_com.h"
 #include "views/device_view.h"
 #include "vornedlg/device_directory.h"
 #include "vornedlg/device_link_watch.h"
@@ -141,6 +142,7 @@ void ReadOperation::ReadFixedDetector(Product& fixed) {
       read = operation.OpenReadClose(*object, [&] { return models.ReadConfiguration(*object, false); });
       models.ClearThreadHandle(*object);
     }
+    CommonCom::ReleaseClaims();  // the upgrade's check starts on the link from the call
     operation.OnUi([dlg, read] {
       dlg->StopOperationTimer(VorneTimer::kRead);
       if (read) {

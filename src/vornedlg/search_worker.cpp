@@ -52,21 +52,6 @@ void TryCachedFamily(Product& probe, const SearchWorkerSetup& setup, const std::
 
 }  // namespace
 
-std::shared_ptr<DeviceEntry> CopyDeviceEntry(const DeviceEntry& entry) {
-  auto copy = std::make_shared<DeviceEntry>();
-  CommonCom::InitDeviceEntry(*copy);
-  copy->kind = entry.kind;
-  copy->portNumber = entry.portNumber;
-  copy->baudRate = entry.baudRate;
-  copy->path = entry.path;
-  copy->name = entry.name;
-  copy->idlePollMs = entry.idlePollMs;
-  copy->totalTimeoutMs = entry.totalTimeoutMs;
-  copy->readTimeoutMs = entry.readTimeoutMs;
-  copy->writeTimeoutMs = entry.writeTimeoutMs;
-  return copy;
-}
-
 bool IdentifyDeviceOnPort(Product& probe, const SearchWorkerSetup& setup, LinkReporter& reporter) {
   const std::shared_ptr<DeviceEntry> entry = probe.GetDeviceEntry();
   if (!entry) {

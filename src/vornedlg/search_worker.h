@@ -10,7 +10,6 @@ class CommonCom;
 class LinkReporter;
 class Product;
 class SettingsStore;
-struct DeviceEntry;
 
 // What a search worker needs besides its probe and its reporter.
 struct SearchWorkerSetup {
@@ -22,10 +21,6 @@ struct SearchWorkerSetup {
   std::function<ModelSearchFunction(int family)> findModelSearch = FindModelSearch;
   UserTableFactory userTables;
 };
-
-// A private copy of a link's entry: the probe and the model built from it work on it, so a new
-// enumeration never frees the entry under the worker. Transports start closed.
-std::shared_ptr<DeviceEntry> CopyDeviceEntry(const DeviceEntry& entry);
 
 // Identifies the instrument on the probe's link (the baud fallbacks, the port cache, the boot
 // loader), builds the model object of its family and has it report the device. The link gets

@@ -11,6 +11,7 @@ struct UiBridge::Pending {
   std::mutex mutex;
   std::condition_variable changed;
   State state = State::kQueued;
+  const std::thread::id caller = std::this_thread::get_id();
 };
 
 UiBridge::UiBridge() = default;
@@ -22,6 +23,14 @@ bool UiBridge::OnUiThread() const { return QThread::currentThread() == context_.
 bool UiBridge::IsClosed() const {
   std::lock_guard lock(mutex_);
   return closed_;
+}
+
+bool UiBridge::IsRunningCallOf(std::thread::id caller) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(pending_.begin(), pending_.end(), [caller](const std::shared_ptr<Pending>& pending) {
+    std::lock_guard pendingLock(pending->mutex);
+    return pending->caller == caller && pending->state == Pending::State::kRunning;
+  });
 }
 
 bool UiBridge::Call(const std::function<void()>& call) {

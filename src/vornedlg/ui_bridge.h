@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 // Runs calls from worker threads on the user-interface thread and waits until they have run.
@@ -27,6 +28,9 @@ class UiBridge {
   void Close();
   bool IsClosed() const;
   bool OnUiThread() const;
+  // The call of that thread is running now: it waits for the user-interface thread's present
+  // work, which cannot wait for it in turn.
+  bool IsRunningCallOf(std::thread::id caller) const;
 
  private:
   struct Pending;

@@ -253,6 +253,9 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   void OnBnClickedLoad();
   void OnClose();
   void StopWorkers();
+  // Ends every link wait and waits, for a bounded time, for the workers that may still use the
+  // links and model objects; true when none is left that could.
+  bool EndLinkWorkers();
 
   // Log operations (vorne_dlg_download.cpp, vorne_dlg_log_end.cpp, vorne_dlg_clear_log.cpp).
   std::optional<std::intptr_t> OnLogOperationMessage(unsigned message, std::uintptr_t wParam);

@@ -296,6 +296,7 @@ void CVorneDlg::DownloadLogThread(std::stop_token stop, SelectedDevice device,
   Product* linked = LinkedProduct(device);
   if (models_ != nullptr && linked != nullptr) models_->ClearThreadHandle(*linked);
   if (!handover) return;
+  CommonCom::ReleaseClaims();  // the parse worker ends the session on the link
   if (!workers_.Start([this, device, source, control, handover = *handover, view,
                        waitHeld = std::move(waitHeld)](std::stop_token parseStop) mutable {
         DatalogParseThread(parseStop, device, source, control, handover, view, std::move(waitHeld));

@@ -65,6 +65,18 @@ void CVorneDlg::OnBnClickedSearch() {
   if (accounting.LinkCount() > 0 && !accounting.AllReported()) StartOperationTimer(VorneTimer::kSearch);
 }
 
+bool CVorneDlg::EndLinkWorkers() {
+  // A worker whose report runs this call (one that ends in a new search) waits for it.
+  const bool wasStopping = stoppingSearch_;
+  stoppingSearch_ = true;
+  commonCom_->StopAll();
+  const bool ended = workers_.StopRunning(
+      [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20); }, kStopSearchLimit,
+      [this](std::thread::id worker) { return bridge_.IsRunningCallOf(worker); });
+  stoppingSearch_ = wasStopping;
+  return ended;
+}
+
 void CVorneDlg::ResetTree() {
   editingTree_ = true;
   tree_->clear();
@@ -83,7 +95,7 @@ void CVorneDlg::RunSearch() {
   stoppingSearch_ = false;
   if (closing_ || search_->RunningWorkers() > 0) return;
 
-  Dispatch(VorneMsg::kResetViews, 0, 0);
+  if (Dispatch(VorneMsg::kResetViews, 0, 0) != 0) return;
   ResetTree();
   GetCommonUtils().SetCurrentOperation(0);
 

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "utils/tool/common_com.h"
 #include "vornedlg/device_verification.h"
 #include "vornedlg/selected_device.h"
 #include "vornedlg/ui_text.h"
@@ -43,6 +44,7 @@ void CVorneDlg::VerifySelectedDeviceThen(std::function<void(std::uint8_t verdict
   const bool started = workers_.Start([this, models, device, statusBefore, then](std::stop_token stop) {
     const std::uint8_t verdict = VerifyDevice(*models, device);
     if (stop.stop_requested()) return;
+    CommonCom::ReleaseClaims();  // the operation's worker starts on these links from the call
     bridge_.Call([&] {
       SetStatusText(QString::fromStdString(statusBefore));
       then(verdict);

@@ -2,6 +2,17 @@
 
 #include <glog/logging.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "utils/tool/common_com.h"
+
+namespace {
+
+constexpr auto kStopPoll = std::chrono::milliseconds(5);
+
+}  // namespace
+
 WorkerPool::~WorkerPool() {
   if (!joined_) StopAndJoin();
 }
@@ -15,6 +26,8 @@ bool WorkerPool::Start(std::function<void(std::stop_token)> body) {
   workers_.push_back(Worker{
       std::jthread([shared = shared_, finished, body = std::move(body)](std::stop_token stop) {
         body(stop);
+        // The next worker of the operation may start on these links before this thread is over.
+        CommonCom::ReleaseClaims();
         EndWorker(*shared, *finished);
       }),
       finished});
@@ -68,6 +81,32 @@ bool WorkerPool::StopAndJoin(std::chrono::milliseconds timeout) {
     workers_.clear();
   }
   return allEnded;
+}
+
+bool WorkerPool::StopRunning(const std::function<void()>& pump, std::chrono::milliseconds limit,
+                             const std::function<bool(std::thread::id)>& parked) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::unique_lock lock(shared_->mutex);
+  if (stopping_) return false;  // closing, or a stop under way further down this thread
+  stopping_ = true;
+  for (auto& worker : workers_) worker.thread.request_stop();
+  bool ended = false;
+  for (;;) {
+    ReapFinished();
+    std::vector<std::thread::id> running;
+    for (const auto& worker : workers_) running.push_back(worker.thread.get_id());
+    lock.unlock();
+    ended = std::all_of(running.begin(), running.end(),
+                        [&](std::thread::id id) { return parked && parked(id); });
+    if (ended || std::chrono::steady_clock::now() >= deadline) break;
+    if (pump) pump();
+    lock.lock();
+    shared_->finishedChanged.wait_for(lock, kStopPoll);
+  }
+  lock.lock();
+  stopping_ = joined_;  // a close that came meanwhile keeps the pool closed
+  if (!ended) LOG(WARNING) << shared_->running << " worker(s) still running";
+  return ended;
 }
 
 int WorkerPool::Running() const {

@@ -10,7 +10,8 @@
 #include <thread>
 
 // The main window's worker threads. At exit every worker is asked to stop and waited for, for
-// a bounded time, before the objects they use are destroyed.
+// a bounded time, before the objects they use are destroyed. A worker lets go of its links as
+// its body returns.
 class WorkerPool {
  public:
   WorkerPool() = default;
@@ -37,6 +38,13 @@ class WorkerPool {
   // ended and were joined; workers still running are detached and false is returned, so the
   // caller must keep alive what they may still touch (the pool itself may go).
   bool StopAndJoin(std::chrono::milliseconds timeout = kDefaultJoinWait);
+
+  // Triggers every worker's stop token and waits up to limit for them to end, calling pump
+  // between looks so that workers waiting for the caller's thread get through. A worker for
+  // which parked holds waits for the caller itself and is not waited for. Starts are refused
+  // meanwhile and accepted again after. True when no other worker is left running.
+  bool StopRunning(const std::function<void()>& pump, std::chrono::milliseconds limit,
+                   const std::function<bool(std::thread::id)>& parked);
 
   int Running() const;
 

@@ -1,12 +1,15 @@
 // The device I/O manager over fake links: enumeration into entries, the link operations with
-// their failure texts, the burst write on both kinds of link, masked transfer logs and
-// stopping while a worker is inside a read.
+// their failure texts, the burst write on both kinds of link, masked transfer logs, one thread
+// on an entry at a time, and stopping while a worker is inside a read.
 #include "utils/tool/common_com.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "support/fake_device_links.h"
@@ -15,6 +18,69 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// Polls until done holds; false after the hang guard.
+bool WaitFor(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + kHangGuard;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// A thread of its own that runs what it is given, one call at a time, and lives until ended.
+class OtherThread {
+ public:
+  OtherThread() : thread_([this] { Loop(); }) {}
+  ~OtherThread() { End(); }
+
+  // Runs call there and waits for its result.
+  template <class Call>
+  auto Run(Call call) {
+    return Post(std::move(call)).get();
+  }
+  // Starts call there; the future tells when it is over.
+  template <class Call>
+  auto Post(Call call) {
+    auto task = std::make_shared<std::packaged_task<decltype(call())()>>(std::move(call));
+    auto result = task->get_future();
+    {
+      std::lock_guard lock(mutex_);
+      calls_.push_back([task] { (*task)(); });
+    }
+    wake_.notify_all();
+    return result;
+  }
+  void End() {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return quit_ || !calls_.empty(); });
+      if (calls_.empty()) return;
+      auto call = std::move(calls_.front());
+      calls_.pop_front();
+      lock.unlock();
+      call();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> calls_;
+  bool quit_ = false;
+  std::thread thread_;
+};
 
 class CommonComTest : public ::testing::Test {
  protected:
@@ -249,6 +315,132 @@ TEST_F(CommonComTest, DiskListLookups) {
   EXPECT_TRUE(com.FindUDisk("/media/u/BOX3").IsMissing());
   factory->disks.clear();
   EXPECT_EQ(com.EnumerateUDisks(), 0);
+}
+
+// Each link operation of a thread on an entry that another live thread holds: refused as a
+// failed link, logged with the port's name, and the holder's transport is left alone.
+TEST_F(CommonComTest, AnEntryInUseByAnotherThreadIsRefused) {
+  struct Case {
+    const char* op;
+    std::function<int(CommonCom&, DeviceEntry&)> run;
+  };
+  const std::uint8_t data[8] = {0xAC, 0x35, 0x00, 0x02, 0x00, 0x01, 0x12, 0x34};
+  const Case cases[] = {
+      {"open", [](CommonCom& c, DeviceEntry& e) { return c.OpenDevice(e) ? 1 : 0; }},
+      {"close", [](CommonCom& c, DeviceEntry& e) { return c.CloseDevice(e) ? 1 : 0; }},
+      {"reset", [](CommonCom& c, DeviceEntry& e) { return c.ResetReceive(e) == EBUSY ? 0 : 1; }},
+      {"write", [&](CommonCom& c, DeviceEntry& e) { return c.Write(e, data, 8); }},
+      {"active write", [&](CommonCom& c, DeviceEntry& e) { return c.ActiveWrite(e, data, 8, 3); }},
+      {"read", [](CommonCom& c, DeviceEntry& e) { return c.Read(e); }},
+      {"peek read", [](CommonCom& c, DeviceEntry& e) { return c.PeekRead(e); }},
+      {"peek read", [](CommonCom& c, DeviceEntry& e) { return c.PeekQueued(e); }},
+  };
+  com.SetClaimWait(0ms);
+  for (const bool usb : {false, true}) {
+    auto entry = usb ? UsbEntry() : SerialEntry();
+    FakeLinkRecord& link = usb ? *factory->usb : *factory->serial;
+    OtherThread holder;
+    ASSERT_TRUE(holder.Run([&] { return com.OpenDevice(*entry); }));
+    link.calls.clear();
+    link.replies = {{0xAC, 0x35}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.op) + (usb ? " on USB" : " on serial"));
+      log.Clear();
+      EXPECT_EQ(c.run(com, *entry), 0);
+      EXPECT_TRUE(log.Contains(std::string(c.op) + " refused: " + entry->name +
+                               " is in use by another worker"))
+          << log.All();
+    }
+    EXPECT_TRUE(link.calls.empty()) << "the holder's transport was used";
+    EXPECT_TRUE(link.writes.empty());
+    EXPECT_EQ(link.replies.size(), 1u);
+    EXPECT_EQ(link.reads, 0);
+    EXPECT_TRUE(usb ? entry->usb != nullptr : entry->serial != nullptr) << "closed under its holder";
+    EXPECT_TRUE(CommonCom::IsLinkGone(*entry)) << "for this thread the link is another's";
+    // The holder goes on as before.
+    EXPECT_FALSE(holder.Run([&] { return CommonCom::IsLinkGone(*entry); }));
+    EXPECT_EQ(holder.Run([&] { return com.Read(*entry); }), 2);
+  }
+}
+
+// Whichever way the holder lets an entry go, the next thread's operations get through.
+TEST_F(CommonComTest, AnEntryIsFreeOnceItsHolderClosesItLetsGoOrEnds) {
+  const std::uint8_t data[2] = {0x00, 0x01};
+  const std::pair<const char*, std::function<void(OtherThread&, DeviceEntry&)>> ways[] = {
+      {"closes", [&](OtherThread& t, DeviceEntry& e) { EXPECT_TRUE(t.Run([&] { return com.CloseDevice(e); })); }},
+      {"lets go", [](OtherThread& t, DeviceEntry&) { t.Run([] { CommonCom::ReleaseClaims(); }); }},
+      {"ends", [](OtherThread& t, DeviceEntry&) { t.End(); }},
+  };
+  com.SetClaimWait(0ms);
+  auto entry = SerialEntry();
+  for (const auto& [way, letGo] : ways) {
+    SCOPED_TRACE(way);
+    {
+      OtherThread holder;
+      ASSERT_EQ(holder.Run([&] { return com.Write(*entry, data, 2); }), 2);
+      ASSERT_EQ(com.Write(*entry, data, 2), 0);
+      letGo(holder, *entry);
+      EXPECT_EQ(com.Write(*entry, data, 2), 2);
+      EXPECT_FALSE(CommonCom::IsLinkGone(*entry));
+      // Now this thread holds it, and the other is refused.
+      if (std::string(way) != "ends") EXPECT_EQ(holder.Run([&] { return com.Write(*entry, data, 2); }), 0);
+    }
+    ASSERT_TRUE(com.CloseDevice(*entry));
+  }
+}
+
+// An operation waits for a holder that is about to let go, and stops waiting at once when the
+// link is being closed.
+TEST_F(CommonComTest, AClaimWaitsForTheHolderUntilTheExitEvent) {
+  const std::uint8_t data[2] = {0x00, 0x01};
+  com.SetClaimWait(kHangGuard);
+  auto entry = SerialEntry();
+  OtherThread holder;
+  ASSERT_TRUE(holder.Run([&] { return com.OpenDevice(*entry); }));
+
+  OtherThread waiter;
+  auto written = waiter.Post([&] { return com.Write(*entry, data, 2); });
+  ASSERT_TRUE(WaitFor([&] { return log.Contains("write waits: ttyUSB3 is in use by another worker"); }));
+  EXPECT_TRUE(factory->serial->writes.empty());
+  ASSERT_TRUE(holder.Run([&] { return com.CloseDevice(*entry); }));
+  EXPECT_EQ(written.get(), 2) << "the claim got the entry once its holder closed it";
+
+  // Now the waiter holds it: the holder's read waits until the exit event ends the wait.
+  auto read = holder.Post([&] { return com.Read(*entry); });
+  ASSERT_TRUE(WaitFor([&] { return log.Contains("read waits: ttyUSB3 is in use by another worker"); }));
+  entry->exitEvent.Set();
+  EXPECT_EQ(read.get(), 0);
+  EXPECT_TRUE(log.Contains("read refused: ttyUSB3 is in use by another worker"));
+  EXPECT_EQ(factory->serial->reads, 0);
+}
+
+// The copies lent to the workers and their model objects end their waits with the listed
+// entries, and keep their transports while they are used.
+TEST_F(CommonComTest, StopAllEndsTheWaitsOnTheCopiesLentOut) {
+  factory->ports = {"/dev/ttyUSB0"};
+  ASSERT_EQ(com.EnumerateDevices(), 1);
+  const std::shared_ptr<DeviceEntry> listed = com.GetDeviceEntry(0);
+  listed->totalTimeoutMs = 700;
+  const std::shared_ptr<DeviceEntry> copy = com.CopyDeviceEntry(*listed);
+  ASSERT_NE(copy, listed);
+  EXPECT_EQ(copy->path, "/dev/ttyUSB0");
+  EXPECT_EQ(copy->name, "ttyUSB0");
+  EXPECT_EQ(copy->baudRate, 115200u);
+  EXPECT_EQ(copy->totalTimeoutMs, 700u);
+  EXPECT_EQ(copy->serial, nullptr);
+
+  factory->serial->blockReads = true;
+  OtherThread worker;
+  auto read = worker.Post([&] { return com.Read(*copy); });
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard lock(factory->serial->mutex);
+    return factory->serial->reads == 1;
+  }));
+  com.StopAll();
+  EXPECT_EQ(read.get(), 0);
+  EXPECT_EQ(factory->serial->readsEndedByExit, 1) << "the read ended by the exit event, not by its limit";
+  EXPECT_TRUE(copy->exitEvent.IsSet());
+  EXPECT_NE(copy->serial, nullptr) << "the worker's transport stays until its entry goes";
 }
 
 // StopAll while a search worker waits inside a read: the exit event ends the read, the worker

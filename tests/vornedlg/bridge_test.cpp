@@ -161,6 +161,35 @@ TEST(WorkerPool, AWorkerThatIgnoresStopIsLeftAfterTheBoundedWait) {
   while (!*finished) std::this_thread::sleep_for(1ms);
 }
 
+// A stop that is not the window's close: the workers are asked to stop and waited for, except
+// one that waits for the caller, and the pool takes new workers after.
+TEST(WorkerPool, StopRunningWaitsForAllButTheParkedAndStaysOpen) {
+  WorkerPool pool;
+  std::atomic<int> ended{0};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(pool.Start([&](std::stop_token stop) {
+      while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
+      ++ended;
+    }));
+  }
+  std::atomic<bool> release{false};
+  std::atomic<std::thread::id> parkedId{};
+  ASSERT_TRUE(pool.Start([&](std::stop_token) {
+    parkedId = std::this_thread::get_id();
+    while (!release) std::this_thread::sleep_for(1ms);
+  }));
+  while (parkedId.load() == std::thread::id{}) std::this_thread::yield();
+  EXPECT_TRUE(pool.StopRunning({}, kHangGuard,
+                               [&](std::thread::id id) { return id == parkedId.load(); }));
+  EXPECT_EQ(ended, 2);
+  EXPECT_EQ(pool.Running(), 1);
+  release = true;
+  std::atomic<bool> ran{false};
+  EXPECT_TRUE(pool.Start([&](std::stop_token) { ran = true; }));
+  EXPECT_TRUE(pool.StopAndJoin(kHangGuard));
+  EXPECT_TRUE(ran);
+}
+
 // Workers keep sending status messages; the window closes while they do. Closing must neither
 // hang nor run a handler afterwards.
 TEST(MainWindowBridge, CloseWhileWorkersSendDoesNotDeadlock) {

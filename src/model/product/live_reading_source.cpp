@@ -4,6 +4,7 @@
 
 #include "model/multi_gas/multi_gas.h"
 #include "model/pid/pid_gas.h"
+#include "utils/tool/common_com.h"
 
 namespace {
 
@@ -11,12 +12,14 @@ constexpr std::uint8_t kReadingMode = 2;
 constexpr std::uint8_t kMeasuringMode = 8;
 
 // Opens the link, runs the exchange and closes the link, all under the product's link mutex.
+// The worker lets the link go between its exchanges, also when it never opened.
 template <class Exchange>
 auto OverLink(Product& product, Exchange exchange) {
   const std::lock_guard lock(product.LinkMutex());
   (void)product.OpenPort();
   auto result = exchange();
   product.ClosePort();
+  CommonCom::ReleaseClaims();
   return result;
 }
 

@@ -3,6 +3,8 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <filesystem>
 #include <new>
 
@@ -19,6 +21,52 @@ constexpr std::size_t kMaxTextLength = 259;
 constexpr std::size_t kMaxEntries = 256;  // port numbers are 8 bits wide
 
 std::string Capped(const std::string& text) { return text.substr(0, kMaxTextLength); }
+
+// How often a claim that waits looks at the entry's exit event.
+constexpr auto kClaimExitPoll = std::chrono::milliseconds(10);
+
+// Guards every entry's claim and every user's life; ClaimChanged is signalled under it when an
+// entry is let go. Never destroyed: a thread may end after the program's statics are gone.
+std::mutex& ClaimLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+std::condition_variable& ClaimChanged() {
+  static auto* changed = new std::condition_variable;
+  return *changed;
+}
+
+}  // namespace
+
+// A thread as user of links: the entries it holds refer to it, and they are free again once
+// it is over.
+struct LinkUser {
+  bool over = false;  // guarded by ClaimLock()
+};
+
+namespace {
+
+// The calling thread's user: over when the thread ends or lets its links go.
+class ThreadLinkUser {
+ public:
+  ~ThreadLinkUser() { End(); }
+  const std::shared_ptr<LinkUser>& Get() const { return user_; }
+  void Renew() {
+    End();
+    user_ = std::make_shared<LinkUser>();
+  }
+
+ private:
+  void End() {
+    std::lock_guard lock(ClaimLock());
+    user_->over = true;
+    ClaimChanged().notify_all();
+  }
+
+  std::shared_ptr<LinkUser> user_ = std::make_shared<LinkUser>();
+};
+
+thread_local ThreadLinkUser threadUser;
 
 }  // namespace
 
@@ -120,6 +168,63 @@ void CommonCom::InitDeviceEntry(DeviceEntry& entry) {
   entry.receivedLength = 0;
 }
 
+std::shared_ptr<DeviceEntry> CommonCom::CopyDeviceEntry(const DeviceEntry& entry) {
+  auto copy = std::make_shared<DeviceEntry>();
+  InitDeviceEntry(*copy);
+  copy->kind = entry.kind;
+  copy->portNumber = entry.portNumber;
+  copy->baudRate = entry.baudRate;
+  copy->path = entry.path;
+  copy->name = entry.name;
+  copy->idlePollMs = entry.idlePollMs;
+  copy->totalTimeoutMs = entry.totalTimeoutMs;
+  copy->readTimeoutMs = entry.readTimeoutMs;
+  copy->writeTimeoutMs = entry.writeTimeoutMs;
+  std::lock_guard lock(mutex_);
+  std::erase_if(copies_, [](const std::weak_ptr<DeviceEntry>& lent) { return lent.expired(); });
+  copies_.push_back(copy);
+  return copy;
+}
+
+bool CommonCom::Claim(DeviceEntry& entry, const char* operation) {
+  const std::shared_ptr<LinkUser>& me = threadUser.Get();
+  const auto deadline = std::chrono::steady_clock::now() + claimWait_;
+  bool waited = false;
+  std::unique_lock lock(ClaimLock());
+  // A worker that hands over or ends lets go a moment after the next one may start: the claim
+  // waits that long for it, and no longer once the link is being closed.
+  while (entry.user_ && !entry.user_->over && entry.user_ != me) {
+    if (entry.exitEvent.IsSet() || std::chrono::steady_clock::now() >= deadline) {
+      lock.unlock();
+      LOG(WARNING) << operation << " refused: " << entry.name << " is in use by another worker";
+      return false;
+    }
+    if (!waited) {
+      waited = true;
+      LOG(INFO) << operation << " waits: " << entry.name << " is in use by another worker";
+    }
+    ClaimChanged().wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + kClaimExitPoll));
+  }
+  entry.user_ = me;
+  return true;
+}
+
+bool CommonCom::HeldByAnother(const DeviceEntry& entry) {
+  const std::shared_ptr<LinkUser>& me = threadUser.Get();
+  std::lock_guard lock(ClaimLock());
+  return entry.user_ && !entry.user_->over && entry.user_ != me;
+}
+
+void CommonCom::ReleaseClaims() { threadUser.Renew(); }
+
+bool CommonCom::IsHungUp(const DeviceEntry& entry) {
+  return HeldByAnother(entry) || (entry.serial && entry.serial->HungUp());
+}
+
+bool CommonCom::IsLinkGone(const DeviceEntry& entry) {
+  return IsHungUp(entry) || (entry.usb && entry.usb->Failed()) || entry.exitEvent.IsSet();
+}
+
 void CommonCom::SetWorker(DeviceEntry& entry, std::thread worker) {
   std::thread old;
   {
@@ -151,6 +256,11 @@ void CommonCom::StopAll() {
       entry->exitEvent.Set();
       if (entry->worker_.joinable()) workers.push_back(std::move(entry->worker_));
     }
+    // The workers on the copies end their waits too; the copies go with their last user.
+    for (const auto& lent : copies_) {
+      if (const std::shared_ptr<DeviceEntry> copy = lent.lock()) copy->exitEvent.Set();
+    }
+    copies_.clear();
   }
   // Outside the lock: a worker may still look its entry up on its way out.
   for (std::thread& worker : workers) {
@@ -185,6 +295,7 @@ bool CommonCom::OpenSerial(DeviceEntry& entry) {
 }
 
 bool CommonCom::OpenDevice(DeviceEntry& entry) {
+  if (!Claim(entry, "open")) return false;
   try {
     switch (entry.kind) {
       case DeviceKind::kUsbHid:
@@ -202,14 +313,19 @@ bool CommonCom::OpenDevice(DeviceEntry& entry) {
 }
 
 bool CommonCom::CloseDevice(DeviceEntry& entry) {
+  if (!Claim(entry, "close")) return false;
   if (entry.usb) entry.usb->Close();
   entry.usb.reset();
   if (entry.serial) entry.serial->Close();
   entry.serial.reset();
+  std::lock_guard lock(ClaimLock());
+  entry.user_.reset();
+  ClaimChanged().notify_all();
   return true;
 }
 
 int CommonCom::ResetReceive(DeviceEntry& entry) {
+  if (!Claim(entry, "reset")) return EBUSY;
   int result = 0;
   if (entry.usb && !entry.serial) {
     entry.usb->Close();
@@ -221,6 +337,7 @@ int CommonCom::ResetReceive(DeviceEntry& entry) {
 }
 
 int CommonCom::Write(DeviceEntry& entry, const std::uint8_t* data, std::uint32_t length) {
+  if (!Claim(entry, "write")) return 0;
   if (entry.kind == DeviceKind::kUsbHid) {
     if (!entry.usb && !OpenDevice(entry)) {
       LOG(INFO) << "write failed: cannot open usb sn=" << entry.name;
@@ -249,6 +366,7 @@ int CommonCom::Write(DeviceEntry& entry, const std::uint8_t* data, std::uint32_t
 
 int CommonCom::ActiveWrite(DeviceEntry& entry, const std::uint8_t* pattern, std::uint32_t length,
                            std::uint32_t repeat) {
+  if (!Claim(entry, "active write")) return 0;
   if (entry.kind == DeviceKind::kUsbHid) {
     if (!entry.usb && !OpenDevice(entry)) {
       LOG(INFO) << "active write failed: cannot open usb sn=" << entry.name;
@@ -292,6 +410,7 @@ int CommonCom::ActiveWrite(DeviceEntry& entry, const std::uint8_t* pattern, std:
 
 int CommonCom::Read(DeviceEntry& entry, std::chrono::milliseconds replyTimeout,
                     std::chrono::milliseconds packetPause) {
+  if (!Claim(entry, "read")) return 0;
   entry.receivedLength = 0;
   std::uint32_t got = 0;
   const auto replyMs = static_cast<std::uint32_t>(std::max<std::int64_t>(replyTimeout.count(), 0));
@@ -340,6 +459,7 @@ std::chrono::milliseconds CommonCom::LinkReplyWait(const DeviceEntry& entry) {
 }
 
 int CommonCom::Peek(DeviceEntry& entry, PeekWait wait) {
+  if (!Claim(entry, "peek read")) return 0;
   const std::uint32_t start = std::min<std::uint32_t>(entry.receivedLength,
                                                       DeviceEntry::kReceiveBufferSize);
   const std::uint32_t room = DeviceEntry::kReceiveBufferSize - start;

@@ -21,9 +21,16 @@
 // The kind of a link. Other values are invalid and every operation refuses them.
 enum class DeviceKind : std::uint32_t { kUsbHid = 1, kSerial = 3 };
 
+// A thread that uses links; it lets them go when it ends. Defined with the manager.
+struct LinkUser;
+
 // One link. Entries are shared: the manager's list holds one reference and every worker that
 // uses an entry may hold another, so that dropping the list never frees an entry (its
 // transports, its event) under a thread that still uses it.
+// One thread uses an entry at a time: its first link operation claims the entry, and the claim
+// lasts until that thread closes the entry, lets its links go (CommonCom::ReleaseClaims) or
+// ends. Another thread's operation on a claimed entry waits a moment for it, then fails as on
+// a link that cannot be opened; it never touches the transports of the holder.
 struct DeviceEntry {
   // Room for the largest packet an instrument may send.
   static constexpr std::size_t kReceiveBufferSize = Packet::kBufferSize;
@@ -56,6 +63,7 @@ struct DeviceEntry {
  private:
   friend class CommonCom;
   std::thread worker_;  // the search worker started for this link; guarded by the manager's lock
+  std::shared_ptr<LinkUser> user_;  // the thread that holds the entry; guarded by the claims' lock
 };
 
 // The device I/O manager: the list of links a search can use, the transports behind them and
@@ -89,17 +97,22 @@ class CommonCom {
 
   // No transports, the exit event reset, time-outs and received length cleared.
   static void InitDeviceEntry(DeviceEntry& entry);
+  // A private copy of an entry, transports closed, for a worker and the model objects it
+  // builds: a new enumeration never frees it under them, and StopAll still ends its waits.
+  std::shared_ptr<DeviceEntry> CopyDeviceEntry(const DeviceEntry& entry);
 
   // The entry's search worker: StopAll sets the entry's exit event and then joins it.
   void SetWorker(DeviceEntry& entry, std::thread worker);
   // Called by the worker as it ends (it is joined by StopAll), or by another thread (joins).
   void ClearWorker(DeviceEntry& entry);
 
-  // Link operations; none takes the lock: one thread uses an entry at a time.
+  // Link operations; none takes the list's lock. Each claims the entry for the calling thread
+  // first and fails, as on a link that cannot be opened, when another thread holds it.
   bool OpenDevice(DeviceEntry& entry);
+  // Closing lets the entry go as well.
   bool CloseDevice(DeviceEntry& entry);
   // Prepares an exchange: input from before is dropped (a USB link is reopened to drop stale
-  // input reports); 0 or errno.
+  // input reports); 0 or errno, EBUSY when another thread holds the entry.
   int ResetReceive(DeviceEntry& entry);
   int Write(DeviceEntry& entry, const std::uint8_t* data, std::uint32_t length);
   // The pattern repeat times: one write on USB, one write per repetition on serial.
@@ -127,22 +140,34 @@ class CommonCom {
   // measure silence on their own clock. A USB link still waits one short report read.
   int PeekQueued(DeviceEntry& entry) { return Peek(entry, PeekWait::kNone); }
 
-  // The far end of the entry's serial link hung up since it was opened.
-  static bool IsHungUp(const DeviceEntry& entry) { return entry.serial && entry.serial->HungUp(); }
+  // The far end of the entry's serial link hung up since it was opened; for a thread that does
+  // not hold the entry, also when another thread holds it: nothing it says there is heard.
+  static bool IsHungUp(const DeviceEntry& entry);
   // The link itself failed, as opposed to a reply that did not come in time: the serial port
-  // hung up or failed, the HID device failed to read, or the link is being closed.
-  static bool IsLinkGone(const DeviceEntry& entry) {
-    return IsHungUp(entry) || (entry.usb && entry.usb->Failed()) || entry.exitEvent.IsSet();
-  }
+  // hung up or failed, the HID device failed to read, the link is being closed, or another
+  // thread holds it.
+  static bool IsLinkGone(const DeviceEntry& entry);
 
-  // Ends every link: sets the exit events, waits for the search workers, then drops the list.
-  // Transports close when the last user of their entry lets it go.
+  // The calling thread lets go of every entry it holds: a worker that hands its links to the
+  // next worker of its operation, or a long-lived thread between its jobs.
+  static void ReleaseClaims();
+  // How long an operation waits for the thread that holds its entry to let it go.
+  static constexpr std::chrono::milliseconds kDefaultClaimWait{2000};
+  void SetClaimWait(std::chrono::milliseconds wait) { claimWait_ = wait; }
+
+  // Ends every link: sets the exit events of the listed entries and of every copy still in
+  // use, waits for the search workers, then drops the list. Transports close when the last
+  // user of their entry lets it go.
   void StopAll();
   void CloseAll() { StopAll(); }
 
  private:
   enum class PeekWait { kOnPort, kNone };
   int Peek(DeviceEntry& entry, PeekWait wait);
+  // Takes the entry for the calling thread; false, logged with the operation's name, when
+  // another thread holds it until the claim wait is over or the entry's exit event is set.
+  bool Claim(DeviceEntry& entry, const char* operation);
+  static bool HeldByAnother(const DeviceEntry& entry);
   bool OpenUsb(DeviceEntry& entry);
   bool OpenSerial(DeviceEntry& entry);
   static std::string RsFailure(const char* what, const DeviceEntry& entry);
@@ -151,5 +176,7 @@ class CommonCom {
   std::shared_ptr<DeviceLinkFactory> factory_;
   std::recursive_mutex mutex_;
   std::vector<std::shared_ptr<DeviceEntry>> entries_;
+  std::vector<std::weak_ptr<DeviceEntry>> copies_;  // lent out by CopyDeviceEntry
   std::vector<UDiskInfo> disks_;
+  std::chrono::milliseconds claimWait_ = kDefaultClaimWait;
 };
