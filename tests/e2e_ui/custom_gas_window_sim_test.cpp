@@ -168,14 +168,14 @@ class WindowRun {
   CDlgDeviceCustomGas* SearchAndSelect() {
     Button(VorneCtrl::kSearch)->click();
     if (!WaitFor(
-            [&] { return window->Search().Accounting().AllReported() && window->Search().RunningWorkers() == 0; }) ||
+            [&] { return window->Search().Accounting().AllReported() && window->Search().RunningWorkers() == 0 && !window->OperationHeld(); }) ||
         window->RootItem()->childCount() != 1) {
       ADD_FAILURE() << "search found no instrument";
       return nullptr;
     }
     auto* tree = window->findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree));
     tree->setCurrentItem(window->RootItem()->child(0));
-    WaitFor([&] { return window->Workers().Running() == 0; });
+    WaitFor([&] { return window->Workers().Running() == 0 && !window->OperationHeld(); });
     for (UserGasView* view : Views()) {
       if (page == nullptr) page = view->page;
     }
@@ -184,7 +184,7 @@ class WindowRun {
   std::string Press(int id) {
     Button(id)->setEnabled(true);
     Button(id)->click();
-    WaitFor([&] { return window->Workers().Running() == 0; });
+    WaitFor([&] { return window->Workers().Running() == 0 && !window->OperationHeld(); });
     return window->findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus))->text().toStdString();
   }
   // Search, select and Read: the page that shows the instrument's gases, or null.

@@ -131,7 +131,7 @@ TEST(DiffusionWindowSim, SearchReadDownloadLogAndClearLog) {
 
     button(VorneCtrl::kSearch)->click();
     ASSERT_TRUE(WaitFor([&] {
-      return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0;
+      return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0 && !window.OperationHeld();
     }));
     ASSERT_EQ(window.RootItem()->childCount(), 1);
     QTreeWidgetItem* item = window.RootItem()->child(0);

@@ -96,7 +96,7 @@ class DiskReportsWindowTest : public testing::Test {
   bool Search() {
     Button(VorneCtrl::kSearch)->click();
     return WaitFor(
-        [&] { return window->Search().Accounting().AllReported() && window->Search().RunningWorkers() == 0; });
+        [&] { return window->Search().Accounting().AllReported() && window->Search().RunningWorkers() == 0 && !window->OperationHeld(); });
   }
   // The root's child whose label starts with prefix, or null.
   QTreeWidgetItem* Item(const QString& prefix) {

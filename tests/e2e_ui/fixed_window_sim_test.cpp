@@ -88,7 +88,7 @@ TEST(FixedWindowSim, SelectionReadsThroughTheRelayOpensTheUpgradeAndSearchesAgai
     });
     auto* tree = window.findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree));
     const auto searched = [&] {
-      return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0 &&
+      return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0 && !window.OperationHeld() &&
              window.RootItem()->childCount() == 1;
     };
     window.findChild<QPushButton*>(QString::number(VorneCtrl::kSearch))->click();

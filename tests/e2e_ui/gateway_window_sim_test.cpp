@@ -80,11 +80,11 @@ void WithGatewayWindow(const std::vector<std::string>& simOptions,
     return setup;
   });
   body(window, sim, launcher);
-  WaitFor([&] { return window.Workers().Running() == 0 && window.Search().RunningWorkers() == 0; });
+  WaitFor([&] { return window.Workers().Running() == 0 && window.Search().RunningWorkers() == 0 && !window.OperationHeld(); });
 }
 
 bool Searched(CVorneDlg& window) {
-  return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0 &&
+  return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0 && !window.OperationHeld() &&
          window.RootItem()->childCount() == 1;
 }
 

@@ -94,7 +94,7 @@ TEST(SingleGasWindowSim, SearchReadWriteClearLogAndSearchAgain) {
     const auto search = [&] {
       button(VorneCtrl::kSearch)->click();
       return WaitFor([&] {
-        return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0;
+        return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0 && !window.OperationHeld();
       });
     };
     const auto press = [&](int id) {

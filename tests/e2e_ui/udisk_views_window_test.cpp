@@ -73,7 +73,7 @@ class UDiskViewsWindowTest : public testing::Test {
   bool Search() {
     Button(VorneCtrl::kSearch)->click();
     return WaitFor(
-        [&] { return window->Search().Accounting().AllReported() && window->Search().RunningWorkers() == 0; });
+        [&] { return window->Search().Accounting().AllReported() && window->Search().RunningWorkers() == 0 && !window->OperationHeld(); });
   }
   QTreeWidgetItem* Item(const QString& prefix) {
     QTreeWidgetItem* root = window->RootItem();

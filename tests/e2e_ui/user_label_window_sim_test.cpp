@@ -100,7 +100,7 @@ TEST(UserLabelWindowSim, SearchShowsStoredUserNamesElseSerialNumbers) {
     const auto search = [&] {
       window.findChild<QPushButton*>(QString::number(VorneCtrl::kSearch))->click();
       return WaitFor([&] {
-        return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0;
+        return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0 && !window.OperationHeld();
       });
     };
 

@@ -114,12 +114,12 @@ class WindowSimRig {
   bool Search() {
     Button(VorneCtrl::kSearch)->click();
     return WaitFor(
-        [&] { return window_->Search().Accounting().AllReported() && window_->Search().RunningWorkers() == 0; });
+        [&] { return window_->Search().Accounting().AllReported() && window_->Search().RunningWorkers() == 0 && !window_->OperationHeld(); });
   }
   // Selects the item and waits for what its selection starts.
   void Select(QTreeWidgetItem* item) {
     window_->findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree))->setCurrentItem(item);
-    WaitFor([&] { return window_->Workers().Running() == 0; });
+    WaitFor([&] { return window_->Workers().Running() == 0 && !window_->OperationHeld(); });
   }
   // The model object of the first device the search found, or null.
   template <class Model>
@@ -148,7 +148,7 @@ class WindowSimRig {
   std::string Press(int id) {
     Button(id)->setEnabled(true);
     Button(id)->click();
-    WaitFor([&] { return window_->Workers().Running() == 0; });
+    WaitFor([&] { return window_->Workers().Running() == 0 && !window_->OperationHeld(); });
     return StatusText();
   }
   void CloseWindow() {

@@ -143,7 +143,7 @@ class SearchWindowTest : public testing::Test {
   bool SearchAndWait() {
     QTest::mouseClick(Button(VorneCtrl::kSearch), Qt::LeftButton);
     return ProcessEventsUntil(
-        [&] { return window->Search().Accounting().AllReported() && window->Search().RunningWorkers() == 0; });
+        [&] { return window->Search().Accounting().AllReported() && window->Search().RunningWorkers() == 0 && !window->OperationHeld(); });
   }
 
   // Text and data of the root's children, in order.
@@ -356,7 +356,7 @@ TEST_F(SearchWindowTest, SecondSearchWhileWorkersRun) {
   EXPECT_FALSE(Button(VorneCtrl::kSearch)->isEnabled());
   window->RunSearch();  // stops and waits for the first search's workers first
   ASSERT_TRUE(ProcessEventsUntil(
-      [&] { return window->Search().Accounting().AllReported() && window->Search().RunningWorkers() == 0; }));
+      [&] { return window->Search().Accounting().AllReported() && window->Search().RunningWorkers() == 0 && !window->OperationHeld(); }));
   EXPECT_EQ(window->Search().Accounting().FinishedLinks(), 2);
   EXPECT_EQ(BusyCounter().load(), 0);
   EXPECT_EQ(Items().size(), 1u);
