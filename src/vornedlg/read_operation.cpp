@@ -240,8 +240,10 @@ bool ReadOperation::ReadStation(Product& station) {
 bool ReadOperation::ReadStationWithGasCheck(Product& station) {
   ModelOperations& models = *dlg_.models_;
   if (ReadStation(station)) return true;
-  // A read cut by Stop leaves the gas bottle data half read, not corrupted.
+  // A read cut by Stop or by the station lost leaves the gas bottle data half read, not
+  // corrupted; a lost station is asked nothing more.
   if (stop_ != nullptr && stop_->IsStopped()) return false;
+  if (models.LinkFailed(station)) return false;
   if (models.CheckGasChannelInfo(station)) return false;
   Prompt::Answer answer = Prompt::Answer::kCancel;
   OnUi([&] {

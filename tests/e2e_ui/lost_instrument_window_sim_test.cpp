@@ -32,6 +32,7 @@ constexpr int kTextStopRead = 7804;
 constexpr int kTextCleared = 155;
 constexpr int kTextClearLost = 1205;
 constexpr int kTextReadStopped = 7806;
+constexpr int kTextGasChannelQuestion = 720;
 
 struct Family {
   const char* name;
@@ -153,6 +154,38 @@ TEST(LostInstrumentWindowSim, ASilentInstrumentEndsTheReadSoon) {
     EXPECT_GE(cut.faultToEndMs, 0);
     EXPECT_LT(cut.faultToEndMs, 60000);  // a guard only: before, such a Read went on for minutes
     std::cout << "[ silent read ] " << family.name << ": " << cut.faultToEndMs << " ms from the fault to the end\n";
+  }
+}
+
+// A four-inlet station lost while its gas bottles are read is asked nothing more: the bottle
+// data it left half read is no damage to reset, and the Read fails as lost.
+TEST(LostInstrumentWindowSim, AStationLostAtItsGasBottlesIsAskedNothingMore) {
+  App();
+  const std::string readLost = UiText(1201).toStdString();
+  const Family station{"four-inlet station", {"--family", "16", "--sn", "STN000000016"}};
+  const OperationRun whole = Operate(station, {}, VorneCtrl::kRead, false);
+  ASSERT_EQ(whole.status, "Get configurations completed.");
+  const auto from = whole.journal.begin() + static_cast<std::ptrdiff_t>(whole.journalFrom);
+  const auto starts = [](const char* prefix) {
+    return [prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; };
+  };
+  // Silent from the reply to a bottle's soak time, and from the reply to its gases.
+  for (const char* request : {"request 0167 ", "request 0041 "}) {
+    SCOPED_TRACE(request);
+    const auto asked = std::find_if(from, whole.journal.end(), starts(request));
+    const auto reply = std::find_if(asked, whole.journal.end(), starts("reply "));
+    ASSERT_NE(reply, whole.journal.end()) << "the Read asks no " << request;
+    const std::string mute = "mute@" + std::to_string(std::stoul(reply->substr(6)));
+
+    std::vector<std::string> simArgs = station.simArgs;
+    simArgs.insert(simArgs.end(), {"--fault", mute});
+    WindowSimRig rig(simArgs);
+    ASSERT_TRUE(SelectForPress(rig, {{}, "", VorneCtrl::kRead, false, &PlainView::Make}));
+    rig.Prompt().messages.clear();
+    EXPECT_EQ(rig.Press(VorneCtrl::kRead).substr(0, readLost.size()), readLost);
+    EXPECT_FALSE(rig.Prompt().messages.contains(UiText(kTextGasChannelQuestion)))
+        << "the lost station was asked to reset its gas channels";
+    rig.CloseWindow();
   }
 }
 

@@ -41,8 +41,20 @@ TEST(LinkSilenceTest, TheWaitRunsOnlyWhileARequestIsUnanswered) {
          bytes(s, 3s, false);
        },
        7s},
-      {"part of a reply before any request holds the wait from it",
-       [&](LinkSilence& s) { bytes(s, 6s, false); }, 4s},
+      {"part of a packet before any request starts no wait", [&](LinkSilence& s) { bytes(s, 6s, false); }, 0ms},
+      {"part of a packet after a whole reply starts no wait",
+       [&](LinkSilence& s) {
+         request(s, 0ms);
+         bytes(s, 1s, true);
+         bytes(s, 2s, false);
+       },
+       0ms},
+      {"a request after stray bytes waits from the request",
+       [&](LinkSilence& s) {
+         bytes(s, 1s, false);
+         request(s, 3s);
+       },
+       7s},
       {"a whole reply, then a request left unanswered",
        [&](LinkSilence& s) {
          request(s, 0ms);
@@ -84,7 +96,9 @@ TEST(LinkSilenceTest, NestedOperationsKeepTheWaitAndAnotherClockStartsAfresh) {
   EXPECT_EQ(silence.SilentFor(&otherClock, kStart + 4s), 0s);
   silence.NoteBytes(&otherClock, kStart, false);
   EXPECT_EQ(silence.LastByte(&kClock), std::nullopt);
-  EXPECT_EQ(silence.SilentFor(&otherClock, kStart + 1s), 1s);
+  EXPECT_EQ(silence.SilentFor(&otherClock, kStart + 1s), 0s) << "the request on the other clock is not carried over";
+  silence.NoteRequest(&otherClock, kStart + 1s);
+  EXPECT_EQ(silence.SilentFor(&otherClock, kStart + 2s), 1s);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -45,6 +46,7 @@ class RecordingView : public DeviceView {
   void RefreshPages() override { Record("RefreshPages"); }
   bool ApplyToProduct(std::string& statusText) override {
     Record("ApplyToProduct");
+    if (onApply) onApply();
     statusText = applyText;
     return applyResult;
   }
@@ -76,6 +78,7 @@ class RecordingView : public DeviceView {
   Product* product = nullptr;
   bool applyResult = true;
   std::string applyText;
+  std::function<void()> onApply;  // on the user-interface thread, while the write runs
   bool endAccessResult = true;
 };
 
@@ -397,7 +400,10 @@ TEST_F(OperationsWindowTest, WriteToAnotherInstrumentDoesNotStart) {
 
 TEST_F(OperationsWindowTest, WriteAppliesOnTheUiThreadAndReportsSuccess) {
   SelectItem(0x10004);
+  std::string whileWriting;
+  views[ViewSlot::kGX600]->onApply = [&] { whileWriting = Status(); };
   Press(VorneCtrl::kWrite);
+  EXPECT_EQ(whileWriting, "Writing...");
   const Texts calls = models.Texts();
   const Texts write(std::find(calls.begin(), calls.end(), "WriteProductIdentity instrument") - 3, calls.end());
   EXPECT_EQ(write, (Texts{"ClosePort instrument", "SetBaudRate instrument 9600", "OpenPort instrument",

@@ -22,12 +22,9 @@ void LinkSilence::NoteBytes(const void* clock, Clock::time_point at, bool replyW
   UseClock(clock);
   // Bytes held back by a read may be handed over after later ones were noted.
   if (!lastByte_ || at > *lastByte_) lastByte_ = at;
-  if (replyWhole) {
-    waiting_ = false;
-  } else if (!waiting_) {
-    waiting_ = true;
-    waitingSince_ = at;
-  }
+  // Part of a packet keeps a wait running but begins none: only a request of the program's
+  // own is waited on.
+  if (replyWhole) waiting_ = false;
 }
 
 void LinkSilence::GiveUpRequests() {

@@ -22,8 +22,8 @@ class LinkSilence {
 
   // A request goes out: the wait begins unless one is already under way.
   void NoteRequest(const void* clock, Clock::time_point now);
-  // Bytes came from the link at `at`: a whole reply ends the wait; part of one holds the
-  // program waiting for the rest.
+  // Bytes came from the link at `at`: a whole reply ends the wait; part of one keeps it running
+  // (the last byte renews it) and begins none while no request is unanswered.
   void NoteBytes(const void* clock, Clock::time_point at, bool replyWhole);
   // The requests left unanswered before are given up (the link was opened afresh outside an
   // operation): the next request begins a new wait.
