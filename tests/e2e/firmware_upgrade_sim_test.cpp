@@ -311,7 +311,9 @@ TEST_P(FirmwareUpgradeSimTest, AnEntryWithoutAnImageIsNotSupported) {
     // A fixed detector's settings, written back after its upgrade, add their lines after these:
     // its configuration was not read here.
     EXPECT_EQ(end.text.substr(0, text.size()), text);
-    if (c.family != 26) EXPECT_EQ(end.text, text);
+    if (c.family != 26) {
+      EXPECT_EQ(end.text, text);
+    }
     EXPECT_TRUE(sim_->JournalLines("request FFFB07 0800").empty()) << "the application was written";
     model_->ClosePort();
     sim_->Stop();
