@@ -281,6 +281,51 @@ TEST_P(FirmwareUpgradeSimTest, ARefusedEraseOfTheSectorPastTheImageFailsOnlyALos
   }
 }
 
+// A package entry for the instrument without an image, alone or after a boot loader image that
+// is written first: the end says the device is not supported, and that the boot loader was
+// upgraded, under a code the dialog names by the text; the application is never written.
+TEST_P(FirmwareUpgradeSimTest, AnEntryWithoutAnImageIsNotSupported) {
+  constexpr std::uint32_t kBootloaderAt = 0x08030000;
+  const Case c = GetParam();
+  for (const bool bootloader : {false, true}) {
+    SCOPED_TRACE(bootloader ? "after a boot loader image" : "alone");
+    Start(c);
+    package_writer::Package entry = Entry(model_->GetInstrumentId());
+    entry.content.clear();
+    std::vector<package_writer::Package> entries = {entry};
+    if (bootloader) {
+      package_writer::Package special =
+          Entry(model_->GetInstrumentId(), std::nullopt, IntelHexText({{kBootloaderAt, std::vector<std::uint8_t>(256, 0xA5)}}));
+      special.specialFlag = "Special";
+      special.address = "08030000";
+      special.bootloader = "9.0.0.0";
+      entries.insert(entries.begin(), special);
+    }
+    const fs::path path = dir_.path() / ("without-image" + std::to_string(++packageFiles_) + ".kfw");
+    ASSERT_TRUE(package_writer::WritePackage(path, cipher_, package_writer::Manifest(package_writer::Multi(entries))));
+    const EndSink end = Upgrade(c, path.string());
+    EXPECT_EQ(end.ends, 1);
+    EXPECT_TRUE(end.code == ur::kFailed || end.code == ur::kWrongVersion) << std::hex << end.code;
+    std::string text = GetCommonUtils().LoadUiText(231) + "\n";
+    if (bootloader) text += GetCommonUtils().LoadUiText(7864) + "\n";
+    // A fixed detector's settings, written back after its upgrade, add their lines after these:
+    // its configuration was not read here.
+    EXPECT_EQ(end.text.substr(0, text.size()), text);
+    if (c.family != 26) {
+      EXPECT_EQ(end.text, text);
+    }
+    EXPECT_TRUE(sim_->JournalLines("request FFFB07 0800").empty()) << "the application was written";
+    model_->ClosePort();
+    sim_->Stop();
+    const std::vector<std::uint8_t> flash = ObjcopyImage::ReadBytes(dump_);
+    if (bootloader) {
+      ASSERT_GT(flash.size(), kBootloaderAt - kObjcopyFlashBase);
+      EXPECT_EQ(flash[kBootloaderAt - kObjcopyFlashBase], 0xA5);
+    }
+    TearDown();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Families, FirmwareUpgradeSimTest,
     ::testing::Values(Case{1, 0x00010000, 1, {}}, Case{7, 0x00030001, 0, {}},

@@ -18,6 +18,7 @@
 #include "e2e_ui/window_sim_support.h"
 #include "model/single_gas/single_gas.h"
 #include "platform/app_registry.h"
+#include "protocol/instrument_id.h"
 #include "support/firmware_package_writer.h"
 #include "support/intel_hex_text.h"
 #include "support/render_page.h"
@@ -101,15 +102,18 @@ class FirmwareUpgradeWindowSim : public ::testing::Test {
   }
 
   // moduleMcu: the sensor modules' ids get an entry of their own naming that Mcu_id. special: a
-  // boot loader image for the instrument too, at kBootloaderAt.
+  // boot loader image for the instrument too, at kBootloaderAt. withoutImage: the instrument's
+  // own entry holds no image.
   QString Package(const std::string& name, bool damaged = false, std::vector<std::uint32_t> more = {},
-                  const std::optional<std::string>& moduleMcu = std::nullopt, bool special = false) {
+                  const std::optional<std::string>& moduleMcu = std::nullopt, bool special = false,
+                  bool withoutImage = false) {
     package_writer::Package p;
     p.ids = {ObjcopyImage::Hex8(id_)};
     p.version = "9.0.0";
     p.latest = "0.0.1~8.9.9";
     p.content = package_writer::Base64(image_.hexText);
     std::vector<package_writer::Package> entries = {p};
+    if (withoutImage) entries.front().content.clear();
     if (moduleMcu && !more.empty()) {
       entries.push_back(p);
       entries.back().ids.clear();
@@ -322,7 +326,8 @@ class FirmwareUpgradeRunsWindowSim : public FirmwareUpgradeWindowSim {
   };
 
   // One upgrade with these faults, every message allowed; the flash dumps are those of this run.
-  Run UpgradeWith(const TargetCase& c, const std::vector<std::string>& faults) {
+  // withoutImage: the instrument's own entry holds no image.
+  Run UpgradeWith(const TargetCase& c, const std::vector<std::string>& faults, bool withoutImage = false) {
     std::vector<std::string> options = c.options;
     options.insert(options.end(), faults.begin(), faults.end());
     std::vector<fs::path> dumps;
@@ -332,7 +337,11 @@ class FirmwareUpgradeRunsWindowSim : public FirmwareUpgradeWindowSim {
     for (const fs::path& dump : dumps) fs::remove(dump);
     Run run;
     QString package;
-    [&] { ASSERT_NO_FATAL_FAILURE(Open(options, c.item, [&] { package = Package("good.kfw", false, c.moreIds); })); }();
+    [&] {
+      ASSERT_NO_FATAL_FAILURE(Open(options, c.item, [&] {
+        package = Package("good.kfw", false, c.moreIds, std::nullopt, c.special, withoutImage);
+      }));
+    }();
     if (!rig_ || closed_) return run;
     EXPECT_TRUE(AppRegistry().Set(std::string(InstrumentCodes::kGroup), "FlashWaitLimitMs", "2000"));
     rig_->Prompt().AllowMessages();
@@ -447,12 +456,18 @@ struct VersionCase {
   std::optional<std::string> onlyReadAfter = std::nullopt;
   // The box's first line names the sensor module in this slot (from 1).
   int moduleSlot = 0;
+  // The box's first line is the detector's, named beside its modules.
+  bool detectorNamed = false;
 };
 
 // The line of the box that names the sensor module in this slot (from 1) and its failure.
 QString SlotLine(int slot, int textId) {
   return UiText(7862) + QStringLiteral(" %1: ").arg(slot) + UiText(textId);
 }
+QString DetectorName(std::uint32_t id) { return QString::fromStdString(std::string(InstrumentId::GetModelName(id))); }
+// What the box says of a part the upgrade did not try because it stopped at the module in this
+// slot.
+QString Untried(int stoppedAt) { return UiText(7863) + QStringLiteral(" ") + UiText(7862) + QStringLiteral(" %1.").arg(stoppedAt); }
 
 // The reply sequence number of the first request that starts with the prefix after the first
 // line that starts with `after`; 0 when there is none.
@@ -487,6 +502,7 @@ TEST_P(FirmwareUpgradeVersionWindowSim, AnUnreadVersionWritesNothingAndIsNoSucce
   QStringList lines;
   for (int id : c.message) lines << UiText(id);
   if (GetParam().moduleSlot != 0) lines.front() = SlotLine(GetParam().moduleSlot, c.message.front());
+  if (GetParam().detectorNamed) lines.front() = DetectorName(id_) + QStringLiteral(": ") + lines.front();
   if (c.textLines) lines << QString();
   EXPECT_EQ(cut.text.toStdString(), lines.join('\n').toStdString());
   EXPECT_FALSE(cut.text.contains(UiText(213)));
@@ -529,7 +545,7 @@ INSTANTIATE_TEST_SUITE_P(
                                std::nullopt,
                                false,
                                true},
-                    true},
+                    true, std::nullopt, 0, true},
         // The first module's version unread: it alone is left, the second one and the detector
         // are written.
         VersionCase{TargetCase{"MultiGasModuleVersionUnread",
@@ -568,6 +584,47 @@ TEST_F(FirmwareUpgradeRunsWindowSim, AModuleInItsBootloaderNotInThePackageIsName
   const auto flash = ObjcopyImage::ReadBytes(dump_.string() + ".sub2");
   EXPECT_FALSE(flash.empty());
   EXPECT_TRUE(std::all_of(flash.begin(), flash.end(), [](std::uint8_t b) { return b == 0xFF; }));
+}
+
+// The first of two sensor modules refuses the erase of its image: the upgrade stops there. The
+// box names the detector and the second module as not tried for that reason and the first as
+// failed; nothing is erased or written after the stop.
+TEST_F(FirmwareUpgradeRunsWindowSim, AStopAtTheFirstModuleNamesTheDetectorAndTheModuleNotTried) {
+  const TargetCase c{"MultiGasStoppedAtTheFirstModule",
+                     {"--family", "11", "--sensors", "1,2", "--module-bootloaders", "--running-mode", "2"},
+                     {0},
+                     {0xFFFE0001, 0xFFFE0002},
+                     {},
+                     {"", ".sub1", ".sub2"}};
+  const Run run = UpgradeWith(c, {"--refuse-erase", "0x08000100"});
+  const QStringList expected{DetectorName(id_) + QStringLiteral(": ") + Untried(1), SlotLine(1, 228),
+                             UiText(7862) + QStringLiteral(" 2: ") + Untried(1), QString()};
+  EXPECT_EQ(run.text.toStdString(), expected.join('\n').toStdString());
+  EXPECT_EQ(run.icon, Prompt::Icon::kError);
+  // The first module's erase was asked for and refused; nothing was erased after it.
+  const auto refused = std::find_if(run.journal.begin(), run.journal.end(), [](const std::string& l) {
+    return l.rfind("request FFFB06 08000000", 0) == 0;
+  });
+  ASSERT_NE(refused, run.journal.end());
+  for (const std::string& suffix : c.untouched) {
+    const auto flash = ObjcopyImage::ReadBytes(dump_.string() + suffix);
+    EXPECT_FALSE(flash.empty()) << suffix;
+    EXPECT_TRUE(std::all_of(flash.begin(), flash.end(), [](std::uint8_t b) { return b == 0xFF; })) << suffix;
+  }
+}
+
+// A package whose entry for the instrument brings a boot loader image but no application image:
+// the boot loader is written, and the box says so beside the device not supported, never a code.
+TEST_F(FirmwareUpgradeRunsWindowSim, ABootloaderWrittenBeforeAMissingImageIsNamed) {
+  TargetCase c{"FormaldehydeBootloaderWithoutImage", {"--family", "9"}, {0}, {}, {}, {}};
+  c.special = true;
+  const Run run = UpgradeWith(c, {}, true);
+  EXPECT_EQ(run.text.toStdString(), (QStringList{UiText(231), UiText(7864), QString()}.join('\n').toStdString()));
+  EXPECT_EQ(run.icon, Prompt::Icon::kError);
+  const auto flash = ObjcopyImage::ReadBytes(dump_);
+  ASSERT_GT(flash.size(), kBootloaderAt - kObjcopyFlashBase);
+  EXPECT_EQ(flash[kBootloaderAt - kObjcopyFlashBase], 0xA5);
+  EXPECT_EQ(flash[ObjcopyImage::kPieces[0].address - kObjcopyFlashBase], 0xFF);
 }
 
 }  // namespace

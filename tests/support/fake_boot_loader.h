@@ -36,6 +36,7 @@ class FakeBootLoader final : public UpgradeTarget {
   std::set<int> failingWrites;  // 1-based counts of write requests that fail
   bool writesFail = false;      // every write request fails
   std::set<int> unansweredErases;  // 1-based counts of erase requests left unanswered
+  bool erasesUnanswered = false;   // every erase request is left unanswered
   int pollsBeforeAnswer = 0;    // -1: a new boot loader never answers
   bool runAppFails = false;
   bool runAtStartFails = false;
@@ -95,7 +96,7 @@ class FakeBootLoader final : public UpgradeTarget {
   std::uint32_t GetDataBufferSize() const override { return bufferSize.value_or(0); }
   bool ProductEraseData(std::uint32_t address, std::uint16_t length) override {
     journal.push_back({Op::kErase, address, length});
-    lastUnanswered_ = unansweredErases.count(++erases) != 0;
+    lastUnanswered_ = unansweredErases.count(++erases) != 0 || erasesUnanswered;
     if (lastUnanswered_ || failingErases.count(erases) != 0) return false;
     const auto sector = SectorAt(address);
     if (!sector || sector->start != address || sector->end - sector->start + 1 != length) {

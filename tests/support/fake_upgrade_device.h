@@ -19,11 +19,14 @@ class FakeUpgradeDevice final : public UpgradeDevice {
     int mcuId = -1;  // what a MCU id read gives; -1 reads none
     bool versionReadable = true;
     bool writesFail = false;
+    bool erasesUnanswered = false;  // the instrument is lost while the module is erased
   };
 
   FakeBootLoader loader;
   bool serial = true;
   bool inBootloader = false;  // the instrument itself waits in its boot loader
+  // A boot loader image written to the instrument itself starts and answers its test.
+  bool newBootloaderAnswers = false;
   bool relayOnWorks = true;
   bool relayOffWorks = true;
   std::optional<std::uint32_t> identifiedId;  // the id Identify and ReadProductId read
@@ -83,6 +86,7 @@ class FakeUpgradeDevice final : public UpgradeDevice {
       loader.productId = ownId_;
       loader.versionReadable = ownVersionReadable_;
       loader.writesFail = ownWritesFail_;
+      loader.erasesUnanswered = ownErasesUnanswered_;
     }
     slot_.reset();
     Sync();
@@ -148,10 +152,12 @@ class FakeUpgradeDevice final : public UpgradeDevice {
     if (!slot_) {
       ownVersionReadable_ = loader.versionReadable;
       ownWritesFail_ = loader.writesFail;
+      ownErasesUnanswered_ = loader.erasesUnanswered;
     }
     ownId_ = loader.productId;
     loader.versionReadable = modules[slot].versionReadable;
     loader.writesFail = modules[slot].writesFail;
+    loader.erasesUnanswered = modules[slot].erasesUnanswered;
     slot_ = slot;
     Sync();
     return true;
@@ -164,12 +170,21 @@ class FakeUpgradeDevice final : public UpgradeDevice {
     Sync();
     return true;
   }
-  void Sync() { loader.pollsBeforeAnswer = AnswersAsBootloader() ? 0 : -1; }
+  void Sync() {
+    // The first poll after each of its requests goes unanswered: the check before the upgrade
+    // finds the application, and a new boot loader answers the second poll of its test.
+    if (!slot_ && !inBootloader && newBootloaderAnswers) {
+      loader.pollsBeforeAnswer = loader.polls + 1;
+      return;
+    }
+    loader.pollsBeforeAnswer = AnswersAsBootloader() ? 0 : -1;
+  }
   bool AnswersAsBootloader() const { return slot_ ? modules[*slot_].inBootloader : inBootloader; }
 
   std::optional<std::size_t> slot_;
   std::uint32_t ownId_ = 0;
   bool ownVersionReadable_ = true;
   bool ownWritesFail_ = false;
+  bool ownErasesUnanswered_ = false;
   int mcuId_ = -1;
 };

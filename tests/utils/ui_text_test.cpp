@@ -71,9 +71,10 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // download to stop; 7853 to 7855, the close question and stop status that name a station's test
   // records or log files; 7860 and 7861, a firmware upgrade that wrote the sensor modules but not
   // the device, or the device but not the sensor modules; 7862, the sensor module an upgrade
-  // left on its old firmware; 8111, a file password that does not open the settings; 8112, a
-  // damaged workbook; 1205, a clear that lost its instrument.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 683u);
+  // left on its old firmware; 7863, a part an upgrade stopped before; 7864, a bootloader
+  // upgraded beside a device firmware that was not; 8111, a file password that does not open the
+  // settings; 8112, a damaged workbook; 1205, a clear that lost its instrument.
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 685u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {

@@ -1,14 +1,16 @@
-// Every ending of a multi-gas, photo-ionisation, fixed and gateway upgrade as the user reads it:
-// the worker runs against a scripted detector and its sensor modules, and its end goes through
-// the dialog's result table. The success line shows only where every image the run meant to
-// write was written; every other ending names what was written and what was not, under its
-// failure icon.
+// Every ending of a multi-gas, photo-ionisation, fixed and gateway upgrade as the user reads it,
+// and a package entry without an image in every family: the worker runs against a scripted
+// detector and its sensor modules, and its end goes through the dialog's result table. The
+// success line shows only where every image the run meant to write was written; every other
+// ending names what became of each part (the detector by its name beside its modules), under its
+// failure icon, and never ends in a bare code.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "model/firmware/upgrade_thread.h"
+#include "protocol/instrument_id.h"
 #include "support/firmware_package_writer.h"
 #include "support/intel_hex_text.h"
 #include "support/upgrade_worker_fixture.h"
@@ -20,7 +22,12 @@ constexpr std::uint32_t kMultiGasId = 0x00040001;
 constexpr std::uint32_t kPidId = 0x000A0001;
 constexpr std::uint32_t kFixedId = 0x00080001;
 constexpr std::uint32_t kGatewayId = 0x00020001;
-constexpr std::uint32_t kModuleIds[] = {0xFFFE0101, 0xFFFE0202, 0xFFFE0303};
+constexpr std::uint32_t kSingleGasId = 0x00010001;
+constexpr std::uint32_t kStationId = 0x00030001;
+constexpr std::uint32_t kMultiGas8Id = 0x00130001;
+constexpr std::uint32_t kHchoId = 0x00110001;
+constexpr std::uint32_t kDiffusionId = 0x00120001;
+constexpr std::uint32_t kModuleIds[] = {0xFFFE0101, 0xFFFE0202, 0xFFFE0303, 0xFFFE0404};
 
 // What becomes of the detector's own image.
 enum class Own {
@@ -30,6 +37,7 @@ enum class Own {
   kVersionUnread,
   kNotListed,          // it identifies as a product the package does not list
   kNoImage,            // its package entry holds no image
+  kBootloaderNoImage,  // its boot loader image is written, then its entry is found without one
   kWriteFails,
   kBootloaderSilent,   // its new boot loader never answers after the boot loader image
   kIdLost,             // it still answers with its module's id
@@ -46,6 +54,7 @@ enum class Module {
   kWriteFails,
   kBootloaderWriteFails,
   kIdUnread,
+  kLost,  // the instrument stops answering while the module is erased
 };
 
 struct Ending {
@@ -71,8 +80,8 @@ class FirmwareUpgradeEndingsTest : public UpgradeWorkerFixture,
       if (!image) p.content.clear();
       packages.push_back(p);
     };
-    add(e.id, e.own != Own::kNoImage);
-    if (e.own == Own::kBootloaderSilent) {
+    add(e.id, e.own != Own::kNoImage && e.own != Own::kBootloaderNoImage);
+    if (e.own == Own::kBootloaderSilent || e.own == Own::kBootloaderNoImage) {
       package_writer::Package b = packages.back();
       b.specialFlag = "Special";
       b.address = "00001000";
@@ -93,6 +102,7 @@ class FirmwareUpgradeEndingsTest : public UpgradeWorkerFixture,
     d.loader.version = e.own == Own::kUpToDate ? "2.0.0" : "1.0.0";
     d.loader.versionReadable = e.own != Own::kVersionUnread;
     d.loader.writesFail = e.own == Own::kWriteFails;
+    d.newBootloaderAnswers = e.own == Own::kBootloaderNoImage;
     // Another product of the same family, so that only the package refuses it.
     if (e.own == Own::kNotListed) d.identifiedId = e.id + 1;
     if (e.own == Own::kIdLost) d.identifiedId = kModuleIds[0];
@@ -103,6 +113,7 @@ class FirmwareUpgradeEndingsTest : public UpgradeWorkerFixture,
                        m == Module::kBootloaderWriteFails;
       s.versionReadable = m != Module::kVersionUnread;
       s.writesFail = m == Module::kWriteFails || m == Module::kBootloaderWriteFails;
+      s.erasesUnanswered = m == Module::kLost;
       d.modules.push_back(s);
     }
     d.sensorCount = static_cast<std::uint16_t>(e.modules.size());
@@ -114,6 +125,15 @@ std::string Text(unsigned id) { return GetCommonUtils().LoadUiText(id); }
 std::string Line(unsigned id) { return Text(id) + "\n"; }
 // The line that names the sensor module in this slot (from 1) and its failure.
 std::string SlotLine(int slot, unsigned id) { return Text(7862) + " " + std::to_string(slot) + ": " + Line(id); }
+// The line of a part the upgrade did not try because it stopped at the module in this slot.
+std::string Untried(int stoppedAt) { return Text(7863) + " " + Text(7862) + " " + std::to_string(stoppedAt) + ".\n"; }
+std::string SlotUntried(int slot, int stoppedAt) {
+  return Text(7862) + " " + std::to_string(slot) + ": " + Untried(stoppedAt);
+}
+// The detector's own line beside the lines of its modules.
+std::string Named(std::uint32_t id, const std::string& line) {
+  return std::string(InstrumentId::GetModelName(id)) + ": " + line;
+}
 
 TEST_P(FirmwareUpgradeEndingsTest, TheBoxNamesWhatWasWrittenAndWhatWasNot) {
   const Ending& e = GetParam();
@@ -152,24 +172,38 @@ std::vector<Ending> MultiGasEndings() {
        kWarn},
       {"ModuleFromItsBootloaderFails", id, Own::kWritten, {M::kBootloaderWriteFails, M::kWritten},
        SlotLine(1, 228) + Line(7861), kError},
-      // A running module's failed write stops the run: the modules after it and the detector
-      // (its line first) stay on their old firmware for the same reason.
+      // A running module's failed write stops the run: the detector (its line first) and the
+      // modules after it that the run would have written are named as not tried; a module after
+      // it that the run would have skipped or refused keeps that ending.
       {"StoppedAfterAWrittenModule", id, Own::kWritten, {M::kWritten, M::kWriteFails},
-       Line(228) + SlotLine(2, 228) + Line(7860), kError},
+       Named(id, Untried(2)) + SlotLine(2, 228) + Line(7860), kError},
       {"StoppedAtTheFirstModule", id, Own::kWritten, {M::kWriteFails, M::kWritten},
-       Line(228) + SlotLine(1, 228) + SlotLine(2, 228), kError},
+       Named(id, Untried(1)) + SlotLine(1, 228) + SlotUntried(2, 1), kError},
       {"StoppedBetweenWrittenModules", id, Own::kWritten, {M::kWritten, M::kWriteFails, M::kWritten},
-       Line(228) + SlotLine(2, 228) + SlotLine(3, 228) + Line(7860), kError},
-      {"VersionUnread", id, Own::kVersionUnread, {M::kFromBootloader}, Line(214) + Line(7860), kWarn},
-      {"UpToDate", id, Own::kUpToDate, {M::kFromBootloader}, Line(215) + Line(7860), kInfo},
-      {"NotListed", id, Own::kNotListed, {M::kFromBootloader}, Line(200) + Line(7860), kInfo},
-      {"NewBootloaderSilent", id, Own::kBootloaderSilent, {M::kFromBootloader}, Line(656) + Line(7860), kError},
-      {"WriteFails", id, Own::kWriteFails, {M::kFromBootloader}, Line(228) + Line(7860), kError},
+       Named(id, Untried(2)) + SlotLine(2, 228) + SlotUntried(3, 2) + Line(7860), kError},
+      {"StoppedBeforeModulesItWouldSkip", id, Own::kWritten, {M::kWriteFails, M::kNotListed, M::kIdUnread},
+       Named(id, Untried(1)) + SlotLine(1, 228), kError},
+      {"StoppedBeforeModulesItWouldRefuse", id, Own::kWritten,
+       {M::kWriteFails, M::kNoImage, M::kVersionUnread, M::kFromBootloader},
+       Named(id, Untried(1)) + SlotLine(1, 228) + SlotLine(2, 231) + SlotLine(3, 219) + SlotUntried(4, 1), kError},
+      // Lost, the instrument tells nothing of the modules after the stop.
+      {"StoppedByALostInstrument", id, Own::kWritten, {M::kLost, M::kNoImage},
+       Named(id, Untried(1)) + SlotLine(1, 228) + SlotUntried(2, 1), kError},
+      {"VersionUnread", id, Own::kVersionUnread, {M::kFromBootloader}, Named(id, Line(214)) + Line(7860), kWarn},
+      {"UpToDate", id, Own::kUpToDate, {M::kFromBootloader}, Named(id, Line(215)) + Line(7860), kInfo},
+      {"NotListed", id, Own::kNotListed, {M::kFromBootloader}, Named(id, Line(200)) + Line(7860), kInfo},
+      {"NewBootloaderSilent", id, Own::kBootloaderSilent, {M::kFromBootloader},
+       Named(id, Line(656)) + Line(7860), kError},
+      {"WriteFails", id, Own::kWriteFails, {M::kFromBootloader}, Named(id, Line(228)) + Line(7860), kError},
       {"WriteFailsBesideAFailedModule", id, Own::kWriteFails, {M::kBootloaderWriteFails},
-       Line(228) + SlotLine(1, 228), kError},
+       Named(id, Line(228)) + SlotLine(1, 228), kError},
       // An entry without an image is named as the module lines name it, never by its code.
-      {"WithoutImage", id, Own::kNoImage, {M::kWritten}, Line(231) + Line(7860), kError},
+      {"WithoutImage", id, Own::kNoImage, {M::kWritten}, Named(id, Line(231)) + Line(7860), kError},
       {"WithoutImageAlone", id, Own::kNoImage, {}, Line(231), kError},
+      // The boot loader written before the entry was found without an image is named as written.
+      {"BootloaderThenWithoutImage", id, Own::kBootloaderNoImage, {}, Line(231) + Line(7864), kError},
+      {"BootloaderThenWithoutImageBesideAModule", id, Own::kBootloaderNoImage, {M::kWritten},
+       Named(id, Line(231)) + Named(id, Line(7864)) + Line(7860), kError},
   };
 }
 
@@ -187,15 +221,19 @@ std::vector<Ending> ModuleHostEndings(std::uint32_t id) {
       {"ModuleVersionUnread", id, Own::kWritten, {M::kVersionUnread}, SlotLine(1, 219) + Line(7861), kWarn},
       {"ModuleWriteFails", id, Own::kWritten, {M::kWriteFails}, SlotLine(1, 228) + Line(7861), kError},
       {"ModuleIdUnread", id, Own::kWritten, {M::kIdUnread}, SlotLine(1, 211) + Line(7861), kWarn},
-      {"VersionUnread", id, Own::kVersionUnread, {M::kFromBootloader}, Line(214) + Line(7860), kWarn},
-      {"UpToDate", id, Own::kUpToDate, {M::kFromBootloader}, Line(215) + Line(7860), kInfo},
-      {"NotListed", id, Own::kNotListed, {M::kWritten}, Line(200) + Line(7860), kInfo},
+      {"VersionUnread", id, Own::kVersionUnread, {M::kFromBootloader}, Named(id, Line(214)) + Line(7860), kWarn},
+      {"UpToDate", id, Own::kUpToDate, {M::kFromBootloader}, Named(id, Line(215)) + Line(7860), kInfo},
+      {"NotListed", id, Own::kNotListed, {M::kWritten}, Named(id, Line(200)) + Line(7860), kInfo},
       {"NotListedAlone", id, Own::kNotListed, {}, Text(200), kInfo},
-      {"NewBootloaderSilent", id, Own::kBootloaderSilent, {M::kWritten}, Line(656) + Line(7860), kError},
+      {"NewBootloaderSilent", id, Own::kBootloaderSilent, {M::kWritten}, Named(id, Line(656)) + Line(7860), kError},
       {"NewBootloaderSilentAlone", id, Own::kBootloaderSilent, {}, Text(228), kError},
-      {"WriteFails", id, Own::kWriteFails, {M::kWritten}, Line(228) + Line(7860), kError},
-      {"WriteFailsBesideAFailedModule", id, Own::kWriteFails, {M::kWriteFails}, Line(228) + SlotLine(1, 228), kError},
-      {"IdLostAfterItsModule", id, Own::kIdLost, {M::kWritten}, Line(211) + Line(7860), kWarn},
+      {"WriteFails", id, Own::kWriteFails, {M::kWritten}, Named(id, Line(228)) + Line(7860), kError},
+      {"WriteFailsBesideAFailedModule", id, Own::kWriteFails, {M::kWriteFails},
+       Named(id, Line(228)) + SlotLine(1, 228), kError},
+      {"IdLostAfterItsModule", id, Own::kIdLost, {M::kWritten}, Named(id, Line(211)) + Line(7860), kWarn},
+      {"WithoutImage", id, Own::kNoImage, {M::kWritten}, Named(id, Line(231)) + Line(7860), kError},
+      {"WithoutImageAlone", id, Own::kNoImage, {}, Line(231), kError},
+      {"BootloaderThenWithoutImage", id, Own::kBootloaderNoImage, {}, Line(231) + Line(7864), kError},
   };
 }
 
@@ -208,8 +246,18 @@ std::vector<Ending> GatewayEndings() {
       {"VersionUnread", id, Own::kVersionUnread, {}, Line(214), kWarn},
       {"NotListed", id, Own::kNotListed, {}, Text(200), kInfo},
       {"WithoutImage", id, Own::kNoImage, {}, Line(231), kWarn},
+      {"BootloaderThenWithoutImage", id, Own::kBootloaderNoImage, {}, Line(231) + Line(7864), kWarn},
       {"WriteFails", id, Own::kWriteFails, {}, Text(228), kError},
       {"NewBootloaderSilent", id, Own::kBootloaderSilent, {}, Text(656), kError},
+  };
+}
+
+// The families without sensor modules: an entry without an image is not supported, whether a
+// boot loader image was written before it was found missing or not.
+std::vector<Ending> WithoutImageEndings(std::uint32_t id) {
+  return {
+      {"WithoutImage", id, Own::kNoImage, {}, Line(231), kError},
+      {"BootloaderThenWithoutImage", id, Own::kBootloaderNoImage, {}, Line(231) + Line(7864), kError},
   };
 }
 
@@ -220,5 +268,15 @@ INSTANTIATE_TEST_SUITE_P(PhotoIonisation, FirmwareUpgradeEndingsTest, ::testing:
                          NameOf);
 INSTANTIATE_TEST_SUITE_P(Fixed, FirmwareUpgradeEndingsTest, ::testing::ValuesIn(ModuleHostEndings(kFixedId)), NameOf);
 INSTANTIATE_TEST_SUITE_P(Gateway, FirmwareUpgradeEndingsTest, ::testing::ValuesIn(GatewayEndings()), NameOf);
+INSTANTIATE_TEST_SUITE_P(SingleGas, FirmwareUpgradeEndingsTest, ::testing::ValuesIn(WithoutImageEndings(kSingleGasId)),
+                         NameOf);
+INSTANTIATE_TEST_SUITE_P(Station, FirmwareUpgradeEndingsTest, ::testing::ValuesIn(WithoutImageEndings(kStationId)),
+                         NameOf);
+INSTANTIATE_TEST_SUITE_P(MultiGas8, FirmwareUpgradeEndingsTest, ::testing::ValuesIn(WithoutImageEndings(kMultiGas8Id)),
+                         NameOf);
+INSTANTIATE_TEST_SUITE_P(Formaldehyde, FirmwareUpgradeEndingsTest, ::testing::ValuesIn(WithoutImageEndings(kHchoId)),
+                         NameOf);
+INSTANTIATE_TEST_SUITE_P(Diffusion, FirmwareUpgradeEndingsTest,
+                         ::testing::ValuesIn(WithoutImageEndings(kDiffusionId)), NameOf);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "model/firmware/firmware_image_writer.h"
+#include "model/firmware/own_image_upgrade.h"
 #include "model/firmware/upgrade_device.h"
 #include "model/firmware/upgrade_result.h"
 #include "model/firmware/upgrade_target.h"
@@ -70,6 +71,7 @@ void FamilyUpgrade::Sleep(std::uint32_t ms) {
 
 FamilyUpgrade::Outcome FamilyUpgrade::Upgrade(Kind kind) {
   Run run;
+  run.parts.SetDetectorName(DetectorName(attached_.Target().GetAttachedProductId()));
   if (kind == Kind::kDiffusion) run.result = ur::kFailed;
   if (!Reach(kind, run)) return End(kind, run);
   if (attached_.Target().IsInBootloader()) {
@@ -174,9 +176,9 @@ void FamilyUpgrade::UpgradePlain(Run& run) {
   attached_.SetRelayOff();
   Sleep(kRelayOffWaitMs);
   target.ReadAttachedVersion();
-  const std::uint16_t r = writer_.UpgradeProduct(false, -1);
-  if (r == ur::kNewBootloaderSilent) run.text = Text(kTextNewBootloaderSilent);
-  run.result = r;
+  const OwnImageUpgrade own = UpgradeOwnImage(writer_, -1);
+  run.text = own.result == ur::kNewBootloaderSilent ? Text(kTextNewBootloaderSilent) : own.lines;
+  run.result = own.result;
   attached_.ClosePort();
 }
 
@@ -201,10 +203,14 @@ void FamilyUpgrade::UpgradeDiffusion(Run& run) {
     return;
   }
   target.ReadAttachedVersion();
-  const std::uint16_t r = writer_.UpgradeProduct(false, -1);
+  const OwnImageUpgrade own = UpgradeOwnImage(writer_, -1);
   attached_.ClosePort();
-  run.result = r;
-  run.text = r == ur::kNewBootloaderSilent ? Text(kTextNewBootloaderSilent) : ResultLine(r);
+  run.result = own.result;
+  if (own.result == ur::kNewBootloaderSilent) {
+    run.text = Text(kTextNewBootloaderSilent);
+  } else {
+    run.text = own.lines.empty() ? ResultLine(own.result) : own.lines;
+  }
 }
 
 // ---- families 10 and 26 ----
@@ -318,7 +324,8 @@ bool FamilyUpgrade::UpgradeInstrument(Run& run) {
     return false;
   }
   target.ReadAttachedVersion();
-  const std::uint16_t r = writer_.UpgradeProduct(false, mcuId);
+  const OwnImageUpgrade own = UpgradeOwnImage(writer_, mcuId);
+  const std::uint16_t r = own.result;
   attached_.ClosePort();
   if (r == ur::kNewBootloaderSilent) {
     run.result = r;
@@ -329,18 +336,19 @@ bool FamilyUpgrade::UpgradeInstrument(Run& run) {
   run.upgraded = true;
   // The dialog would name only one result: say what was written and what was not.
   run.parts.SetDetectorWritten(r == ur::kSuccess);
-  const std::string lines = run.parts.Lines();
-  if (lines.empty()) {
+  if (run.parts.Lines().empty()) {
     // A module its package does not list is no failure of an upgraded detector; without a text
     // the dialog would name the code as a refused package.
     if (r == ur::kSuccess && (run.result & ur::kNotListed) != 0) run.text += Line(kTextUpgraded);
+    run.text += own.lines;
     return true;
   }
+  std::string reason;
   if (r != ur::kSuccess) {
-    const std::string reason = ResultLine(r);
-    run.text += reason.empty() ? Line(kTextFailed) : reason;
+    reason = own.lines.empty() ? ResultLine(r) : own.lines;
+    if (reason.empty()) reason = Line(kTextFailed);
   }
-  run.text += lines;
+  run.text += run.parts.After(reason);
   return true;
 }
 

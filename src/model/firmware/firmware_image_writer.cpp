@@ -160,24 +160,13 @@ bool FirmwareImageWriter::HasEntryForMcu(std::uint32_t id, int mcuId) const {
 // ---- the standard procedure ----
 
 std::uint16_t FirmwareImageWriter::UpgradeProduct(bool special, int mcuId) {
-  const bool compare = CompareVersions();
   const std::uint32_t id = target_.GetAttachedProductId();
   const FirmwarePackageRecord entry = FindPackageEntry(id, special, mcuId);
   const bool hasContent = !entry.content.empty();
   if (hasContent && special) {
     target_.SetAttachedStartAddress(IdOf(entry.address));
   } else if (hasContent) {
-    const char* version = target_.ReadAttachedVersion();
-    if (compare) {
-      if (version == nullptr) return ur::kNoVersion;
-      const std::string current(SkipLeadingV(version));
-      if (CompareVersionText(current, entry.firmwareVersion) != kVersionLower) {
-        return ur::kUpToDate;
-      }
-      // An absent list accepts no version.
-      const char* accepted = entry.latestVersions.empty() ? nullptr : entry.latestVersions.c_str();
-      if (IsVersionInList(current.c_str(), accepted)) return ur::kWrongVersion;
-    }
+    if (const auto refused = RefuseVersion(entry)) return *refused;
   }
   // A boot loader update goes first; only a new boot loader that stays silent stops the rest.
   if (!special && HasSpecialEntry(id, mcuId)) {
@@ -187,6 +176,26 @@ std::uint16_t FirmwareImageWriter::UpgradeProduct(bool special, int mcuId) {
   if (!hasContent) return ur::kNoImage;
   ShowProductName(target_.GetAttachedProductId());
   return WriteFirmwareImage(entry, special);
+}
+
+std::optional<std::uint16_t> FirmwareImageWriter::RefuseVersion(const FirmwarePackageRecord& entry) {
+  const char* version = target_.ReadAttachedVersion();
+  if (!CompareVersions()) return std::nullopt;
+  if (version == nullptr) return ur::kNoVersion;
+  const std::string current(SkipLeadingV(version));
+  if (CompareVersionText(current, entry.firmwareVersion) != kVersionLower) return ur::kUpToDate;
+  // An absent list accepts no version.
+  const char* accepted = entry.latestVersions.empty() ? nullptr : entry.latestVersions.c_str();
+  if (IsVersionInList(current.c_str(), accepted)) return ur::kWrongVersion;
+  return std::nullopt;
+}
+
+std::optional<std::uint16_t> FirmwareImageWriter::ResultBeforeWriting(int mcuId) {
+  const std::uint32_t id = target_.GetAttachedProductId();
+  const FirmwarePackageRecord entry = FindPackageEntry(id, false, mcuId);
+  if (!entry.content.empty()) return RefuseVersion(entry);
+  if (HasSpecialEntry(id, mcuId)) return std::nullopt;
+  return ur::kNoImage;
 }
 
 void FirmwareImageWriter::ShowProductName(std::uint32_t id) {
@@ -262,7 +271,9 @@ std::uint16_t FirmwareImageWriter::WriteImage(const FirmwarePackageRecord& entry
     }
     return ur::kSuccess;
   }
-  return StartNewBootloader(family, oldBootloader);
+  const std::uint16_t started = StartNewBootloader(family, oldBootloader);
+  if (started == ur::kSuccess) ++bootloadersWritten_;
+  return started;
 }
 
 std::uint16_t FirmwareImageWriter::EnterBootloader(bool special) {

@@ -68,6 +68,12 @@ class FirmwareImageWriter {
   void ShowProductName(std::uint32_t id);
   // The standard procedure for the attached product (mcuId -1 for any).
   std::uint16_t UpgradeProduct(bool special, int mcuId);
+  // What the standard procedure would end with before it writes anything: an unread, current or
+  // refused version, or an entry without an image; nothing when it would write an image (a boot
+  // loader image counts).
+  std::optional<std::uint16_t> ResultBeforeWriting(int mcuId);
+  // Boot loader images written so far, each started and answering.
+  int BootloadersWritten() const { return bootloadersWritten_; }
   // Writes one entry's image.
   std::uint16_t WriteFirmwareImage(FirmwarePackageRecord entry, bool special);
   // 0 or 0xFFFF.
@@ -96,6 +102,9 @@ class FirmwareImageWriter {
 
  private:
   bool CompareVersions() const;
+  // Step 3 of the standard procedure: the result that refuses the entry for the version the
+  // attached product runs; nothing when its image is to be written.
+  std::optional<std::uint16_t> RefuseVersion(const FirmwarePackageRecord& entry);
   std::uint16_t WriteImage(const FirmwarePackageRecord& entry, bool special);
   std::uint16_t EnterBootloader(bool special);
   // Step 5 of a boot loader update: whether the present boot loader is older (and so the image
@@ -132,4 +141,5 @@ class FirmwareImageWriter {
   int progress_ = 0;
   std::uint32_t flashLow_ = 0;
   std::uint32_t flashHigh_ = 0;
+  int bootloadersWritten_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/instrument_id.h"
 #include "utils/kivrel/kvcommon.h"
 
 // The texts and small text helpers the upgrade procedures share.
@@ -24,6 +25,8 @@ constexpr unsigned kTextNotSupported = 231;
 constexpr unsigned kTextOnlySensorsUpgraded = 7860;
 constexpr unsigned kTextOnlyDeviceUpgraded = 7861;
 constexpr unsigned kTextSensorAtSlot = 7862;
+constexpr unsigned kTextNotTried = 7863;
+constexpr unsigned kTextBootloaderUpgraded = 7864;
 
 inline std::string Text(unsigned id) { return GetCommonUtils().LoadUiText(id); }
 
@@ -32,6 +35,13 @@ inline std::string Hex32(std::uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08" PRIx32, value);
   return text;
+}
+
+// The instrument as an upgrade's end names it beside its sensor modules: its model, or its id
+// when the model is unknown.
+inline std::string DetectorName(std::uint32_t id) {
+  const std::string_view model = InstrumentId::GetModelName(id);
+  return model.empty() ? Hex32(id) : std::string(model);
 }
 
 // Versions are compared without a leading V or v.

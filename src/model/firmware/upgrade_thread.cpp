@@ -10,6 +10,7 @@
 
 #include "model/firmware/family_upgrade.h"
 #include "model/firmware/firmware_image_writer.h"
+#include "model/firmware/own_image_upgrade.h"
 #include "model/firmware/upgrade_device.h"
 #include "model/firmware/upgrade_result.h"
 #include "model/firmware/upgrade_run_sink.h"
@@ -247,12 +248,13 @@ UpgradeThread::Outcome UpgradeThread::UpgradeSingleGasOwnLine() {
     if (auto refused = RefuseUnknownProduct(device, "failed to read product id of ", ur::kNoProductId)) {
       return *refused;
     }
-    result = writer_->UpgradeProduct(false, -1);
-    if (result != ur::kSuccess) {
+    const OwnImageUpgrade own = UpgradeOwnImage(*writer_, -1);
+    if (own.result != ur::kSuccess) {
       LOG(ERROR) << "failed to wake up";
       device.ClosePort();
-      return {CommonEnd(result), {}};
+      return {CommonEnd(own.result), own.lines};
     }
+    result = own.result;
   }
   device.ClosePort();
   return {CommonEnd(result), {}};
@@ -272,21 +274,21 @@ UpgradeThread::Outcome UpgradeThread::UpgradeSingleGasDocked() {
     station.ClosePort();
     return {ur::kRelayFailed, {}};
   }
-  std::uint16_t result = ur::kFailed;
+  OwnImageUpgrade end{ur::kFailed, {}};
   device.ReadProductId();
   if (target.IsInBootloader()) {
     const std::uint32_t id = target.GetAttachedProductId();
     if (!IsSupported(id)) return NotListed(station, id);
-    result = WriteFromBootloader(id);
+    end.result = WriteFromBootloader(id);
   } else {
     if (auto refused = RefuseUnknownProduct(station, "failed to read id of ", ur::kNoProductId)) {
       return *refused;
     }
-    result = writer_->UpgradeProduct(false, -1);
+    end = UpgradeOwnImage(*writer_, -1);
   }
   Sleep(kRelayUpgradeWaitMs);
   if (!station.SetRelayOff()) LOG(WARNING) << "stop relay failed";
-  return {result, {}};
+  return {end.result, end.lines};
 }
 
 // ---- C: docking and calibration station ----
@@ -295,24 +297,24 @@ UpgradeThread::Outcome UpgradeThread::UpgradeStation() {
   UpgradeDevice& station = *attached_;
   UpgradeTarget& target = station.Target();
   station.OpenPort();
-  std::uint16_t result = ur::kFailed;
+  OwnImageUpgrade end{ur::kFailed, {}};
   if (target.IsInBootloader()) {
     LOG(INFO) << "Device in bootloader. perform upgrade.";
     station.ReadProductId();
     const std::uint32_t id = target.GetAttachedProductId();
     if (!IsSupported(id)) return NotListed(station, id);
-    result = WriteFromBootloader(id);
+    end.result = WriteFromBootloader(id);
   } else {
     // Bit 0x40 set into 0xFFFF leaves 0xFFFF.
     if (auto refused = RefuseUnknownProduct(station, "failed to read configurations of ", ur::kFailed)) {
       return *refused;
     }
     station.SetRelayOff();
-    result = writer_->UpgradeProduct(false, -1);
+    end = UpgradeOwnImage(*writer_, -1);
   }
   station.ClosePort();
-  if (result != ur::kSuccess) LOG(ERROR) << "There are some issues with upgrade.";
-  return {CommonEnd(result), {}};
+  if (end.result != ur::kSuccess) LOG(ERROR) << "There are some issues with upgrade.";
+  return {CommonEnd(end.result), end.lines};
 }
 
 // ---- D: multi-gas detector with sensor modules ----
@@ -321,6 +323,7 @@ UpgradeThread::Outcome UpgradeThread::UpgradeMultiGas() {
   UpgradeDevice& device = *attached_;
   UpgradeTarget& target = device.Target();
   MultiGasRun run;
+  run.parts.SetDetectorName(DetectorName(target.GetAttachedProductId()));
   if (!device.SetEncryption(false)) LOG(WARNING) << "upgrade GX900";
   device.OpenPort();
   if (const auto written = WriteIfInBootloader()) {
@@ -349,40 +352,47 @@ UpgradeThread::Outcome UpgradeThread::UpgradeMultiGas() {
   device.SetRelayOff();
   Sleep(kRelayOffWaitMs);
   target.ReadAttachedVersion();
-  const std::uint16_t r = ur::RefusedWithoutImage(writer_->UpgradeProduct(false, -1));
-  if (r == ur::kNewBootloaderSilent) {
+  const OwnImageUpgrade own = UpgradeOwnImage(*writer_, -1);
+  if (own.result == ur::kNewBootloaderSilent) {
     device.ClosePort();
-    return {CommonEnd(r), run.parts.After(Text(kTextNewBootloaderSilent))};
+    return {CommonEnd(own.result), run.parts.After(Text(kTextNewBootloaderSilent))};
   }
-  run.result |= r;
-  run.detector = r;
-  run.parts.SetDetectorWritten(r == ur::kSuccess);
+  run.result |= own.result;
+  run.detector = own.result;
+  run.ownLines = own.lines;
+  run.parts.SetDetectorWritten(own.result == ur::kSuccess);
   device.ClosePort();
   return EndMultiGas(run);
 }
 
 // Only a detector written beside every sensor module the run meant to write is told upgraded.
-// Otherwise the end says why the detector was not written, names each module a failure left on
-// its old firmware, and which part was upgraded when only one was.
+// Otherwise the end says why the detector was not written (or that the run stopped before it),
+// names each module a failure left on its old firmware or the stop left untried, and which part
+// was upgraded when only one was.
 UpgradeThread::Outcome UpgradeThread::EndMultiGas(MultiGasRun& run) {
   ClearUnreadSensorIds(run.result);
   const UpgradedParts& parts = run.parts;
   // A silent boot loader or an unusable layout is a failure with or without a wireless module.
   const bool failed = Has(run.result, ur::kNotReady | ur::kBadLayout | ur::kRelayFailed) || parts.ModuleLeft();
-  // The modules' own failures are named by their lines.
-  const std::uint16_t own = IsWholeFailure(run.result)
-                                ? run.detector
-                                : static_cast<std::uint16_t>(run.result & ~(ur::kNoSensorVersion | ur::kSensorWrongVersion));
-  std::string text = run.text + CompareTexts(own);
-  const std::string lines = parts.Lines();
-  if (parts.DetectorWritten() && !failed) {
-    text += Text(kTextUpgraded);
-  } else if (!lines.empty() && !parts.DetectorWritten() && run.detector != ur::kSuccess &&
-             CompareTexts(run.detector).empty()) {
-    // The dialog names a failure from its code only when no text comes with it.
-    text += Text(kTextFailed) + "\n";
+  const bool partsNamed = !parts.Lines().empty();
+  std::uint16_t own = run.detector;
+  if (!IsWholeFailure(run.result)) {
+    // The modules' own failures are named by their lines; beside those the detector's lines
+    // carry its name, and a module's up-to-date bit is not the detector's.
+    std::uint16_t modules = ur::kNoSensorVersion | ur::kSensorWrongVersion;
+    if (partsNamed) modules |= ur::kSensorUpToDate;
+    own = static_cast<std::uint16_t>(run.result & ~modules);
   }
-  return {CommonEnd(run.result), text + lines};
+  // A missing image is named by the detector's own lines.
+  if (!run.ownLines.empty()) own &= static_cast<std::uint16_t>(~ur::kWrongVersion);
+  std::string detector = parts.Stopped() ? parts.UntriedLine() + "\n" : CompareTexts(own) + run.ownLines;
+  if (parts.DetectorWritten() && !failed) return {CommonEnd(run.result), run.text + detector + Text(kTextUpgraded)};
+  if (partsNamed && !parts.Stopped() && run.ownLines.empty() && !parts.DetectorWritten() &&
+      run.detector != ur::kSuccess && CompareTexts(run.detector).empty()) {
+    // The dialog names a failure from its code only when no text comes with it.
+    detector += Text(kTextFailed) + "\n";
+  }
+  return {CommonEnd(run.result), run.text + parts.After(detector)};
 }
 
 bool UpgradeThread::UpgradeSensorModules(MultiGasRun& run) {
@@ -399,12 +409,13 @@ bool UpgradeThread::UpgradeSensorModules(MultiGasRun& run) {
     bool failed = false;
     UpgradeSensorSlot(slot, run, failed);
     if (failed) {
-      // Nothing after this module is tried: the later modules and the detector keep their old
-      // firmware, for the same reason.
-      for (std::uint16_t later = slot + 1; later < count; ++later) run.parts.LeaveModule(later, kTextFailed);
+      // Nothing after this module is written: the detector and the later modules keep their old
+      // firmware.
+      run.parts.StopAt(slot);
       run.detector = ur::kFailed;
       Sleep(kSensorUpgradeWaitMs);
       device.SetRelayOff();
+      for (std::uint16_t later = slot + 1; later < count; ++later) LookAtUntriedSlot(later, run);
       device.ClosePort();
       return false;
     }
@@ -412,13 +423,46 @@ bool UpgradeThread::UpgradeSensorModules(MultiGasRun& run) {
   return true;
 }
 
-void UpgradeThread::UpgradeSensorSlot(std::uint16_t slot, MultiGasRun& run, bool& failed) {
+// A module after the stop is named as the run would have left it, found out without writing:
+// a slot the run would have skipped keeps no line, a module it would have refused keeps its
+// refusal, and one it would have written was not tried. A lost instrument tells nothing more.
+void UpgradeThread::LookAtUntriedSlot(std::uint16_t slot, MultiGasRun& run) {
+  UpgradeTarget& target = attached_->Target();
+  const auto lost = [&] { return target.LinkGone() || target.LastOperationUnanswered(); };
+  std::optional<std::uint16_t> left;  // the result the run would have left the module with
+  bool untried = lost();
+  if (!untried) {
+    const SlotFound found = FindSensorSlot(slot);
+    if (found == SlotFound::kInBootloader) {
+      // The writer refuses an entry without an image before it enters the boot loader.
+      if (writer_->FindPackageEntry(target.GetAttachedProductId(), false, -1).content.empty()) {
+        left = ur::kWrongVersion;
+      } else {
+        untried = true;
+      }
+    } else if (found == SlotFound::kRunning) {
+      left = writer_->ResultBeforeWriting(-1);
+      untried = !left;
+    }
+    if (found != SlotFound::kNotSelected) attached_->SetRelayOff();
+    // Lost on the way, the instrument did not tell what the slot holds.
+    untried = untried || lost();
+  }
+  if (untried) {
+    run.parts.LeaveUntried(slot);
+  } else if (left) {
+    run.AddModule(slot, *left);
+  }
+}
+
+// Selects the module in this slot and reads its id: what the run does with it. The reason a
+// listed-module check skips it is set into bits.
+UpgradeThread::SlotFound UpgradeThread::FindSensorSlot(std::uint16_t slot, std::uint16_t* bits) {
   UpgradeDevice& device = *attached_;
   UpgradeTarget& target = device.Target();
-  std::uint16_t& result = run.result;
   sink_.ShowSensorSlot(slot + 1);
   LOG(INFO) << "Check sensor at slot " << slot + 1;
-  if (!device.SelectSensorModule(slot)) return;
+  if (!device.SelectSensorModule(slot)) return SlotFound::kNotSelected;
 
   bool found = false;
   for (int attempt = 0; attempt < kSensorIdTries && !found; ++attempt) {
@@ -435,16 +479,35 @@ void UpgradeThread::UpgradeSensorSlot(std::uint16_t slot, MultiGasRun& run, bool
 
   if (target.IsInBootloader()) {
     LOG(INFO) << "Sensor in bootloader. perform upgrade.";
-    run.AddModule(slot, WriteFromBootloader(target.GetAttachedProductId()));
-  } else if (found) {
-    const std::uint32_t id = target.GetAttachedProductId();
-    if (!target.QueryAttachedProductId()) {
-      LOG(ERROR) << "failed to read configurations of " << Hex32(id);
-      result |= ur::kNoProductId;
-    } else if (!IsSupported(id)) {
-      LOG(ERROR) << "firmware is not for product " << Hex32(id);
-      result |= ur::kNotListed;
-    } else {
+    return SlotFound::kInBootloader;
+  }
+  if (!found) return SlotFound::kSkipped;
+  const std::uint32_t id = target.GetAttachedProductId();
+  std::uint16_t ignored = 0;
+  std::uint16_t& reason = bits != nullptr ? *bits : ignored;
+  if (!target.QueryAttachedProductId()) {
+    LOG(ERROR) << "failed to read configurations of " << Hex32(id);
+    reason |= ur::kNoProductId;
+    return SlotFound::kSkipped;
+  }
+  if (!IsSupported(id)) {
+    LOG(ERROR) << "firmware is not for product " << Hex32(id);
+    reason |= ur::kNotListed;
+    return SlotFound::kSkipped;
+  }
+  return SlotFound::kRunning;
+}
+
+void UpgradeThread::UpgradeSensorSlot(std::uint16_t slot, MultiGasRun& run, bool& failed) {
+  UpgradeDevice& device = *attached_;
+  UpgradeTarget& target = device.Target();
+  switch (FindSensorSlot(slot, &run.result)) {
+    case SlotFound::kNotSelected: return;
+    case SlotFound::kSkipped: break;
+    case SlotFound::kInBootloader:
+      run.AddModule(slot, WriteFromBootloader(target.GetAttachedProductId()));
+      break;
+    case SlotFound::kRunning: {
       const std::uint16_t r = writer_->UpgradeProduct(false, -1);
       run.AddModule(slot, r);
       if (r == ur::kFailed) {
@@ -452,6 +515,7 @@ void UpgradeThread::UpgradeSensorSlot(std::uint16_t slot, MultiGasRun& run, bool
         return;
       }
       if (UpgradedParts::ImageTaken(r)) Sleep(kSensorUpgradeWaitMs);
+      break;
     }
   }
   device.SetRelayOff();
@@ -484,11 +548,14 @@ UpgradeThread::Outcome UpgradeThread::UpgradeGateway() {
     }
     device.SetRelayOff();
     Sleep(kRelayOffWaitMs);
-    result |= ur::RefusedWithoutImage(writer_->UpgradeProduct(false, -1));
+    const OwnImageUpgrade own = UpgradeOwnImage(*writer_, -1);
+    result |= own.result;
+    text = own.lines;
     device.ClosePort();
   }
   ClearUnreadSensorIds(result);
-  text = CompareTexts(result);
+  // A missing image is named by its own lines.
+  if (text.empty()) text = CompareTexts(result);
   if (result == ur::kSuccess) text += Text(kTextUpgraded);
   return {result, text};
 }

@@ -66,6 +66,7 @@ class UpgradeThread {
     // failure stopped the run before it.
     std::uint16_t detector = 0;
     std::string text;
+    std::string ownLines;  // the detector's own, for an image its package lacks
     UpgradedParts parts;
     // The result of the sensor module in this slot.
     void AddModule(std::uint16_t slot, std::uint16_t r) { result |= parts.AddModule(slot, r); }
@@ -74,7 +75,13 @@ class UpgradeThread {
   Outcome UpgradeMultiGas();            // procedure D
   // The sensor module slots of procedure D; false when a write failed and the run ends.
   bool UpgradeSensorModules(MultiGasRun& run);
+  // What the selection of a sensor slot finds: nothing selected, a module the run skips, one
+  // that waits in its boot loader, or one running that the package lists.
+  enum class SlotFound { kNotSelected, kSkipped, kInBootloader, kRunning };
+  SlotFound FindSensorSlot(std::uint16_t slot, std::uint16_t* bits = nullptr);
   void UpgradeSensorSlot(std::uint16_t slot, MultiGasRun& run, bool& failed);
+  // A slot after the module the run stopped at.
+  void LookAtUntriedSlot(std::uint16_t slot, MultiGasRun& run);
   Outcome EndMultiGas(MultiGasRun& run);
   Outcome UpgradeGateway();             // procedure E
   // Families 8, 9, 10, 14, 22 and 26.

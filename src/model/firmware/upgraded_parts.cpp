@@ -6,6 +6,12 @@
 namespace ur = upgrade_result;
 using namespace upgrade_text;
 
+namespace {
+
+std::string SlotName(std::uint16_t slot) { return Text(kTextSensorAtSlot) + " " + std::to_string(slot + 1); }
+
+}  // namespace
+
 std::uint16_t UpgradedParts::AddModule(std::uint16_t slot, std::uint16_t result) {
   switch (ur::RefusedWithoutImage(result)) {
     case ur::kSuccess:
@@ -31,8 +37,16 @@ bool UpgradedParts::ImageTaken(std::uint16_t result) {
   return result != ur::kNoVersion && result != ur::kUpToDate && result != ur::kWrongVersion;
 }
 
-void UpgradedParts::LeaveModule(std::uint16_t slot, unsigned textId) {
-  moduleLines_ += Text(kTextSensorAtSlot) + " " + std::to_string(slot + 1) + ": " + Text(textId) + "\n";
+void UpgradedParts::LeaveModule(std::uint16_t slot, unsigned textId) { LeaveModuleWith(slot, Text(textId)); }
+
+void UpgradedParts::LeaveUntried(std::uint16_t slot) { LeaveModuleWith(slot, UntriedLine()); }
+
+void UpgradedParts::LeaveModuleWith(std::uint16_t slot, const std::string& text) {
+  moduleLines_ += SlotName(slot) + ": " + text + "\n";
+}
+
+std::string UpgradedParts::UntriedLine() const {
+  return Text(kTextNotTried) + " " + SlotName(stoppedAt_.value_or(0)) + ".";
 }
 
 std::string UpgradedParts::Lines() const {
@@ -40,7 +54,16 @@ std::string UpgradedParts::Lines() const {
   return modulesWritten_ ? moduleLines_ + Text(kTextOnlySensorsUpgraded) + "\n" : moduleLines_;
 }
 
-std::string UpgradedParts::After(const std::string& line) const {
+std::string UpgradedParts::After(const std::string& detectorLines) const {
   const std::string lines = Lines();
-  return lines.empty() ? line : line + "\n" + lines;
+  if (lines.empty()) return detectorLines;
+  std::string named;
+  for (std::size_t from = 0; from < detectorLines.size();) {
+    std::size_t end = detectorLines.find('\n', from);
+    if (end == std::string::npos) end = detectorLines.size();
+    const std::string line = detectorLines.substr(from, end - from);
+    named += (detectorName_.empty() ? line : detectorName_ + ": " + line) + "\n";
+    from = end + 1;
+  }
+  return named + lines;
 }

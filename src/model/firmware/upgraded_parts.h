@@ -1,12 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
-// What a run of a detector with sensor modules wrote, so that its end names what was written and
-// what was not: the success line belongs only to a run that wrote every image it meant to.
+// What a run of a detector with sensor modules wrote, so that its end names what became of each
+// part: the success line belongs only to a run that wrote every image it meant to; otherwise
+// each module left on its old firmware is named by its slot with its failure, or as not tried
+// when the run stopped at another part first, and the detector's own lines carry its name.
 class UpgradedParts {
  public:
+  // The name the detector's lines carry beside the modules' lines.
+  void SetDetectorName(std::string name) { detectorName_ = std::move(name); }
   // Takes the result of the sensor module in this slot (from 0) and returns the bits it adds to
   // the run's result: an unread version, an up-to-date or a refused version as the module bits
   // (an image the package lacks is refused too), any other failure as it is.
@@ -15,6 +20,13 @@ class UpgradedParts {
   static bool ImageTaken(std::uint16_t result);
   // A module a failure left on its old firmware; textId names the failure.
   void LeaveModule(std::uint16_t slot, unsigned textId);
+  // The run stopped at the module in this slot: nothing after it is written.
+  void StopAt(std::uint16_t slot) { stoppedAt_ = slot; }
+  bool Stopped() const { return stoppedAt_.has_value(); }
+  // After StopAt: a module after the stop that the run would have written.
+  void LeaveUntried(std::uint16_t slot);
+  // After StopAt: the line that says a part was not tried because of the stop.
+  std::string UntriedLine() const;
   void SetDetectorWritten(bool written) { detectorWritten_ = written; }
 
   bool DetectorWritten() const { return detectorWritten_; }
@@ -22,11 +34,16 @@ class UpgradedParts {
   // One line for each module left, then the line that says which part was upgraded when only
   // one was; empty when there is nothing to name.
   std::string Lines() const;
-  // The line that says why the detector was not written, followed by Lines() when there are any.
-  std::string After(const std::string& line) const;
+  // The detector's own lines followed by Lines(); beside those, each of the detector's lines
+  // starts with its name.
+  std::string After(const std::string& detectorLines) const;
 
  private:
+  void LeaveModuleWith(std::uint16_t slot, const std::string& text);
+
+  std::string detectorName_;
   std::string moduleLines_;
+  std::optional<std::uint16_t> stoppedAt_;
   bool modulesWritten_ = false;
   bool detectorWritten_ = false;
 };

@@ -344,10 +344,11 @@ TEST_F(ModuleUpgradeTest, ModulesWrittenButNotTheDetectorSaySo) {
     std::string version;
     std::uint16_t code;
     unsigned reason;
+    std::string named;  // the detector's name on its line
   } cases[] = {
-      {"PID, version unread", kPidId, false, "1.0.0", ur::kNoVersion, 214},
-      {"PID, up to date", kPidId, true, "2.0.0", ur::kUpToDate, 215},
-      {"fixed, version unread", kFixedId, false, "1.0.0", ur::kNoVersion, 214},
+      {"PID, version unread", kPidId, false, "1.0.0", ur::kNoVersion, 214, "GX681: "},
+      {"PID, up to date", kPidId, true, "2.0.0", ur::kUpToDate, 215, "GX681: "},
+      {"fixed, version unread", kFixedId, false, "1.0.0", ur::kNoVersion, 214, "GX411: "},
   };
   for (const Case& c : cases) {
     FakeUpgradeDevice d = Host(c.id, {{{kModuleId}, true}});
@@ -355,7 +356,7 @@ TEST_F(ModuleUpgradeTest, ModulesWrittenButNotTheDetectorSaySo) {
     d.loader.version = c.version;
     const Result end = Run(c.id, d, Package({{c.id}, {kModuleId}}));
     EXPECT_EQ(end.code, c.code) << c.name;
-    EXPECT_EQ(end.text, Text(c.reason) + "\n" + Text(7860) + "\n") << c.name;
+    EXPECT_EQ(end.text, c.named + Text(c.reason) + "\n" + Text(7860) + "\n") << c.name;
     EXPECT_EQ(end.names, std::vector<std::uint32_t>{kModuleId}) << c.name;
   }
 }

@@ -245,6 +245,7 @@ TEST_P(BootloaderUpdateChoice, WritesOnlyAnOlderBootloaderUnlessTold) {
   const Image loader = {{0x2000, Pattern(0x80, 5)}};
   EXPECT_EQ(writer.WriteFirmwareImage(SpecialEntry(loader, c.offered), true), ur::kSuccess);
   EXPECT_EQ(boot.Count(Op::kWrite) > 0, c.written);
+  EXPECT_EQ(writer.BootloadersWritten(), c.written ? 1 : 0);
   if (!c.written) {
     EXPECT_EQ(boot.journal.back().op, Op::kRunApp);
     EXPECT_EQ(boot.Count(Op::kErase), 0u);
@@ -261,6 +262,54 @@ INSTANTIATE_TEST_SUITE_P(
         BootloaderSkipCase{"Family11Always0070", 0x00040001, "0.0.8.0", "0.0.7.0", true, true},
         BootloaderSkipCase{"Family11Other", 0x00040001, "0.0.8.0", "0.0.7.1", true, false}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// What the standard procedure ends with when it writes nothing is told beforehand without
+// anything reaching the flash; where it would write, nothing is told.
+TEST_F(FirmwareImageWriterTest, TheResultBeforeWritingIsThatOfTheStandardProcedure) {
+  const Image loader = {{0x2000, Pattern(0x80, 5)}};
+  FirmwarePackageRecord empty = Entry(TwoPieces());
+  empty.content.clear();
+  const struct {
+    const char* name;
+    std::vector<FirmwarePackageRecord> entries;
+    std::string version;  // empty: unreadable
+    std::optional<std::uint16_t> result;
+  } cases[] = {
+      {"older", {Entry(TwoPieces())}, "1.0.0", std::nullopt},
+      {"version unread", {Entry(TwoPieces())}, "", ur::kNoVersion},
+      {"up to date", {Entry(TwoPieces())}, "2.0.0", ur::kUpToDate},
+      {"version refused", {Entry(TwoPieces())}, "0.0.0.1", ur::kWrongVersion},
+      {"no image", {empty}, "1.0.0", ur::kNoImage},
+      {"not listed", {Entry(TwoPieces(), "2.0.0", "0x00140001")}, "1.0.0", ur::kNoImage},
+      {"a boot loader image only", {empty, SpecialEntry(loader)}, "1.0.0", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Two instruments alike: one only looked at, the other upgraded.
+    FakeBootLoader told;
+    FakeBootLoader upgraded;
+    for (FakeBootLoader* b : {&told, &upgraded}) {
+      b->productId = boot.productId;
+      b->version = c.version;
+      b->versionReadable = !c.version.empty();
+    }
+    FirmwareImageWriter looking(told, sleeper, nullptr);
+    FirmwareImageWriter writing(upgraded, sleeper, nullptr);
+    for (FirmwareImageWriter* w : {&looking, &writing}) {
+      w->SetCompareVersions(true);
+      w->SetPackageEntries(c.entries);
+    }
+    EXPECT_EQ(looking.ResultBeforeWriting(-1), c.result);
+    EXPECT_EQ(told.Count(Op::kErase) + told.Count(Op::kWrite), 0u);
+    const std::uint16_t r = writing.UpgradeProduct(false, -1);
+    if (c.result) {
+      EXPECT_EQ(r, *c.result);
+      EXPECT_EQ(upgraded.Count(Op::kWrite), 0u);
+    } else {
+      EXPECT_GT(upgraded.Count(Op::kWrite), 0u);
+    }
+  }
+}
 
 TEST_F(FirmwareImageWriterTest, BootloaderUpdateWithoutStoredVersionIsNotWrittenButTheImageIs) {
   boot.bootloaderVersion = "";

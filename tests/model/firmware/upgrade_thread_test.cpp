@@ -32,6 +32,8 @@ constexpr std::uint32_t kMultiGasId = 0x00040001;
 constexpr std::uint32_t kGatewayId = 0x00020001;
 constexpr std::uint32_t kSensorA = 0xFFFE0101;
 constexpr std::uint32_t kSensorB = 0xFFFE0202;
+// How the end names the detector beside its sensor modules.
+const std::string kMultiGasName = "GX900: ";
 
 class UpgradeThreadTest : public UpgradeWorkerFixture {
  protected:
@@ -362,7 +364,7 @@ TEST_F(MultiGasUpgradeTest, AnUnreadDetectorVersionIsNoSuccess) {
     d.loader.versionReadable = false;
     const auto end = Run(kMultiGasId, &d, Package({kMultiGasId, kSensorA}));
     EXPECT_EQ(end.code, ur::kNoVersion);
-    EXPECT_EQ(end.text, Text(214) + "\n" + Text(7860) + "\n");
+    EXPECT_EQ(end.text, kMultiGasName + Text(214) + "\n" + Text(7860) + "\n");
     EXPECT_GT(d.loader.Count(Op::kWrite), 0u);
     EXPECT_EQ(sink_.names, std::vector<std::uint32_t>{});
   }
@@ -393,14 +395,14 @@ TEST_F(MultiGasUpgradeTest, APartlyUpgradedDetectorSaysWhichPart) {
        false,
        kGatewayId,
        ur::kNotListed,
-       Text(200) + "\n" + Text(7860) + "\n",
+       kMultiGasName + Text(200) + "\n" + Text(7860) + "\n",
        {}},
       {"the detector's new boot loader silent",
        {{{kSensorA}, true}},
        true,
        std::nullopt,
        ur::kFailed,
-       Text(656) + "\n" + Text(7860) + "\n",
+       kMultiGasName + Text(656) + "\n" + Text(7860) + "\n",
        {kMultiGasId}},
   };
   for (const Case& c : cases) {
