@@ -35,7 +35,8 @@ class SimProcess {
     link_ = (folder_.path() / "sim-link").string();
     journal_ = (folder_.path() / "journal.txt").string();
     std::vector<std::string> args = {(BuildDir() / "tools" / "dorod-instrument-sim").string(),
-                                     "--link", link_, "--journal", journal_};
+                                     "--link", link_, "--journal", journal_, "--parent",
+                                     std::to_string(::getpid())};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

@@ -29,6 +29,7 @@ bool SelectForPress(WindowSimRig& rig, const OperationPress& press) {
   rig.LogDevices().SetSysParaFlagReader(
       [](std::string_view name) { return name == "GX670IntraMode" || name == "GX920IntraMode"; });
   rig.Prompt().AllowMessages();
+  if (press.opened) press.opened(rig);
   if (!rig.Search() || rig.Window().RootItem()->childCount() != 1) {
     ADD_FAILURE() << "the instrument was not found";
     return false;

@@ -49,6 +49,8 @@ struct OperationPress {
   bool readFirst = false;  // a Read before the button, which must complete
   WindowSimRig::ViewMaker makeView;  // empty: the program's own views
   bool docked = false;  // the operation is on the instrument docked in the one station found
+  // Once the window is open, before the search: the test's own settings of the window.
+  std::function<void(WindowSimRig&)> opened;
   // After the selection, before the press: the test's own prompts and hooks.
   std::function<void(WindowSimRig&)> prepare;
 };

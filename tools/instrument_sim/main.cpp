@@ -1,6 +1,8 @@
 // dorod-instrument-sim: a simulated instrument on a pseudo-terminal, for the end-to-end tests
 // and the demo run. See SimUsage() for the options.
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <csignal>
@@ -116,6 +118,12 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, OnSignal);
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGUSR1, OnWithhold);
+  // A test's process that crashes stops no simulator: one left running would hold the test
+  // runner's output open, and the crash would show as a hang.
+  if (options.parentPid != 0) {
+    (void)::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != static_cast<pid_t>(options.parentPid)) g_stop.store(true);
+  }
   std::printf("%s\n", port.SlavePath().c_str());
   std::fflush(stdout);
 

@@ -92,6 +92,8 @@ std::string SimUsage() {
          "                          (10 bits a byte)\n"
          "  --burst-gap MS          pause between the packets of a burst reply\n"
          "  --packet-pause MS       pause half way through every reply packet\n"
+         "  --freeze MS@N           before reply packet N, stand still for MS ms (read and answer\n"
+         "                          nothing), then go on\n"
          "  --product-id ID         instrument id (0x... or decimal)\n"
          "  --family N              first known instrument id of model family N (--product-id wins)\n"
          "  --sn TEXT               serial number (at most 12 characters)\n"
@@ -151,6 +153,8 @@ std::string SimUsage() {
          "  --unrelated-packet      send an unrelated packet before every reply\n"
          "  --silent-relay-off      a fixed detector leaves relay off unanswered\n"
          "  --journal PATH          append one line per event to PATH\n"
+         "  --parent PID            end with process PID, the simulator's parent, also when it\n"
+         "                          dies without stopping the simulator\n"
          "  --journal-times         end each line of a reply that went out with \" t=\" and the\n"
          "                          CLOCK_MONOTONIC time in microseconds it was sent at, and each\n"
          "                          request line with the time its last byte came in\n"
@@ -425,8 +429,21 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
       if (!number(options.paceBitsPerSecond)) return std::nullopt;
     } else if (arg == "--burst-gap") {
       if (!number(options.burstGapMs)) return std::nullopt;
+    } else if (arg == "--parent") {
+      if (!number(options.parentPid)) return std::nullopt;
     } else if (arg == "--packet-pause") {
       if (!number(options.packetPauseMs)) return std::nullopt;
+    } else if (arg == "--freeze") {
+      const auto text = value();
+      if (!text) return std::nullopt;
+      const std::size_t at = text->find('@');
+      SimOptions::Freeze freeze;
+      if (at == std::string_view::npos || !ParseNumber(text->substr(0, at), freeze.ms) ||
+          !ParseNumber(text->substr(at + 1), freeze.packet) || freeze.packet == 0) {
+        error = "--freeze: MS@N with reply packets counted from 1: " + std::string(*text);
+        return std::nullopt;
+      }
+      options.freeze = freeze;
     } else if (arg == "--product-id") {
       std::uint32_t id = 0;
       if (!number(id)) return std::nullopt;

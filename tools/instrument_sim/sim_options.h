@@ -24,6 +24,13 @@ struct SimOptions {
   std::uint32_t paceBitsPerSecond = 0;  // --pace: line rate of requests and replies; 0: none
   std::uint32_t burstGapMs = 0;   // --burst-gap: pause between the packets of a burst reply
   std::uint32_t packetPauseMs = 0;  // --packet-pause: pause half way through every reply packet
+  // --freeze MS@N: before reply packet N the instrument stands still for MS ms (reads and answers
+  // nothing), then goes on: a station slow to switch its relay.
+  struct Freeze {
+    std::uint32_t ms = 0;
+    std::uint32_t packet = 0;
+  };
+  std::optional<Freeze> freeze;
   std::optional<std::uint32_t> productId;  // --product-id (hex or decimal)
   std::optional<int> family;               // --family: first known id of that model family
   std::string serialNumber = "SIM00000001";  // --sn
@@ -55,6 +62,8 @@ struct SimOptions {
   std::uint32_t docked = 0;  // --docked: instruments docked in a station, of the kind its family docks
   std::string journalPath;        // --journal: one line per event, for tests
   bool journalTimes = false;      // --journal-times: request and reply lines end with their times
+  // --parent PID: the simulator ends with this process, its parent, however that ends.
+  std::uint32_t parentPid = 0;
   std::uint32_t datalogRecords = 0;    // --datalog-records: samples in the datalog's session blocks
   std::uint32_t datalogSessions = 40;  // --datalog-sessions: sessions they are spread over
   std::uint32_t logPacketSize = 1024;  // --log-packet: bytes of a datalog record per reply packet

@@ -605,6 +605,11 @@ void Simulator::SendPacket(const std::vector<std::uint8_t>& payload) {
   std::vector<std::uint8_t> packet(packer.GetPacket(),
                                    packer.GetPacket() + packer.GetPacketLength());
   const std::uint32_t sequence = ++packetSequence_;
+  if (options_.freeze && options_.freeze->packet == sequence) {
+    journal_.Write("freeze " + std::to_string(options_.freeze->ms) + " ms before reply " + std::to_string(sequence));
+    std::this_thread::sleep_for(std::chrono::milliseconds(options_.freeze->ms));
+    journal_.Write("thaw");
+  }
   const SimFault fault = FaultForPacket(options_.faults, sequence);
   // The reply to get password carries the password.
   const bool secret = payload.size() > 2 && ReadU16Be(payload.data()) == 0x0036;

@@ -1,0 +1,462 @@
+// A second operation pressed while one runs, in the main window against dorod-instrument-sim:
+// every operation button, Search and another tree item, pressed at the press that starts the
+// first operation, just after its question was answered, while a station stands still at its
+// relay step, half way and at the first moment a control is back. While the first runs each
+// press is refused ("Please wait other process completed!") or its control is off; the
+// simulator hears nothing of a second operation, the first ends as an undisturbed run does, and
+// a Read pressed the moment the controls come back asks its first request after the first
+// operation's last one.
+#include <gtest/gtest.h>
+
+#include <QEvent>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "e2e_ui/operation_run.h"
+#include "e2e_ui/plain_view.h"
+#include "e2e_ui/window_sim_rig.h"
+#include "utils/kivrel/busy_counter.h"
+#include "vornedlg/button_states.h"
+#include "vornedlg/ui_text.h"
+
+namespace {
+
+constexpr char kAccessCode[] = "QWERTYUI";
+constexpr int kTextWaitForOther = 196;
+constexpr int kTextStopRead = 7804;
+constexpr char kTextRead[] = "Get configurations completed.";
+constexpr char kRelayOn[] = "request FFF501";
+// As long as a slow station takes over its relay, inside the wait the program gives that step.
+constexpr std::chrono::milliseconds kRelayFreeze{2000};
+
+enum class Op { kRead, kWrite, kDownload, kClear, kPowerOff };
+
+const char* OpName(Op op) {
+  switch (op) {
+    case Op::kRead: return "Read";
+    case Op::kWrite: return "Write";
+    case Op::kDownload: return "Download";
+    case Op::kClear: return "Clear";
+    case Op::kPowerOff: return "PowerOff";
+  }
+  return "";
+}
+
+int OpButton(Op op) {
+  switch (op) {
+    case Op::kRead: return VorneCtrl::kRead;
+    case Op::kWrite: return VorneCtrl::kWrite;
+    case Op::kClear: return VorneCtrl::kClear;
+    case Op::kDownload:
+    case Op::kPowerOff: return VorneCtrl::kDownload;  // a single-gas detector's Download button is Power Off
+  }
+  return 0;
+}
+
+struct Subject {
+  const char* name;
+  std::vector<std::string> simArgs;
+  bool docked = false;  // the detector docked in the one station found, not the station
+};
+
+const std::vector<Subject>& Subjects() {
+  const auto detector = [](const char* family, const char* sn) {
+    return std::vector<std::string>{"--family",         family, "--sn",          sn,  "--access-code", kAccessCode,
+                                    "--datalog-records", "2000", "--datalog-sessions", "6", "--log-packet", "512"};
+  };
+  // A station with one detector docked: the detector is the other item on the station's link.
+  const auto station = [](const char* family) {
+    return std::vector<std::string>{"--family",          family, "--sn",           "STN000000042", "--docked", "1",
+                                    "--access-code",     kAccessCode, "--datalog-records", "2000",
+                                    "--datalog-sessions", "6",   "--log-packet",   "512"};
+  };
+  // A family-5 station docks single-gas detectors, which keep no datalog.
+  const auto singleGasStation = [] {
+    return std::vector<std::string>{"--family", "5", "--sn", "STN000000005", "--docked", "1", "--access-code", kAccessCode};
+  };
+  static const std::vector<Subject> subjects = {
+      {"single_gas", {"--family", "1", "--sn", "SGSIM0000042", "--access-code", kAccessCode}},
+      {"multi_gas", detector("11", "MGSIM0000011")},
+      {"photo_ionisation", detector("10", "PID000000001")},
+      {"formaldehyde", detector("9", "HCSIM0000009")},
+      {"diffusion", detector("22", "DIF000000022")},
+      {"station_5", singleGasStation()},
+      {"station_12", station("12")},
+      {"station_16", station("16")},
+      {"docked_single_gas", singleGasStation(), true},
+      {"docked_multi_gas", station("12"), true},
+      {"docked_diffusion", station("16"), true},
+  };
+  return subjects;
+}
+
+const Subject& SubjectNamed(const std::string& name) {
+  for (const Subject& subject : Subjects()) {
+    if (name == subject.name) return subject;
+  }
+  throw std::invalid_argument(name);
+}
+
+struct Row {
+  const char* subject;
+  Op op;
+};
+
+// The docked clears first: they are what a hold must cover.
+const std::vector<Row>& Rows() {
+  static const std::vector<Row> rows = {
+      {"docked_multi_gas", Op::kClear},     {"docked_diffusion", Op::kClear},
+      {"docked_single_gas", Op::kRead},     {"docked_single_gas", Op::kWrite},
+      {"docked_single_gas", Op::kPowerOff}, {"docked_multi_gas", Op::kRead},
+      {"docked_multi_gas", Op::kWrite},     {"docked_multi_gas", Op::kDownload},
+      {"docked_diffusion", Op::kRead},      {"docked_diffusion", Op::kWrite},
+      {"docked_diffusion", Op::kDownload},  {"single_gas", Op::kRead},
+      {"single_gas", Op::kWrite},           {"multi_gas", Op::kRead},
+      {"multi_gas", Op::kWrite},            {"multi_gas", Op::kDownload},
+      {"multi_gas", Op::kClear},            {"photo_ionisation", Op::kRead},
+      {"photo_ionisation", Op::kWrite},     {"photo_ionisation", Op::kDownload},
+      {"photo_ionisation", Op::kClear},     {"formaldehyde", Op::kRead},
+      {"formaldehyde", Op::kWrite},         {"formaldehyde", Op::kDownload},
+      {"formaldehyde", Op::kClear},         {"diffusion", Op::kRead},
+      {"diffusion", Op::kWrite},            {"diffusion", Op::kDownload},
+      {"diffusion", Op::kClear},            {"station_5", Op::kRead},
+      {"station_5", Op::kWrite},            {"station_5", Op::kDownload},
+      {"station_5", Op::kClear},            {"station_12", Op::kRead},
+      {"station_12", Op::kWrite},           {"station_12", Op::kDownload},
+      {"station_12", Op::kClear},           {"station_16", Op::kRead},
+      {"station_16", Op::kWrite},
+  };
+  return rows;
+}
+
+std::string RowName(const Row& row) { return std::string(row.subject) + "_" + OpName(row.op); }
+
+bool Starts(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
+
+// A command as the journal names it ("request 0010", "compressed 0014"), without what it carries:
+// a clock set carries the time of day.
+std::string CommandOf(const std::string& line) {
+  const std::size_t name = line.find(' ');
+  return line.substr(0, line.find(' ', name + 1));
+}
+
+// The commands of the journal from `from` on; one asked again at once (a missed reply, a wait
+// polled) counts once.
+std::vector<std::string> Commands(const std::vector<std::string>& journal, std::size_t from) {
+  std::vector<std::string> commands;
+  for (std::size_t i = from; i < journal.size(); ++i) {
+    if (!Starts(journal[i], "request ") && !Starts(journal[i], "compressed ")) continue;
+    const std::string command = CommandOf(journal[i]);
+    if (commands.empty() || commands.back() != command) commands.push_back(command);
+  }
+  return commands;
+}
+
+std::size_t RequestsFrom(const std::vector<std::string>& journal, std::size_t from) {
+  std::size_t requests = 0;
+  for (std::size_t i = from; i < journal.size(); ++i) requests += Starts(journal[i], "request ") ? 1 : 0;
+  return requests;
+}
+
+// The reply packet that answered the last relay-on from `from` on; none without one.
+std::optional<std::uint32_t> LastRelayOnReply(const std::vector<std::string>& journal, std::size_t from) {
+  std::optional<std::uint32_t> reply;
+  for (std::size_t i = from; i < journal.size(); ++i) {
+    if (!Starts(journal[i], kRelayOn)) continue;
+    for (std::size_t j = i + 1; j < journal.size() && !Starts(journal[j], "request "); ++j) {
+      if (Starts(journal[j], "reply ")) {
+        reply = static_cast<std::uint32_t>(std::stoul(journal[j].substr(6)));
+        break;
+      }
+    }
+  }
+  return reply;
+}
+
+bool Idle(WindowSimRig& rig) {
+  return rig.Window().Workers().Running() == 0 && BusyCounter().load() == 0 &&
+         rig.Window().Search().RunningWorkers() == 0;
+}
+
+QTreeWidget& Tree(WindowSimRig& rig) {
+  return *rig.Window().findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree));
+}
+
+// The selected item by its labels from the top; empty without a selection.
+std::string SelectedPath(WindowSimRig& rig) {
+  std::string path;
+  for (const QTreeWidgetItem* item = Tree(rig).currentItem(); item != nullptr; item = item->parent()) {
+    path = "/" + item->text(0).toStdString() + path;
+  }
+  return path;
+}
+
+// Another item than the selected one, on the same link where there is one: a docked detector's
+// station, a station's docked detector; else the tree's top.
+QTreeWidgetItem* OtherItem(WindowSimRig& rig) {
+  QTreeWidgetItem* selected = Tree(rig).currentItem();
+  QTreeWidgetItem* root = rig.Window().RootItem();
+  if (selected == nullptr || selected == root) return nullptr;
+  if (selected->parent() != nullptr && selected->parent() != root) return selected->parent();
+  if (selected->childCount() > 0) return selected->child(0);
+  return root;
+}
+
+// Runs `act` on the next turn of the event loop each time the widget becomes enabled: as soon
+// as a user could click it, after the handler that enabled it has finished.
+class EnabledWatch final : public QObject {
+ public:
+  EnabledWatch(QWidget& widget, std::function<void()> act) : act_(std::move(act)) { widget.installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::EnabledChange && static_cast<QWidget*>(watched)->isEnabled()) {
+      QMetaObject::invokeMethod(this, act_, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> act_;
+};
+
+// What an undisturbed run of the operation did, from its press to its end.
+struct Reference {
+  std::string endText;
+  std::vector<std::string> commands;
+  std::size_t requests = 0;
+  std::optional<std::uint32_t> relayOnReply;  // the reply to the operation's last relay-on
+  bool readBack = false;                      // Read is offered once it ended
+  std::string selected;
+};
+
+OperationPress PressOf(const Row& row, std::vector<std::string> extraArgs = {}) {
+  const Subject& subject = SubjectNamed(row.subject);
+  OperationPress press{subject.simArgs, kAccessCode, OpButton(row.op), false, &UneditedView::Make, subject.docked};
+  press.simArgs.insert(press.simArgs.end(), extraArgs.begin(), extraArgs.end());
+  // The intranet modes offer the diffusion detectors' Clear Log.
+  press.opened = [](WindowSimRig& rig) {
+    rig.Window().SetSysParaFlagReader(
+        [](std::string_view name) { return name == "GX670IntraMode" || name == "GX920IntraMode"; });
+  };
+  return press;
+}
+
+Reference RunUndisturbed(const Row& row) {
+  Reference reference;
+  const OperationPress press = PressOf(row);
+  WindowSimRig rig(press.simArgs, kAccessCode);
+  if (!SelectForPress(rig, press)) return reference;
+  const std::size_t from = rig.Sim().Journal().size();
+  rig.Button(press.button)->click();
+  EXPECT_TRUE(WaitFor([&] { return Idle(rig); })) << "the undisturbed run did not end";
+  const std::vector<std::string> journal = rig.Sim().Journal();
+  reference.endText = rig.StatusText();
+  reference.commands = Commands(journal, from);
+  reference.requests = RequestsFrom(journal, from);
+  reference.relayOnReply = LastRelayOnReply(journal, from);
+  reference.readBack = rig.Button(VorneCtrl::kRead)->isEnabled();
+  reference.selected = SelectedPath(rig);
+  rig.CloseWindow();
+  return reference;
+}
+
+// The presses a running operation must refuse: every operation button, then another tree item,
+// then Search.
+constexpr int kButtonsToPress[] = {VorneCtrl::kRead,     VorneCtrl::kWrite,           VorneCtrl::kLoad,
+                                   VorneCtrl::kSave,     VorneCtrl::kFirmwareUpgrade, VorneCtrl::kDownload,
+                                   VorneCtrl::kClear};
+
+// A running download's Pause or Resume and Stop, and a running Read's Stop, are that operation's
+// own: they act on it, and are no second operation.
+bool OwnControlOfTheRunning(const QPushButton& button) {
+  const QString caption = button.text();
+  for (const int id : {ButtonText::kPauseDownload, ButtonText::kResumeDownload, ButtonText::kStopDownload,
+                       kTextStopRead}) {
+    if (caption == UiText(id)) return true;
+  }
+  return false;
+}
+
+// Presses everything that would start a second operation, as a user would while one runs: a
+// control that is off takes no click; a press the window takes must be refused with its text, a
+// new selection put back.
+class SecondPresses {
+ public:
+  explicit SecondPresses(WindowSimRig& rig) : rig_(rig), refused_(UiText(kTextWaitForOther).toStdString()) {}
+
+  const std::string& RefusedText() const { return refused_; }
+  const std::vector<std::string>& Moments() const { return moments_; }
+
+  void At(const std::string& moment) {
+    moments_.push_back(moment);
+    for (const int id : kButtonsToPress) {
+      QPushButton* button = rig_.Button(id);
+      if (button->isEnabled() && !OwnControlOfTheRunning(*button)) Click(*button, moment);
+    }
+    SelectAnother(moment);
+    if (QPushButton* search = rig_.Button(VorneCtrl::kSearch); search->isEnabled()) Click(*search, moment);
+  }
+
+ private:
+  void Click(QPushButton& button, const std::string& moment) {
+    button.click();
+    EXPECT_EQ(rig_.StatusText(), refused_) << moment << ": " << button.objectName().toStdString() << " ("
+                                           << button.text().toStdString() << ") was taken";
+  }
+
+  void SelectAnother(const std::string& moment) {
+    QTreeWidgetItem* other = OtherItem(rig_);
+    if (other == nullptr) return;
+    const std::string selected = SelectedPath(rig_);
+    Tree(rig_).setCurrentItem(other);
+    // The selection may be put back on the next turn of the event loop.
+    if (rig_.StatusText() != refused_ && SelectedPath(rig_) != selected) QCoreApplication::processEvents();
+    EXPECT_TRUE(rig_.StatusText() == refused_ || SelectedPath(rig_) == selected)
+        << moment << ": the selection moved to " << SelectedPath(rig_) << "; " << rig_.StatusText();
+  }
+
+  WindowSimRig& rig_;
+  const std::string refused_;
+  std::vector<std::string> moments_;
+};
+
+// The first moment Read is back after the press, a Read is pressed, and everything else just
+// after it: the Read is the next operation, the rest is refused while it runs.
+class NextRead {
+ public:
+  NextRead(WindowSimRig& rig, SecondPresses& presses)
+      : rig_(rig), presses_(presses), watch_(*rig.Button(VorneCtrl::kRead), [this] { PressIfBack(); }) {}
+
+  bool Pressed() const { return pressed_; }
+  // What the window showed when Read came back: the first operation's end.
+  const std::string& StatusBefore() const { return statusBefore_; }
+  const std::string& SelectedBefore() const { return selectedBefore_; }
+
+ private:
+  void PressIfBack() {
+    QPushButton* read = rig_.Button(VorneCtrl::kRead);
+    if (pressed_ || !read->isEnabled()) return;
+    const std::string status = rig_.StatusText();
+    const std::string selected = SelectedPath(rig_);
+    read->click();
+    if (rig_.StatusText() == presses_.RefusedText()) return;  // still held: not the end yet
+    pressed_ = true;
+    statusBefore_ = status;
+    selectedBefore_ = selected;
+    presses_.At("the next Read just pressed");
+  }
+
+  WindowSimRig& rig_;
+  SecondPresses& presses_;
+  bool pressed_ = false;
+  std::string statusBefore_;
+  std::string selectedBefore_;
+  EnabledWatch watch_;
+};
+
+// What a run disturbed by the presses did, from its press on.
+struct Disturbed {
+  std::string firstEndText;
+  std::string selectedAtEnd;
+  std::vector<std::string> commands;
+  bool stoodStill = false;  // the station stood still at the relay step, and the presses came then
+  bool nextRead = false;
+  std::string lastText;  // the window's status once everything had ended
+  std::vector<std::string> moments;
+};
+
+Disturbed RunDisturbed(const Row& row, const Reference& reference) {
+  Disturbed run;
+  std::vector<std::string> freeze;
+  if (reference.relayOnReply) {
+    freeze = {"--freeze", std::to_string(kRelayFreeze.count()) + "@" + std::to_string(*reference.relayOnReply)};
+  }
+  const OperationPress press = PressOf(row, freeze);
+  WindowSimRig rig(press.simArgs, kAccessCode);
+  if (!SelectForPress(rig, press)) return run;
+  SecondPresses presses(rig);
+  NextRead next(rig, presses);
+  bool asked = false;
+  rig.Prompt().onMessage = [&](const QString&) {
+    if (std::exchange(asked, true)) return;
+    QTimer::singleShot(0, &rig.Window(), [&] { presses.At("just after the question was answered"); });
+  };
+
+  const std::size_t from = rig.Sim().Journal().size();
+  rig.Button(press.button)->click();
+  presses.At("at the press");
+  bool halfWay = false;
+  const bool ended = WaitFor([&] {
+    if (!run.stoodStill || !halfWay) {
+      const std::vector<std::string> journal = rig.Sim().Journal();
+      const auto standsStill = [](const std::string& line) { return Starts(line, "freeze "); };
+      if (!run.stoodStill && std::any_of(journal.begin(), journal.end(), standsStill)) {
+        run.stoodStill = true;
+        presses.At("at the relay step, the station standing still");
+      }
+      if (!halfWay && RequestsFrom(journal, from) * 2 >= reference.requests && !Idle(rig)) {
+        halfWay = true;
+        presses.At("half way");
+      }
+    }
+    return Idle(rig) && (next.Pressed() || !reference.readBack);
+  });
+  EXPECT_TRUE(ended) << "the operation never ended";
+  rig.Prompt().onMessage = nullptr;
+  run.firstEndText = next.Pressed() ? next.StatusBefore() : rig.StatusText();
+  run.selectedAtEnd = next.Pressed() ? next.SelectedBefore() : SelectedPath(rig);
+  run.commands = Commands(rig.Sim().Journal(), from);
+  run.nextRead = next.Pressed();
+  run.lastText = rig.StatusText();
+  run.moments = presses.Moments();
+  rig.CloseWindow();
+  return run;
+}
+
+class SecondPressWindowSim : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(SecondPressWindowSim, IsRefusedUntilTheFirstHasEnded) {
+  App();
+  const Row& row = Rows().at(GetParam());
+  const Reference reference = RunUndisturbed(row);
+  ASSERT_FALSE(reference.commands.empty()) << "the undisturbed run asked nothing: " << reference.endText;
+  const Disturbed run = RunDisturbed(row, reference);
+
+  EXPECT_EQ(run.firstEndText, reference.endText) << "the first operation's end";
+  EXPECT_EQ(run.selectedAtEnd, reference.selected);
+  // The first operation's commands as undisturbed, nothing between them; then the next Read's.
+  const bool firstAlone = run.commands.size() >= reference.commands.size() &&
+                          std::equal(reference.commands.begin(), reference.commands.end(), run.commands.begin());
+  EXPECT_TRUE(firstAlone) << "asked:" << Joined(run.commands, "\n  ") << "\nundisturbed:"
+                          << Joined(reference.commands, "\n  ");
+  EXPECT_EQ(run.stoodStill, reference.relayOnReply.has_value()) << "the station stands still at its relay step";
+  if (reference.readBack) {
+    EXPECT_TRUE(run.nextRead) << "Read never came back";
+    EXPECT_EQ(run.lastText, kTextRead) << "the Read pressed at the end";
+    EXPECT_GT(run.commands.size(), reference.commands.size()) << "the Read pressed at the end asked nothing";
+  }
+  EXPECT_EQ(BusyCounter().load(), 0) << "one end for the one start";
+  std::cout << "[ second press ] " << RowName(row) << ": presses" << Joined(run.moments, " / ") << "; first ended \""
+            << run.firstEndText << "\"\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SecondPressWindowSim, testing::Range<std::size_t>(0, Rows().size()),
+                         [](const testing::TestParamInfo<std::size_t>& instance) {
+                           return RowName(Rows().at(instance.param));
+                         });
+
+}  // namespace
