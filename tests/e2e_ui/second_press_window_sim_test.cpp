@@ -188,7 +188,7 @@ std::optional<std::uint32_t> LastRelayOnReply(const std::vector<std::string>& jo
 
 bool Idle(WindowSimRig& rig) {
   return rig.Window().Workers().Running() == 0 && BusyCounter().load() == 0 &&
-         rig.Window().Search().RunningWorkers() == 0;
+         rig.Window().Search().RunningWorkers() == 0 && !rig.Window().OperationHeld();
 }
 
 QTreeWidget& Tree(WindowSimRig& rig) {
@@ -299,6 +299,11 @@ class SecondPresses {
   explicit SecondPresses(WindowSimRig& rig) : rig_(rig), refused_(UiText(kTextWaitForOther).toStdString()) {}
 
   const std::string& RefusedText() const { return refused_; }
+  // The status as the running operation left it: a refusal's text stands for what it covered.
+  std::string OperationStatus() const {
+    const std::string shown = rig_.StatusText();
+    return shown == refused_ ? shownBefore_ : shown;
+  }
   const std::vector<std::string>& Moments() const { return moments_; }
 
   void At(const std::string& moment) {
@@ -313,16 +318,25 @@ class SecondPresses {
 
  private:
   void Click(QPushButton& button, const std::string& moment) {
+    const std::string before = rig_.StatusText();
     button.click();
+    NoteRefusal(before);
     EXPECT_EQ(rig_.StatusText(), refused_) << moment << ": " << button.objectName().toStdString() << " ("
                                            << button.text().toStdString() << ") was taken";
+  }
+
+  // A refusal's text takes the status: what the running operation showed before it is kept.
+  void NoteRefusal(const std::string& before) {
+    if (rig_.StatusText() == refused_ && before != refused_) shownBefore_ = before;
   }
 
   void SelectAnother(const std::string& moment) {
     QTreeWidgetItem* other = OtherItem(rig_);
     if (other == nullptr) return;
     const std::string selected = SelectedPath(rig_);
+    const std::string before = rig_.StatusText();
     Tree(rig_).setCurrentItem(other);
+    NoteRefusal(before);
     // The selection may be put back on the next turn of the event loop.
     if (rig_.StatusText() != refused_ && SelectedPath(rig_) != selected) QCoreApplication::processEvents();
     EXPECT_TRUE(rig_.StatusText() == refused_ || SelectedPath(rig_) == selected)
@@ -331,6 +345,7 @@ class SecondPresses {
 
   WindowSimRig& rig_;
   const std::string refused_;
+  std::string shownBefore_;
   std::vector<std::string> moments_;
 };
 
@@ -349,11 +364,16 @@ class NextRead {
  private:
   void PressIfBack() {
     QPushButton* read = rig_.Button(VorneCtrl::kRead);
-    if (pressed_ || !read->isEnabled()) return;
-    const std::string status = rig_.StatusText();
+    if (pressed_ || !read->isEnabled() || OwnControlOfTheRunning(*read)) return;
+    if (rig_.Window().OperationHeld()) {
+      // A bar the running operation keeps on: Read is still refused.
+      read->click();
+      EXPECT_EQ(rig_.StatusText(), presses_.RefusedText()) << "Read was taken before the first operation ended";
+      return;
+    }
+    const std::string status = presses_.OperationStatus();
     const std::string selected = SelectedPath(rig_);
     read->click();
-    if (rig_.StatusText() == presses_.RefusedText()) return;  // still held: not the end yet
     pressed_ = true;
     statusBefore_ = status;
     selectedBefore_ = selected;
@@ -417,7 +437,7 @@ Disturbed RunDisturbed(const Row& row, const Reference& reference) {
   });
   EXPECT_TRUE(ended) << "the operation never ended";
   rig.Prompt().onMessage = nullptr;
-  run.firstEndText = next.Pressed() ? next.StatusBefore() : rig.StatusText();
+  run.firstEndText = next.Pressed() ? next.StatusBefore() : presses.OperationStatus();
   run.selectedAtEnd = next.Pressed() ? next.SelectedBefore() : SelectedPath(rig);
   run.commands = Commands(rig.Sim().Journal(), from);
   run.nextRead = next.Pressed();
