@@ -298,7 +298,6 @@ class SecondPresses {
  public:
   explicit SecondPresses(WindowSimRig& rig) : rig_(rig), refused_(UiText(kTextWaitForOther).toStdString()) {}
 
-  const std::string& RefusedText() const { return refused_; }
   // The status as the running operation left it: a refusal's text stands for what it covered.
   std::string OperationStatus() const {
     const std::string shown = rig_.StatusText();
@@ -316,7 +315,7 @@ class SecondPresses {
     if (QPushButton* search = rig_.Button(VorneCtrl::kSearch); search->isEnabled()) Click(*search, moment);
   }
 
- private:
+  // Clicks a control the window must refuse.
   void Click(QPushButton& button, const std::string& moment) {
     const std::string before = rig_.StatusText();
     button.click();
@@ -325,6 +324,7 @@ class SecondPresses {
                                            << button.text().toStdString() << ") was taken";
   }
 
+ private:
   // A refusal's text takes the status: what the running operation showed before it is kept.
   void NoteRefusal(const std::string& before) {
     if (rig_.StatusText() == refused_ && before != refused_) shownBefore_ = before;
@@ -367,8 +367,7 @@ class NextRead {
     if (pressed_ || !read->isEnabled() || OwnControlOfTheRunning(*read)) return;
     if (rig_.Window().OperationHeld()) {
       // A bar the running operation keeps on: Read is still refused.
-      read->click();
-      EXPECT_EQ(rig_.StatusText(), presses_.RefusedText()) << "Read was taken before the first operation ended";
+      presses_.Click(*read, "Read back before the first operation ended");
       return;
     }
     const std::string status = presses_.OperationStatus();

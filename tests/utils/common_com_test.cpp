@@ -383,7 +383,9 @@ TEST_F(CommonComTest, AnEntryIsFreeOnceItsHolderClosesItLetsGoOrEnds) {
       EXPECT_EQ(com.Write(*entry, data, 2), 2);
       EXPECT_FALSE(CommonCom::IsLinkGone(*entry));
       // Now this thread holds it, and the other is refused.
-      if (std::string(way) != "ends") EXPECT_EQ(holder.Run([&] { return com.Write(*entry, data, 2); }), 0);
+      if (std::string(way) != "ends") {
+        EXPECT_EQ(holder.Run([&] { return com.Write(*entry, data, 2); }), 0);
+      }
     }
     ASSERT_TRUE(com.CloseDevice(*entry));
   }

@@ -33,10 +33,12 @@ constexpr std::uint8_t kModeUpgrade = 8;
 
 std::string Line(unsigned id) { return Text(id) + "\n"; }
 
-// The line that names what the standard procedure did with the instrument; none for the codes
-// the dialog names itself.
-std::string ResultLine(std::uint16_t r) {
-  switch (r) {
+// The lines that name what the standard procedure did with the instrument's own image: those of
+// an image its package lacks, else the line of its result; none for the codes the dialog names
+// itself.
+std::string ResultLines(const OwnImageUpgrade& own) {
+  if (!own.lines.empty()) return own.lines;
+  switch (own.result) {
     case ur::kSuccess: return Line(kTextUpgraded);
     case ur::kNoVersion: return Line(kTextNoVersion);
     case ur::kUpToDate: return Line(kTextUpToDate);
@@ -209,7 +211,7 @@ void FamilyUpgrade::UpgradeDiffusion(Run& run) {
   if (own.result == ur::kNewBootloaderSilent) {
     run.text = Text(kTextNewBootloaderSilent);
   } else {
-    run.text = own.lines.empty() ? ResultLine(own.result) : own.lines;
+    run.text = ResultLines(own);
   }
 }
 
@@ -345,7 +347,7 @@ bool FamilyUpgrade::UpgradeInstrument(Run& run) {
   }
   std::string reason;
   if (r != ur::kSuccess) {
-    reason = own.lines.empty() ? ResultLine(r) : own.lines;
+    reason = ResultLines(own);
     if (reason.empty()) reason = Line(kTextFailed);
   }
   run.text += run.parts.After(reason);

@@ -130,7 +130,9 @@ TEST_F(SilenceLimitTest, OnlyARequestLeftUnansweredIsWaitedOn) {
     EXPECT_EQ(operation.Fault(), c.answered ? 0 : kProductRespTimeout);
     // A wait already past the limit sends nothing more.
     EXPECT_EQ(script->writes.size(), written + (c.answered ? 1 : 0));
-    if (c.answered) EXPECT_EQ(p.SilentFor(), milliseconds(0)) << "a whole reply ends the wait";
+    if (c.answered) {
+      EXPECT_EQ(p.SilentFor(), milliseconds(0)) << "a whole reply ends the wait";
+    }
     EXPECT_TRUE(script->Done());
     script->unanswered.clear();
   }
