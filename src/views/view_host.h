@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <stop_token>
 
 #include "model/product/user_table.h"
 #include "views/report_dialog_opener.h"
@@ -38,6 +40,24 @@ class ViewHost {
   // readings page); ResumeButtons restores them unless the selected view's download runs.
   virtual void SuspendButtons() = 0;
   virtual void ResumeButtons() = 0;
+
+  // ---- one operation at a time (user-interface thread) ----
+  // A view's control that starts device work (a page's Save, Read or Write) was pressed: handler
+  // runs as an operation of the window, which it holds from the press, before any question or
+  // worker, until the handler has returned and every worker it started through StartWorker has
+  // ended. While another operation holds the window the press is refused, its reason shown, and
+  // false is returned without running handler.
+  virtual bool Press(const std::function<void()>& handler) = 0;
+  // Starts a view's device worker among the window's own workers: the window stays held while it
+  // runs, and Search, a new selection and close end it and wait for it before anything it may use
+  // goes. The body shows its end (through CallOnUi) before it returns and returns soon after its
+  // stop token is triggered. False, with nothing started, once the window is closing.
+  virtual bool StartWorker(std::function<void(std::stop_token)> body) = 0;
+  // Whether an operation holds the window; a view keeps its device controls off meanwhile.
+  virtual bool OperationHeld() const = 0;
+  // changed(held) runs on the user-interface thread whenever the hold is taken or let go, until
+  // the returned watch is dropped.
+  [[nodiscard]] virtual std::shared_ptr<void> WatchHold(std::function<void(bool held)> changed) = 0;
 
   // ---- the busy count (any thread) ----
   // A view raises it when it starts loading from a disk and lowers it once when that load ends,

@@ -63,6 +63,8 @@ constexpr int kTextCloseDuringLogFiles = 7854;
 constexpr int kEndOfDownloadWaitMs = 15000;
 constexpr int kTextWaitingForStop = 7852;
 constexpr int kTextOtherOperationRuns = 196;
+// The control id a view's press goes by: no operation of the window's is acted on by it.
+constexpr int kViewControl = -1;
 constexpr int kTreeMinimumWidth = 180;
 constexpr int kTreeStartWidth = 260;
 constexpr int kTreeShareDivisor = 3;  // the tree widens itself to at most this share of the window
@@ -650,14 +652,28 @@ void CVorneDlg::ApplyPlan(const ButtonPlan& plan) {
 
 // ---- one operation at a time ----
 
-void CVorneDlg::Press(int control, const std::function<void()>& handler) {
-  if (closing_) return;
+bool CVorneDlg::Press(int control, const std::function<void()>& handler) {
+  if (closing_) return false;
   if (hold_.Held()) {
     if (!ActOnHeldOperation(control)) RefusePress();
-    return;
+    return false;
   }
   const OperationHold::Scope scope(hold_);
   handler();
+  return true;
+}
+
+// A view's control acts on no operation of the window's: while one holds, it is refused.
+bool CVorneDlg::PressForView(const std::function<void()>& handler) { return Press(kViewControl, handler); }
+
+bool CVorneDlg::StartViewWorker(std::function<void(std::stop_token)> body) {
+  return !closing_ && workers_.Start(std::move(body));
+}
+
+std::shared_ptr<void> CVorneDlg::WatchHold(std::function<void(bool held)> changed) {
+  auto watch = std::make_shared<std::function<void(bool)>>(std::move(changed));
+  holdWatches_.push_back(watch);
+  return watch;
 }
 
 bool CVorneDlg::ActOnHeldOperation(int control) {
@@ -697,6 +713,12 @@ void CVorneDlg::ShowHold() {
   if (treePane_ == nullptr || operationBar_ == nullptr) return;
   treePane_->setEnabled(!hold_.Held());
   operationBar_->setEnabled(!hold_.Held() || HeldOperationOffersControls());
+  std::erase_if(holdWatches_, [](const auto& watch) { return watch.expired(); });
+  // A watch may add or drop watches: tell the ones alive now, from a copy.
+  const auto watches = holdWatches_;
+  for (const auto& weak : watches) {
+    if (const auto watch = weak.lock()) (*watch)(hold_.Held());
+  }
 }
 
 // The last worker's end is settled before it stops counting as running, so that whoever sees no

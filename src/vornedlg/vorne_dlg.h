@@ -10,6 +10,7 @@
 #include <optional>
 #include <stop_token>
 #include <string_view>
+#include <vector>
 
 #include "datalog/datalog_session_group.h"
 #include "utils/kivrel/error_sink.h"
@@ -138,6 +139,10 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   // A view gave back its busy count, from any thread: the operation that held the window may
   // have ended.
   void NoteBusyLowered();
+  // A view's own device operation, as its host offers it (ViewHost::Press, StartWorker, WatchHold).
+  bool PressForView(const std::function<void()>& handler);
+  bool StartViewWorker(std::function<void(std::stop_token)> body);
+  std::shared_ptr<void> WatchHold(std::function<void(bool held)> changed);
 
   // Asks the selected instrument on a worker whether it is still the one its tree item was made
   // for (Verification codes); meanwhile the tree and the operation buttons are disabled and the
@@ -200,7 +205,8 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   // ---- one operation at a time ----
   // Runs a user's press of the control as an operation of its own; while another operation
   // holds the window, the press is refused unless it acts on that one (Pause, Resume, Stop).
-  void Press(int control, const std::function<void()>& handler);
+  // True when the handler ran.
+  bool Press(int control, const std::function<void()>& handler);
   bool ActOnHeldOperation(int control);
   void RefusePress();
   void OnTreeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
@@ -370,6 +376,8 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   UiBridge bridge_;
   WorkerPool workers_;
   OperationHold hold_;
+  // The views' watches on the hold; a dropped watch is forgotten at the next change.
+  std::vector<std::weak_ptr<std::function<void(bool)>>> holdWatches_;
   bool closing_ = false;
   bool workersJoined_ = true;
 

@@ -24,6 +24,18 @@ void VorneViewHost::SuspendButtons() { window_.Send(VorneMsg::kSuspendButtons); 
 
 void VorneViewHost::ResumeButtons() { window_.Send(VorneMsg::kResumeButtons); }
 
+bool VorneViewHost::Press(const std::function<void()>& handler) { return window_.PressForView(handler); }
+
+bool VorneViewHost::StartWorker(std::function<void(std::stop_token)> body) {
+  return window_.StartViewWorker(std::move(body));
+}
+
+bool VorneViewHost::OperationHeld() const { return window_.OperationHeld(); }
+
+std::shared_ptr<void> VorneViewHost::WatchHold(std::function<void(bool held)> changed) {
+  return window_.WatchHold(std::move(changed));
+}
+
 void VorneViewHost::RaiseBusy() { ++BusyCounter(); }
 
 void VorneViewHost::LowerBusy() {

@@ -15,6 +15,10 @@ class VorneViewHost final : public ViewHost {
   void ShowStatusText(const QString& text) override;
   void SuspendButtons() override;
   void ResumeButtons() override;
+  bool Press(const std::function<void()>& handler) override;
+  bool StartWorker(std::function<void(std::stop_token)> body) override;
+  bool OperationHeld() const override;
+  std::shared_ptr<void> WatchHold(std::function<void(bool held)> changed) override;
   void RaiseBusy() override;
   void LowerBusy() override;
   int BusyCount() const override;

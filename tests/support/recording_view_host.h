@@ -16,7 +16,10 @@
 
 #include <atomic>
 #include <mutex>
+#include <memory>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/fake_prompt.h"
@@ -40,6 +43,50 @@ class RecordingViewHost : public ViewHost {
   }
   void SuspendButtons() override { Record("SuspendButtons"); }
   void ResumeButtons() override { Record("ResumeButtons"); }
+  // One operation at a time, as the main window keeps it: a press while held is refused; the
+  // hold lasts while the press runs and until the workers it started have ended.
+  bool Press(const std::function<void()>& handler) override {
+    Record("Press");
+    if (OperationHeld()) {
+      Record("PressRefused");
+      return false;
+    }
+    ++pressing_;
+    ShowHold();
+    handler();
+    --pressing_;
+    ShowHold();
+    return true;
+  }
+  bool StartWorker(std::function<void(std::stop_token)> body) override {
+    Record("StartWorker");
+    ++workersRunning_;
+    std::lock_guard lock(mutex_);
+    workers_.emplace_back([this, body = std::move(body)](std::stop_token stop) {
+      body(stop);
+      --workersRunning_;
+      Post([this] { ShowHold(); });
+    });
+    return true;
+  }
+  bool OperationHeld() const override { return pressing_ > 0 || workersRunning_.load() > 0; }
+  std::shared_ptr<void> WatchHold(std::function<void(bool held)> changed) override {
+    auto watch = std::make_shared<std::function<void(bool)>>(std::move(changed));
+    holdWatches_.push_back(watch);
+    return watch;
+  }
+  // Ends the workers the views started, as Search and close do.
+  void StopWorkers() {
+    std::vector<std::jthread> workers;
+    {
+      std::lock_guard lock(mutex_);
+      workers.swap(workers_);
+    }
+    for (auto& worker : workers) worker.request_stop();
+    workers.clear();
+  }
+  ~RecordingViewHost() override { StopWorkers(); }
+
   void RaiseBusy() override {
     Record("RaiseBusy");
     ++busy_;
@@ -106,7 +153,19 @@ class RecordingViewHost : public ViewHost {
     status_ = text;
   }
 
+  // Tells the watches the hold as it is now.
+  void ShowHold() {
+    const auto watches = holdWatches_;
+    for (const auto& weak : watches) {
+      if (const auto watch = weak.lock()) (*watch)(OperationHeld());
+    }
+  }
+
   QObject postReceiver_;
+  int pressing_ = 0;
+  std::atomic<int> workersRunning_{0};
+  std::vector<std::jthread> workers_;
+  std::vector<std::weak_ptr<std::function<void(bool)>>> holdWatches_;
   mutable std::mutex mutex_;
   std::vector<std::string> calls_;
   QString status_;
