@@ -108,15 +108,19 @@ void MultiGasLogDevice::ResumeLink() {
   (void)gas_.EnterDownloadMode();
 }
 
-// The end: the window's end step opens a directly linked detector's link again to switch its
-// encrypted transfer off; a docked one is reached only while the station's relay is on to it, so
-// its transfer goes off here, before the relay.
-void MultiGasLogDevice::CloseLink() { PutBack(route_ == Route::kDocked); }
+// The end, on the download's worker before the operation ends: a directly linked detector's link
+// is opened again to switch its encrypted transfer off; a docked one is reached only while the
+// station's relay is on to it, so its transfer goes off before the relay.
+void MultiGasLogDevice::CloseLink() { PutBack(true); }
 
 void MultiGasLogDevice::PutBack(bool encryptionOff) {
   if (route_ != Route::kDocked) {
     if (gas_.IsLinkOpen()) gas_.LeaveDownloadMode();
     models_.ClosePort(gas_);
+    if (encryptionOff && models_.OpenPort(gas_)) {
+      (void)gas_.SetEncryption(false);  // a failure is logged there
+      models_.ClosePort(gas_);
+    }
     return;
   }
   if (station_ == nullptr) return;

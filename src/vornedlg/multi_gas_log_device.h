@@ -14,8 +14,8 @@ class Product;
 // Download Log of a multi-gas detector, linked directly (view family codes 0x40000 and
 // 0x130000) or docked in a family-12 station: its event records when it keeps an event log,
 // then its datalog blocks newest first. The download runs with the detector's encrypted
-// transfer on; the main window switches a directly linked one's off when the operation ends, a
-// docked one's goes off as its link closes, before the station's relay.
+// transfer on; it goes off as the link closes at the end (a docked one's before the station's
+// relay).
 class MultiGasLogDevice final : public DatalogDownloadDevice {
  public:
   enum class Route {

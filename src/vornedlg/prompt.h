@@ -31,4 +31,21 @@ class Prompt {
   // The print dialog for printer; true when the user chose to print (printer then holds the
   // choice).
   virtual bool ChoosePrinter(QWidget* parent, QPrinter& printer) = 0;
+
+  // Answers every message box and modal dialog open now as the user's Cancel would (Cancel, No
+  // where there is no Cancel; a dialog rejected); each returns once the event loop gets back to
+  // it. True while one is open, answered or not yet returned.
+  virtual bool CancelOpen() { return false; }
+
+ protected:
+  // What the user's Cancel answers a box of these buttons.
+  static Answer CancelAnswer(Buttons buttons) {
+    switch (buttons) {
+      case Buttons::kOk: return Answer::kOk;
+      case Buttons::kYesNo: return Answer::kNo;
+      case Buttons::kOkCancel:
+      case Buttons::kYesNoCancel: break;
+    }
+    return Answer::kCancel;
+  }
 };

@@ -34,9 +34,26 @@ QMessageBox::StandardButtons ToQt(Prompt::Buttons buttons) {
 
 }  // namespace
 
+// Lists a box or dialog as open while it runs.
+class QtPrompt::Opened {
+ public:
+  Opened(std::vector<Open*>& list, QDialog& dialog) : list_(list), open_{&dialog} { list_.push_back(&open_); }
+  ~Opened() { std::erase(list_, &open_); }
+  Opened(const Opened&) = delete;
+  Opened& operator=(const Opened&) = delete;
+  bool Cancelled() const { return open_.cancelled; }
+
+ private:
+  std::vector<Open*>& list_;
+  Open open_;
+};
+
 Prompt::Answer QtPrompt::ShowMessage(QWidget* parent, const QString& text, Icon icon, Buttons buttons) {
   QMessageBox box(ToQt(icon), UiText(kProductTitle), text, ToQt(buttons), parent);
-  switch (box.exec()) {
+  const Opened opened(open_, box);
+  const int result = box.exec();
+  if (opened.Cancelled()) return CancelAnswer(buttons);
+  switch (result) {
     case QMessageBox::Yes: return Answer::kYes;
     case QMessageBox::No: return Answer::kNo;
     case QMessageBox::Cancel: return Answer::kCancel;
@@ -44,7 +61,20 @@ Prompt::Answer QtPrompt::ShowMessage(QWidget* parent, const QString& text, Icon 
   }
 }
 
-int QtPrompt::RunModal(QDialog& dialog) { return dialog.exec(); }
+int QtPrompt::RunModal(QDialog& dialog) {
+  const Opened opened(open_, dialog);
+  const int result = dialog.exec();
+  return opened.Cancelled() ? static_cast<int>(QDialog::Rejected) : result;
+}
+
+bool QtPrompt::CancelOpen() {
+  for (Open* open : open_) {
+    if (open->cancelled) continue;
+    open->cancelled = true;
+    open->dialog->reject();
+  }
+  return !open_.empty();
+}
 
 QString QtPrompt::ChooseOpenFile(QWidget* parent, const QString& title, const QString& folder, const QString& filters) {
   return QFileDialog::getOpenFileName(parent, title, folder, filters);

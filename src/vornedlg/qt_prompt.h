@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "vornedlg/prompt.h"
 
 // The real prompt: Qt message boxes, QDialog::exec, QFileDialog and QPrintDialog.
@@ -12,4 +14,14 @@ class QtPrompt : public Prompt {
                          const QString& filters) override;
   QString ChooseFolder(QWidget* parent, const QString& title, const QString& folder) override;
   bool ChoosePrinter(QWidget* parent, QPrinter& printer) override;
+  bool CancelOpen() override;
+
+ private:
+  // A message box or dialog being run, innermost last.
+  struct Open {
+    QDialog* dialog;
+    bool cancelled = false;
+  };
+  class Opened;
+  std::vector<Open*> open_;
 };

@@ -8,7 +8,6 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -98,6 +97,7 @@ void ReadOperation::OnBnClickedRead() {
 
 // The worker reports its end through the window's queue, so that the button is set up before.
 void ReadOperation::OfferStop(std::shared_ptr<LinkStop> stop) {
+  dlg_.UpdateButtons(-1, 1);  // Stop is the only control the Read offers
   QPushButton* button = dlg_.Button(VorneCtrl::kClear);
   dlg_.clearFace_ = {button->text(), button->toolTip(), button->isVisible()};
   dlg_.readStop_ = std::move(stop);
@@ -155,15 +155,7 @@ void ReadOperation::ReadFixedDetector(Product& fixed) {
 }
 
 bool ReadOperation::StartWorker(int timerId, std::function<void()> body) {
-  std::array<bool, VorneCtrl::kOperationButtons.size()> enabled{};
-  for (std::size_t i = 0; i < enabled.size(); ++i) enabled[i] = dlg_.Button(VorneCtrl::kOperationButtons[i])->isEnabledTo(dlg_.operationBar_);
-  const bool treeEnabled = dlg_.tree_->isEnabledTo(dlg_.treePane_);
-  dlg_.UpdateButtons(-1, 1);
-  if (!dlg_.workers_.Start([body = std::move(body)](std::stop_token) { body(); })) {
-    for (std::size_t i = 0; i < enabled.size(); ++i) dlg_.Button(VorneCtrl::kOperationButtons[i])->setEnabled(enabled[i]);
-    dlg_.tree_->setEnabled(treeEnabled);
-    return false;
-  }
+  if (!dlg_.workers_.Start([body = std::move(body)](std::stop_token) { body(); })) return false;
   dlg_.elapsedSeconds_ = 0;
   dlg_.StartOperationTimer(timerId);
   return true;

@@ -23,8 +23,8 @@ class ReadOperation {
   explicit ReadOperation(CVorneDlg& dlg) : dlg_(dlg) {}
 
   void OnBnClickedRead();
-  // Disables the buttons, starts an operation's worker and its progress timer. When the
-  // worker cannot start (the window is closing) the buttons are put back as they were.
+  // Starts an operation's worker and its progress timer, within the hold of the press; false
+  // when the window is closing.
   bool StartWorker(int timerId, std::function<void()> body);
   // The Download Log button's caption and tip for the selected device's view family code.
   void SetDownloadButtonFor(std::uint32_t code);

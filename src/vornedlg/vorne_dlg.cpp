@@ -3,6 +3,7 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -62,6 +63,8 @@ constexpr int kTextCloseDuringLogFiles = 7854;
 // How long closing waits for a stopped download's worker to put the instrument back.
 constexpr int kEndOfDownloadWaitMs = 15000;
 constexpr int kTextWaitingForStop = 7852;
+constexpr int kTextClosesAfterOperation = 7880;
+constexpr int kTextLinkInUse = 7881;
 constexpr int kTextOtherOperationRuns = 196;
 // The control id a view's press goes by: no operation of the window's is acted on by it.
 constexpr int kViewControl = -1;
@@ -92,8 +95,10 @@ CVorneDlg::CVorneDlg(std::unique_ptr<LogSetup> logSetup, Prompt* prompt, QWidget
       logSetup_(std::move(logSetup)),
       commonCom_(std::make_unique<CommonCom>()),
       hold_([this](int finishing) { return workers_.Running() > finishing || BusyCounter().load() > 0; },
-            [this](bool) { ShowHold(); }) {
+            [this](bool held) { OnHoldChanged(held); }) {
   workers_.SetEndingHook([this](WorkerPool::Ending ending) { OnWorkersEnding(ending); });
+  // The link guard is the second guard: an operation it stopped says why, before the hold goes.
+  workers_.SetRefusalHook([this] { bridge_.Call([this] { SetStatusText(UiText(kTextLinkInUse)); }); });
   if (prompt_ == nullptr) {
     ownPrompt_ = std::make_unique<QtPrompt>();
     prompt_ = ownPrompt_.get();
@@ -423,6 +428,13 @@ void CVorneDlg::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // A question still open (a close asked for by a signal) is answered as Cancel; the operation
+  // that asked it may then end, and the close comes back once the question has returned.
+  if (prompt_->CancelOpen()) {
+    event->ignore();
+    PostQueuedCall(this, [this] { close(); });
+    return;
+  }
   // Closing would drop the sessions read so far: the user chooses to keep downloading, or to
   // stop and keep them on the page.
   if (download_ != nullptr && !download_->IsEnded() && !download_->IsCancelled()) {
@@ -446,6 +458,18 @@ void CVorneDlg::closeEvent(QCloseEvent* event) {
     while (workers_.Running() > 0 && waited.elapsed() < kEndOfDownloadWaitMs) {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+  }
+  // Cutting a write half way would leave the instrument partly written: the close waits for the
+  // operation's end and its end text. Workers that end on a stop (a verification whose operation
+  // has not begun) are asked to.
+  if (hold_.Held() && holdChangesInstrument_) {
+    event->ignore();
+    if (!std::exchange(closeWhenFree_, true)) {
+      LOG(INFO) << "the close waits for the running operation to end";
+      workers_.RequestStop();
+    }
+    SetStatusText(UiText(kTextClosesAfterOperation));
+    return;
   }
   OnClose();
   event->accept();
@@ -588,6 +612,7 @@ std::intptr_t CVorneDlg::OnStatusText(std::uintptr_t beep, std::intptr_t text) {
 
 // A text longer than the pane ends in an ellipsis; its tooltip shows it whole.
 void CVorneDlg::SetStatusText(const QString& text) {
+  refusalCovered_.reset();
   panes_[3]->setText(text);
   panes_[3]->setToolTip(text);
 }
@@ -653,7 +678,7 @@ void CVorneDlg::ApplyPlan(const ButtonPlan& plan) {
 // ---- one operation at a time ----
 
 bool CVorneDlg::Press(int control, const std::function<void()>& handler) {
-  if (closing_) return false;
+  if (closing_ || closeWhenFree_) return false;
   if (hold_.Held()) {
     if (!ActOnHeldOperation(control)) RefusePress();
     return false;
@@ -664,7 +689,12 @@ bool CVorneDlg::Press(int control, const std::function<void()>& handler) {
 }
 
 // A view's control acts on no operation of the window's: while one holds, it is refused.
-bool CVorneDlg::PressForView(const std::function<void()>& handler) { return Press(kViewControl, handler); }
+bool CVorneDlg::PressForView(const std::function<void()>& handler) {
+  return Press(kViewControl, [this, &handler] {
+    HoldChangesInstrument();
+    handler();
+  });
+}
 
 bool CVorneDlg::StartViewWorker(std::function<void(std::stop_token)> body) {
   return !closing_ && workers_.Start(std::move(body));
@@ -678,15 +708,25 @@ std::shared_ptr<void> CVorneDlg::WatchHold(std::function<void(bool held)> change
 
 bool CVorneDlg::ActOnHeldOperation(int control) {
   switch (control) {
+    case VorneCtrl::kSearch:
+      if (!searchGaveUp_) return false;
+      OnBnClickedSearch();
+      return true;
     case VorneCtrl::kDownload: return PauseOrResumeHeldDownload();
     case VorneCtrl::kClear: return ReadOperation(*this).StopRunningRead() || StopHeldDownload();
     default: return false;
   }
 }
 
+// The refusal stands in the status only while the operation runs: what it covered comes back
+// with the controls, unless the operation has said something since.
 void CVorneDlg::RefusePress() {
   LOG(INFO) << "A press was refused: another operation runs";
-  SetStatusText(UiText(kTextOtherOperationRuns));
+  const QString refused = UiText(kTextOtherOperationRuns);
+  const QString shown = panes_[3]->text();
+  if (shown == refused) return;
+  SetStatusText(refused);
+  refusalCovered_ = shown;
 }
 
 void CVorneDlg::OnTreeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
@@ -705,8 +745,21 @@ void CVorneDlg::OnTreeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem
   OnTvnSelchangedDeviceTree();
 }
 
+// A download offers its own once its worker's start message has planned them.
 bool CVorneDlg::HeldOperationOffersControls() const {
-  return (download_ != nullptr && !download_->IsEnded()) || readStop_ != nullptr;
+  const bool downloadRuns =
+      download_ != nullptr && !download_->IsEnded() && operationTarget_ == download_->ViewCode();
+  return downloadRuns || readStop_ != nullptr || searchGaveUp_;
+}
+
+void CVorneDlg::OnHoldChanged(bool held) {
+  if (!held) {
+    holdChangesInstrument_ = false;
+    searchGaveUp_ = false;
+    if (const std::optional<QString> covered = std::exchange(refusalCovered_, std::nullopt)) SetStatusText(*covered);
+    if (std::exchange(closeWhenFree_, false)) PostQueuedCall(this, [this] { close(); });
+  }
+  ShowHold();
 }
 
 void CVorneDlg::ShowHold() {

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -176,6 +177,8 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   void SetDeviceLinkFactory(std::shared_ptr<DeviceLinkFactory> factory);
   DeviceSearch& Search() { return *search_; }
   void RunSearch();
+  // How long a Search waits for the workers still on the links to end.
+  void SetSearchStopLimit(std::chrono::milliseconds limit) { stopSearchLimit_ = limit; }
   bool PostUDiskRecord(const UDiskInfo& disk);
   QString GetDriveLabel(char drive) const;
 
@@ -213,7 +216,11 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   // The running download or Read keeps its own controls (Pause, Resume, Stop) while it holds
   // the window; everything else that starts an operation is off.
   bool HeldOperationOffersControls() const;
+  void OnHoldChanged(bool held);
   void ShowHold();
+  // The operation that holds the window changes an instrument (a write, a clear, a power off, a
+  // view's own device work): a close waits for its end instead of cutting it.
+  void HoldChangesInstrument() { holdChangesInstrument_ = true; }
   void OnWorkersEnding(WorkerPool::Ending ending);
   ButtonContext BuildButtonContext();
   bool SysParaFlag(std::string_view name) const { return sysParaFlag_ && sysParaFlag_(name); }
@@ -246,6 +253,7 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   std::intptr_t OnUDiskRemoved(std::intptr_t disk);
   std::intptr_t OnStationLabel(std::uintptr_t item);
   void InsertFoundDevice(const DeviceRecord& record);
+  void GiveSearchBack();
   void ResetTree();
 
   void OnTvnSelchangedDeviceTree();
@@ -380,6 +388,11 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   std::vector<std::weak_ptr<std::function<void(bool)>>> holdWatches_;
   bool closing_ = false;
   bool workersJoined_ = true;
+  bool holdChangesInstrument_ = false;
+  // What a refused press's text covered in the status, until something else is shown there.
+  std::optional<QString> refusalCovered_;
+  // A close came while such an operation held the window: it closes once the hold is let go.
+  bool closeWhenFree_ = false;
 
   // Log operations.
   DatalogDeviceProvider* logDevices_ = nullptr;
@@ -402,6 +415,10 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   std::uint32_t exportTotal_ = 0;
   std::unique_ptr<DeviceSearch> search_;
   bool stoppingSearch_ = false;
+  // Old workers end within their link's next wait once their exit event is set.
+  std::chrono::milliseconds stopSearchLimit_{10000};
+  // The last Search gave up on workers that did not end: Search is offered while they hold.
+  bool searchGaveUp_ = false;
 
   // The running Read's Stop, and what its button (Clear Log) showed before the Read.
   std::shared_ptr<LinkStop> readStop_;

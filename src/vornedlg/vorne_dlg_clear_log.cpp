@@ -51,6 +51,7 @@ void CVorneDlg::OnBnClickedClearLog() {
 }
 
 void CVorneDlg::ClearLogPressed() {
+  HoldChangesInstrument();
   bool inBootLoader = false;
   std::uint32_t code = 0, channel = 0;
   int parentFamily = 0;

@@ -119,18 +119,12 @@ bool CVorneDlg::PauseOrResumeHeldDownload() {
   return true;
 }
 
+// The hold keeps every control off until the worker's start message offers the download's own.
 void CVorneDlg::StartDownload(const SelectedDevice& device) {
   auto control = std::make_shared<DownloadControl>(device.viewCode, WhatDownloadReads(device));
   download_ = control;
-  // Running from the press on, so that a second press before the worker's start message
-  // cannot start a second download.
-  SetViewOperationState(device.viewCode, 1);
-  // Every operation control stays off until the worker's start message plans them: a Clear or
-  // Read pressed in between would talk over the link the download holds.
-  UpdateButtons(-1, 1);
   if (!workers_.Start([this, device, control](std::stop_token stop) { DownloadLogThread(stop, device, control); })) {
-    SetViewOperationState(device.viewCode, 4);
-    UpdateButtons(6, 4);
+    download_.reset();  // the window is closing
   }
 }
 
@@ -165,12 +159,13 @@ void CVorneDlg::ResumeDownload(std::uint32_t code) {
 // The instrument is asked on a worker; the operation's hold keeps the tree off meanwhile, so the
 // item to remove is still the selected one when the answer comes.
 void CVorneDlg::PowerOff(const SelectedDevice& device) {
+  HoldChangesInstrument();
   Dispatch(VorneMsg::kStatusTextId, 1, kTextPowerOffStarted);
   DatalogDeviceProvider* provider = logDevices_;
-  workers_.Start([this, provider, device](std::stop_token stop) {
+  // A close meanwhile waits for the end to be shown; closed, the call is not run.
+  workers_.Start([this, provider, device](std::stop_token) {
     using Result = DatalogDeviceProvider::PowerOffResult;
     const Result result = provider != nullptr ? provider->PowerOff(device) : Result::kFailed;
-    if (stop.stop_requested()) return;
     bridge_.Call([&] { EndPowerOff(device, result == Result::kDone, result == Result::kOpenFailed); });
   });
 }

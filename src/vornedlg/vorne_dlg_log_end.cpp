@@ -113,16 +113,9 @@ void CVorneDlg::ReleaseSelectedPort(bool completed) {
   UpdateButtons(4, 1);
 }
 
-// The download left a directly linked detector's transfer encrypted; a docked one's went off
-// before its station's relay, the only way to reach it. The STEL/TWA worker starts only once no
-// download worker touches the sessions any more.
-void CVorneDlg::EndMultiGasDownload(const SelectedDevice& device) {
-  Product& multiGas = *device.multiGas;
-  if (device.parentStationFamily == 0 && (multiGas.IsLinkOpen() || models_->OpenPort(multiGas))) {
-    (void)models_->SetEncryption(multiGas, false);
-  }
-  models_->StartStelTwaThread(multiGas);
-}
+// The download's worker switched the detector's encrypted transfer off as it closed the link.
+// The STEL/TWA worker starts only once no download worker touches the sessions any more.
+void CVorneDlg::EndMultiGasDownload(const SelectedDevice& device) { models_->StartStelTwaThread(*device.multiGas); }
 
 // The operation's own target, recorded when it raised the busy counter, decides what ends:
 // the selection may no longer decode, and the counter must fall once per raise.

@@ -29,8 +29,7 @@ constexpr int kNoPortText = 174;
 constexpr int kRootImage = 0;
 constexpr std::size_t kVolumeLabelChars = 11;
 constexpr char kStationLabelPrefix[] = "TESSAVAR ";
-// Old workers end within their link's next wait once their exit event is set.
-constexpr auto kStopSearchLimit = std::chrono::seconds(10);
+constexpr int kTextSearchGaveUp = 7882;
 
 bool HasDockedItems(int family) {
   return family == 5 || family == 7 || family == 12 || family == 13 || family == 15 || family == 16;
@@ -71,10 +70,22 @@ bool CVorneDlg::EndLinkWorkers() {
   stoppingSearch_ = true;
   commonCom_->StopAll();
   const bool ended = workers_.StopRunning(
-      [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20); }, kStopSearchLimit,
+      [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20); }, stopSearchLimit_,
       [this](std::thread::id worker) { return bridge_.IsRunningCallOf(worker); });
   stoppingSearch_ = wasStopping;
   return ended;
+}
+
+// Workers still on the links keep the window held, and their records stay theirs: the user
+// learns why nothing was searched and may try again.
+void CVorneDlg::GiveSearchBack() {
+  LOG(WARNING) << "the search gave up waiting for the workers on the links";
+  searchGaveUp_ = true;
+  StopOperationTimer(VorneTimer::kSearch);
+  EndOfOperationStatus(kTextSearchGaveUp);
+  UpdateButtons(-1, 1);
+  Button(VorneCtrl::kSearch)->setEnabled(true);
+  ShowHold();
 }
 
 void CVorneDlg::ResetTree() {
@@ -90,12 +101,15 @@ void CVorneDlg::RunSearch() {
   // The links and model objects below belong to the workers of an earlier search until they
   // have ended; their late reports are handled (and dropped) while waiting.
   stoppingSearch_ = true;
+  searchGaveUp_ = false;
   search_->StopWorkers([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20); },
-                       kStopSearchLimit);
+                       stopSearchLimit_);
   stoppingSearch_ = false;
-  if (closing_ || search_->RunningWorkers() > 0) return;
-
-  if (Dispatch(VorneMsg::kResetViews, 0, 0) != 0) return;
+  if (closing_) return;
+  if (search_->RunningWorkers() > 0 || Dispatch(VorneMsg::kResetViews, 0, 0) != 0) {
+    GiveSearchBack();
+    return;
+  }
   ResetTree();
   GetCommonUtils().SetCurrentOperation(0);
 

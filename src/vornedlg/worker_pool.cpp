@@ -24,8 +24,9 @@ bool WorkerPool::Start(std::function<void(std::stop_token)> body) {
   auto finished = std::make_shared<bool>(false);
   ++shared_->running;
   workers_.push_back(Worker{
-      std::jthread([shared = shared_, finished, body = std::move(body)](std::stop_token stop) {
+      std::jthread([shared = shared_, finished, refused = refusalHook_, body = std::move(body)](std::stop_token stop) {
         body(stop);
+        if (CommonCom::TakeClaimRefused() && refused) refused();
         // The next worker of the operation may start on these links before this thread is over.
         CommonCom::ReleaseClaims();
         EndWorker(*shared, *finished);
@@ -107,6 +108,11 @@ bool WorkerPool::StopRunning(const std::function<void()>& pump, std::chrono::mil
   stopping_ = joined_;  // a close that came meanwhile keeps the pool closed
   if (!ended) LOG(WARNING) << shared_->running << " worker(s) still running";
   return ended;
+}
+
+void WorkerPool::RequestStop() {
+  std::lock_guard lock(shared_->mutex);
+  for (auto& worker : workers_) worker.thread.request_stop();
 }
 
 int WorkerPool::Running() const {

@@ -29,6 +29,9 @@ class WorkerPool {
   // has begun.
   enum class Ending { kLastEnding, kAllEnded };
   void SetEndingHook(std::function<void(Ending)> hook);
+  // Told on a worker's thread as its body returns when one of its link operations was refused
+  // because another thread held the link. Set before the first Start.
+  void SetRefusalHook(std::function<void()> hook) { refusalHook_ = std::move(hook); }
 
   // Starts a worker; the body should return soon after its stop token is triggered. Refused
   // (false) once StopAndJoin has begun.
@@ -45,6 +48,9 @@ class WorkerPool {
   // meanwhile and accepted again after. True when no other worker is left running.
   bool StopRunning(const std::function<void()>& pump, std::chrono::milliseconds limit,
                    const std::function<bool(std::thread::id)>& parked);
+
+  // Triggers every running worker's stop token, without waiting.
+  void RequestStop();
 
   int Running() const;
 
@@ -66,6 +72,7 @@ class WorkerPool {
 
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   std::list<Worker> workers_;  // guarded by Shared::mutex
+  std::function<void()> refusalHook_;
   bool stopping_ = false;
   bool joined_ = false;
 };

@@ -3,6 +3,7 @@
 #include <glog/logging.h>
 
 #include "utils/kivrel/kvcommon.h"
+#include "utils/tool/common_com.h"
 #include "views/device_view.h"
 #include "vornedlg/device_directory.h"
 #include "vornedlg/device_link_watch.h"
@@ -35,6 +36,7 @@ constexpr int kNoSubDevice = 660;
 constexpr int kCannotOpenPort = 661;
 constexpr int kNotSupported = 109;
 constexpr int kNoAccessCode = 1901;
+constexpr int kLinkInUse = 7881;
 }  // namespace Text
 
 bool IsWritableStationCode(std::uint32_t code) {
@@ -47,6 +49,7 @@ bool IsWritableStationCode(std::uint32_t code) {
 void CVorneDlg::OnBnClickedWrite() { WriteOperation(*this).OnBnClickedWrite(); }
 
 void WriteOperation::OnBnClickedWrite() {
+  dlg_.HoldChangesInstrument();
   CVorneDlg* dlg = &dlg_;
   SelectedDevice device;
   Product* product = dlg_.GetSelectedDevice(device) ? (device.pid ? device.pid : device.formaldehyde) : nullptr;
@@ -110,15 +113,17 @@ void WriteOperation::WriteSelectedDevice() {
 
 bool WriteOperation::RunWrite(const SelectedDevice& device, std::string& text,
                               const std::optional<DeviceLinkWatch>& links) {
+  // A link another operation holds was not written to at all: the text says so.
   const auto fail = [&](int textId) {
-    text = UiText(textId).toStdString();
+    text = UiText(CommonCom::ClaimRefused() ? Text::kLinkInUse : textId).toStdString();
     return false;
   };
   // A write during which a link failed is a failed write, and says so.
   const auto written = [&](bool ok) {
     const bool linkFailed = links && links->LinkFailed();
     ok = ok && !linkFailed;
-    text = UiText(ok ? Text::kWritten : linkFailed ? Text::kLinkLostWrite : Text::kWriteFailed).toStdString();
+    if (!ok) return fail(linkFailed ? Text::kLinkLostWrite : Text::kWriteFailed);
+    text = UiText(Text::kWritten).toStdString();
     return ok;
   };
   if (dlg_.models_ == nullptr) {

@@ -21,10 +21,10 @@ namespace {
 constexpr int kOperationGuardMs = 600000;
 }  // namespace
 
-bool SelectForPress(WindowSimRig& rig, const OperationPress& press) {
+QTreeWidgetItem* SearchForPress(WindowSimRig& rig, const OperationPress& press) {
   if (!rig.Open(press.makeView)) {
     ADD_FAILURE() << "the simulator did not start";
-    return false;
+    return nullptr;
   }
   rig.LogDevices().SetSysParaFlagReader(
       [](std::string_view name) { return name == "GX670IntraMode" || name == "GX920IntraMode"; });
@@ -32,16 +32,22 @@ bool SelectForPress(WindowSimRig& rig, const OperationPress& press) {
   if (press.opened) press.opened(rig);
   if (!rig.Search() || rig.Window().RootItem()->childCount() != 1) {
     ADD_FAILURE() << "the instrument was not found";
-    return false;
+    return nullptr;
   }
   QTreeWidgetItem* item = rig.Window().RootItem()->child(0);
   if (press.docked) {
     if (item->childCount() != 1) {
       ADD_FAILURE() << "no one instrument docked in the station";
-      return false;
+      return nullptr;
     }
     item = item->child(0);
   }
+  return item;
+}
+
+bool SelectForPress(WindowSimRig& rig, const OperationPress& press) {
+  QTreeWidgetItem* item = SearchForPress(rig, press);
+  if (item == nullptr) return false;
   rig.Select(item);
   if (press.readFirst) {
     EXPECT_EQ(rig.Press(VorneCtrl::kRead), "Get configurations completed.");

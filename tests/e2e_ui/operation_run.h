@@ -55,6 +55,10 @@ struct OperationPress {
   std::function<void(WindowSimRig&)> prepare;
 };
 
+// Opens the rig's window and searches: the item of its one instrument (or of the one docked in
+// it), unselected; null, with the test failed, when it could not.
+QTreeWidgetItem* SearchForPress(WindowSimRig& rig, const OperationPress& press);
+
 // Opens the rig's window, searches, selects its one instrument (or the one docked in it) and
 // Reads first where asked; false, with the test failed, when it could not.
 bool SelectForPress(WindowSimRig& rig, const OperationPress& press);

@@ -1,11 +1,12 @@
 // A second operation pressed while one runs, in the main window against dorod-instrument-sim:
 // every operation button, Search and another tree item, pressed at the press that starts the
-// first operation, just after its question was answered, while a station stands still at its
-// relay step, half way and at the first moment a control is back. While the first runs each
-// press is refused ("Please wait other process completed!") or its control is off; the
-// simulator hears nothing of a second operation, the first ends as an undisturbed run does, and
-// a Read pressed the moment the controls come back asks its first request after the first
-// operation's last one.
+// first operation (a button, Search, or the selection of an item not read yet), just after its
+// question was answered, while a station stands still at its relay step, half way and at the
+// first moment a control is back. While the first runs each press is refused ("Please wait
+// other process completed!") or its control is off; the simulator hears nothing of a second
+// operation, the first ends as an undisturbed run does, its end text is shown before any
+// control comes back and no refusal covers it, and a Read pressed the moment the controls come
+// back asks its first request after the first operation's last one.
 #include <gtest/gtest.h>
 
 #include <QEvent>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "e2e_ui/operation_run.h"
+#include "e2e_ui/operation_subjects.h"
 #include "e2e_ui/plain_view.h"
 #include "e2e_ui/window_sim_rig.h"
 #include "utils/kivrel/busy_counter.h"
@@ -34,7 +36,6 @@
 
 namespace {
 
-constexpr char kAccessCode[] = "QWERTYUI";
 constexpr int kTextWaitForOther = 196;
 constexpr int kTextStopRead = 7804;
 constexpr char kTextRead[] = "Get configurations completed.";
@@ -42,7 +43,8 @@ constexpr char kRelayOn[] = "request FFF501";
 // As long as a slow station takes over its relay, inside the wait the program gives that step.
 constexpr std::chrono::milliseconds kRelayFreeze{2000};
 
-enum class Op { kRead, kWrite, kDownload, kClear, kPowerOff };
+// kSelect: the selection of an item not read yet, which reads it.
+enum class Op { kRead, kWrite, kDownload, kClear, kPowerOff, kSearch, kSelect };
 
 const char* OpName(Op op) {
   switch (op) {
@@ -51,6 +53,8 @@ const char* OpName(Op op) {
     case Op::kDownload: return "Download";
     case Op::kClear: return "Clear";
     case Op::kPowerOff: return "PowerOff";
+    case Op::kSearch: return "Search";
+    case Op::kSelect: return "SelectionRead";
   }
   return "";
 }
@@ -62,52 +66,10 @@ int OpButton(Op op) {
     case Op::kClear: return VorneCtrl::kClear;
     case Op::kDownload:
     case Op::kPowerOff: return VorneCtrl::kDownload;  // a single-gas detector's Download button is Power Off
+    case Op::kSearch: return VorneCtrl::kSearch;
+    case Op::kSelect: break;
   }
   return 0;
-}
-
-struct Subject {
-  const char* name;
-  std::vector<std::string> simArgs;
-  bool docked = false;  // the detector docked in the one station found, not the station
-};
-
-const std::vector<Subject>& Subjects() {
-  const auto detector = [](const char* family, const char* sn) {
-    return std::vector<std::string>{"--family",         family, "--sn",          sn,  "--access-code", kAccessCode,
-                                    "--datalog-records", "2000", "--datalog-sessions", "6", "--log-packet", "512"};
-  };
-  // A station with one detector docked: the detector is the other item on the station's link.
-  const auto station = [](const char* family) {
-    return std::vector<std::string>{"--family",          family, "--sn",           "STN000000042", "--docked", "1",
-                                    "--access-code",     kAccessCode, "--datalog-records", "2000",
-                                    "--datalog-sessions", "6",   "--log-packet",   "512"};
-  };
-  // A family-5 station docks single-gas detectors, which keep no datalog.
-  const auto singleGasStation = [] {
-    return std::vector<std::string>{"--family", "5", "--sn", "STN000000005", "--docked", "1", "--access-code", kAccessCode};
-  };
-  static const std::vector<Subject> subjects = {
-      {"single_gas", {"--family", "1", "--sn", "SGSIM0000042", "--access-code", kAccessCode}},
-      {"multi_gas", detector("11", "MGSIM0000011")},
-      {"photo_ionisation", detector("10", "PID000000001")},
-      {"formaldehyde", detector("9", "HCSIM0000009")},
-      {"diffusion", detector("22", "DIF000000022")},
-      {"station_5", singleGasStation()},
-      {"station_12", station("12")},
-      {"station_16", station("16")},
-      {"docked_single_gas", singleGasStation(), true},
-      {"docked_multi_gas", station("12"), true},
-      {"docked_diffusion", station("16"), true},
-  };
-  return subjects;
-}
-
-const Subject& SubjectNamed(const std::string& name) {
-  for (const Subject& subject : Subjects()) {
-    if (name == subject.name) return subject;
-  }
-  throw std::invalid_argument(name);
 }
 
 struct Row {
@@ -137,7 +99,12 @@ const std::vector<Row>& Rows() {
       {"station_5", Op::kClear},            {"station_12", Op::kRead},
       {"station_12", Op::kWrite},           {"station_12", Op::kDownload},
       {"station_12", Op::kClear},           {"station_16", Op::kRead},
-      {"station_16", Op::kWrite},
+      {"station_16", Op::kWrite},           {"photo_ionisation", Op::kSelect},
+      {"multi_gas", Op::kSelect},           {"docked_multi_gas", Op::kSelect},
+      {"docked_diffusion", Op::kSelect},    {"station_16", Op::kSelect},
+      {"docked_single_gas", Op::kSelect},   {"single_gas", Op::kSearch},
+      {"multi_gas", Op::kSearch},           {"station_12", Op::kSearch},
+      {"station_16", Op::kSearch},
   };
   return rows;
 }
@@ -205,11 +172,13 @@ std::string SelectedPath(WindowSimRig& rig) {
 }
 
 // Another item than the selected one, on the same link where there is one: a docked detector's
-// station, a station's docked detector; else the tree's top.
+// station, a station's docked detector; else the tree's top. Without a selection (a Search
+// runs), the first item found.
 QTreeWidgetItem* OtherItem(WindowSimRig& rig) {
   QTreeWidgetItem* selected = Tree(rig).currentItem();
   QTreeWidgetItem* root = rig.Window().RootItem();
-  if (selected == nullptr || selected == root) return nullptr;
+  if (selected == nullptr) return root != nullptr && root->childCount() > 0 ? root->child(0) : nullptr;
+  if (selected == root) return nullptr;
   if (selected->parent() != nullptr && selected->parent() != root) return selected->parent();
   if (selected->childCount() > 0) return selected->child(0);
   return root;
@@ -233,6 +202,29 @@ class EnabledWatch final : public QObject {
   std::function<void()> act_;
 };
 
+// The status at the first moment, after the first operation started, that a control of the
+// window is back on: the tree, or an operation button that is not the running operation's own.
+class ControlsBack final : public QObject {
+ public:
+  explicit ControlsBack(WindowSimRig& rig) : rig_(rig) {
+    Tree(rig).installEventFilter(this);
+    for (const int id : VorneCtrl::kOperationButtons) rig.Button(id)->installEventFilter(this);
+  }
+  void Arm() { armed_ = true; }
+  // The status then, and the control; none while no control came back.
+  const std::optional<std::string>& Status() const { return status_; }
+  const std::string& Control() const { return control_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  WindowSimRig& rig_;
+  bool armed_ = false;
+  std::optional<std::string> status_;
+  std::string control_;
+};
+
 // What an undisturbed run of the operation did, from its press to its end.
 struct Reference {
   std::string endText;
@@ -241,7 +233,25 @@ struct Reference {
   std::optional<std::uint32_t> relayOnReply;  // the reply to the operation's last relay-on
   bool readBack = false;                      // Read is offered once it ended
   std::string selected;
+  std::optional<std::string> statusAtControlsBack;
 };
+
+// Opens the window, searches and selects the row's instrument, unless its selection is the first
+// operation; the item it acts on, or null with the test failed.
+QTreeWidgetItem* Prepare(WindowSimRig& rig, const OperationPress& press, const Row& row) {
+  QTreeWidgetItem* item = SearchForPress(rig, press);
+  if (item != nullptr && row.op != Op::kSelect) rig.Select(item);
+  return item;
+}
+
+// Starts the row's first operation on the item.
+void StartFirst(WindowSimRig& rig, const OperationPress& press, const Row& row, QTreeWidgetItem* item) {
+  if (row.op == Op::kSelect) {
+    Tree(rig).setCurrentItem(item);
+  } else {
+    rig.Button(press.button)->click();
+  }
+}
 
 OperationPress PressOf(const Row& row, std::vector<std::string> extraArgs = {}) {
   const Subject& subject = SubjectNamed(row.subject);
@@ -259,9 +269,12 @@ Reference RunUndisturbed(const Row& row) {
   Reference reference;
   const OperationPress press = PressOf(row);
   WindowSimRig rig(press.simArgs, kAccessCode);
-  if (!SelectForPress(rig, press)) return reference;
+  QTreeWidgetItem* item = Prepare(rig, press, row);
+  if (item == nullptr) return reference;
+  ControlsBack back(rig);
   const std::size_t from = rig.Sim().Journal().size();
-  rig.Button(press.button)->click();
+  back.Arm();
+  StartFirst(rig, press, row, item);
   EXPECT_TRUE(WaitFor([&] { return Idle(rig); })) << "the undisturbed run did not end";
   const std::vector<std::string> journal = rig.Sim().Journal();
   reference.endText = rig.StatusText();
@@ -270,6 +283,7 @@ Reference RunUndisturbed(const Row& row) {
   reference.relayOnReply = LastRelayOnReply(journal, from);
   reference.readBack = rig.Button(VorneCtrl::kRead)->isEnabled();
   reference.selected = SelectedPath(rig);
+  reference.statusAtControlsBack = back.Status();
   rig.CloseWindow();
   return reference;
 }
@@ -288,6 +302,16 @@ bool OwnControlOfTheRunning(const QPushButton& button) {
                        kTextStopRead}) {
     if (caption == UiText(id)) return true;
   }
+  return false;
+}
+
+bool ControlsBack::eventFilter(QObject* watched, QEvent* event) {
+  auto* widget = static_cast<QWidget*>(watched);
+  if (!armed_ || status_ || event->type() != QEvent::EnabledChange || !widget->isEnabled()) return false;
+  const auto* button = qobject_cast<QPushButton*>(widget);
+  if (button != nullptr && OwnControlOfTheRunning(*button)) return false;
+  status_ = rig_.StatusText();
+  control_ = widget->objectName().toStdString() + (button != nullptr ? " (" + button->text().toStdString() + ")" : "");
   return false;
 }
 
@@ -396,6 +420,8 @@ struct Disturbed {
   bool nextRead = false;
   std::string lastText;  // the window's status once everything had ended
   std::vector<std::string> moments;
+  std::optional<std::string> statusAtControlsBack;
+  std::string controlBack;
 };
 
 Disturbed RunDisturbed(const Row& row, const Reference& reference) {
@@ -406,7 +432,9 @@ Disturbed RunDisturbed(const Row& row, const Reference& reference) {
   }
   const OperationPress press = PressOf(row, freeze);
   WindowSimRig rig(press.simArgs, kAccessCode);
-  if (!SelectForPress(rig, press)) return run;
+  QTreeWidgetItem* item = Prepare(rig, press, row);
+  if (item == nullptr) return run;
+  ControlsBack back(rig);
   SecondPresses presses(rig);
   NextRead next(rig, presses);
   bool asked = false;
@@ -416,7 +444,8 @@ Disturbed RunDisturbed(const Row& row, const Reference& reference) {
   };
 
   const std::size_t from = rig.Sim().Journal().size();
-  rig.Button(press.button)->click();
+  back.Arm();
+  StartFirst(rig, press, row, item);
   presses.At("at the press");
   bool halfWay = false;
   const bool ended = WaitFor([&] {
@@ -442,6 +471,8 @@ Disturbed RunDisturbed(const Row& row, const Reference& reference) {
   run.nextRead = next.Pressed();
   run.lastText = rig.StatusText();
   run.moments = presses.Moments();
+  run.statusAtControlsBack = back.Status();
+  run.controlBack = back.Control();
   rig.CloseWindow();
   return run;
 }
@@ -456,6 +487,11 @@ TEST_P(SecondPressWindowSim, IsRefusedUntilTheFirstHasEnded) {
   const Disturbed run = RunDisturbed(row, reference);
 
   EXPECT_EQ(run.firstEndText, reference.endText) << "the first operation's end";
+  // The end text is shown before any control comes back, and no refusal has covered it then.
+  EXPECT_EQ(reference.statusAtControlsBack.value_or(reference.endText), reference.endText)
+      << "undisturbed, a control came back before the end text";
+  EXPECT_EQ(run.statusAtControlsBack.value_or(reference.endText), reference.endText)
+      << run.controlBack << " came back before the end text";
   EXPECT_EQ(run.selectedAtEnd, reference.selected);
   // The first operation's commands as undisturbed, nothing between them; then the next Read's.
   const bool firstAlone = run.commands.size() >= reference.commands.size() &&

@@ -78,6 +78,17 @@ class FakePrompt : public Prompt {
   // Every expected prompt came.
   bool Done() const { return script_.empty(); }
 
+  // A message box left open (answered late) is answered as the user's Cancel would, at once.
+  bool CancelOpen() override {
+    for (OpenBox* box : open_) {
+      if (box->cancelled) continue;
+      box->cancelled = true;
+      ++cancelled;
+      box->loop->quit();
+    }
+    return !open_.empty();
+  }
+
   Answer ShowMessage(QWidget*, const QString& text, Icon icon, Buttons buttons) override {
     if (onMessage) onMessage(text);
     messages.push_back(text);
@@ -90,7 +101,11 @@ class FakePrompt : public Prompt {
       if (step->after.count() > 0) {
         QEventLoop open;
         QTimer::singleShot(step->after, &open, &QEventLoop::quit);
+        OpenBox box{&open};
+        open_.push_back(&box);
         open.exec();
+        std::erase(open_, &box);
+        if (box.cancelled) return CancelAnswer(buttons);
       }
       return step->answer;
     }
@@ -147,6 +162,8 @@ class FakePrompt : public Prompt {
   // The texts of the message boxes, in order.
   QStringList messages;
   int modalRuns = 0;
+  // Message boxes answered by CancelOpen.
+  int cancelled = 0;
 
  private:
   struct Step {
@@ -156,6 +173,11 @@ class FakePrompt : public Prompt {
     QString path;
     ModalAct act;
     std::chrono::milliseconds after{};  // how long a message box stays open before its answer
+  };
+
+  struct OpenBox {
+    QEventLoop* loop;
+    bool cancelled = false;
   };
 
   static const char* KindName(Kind kind) {
@@ -198,6 +220,7 @@ class FakePrompt : public Prompt {
   }
 
   std::deque<Step> script_;
+  std::vector<OpenBox*> open_;  // message boxes left open, innermost last
   std::optional<Answer> anyMessage_;
   bool anyModal_ = false;
   ModalAct anyModalAct_;

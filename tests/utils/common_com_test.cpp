@@ -391,6 +391,46 @@ TEST_F(CommonComTest, AnEntryIsFreeOnceItsHolderClosesItLetsGoOrEnds) {
   }
 }
 
+// An open that fails leaves the entry to whoever opens it next, whichever thread failed: the
+// user-interface thread (here the test's own), which never lets its links go, or a worker that
+// lives on. The next open, from another thread, is not refused.
+TEST_F(CommonComTest, AFailedOpenLeavesTheEntryFreeOnEveryThread) {
+  com.SetClaimWait(0ms);
+  for (const bool usb : {false, true}) {
+    for (const bool onWorker : {false, true}) {
+      SCOPED_TRACE(std::string(usb ? "USB" : "serial") + (onWorker ? ", worker" : ", this thread"));
+      auto entry = usb ? UsbEntry() : SerialEntry();
+      FakeLinkRecord& link = usb ? *factory->usb : *factory->serial;
+      OtherThread worker;
+      OtherThread next;
+      link.openResult = usb ? 5 : 0;
+      const auto openFails = [&] { return !com.OpenDevice(*entry); };
+      EXPECT_TRUE(onWorker ? worker.Run(openFails) : openFails());
+      link.openResult = -1;
+      log.Clear();
+      EXPECT_TRUE(next.Run([&] { return com.OpenDevice(*entry); }));
+      EXPECT_FALSE(log.Contains("refused")) << log.All();
+      EXPECT_TRUE(next.Run([&] { return com.CloseDevice(*entry); }));
+    }
+  }
+}
+
+// A refused claim is told to the thread it was refused to, once, and to no other.
+TEST_F(CommonComTest, ARefusedClaimIsToldToItsThread) {
+  com.SetClaimWait(0ms);
+  auto entry = SerialEntry();
+  const std::uint8_t data[2] = {0x00, 0x01};
+  OtherThread holder;
+  OtherThread refused;
+  ASSERT_TRUE(holder.Run([&] { return com.OpenDevice(*entry); }));
+  EXPECT_EQ(refused.Run([&] { return com.Write(*entry, data, 2); }), 0);
+  EXPECT_TRUE(refused.Run([] { return CommonCom::TakeClaimRefused(); }));
+  EXPECT_FALSE(refused.Run([] { return CommonCom::TakeClaimRefused(); })) << "told twice";
+  EXPECT_FALSE(holder.Run([] { return CommonCom::TakeClaimRefused(); }));
+  EXPECT_FALSE(CommonCom::TakeClaimRefused());
+  EXPECT_TRUE(holder.Run([&] { return com.CloseDevice(*entry); }));
+}
+
 // An operation waits for a holder that is about to let go, and stops waiting at once when the
 // link is being closed.
 TEST_F(CommonComTest, AClaimWaitsForTheHolderUntilTheExitEvent) {

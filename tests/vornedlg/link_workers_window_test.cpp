@@ -3,17 +3,28 @@
 // for, since it waits for the Search.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "support/fake_device_links.h"
 #include "support/fake_prompt.h"
+#include "support/glog_capture.h"
 #include "support/widget_test_app.h"
 #include "utils/tool/common_com.h"
+#include "views/view_host.h"
 #include "vornedlg/device_directory.h"
 #include "vornedlg/device_search.h"
+#include "vornedlg/ui_text.h"
 #include "vornedlg/vorne_dlg.h"
+#include "vornedlg/vorne_ids.h"
 
 namespace {
 
@@ -73,6 +84,8 @@ class LinkWorkersWindowTest : public testing::Test {
       return links->serial->reads == 1;
     }));
   }
+  QString Status() { return window->findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus))->text(); }
+  QPushButton* Button(int id) { return window->findChild<QPushButton*>(QString::number(id)); }
   int ReadsEndedByExit() {
     std::lock_guard lock(links->serial->mutex);
     return links->serial->readsEndedByExit;
@@ -120,6 +133,68 @@ TEST_F(LinkWorkersWindowTest, SearchRunFromAWorkersCallDoesNotWaitForThatWorker)
   }));
   ASSERT_TRUE(ProcessEventsUntil([&] { return workerEnded.load(); }));
   EXPECT_EQ(directory.frees, 1) << "the search went on";
+}
+
+// The link guard behind the hold: a worker whose link another thread holds is refused at once,
+// without waiting for it, and the window says that another operation is using the link.
+TEST_F(LinkWorkersWindowTest, ARefusedClaimEndsTheOperationWithItsOwnText) {
+  GlogCapture log;
+  CommonCom* manager = &window->Search().Manager();
+  std::promise<void> holding;
+  std::promise<void> letGo;
+  std::thread holder([&, entry = link] {
+    EXPECT_TRUE(manager->OpenDevice(*entry));
+    holding.set_value();
+    letGo.get_future().wait();
+  });
+  holding.get_future().wait();
+  std::atomic<int> written{-1};
+  ASSERT_TRUE(window->Workers().Start([&, manager, entry = link](std::stop_token) {
+    const std::uint8_t data[2] = {0x00, 0x01};
+    written = manager->Write(*entry, data, 2);
+    workerEnded = true;
+  }));
+  EXPECT_TRUE(ProcessEventsUntil([&] { return window->Workers().Running() == 0; }));
+  letGo.set_value();
+  holder.join();
+  EXPECT_EQ(written.load(), 0);
+  EXPECT_FALSE(log.Contains("write waits")) << "the claim waited for the other operation";
+  EXPECT_EQ(Status(), UiText(7881));
+}
+
+// A Search run while an operation's worker does not end (it neither looks at its stop nor waits
+// on a link) gives up at its limit: it says so, leaves the records to the worker, and offers
+// Search again while the worker holds the window; the next Search after the worker ended runs.
+TEST_F(LinkWorkersWindowTest, ASearchWhoseWorkersDoNotEndSaysSoAndGivesSearchBack) {
+  window->SetSearchStopLimit(std::chrono::milliseconds(1));
+  std::atomic<bool> release{false};
+  ViewHost& host = window->Host();
+  ASSERT_TRUE(host.Press([&] {
+    EXPECT_TRUE(host.StartWorker([&](std::stop_token) {
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      workerEnded = true;
+    }));
+  }));
+  ASSERT_TRUE(window->OperationHeld());
+  // As an operation's end that searches again runs it.
+  window->RunSearch();
+  for (const int attempt : {1, 2}) {
+    SCOPED_TRACE(attempt);
+    EXPECT_EQ(Status(), UiText(7882));
+    EXPECT_EQ(directory.frees, 0) << "the records went under the worker";
+    EXPECT_TRUE(Button(VorneCtrl::kSearch)->isEnabled()) << "Search was not given back";
+    for (const int id : {VorneCtrl::kRead, VorneCtrl::kWrite, VorneCtrl::kDownload, VorneCtrl::kClear}) {
+      EXPECT_FALSE(Button(id)->isEnabled()) << id;
+    }
+    EXPECT_FALSE(window->findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree))->isEnabled());
+    window->findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus))->clear();
+    Button(VorneCtrl::kSearch)->click();  // tried again while the worker still runs
+  }
+  release = true;
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !window->OperationHeld(); }));
+  prompt.ExpectMessage(Prompt::Answer::kOk, QString("No communication port is available."));
+  Button(VorneCtrl::kSearch)->click();
+  EXPECT_EQ(directory.frees, 1) << "the search after the worker ended";
 }
 
 }  // namespace

@@ -183,9 +183,20 @@ TEST_F(LogOperationsTest, DownloadHandsOverAndEndsOnceWithTheButtonsBack) {
   EXPECT_TRUE(Tree()->isEnabled());
 }
 
-// A multi-gas download leaves the detector's transfer encrypted and its sessions without STEL
-// and TWA: the end puts both right, for that family only.
-TEST_F(LogOperationsTest, MultiGasEndSwitchesEncryptionOffAndStartsStelTwa) {
+// The calls the window's end made on this (the user-interface) thread that talk to an instrument.
+std::vector<std::string> DeviceCallsOnThisThread(FakeModelOperations& models) {
+  std::vector<std::string> calls;
+  for (const FakeModelOperations::Call& call : models.Calls()) {
+    const bool talks = call.text.rfind("OpenPort", 0) == 0 || call.text.rfind("SetEncryption", 0) == 0;
+    if (talks && call.thread == std::this_thread::get_id()) calls.push_back(call.text);
+  }
+  return calls;
+}
+
+// A multi-gas download leaves its sessions without STEL and TWA: the end starts them, for that
+// family only. The detector's encrypted transfer went off on the download's worker as it closed
+// the link: the end asks the instrument nothing on the user-interface thread.
+TEST_F(LogOperationsTest, MultiGasEndStartsStelTwaAndAsksTheInstrumentNothing) {
   models.Name(&directory.product, "mg");
   for (const std::uint32_t code : {0x40000u, 0xA0000u}) {
     SCOPED_TRACE(code);
@@ -196,24 +207,15 @@ TEST_F(LogOperationsTest, MultiGasEndSwitchesEncryptionOffAndStartsStelTwa) {
     ASSERT_TRUE(WorkersDone());
     ASSERT_TRUE(Until([&] { return BusyCounter().load() == 0; }));
     const auto texts = models.Texts();
-    const auto off = std::find(texts.begin(), texts.end(), "SetEncryption mg false");
-    const auto stelTwa = std::find(texts.begin(), texts.end(), "StartStelTwaThread mg");
-    if (code == 0xA0000u) {
-      EXPECT_EQ(off, texts.end());
-      EXPECT_EQ(stelTwa, texts.end());
-      continue;
-    }
-    ASSERT_NE(off, texts.end());
-    ASSERT_NE(stelTwa, texts.end());
-    EXPECT_LT(off, stelTwa);
-    EXPECT_EQ(std::count(texts.begin(), texts.end(), "StartStelTwaThread mg"), 1);
+    EXPECT_EQ(DeviceCallsOnThisThread(models), std::vector<std::string>{});
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "StartStelTwaThread mg"), code == 0xA0000u ? 0 : 1);
   }
 }
 
 // Stop, or Yes to the close question, lands after the worker has read the whole datalog and
 // closed the detector's link but before it ends the operation: the download ended whole, so its
-// end still turns the detector's encrypted transfer off and starts STEL and TWA. So for the
-// download worker's end (3 blocks) and the parse worker's (40 blocks).
+// end still starts STEL and TWA, asking the instrument nothing on the user-interface thread. So
+// for the download worker's end (3 blocks) and the parse worker's (40 blocks).
 TEST_F(LogOperationsTest, StopAfterTheWorkerFinishedStillEndsTheMultiGasDownload) {
   struct Case {
     const char* name;
@@ -252,9 +254,7 @@ TEST_F(LogOperationsTest, StopAfterTheWorkerFinishedStillEndsTheMultiGasDownload
     EXPECT_EQ(State(), 4);
     EXPECT_EQ(Status(), "Data download completed.") << "the whole datalog was read";
     const auto texts = models.Texts();
-    const auto off = std::find(texts.begin(), texts.end(), "SetEncryption mg false");
-    EXPECT_NE(off, texts.end()) << "encrypted transfer left on";
-    EXPECT_LT(off, std::find(texts.begin(), texts.end(), "StartStelTwaThread mg"));
+    EXPECT_EQ(DeviceCallsOnThisThread(models), std::vector<std::string>{});
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "StartStelTwaThread mg"), 1);
   }
 }

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <new>
+#include <utility>
 
 #include "communication/serialex.h"
 #include "communication/usb.h"
@@ -55,6 +56,9 @@ class ThreadLinkUser {
     End();
     user_ = std::make_shared<LinkUser>();
   }
+  void NoteRefused() { refused_ = true; }
+  bool Refused() const { return refused_; }
+  bool TakeRefused() { return std::exchange(refused_, false); }
 
  private:
   void End() {
@@ -64,6 +68,7 @@ class ThreadLinkUser {
   }
 
   std::shared_ptr<LinkUser> user_ = std::make_shared<LinkUser>();
+  bool refused_ = false;  // a claim of this thread was refused
 };
 
 thread_local ThreadLinkUser threadUser;
@@ -196,6 +201,7 @@ bool CommonCom::Claim(DeviceEntry& entry, const char* operation) {
   while (entry.user_ && !entry.user_->over && entry.user_ != me) {
     if (entry.exitEvent.IsSet() || std::chrono::steady_clock::now() >= deadline) {
       lock.unlock();
+      threadUser.NoteRefused();
       LOG(WARNING) << operation << " refused: " << entry.name << " is in use by another worker";
       return false;
     }
@@ -216,6 +222,16 @@ bool CommonCom::HeldByAnother(const DeviceEntry& entry) {
 }
 
 void CommonCom::ReleaseClaims() { threadUser.Renew(); }
+
+bool CommonCom::ClaimRefused() { return threadUser.Refused(); }
+
+bool CommonCom::TakeClaimRefused() { return threadUser.TakeRefused(); }
+
+void CommonCom::LetGo(DeviceEntry& entry) {
+  std::lock_guard lock(ClaimLock());
+  entry.user_.reset();
+  ClaimChanged().notify_all();
+}
 
 bool CommonCom::IsHungUp(const DeviceEntry& entry) {
   return HeldByAnother(entry) || (entry.serial && entry.serial->HungUp());
@@ -294,8 +310,15 @@ bool CommonCom::OpenSerial(DeviceEntry& entry) {
   return opened;
 }
 
+// A link that did not open is no one's: the next operation, on whichever thread, may open it.
 bool CommonCom::OpenDevice(DeviceEntry& entry) {
   if (!Claim(entry, "open")) return false;
+  const bool opened = OpenClaimed(entry);
+  if (!opened) LetGo(entry);
+  return opened;
+}
+
+bool CommonCom::OpenClaimed(DeviceEntry& entry) {
   try {
     switch (entry.kind) {
       case DeviceKind::kUsbHid:
@@ -318,9 +341,7 @@ bool CommonCom::CloseDevice(DeviceEntry& entry) {
   entry.usb.reset();
   if (entry.serial) entry.serial->Close();
   entry.serial.reset();
-  std::lock_guard lock(ClaimLock());
-  entry.user_.reset();
-  ClaimChanged().notify_all();
+  LetGo(entry);
   return true;
 }
 

@@ -28,9 +28,10 @@ struct LinkUser;
 // uses an entry may hold another, so that dropping the list never frees an entry (its
 // transports, its event) under a thread that still uses it.
 // One thread uses an entry at a time: its first link operation claims the entry, and the claim
-// lasts until that thread closes the entry, lets its links go (CommonCom::ReleaseClaims) or
-// ends. Another thread's operation on a claimed entry waits a moment for it, then fails as on
-// a link that cannot be opened; it never touches the transports of the holder.
+// lasts until that thread closes the entry, fails to open it, lets its links go
+// (CommonCom::ReleaseClaims) or ends. Another thread's operation on a claimed entry fails as on
+// a link that cannot be opened, and the thread learns why (CommonCom::TakeClaimRefused); it never
+// touches the transports of the holder.
 struct DeviceEntry {
   // Room for the largest packet an instrument may send.
   static constexpr std::size_t kReceiveBufferSize = Packet::kBufferSize;
@@ -108,6 +109,7 @@ class CommonCom {
 
   // Link operations; none takes the list's lock. Each claims the entry for the calling thread
   // first and fails, as on a link that cannot be opened, when another thread holds it.
+  // An open that fails lets the entry go.
   bool OpenDevice(DeviceEntry& entry);
   // Closing lets the entry go as well.
   bool CloseDevice(DeviceEntry& entry);
@@ -151,8 +153,14 @@ class CommonCom {
   // The calling thread lets go of every entry it holds: a worker that hands its links to the
   // next worker of its operation, or a long-lived thread between its jobs.
   static void ReleaseClaims();
-  // How long an operation waits for the thread that holds its entry to let it go.
-  static constexpr std::chrono::milliseconds kDefaultClaimWait{2000};
+  // Whether a link operation of the calling thread was refused because another thread held its
+  // entry, since the thread last took the answer.
+  static bool ClaimRefused();
+  static bool TakeClaimRefused();
+  // How long an operation waits for the thread that holds its entry to let it go. One operation
+  // runs at a time and each hands its links over before the next starts, so a held entry is
+  // another operation's: refused at once.
+  static constexpr std::chrono::milliseconds kDefaultClaimWait{0};
   void SetClaimWait(std::chrono::milliseconds wait) { claimWait_ = wait; }
 
   // Ends every link: sets the exit events of the listed entries and of every copy still in
@@ -167,6 +175,8 @@ class CommonCom {
   // Takes the entry for the calling thread; false, logged with the operation's name, when
   // another thread holds it until the claim wait is over or the entry's exit event is set.
   bool Claim(DeviceEntry& entry, const char* operation);
+  static void LetGo(DeviceEntry& entry);
+  bool OpenClaimed(DeviceEntry& entry);
   static bool HeldByAnother(const DeviceEntry& entry);
   bool OpenUsb(DeviceEntry& entry);
   bool OpenSerial(DeviceEntry& entry);
