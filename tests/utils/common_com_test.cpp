@@ -418,6 +418,7 @@ TEST_F(CommonComTest, AFailedOpenLeavesTheEntryFreeOnEveryThread) {
 // A refused claim is told to the thread it was refused to, once, and to no other.
 TEST_F(CommonComTest, ARefusedClaimIsToldToItsThread) {
   com.SetClaimWait(0ms);
+  (void)CommonCom::TakeClaimRefused();  // what earlier tests left this thread
   auto entry = SerialEntry();
   const std::uint8_t data[2] = {0x00, 0x01};
   OtherThread holder;
