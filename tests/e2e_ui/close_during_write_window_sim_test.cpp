@@ -1,7 +1,8 @@
 // Closing the main window while an operation that changes an instrument runs, against
-// dorod-instrument-sim on a slow line. A close during a Write waits for it: the simulator hears
-// every request an undisturbed Write sends, the status shows the Write's end, and only then does
-// the window close. SIGTERM while the Clear Log question is open answers it as Cancel: nothing
+// dorod-instrument-sim on a slow line. A close as the Write begins waits for it (the simulator
+// stands still a moment before its last reply, so that the close surely comes first): the
+// simulator hears every request an undisturbed Write sends, the status shows the Write's end,
+// and only then does the window close. SIGTERM while the Clear Log question is open answers it as Cancel: nothing
 // is cleared and the window closes at once, its worker joined.
 #include <gtest/gtest.h>
 
@@ -26,60 +27,85 @@
 namespace {
 
 constexpr int kTextClosesAfterOperation = 7880;
+constexpr int kTextWriting = 649;
+// Shorter than any reply wait of the program: a pause of the instrument, not its silence.
+constexpr char kStandStillMs[] = "250";
 constexpr int kTextConfirmClear = 135;
-// A line slow enough that the Write is still on its way when the close comes half way.
+// A slow line, as a long cable or a radio link gives.
 constexpr char kPace[] = "4800";
 // A question the user would leave open far longer than any test runs.
 constexpr std::chrono::milliseconds kLeftOpen{20000};
 // How soon SIGTERM must have closed the window, on the program's clock.
 constexpr std::chrono::milliseconds kQuitWithin{1000};
 
+constexpr char kClockSet[] = "request 0010 ";
+
 bool Starts(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
 
-// The requests of the journal from `from` on, as the journal names them with what they carry.
+// The requests of the journal from `from` on, as the journal names them with what they carry;
+// but the clock set, which carries the time of day.
 std::vector<std::string> Requests(const std::vector<std::string>& journal, std::size_t from) {
   std::vector<std::string> requests;
   for (std::size_t i = from; i < journal.size(); ++i) {
-    if (Starts(journal[i], "request ") || Starts(journal[i], "compressed ")) requests.push_back(journal[i]);
+    const std::string& line = journal[i];
+    if (Starts(line, kClockSet)) {
+      requests.push_back(kClockSet);
+    } else if (Starts(line, "request ") || Starts(line, "compressed ")) {
+      requests.push_back(line);
+    }
   }
   return requests;
 }
 
 bool Idle(WindowSimRig& rig) { return rig.Window().Workers().Running() == 0 && !rig.Window().OperationHeld(); }
 
-OperationPress WriteOf(const Subject& subject) {
+// The number of the last reply packet from `from` on; none without one.
+std::optional<unsigned long> LastReply(const std::vector<std::string>& journal, std::size_t from) {
+  std::optional<unsigned long> last;
+  for (std::size_t i = from; i < journal.size(); ++i) {
+    if (Starts(journal[i], "reply ")) last = std::stoul(journal[i].substr(6));
+  }
+  return last;
+}
+
+OperationPress WriteOf(const Subject& subject, std::optional<unsigned long> standStillAt) {
   OperationPress press{subject.simArgs, kAccessCode, VorneCtrl::kWrite, false, &UneditedView::Make, subject.docked};
   press.simArgs.insert(press.simArgs.end(), {"--pace", kPace});
+  if (standStillAt) press.simArgs.insert(press.simArgs.end(), {"--freeze", std::string(kStandStillMs) + "@" + std::to_string(*standStillAt)});
   return press;
 }
 
 struct WriteRun {
   std::vector<std::string> requests;
+  std::optional<unsigned long> lastReply;
   std::string endText;
   std::optional<std::string> statusOnClose;  // just after the close, when one came
   bool closed = false;
 };
 
-// A Write of the subject's instrument; with closeHalfWay, the window is closed once half of
-// `requests` requests have gone out.
-WriteRun RunWrite(const Subject& subject, std::optional<std::size_t> closeHalfWay) {
+// A Write of the subject's instrument; with closeAtLastReply, the simulator stands still a
+// moment before that reply and the window is closed as soon as the Write has begun.
+WriteRun RunWrite(const Subject& subject, std::optional<unsigned long> closeAtLastReply) {
   WriteRun run;
-  const OperationPress press = WriteOf(subject);
+  const OperationPress press = WriteOf(subject, closeAtLastReply);
   WindowSimRig rig(press.simArgs, kAccessCode);
   if (!SelectForPress(rig, press)) return run;
   rig.Window().show();
   const std::size_t from = rig.Sim().Journal().size();
   rig.Button(VorneCtrl::kWrite)->click();
+  const std::string writing = UiText(kTextWriting).toStdString();
   const bool ended = WaitFor([&] {
-    if (closeHalfWay && !run.statusOnClose && Requests(rig.Sim().Journal(), from).size() * 2 >= *closeHalfWay) {
+    if (closeAtLastReply && !run.statusOnClose && rig.StatusText() == writing) {
       EXPECT_TRUE(rig.Window().OperationHeld()) << "the Write had ended before the close";
       rig.Window().close();
       run.statusOnClose = rig.StatusText();
     }
-    return closeHalfWay ? run.statusOnClose && !rig.Window().isVisible() : Idle(rig);
+    return closeAtLastReply ? run.statusOnClose && !rig.Window().isVisible() : Idle(rig);
   });
   EXPECT_TRUE(ended) << "the Write never ended";
-  run.requests = Requests(rig.Sim().Journal(), from);
+  const std::vector<std::string> journal = rig.Sim().Journal();
+  run.requests = Requests(journal, from);
+  run.lastReply = LastReply(journal, from);
   run.endText = rig.StatusText();
   run.closed = !rig.Window().isVisible();
   rig.CloseWindow();
@@ -93,7 +119,8 @@ TEST_P(CloseDuringWriteWindowSim, WaitsForTheWriteToEnd) {
   const Subject& subject = Subjects().at(GetParam());
   const WriteRun reference = RunWrite(subject, std::nullopt);
   ASSERT_FALSE(reference.requests.empty()) << "the undisturbed Write asked nothing: " << reference.endText;
-  const WriteRun closed = RunWrite(subject, reference.requests.size());
+  ASSERT_TRUE(reference.lastReply.has_value());
+  const WriteRun closed = RunWrite(subject, reference.lastReply);
   ASSERT_TRUE(closed.statusOnClose.has_value());
   EXPECT_EQ(*closed.statusOnClose, UiText(kTextClosesAfterOperation).toStdString());
   EXPECT_TRUE(closed.closed);
