@@ -51,7 +51,6 @@ void CVorneDlg::OnBnClickedClearLog() {
 }
 
 void CVorneDlg::ClearLogPressed() {
-  HoldChangesInstrument();
   bool inBootLoader = false;
   std::uint32_t code = 0, channel = 0;
   int parentFamily = 0;
@@ -66,6 +65,7 @@ void CVorneDlg::ClearLogPressed() {
       Dispatch(VorneMsg::kStatusTextId, 0, kTextSelectDevice);
       return;
     }
+    HoldChangesInstrument();  // a close waits for the clear; the check before it is cut
     workers_.Start([this, device](std::stop_token) { ClearLogThread(device); });
   });
 }

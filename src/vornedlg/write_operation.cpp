@@ -49,7 +49,6 @@ bool IsWritableStationCode(std::uint32_t code) {
 void CVorneDlg::OnBnClickedWrite() { WriteOperation(*this).OnBnClickedWrite(); }
 
 void WriteOperation::OnBnClickedWrite() {
-  dlg_.HoldChangesInstrument();
   CVorneDlg* dlg = &dlg_;
   SelectedDevice device;
   Product* product = dlg_.GetSelectedDevice(device) ? (device.pid ? device.pid : device.formaldehyde) : nullptr;
@@ -62,6 +61,8 @@ void WriteOperation::OnBnClickedWrite() {
       dlg->OnStatusTextId(0, VerificationTextId(verdict));
       return;
     }
+    // From here a close waits for the Write; the check before it changed nothing and is cut.
+    dlg->HoldChangesInstrument();
     if (ReadOperation(*dlg).StartWorker(VorneTimer::kWrite, [dlg] { WriteOperation(*dlg).WriteSelectedDevice(); })) {
       dlg->OnStatusTextId(1, Text::kWriting);
     }
