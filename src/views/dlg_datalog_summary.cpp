@@ -2,7 +2,6 @@
 
 #include <glog/logging.h>
 
-#include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,18 +13,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stop_token>
 
 #include "model/station/cal_station.h"
 #include "platform/legacy_code_page.h"
 #include "report/summary_csv.h"
-#include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/kvcommon.h"
 #include "utils/kivrel/settings_store.h"
 #include "views/csv_export.h"
 #include "views/dialog_keys.h"
-#include "views/queued_call.h"
 #include "views/summary_list_model.h"
 #include "views/unread_files_text.h"
+#include "views/view_host.h"
 #include "vornedlg/prompt.h"
 #include "vornedlg/ui_text.h"
 
@@ -34,7 +33,6 @@ namespace {
 constexpr int kTitleText = 347;
 constexpr int kExitText = 519;
 constexpr int kExportText = 703;
-constexpr int kBusyText = 196;
 constexpr int kSensorText = 425;
 constexpr int kResultText = 279;
 constexpr int kExportedText = 6300;
@@ -55,6 +53,19 @@ QStringList Captions() {
 }
 
 bool IsStationRecordFamily(int family) { return family == 5 || family == 6 || family == 12 || family == 15; }
+
+// Reads each file's text until stopped; the files not read keep an empty text.
+void ReadLogFiles(CalStation& station, std::vector<SummaryLogFile>& files, const std::function<bool()>& stopped) {
+  for (SummaryLogFile& file : files) {
+    if (stopped()) break;
+    if (station.ReadLogFile(static_cast<std::uint32_t>(file.index))) {
+      const char* buffer = station.GetLogFileBuffer();
+      file.text = CsvReportToText(std::string_view(buffer, strnlen(buffer, CalStation::kLogFileTextSize)));
+    } else {
+      LOG(INFO) << "log file " << file.index << " could not be read from the station";
+    }
+  }
+}
 
 }  // namespace
 
@@ -108,10 +119,7 @@ CDlgDatalogSummary::CDlgDatalogSummary(std::int16_t lastDays, std::int16_t filte
   connect(exit_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-CDlgDatalogSummary::~CDlgDatalogSummary() {
-  stop_ = true;
-  if (reader_.joinable()) reader_.join();
-}
+CDlgDatalogSummary::~CDlgDatalogSummary() { *closed_ = true; }
 
 void CDlgDatalogSummary::SetSource(std::optional<std::filesystem::path> diskFolder) { diskFolder_ = std::move(diskFolder); }
 
@@ -201,10 +209,10 @@ void CDlgDatalogSummary::ShowUnreadable(std::size_t count) {
   status_->show();
 }
 
-// The station's link is free only while no other operation runs; the files the filter wants are
-// read one by one, and a file that cannot be read still makes a line from its name.
+// The files the filter wants are read one by one as an operation of the main window; a file
+// that cannot be read still makes a line from its name.
 void CDlgDatalogSummary::StartLogFileReads(CalStation& station) {
-  if (reader_.joinable()) return;
+  if (reading_) return;
   std::vector<SummaryLogFile> wanted;
   const std::size_t count = std::min<std::size_t>(station.GetLogRecordCount(), station.GetLogFileNameCount());
   for (std::size_t k = 0; k < count; ++k) {
@@ -214,34 +222,29 @@ void CDlgDatalogSummary::StartLogFileReads(CalStation& station) {
     if (filter_.IsLogFileWanted(file.name)) wanted.push_back(std::move(file));
   }
   if (wanted.empty()) return;
-  if (BusyCounter().load() > 0) {
-    if (prompt_ != nullptr) prompt_->ShowMessage(this, UiText(kBusyText), Prompt::Icon::kInformation, Prompt::Buttons::kOk);
+  if (host_ == nullptr) {
+    LOG(WARNING) << "no host to read the station's log files on";
+    OnLogFilesRead(std::move(wanted));
     return;
   }
-  ++BusyCounter();
+  reading_ = true;
   export_->setEnabled(false);
   status_->setText(UiText(kReadingLogsText));
   status_->show();
   QPointer<CDlgDatalogSummary> self(this);
-  reader_ = std::thread([self, &station, files = std::move(wanted), stop = &stop_]() mutable {
-    for (SummaryLogFile& file : files) {
-      if (stop->load()) break;
-      if (station.ReadLogFile(static_cast<std::uint32_t>(file.index))) {
-        const char* buffer = station.GetLogFileBuffer();
-        file.text = CsvReportToText(std::string_view(buffer, strnlen(buffer, CalStation::kLogFileTextSize)));
-      } else {
-        LOG(INFO) << "log file " << file.index << " could not be read from the station";
-      }
-    }
-    --BusyCounter();
-    PostQueuedCall(qApp, [self, files = std::move(files)]() mutable {
-      if (self) self->OnLogFilesRead(std::move(files));
-    });
-  });
+  ViewHost* host = host_;
+  const bool started = host_->StartWorker(
+      [self, host, station = &station, files = wanted, closed = closed_](std::stop_token stop) mutable {
+        ReadLogFiles(*station, files, [&] { return stop.stop_requested() || closed->load(); });
+        host->CallOnUi([&] {
+          if (self) self->OnLogFilesRead(std::move(files));
+        });
+      });
+  if (!started) OnLogFilesRead(std::move(wanted));
 }
 
 void CDlgDatalogSummary::OnLogFilesRead(std::vector<SummaryLogFile> files) {
-  if (reader_.joinable()) reader_.join();
+  reading_ = false;
   status_->hide();
   export_->setEnabled(true);
   ShowRows(SummaryReports(filter_, rowReader_).FromLogFiles(files));

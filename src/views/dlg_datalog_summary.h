@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/local_time.h"
@@ -26,8 +26,8 @@ class SummaryListModel;
 
 // The bump and calibration summary: one line per report of a USB disk or of the connected
 // station, through the datalog page's day window and result filter, exported as a CSV file.
-// A family-16 station's log files are read from the station on a thread of the dialog; the list
-// fills when the reads end, and the window stays usable meanwhile.
+// A family-16 station's log files are read from the station on a worker of the main window (its
+// view host); the list fills when the reads end, and the dialog stays usable meanwhile.
 class CDlgDatalogSummary : public QDialog, public DatalogSummaryDialog {
   Q_OBJECT
 
@@ -48,6 +48,7 @@ class CDlgDatalogSummary : public QDialog, public DatalogSummaryDialog {
   void SetSource(std::optional<std::filesystem::path> diskFolder) override;
   void SetProduct(Product* station) override;
   void SetFolder(const std::string& folder) override;
+  void SetViewHost(ViewHost* host) override { host_ = host; }
   // Fills the list (once), then runs the dialog; 1 when accepted, 2 when closed otherwise.
   int DoModal() override;
 
@@ -59,7 +60,7 @@ class CDlgDatalogSummary : public QDialog, public DatalogSummaryDialog {
 
   const std::vector<SummaryLine>& Rows() const { return rows_; }
   // Log files are being read from the station.
-  bool IsReading() const { return reader_.joinable(); }
+  bool IsReading() const { return reading_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -97,6 +98,8 @@ class CDlgDatalogSummary : public QDialog, public DatalogSummaryDialog {
   QPushButton* export_;
   QPushButton* exit_;
 
-  std::atomic<bool> stop_{false};
-  std::thread reader_;
+  ViewHost* host_ = nullptr;
+  bool reading_ = false;
+  // Set as the dialog goes: the reads still running stop at the next file.
+  std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
 };

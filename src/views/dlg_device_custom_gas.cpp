@@ -1,13 +1,14 @@
 #include "views/dlg_device_custom_gas.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <stop_token>
 
 #include "controls/cell_number.h"
 #include "controls/edit_list_ctrl.h"
@@ -17,7 +18,6 @@
 #include "protocol/convert_helper.h"
 #include "protocol/instrument_id.h"
 #include "utils/kivrel/gas_predicates.h"
-#include "views/queued_call.h"
 #include "views/view_host.h"
 #include "vornedlg/qt_prompt.h"
 #include "vornedlg/ui_text.h"
@@ -127,15 +127,15 @@ CDlgDeviceCustomGas::CDlgDeviceCustomGas(QWidget* parent) : UserGasPage(parent) 
   UpdateButtons();
 }
 
-CDlgDeviceCustomGas::~CDlgDeviceCustomGas() {
-  // The write holds the instrument's port; it ends within its link's time-outs.
-  if (worker_.joinable()) worker_.join();
-  if (saving_ && host_ != nullptr) host_->LowerBusy();
-}
+// A write still running is the window's: it holds its own model and reaches this page only
+// while the page lives.
+CDlgDeviceCustomGas::~CDlgDeviceCustomGas() = default;
 
 void CDlgDeviceCustomGas::SetViewHost(ViewHost* host) {
   host_ = host;
   list_->SetPrompt(host != nullptr ? &host->GetPrompt() : nullptr);
+  hold_.Follow(host, [this] { UpdateButtons(); });
+  UpdateButtons();
 }
 
 Prompt& CDlgDeviceCustomGas::GetPrompt() {
@@ -380,7 +380,16 @@ bool CDlgDeviceCustomGas::CheckRows(int count, std::vector<GasRecord>& rows, Gas
   return true;
 }
 
+// Without a host nothing can be written: the write runs among the main window's workers.
 void CDlgDeviceCustomGas::OnBnClickedSaveUserGas() {
+  if (host_ != nullptr) host_->Press([this] { Save(); });
+}
+
+void CDlgDeviceCustomGas::OnBnClickedResetUserGas() {
+  if (host_ != nullptr) host_->Press([this] { ResetToDefaults(); });
+}
+
+void CDlgDeviceCustomGas::Save() {
   if (!model_ || saving_) return;
   // A value typed but not yet entered is saved too; one that fails its check stops the save.
   if (!CommitOpenCell()) return;
@@ -398,7 +407,7 @@ void CDlgDeviceCustomGas::OnBnClickedSaveUserGas() {
   StartWrite();
 }
 
-void CDlgDeviceCustomGas::OnBnClickedResetUserGas() {
+void CDlgDeviceCustomGas::ResetToDefaults() {
   if (!model_ || saving_) return;
   const QString question = UiText(kResetQuestionText) + '\n' + UiText(kResetWarningText);
   if (GetPrompt().ShowMessage(this, question, Prompt::Icon::kQuestion, Prompt::Buttons::kYesNo) != Prompt::Answer::kYes) {
@@ -408,14 +417,15 @@ void CDlgDeviceCustomGas::OnBnClickedResetUserGas() {
   list_->SetRedraw(false);
   for (int row = 0; row < list_->GetItemCount(); ++row) SetDefaultRow(row);
   list_->SetRedraw(true);
-  OnBnClickedSaveUserGas();
+  Save();
 }
 
 namespace {
 
 // The write of each model kind; the port is closed and a relay switched off also after a
-// failed write.
-bool WriteUserGases(CustomGasModel& model) {
+// failed write. A write asked to stop before it began writes nothing.
+bool WriteUserGases(CustomGasModel& model, const std::stop_token& stop) {
+  if (stop.stop_requested()) return false;
   const bool relay = model.GetKind() == CustomGasModel::Kind::kMultiGas && model.HasOwnerProduct();
   if (relay) {
     model.SetRelayOff();
@@ -430,24 +440,27 @@ bool WriteUserGases(CustomGasModel& model) {
 
 }  // namespace
 
+// The worker shows the write's end before it ends, so that the window is held until then. It
+// keeps the model it writes: a reset of the page meanwhile frees nothing under it.
 void CDlgDeviceCustomGas::StartWrite() {
-  if (worker_.joinable()) worker_.join();
   saving_ = true;
   UpdateButtons();
-  if (host_ != nullptr) host_->RaiseBusy();
   QPointer<CDlgDeviceCustomGas> page(this);
-  worker_ = std::thread([page, model = model_] {
-    const bool written = WriteUserGases(*model);
-    PostQueuedCall(qApp, [page, written] {
+  ViewHost* host = host_;
+  const bool started = host_->StartWorker([page, host, model = model_](std::stop_token stop) {
+    const bool written = WriteUserGases(*model, stop);
+    host->CallOnUi([&] {
       if (page) page->FinishWrite(written);
     });
   });
+  if (!started) {
+    saving_ = false;
+    UpdateButtons();
+  }
 }
 
 void CDlgDeviceCustomGas::FinishWrite(bool written) {
-  if (worker_.joinable()) worker_.join();
   saving_ = false;
-  if (host_ != nullptr) host_->LowerBusy();
   UpdateButtons();
   if (written) {
     if (onSaved_) onSaved_();
@@ -469,9 +482,10 @@ void CDlgDeviceCustomGas::DisableButtons() {
   UpdateButtons();
 }
 
-// Without a model there is nothing to save; while a save runs a second one must not start.
+// Without a model there is nothing to save; while a save or any other operation runs a second
+// one must not start.
 void CDlgDeviceCustomGas::UpdateButtons() {
-  const bool enabled = buttonsWanted_ && model_ != nullptr && !saving_;
+  const bool enabled = buttonsWanted_ && model_ != nullptr && !saving_ && !hold_.Held();
   save_->setEnabled(enabled);
   reset_->setEnabled(enabled);
 }

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "views/custom_gas_model.h"
+#include "views/hold_follower.h"
 #include "views/pages/user_gas_page.h"
 
 class CEditListCtrl;
@@ -17,8 +17,9 @@ class QPushButton;
 
 // The user (custom) gas page: up to fifteen gases of the attached instrument by name,
 // molecular weight and the correction factors its lamp or LEL/NDIR sensors need. Save checks
-// the rows, stores them in the model and writes them to the instrument on a worker; Reset
-// puts the default rows in and saves them.
+// the rows, stores them in the model and writes them to the instrument on a worker of the main
+// window; Reset puts the default rows in and saves them. Both are operations of the window, held
+// from the press until the write's end is shown, and are off while another operation holds it.
 class CDlgDeviceCustomGas : public UserGasPage {
  public:
   static constexpr int kListId = 1122;
@@ -74,6 +75,9 @@ class CDlgDeviceCustomGas : public UserGasPage {
  private:
   void OnBnClickedSaveUserGas();
   void OnBnClickedResetUserGas();
+  // Under the press's hold.
+  void Save();
+  void ResetToDefaults();
   // A cell under the cursor below the smallest value: a correction factor becomes 1.
   void OnCfEdited(int row, int column);
 
@@ -106,5 +110,6 @@ class CDlgDeviceCustomGas : public UserGasPage {
   std::unique_ptr<Prompt> ownPrompt_;
   bool buttonsWanted_ = true;
   bool saving_ = false;
-  std::thread worker_;
+  // While an operation holds the main window the buttons stay off.
+  HoldFollower hold_;
 };

@@ -13,6 +13,7 @@
 
 class Product;
 class QWidget;
+class ViewHost;
 
 // The bump and calibration summary as a page runs it: made with the page's Last-days value and
 // result filter, told where the reports are, then run modally and dropped.
@@ -25,6 +26,9 @@ class DatalogSummaryDialog {
   virtual void SetProduct(Product* station) = 0;
   // The report folder of a station that keeps its reports as files.
   virtual void SetFolder(const std::string& folder) = 0;
+  // Where reads from the connected station run: among the host's workers, their end shown
+  // through it. A summary that reads nothing from a station needs none.
+  virtual void SetViewHost(ViewHost* /*host*/) {}
   // Runs the dialog; 1, 2 or 8 when it was closed normally.
   virtual int DoModal() = 0;
 };

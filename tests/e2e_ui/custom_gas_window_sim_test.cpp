@@ -205,7 +205,7 @@ class WindowRun {
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isEnabled());
     button->click();
-    ASSERT_TRUE(WaitFor([&] { return !on->IsSaving() && prompt.Done(); }));
+    ASSERT_TRUE(WaitFor([&] { return !on->IsSaving() && prompt.Done() && !window->OperationHeld(); }));
   }
   // The views have no meta-object of their own: found by their C++ type.
   std::vector<UserGasView*> Views() {
@@ -376,7 +376,7 @@ TEST_P(CustomGasWindowSim, SaveTakesTheValueOfAnEditorLeftOpen) {
   };
   const auto clickSave = [&] {
     QTest::mouseClick(save, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return !page->IsSaving() && run.prompt.Done(); }));
+    ASSERT_TRUE(WaitFor([&] { return !page->IsSaving() && run.prompt.Done() && !run.window->OperationHeld(); }));
   };
 
   // Text that is no number stops the Save with the check's message; nothing is sent. (The

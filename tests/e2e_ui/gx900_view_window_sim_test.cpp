@@ -219,16 +219,16 @@ TEST(Gx900ViewWindowSim, UserNamesResetThenRead) {
   auto* reset = FindById<QPushButton>(users, CDlgGX900H::kResetId);
   EXPECT_FALSE(reset->isEnabled());
   read->click();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return !users->IsExchanging(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !users->IsExchanging() && !g.rig.Window().OperationHeld(); }));
   EXPECT_EQ(users->NameAt(0), "ALICE");
   ASSERT_TRUE(reset->isEnabled());
   g.rig.Prompt().ExpectMessage(Prompt::Answer::kOk, UiText(355));
   reset->click();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return !users->IsExchanging(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !users->IsExchanging() && !g.rig.Window().OperationHeld(); }));
   EXPECT_TRUE(g.rig.Prompt().Done());
   for (int row = 0; row < 16; ++row) users->SetNameAt(row, "");
   read->click();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return !users->IsExchanging(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !users->IsExchanging() && !g.rig.Window().OperationHeld(); }));
   for (int row = 0; row < 16; ++row) {
     EXPECT_EQ(users->NameAt(row), QString("USR%1").arg(row + 1, 2, 10, QChar('0')));
   }

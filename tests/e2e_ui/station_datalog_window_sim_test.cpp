@@ -189,12 +189,17 @@ TEST(StationDatalogWindowSim, LogFilesOfFamily16AreReadWhenSelected) {
   EXPECT_EQ(w.dialogs.certificates[0].text, text);
   EXPECT_FALSE(FindById<QPushButton>(&w.Page(), CDlgDeviceDatalog::kExportId)->isVisible());
 
-  // While another operation runs, the selection reads nothing and says so.
-  ++BusyCounter();
-  w.rig.Prompt().ExpectMessage(Prompt::Answer::kOk, UiText(196));
-  w.SelectReport(0);
-  EXPECT_FALSE(w.Page().IsLogFileReadRunning());
-  --BusyCounter();
+  // While another operation holds the window the files are off; a selection that comes all the
+  // same reads nothing, and the window says why.
+  ASSERT_TRUE(WaitFor([&] { return !w.rig.Window().OperationHeld(); }));
+  const std::size_t before = w.rig.Sim().JournalLines("request").size();
+  ASSERT_TRUE(w.rig.Window().PressForView([&] {
+    EXPECT_FALSE(w.Page().Tree()->isEnabled());
+    w.SelectReport(0);
+    EXPECT_FALSE(w.Page().IsLogFileReadRunning());
+    EXPECT_EQ(w.rig.StatusText(), UiText(196).toStdString());
+  }));
+  EXPECT_EQ(w.rig.Sim().JournalLines("request").size(), before);
   EXPECT_TRUE(w.rig.Prompt().Done());
   FindById<QPushButton>(&w.Page(), CDlgDeviceDatalog::kCertificateId)->click();
   EXPECT_EQ(w.dialogs.certificates.size(), 1u) << "nothing was read for this selection";

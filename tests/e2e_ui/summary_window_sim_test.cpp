@@ -130,7 +130,9 @@ TEST(SummaryWindowSim, LogFilesOfFamily16AreReadWhileTheWindowStaysResponsive) {
     ASSERT_TRUE(gate->Holding()) << "the files were read without a second request";
     EXPECT_GT(w.rig.Sim().JournalLines("request").size(), requests) << "the reading began";
     EXPECT_TRUE(dialog.IsReading());
-    EXPECT_EQ(BusyCounter().load(), 1);
+    // The reads are an operation of the window, on one of its workers.
+    EXPECT_TRUE(w.rig.Window().OperationHeld());
+    EXPECT_EQ(w.rig.Window().Workers().Running(), 1);
     EXPECT_FALSE(FindById<QPushButton>(&dialog, CDlgDatalogSummary::kExportId)->isEnabled());
     RenderPage(&dialog, "datalog_summary_reading", QSize(1000, 380));
     // Queued calls and timer events are served while the reader waits in the middle of the files.
@@ -147,7 +149,7 @@ TEST(SummaryWindowSim, LogFilesOfFamily16AreReadWhileTheWindowStaysResponsive) {
     EXPECT_TRUE(dialog.IsReading());
 
     gate->Open();
-    ASSERT_TRUE(WaitFor([&] { return !dialog.IsReading(); }));
+    ASSERT_TRUE(WaitFor([&] { return !dialog.IsReading() && w.rig.Window().Workers().Running() == 0; }));
     WaitForQueuedCalls();
     EXPECT_EQ(BusyCounter().load(), 0);
     EXPECT_TRUE(FindById<QPushButton>(&dialog, CDlgDatalogSummary::kExportId)->isEnabled());

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <memory>
 #include <stop_token>
@@ -65,7 +66,7 @@ class RecordingViewHost : public ViewHost {
     workers_.emplace_back([this, body = std::move(body)](std::stop_token stop) {
       body(stop);
       --workersRunning_;
-      Post([this] { ShowHold(); });
+      PostQueuedCall(&postReceiver_, [this] { ShowHold(); });
     });
     return true;
   }
@@ -75,7 +76,8 @@ class RecordingViewHost : public ViewHost {
     holdWatches_.push_back(watch);
     return watch;
   }
-  // Ends the workers the views started, as Search and close do.
+  // Ends the workers the views started and waits for them, as Search does: their calls onto
+  // this thread are served meanwhile.
   void StopWorkers() {
     std::vector<std::jthread> workers;
     {
@@ -83,6 +85,10 @@ class RecordingViewHost : public ViewHost {
       workers.swap(workers_);
     }
     for (auto& worker : workers) worker.request_stop();
+    while (workersRunning_.load() > 0) {
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     workers.clear();
   }
   ~RecordingViewHost() override { StopWorkers(); }

@@ -133,9 +133,10 @@ class CustomGasPageTest : public ::testing::Test {
     return headings;
   }
   QString Cell(int row, int column) const { return page.List()->GetItemText(row, column); }
+  // Clicks Save and waits until the write and its hold on the window have ended.
   void Save() {
     QTest::mouseClick(FindById<QPushButton>(&page, 1081), Qt::LeftButton);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !page.IsSaving(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !page.IsSaving() && !host.OperationHeld(); }));
     WaitForQueuedCalls();
   }
   // Edits a cell in place as a user does: select the row, open the editor, type, Enter.
@@ -407,7 +408,8 @@ TEST_F(CustomGasPageTest, EachModelWritesInItsOrderAndReportsTheOutcome) {
     if (c.writes) {
       EXPECT_EQ(savedBeforeBoxes, 0u);
     }
-    EXPECT_EQ(host.Calls(), (Calls{"RaiseBusy", "LowerBusy"}));
+    // The Save is an operation of the window, its write one of the window's workers.
+    EXPECT_EQ(host.Calls(), (Calls{"Press", "StartWorker"}));
     EXPECT_TRUE(host.prompt.Done());
   }
 }
@@ -425,14 +427,66 @@ TEST_F(CustomGasPageTest, TheWindowKeepsWorkingWhileTheWriteRuns) {
   EXPECT_TRUE(page.IsSaving());
   EXPECT_FALSE(save->isEnabled());
   EXPECT_FALSE(reset->isEnabled());
-  EXPECT_EQ(host.BusyCount(), 1);
+  EXPECT_TRUE(host.OperationHeld());
   EXPECT_TRUE(host.prompt.messages.isEmpty());
   host.prompt.ExpectMessage(Prompt::Answer::kOk, "Successfully saved user gas!");
   model.hold = false;
-  ASSERT_TRUE(ProcessEventsUntil([&] { return !page.IsSaving(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !host.OperationHeld(); }));
+  EXPECT_FALSE(page.IsSaving());
   EXPECT_EQ(host.BusyCount(), 0);
   EXPECT_TRUE(save->isEnabled());
   EXPECT_TRUE(reset->isEnabled());
+}
+
+// While any operation holds the window Save and Reset are off; a press that arrives all the same
+// is refused by the window before Reset's question, and nothing is written.
+TEST_F(CustomGasPageTest, SaveAndResetAreOffWhileAnOperationHoldsTheWindow) {
+  FakeModel& model = Attach(Kind::kPid, kPid106, {}, {Gas(u"A", 1, 0, 1, 0)});
+  auto* save = FindById<QPushButton>(&page, CDlgDeviceCustomGas::kSaveButtonId);
+  auto* reset = FindById<QPushButton>(&page, CDlgDeviceCustomGas::kResetButtonId);
+  ASSERT_TRUE(host.Press([&] {
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(reset->isEnabled());
+    RenderPage(&page, "custom_gas_while_held");
+    host.ClearCalls();
+    for (QPushButton* button : {save, reset}) {
+      button->setEnabled(true);
+      button->click();
+    }
+    EXPECT_EQ(host.Calls(), (Calls{"Press", "PressRefused", "Press", "PressRefused"}));
+  }));
+  EXPECT_TRUE(model.GetCalls().empty());
+  EXPECT_TRUE(host.prompt.messages.isEmpty()) << "Reset asked nothing";
+  EXPECT_TRUE(save->isEnabled());
+  EXPECT_TRUE(reset->isEnabled());
+}
+
+// A reset of the page while its write runs (Search, another selection) frees nothing the write
+// uses: the worker keeps its model. Ending the window's workers, as Search does before the
+// device records go, waits for the write, whose end is shown before it ends.
+TEST_F(CustomGasPageTest, AResetLeavesTheWriteItsModelAndEndingTheWorkersWaitsForIt) {
+  std::weak_ptr<FakeModel> written;
+  {
+    auto model = std::make_shared<FakeModel>(Kind::kPid, kPid106, std::vector<MultiGasSensorRecord>{});
+    model->gases = {Gas(u"A", 1, 0, 1, 0)};
+    model->hold = true;
+    model->writeResult = false;
+    written = model;
+    page.AttachModel(std::move(model));
+    page.FillFromProduct();
+  }
+  QTest::mouseClick(FindById<QPushButton>(&page, CDlgDeviceCustomGas::kSaveButtonId), Qt::LeftButton);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return written.lock()->GetCalls().size() == 2; })) << "inside the write";
+  page.DetachProduct();
+  ASSERT_FALSE(written.expired()) << "the write keeps its model";
+  // The link under the write ends as the workers are asked to stop: the write fails at once.
+  QTimer::singleShot(0, [written] { written.lock()->hold = false; });
+  host.prompt.ExpectMessage(Prompt::Answer::kOk, "Failed to save user gas!");
+  host.StopWorkers();
+  EXPECT_TRUE(host.prompt.Done()) << "the end was shown before the worker ended";
+  EXPECT_FALSE(host.OperationHeld());
+  EXPECT_FALSE(page.IsSaving());
+  EXPECT_TRUE(written.expired()) << "the model went with the write";
 }
 
 TEST_F(CustomGasPageTest, ResetAsksThenWritesTheDefaultRows) {
@@ -465,7 +519,7 @@ TEST_F(CustomGasPageTest, ResetAsksThenWritesTheDefaultRows) {
 
     host.prompt.ExpectMessage(Prompt::Answer::kYes, question).ExpectMessage(Prompt::Answer::kOk, "Successfully saved user gas!");
     QTest::mouseClick(FindById<QPushButton>(&page, 1084), Qt::LeftButton);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !page.IsSaving() && host.prompt.Done(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !page.IsSaving() && host.prompt.Done() && !host.OperationHeld(); }));
     ASSERT_EQ(page.List()->GetColumnCount(), c.columns);
     for (int row = 0; row < 2; ++row) {
       EXPECT_EQ(Cell(row, 0), c.namePattern.arg(row + 1));

@@ -345,6 +345,38 @@ TEST(DatalogPageStation, SummaryOfAStationAndItsResults) {
   EXPECT_EQ(s.host.dialogs.summaries[0].folder, std::nullopt);
 }
 
+// A family-16 station's log file is read from the station as it is picked: while any operation
+// holds the window the tree that picks it is off. Downloaded records are only looked at: their
+// tree, and their Summary, stay on. The page's own browsing switch still counts after the hold.
+TEST(DatalogPageStation, PickingAFileToReadFromTheStationIsOffWhileTheWindowIsHeld) {
+  const struct {
+    int family;
+    bool treeWhileHeld;
+  } cases[] = {{16, false}, {5, true}, {12, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("family " + std::to_string(c.family));
+    StationPage s(c.family);
+    if (c.family != 16) s.station.StationLogRecords() = FixtureRecords();
+    s.page.FillTreeFromStation();
+    QTreeWidget* tree = s.page.Tree();
+    QPushButton* summary = Button(s.page, CDlgDeviceDatalog::kSummaryId);
+    const bool summaryBefore = summary->isEnabled();
+    EXPECT_EQ(summaryBefore, c.family != 16) << "a station without log file names has no summary";
+    EXPECT_TRUE(tree->isEnabled());
+    ASSERT_TRUE(s.host.Press([&] {
+      EXPECT_EQ(tree->isEnabled(), c.treeWhileHeld);
+      EXPECT_EQ(summary->isEnabled(), summaryBefore);
+      if (c.family == 16) RenderPage(&s.page, "datalog_page_log_files_while_held");
+    }));
+    EXPECT_TRUE(tree->isEnabled());
+    s.page.SetBrowsingEnabled(false);
+    ASSERT_TRUE(s.host.Press([] {}));
+    EXPECT_FALSE(tree->isEnabled());
+    s.page.SetBrowsingEnabled(true);
+    EXPECT_TRUE(tree->isEnabled());
+  }
+}
+
 TEST(DatalogPageStation, LooksRight) {
   {
     StationPage s(5);

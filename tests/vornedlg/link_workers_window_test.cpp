@@ -17,40 +17,16 @@
 #include "support/fake_device_links.h"
 #include "support/fake_prompt.h"
 #include "support/glog_capture.h"
+#include "support/noting_directory.h"
 #include "support/widget_test_app.h"
 #include "utils/tool/common_com.h"
 #include "views/view_host.h"
-#include "vornedlg/device_directory.h"
 #include "vornedlg/device_search.h"
 #include "vornedlg/ui_text.h"
 #include "vornedlg/vorne_dlg.h"
 #include "vornedlg/vorne_ids.h"
 
 namespace {
-
-// Notes, when the records go, whether the worker on the link had ended.
-class NotingDirectory : public DeviceDirectory {
- public:
-  explicit NotingDirectory(const std::atomic<bool>& workerEnded) : workerEnded_(workerEnded) {}
-
-  Product* FindProductByPort(std::uint32_t) override { return nullptr; }
-  Product* FindSubDevice(std::uint32_t, std::uint32_t) override { return nullptr; }
-  bool IsInfoRead(const Product&) override { return false; }
-  int ModelSubType(const Product&) override { return 0; }
-  std::uint32_t InstrumentId(const Product&) override { return 0; }
-  std::optional<MultiGasFacts> MultiGasFactsOf(const Product&) override { return std::nullopt; }
-  bool DiskTest(std::uint32_t, char) override { return false; }
-  void FreeDeviceRecords() override {
-    ++frees;
-    if (!workerEnded_) ++freesUnderTheWorker;
-  }
-
-  int frees = 0;
-  int freesUnderTheWorker = 0;
-
- private:
-  const std::atomic<bool>& workerEnded_;
-};
 
 class LinkWorkersWindowTest : public testing::Test {
  protected:

@@ -1,12 +1,12 @@
 #include "views/multi_gas/dlg_gx900_h.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <stop_token>
 #include <utility>
 
 #include "controls/grid_column_trait_edit.h"
@@ -66,10 +66,13 @@ CDlgGX900H::CDlgGX900H(QWidget* parent) : QWidget(parent) {
   UpdateButtons();
 }
 
-CDlgGX900H::~CDlgGX900H() {
-  // The exchange holds the instrument's port; it ends within its link's time-outs.
-  if (worker_.joinable()) worker_.join();
-  if (exchanging_ && host_ != nullptr) host_->LowerBusy();
+// An exchange still running is the window's: it reaches this page only while the page lives.
+CDlgGX900H::~CDlgGX900H() = default;
+
+void CDlgGX900H::SetViewHost(ViewHost* host) {
+  host_ = host;
+  hold_.Follow(host, [this] { UpdateButtons(); });
+  UpdateButtons();
 }
 
 void CDlgGX900H::AttachProduct(MultiGas* product) {
@@ -99,27 +102,39 @@ Prompt& CDlgGX900H::GetPrompt() {
 
 // ---- buttons ----
 
-bool CDlgGX900H::CanExchange() const {
-  return product_ != nullptr && !deviceBusy_ && !exchanging_ && (host_ == nullptr || host_->BusyCount() == 0);
-}
+bool CDlgGX900H::CanExchange() const { return host_ != nullptr && product_ != nullptr && !deviceBusy_ && !exchanging_; }
 
 void CDlgGX900H::UpdateButtons() {
-  const bool free = product_ != nullptr && !deviceBusy_ && !exchanging_;
+  const bool free = product_ != nullptr && !deviceBusy_ && !exchanging_ && !hold_.Held();
   read_->setEnabled(free);
   write_->setEnabled(free && readDone_);
   reset_->setEnabled(free && readDone_);
 }
 
+// The exchanges run among the main window's workers: without a host nothing is exchanged.
 void CDlgGX900H::OnBnClickedRead() {
+  if (host_ != nullptr) host_->Press([this] { Read(); });
+}
+
+void CDlgGX900H::OnBnClickedWrite() {
+  if (host_ != nullptr) host_->Press([this] { Write(); });
+}
+
+void CDlgGX900H::OnBnClickedReset() {
+  if (host_ != nullptr) host_->Press([this] { Reset(); });
+}
+
+void CDlgGX900H::Read() {
   if (!CanExchange()) {
     if (product_ == nullptr) readDone_ = false;
     UpdateButtons();
     return;
   }
   StartExchange([](MultiGas& gas) { return gas.ReadTeamUsers(); },
-                [this](bool ok) {
+                [this, gas = product_](bool ok) {
                   readDone_ = ok;
-                  if (!ok || product_ == nullptr) return;
+                  // The rows are the list of the instrument that was read.
+                  if (!ok || product_ != gas) return;
                   // A reply without the whole list leaves the rows as they were.
                   const std::vector<std::string> names = product_->GetTeamUsers();
                   if (names.size() != static_cast<std::size_t>(kUserCount)) return;
@@ -129,7 +144,7 @@ void CDlgGX900H::OnBnClickedRead() {
                 });
 }
 
-void CDlgGX900H::OnBnClickedWrite() {
+void CDlgGX900H::Write() {
   if (!CanExchange() || !readDone_) return;
   std::vector<std::string> names;
   for (int row = 0; row < kUserCount; ++row) {
@@ -149,35 +164,37 @@ void CDlgGX900H::OnBnClickedWrite() {
                 });
 }
 
-void CDlgGX900H::OnBnClickedReset() {
+void CDlgGX900H::Reset() {
   if (!CanExchange() || !readDone_) return;
   for (int row = 0; row < kUserCount; ++row) SetNameAt(row, QString("USR%1").arg(row + 1, 2, 10, QChar('0')));
-  OnBnClickedWrite();
+  Write();
 }
 
 // ---- the worker ----
 
+// The model object is the window's; it stays until the window has ended this worker.
 void CDlgGX900H::StartExchange(std::function<bool(MultiGas&)> exchange, std::function<void(bool)> done) {
-  if (worker_.joinable()) worker_.join();
   exchanging_ = true;
   done_ = std::move(done);
   UpdateButtons();
-  if (host_ != nullptr) host_->RaiseBusy();
   QPointer<CDlgGX900H> page(this);
-  worker_ = std::thread([page, gas = product_, exchange = std::move(exchange)] {
-    const bool ok = exchange(*gas);
-    QMetaObject::invokeMethod(
-        qApp, [page, ok] {
+  ViewHost* host = host_;
+  const bool started =
+      host_->StartWorker([page, host, gas = product_, exchange = std::move(exchange)](std::stop_token stop) {
+        const bool ok = !stop.stop_requested() && exchange(*gas);
+        host->CallOnUi([&] {
           if (page) page->FinishExchange(ok);
-        },
-        Qt::QueuedConnection);
-  });
+        });
+      });
+  if (!started) {
+    exchanging_ = false;
+    done_ = {};
+    UpdateButtons();
+  }
 }
 
 void CDlgGX900H::FinishExchange(bool ok) {
-  if (worker_.joinable()) worker_.join();
   exchanging_ = false;
-  if (host_ != nullptr) host_->LowerBusy();
   UpdateButtons();
   if (done_) std::exchange(done_, {})(ok);
   UpdateButtons();

@@ -5,8 +5,9 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
+
+#include "views/hold_follower.h"
 
 class CGridListCtrlEx;
 class MultiGas;
@@ -15,9 +16,10 @@ class QPushButton;
 class ViewHost;
 
 // The instrument's own list of 16 user names: Read fetches it, Write sends the edited names
-// (trimmed, upper case, 1 to 6 characters each), Reset sends USR01 to USR16. The exchanges run
-// on a worker with the busy count raised; the buttons stay off meanwhile, while the main window
-// runs an operation on the instrument, and (Write and Reset) until a Read succeeded.
+// (trimmed, upper case, 1 to 6 characters each), Reset sends USR01 to USR16. Each is an operation
+// of the main window, held from the press until its end is shown, its exchange on a worker of
+// the window; the buttons stay off meanwhile, while any operation holds the window, and (Write
+// and Reset) until a Read succeeded.
 class CDlgGX900H : public QWidget {
  public:
   static constexpr int kListId = 1354;
@@ -31,7 +33,8 @@ class CDlgGX900H : public QWidget {
   explicit CDlgGX900H(QWidget* parent = nullptr);
   ~CDlgGX900H() override;
 
-  void SetViewHost(ViewHost* host) { host_ = host; }
+  // The buttons follow the window's hold from then on.
+  void SetViewHost(ViewHost* host);
   // Attach and detach change only the model; the rows and the buttons stay.
   void AttachProduct(MultiGas* product);
   void DetachProduct();
@@ -49,7 +52,12 @@ class CDlgGX900H : public QWidget {
   CGridListCtrlEx* List() const { return list_; }
 
  private:
-  // Runs exchange on a worker; done gets its result on the user-interface thread.
+  // Under the press's hold.
+  void Read();
+  void Write();
+  void Reset();
+  // Runs exchange on a worker of the window; done gets its result on the user-interface thread
+  // before the worker ends.
   void StartExchange(std::function<bool(MultiGas&)> exchange, std::function<void(bool)> done);
   void FinishExchange(bool ok);
   void UpdateButtons();
@@ -61,8 +69,9 @@ class CDlgGX900H : public QWidget {
   bool readDone_ = false;
   bool deviceBusy_ = false;
   bool exchanging_ = false;
+  // While an operation holds the main window the buttons stay off.
+  HoldFollower hold_;
   std::function<void(bool)> done_;
-  std::thread worker_;
   std::unique_ptr<Prompt> ownPrompt_;
 
   CGridListCtrlEx* list_ = nullptr;

@@ -110,6 +110,7 @@ CDlgDeviceDatalog::CDlgDeviceDatalog(QWidget* parent)
       certificate_(new QPushButton(UiText(kCertificateText), filterRow_)),
       export_(new QPushButton(UiText(kExportText), filterRow_)),
       summary_(new QPushButton(UiText(kSummaryText), filterRow_)),
+      summaryHold_(new QWidget(filterRow_)),
       busy_(new CRevolvCDlg(this)),
       clock_([] { return LocalNow(); }),
       loader_(std::make_unique<DiskReportLoader>()) {
@@ -174,7 +175,10 @@ CDlgDeviceDatalog::CDlgDeviceDatalog(QWidget* parent)
   filters->addStretch(1);
   filters->addWidget(certificate_);
   filters->addWidget(export_);
-  filters->addWidget(summary_);
+  auto* summaryHold = new QHBoxLayout(summaryHold_);
+  summaryHold->setContentsMargins(0, 0, 0, 0);
+  summaryHold->addWidget(summary_);
+  filters->addWidget(summaryHold_);
 
   content_->setContentsMargins(0, 0, 0, 0);
   content_->addWidget(list_);
@@ -205,12 +209,8 @@ CDlgDeviceDatalog::CDlgDeviceDatalog(QWidget* parent)
   ApplyVisibility();
 }
 
+// A log-file read still running is the window's: its result is dropped with the page.
 CDlgDeviceDatalog::~CDlgDeviceDatalog() {
-  // A log-file read ends within the link's timeouts; its result is dropped with the page.
-  if (logFileRead_.joinable()) {
-    logFileRead_.join();
-    if (host_ != nullptr) host_->LowerBusy();
-  }
   DropPendingSession();
   loader_->Stop();  // before the lists it fills go
   for (const std::shared_ptr<bool>& owing : loadsOwingBusy_) {
@@ -231,7 +231,14 @@ void CDlgDeviceDatalog::ClearProducts() {
   station_ = nullptr;
 }
 
+void CDlgDeviceDatalog::SetHost(ViewHost* host) {
+  host_ = host;
+  hold_.Follow(host, [this] { ApplyHold(); });
+  ApplyHold();
+}
+
 void CDlgDeviceDatalog::ForgetStationTexts() {
+  ++stationTexts_;
   reportList_.clear();
   reportFolder_.clear();
   logFileIndex_ = -1;
@@ -448,7 +455,8 @@ void CDlgDeviceDatalog::SetSessions(std::vector<DatalogSessionGroup> sessions) {
 }
 
 void CDlgDeviceDatalog::SetBrowsingEnabled(bool enabled) {
-  tree_->setEnabled(enabled);
+  browsing_ = enabled;
+  ApplyHold();
   list_->setEnabled(enabled);
   if (grid_ != nullptr) grid_->setEnabled(enabled);
 }
@@ -853,6 +861,7 @@ void CDlgDeviceDatalog::FitTreeToLabels() {
 
 void CDlgDeviceDatalog::ApplyVisibility() {
   FitTreeToLabels();
+  ApplyHold();
   const bool disk = driveLetter_ != '\xFF';
   const bool selected = !tree_->selectedItems().isEmpty();
   if (station_ != nullptr || disk) {

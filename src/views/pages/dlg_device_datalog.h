@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "communication/station_report_list.h"
 #include "communication/udisk_report_files.h"
 #include "datalog/datalog_sensor_lookup.h"
 #include "platform/local_time.h"
 #include "model/multi_gas/multi_gas_record.h"
+#include "views/hold_follower.h"
 #include "views/pages/datalog_page.h"
 #include "views/pages/datalog_record_list_model.h"
 
@@ -97,7 +97,8 @@ class CDlgDeviceDatalog : public DatalogPage {
   void SetReportsReady(bool ready) { reportsReady_ = ready; }
   bool GetReportsReady() const { return reportsReady_; }
   void SetDriveLetter(char drive);
-  void SetHost(ViewHost* host) override { host_ = host; }
+  // The controls that read from a station follow the window's hold from then on.
+  void SetHost(ViewHost* host) override;
 
   // ---- station reports ----
   // Lists the attached station's log files (family 16) or text records through the two filters.
@@ -107,7 +108,7 @@ class CDlgDeviceDatalog : public DatalogPage {
   const std::vector<ReportListEntry>& ReportList() const { return reportList_; }
   const std::filesystem::path& ReportFolder() const { return reportFolder_; }
   // A family-16 log file being read from the station for the selection.
-  bool IsLogFileReadRunning() const { return logFileRead_.joinable(); }
+  bool IsLogFileReadRunning() const { return logFileReading_; }
 
   // ---- the CSV exports ----
   // The selected session or station record (also the Export button), every session or record,
@@ -184,8 +185,14 @@ class CDlgDeviceDatalog : public DatalogPage {
   void ShowStationText(const std::string& text);
   void ShowStationRecord(int index);
   std::string ShapedRecordText(int index) const;
+  // A selection of a family-16 station's log file reads it as an operation of the main window.
   void StartLogFileRead(int index);
-  void OnLogFileRead(int index, bool read, std::string text);
+  void ReadLogFile(int index);
+  // texts: the station texts the read was for (stationTexts_ when it began).
+  void OnLogFileRead(int index, bool read, std::string text, int texts);
+  void RunSummary();
+  // Off while an operation holds the main window: the controls that read from a station.
+  void ApplyHold();
   void ShowReportEntry(int index);
   bool ReadListedReport(int index, std::string& text);
   void OpenCertificate(int kind, const std::string& text);
@@ -241,7 +248,11 @@ class CDlgDeviceDatalog : public DatalogPage {
   // The last family-16 log file read for a selection, as shown (-1: none).
   int logFileIndex_ = -1;
   std::string logFileText_;
-  std::thread logFileRead_;
+  bool logFileReading_ = false;
+  // Counts the station texts forgotten: a read begun for texts since forgotten shows nothing.
+  int stationTexts_ = 0;
+  bool browsing_ = true;
+  HoldFollower hold_;
   std::string dateLocale_;
 
   std::int16_t lastDays_ = 0;
@@ -271,6 +282,8 @@ class CDlgDeviceDatalog : public DatalogPage {
   QPushButton* certificate_;
   QPushButton* export_;
   QPushButton* summary_;
+  // Holds the Summary button alone: off while the window is held and a station's files are read.
+  QWidget* summaryHold_;
   CRevolvCDlg* busy_;
 
   ViewHost* host_ = nullptr;

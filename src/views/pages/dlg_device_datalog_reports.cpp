@@ -98,8 +98,18 @@ void CDlgDeviceDatalog::OnGenerateCertificate() {
   OpenCertificate(RecordKind(StationFamily()), ShapedRecordText(index));
 }
 
+// The summary of a family-16 station reads its log files from the station: an operation of the
+// main window, held while the dialog is open and until the reads have ended.
 void CDlgDeviceDatalog::OnBnClickedSummary() {
   if (host_ == nullptr) return;
+  if (driveLetter_ == '\xFF' && LogFileStation() != nullptr) {
+    host_->Press([this] { RunSummary(); });
+    return;
+  }
+  RunSummary();
+}
+
+void CDlgDeviceDatalog::RunSummary() {
   // The filter id is a signed byte, widened with its sign.
   const auto filterId = static_cast<std::int16_t>(static_cast<std::int8_t>(filterId_));
   std::unique_ptr<DatalogSummaryDialog> summary = host_->DialogOpener().MakeSummary(lastDays_, filterId, this);
@@ -108,6 +118,7 @@ void CDlgDeviceDatalog::OnBnClickedSummary() {
     summary->SetSource(diskFolder_);
   } else {
     summary->SetProduct(station_);
+    summary->SetViewHost(host_);
     if (StationFamily() == 7) summary->SetFolder(reportFolder_.string());
   }
   if (!ClosedNormally(summary->DoModal())) {

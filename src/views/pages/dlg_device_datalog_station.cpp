@@ -2,7 +2,6 @@
 // files of a folder, each listed through the page's two filters, and the text a selection shows.
 #include <glog/logging.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
@@ -12,11 +11,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stop_token>
 
 #include "model/station/cal_station.h"
 #include "platform/legacy_code_page.h"
 #include "views/pages/dlg_device_datalog.h"
-#include "views/queued_call.h"
 #include "views/unread_files_text.h"
 #include "views/view_host.h"
 #include "vornedlg/prompt.h"
@@ -25,7 +24,6 @@
 
 namespace {
 
-constexpr int kBusyText = 196;
 // A family-16 station keeps its log files for 30 days: the Last-days combo ends there.
 constexpr int kLogFileDaysRows = 10;
 
@@ -213,35 +211,48 @@ void CDlgDeviceDatalog::ShowStationRecord(int index) {
   certificate_->setEnabled(true);
 }
 
-// The station's link may be held by a worker of the main window: the file is read on a thread
-// of this page, only while nothing else runs, with the busy window over the main window.
-void CDlgDeviceDatalog::StartLogFileRead(int index) {
-  CalStation* station = LogFileStation();
-  if (station == nullptr) return;
-  if (logFileRead_.joinable() || (host_ != nullptr && host_->BusyCount() > 0)) {
-    if (host_ != nullptr) {
-      host_->GetPrompt().ShowMessage(this, UiText(kBusyText), Prompt::Icon::kInformation, Prompt::Buttons::kOk);
-    }
-    return;
-  }
-  certificate_->setEnabled(false);
-  if (host_ != nullptr) host_->RaiseBusy();
-  CenterBusyWindow();
-  QPointer<CDlgDeviceDatalog> self(this);
-  logFileRead_ = std::thread([self, station, index] {
-    const bool read = station->ReadLogFile(static_cast<std::uint32_t>(index));
-    const char* buffer = station->GetLogFileBuffer();
-    std::string text = read ? std::string(buffer, strnlen(buffer, CalStation::kLogFileTextSize)) : std::string{};
-    PostQueuedCall(qApp, [self, index, read, text = std::move(text)]() mutable {
-      if (self) self->OnLogFileRead(index, read, std::move(text));
-    });
-  });
+// A family-16 station's log file, and its summary, are read from the station: while an
+// operation holds the main window, the tree that picks the file and the Summary are off.
+void CDlgDeviceDatalog::ApplyHold() {
+  const bool readsStation = driveLetter_ == '\xFF' && LogFileStation() != nullptr;
+  const bool off = hold_.Held() && readsStation;
+  tree_->setEnabled(browsing_ && !off);
+  summaryHold_->setEnabled(!off);
 }
 
-void CDlgDeviceDatalog::OnLogFileRead(int index, bool read, std::string text) {
-  if (logFileRead_.joinable()) logFileRead_.join();
+// The file is read as an operation of the main window, on one of its workers, with the busy
+// window over the main window; the worker shows what it read before it ends.
+void CDlgDeviceDatalog::StartLogFileRead(int index) {
+  if (host_ != nullptr) host_->Press([this, index] { ReadLogFile(index); });
+}
+
+void CDlgDeviceDatalog::ReadLogFile(int index) {
+  CalStation* station = LogFileStation();
+  if (station == nullptr || logFileReading_) return;
+  logFileReading_ = true;
+  certificate_->setEnabled(false);
+  CenterBusyWindow();
+  QPointer<CDlgDeviceDatalog> self(this);
+  ViewHost* host = host_;
+  const int texts = stationTexts_;
+  const bool started = host_->StartWorker([self, host, station, index, texts](std::stop_token stop) {
+    const bool read = !stop.stop_requested() && station->ReadLogFile(static_cast<std::uint32_t>(index));
+    const char* buffer = station->GetLogFileBuffer();
+    std::string text = read ? std::string(buffer, strnlen(buffer, CalStation::kLogFileTextSize)) : std::string{};
+    host->CallOnUi([&] {
+      if (self) self->OnLogFileRead(index, read, std::move(text), texts);
+    });
+  });
+  if (!started) OnLogFileRead(index, false, {}, texts);
+}
+
+void CDlgDeviceDatalog::OnLogFileRead(int index, bool read, std::string text, int texts) {
+  logFileReading_ = false;
   busy_->hide();
-  if (host_ != nullptr) host_->LowerBusy();
+  if (texts != stationTexts_) {  // the station it was read from has been let go since
+    ApplyVisibility();
+    return;
+  }
   if (!read) {
     LOG(INFO) << "log file " << index << " could not be read from the station";
     ApplyVisibility();

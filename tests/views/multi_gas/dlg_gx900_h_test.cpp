@@ -1,6 +1,7 @@
 // The instrument user names page: buttons before and after a Read, the names a Write sends and
-// the checks that stop it, Reset's defaults, and the busy count around its worker. The model is
-// a MultiGas whose team-user read is faked; its write has no link and fails.
+// the checks that stop it, Reset's defaults, each exchange an operation of the window on one of
+// its workers, and the buttons off while any operation holds the window. The model is a
+// MultiGas whose team-user read is faked; its write has no link and fails.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -49,10 +50,11 @@ struct PageFixture {
     page.AttachProduct(&gas);
   }
   QPushButton* Button(int id) { return FindById<QPushButton>(&page, id); }
+  // Clicks and waits until the exchange and its hold on the window have ended.
   void Click(int id) {
     Button(id)->setEnabled(true);
     Button(id)->click();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !page.IsExchanging(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !page.IsExchanging() && !host.OperationHeld(); }));
   }
   bool WriteAndResetEnabled() { return Button(CDlgGX900H::kWriteId)->isEnabled() && Button(CDlgGX900H::kResetId)->isEnabled(); }
 
@@ -86,11 +88,11 @@ TEST(Gx900UsersPage, ReadEnablesWriteAndReset) {
   f.Click(CDlgGX900H::kReadId);
   EXPECT_EQ(f.page.NameAt(0), "U1");
   EXPECT_EQ(f.page.NameAt(15), "U16");
-  // The exchange ran on a worker with the busy count raised and given back once.
+  // Each Read was an operation of the window, its exchange one of the window's workers.
   EXPECT_EQ(f.host.BusyCount(), 0);
   const auto calls = f.host.Calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "RaiseBusy"), 3);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "LowerBusy"), 3);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Press"), 3);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "StartWorker"), 3);
   RenderPage(&f.page, "gx900_users_after_read");
 
   // The main window's operation on the instrument closes the page's buttons meanwhile.
@@ -134,8 +136,8 @@ TEST(Gx900UsersPage, AnEmptyOrLongNameStopsTheWrite) {
     f.host.prompt.ExpectMessage(Prompt::Answer::kOk, UiText(354));
     f.Click(CDlgGX900H::kWriteId);
     EXPECT_TRUE(f.host.prompt.Done());
-    EXPECT_TRUE(f.gas.GetTeamUsers().empty());  // nothing sent
-    EXPECT_TRUE(f.host.Calls().empty());        // no worker ran
+    EXPECT_TRUE(f.gas.GetTeamUsers().empty());                      // nothing sent
+    EXPECT_EQ(f.host.Calls(), std::vector<std::string>{"Press"});  // no worker ran
     EXPECT_EQ(f.page.NameAt(15), bad);
   }
 }
@@ -161,8 +163,42 @@ TEST(Gx900UsersPage, NothingWithoutAProduct) {
   page.OnBnClickedRead();
   page.OnBnClickedWrite();
   page.OnBnClickedReset();
-  EXPECT_TRUE(host.Calls().empty());
+  EXPECT_EQ(host.Calls(), (std::vector<std::string>{"Press", "Press", "Press"}));
   EXPECT_FALSE(page.IsExchanging());
+}
+
+// While any operation holds the window the buttons are off; a press that arrives all the same is
+// refused by the window and exchanges nothing. A Read's names are shown before its hold goes.
+TEST(Gx900UsersPage, ButtonsAreOffWhileAnOperationHoldsTheWindow) {
+  PageFixture f;
+  f.gas.names = Numbered("U");
+  f.Click(CDlgGX900H::kReadId);
+  const int reads = f.gas.reads;
+  ASSERT_TRUE(f.host.Press([&] {
+    EXPECT_FALSE(f.Button(CDlgGX900H::kReadId)->isEnabled());
+    EXPECT_FALSE(f.WriteAndResetEnabled());
+    RenderPage(&f.page, "gx900_users_while_held");
+    f.host.ClearCalls();
+    for (const int id : {CDlgGX900H::kReadId, CDlgGX900H::kWriteId, CDlgGX900H::kResetId}) {
+      f.Button(id)->setEnabled(true);
+      f.Button(id)->click();
+    }
+    EXPECT_EQ(f.host.Calls(), (std::vector<std::string>{"Press", "PressRefused", "Press", "PressRefused", "Press",
+                                                        "PressRefused"}));
+  }));
+  EXPECT_EQ(f.gas.reads, reads);
+  EXPECT_EQ(f.page.NameAt(0), "U1") << "Reset wrote no names into the rows";
+  EXPECT_TRUE(f.Button(CDlgGX900H::kReadId)->isEnabled());
+  EXPECT_TRUE(f.WriteAndResetEnabled());
+
+  f.gas.names = Numbered("N");
+  QString shownAtTheEnd;
+  const auto watch = f.host.WatchHold([&](bool held) {
+    if (!held) shownAtTheEnd = f.page.NameAt(0);
+  });
+  f.Click(CDlgGX900H::kReadId);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !shownAtTheEnd.isEmpty(); })) << "the hold was never let go";
+  EXPECT_EQ(shownAtTheEnd, "N1");
 }
 
 }  // namespace
