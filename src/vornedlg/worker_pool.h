@@ -30,9 +30,13 @@ class WorkerPool {
   enum class Ending { kLastEnding, kAllEnded };
   void SetEndingHook(std::function<void(Ending)> hook);
 
+  // Whether the operation a worker belongs to holds off a new selection, Search and close, or
+  // gives way to them: they end it (its stop token) and wait for it (live readings).
+  enum class Kind { kHolds, kGivesWay };
+
   // Starts a worker; the body should return soon after its stop token is triggered. Refused
   // (false) once StopAndJoin has begun.
-  bool Start(std::function<void(std::stop_token)> body);
+  bool Start(std::function<void(std::stop_token)> body, Kind kind = Kind::kHolds);
 
   // Triggers every worker's stop token and waits up to timeout for all to end. True when all
   // ended and were joined; workers still running are detached and false is returned, so the
@@ -47,6 +51,8 @@ class WorkerPool {
                    const std::function<bool(std::thread::id)>& parked);
 
   int Running() const;
+  // Workers run, and every one of them gives way; a worker about to end still counts as it did.
+  bool OnlyGivingWay() const;
 
  private:
   // Shared with the workers, so that a detached one can still end cleanly.
@@ -54,6 +60,7 @@ class WorkerPool {
     std::mutex mutex;
     std::condition_variable finishedChanged;
     int running = 0;
+    int givingWay = 0;  // of the running ones
     std::function<void(Ending)> endingHook;
   };
   struct Worker {
@@ -62,7 +69,7 @@ class WorkerPool {
   };
 
   void ReapFinished();  // with Shared::mutex held
-  static void EndWorker(Shared& shared, bool& finished);
+  static void EndWorker(Shared& shared, bool& finished, Kind kind);
 
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   std::list<Worker> workers_;  // guarded by Shared::mutex
