@@ -28,7 +28,7 @@ RelayOutcome RunWorkerThroughStation(ModelOperations& models, Product& station, 
     body(stop);
     return true;
   });
-  if (!outcome.result) {
+  if (!outcome.switched) {
     std::stop_source refused;
     refused.request_stop();
     body(refused.get_token());
