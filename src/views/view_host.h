@@ -53,6 +53,14 @@ class ViewHost {
   // goes. The body shows its end (through CallOnUi) before it returns and returns soon after its
   // stop token is triggered. False, with nothing started, once the window is closing.
   virtual bool StartWorker(std::function<void(std::stop_token)> body) = 0;
+  // Starts the worker of readings the user watches for as long as wanted (live readings) of the
+  // selected instrument. It holds the window as StartWorker's does, but gives way: a new
+  // selection, Search and close end it (its stop token) and wait for it where they would be
+  // refused. An instrument docked in a station is reached through it, the station's relay
+  // switched to it before body runs and back off once body has returned; when the station does
+  // not switch, body runs with its stop already requested. body runs once whenever true is
+  // returned.
+  virtual bool StartReadingsWorker(std::function<void(std::stop_token)> body) { return StartWorker(std::move(body)); }
   // Whether an operation holds the window; a view keeps its device controls off meanwhile.
   virtual bool OperationHeld() const = 0;
   // changed(held) runs on the user-interface thread whenever the hold is taken or let go, until

@@ -17,6 +17,8 @@ class OperationHold {
   OperationHold& operator=(const OperationHold&) = delete;
 
   bool Held() const { return held_; }
+  // A press's handler runs now.
+  bool Pressing() const { return pressing_ > 0; }
 
   // Lives while a press's handler runs: takes the hold, or joins the one the press belongs to.
   class Scope {

@@ -20,3 +20,18 @@ RelayOutcome RunThroughStation(ModelOperations& models, Product& station, std::u
   models.ClosePort(station);
   return outcome;
 }
+
+RelayOutcome RunWorkerThroughStation(ModelOperations& models, Product& station, std::uint32_t channel,
+                                     RelayAccept accept, std::stop_token stop,
+                                     const std::function<void(std::stop_token)>& body) {
+  RelayOutcome outcome = RunThroughStation(models, station, channel, accept, [&] {
+    body(stop);
+    return true;
+  });
+  if (!outcome.switched) {
+    std::stop_source refused;
+    refused.request_stop();
+    body(refused.get_token());
+  }
+  return outcome;
+}

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 
 class ModelOperations;
 class Product;
@@ -29,3 +30,11 @@ struct RelayOutcome {
 // whenever it was opened. A failed switch back off is logged only.
 RelayOutcome RunThroughStation(ModelOperations& models, Product& station, std::uint32_t channel,
                                RelayAccept accept, const std::function<bool()>& operation);
+
+// A worker's body that runs until it is stopped (live readings), through the station as
+// RunThroughStation runs an operation. When the station's link does not open or the station
+// does not switch, body runs all the same with its stop requested, so that it ends without a
+// word to the instrument; the outcome tells which.
+RelayOutcome RunWorkerThroughStation(ModelOperations& models, Product& station, std::uint32_t channel,
+                                     RelayAccept accept, std::stop_token stop,
+                                     const std::function<void(std::stop_token)>& body);

@@ -45,6 +45,7 @@
 #include "vornedlg/progress_estimate.h"
 #include "vornedlg/qt_prompt.h"
 #include "vornedlg/read_operation.h"
+#include "vornedlg/relay_sequence.h"
 #include "vornedlg/ui_text.h"
 #include "vornedlg/view_stack.h"
 #include "vornedlg/vorne_app.h"
@@ -66,6 +67,11 @@ constexpr int kTextWaitingForStop = 7852;
 constexpr int kTextClosesAfterOperation = 7880;
 constexpr int kTextLinkInUse = 7881;
 constexpr int kTextOtherOperationRuns = 196;
+constexpr int kTextCannotOpenStation = 659;
+constexpr int kTextNoSubDevice = 660;
+// Live readings end within an exchange and the one that gives the mode back, each bounded by
+// the instrument's silence limit.
+constexpr auto kGiveWayLimit = std::chrono::seconds(10);
 // The control id a view's press goes by: no operation of the window's is acted on by it.
 constexpr int kViewControl = -1;
 constexpr int kTreeMinimumWidth = 180;
@@ -459,6 +465,7 @@ void CVorneDlg::closeEvent(QCloseEvent* event) {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
   }
+  EndGivingWayHold();
   // Cutting a write half way would leave the instrument partly written: the close waits for the
   // operation's end and its end text. Workers that end on a stop (a verification whose operation
   // has not begun) are asked to.
@@ -679,12 +686,15 @@ void CVorneDlg::ApplyPlan(const ButtonPlan& plan) {
 
 bool CVorneDlg::Press(int control, const std::function<void()>& handler) {
   if (closing_ || closeWhenFree_) return false;
-  if (hold_.Held()) {
+  if (hold_.Held() && !(control == VorneCtrl::kSearch && EndGivingWayHold())) {
     if (!ActOnHeldOperation(control)) RefusePress();
     return false;
   }
-  const OperationHold::Scope scope(hold_);
-  handler();
+  {
+    const OperationHold::Scope scope(hold_);
+    handler();
+  }
+  if (hold_.Held()) ShowHold();  // live readings the press started leave the tree on
   return true;
 }
 
@@ -698,6 +708,21 @@ bool CVorneDlg::PressForView(const std::function<void()>& handler) {
 
 bool CVorneDlg::StartViewWorker(std::function<void(std::stop_token)> body) {
   return !closing_ && workers_.Start(std::move(body));
+}
+
+// A docked instrument's readings reach it through its station, as its other operations do.
+bool CVorneDlg::StartReadingsWorker(std::function<void(std::stop_token)> body) {
+  if (closing_) return false;
+  SelectedDevice device;
+  if (models_ != nullptr && GetSelectedDevice(device) && device.parentStationFamily != 0 && device.station != nullptr) {
+    body = [this, models = models_, station = device.station, channel = device.channel,
+            readings = std::move(body)](std::stop_token stop) {
+      const RelayOutcome outcome =
+          RunWorkerThroughStation(*models, *station, channel, RelayAccept::kNonZero, stop, readings);
+      if (!outcome.switched) Send(VorneMsg::kStatusTextId, 1, outcome.opened ? kTextNoSubDevice : kTextCannotOpenStation);
+    };
+  }
+  return workers_.Start(std::move(body), WorkerPool::Kind::kGivesWay);
 }
 
 std::shared_ptr<void> CVorneDlg::WatchHold(std::function<void(bool held)> changed) {
@@ -731,7 +756,7 @@ void CVorneDlg::RefusePress() {
 
 void CVorneDlg::OnTreeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
   // The held operation acts on the item selected when it began: another one stays unselected.
-  if (hold_.Held() && !editingTree_ && current != nullptr) {
+  if (hold_.Held() && !editingTree_ && current != nullptr && !EndGivingWayHold()) {
     const QSignalBlocker blocker(tree_);
     tree_->setCurrentItem(previous);
     RefusePress();
@@ -764,7 +789,7 @@ void CVorneDlg::OnHoldChanged(bool held) {
 
 void CVorneDlg::ShowHold() {
   if (treePane_ == nullptr || operationBar_ == nullptr) return;
-  treePane_->setEnabled(!hold_.Held());
+  treePane_->setEnabled(!hold_.Held() || HoldGivesWay());
   operationBar_->setEnabled(!hold_.Held() || HeldOperationOffersControls());
   std::erase_if(holdWatches_, [](const auto& watch) { return watch.expired(); });
   // A watch may add or drop watches: tell the ones alive now, from a copy.
@@ -772,6 +797,19 @@ void CVorneDlg::ShowHold() {
   for (const auto& weak : watches) {
     if (const auto watch = weak.lock()) (*watch)(hold_.Held());
   }
+}
+
+bool CVorneDlg::HoldGivesWay() const {
+  return hold_.Held() && !hold_.Pressing() && BusyCounter().load() == 0 && workers_.OnlyGivingWay();
+}
+
+bool CVorneDlg::EndGivingWayHold() {
+  if (!HoldGivesWay()) return false;
+  const bool ended = workers_.StopRunning(
+      [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20); }, kGiveWayLimit,
+      [this](std::thread::id worker) { return bridge_.IsRunningCallOf(worker); });
+  hold_.Settle();
+  return ended && !hold_.Held();
 }
 
 // The last worker's end is settled before it stops counting as running, so that whoever sees no

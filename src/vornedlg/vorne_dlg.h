@@ -143,6 +143,7 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   // A view's own device operation, as its host offers it (ViewHost::Press, StartWorker, WatchHold).
   bool PressForView(const std::function<void()>& handler);
   bool StartViewWorker(std::function<void(std::stop_token)> body);
+  bool StartReadingsWorker(std::function<void(std::stop_token)> body);
   std::shared_ptr<void> WatchHold(std::function<void(bool held)> changed);
 
   // Asks the selected instrument on a worker whether it is still the one its tree item was made
@@ -221,6 +222,12 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   // The operation that holds the window changes an instrument (a write, a clear, a power off, a
   // view's own device work): a close waits for its end instead of cutting it.
   void HoldChangesInstrument() { holdChangesInstrument_ = true; }
+  // Only live readings hold the window: a new selection, Search and close end them instead of
+  // being refused.
+  bool HoldGivesWay() const;
+  // Stops the workers of a hold that gives way and waits for them, each giving its instrument its
+  // mode back; true when the hold gave way and is let go.
+  bool EndGivingWayHold();
   void OnWorkersEnding(WorkerPool::Ending ending);
   ButtonContext BuildButtonContext();
   bool SysParaFlag(std::string_view name) const { return sysParaFlag_ && sysParaFlag_(name); }

@@ -30,6 +30,10 @@ bool VorneViewHost::StartWorker(std::function<void(std::stop_token)> body) {
   return window_.StartViewWorker(std::move(body));
 }
 
+bool VorneViewHost::StartReadingsWorker(std::function<void(std::stop_token)> body) {
+  return window_.StartReadingsWorker(std::move(body));
+}
+
 bool VorneViewHost::OperationHeld() const { return window_.OperationHeld(); }
 
 std::shared_ptr<void> VorneViewHost::WatchHold(std::function<void(bool held)> changed) {

@@ -17,6 +17,7 @@ class VorneViewHost final : public ViewHost {
   void ResumeButtons() override;
   bool Press(const std::function<void()>& handler) override;
   bool StartWorker(std::function<void(std::stop_token)> body) override;
+  bool StartReadingsWorker(std::function<void(std::stop_token)> body) override;
   bool OperationHeld() const override;
   std::shared_ptr<void> WatchHold(std::function<void(bool held)> changed) override;
   void RaiseBusy() override;

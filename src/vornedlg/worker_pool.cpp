@@ -17,19 +17,21 @@ WorkerPool::~WorkerPool() {
   if (!joined_) StopAndJoin();
 }
 
-bool WorkerPool::Start(std::function<void(std::stop_token)> body) {
+bool WorkerPool::Start(std::function<void(std::stop_token)> body, Kind kind) {
   std::lock_guard lock(shared_->mutex);
   if (stopping_) return false;
   ReapFinished();
   auto finished = std::make_shared<bool>(false);
   ++shared_->running;
+  if (kind == Kind::kGivesWay) ++shared_->givingWay;
   workers_.push_back(Worker{
-      std::jthread([shared = shared_, finished, refused = refusalHook_, body = std::move(body)](std::stop_token stop) {
+      std::jthread([shared = shared_, finished, kind, refused = refusalHook_,
+                    body = std::move(body)](std::stop_token stop) {
         body(stop);
         if (CommonCom::TakeClaimRefused() && refused) refused();
         // The next worker of the operation may start on these links before this thread is over.
         CommonCom::ReleaseClaims();
-        EndWorker(*shared, *finished);
+        EndWorker(*shared, *finished, kind);
       }),
       finished});
   return true;
@@ -40,7 +42,7 @@ void WorkerPool::SetEndingHook(std::function<void(Ending)> hook) {
   shared_->endingHook = std::move(hook);
 }
 
-void WorkerPool::EndWorker(Shared& shared, bool& finished) {
+void WorkerPool::EndWorker(Shared& shared, bool& finished, Kind kind) {
   std::unique_lock lock(shared.mutex);
   if (shared.running == 1 && shared.endingHook) {
     const std::function<void(Ending)> hook = shared.endingHook;
@@ -49,6 +51,7 @@ void WorkerPool::EndWorker(Shared& shared, bool& finished) {
     lock.lock();
   }
   finished = true;
+  if (kind == Kind::kGivesWay) --shared.givingWay;
   // Under the lock, so that the hook is never told once StopAndJoin has let go of the pool.
   if (--shared.running == 0 && shared.endingHook) shared.endingHook(Ending::kAllEnded);
   shared.finishedChanged.notify_all();
@@ -118,4 +121,9 @@ void WorkerPool::RequestStop() {
 int WorkerPool::Running() const {
   std::lock_guard lock(shared_->mutex);
   return shared_->running;
+}
+
+bool WorkerPool::OnlyGivingWay() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->running > 0 && shared_->running == shared_->givingWay;
 }

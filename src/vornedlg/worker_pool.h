@@ -33,9 +33,13 @@ class WorkerPool {
   // because another thread held the link. Set before the first Start.
   void SetRefusalHook(std::function<void()> hook) { refusalHook_ = std::move(hook); }
 
+  // Whether the operation a worker belongs to holds off a new selection, Search and close, or
+  // gives way to them: they end it (its stop token) and wait for it (live readings).
+  enum class Kind { kHolds, kGivesWay };
+
   // Starts a worker; the body should return soon after its stop token is triggered. Refused
   // (false) once StopAndJoin has begun.
-  bool Start(std::function<void(std::stop_token)> body);
+  bool Start(std::function<void(std::stop_token)> body, Kind kind = Kind::kHolds);
 
   // Triggers every worker's stop token and waits up to timeout for all to end. True when all
   // ended and were joined; workers still running are detached and false is returned, so the
@@ -53,6 +57,8 @@ class WorkerPool {
   void RequestStop();
 
   int Running() const;
+  // Workers run, and every one of them gives way; a worker about to end still counts as it did.
+  bool OnlyGivingWay() const;
 
  private:
   // Shared with the workers, so that a detached one can still end cleanly.
@@ -60,6 +66,7 @@ class WorkerPool {
     std::mutex mutex;
     std::condition_variable finishedChanged;
     int running = 0;
+    int givingWay = 0;  // of the running ones
     std::function<void(Ending)> endingHook;
   };
   struct Worker {
@@ -68,7 +75,7 @@ class WorkerPool {
   };
 
   void ReapFinished();  // with Shared::mutex held
-  static void EndWorker(Shared& shared, bool& finished);
+  static void EndWorker(Shared& shared, bool& finished, Kind kind);
 
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   std::list<Worker> workers_;  // guarded by Shared::mutex

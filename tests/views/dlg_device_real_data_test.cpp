@@ -1,5 +1,6 @@
 // The live readings page: the interval checks, the busy flag, the columns, the record file and
-// the reading worker, with a fake instrument and a short interval second.
+// the reading worker, which runs as an operation of the window, with a fake instrument and a
+// short interval second.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -9,7 +10,9 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "controls/grid_list_ctrl_ex.h"
 #include "model/multi_gas/multi_gas.h"
@@ -138,6 +141,16 @@ class RealDataTest : public ::testing::Test {
   QLineEdit* Edit(int id) { return FindById<QLineEdit>(page.get(), id); }
   QPushButton* Button(int id) { return FindById<QPushButton>(page.get(), id); }
   std::string Record() { return ReadFile(page->GetRecordPath()); }
+  // The readings' worker has given the mode back and ended, and the page has seen the window
+  // let go: Start may be pressed again.
+  void WaitForTheWorkerToEnd() {
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !host.OperationHeld(); }));
+    WaitForQueuedCalls();
+  }
+  void Stop() {
+    page->ClickStartButton();
+    WaitForTheWorkerToEnd();
+  }
 
   struct AppFirst {
     AppFirst() { TestApp(); }
@@ -230,11 +243,11 @@ TEST_F(RealDataTest, RecordFileIsAppendedInTheOrderOfStartsAndReadings) {
   EXPECT_FALSE(Button(1055)->isEnabled());
   page->OnRealtimeData(FakeSource::Reading(1, 3));
   page->OnRealtimeData(FakeSource::Reading(2, 3));
-  page->ClickStartButton();  // Stop
+  Stop();
   EXPECT_EQ(Button(1011)->text(), QStringLiteral("Start"));
   page->ClickStartButton();  // Start again: the heading only
   Edit(1184)->setText(QStringLiteral("Tank 3, north"));
-  page->ClickStartButton();
+  Stop();
   page->ClickStartButton();  // new comments: their line, then the heading
   const std::string first =
       "KORA \tSN: KR0042\r\n"
@@ -251,6 +264,7 @@ TEST_F(RealDataTest, RecordFileIsAppendedInTheOrderOfStartsAndReadings) {
   // A reset: the default file, and the product line again at the next Start.
   page->InitDefaults();
   EXPECT_FALSE(page->IsReading());
+  WaitForTheWorkerToEnd();
   EXPECT_EQ(Edit(1177)->text(), QStringLiteral("2"));
   EXPECT_EQ(page->GetRecordPath(), GetCommonUtils().RealtimeFolder() / "RealtimeData.csv");
   std::filesystem::remove(page->GetRecordPath());
@@ -261,7 +275,7 @@ TEST_F(RealDataTest, RecordFileIsAppendedInTheOrderOfStartsAndReadings) {
   EXPECT_EQ(std::filesystem::status(page->GetRecordPath()).permissions() & perms::all,
             perms::owner_read | perms::owner_write);
   EXPECT_EQ(std::filesystem::status(GetCommonUtils().RealtimeFolder()).permissions() & perms::all, perms::owner_all);
-  page->ClickStartButton();
+  Stop();
 
   // Browse while stopped: nothing written until the next Start, which adds no product line.
   const auto other = dir.path() / "other.csv";
@@ -351,6 +365,7 @@ TEST_F(RealDataTest, StopEndsALongWaitAtOnceAndClosingThePageJoinsTheWorker) {
   EXPECT_LT(source->restoredAt - stopped, 60 * kSecond) << "the wait was not waited out";
   EXPECT_EQ(source->Calls().back(), "mode 8") << "the mode read at Start was 8";
 
+  WaitForTheWorkerToEnd();
   page->ClickStartButton();
   ASSERT_TRUE(ProcessEventsUntil([&] { return source->Calls().size() == 3; }));
   const auto closing = std::chrono::steady_clock::now();
@@ -358,6 +373,50 @@ TEST_F(RealDataTest, StopEndsALongWaitAtOnceAndClosingThePageJoinsTheWorker) {
   EXPECT_LT(std::chrono::steady_clock::now() - closing, 60 * kSecond) << "the wait was not waited out";
   EXPECT_EQ(source->Calls(), (std::vector<std::string>{"enter", "mode 8", "enter", "mode 8"}));
   EXPECT_EQ(source->readings.load(), 0);
+}
+
+// The readings are an operation of the window: Start is refused while another one holds it, and
+// a new selection, Search or close (the window ending its workers) ends them as Stop does; a
+// reset waits for the worker to give the mode back.
+TEST_F(RealDataTest, ReadingsRunAsAnOperationOfTheWindow) {
+  page->SetSecondLength(1s);
+  Edit(1177)->setText(QStringLiteral("60"));
+  page->OnEnChangeUpdateInterval();
+  std::atomic<bool> otherEnds{false};
+  host.StartWorker([&](std::stop_token) {
+    while (!otherEnds.load()) std::this_thread::sleep_for(1ms);
+  });
+  page->ClickStartButton();
+  EXPECT_FALSE(page->IsReading()) << "Start while another operation holds";
+  EXPECT_TRUE(source->Calls().empty());
+  otherEnds = true;
+  WaitForTheWorkerToEnd();
+  host.ClearCalls();
+
+  const struct {
+    const char* ending;
+    std::function<void()> end;
+  } cases[] = {
+      {"the window ends its workers", [&] { host.StopWorkers(); }},
+      {"a reset", [&] { page->ResetProducts(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ending);
+    page->AttachMultiGas(&product, &product);
+    source->calls.clear();
+    page->ClickStartButton();
+    EXPECT_EQ(host.Calls(), (std::vector<std::string>{"Press", "StartWorker"}));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return source->Calls().size() == 1; }));
+    EXPECT_TRUE(page->IsReading());
+    EXPECT_TRUE(host.OperationHeld());
+    c.end();
+    EXPECT_EQ(source->Calls(), (std::vector<std::string>{"enter", "mode 8"})) << "the mode back first";
+    WaitForTheWorkerToEnd();
+    EXPECT_FALSE(page->IsReading());
+    EXPECT_EQ(Button(1011)->text(), QStringLiteral("Start"));
+    EXPECT_TRUE(Button(1011)->isEnabled());
+    host.ClearCalls();
+  }
 }
 
 TEST_F(RealDataTest, StartWithoutAProductDoesNothing) {

@@ -136,6 +136,33 @@ TEST(WorkerPool, TellsTheLastWorkerEndingBeforeItStopsCountingAndThenThatNoneRun
   EXPECT_TRUE(told.empty());
 }
 
+// Live readings give way to a new selection, Search and close only while nothing else runs;
+// the last of them still counts as giving way while its end is told.
+TEST(WorkerPool, TellsWhetherOnlyWorkersThatGiveWayRun) {
+  WorkerPool pool;
+  std::atomic<int> toldGivingWay{-1};
+  pool.SetEndingHook([&](WorkerPool::Ending ending) {
+    if (ending == WorkerPool::Ending::kLastEnding) toldGivingWay = pool.OnlyGivingWay() ? 1 : 0;
+  });
+  EXPECT_FALSE(pool.OnlyGivingWay()) << "none runs";
+  std::atomic<bool> holdingEnds{false};
+  ASSERT_TRUE(pool.Start([&](std::stop_token stop) {
+    while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
+  }, WorkerPool::Kind::kGivesWay));
+  EXPECT_TRUE(pool.OnlyGivingWay());
+  ASSERT_TRUE(pool.Start([&](std::stop_token) {
+    while (!holdingEnds) std::this_thread::sleep_for(1ms);
+  }));
+  EXPECT_FALSE(pool.OnlyGivingWay()) << "another operation's worker runs beside it";
+  holdingEnds = true;
+  while (pool.Running() != 1) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(pool.OnlyGivingWay());
+  EXPECT_TRUE(pool.StopRunning({}, kHangGuard, {}));
+  EXPECT_EQ(toldGivingWay.load(), 1);
+  EXPECT_FALSE(pool.OnlyGivingWay());
+  EXPECT_TRUE(pool.StopAndJoin(kHangGuard));
+}
+
 TEST(WorkerPool, AWorkerThatIgnoresStopIsLeftAfterTheBoundedWait) {
   auto release = std::make_shared<std::atomic<bool>>(false);
   auto finished = std::make_shared<std::atomic<bool>>(false);

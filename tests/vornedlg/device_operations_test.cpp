@@ -2,8 +2,12 @@
 // firmware upgrade requests and the template views, without a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <stop_token>
+#include <string>
+#include <vector>
 
 #include "fake_model_operations.h"
 #include "views/view_factory.h"
@@ -67,6 +71,44 @@ TEST_F(DeviceOperationsTest, RelaySequenceStopsWhenTheStationDoesNotOpen) {
   EXPECT_FALSE(outcome.opened);
   EXPECT_FALSE(outcome.result);
   EXPECT_EQ(models.Texts(), (Texts{"OpenPort station"}));
+}
+
+// Live readings run until stopped, between the relay switched on and off again; a station that
+// does not open or switch still has the body run once, told to stop before it asks anything.
+TEST_F(DeviceOperationsTest, AWorkerBodyRunsOnceThroughTheStationOrStoppedAtOnce) {
+  struct Case {
+    bool opens;
+    std::uint8_t answer;
+    bool switched;
+    Texts around;  // the model calls, the body's as "body"
+  };
+  const Texts relayOn = {"OpenPort station", "SetRelayOff station", "Wait 200", "SetRelayOn station 3"};
+  const auto with = [](Texts texts, std::initializer_list<const char*> more) {
+    texts.insert(texts.end(), more.begin(), more.end());
+    return texts;
+  };
+  for (const Case& c : {Case{true, 2, true, with(relayOn, {"body", "SetRelayOff station", "ClosePort station"})},
+                        Case{true, 0, false, with(relayOn, {"ClosePort station", "body"})},
+                        Case{false, 2, false, {"OpenPort station", "body"}}}) {
+    SCOPED_TRACE(testing::Message() << "opens " << c.opens << ", answer " << int(c.answer));
+    models.ClearCalls();
+    models.openFails.clear();
+    if (!c.opens) models.openFails.insert(station());
+    models.relayOnAnswer = c.answer;
+    std::stop_source worker;
+    std::vector<bool> stopAsked;
+    const RelayOutcome outcome = RunWorkerThroughStation(
+        models, *station(), 3, RelayAccept::kNonZero, worker.get_token(), [&](std::stop_token stop) {
+          stopAsked.push_back(stop.stop_requested());
+          models.ReadIdentity(*instrument());
+        });
+    EXPECT_EQ(outcome.opened, c.opens);
+    EXPECT_EQ(outcome.switched, c.switched);
+    EXPECT_EQ(stopAsked, std::vector<bool>{!c.switched}) << "the body runs once";
+    Texts calls = models.Texts();
+    std::replace(calls.begin(), calls.end(), std::string("ReadIdentity instrument"), std::string("body"));
+    EXPECT_EQ(calls, c.around);
+  }
 }
 
 TEST_F(DeviceOperationsTest, VerificationResults) {

@@ -6,104 +6,71 @@
 
 #include "model/product/live_reading_source.h"
 
-LiveReadingWorker::LiveReadingWorker(LiveReadingSource& source, Receiver receiver,
+LiveReadingWorker::LiveReadingWorker(std::unique_ptr<LiveReadingSource> source, Receiver receiver,
                                      std::chrono::milliseconds second)
-    : source_(source), receiver_(std::move(receiver)), second_(second) {
-  LOG(INFO) << "Start Get Real-time data thread";
-  thread_ = std::thread([this] { Run(); });
-  LOG(INFO) << "Start get real-time data thread -- finish";
-}
+    : source_(std::move(source)), receiver_(std::move(receiver)), second_(second) {}
 
-LiveReadingWorker::~LiveReadingWorker() { Shutdown(); }
+LiveReadingWorker::~LiveReadingWorker() = default;
 
 void LiveReadingWorker::SetInterval(int seconds) {
   interval_.store(std::clamp(seconds, kMinInterval, kMaxInterval));
 }
 
-void LiveReadingWorker::Start() {
-  {
-    const std::lock_guard lock(mutex_);
-    if (quit_) return;
-    jobs_.push_back(Job::kEnterMode);
-    running_ = true;
-    ++generation_;
-  }
-  wake_.notify_all();
-}
-
 void LiveReadingWorker::Stop() {
   {
     const std::lock_guard lock(mutex_);
-    if (quit_ || !running_) return;
-    running_ = false;
-    jobs_.push_back(Job::kRestoreMode);
-    ++generation_;
+    stopped_ = true;
   }
-  wake_.notify_all();
+  changed_.notify_all();
 }
 
-void LiveReadingWorker::Shutdown() {
-  Stop();
-  {
-    const std::lock_guard lock(mutex_);
-    quit_ = true;
+void LiveReadingWorker::Run(std::stop_token stop) {
+  LOG(INFO) << "Start Get Real-time data thread";
+  const std::stop_callback stopAsked(stop, [this] { Stop(); });
+  std::unique_lock lock(mutex_);
+  if (stopped_) {
+    lock.unlock();
+    End();
+    return;
   }
-  wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  lock.unlock();
+  const std::uint8_t mode = source_->EnterReadingMode();
+  lock.lock();
+  modeAtStart_ = mode;
+  for (;;) {
+    // The interval passes first; Stop ends the wait at once.
+    const auto due = std::chrono::steady_clock::now() + second_ * interval_.load();
+    if (changed_.wait_until(lock, due, [this] { return stopped_; })) break;
+    lock.unlock();
+    const std::optional<DisplayReadingRecord> reading = source_->Read();
+    const bool received = !reading || receiver_(*reading);
+    lock.lock();
+    if (!received) break;
+  }
+  lock.unlock();
+  source_->SetMode(ModeAfterReadings(mode));
+  End();
 }
 
-bool LiveReadingWorker::IsRunning() const {
+// The waiting page may free this run as soon as it sees the end: nothing of it is touched after.
+void LiveReadingWorker::End() {
+  LOG(INFO) << "Get real-time data thread -- finish";
   const std::lock_guard lock(mutex_);
-  return running_;
+  ended_ = true;
+  changed_.notify_all();
+}
+
+void LiveReadingWorker::WaitUntilEnded() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return ended_; });
+}
+
+bool LiveReadingWorker::HasEnded() const {
+  const std::lock_guard lock(mutex_);
+  return ended_;
 }
 
 std::uint8_t LiveReadingWorker::GetModeAtStart() const {
   const std::lock_guard lock(mutex_);
   return modeAtStart_;
-}
-
-void LiveReadingWorker::RunJob(Job job) {
-  if (job == Job::kEnterMode) {
-    const std::uint8_t mode = source_.EnterReadingMode();
-    const std::lock_guard lock(mutex_);
-    modeAtStart_ = mode;
-    return;
-  }
-  std::uint8_t mode = 0;
-  {
-    const std::lock_guard lock(mutex_);
-    mode = modeAtStart_;
-  }
-  source_.SetMode(ModeAfterReadings(mode));
-}
-
-void LiveReadingWorker::Run() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    // Mode exchanges first, in the order Start and Stop asked for them; they also run when
-    // the page is closing, so that the instrument gets its mode back.
-    if (!jobs_.empty()) {
-      const Job job = jobs_.front();
-      jobs_.pop_front();
-      lock.unlock();
-      RunJob(job);
-      lock.lock();
-      continue;
-    }
-    if (quit_) break;
-    if (!running_) {
-      wake_.wait(lock, [this] { return quit_ || running_ || !jobs_.empty(); });
-      continue;
-    }
-    // The interval passes first; Start, Stop and Shutdown end the wait at once.
-    const std::uint64_t generation = generation_;
-    const auto due = std::chrono::steady_clock::now() + second_ * interval_.load();
-    if (wake_.wait_until(lock, due, [&] { return quit_ || !jobs_.empty() || generation_ != generation; })) {
-      continue;
-    }
-    lock.unlock();
-    const std::optional<DisplayReadingRecord> reading = source_.Read();
-    if (reading) (void)receiver_(*reading);  // a closing page refuses it; Shutdown follows
-    lock.lock();
-  }
 }

@@ -4,29 +4,29 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
+#include <stop_token>
 
 #include "model/product/display_reading_record.h"
 
 class LiveReadingSource;
 
-// The live readings page's worker: one thread that takes a display reading every interval while
-// running and hands each one by value to its receiver (which waits for the user interface).
-// The running-mode exchanges of Start and Stop run on this thread too, in order with the
-// readings, so the user interface never waits for the instrument. Start and Stop wake a waiting
-// worker at once; Shutdown gives the instrument its mode back, ends the thread and joins it.
+// One run of the live readings, from Start to Stop, on the thread that calls Run (a worker of
+// the main window): it puts the instrument into the reading mode, takes a display reading every
+// interval and hands each one by value to its receiver (which waits for the user interface),
+// then gives the instrument its mode back. Stop and the worker's stop token end the wait at
+// once; the page waits for Run's end before anything Run uses goes.
 class LiveReadingWorker {
  public:
   static constexpr int kMinInterval = 1;
   static constexpr int kMaxInterval = 60;
-  // False when the receiver is gone (the page closing): the worker pauses.
+  // False when the receiver is gone (the page closing): no reading follows.
   using Receiver = std::function<bool(const DisplayReadingRecord& reading)>;
 
   // `second` is the length of one interval second (shorter in tests).
-  LiveReadingWorker(LiveReadingSource& source, Receiver receiver,
+  LiveReadingWorker(std::unique_ptr<LiveReadingSource> source, Receiver receiver,
                     std::chrono::milliseconds second = std::chrono::seconds(1));
   ~LiveReadingWorker();
 
@@ -36,32 +36,27 @@ class LiveReadingWorker {
   // Seconds between readings, held within 1 to 60.
   void SetInterval(int seconds);
   int GetInterval() const { return interval_.load(); }
-  // Puts the instrument into the reading mode and starts (or resumes) the readings.
-  void Start();
-  // Pauses the readings and gives the instrument the mode it had at Start (8 when unknown).
+  // The run itself, once, until Stop or stop; it gives the instrument the mode it had at its
+  // start (8 when unknown). Stopped before it began, it asks the instrument nothing.
+  void Run(std::stop_token stop);
+  // Any thread.
   void Stop();
-  // Stop when running, then ends the thread and joins it.
-  void Shutdown();
-  bool IsRunning() const;
-  // The mode read at the last Start (0 until one ran).
+  // Waits until Run has returned: nothing of this run is used by it any more.
+  void WaitUntilEnded();
+  bool HasEnded() const;
+  // The mode read at the start (0 until read).
   std::uint8_t GetModeAtStart() const;
 
  private:
-  enum class Job { kEnterMode, kRestoreMode };
+  void End();
 
-  void Run();
-  void RunJob(Job job);
-
-  LiveReadingSource& source_;
+  std::unique_ptr<LiveReadingSource> source_;
   Receiver receiver_;
   const std::chrono::milliseconds second_;
   std::atomic<int> interval_{2};
   mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Job> jobs_;        // guarded by mutex_
-  bool running_ = false;        // guarded by mutex_
-  bool quit_ = false;           // guarded by mutex_
-  std::uint64_t generation_ = 0;  // guarded by mutex_; changes at every Start and Stop
+  std::condition_variable changed_;
+  bool stopped_ = false;          // guarded by mutex_
+  bool ended_ = false;            // guarded by mutex_
   std::uint8_t modeAtStart_ = 0;  // guarded by mutex_
-  std::thread thread_;
 };

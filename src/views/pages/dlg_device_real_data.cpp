@@ -142,49 +142,55 @@ CDlgDeviceRealData::CDlgDeviceRealData(QWidget* parent)
 }
 
 CDlgDeviceRealData::~CDlgDeviceRealData() {
+  holdWatch_.reset();
+  if (run_ == nullptr) return;
   // A worker waiting for this page is released first; then it gives the instrument its mode
   // back and ends.
+  run_->Stop();
   bridge_->Close();
-  worker_.reset();
+  run_->WaitUntilEnded();
 }
 
-// The main window ends every link wait when it closes; the readings stop first, so that the
-// instrument gets its mode back.
-void CDlgDeviceRealData::WatchWindow() {
-  QWidget* top = window();
-  if (top == this || top == watchedWindow_) return;
-  if (watchedWindow_ != nullptr) watchedWindow_->removeEventFilter(this);
-  top->installEventFilter(this);
-  watchedWindow_ = top;
+void CDlgDeviceRealData::SetHost(ViewHost* host) {
+  host_ = host;
+  holdWatch_ = host_ != nullptr ? host_->WatchHold([this](bool held) { OnHoldChanged(held); }) : nullptr;
 }
 
-void CDlgDeviceRealData::showEvent(QShowEvent* event) {
-  WatchWindow();
-  LiveReadingsPage::showEvent(event);
+void CDlgDeviceRealData::OnHoldChanged(bool held) {
+  if (!held && reading_ && run_ != nullptr && run_->HasEnded()) ShowStopped();
+  start_->setEnabled(controlsOn_ && (reading_ || !held));
 }
 
-void CDlgDeviceRealData::StopWorker() {
-  if (worker_ != nullptr) {
-    // A worker waiting for this thread is released before it is joined.
-    bridge_->Close();
-    worker_.reset();
-    bridge_ = std::make_unique<UiBridge>();
-  }
-  source_.reset();
+void CDlgDeviceRealData::ShowStopped() {
   reading_ = false;
   start_->setText(UiText(kStartText));
   browse_->setEnabled(true);
 }
 
+void CDlgDeviceRealData::StopReadings() {
+  ShowStopped();
+  if (run_ != nullptr) run_->Stop();
+}
+
+void CDlgDeviceRealData::StopWorker() {
+  if (run_ != nullptr) {
+    run_->Stop();
+    // A worker waiting for this thread is released before it is waited for.
+    bridge_->Close();
+    run_->WaitUntilEnded();
+    run_.reset();
+    bridge_ = std::make_unique<UiBridge>();
+  }
+  ShowStopped();
+}
+
 void CDlgDeviceRealData::AttachMultiGas(Product* /*owner*/, MultiGas* product) {
-  WatchWindow();
   if (product != multiGas_ || pid_ != nullptr) StopWorker();
   pid_ = nullptr;
   multiGas_ = product;
 }
 
 void CDlgDeviceRealData::AttachPidGas(PidGas* product) {
-  WatchWindow();
   if (product != pid_ || multiGas_ != nullptr) StopWorker();
   multiGas_ = nullptr;
   pid_ = product;
@@ -209,23 +215,22 @@ void CDlgDeviceRealData::SetRecordPath(const std::filesystem::path& path) {
 // The readings stop as well: the instrument must not stay in the reading mode behind a page
 // that shows Start.
 void CDlgDeviceRealData::InitDefaults() {
-  if (worker_ != nullptr && reading_) worker_->Stop();
+  StopReadings();
   interval_edit_->setText(QStringLiteral("2"));
   interval_ = 2;
-  if (worker_ != nullptr) worker_->SetInterval(interval_);
+  if (run_ != nullptr) run_->SetInterval(interval_);
   SetRecordPath(GetCommonUtils().RealtimeFolder() / kDefaultFileName);
-  reading_ = false;
-  start_->setText(UiText(kStartText));
-  browse_->setEnabled(true);
   headerPending_ = true;
 }
 
 void CDlgDeviceRealData::ClickStartButton() { start_->click(); }
 
 void CDlgDeviceRealData::EnableControls(bool enable) {
-  for (QWidget* control : std::initializer_list<QWidget*>{interval_edit_, browse_, start_, clear_}) {
+  controlsOn_ = enable;
+  for (QWidget* control : std::initializer_list<QWidget*>{interval_edit_, browse_, clear_}) {
     control->setEnabled(enable);
   }
+  OnHoldChanged(host_ != nullptr && host_->OperationHeld());
 }
 
 void CDlgDeviceRealData::SetupColumns(const MultiGasSensorRecord* sensors, int count) {
@@ -315,7 +320,6 @@ void CDlgDeviceRealData::ApplyColumnWidths() {
 
 bool CDlgDeviceRealData::eventFilter(QObject* watched, QEvent* event) {
   if (watched == list_->viewport() && event->type() == QEvent::Resize) ApplyColumnWidths();
-  if (watched == watchedWindow_ && event->type() == QEvent::Close) StopWorker();
   return LiveReadingsPage::eventFilter(watched, event);
 }
 
@@ -331,7 +335,7 @@ void CDlgDeviceRealData::OnEnChangeUpdateInterval() {
   }
   if (value >= LiveReadingWorker::kMinInterval && value <= LiveReadingWorker::kMaxInterval) {
     interval_ = static_cast<int>(value);
-    if (worker_ != nullptr) worker_->SetInterval(interval_);
+    if (run_ != nullptr) run_->SetInterval(interval_);
     return;
   }
   Boxes().ShowMessage(this, UiText(kIntervalRangeText) + QStringLiteral(" [%1, %2].").arg(1).arg(60),
@@ -351,31 +355,35 @@ void CDlgDeviceRealData::WriteLogHeader() {
   Append(title + Csv(FromLegacy(product->GetProductSn())) + QStringLiteral("\r\n"));
 }
 
+// Stop acts on this page's own readings; Start is an operation of the window, refused while
+// another one holds it.
 void CDlgDeviceRealData::OnBnClickedStart() {
-  if (busy_) {
-    Boxes().ShowMessage(this, UiText(kBusyText), Prompt::Icon::kInformation, Prompt::Buttons::kOk);
-    return;
-  }
-  if (pid_ == nullptr && multiGas_ == nullptr) return;
-  if (interval_ != GetSettingsStore().GetRealDataInterval()) {
-    (void)GetSettingsStore().SetRealDataInterval(interval_);
-    (void)GetSettingsStore().SaveDorodIni(false);
-  }
+  const auto press = [this] {
+    if (busy_) {
+      Boxes().ShowMessage(this, UiText(kBusyText), Prompt::Icon::kInformation, Prompt::Buttons::kOk);
+      return;
+    }
+    if (pid_ == nullptr && multiGas_ == nullptr) return;
+    if (interval_ != GetSettingsStore().GetRealDataInterval()) {
+      (void)GetSettingsStore().SetRealDataInterval(interval_);
+      (void)GetSettingsStore().SaveDorodIni(false);
+    }
+    if (reading_) {
+      StopReadings();
+    } else {
+      StartReadings();
+    }
+  };
   if (reading_) {
-    start_->setText(UiText(kStartText));
-    browse_->setEnabled(true);
-    worker_->Stop();
-    reading_ = false;
-    return;
+    press();
+  } else if (host_ != nullptr) {
+    (void)host_->Press(press);
   }
-  start_->setText(UiText(kStopText));
-  browse_->setEnabled(false);
-  StartReadings();
-  reading_ = true;
+  OnHoldChanged(host_ != nullptr && host_->OperationHeld());
 }
 
 void CDlgDeviceRealData::StartReadings() {
-  const bool first = worker_ == nullptr;
+  const bool first = run_ == nullptr;
   if (recordPath_.empty()) SetRecordPath(GetCommonUtils().RealtimeFolder() / kDefaultFileName);
   GetCommonUtils().CreateEmptyFile(recordPath_);
   if (headerPending_) {
@@ -392,14 +400,18 @@ void CDlgDeviceRealData::StartReadings() {
     lastComments_ = comments;
   }
   Append(headingLine_);
-  if (first) {
-    source_ = MakeSource();
-    worker_ = std::make_unique<LiveReadingWorker>(
-        *source_, [this](const DisplayReadingRecord& reading) { return bridge_->Call([this, reading] { OnRealtimeData(reading); }); },
-        second_);
-  }
-  worker_->SetInterval(interval_);
-  worker_->Start();
+  auto run = std::make_shared<LiveReadingWorker>(
+      MakeSource(),
+      [this, bridge = bridge_.get()](const DisplayReadingRecord& reading) {
+        return bridge->Call([this, reading] { OnRealtimeData(reading); });
+      },
+      second_);
+  run->SetInterval(interval_);
+  if (!host_->StartReadingsWorker([run](std::stop_token stop) { run->Run(stop); })) return;  // the window closes
+  run_ = std::move(run);
+  reading_ = true;
+  start_->setText(UiText(kStopText));
+  browse_->setEnabled(false);
 }
 
 std::unique_ptr<LiveReadingSource> CDlgDeviceRealData::MakeSource() {

@@ -21,9 +21,10 @@ class QPushButton;
 
 // The live readings page: Start puts the instrument into the reading mode and has a worker take
 // a display reading every interval; each reading becomes a row of the grid and a line of the
-// record file, which is only ever appended to. Stop pauses the worker and gives the instrument
-// its mode back. The worker does all instrument exchanges; this page touches widgets and the
-// record file on the user-interface thread only.
+// record file, which is only ever appended to. Stop ends the worker, which gives the instrument
+// its mode back. The worker runs among the main window's and holds it meanwhile; a new
+// selection, Search and close end it too. The worker does all instrument exchanges; this page
+// touches widgets and the record file on the user-interface thread only.
 class CDlgDeviceRealData : public LiveReadingsPage {
   Q_OBJECT
 
@@ -42,7 +43,7 @@ class CDlgDeviceRealData : public LiveReadingsPage {
   explicit CDlgDeviceRealData(QWidget* parent = nullptr);
   ~CDlgDeviceRealData() override;
 
-  void SetHost(ViewHost* host) override { host_ = host; }
+  void SetHost(ViewHost* host) override;
   void AttachMultiGas(Product* owner, MultiGas* product) override;
   void AttachPidGas(PidGas* product) override;
   void SetGasLibrary(GasLib* library) override { gasLibrary_ = library; }
@@ -69,12 +70,11 @@ class CDlgDeviceRealData : public LiveReadingsPage {
   const std::filesystem::path& GetRecordPath() const { return recordPath_; }
   const QString& GetHeadingLine() const { return headingLine_; }
   int GetInterval() const { return interval_; }
-  bool HasWorker() const { return worker_ != nullptr; }
+  bool HasWorker() const { return run_ != nullptr; }
   CGridListCtrlEx* List() const { return list_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
   // The instrument side of the readings for the attached product.
   virtual std::unique_ptr<LiveReadingSource> MakeSource();
 
@@ -90,8 +90,14 @@ class CDlgDeviceRealData : public LiveReadingsPage {
   void Append(const QString& text);
   void WriteLogHeader();
   void StartReadings();
+  // The readings end: the worker is asked to stop, and the page shows Start.
+  void StopReadings();
+  void ShowStopped();
+  // Ends the worker and waits for it: nothing it uses may go before.
   void StopWorker();
-  void WatchWindow();
+  // Start is off while another operation holds the window; a run that ended without Stop (a
+  // new selection, Search, close, a station that did not switch) shows Start again.
+  void OnHoldChanged(bool held);
   Prompt& Boxes() const;
 
   CGridListCtrlEx* list_;
@@ -109,6 +115,7 @@ class CDlgDeviceRealData : public LiveReadingsPage {
   bool reading_ = false;
   bool headerPending_ = true;
   bool busy_ = false;
+  bool controlsOn_ = true;
   int interval_ = 2;
   std::filesystem::path recordPath_;
   QString lastComments_;
@@ -119,7 +126,7 @@ class CDlgDeviceRealData : public LiveReadingsPage {
   Clock clock_;
   std::chrono::milliseconds second_ = std::chrono::seconds(1);
   std::unique_ptr<UiBridge> bridge_ = std::make_unique<UiBridge>();
-  QObject* watchedWindow_ = nullptr;
-  std::unique_ptr<LiveReadingSource> source_;
-  std::unique_ptr<LiveReadingWorker> worker_;
+  std::shared_ptr<void> holdWatch_;
+  // The last run, shared with the worker running it; kept after Stop until a reset.
+  std::shared_ptr<LiveReadingWorker> run_;
 };
