@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <iostream>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/multi_gas/multi_gas.h"
@@ -187,6 +190,63 @@ TEST_F(MultiGasModulesSimTest, BootLoaderWritesASectorThatReadsBack) {
   ASSERT_TRUE(gas.ReadDeviceInformation());
   EXPECT_EQ(static_cast<std::uint32_t>(gas.GetTransferIndex()), 0x20240115u);
   EXPECT_EQ(gas.GetInstrumentId(), instrumentId);
+}
+
+// --module-relay-wait: the relay needs the wait after it let a sensor module go before it switches
+// another through; a module selected sooner is answered for by the detector until then. The first
+// selection, with no module let go before it, is switched through at once. The times are the
+// simulator's own stamps of each request.
+TEST(MultiGasModuleRelaySimTest, AModuleSelectedBeforeTheRelayLetsGoIsAnsweredForByTheDetector) {
+  constexpr std::chrono::milliseconds kWait{800};
+  SimProcess sim({"--family", "11", "--sn", "MG0000000001", "--access-code", kAccessCode, "--module-relay-wait",
+                  std::to_string(kWait.count()), "--journal-times"});
+  ASSERT_TRUE(sim.Running());
+  CommonCom com(std::make_shared<SimLinkFactory>(sim.Link()));
+  ASSERT_EQ(com.EnumerateDevices(), 1);
+  MultiGas gas;
+  gas.SetDeviceManager(&com);
+  gas.SetDeviceIndex(0);
+  gas.BindDeviceEntry();
+  gas.SetBaudRate(115200);
+  gas.SetInstrumentCodes(InstrumentCodes{kAccessCode, std::nullopt});
+  ASSERT_TRUE(gas.OpenPort());
+  ASSERT_TRUE(gas.ReadProductId());
+  const std::uint32_t detector = gas.GetInstrumentId();
+  ASSERT_TRUE(gas.ReadSensorModuleCount());
+  ASSERT_TRUE(gas.SelectSensorModule(0));
+  ASSERT_TRUE(gas.ReadProductId());
+  EXPECT_NE(gas.GetInstrumentId(), detector);
+  EXPECT_TRUE(sim.JournalLines("relay not yet switched").empty());
+  ASSERT_EQ(gas.SetRelayOff(), kProductOk);
+  ASSERT_TRUE(gas.SelectSensorModule(2));
+  // Asked until the module answers for itself.
+  for (int read = 0; read < 1000; ++read) {
+    ASSERT_TRUE(gas.ReadProductId());
+    if (gas.GetInstrumentId() != detector) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const std::uint32_t module = gas.GetInstrumentId();
+  gas.ClosePort();
+  EXPECT_NE(module, detector);
+
+  // Each id request after the relay off: answered for by the detector while the relay lets go,
+  // by the module from the end of that wait on.
+  const std::vector<std::string> journal = sim.Journal();
+  const auto off = std::find_if(journal.rbegin(), journal.rend(),
+                                [](const std::string& l) { return l.rfind("request FFF502", 0) == 0; });
+  ASSERT_NE(off, journal.rend());
+  const auto letGo = *SimProcess::LineTime(*off) + kWait;
+  int early = 0;
+  int late = 0;
+  for (auto line = off.base(); line != journal.end(); ++line) {
+    if (line->rfind("request 0015", 0) != 0) continue;
+    const bool forTheModule = line + 1 == journal.end() || (line + 1)->rfind("relay not yet switched", 0) != 0;
+    const auto at = *SimProcess::LineTime(*line);
+    EXPECT_EQ(forTheModule, at >= letGo) << *line;
+    ++(forTheModule ? late : early);
+  }
+  EXPECT_GE(late, 1);
+  std::cout << "[ relay wait ] " << early << " id reads answered by the detector\n";
 }
 
 }  // namespace
