@@ -21,9 +21,14 @@ constexpr char kAccessCode[] = "QWERTYUI";
 
 class MultiGasModulesSimTest : public ::testing::Test {
  protected:
+  // The simulator's options beyond the detector itself.
+  virtual std::vector<std::string> MoreOptions() const { return {}; }
+
   void SetUp() override {
-    sim = std::make_unique<SimProcess>(std::vector<std::string>{
-        "--family", "11", "--sn", "MG0000000001", "--access-code", kAccessCode});
+    std::vector<std::string> options = {"--family", "11", "--sn", "MG0000000001", "--access-code", kAccessCode};
+    const std::vector<std::string> more = MoreOptions();
+    options.insert(options.end(), more.begin(), more.end());
+    sim = std::make_unique<SimProcess>(std::move(options));
     ASSERT_TRUE(sim->Running());
     com = std::make_unique<CommonCom>(std::make_shared<SimLinkFactory>(sim->Link()));
     ASSERT_EQ(com->EnumerateDevices(), 1);
@@ -196,27 +201,22 @@ TEST_F(MultiGasModulesSimTest, BootLoaderWritesASectorThatReadsBack) {
 // another through; a module selected sooner is answered for by the detector until then. The first
 // selection, with no module let go before it, is switched through at once. The times are the
 // simulator's own stamps of each request.
-TEST(MultiGasModuleRelaySimTest, AModuleSelectedBeforeTheRelayLetsGoIsAnsweredForByTheDetector) {
-  constexpr std::chrono::milliseconds kWait{800};
-  SimProcess sim({"--family", "11", "--sn", "MG0000000001", "--access-code", kAccessCode, "--module-relay-wait",
-                  std::to_string(kWait.count()), "--journal-times"});
-  ASSERT_TRUE(sim.Running());
-  CommonCom com(std::make_shared<SimLinkFactory>(sim.Link()));
-  ASSERT_EQ(com.EnumerateDevices(), 1);
-  MultiGas gas;
-  gas.SetDeviceManager(&com);
-  gas.SetDeviceIndex(0);
-  gas.BindDeviceEntry();
-  gas.SetBaudRate(115200);
-  gas.SetInstrumentCodes(InstrumentCodes{kAccessCode, std::nullopt});
-  ASSERT_TRUE(gas.OpenPort());
+class MultiGasModuleRelaySimTest : public MultiGasModulesSimTest {
+ protected:
+  static constexpr std::chrono::milliseconds kWait{800};
+  std::vector<std::string> MoreOptions() const override {
+    return {"--module-relay-wait", std::to_string(kWait.count()), "--journal-times"};
+  }
+};
+
+TEST_F(MultiGasModuleRelaySimTest, AModuleSelectedBeforeTheRelayLetsGoIsAnsweredForByTheDetector) {
   ASSERT_TRUE(gas.ReadProductId());
   const std::uint32_t detector = gas.GetInstrumentId();
   ASSERT_TRUE(gas.ReadSensorModuleCount());
   ASSERT_TRUE(gas.SelectSensorModule(0));
   ASSERT_TRUE(gas.ReadProductId());
   EXPECT_NE(gas.GetInstrumentId(), detector);
-  EXPECT_TRUE(sim.JournalLines("relay not yet switched").empty());
+  EXPECT_TRUE(sim->JournalLines("relay not yet switched").empty());
   ASSERT_EQ(gas.SetRelayOff(), kProductOk);
   ASSERT_TRUE(gas.SelectSensorModule(2));
   // Asked until the module answers for itself.
@@ -225,13 +225,11 @@ TEST(MultiGasModuleRelaySimTest, AModuleSelectedBeforeTheRelayLetsGoIsAnsweredFo
     if (gas.GetInstrumentId() != detector) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  const std::uint32_t module = gas.GetInstrumentId();
-  gas.ClosePort();
-  EXPECT_NE(module, detector);
+  EXPECT_NE(gas.GetInstrumentId(), detector);
 
   // Each id request after the relay off: answered for by the detector while the relay lets go,
   // by the module from the end of that wait on.
-  const std::vector<std::string> journal = sim.Journal();
+  const std::vector<std::string> journal = sim->Journal();
   const auto off = std::find_if(journal.rbegin(), journal.rend(),
                                 [](const std::string& l) { return l.rfind("request FFF502", 0) == 0; });
   ASSERT_NE(off, journal.rend());

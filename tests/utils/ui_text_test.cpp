@@ -72,9 +72,10 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // records or log files; 7860 and 7861, a firmware upgrade that wrote the sensor modules but not
   // the device, or the device but not the sensor modules; 7862, the sensor module an upgrade
   // left on its old firmware; 7863, a part an upgrade stopped before; 7864, a bootloader
-  // upgraded beside a device firmware that was not; 8111, a file password that does not open the
+  // upgraded beside a device firmware that was not; 7865 to 7875, each part of an upgrade named
+  // as written or by why it failed, and a slot named mid-sentence; 8111, a file password that does not open the
   // settings; 8112, a damaged workbook; 1205, a clear that lost its instrument.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 685u);
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 696u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {
