@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "model/firmware/upgrade_run_sink.h"
 #include "model/firmware/upgrade_thread.h"
@@ -69,6 +68,14 @@ constexpr BitMessage kBitMessages[] = {
     {0x0040, 211, CDlgFirmwareUpgrade::kStyleWarning},
 };
 
+// The other failures by their first known bit, for an end without the worker's text: the boot
+// loader not reached, an unusable flash layout, a relay that did not switch, no image.
+struct FailureBit {
+  std::uint16_t bit;
+  int textId;
+};
+constexpr FailureBit kFailureBits[] = {{0x0080, 7872}, {0x0100, 7871}, {0x1000, 7873}, {0x4000, 231}};
+
 }  // namespace
 
 // The worker's reports, each run on the user-interface thread while the worker waits; texts
@@ -109,10 +116,15 @@ CDlgFirmwareUpgrade::ResultMessage CDlgFirmwareUpgrade::MessageFor(std::uint16_t
   for (const BitMessage& m : kBitMessages) {
     if ((code & m.bit) != 0) return {orDefault(m.textId), m.style};
   }
-  char number[8];
-  std::snprintf(number, sizeof number, "0x%04x", code);
-  const QString base = text.isEmpty() ? UiText(kTextFailed) + QStringLiteral(": ") : text;
-  return {base + QString::fromLatin1(number), kStyleError};
+  // Named by the reason, never by a code the user cannot read.
+  int textId = kTextFailed;
+  for (const FailureBit& f : kFailureBits) {
+    if ((code & f.bit) != 0) {
+      textId = f.textId;
+      break;
+    }
+  }
+  return {orDefault(textId), kStyleError};
 }
 
 // 0x50 holds the information and the error bits: the error wins.

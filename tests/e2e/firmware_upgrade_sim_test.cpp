@@ -146,6 +146,14 @@ class FirmwareUpgradeSimTest : public ::testing::TestWithParam<Case> {
     return sink;
   }
 
+  // A flash dump of kObjcopyLayout that holds the image: an application written before.
+  std::vector<std::uint8_t> FlashHoldingTheImage() const {
+    std::vector<std::uint8_t> flash(0x40000, 0xFF);
+    std::copy(image_.binary.begin(), image_.binary.end(),
+              flash.begin() + static_cast<std::ptrdiff_t>(ObjcopyImage::kPieces[0].address - kObjcopyFlashBase));
+    return flash;
+  }
+
   // The flash of sub device n (from 1) as the simulator left it.
   std::vector<std::uint8_t> SubFlash(int n) const {
     return ObjcopyImage::ReadBytes(dump_.string() + ".sub" + std::to_string(n));
@@ -281,14 +289,20 @@ TEST_P(FirmwareUpgradeSimTest, ARefusedEraseOfTheSectorPastTheImageFailsOnlyALos
   }
 }
 
-// A package entry for the instrument without an image, alone or after a boot loader image that
-// is written first: the end says the device is not supported, and that the boot loader was
-// upgraded, under a code the dialog names by the text; the application is never written.
-TEST_P(FirmwareUpgradeSimTest, AnEntryWithoutAnImageIsNotSupported) {
+// A package entry for the instrument without an image, alone or after a boot loader image for
+// it, cannot finish the upgrade: the instrument, holding an application, hears no boot loader
+// request, its flash stays as it was and its application still answers; the end says the
+// device is not supported.
+TEST_P(FirmwareUpgradeSimTest, AnEntryWithoutAnImageWritesNothing) {
   constexpr std::uint32_t kBootloaderAt = 0x08030000;
-  const Case c = GetParam();
+  const Case base = GetParam();
+  const std::vector<std::uint8_t> application = FlashHoldingTheImage();
+  const fs::path loaded = dir_.path() / "application.bin";
+  ObjcopyImage::WriteBytes(loaded, application);
   for (const bool bootloader : {false, true}) {
     SCOPED_TRACE(bootloader ? "after a boot loader image" : "alone");
+    Case c = base;
+    c.options.insert(c.options.end(), {"--flash-load", loaded.string()});
     Start(c);
     package_writer::Package entry = Entry(model_->GetInstrumentId());
     entry.content.clear();
@@ -303,27 +317,41 @@ TEST_P(FirmwareUpgradeSimTest, AnEntryWithoutAnImageIsNotSupported) {
     }
     const fs::path path = dir_.path() / ("without-image" + std::to_string(++packageFiles_) + ".kfw");
     ASSERT_TRUE(package_writer::WritePackage(path, cipher_, package_writer::Manifest(package_writer::Multi(entries))));
+    const std::size_t before = sim_->JournalLines("request ").size();
     const EndSink end = Upgrade(c, path.string());
     EXPECT_EQ(end.ends, 1);
     EXPECT_TRUE(end.code == ur::kFailed || end.code == ur::kWrongVersion) << std::hex << end.code;
-    std::string text = GetCommonUtils().LoadUiText(231) + "\n";
-    if (bootloader) text += GetCommonUtils().LoadUiText(7864) + "\n";
-    // A fixed detector's settings, written back after its upgrade, add their lines after these:
-    // its configuration was not read here.
-    EXPECT_EQ(end.text.substr(0, text.size()), text);
-    if (c.family != 26) {
-      EXPECT_EQ(end.text, text);
-    }
-    EXPECT_TRUE(sim_->JournalLines("request FFFB07 0800").empty()) << "the application was written";
+    EXPECT_EQ(end.text, GetCommonUtils().LoadUiText(231) + "\n");
+    EXPECT_EQ(sim_->JournalLines("request ").size(), before) << "the upgrade reached the instrument";
+    // Its application still answers.
+    ASSERT_TRUE(model_->OpenPort());
+    EXPECT_EQ(model_->ExecuteCommandById(0x10001500), kProductOk);
+    EXPECT_TRUE(sim_->JournalLines("request FFFB").empty());
     model_->ClosePort();
     sim_->Stop();
-    const std::vector<std::uint8_t> flash = ObjcopyImage::ReadBytes(dump_);
-    if (bootloader) {
-      ASSERT_GT(flash.size(), kBootloaderAt - kObjcopyFlashBase);
-      EXPECT_EQ(flash[kBootloaderAt - kObjcopyFlashBase], 0xA5);
-    }
+    EXPECT_TRUE(ObjcopyImage::ReadBytes(dump_) == application) << "the flash changed";
     TearDown();
   }
+}
+
+// An image that lies outside the flash the boot loader reports is refused before any erase, and
+// the end names why, never by a code.
+TEST_P(FirmwareUpgradeSimTest, AnImageOutsideTheFlashIsNamedByItsReason) {
+  const Case c = GetParam();
+  Start(c);
+  const std::string path =
+      Package({Entry(model_->GetInstrumentId(), std::nullopt, IntelHexText({{0x08040000, std::vector<std::uint8_t>(64, 0x5A)}}))});
+  const EndSink end = Upgrade(c, path);
+  EXPECT_EQ(end.ends, 1);
+  EXPECT_NE(end.code, ur::kSuccess);
+  // A fixed detector's settings, written back after its upgrade, add their lines after this one:
+  // its configuration was not read here.
+  const std::string reason = GetCommonUtils().LoadUiText(7870) + "\n";
+  EXPECT_EQ(end.text.substr(0, reason.size()), reason);
+  EXPECT_EQ(end.text.find("0x"), std::string::npos) << end.text;
+  EXPECT_FALSE(sim_->JournalLines("request FFFB04").empty());  // the layout was read
+  EXPECT_TRUE(sim_->JournalLines("request FFFB06").empty());
+  EXPECT_TRUE(sim_->JournalLines("request FFFB07").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -427,6 +455,80 @@ TEST_F(FamilyUpgradeSimTest, FixedDetectorWithOneSensorUnitKeepsItsSettings) {
   sim_->Stop();
   image_.ExpectIn(ObjcopyImage::ReadBytes(dump_));
   image_.ExpectIn(SubFlash(1));
+}
+
+// A multi-gas detector with two sensor modules: the package's image for the second lies in a
+// sector whose erase its boot loader refuses; moduleAt (from 1) names the module given that image.
+class SensorModuleStopSimTest : public FamilyUpgradeSimTest {
+ protected:
+  static constexpr std::uint32_t kRefusedAt = 0x08020000;
+  static constexpr std::uint32_t kModuleIds[] = {0xFFFE0001, 0xFFFE0002};
+
+  Case StoppingCase(std::vector<std::string> more) const {
+    Case c{11, 0x00040000, 4,
+           {"--sensors", "1,2", "--module-bootloaders", "--running-mode", "2", "--refuse-erase", "0x08020000"}};
+    c.options.insert(c.options.end(), more.begin(), more.end());
+    return c;
+  }
+  std::string StoppingPackage(int moduleAt) {
+    std::vector<package_writer::Package> entries = {Entry(model_->GetInstrumentId())};
+    for (int slot = 1; slot <= 2; ++slot) {
+      const std::string refused = IntelHexText({{kRefusedAt, std::vector<std::uint8_t>(256, 0x3C)}});
+      entries.push_back(Entry(kModuleIds[slot - 1], std::nullopt, slot == moduleAt ? refused : ""));
+    }
+    return Package(entries);
+  }
+  static std::string Text(unsigned id) { return GetCommonUtils().LoadUiText(id); }
+  static std::string Slot(int slot) { return Text(7862) + " " + std::to_string(slot) + ": "; }
+  // A part not tried because the upgrade stopped at the module in this slot.
+  static std::string Untried(int stoppedAt) {
+    return Text(7863) + " " + Text(7866) + " " + std::to_string(stoppedAt) + ".\n";
+  }
+  // The detector's name as the end gives it, read before the upgrade (after it, the model holds
+  // the last module's id).
+  std::string Detector() const { return std::string(InstrumentId::GetModelName(model_->GetInstrumentId())) + ": "; }
+  // Why the module's write failed: the boot loader refused the erase of its image's sector after
+  // it had erased the first sector of the flash, as it does before every image.
+  static std::string EraseRefused() { return Text(7867) + " " + Text(7875) + "\n"; }
+  static bool Erased(const std::vector<std::uint8_t>& flash) {
+    return !flash.empty() && std::all_of(flash.begin(), flash.end(), [](std::uint8_t b) { return b == 0xFF; });
+  }
+};
+
+// The first module written, the second refuses the erase of its image: the upgrade stops there.
+// The end names the first module written, the second failed with its reason, and the detector
+// not tried; only the first module's flash changed.
+TEST_F(SensorModuleStopSimTest, ARefusedEraseAtTheSecondModuleNamesEachPart) {
+  const Case c = StoppingCase({});
+  Start(c);
+  const std::string detector = Detector();
+  const EndSink end = Upgrade(c, StoppingPackage(2));
+  EXPECT_EQ(end.code, ur::kFailed) << std::hex << end.code;
+  EXPECT_EQ(end.text, detector + Untried(2) + Slot(1) + Text(7865) + "\n" + Slot(2) + EraseRefused());
+  EXPECT_FALSE(sim_->JournalLines("request FFFB06 08020000").empty());
+  model_->ClosePort();
+  sim_->Stop();
+  image_.ExpectIn(SubFlash(1));
+  EXPECT_TRUE(Erased(SubFlash(2)));
+  EXPECT_TRUE(Erased(ObjcopyImage::ReadBytes(dump_)));
+}
+
+// The first module refuses its erase; the second module's relay lets go only 2 s after the stop's
+// relay off. Looked at after the wait that follows every slot, it answers for itself and is
+// named as not tried.
+TEST_F(SensorModuleStopSimTest, AModuleWhoseRelaySwitchesLateAfterTheStopIsNamedNotTried) {
+  const Case c = StoppingCase({"--module-relay-wait", "2000"});
+  Start(c);
+  const std::string detector = Detector();
+  const EndSink end = Upgrade(c, StoppingPackage(1));
+  EXPECT_EQ(end.code, ur::kFailed) << std::hex << end.code;
+  EXPECT_EQ(end.text, detector + Untried(1) + Slot(1) + EraseRefused() + Slot(2) + Untried(1));
+  EXPECT_FALSE(sim_->JournalLines("relay lets go of module 1").empty());
+  EXPECT_TRUE(sim_->JournalLines("relay not yet switched").empty());
+  model_->ClosePort();
+  sim_->Stop();
+  EXPECT_TRUE(Erased(SubFlash(1)));
+  EXPECT_TRUE(Erased(SubFlash(2)));
 }
 
 TEST_F(FamilyUpgradeSimTest, DiffusionBootloaderThenApplicationAt19200) {

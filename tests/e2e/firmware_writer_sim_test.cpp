@@ -5,6 +5,7 @@
 // run from the boot loader leaves the same flash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -188,6 +189,36 @@ TEST_P(FirmwareWriterSimTest, FlashEqualsTheObjcopyImage) {
   EXPECT_FALSE(sim_->JournalLines("request FFFB08").empty());  // the application was started
   ExpectErasesAtSectorStarts();
   ExpectFlashIsTheImage();
+}
+
+// A boot loader image is never written before an application image the package does not hold:
+// the instrument hears no boot loader request and its flash stays as it was.
+TEST_P(FirmwareWriterSimTest, ABootloaderImageBeforeNoApplicationImageSendsNothing) {
+  StartSim(GetParam(), {});
+  hexText_.clear();
+  auto writer = Writer(IntelHexText({{0x08030000, std::vector<std::uint8_t>(256, 0xA5)}}));
+  ASSERT_EQ(writer->GetPackageEntries().size(), 2u);
+  EXPECT_EQ(writer->UpgradeProduct(false, -1), upgrade_result::kNoImage);
+  EXPECT_TRUE(sim_->JournalLines("request FFFB").empty());
+  attached_.model->ClosePort();
+  sim_->Stop();
+  const auto flash = ReadBytes(dumpPath_);
+  EXPECT_FALSE(flash.empty());
+  EXPECT_TRUE(std::all_of(flash.begin(), flash.end(), [](std::uint8_t b) { return b == 0xFF; }));
+}
+
+// An image that lies past the flash the boot loader reports is refused once the layout is read,
+// before any erase, and the writer names why.
+TEST_P(FirmwareWriterSimTest, AnImageOutsideTheFlashIsRefusedWithItsReason) {
+  StartSim(GetParam(), {});
+  hexText_ = IntelHexText({{0x08040000, std::vector<std::uint8_t>(64, 0x5A)}});
+  auto writer = Writer();
+  EXPECT_EQ(writer->UpgradeProduct(false, -1), upgrade_result::kBadLayout);
+  EXPECT_EQ(writer->LastFailure(), FirmwareImageWriter::Failure::kOutsideFlash);
+  EXPECT_FALSE(writer->LeftIncomplete());
+  EXPECT_FALSE(sim_->JournalLines("request FFFB04").empty());  // the layout was read
+  EXPECT_TRUE(sim_->JournalLines("request FFFB06").empty());
+  EXPECT_TRUE(sim_->JournalLines("request FFFB07").empty());
 }
 
 // A boot loader may refuse to erase the sector past the image: a sector it guards, or one past

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <iostream>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/multi_gas/multi_gas.h"
@@ -18,9 +21,14 @@ constexpr char kAccessCode[] = "QWERTYUI";
 
 class MultiGasModulesSimTest : public ::testing::Test {
  protected:
+  // The simulator's options beyond the detector itself.
+  virtual std::vector<std::string> MoreOptions() const { return {}; }
+
   void SetUp() override {
-    sim = std::make_unique<SimProcess>(std::vector<std::string>{
-        "--family", "11", "--sn", "MG0000000001", "--access-code", kAccessCode});
+    std::vector<std::string> options = {"--family", "11", "--sn", "MG0000000001", "--access-code", kAccessCode};
+    const std::vector<std::string> more = MoreOptions();
+    options.insert(options.end(), more.begin(), more.end());
+    sim = std::make_unique<SimProcess>(std::move(options));
     ASSERT_TRUE(sim->Running());
     com = std::make_unique<CommonCom>(std::make_shared<SimLinkFactory>(sim->Link()));
     ASSERT_EQ(com->EnumerateDevices(), 1);
@@ -187,6 +195,56 @@ TEST_F(MultiGasModulesSimTest, BootLoaderWritesASectorThatReadsBack) {
   ASSERT_TRUE(gas.ReadDeviceInformation());
   EXPECT_EQ(static_cast<std::uint32_t>(gas.GetTransferIndex()), 0x20240115u);
   EXPECT_EQ(gas.GetInstrumentId(), instrumentId);
+}
+
+// --module-relay-wait: the relay needs the wait after it let a sensor module go before it switches
+// another through; a module selected sooner is answered for by the detector until then. The first
+// selection, with no module let go before it, is switched through at once. The times are the
+// simulator's own stamps of each request.
+class MultiGasModuleRelaySimTest : public MultiGasModulesSimTest {
+ protected:
+  static constexpr std::chrono::milliseconds kWait{800};
+  std::vector<std::string> MoreOptions() const override {
+    return {"--module-relay-wait", std::to_string(kWait.count()), "--journal-times"};
+  }
+};
+
+TEST_F(MultiGasModuleRelaySimTest, AModuleSelectedBeforeTheRelayLetsGoIsAnsweredForByTheDetector) {
+  ASSERT_TRUE(gas.ReadProductId());
+  const std::uint32_t detector = gas.GetInstrumentId();
+  ASSERT_TRUE(gas.ReadSensorModuleCount());
+  ASSERT_TRUE(gas.SelectSensorModule(0));
+  ASSERT_TRUE(gas.ReadProductId());
+  EXPECT_NE(gas.GetInstrumentId(), detector);
+  EXPECT_TRUE(sim->JournalLines("relay not yet switched").empty());
+  ASSERT_EQ(gas.SetRelayOff(), kProductOk);
+  ASSERT_TRUE(gas.SelectSensorModule(2));
+  // Asked until the module answers for itself.
+  for (int read = 0; read < 1000; ++read) {
+    ASSERT_TRUE(gas.ReadProductId());
+    if (gas.GetInstrumentId() != detector) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_NE(gas.GetInstrumentId(), detector);
+
+  // Each id request after the relay off: answered for by the detector while the relay lets go,
+  // by the module from the end of that wait on.
+  const std::vector<std::string> journal = sim->Journal();
+  const auto off = std::find_if(journal.rbegin(), journal.rend(),
+                                [](const std::string& l) { return l.rfind("request FFF502", 0) == 0; });
+  ASSERT_NE(off, journal.rend());
+  const auto letGo = *SimProcess::LineTime(*off) + kWait;
+  int early = 0;
+  int late = 0;
+  for (auto line = off.base(); line != journal.end(); ++line) {
+    if (line->rfind("request 0015", 0) != 0) continue;
+    const bool forTheModule = line + 1 == journal.end() || (line + 1)->rfind("relay not yet switched", 0) != 0;
+    const auto at = *SimProcess::LineTime(*line);
+    EXPECT_EQ(forTheModule, at >= letGo) << *line;
+    ++(forTheModule ? late : early);
+  }
+  EXPECT_GE(late, 1);
+  std::cout << "[ relay wait ] " << early << " id reads answered by the detector\n";
 }
 
 }  // namespace

@@ -458,6 +458,9 @@ struct VersionCase {
   int moduleSlot = 0;
   // The box's first line is the detector's, named beside its modules.
   bool detectorNamed = false;
+  // Beside the module in moduleSlot, these modules were written: the box names the detector
+  // written, then each module by its slot.
+  std::vector<int> writtenSlots = {};
 };
 
 // The line of the box that names the sensor module in this slot (from 1) and its failure.
@@ -467,7 +470,9 @@ QString SlotLine(int slot, int textId) {
 QString DetectorName(std::uint32_t id) { return QString::fromStdString(std::string(InstrumentId::GetModelName(id))); }
 // What the box says of a part the upgrade did not try because it stopped at the module in this
 // slot.
-QString Untried(int stoppedAt) { return UiText(7863) + QStringLiteral(" ") + UiText(7862) + QStringLiteral(" %1.").arg(stoppedAt); }
+QString Untried(int stoppedAt) { return UiText(7863) + QStringLiteral(" ") + UiText(7866) + QStringLiteral(" %1.").arg(stoppedAt); }
+// The line of the detector, named beside its modules, that was written.
+QString DetectorWritten(std::uint32_t id) { return DetectorName(id) + QStringLiteral(": ") + UiText(7865); }
 
 // The reply sequence number of the first request that starts with the prefix after the first
 // line that starts with `after`; 0 when there is none.
@@ -503,6 +508,14 @@ TEST_P(FirmwareUpgradeVersionWindowSim, AnUnreadVersionWritesNothingAndIsNoSucce
   for (int id : c.message) lines << UiText(id);
   if (GetParam().moduleSlot != 0) lines.front() = SlotLine(GetParam().moduleSlot, c.message.front());
   if (GetParam().detectorNamed) lines.front() = DetectorName(id_) + QStringLiteral(": ") + lines.front();
+  if (!GetParam().writtenSlots.empty()) {
+    lines = QStringList{DetectorWritten(id_)};
+    const auto& written = GetParam().writtenSlots;
+    for (int slot = 1; slot <= std::max(GetParam().moduleSlot, *std::max_element(written.begin(), written.end())); ++slot) {
+      if (slot == GetParam().moduleSlot) lines << SlotLine(slot, c.message.front());
+      if (std::find(written.begin(), written.end(), slot) != written.end()) lines << SlotLine(slot, 7865);
+    }
+  }
   if (c.textLines) lines << QString();
   EXPECT_EQ(cut.text.toStdString(), lines.join('\n').toStdString());
   EXPECT_FALSE(cut.text.contains(UiText(213)));
@@ -547,7 +560,7 @@ INSTANTIATE_TEST_SUITE_P(
                                true},
                     true, std::nullopt, 0, true},
         // The first module's version unread: it alone is left, the second one and the detector
-        // are written.
+        // are written, and each part is named.
         VersionCase{TargetCase{"MultiGasModuleVersionUnread",
                                {"--family", "11", "--sensors", "1,2", "--module-bootloaders", "--running-mode", "2"},
                                {0},
@@ -555,16 +568,16 @@ INSTANTIATE_TEST_SUITE_P(
                                {"", ".sub2"},
                                {".sub1"},
                                {},
-                               {219, 7861},
+                               {219},
                                false,
                                std::nullopt,
                                false,
                                true},
-                    false, "request FFF501 0000 ", 1}),
+                    false, "request FFF501 0000 ", 1, false, {2}}),
     [](const auto& p) { return std::string(p.param.cut.name); });
 
 // A sensor module that waits in its boot loader but is not in the package is left on its old
-// firmware beside a written detector and module: the box names it and which part was upgraded,
+// firmware beside a written detector and module: the box names each part by what became of it,
 // under the error icon and without the success line.
 TEST_F(FirmwareUpgradeRunsWindowSim, AModuleInItsBootloaderNotInThePackageIsNamed) {
   const TargetCase c{"MultiGasModuleNotInThePackage",
@@ -575,7 +588,8 @@ TEST_F(FirmwareUpgradeRunsWindowSim, AModuleInItsBootloaderNotInThePackageIsName
                      {"", ".sub1"},
                      {".sub2"}};
   const Run run = UpgradeWith(c, {});
-  EXPECT_EQ(run.text.toStdString(), (QStringList{SlotLine(2, 231), UiText(7861), QString()}.join('\n').toStdString()));
+  EXPECT_EQ(run.text.toStdString(),
+            (QStringList{DetectorWritten(id_), SlotLine(1, 7865), SlotLine(2, 231), QString()}.join('\n').toStdString()));
   EXPECT_EQ(run.icon, Prompt::Icon::kError);
   for (const std::string& suffix : c.written) {
     SCOPED_TRACE(suffix);
@@ -588,7 +602,7 @@ TEST_F(FirmwareUpgradeRunsWindowSim, AModuleInItsBootloaderNotInThePackageIsName
 
 // The first of two sensor modules refuses the erase of its image: the upgrade stops there. The
 // box names the detector and the second module as not tried for that reason and the first as
-// failed; nothing is erased or written after the stop.
+// failed by the refused erase; nothing is erased or written after the stop.
 TEST_F(FirmwareUpgradeRunsWindowSim, AStopAtTheFirstModuleNamesTheDetectorAndTheModuleNotTried) {
   const TargetCase c{"MultiGasStoppedAtTheFirstModule",
                      {"--family", "11", "--sensors", "1,2", "--module-bootloaders", "--running-mode", "2"},
@@ -597,7 +611,7 @@ TEST_F(FirmwareUpgradeRunsWindowSim, AStopAtTheFirstModuleNamesTheDetectorAndThe
                      {},
                      {"", ".sub1", ".sub2"}};
   const Run run = UpgradeWith(c, {"--refuse-erase", "0x08000100"});
-  const QStringList expected{DetectorName(id_) + QStringLiteral(": ") + Untried(1), SlotLine(1, 228),
+  const QStringList expected{DetectorName(id_) + QStringLiteral(": ") + Untried(1), SlotLine(1, 7867),
                              UiText(7862) + QStringLiteral(" 2: ") + Untried(1), QString()};
   EXPECT_EQ(run.text.toStdString(), expected.join('\n').toStdString());
   EXPECT_EQ(run.icon, Prompt::Icon::kError);
@@ -613,18 +627,23 @@ TEST_F(FirmwareUpgradeRunsWindowSim, AStopAtTheFirstModuleNamesTheDetectorAndThe
   }
 }
 
-// A package whose entry for the instrument brings a boot loader image but no application image:
-// the boot loader is written, and the box says so beside the device not supported, never a code.
-TEST_F(FirmwareUpgradeRunsWindowSim, ABootloaderWrittenBeforeAMissingImageIsNamed) {
-  TargetCase c{"FormaldehydeBootloaderWithoutImage", {"--family", "9"}, {0}, {}, {}, {}};
+// A package whose entry for the instrument brings a boot loader image but no application image
+// cannot finish the upgrade: the instrument, holding an application, hears no boot loader request
+// and keeps its flash; the box says the device is not supported, never a code.
+TEST_F(FirmwareUpgradeRunsWindowSim, APackageWithoutTheApplicationImageWritesNothing) {
+  std::vector<std::uint8_t> application(0x40000, 0xFF);
+  std::copy(image_.binary.begin(), image_.binary.end(),
+            application.begin() + static_cast<std::ptrdiff_t>(ObjcopyImage::kPieces[0].address - kObjcopyFlashBase));
+  const fs::path loaded = dir_.path() / "application.bin";
+  ObjcopyImage::WriteBytes(loaded, application);
+  TargetCase c{"FormaldehydeBootloaderWithoutImage", {"--family", "9", "--flash-load", loaded.string()}, {0}, {}, {}, {}};
   c.special = true;
   const Run run = UpgradeWith(c, {}, true);
-  EXPECT_EQ(run.text.toStdString(), (QStringList{UiText(231), UiText(7864), QString()}.join('\n').toStdString()));
+  EXPECT_EQ(run.text.toStdString(), (QStringList{UiText(231), QString()}.join('\n').toStdString()));
   EXPECT_EQ(run.icon, Prompt::Icon::kError);
-  const auto flash = ObjcopyImage::ReadBytes(dump_);
-  ASSERT_GT(flash.size(), kBootloaderAt - kObjcopyFlashBase);
-  EXPECT_EQ(flash[kBootloaderAt - kObjcopyFlashBase], 0xA5);
-  EXPECT_EQ(flash[ObjcopyImage::kPieces[0].address - kObjcopyFlashBase], 0xFF);
+  EXPECT_TRUE(std::none_of(run.journal.begin(), run.journal.end(),
+                           [](const std::string& l) { return l.rfind("request FFFB", 0) == 0; }));
+  EXPECT_TRUE(ObjcopyImage::ReadBytes(dump_) == application) << "the flash changed";
 }
 
 }  // namespace

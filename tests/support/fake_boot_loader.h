@@ -37,6 +37,7 @@ class FakeBootLoader final : public UpgradeTarget {
   bool writesFail = false;      // every write request fails
   std::set<int> unansweredErases;  // 1-based counts of erase requests left unanswered
   bool erasesUnanswered = false;   // every erase request is left unanswered
+  bool erasesRefused = false;      // every erase request is answered with a refusal
   int pollsBeforeAnswer = 0;    // -1: a new boot loader never answers
   bool runAppFails = false;
   bool runAtStartFails = false;
@@ -97,7 +98,7 @@ class FakeBootLoader final : public UpgradeTarget {
   bool ProductEraseData(std::uint32_t address, std::uint16_t length) override {
     journal.push_back({Op::kErase, address, length});
     lastUnanswered_ = unansweredErases.count(++erases) != 0 || erasesUnanswered;
-    if (lastUnanswered_ || failingErases.count(erases) != 0) return false;
+    if (lastUnanswered_ || erasesRefused || failingErases.count(erases) != 0) return false;
     const auto sector = SectorAt(address);
     if (!sector || sector->start != address || sector->end - sector->start + 1 != length) {
       outsideSector = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "model/firmware/upgrade_device.h"
+#include "platform/sleeper.h"
 #include "support/fake_boot_loader.h"
 
 // A model object for the upgrade worker's tests: its boot loader is a FakeBootLoader, and its
@@ -20,9 +22,14 @@ class FakeUpgradeDevice final : public UpgradeDevice {
     bool versionReadable = true;
     bool writesFail = false;
     bool erasesUnanswered = false;  // the instrument is lost while the module is erased
+    bool erasesRefused = false;
+    // Selected sooner than this after a module's relay went off, the relay has not switched
+    // over yet: the detector answers its id reads (on the clock below).
+    std::chrono::milliseconds lateRelay{0};
   };
 
   FakeBootLoader loader;
+  Sleeper* clock = nullptr;  // the time the relay switches on; needed by a late relay
   bool serial = true;
   bool inBootloader = false;  // the instrument itself waits in its boot loader
   // A boot loader image written to the instrument itself starts and answers its test.
@@ -70,6 +77,10 @@ class FakeUpgradeDevice final : public UpgradeDevice {
     Note("ReadProductId");
     if (slot_) {
       Slot& s = modules[*slot_];
+      if (RelaySwitching(s)) {
+        loader.productId = ownId_;
+        return true;
+      }
       if (s.ids.empty()) return false;
       const std::uint32_t id = s.ids.front();
       if (s.ids.size() > 1) s.ids.erase(s.ids.begin());
@@ -87,6 +98,8 @@ class FakeUpgradeDevice final : public UpgradeDevice {
       loader.versionReadable = ownVersionReadable_;
       loader.writesFail = ownWritesFail_;
       loader.erasesUnanswered = ownErasesUnanswered_;
+      loader.erasesRefused = ownErasesRefused_;
+      if (clock != nullptr) moduleOffAt_ = clock->Now();
     }
     slot_.reset();
     Sync();
@@ -153,11 +166,13 @@ class FakeUpgradeDevice final : public UpgradeDevice {
       ownVersionReadable_ = loader.versionReadable;
       ownWritesFail_ = loader.writesFail;
       ownErasesUnanswered_ = loader.erasesUnanswered;
+      ownErasesRefused_ = loader.erasesRefused;
     }
     ownId_ = loader.productId;
     loader.versionReadable = modules[slot].versionReadable;
     loader.writesFail = modules[slot].writesFail;
     loader.erasesUnanswered = modules[slot].erasesUnanswered;
+    loader.erasesRefused = modules[slot].erasesRefused;
     slot_ = slot;
     Sync();
     return true;
@@ -180,11 +195,16 @@ class FakeUpgradeDevice final : public UpgradeDevice {
     loader.pollsBeforeAnswer = AnswersAsBootloader() ? 0 : -1;
   }
   bool AnswersAsBootloader() const { return slot_ ? modules[*slot_].inBootloader : inBootloader; }
+  bool RelaySwitching(const Slot& s) const {
+    return s.lateRelay.count() > 0 && clock != nullptr && moduleOffAt_ && clock->Now() < *moduleOffAt_ + s.lateRelay;
+  }
 
   std::optional<std::size_t> slot_;
   std::uint32_t ownId_ = 0;
   bool ownVersionReadable_ = true;
   bool ownWritesFail_ = false;
   bool ownErasesUnanswered_ = false;
+  bool ownErasesRefused_ = false;
+  std::optional<Sleeper::Clock::time_point> moduleOffAt_;
   int mcuId_ = -1;
 };

@@ -72,11 +72,13 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // records or log files; 7860 and 7861, a firmware upgrade that wrote the sensor modules but not
   // the device, or the device but not the sensor modules; 7862, the sensor module an upgrade
   // left on its old firmware; 7863, a part an upgrade stopped before; 7864, a bootloader
-  // upgraded beside a device firmware that was not; 8111, a file password that does not open the
-  // settings; 8112, a damaged workbook; 1205, a clear that lost its instrument; 7880, a close
-  // that waits for an operation that changes an instrument; 7881, an operation whose link
-  // another one holds; 7882, a Search that could not stop the workers on the links.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 688u);
+  // upgraded beside a device firmware that was not; 7865 to 7875, each part of an upgrade named
+  // as written or by why it failed, and a slot named mid-sentence; 8111, a file password that
+  // does not open the settings; 8112, a damaged workbook; 1205, a clear that lost its
+  // instrument; 7880, a close that waits for an operation that changes an instrument; 7881, an
+  // operation whose link another one holds; 7882, a Search that could not stop the workers on
+  // the links.
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 699u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {

@@ -107,8 +107,13 @@ TEST_F(DlgFirmwareUpgradeTest, ResultMessagesOverCodesAndTexts) {
       {0x0020, "", UiText(213), D::kStyleInformation},
       {0x0840, "", UiText(200), D::kStyleInformation},
       {0x0040, "", UiText(211), D::kStyleWarning},
-      {0x1000, "", "Upgrade firmware failed.: 0x1000", D::kStyleError},
-      {0x4080, "x", "x0x4080", D::kStyleError},
+      // The other failures are named by the worker's text, or by their reason, never by a code.
+      {0x1000, "", UiText(7873), D::kStyleError},
+      {0x0080, "", UiText(7872), D::kStyleError},
+      {0x0100, "", UiText(7871), D::kStyleError},
+      {0x4000, "", UiText(231), D::kStyleError},
+      {0x0200, "", UiText(228), D::kStyleError},
+      {0x4080, "x", "x", D::kStyleError},
   };
   for (const Case& c : cases) {
     const auto m = D::MessageFor(c.code, c.text);

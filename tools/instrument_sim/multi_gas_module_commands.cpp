@@ -35,7 +35,7 @@ SimMultiGasSensor* SensorOf(InstrumentState& s, const SimRequest& r) {
 
 // The module or half the relay has selected, if any.
 const SimSensorModule* Selected(const MultiGasModuleState& m) {
-  if (!m.selectedModule) return nullptr;
+  if (!m.selectedModule || m.relaySettling) return nullptr;
   const SimSensorModule& module = m.modules[*m.selectedModule];
   if (!m.selectedHalf) return &module;
   return &module.halves[*m.selectedHalf];

@@ -37,6 +37,7 @@ struct MultiGasModuleState {
   std::vector<SimMultiGasSensor> sensors;
   std::vector<SimSensorModule> modules;  // sub devices behind the relay
   std::optional<std::size_t> selectedModule;
+  bool relaySettling = false;  // the relay has not yet switched the selected module through
   std::optional<std::size_t> selectedHalf;
   std::string password = "1234";
   std::array<std::string, 16> teamUsers;

@@ -34,6 +34,8 @@ bool HasSensorList(int family, const SimOptions& options) {
 
 bool IsStation(int family, const SimOptions&) { return IsStationFamily(family); }
 
+bool HasSensorModuleRelay(int family, const SimOptions&) { return family == 11; }
+
 struct Scope {
   std::string_view option;
   bool (*applies)(int family, const SimOptions& options);
@@ -59,6 +61,7 @@ constexpr Scope kScopes[] = {
     {"--damaged-channels", IsStation, "is no station"},
     {"--location", IsStation, "is no station"},
     {"--docked", IsStation, "is no station"},
+    {"--module-relay-wait", HasSensorModuleRelay, "has no sensor modules behind a relay"},
 };
 
 }  // namespace

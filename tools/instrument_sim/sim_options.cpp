@@ -146,6 +146,9 @@ std::string SimUsage() {
          "  --running-mode N        the running mode the instrument starts in (0 to 8)\n"
          "  --module-bootloaders    a multi-gas detector's sensor modules have boot loaders\n"
          "  --module-in-bootloader N  sensor module N (from 1) starts in its boot loader\n"
+         "  --module-relay-wait MS  a multi-gas detector's relay needs MS ms after a relay off\n"
+         "                          from a sensor module before it switches another through; a\n"
+         "                          module selected sooner is answered for by the detector\n"
          "  --mcu-id ID             the MCU id the boot loader's device information reports\n"
          "  --module-mcu-id ID      the same for the next sensor module; repeatable\n"
          "  --sub-devices N         sensor modules behind a photo-ionisation detector, or\n"
@@ -409,6 +412,8 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
         return std::nullopt;
       }
       options.modulesInBootloader.push_back(module);
+    } else if (arg == "--module-relay-wait") {
+      if (!number(options.moduleRelayWaitMs)) return std::nullopt;
     } else if (arg == "--mcu-id") {
       std::uint32_t id = 0;
       if (!number(id)) return std::nullopt;

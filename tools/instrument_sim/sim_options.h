@@ -133,6 +133,10 @@ struct SimOptions {
   std::optional<std::uint8_t> clockMonth;
   bool moduleBootloaders = false;
   std::vector<std::uint32_t> modulesInBootloader;
+  // --module-relay-wait MS: a multi-gas detector's relay, switched off from a sensor module,
+  // needs MS ms to let go: a module selected before then is not switched through, and the
+  // detector answers in its place until MS ms after that relay off.
+  std::uint32_t moduleRelayWaitMs = 0;
   // --mcu-id ID (0x or decimal): what the instrument's boot loader reports as its device
   // information; --module-mcu-id ID, repeatable: the same for each sensor module in order.
   // --sub-devices N: sensor modules behind a photo-ionisation detector's relay (each with its

@@ -434,6 +434,20 @@ InstrumentState* Simulator::RelayTarget(std::uint16_t code, std::optional<std::u
   return position < docked_.size() ? &docked_[position] : nullptr;
 }
 
+bool Simulator::ModuleRelaySettling(std::chrono::steady_clock::time_point at) const {
+  return options_.moduleRelayWaitMs != 0 && at < moduleRelaySettles_;
+}
+
+void Simulator::NoteModuleRelayOff(std::uint16_t code, std::optional<std::uint8_t> sub, std::uint8_t channelBefore,
+                                   std::chrono::steady_clock::time_point at) {
+  constexpr std::uint16_t kRelayCommand = 0xFFF5;
+  constexpr std::uint8_t kRelayOff = 0x02;
+  if (options_.moduleRelayWaitMs == 0 || code != kRelayCommand || sub != kRelayOff || channelBefore == 0) return;
+  moduleRelaySettles_ = at + std::chrono::milliseconds(options_.moduleRelayWaitMs);
+  journal_.Write("relay lets go of module " + std::to_string(channelBefore) + " for " +
+                 std::to_string(options_.moduleRelayWaitMs) + " ms");
+}
+
 void Simulator::Run(const std::atomic<bool>& stop, const std::atomic<int>* withhold) {
   withhold_ = withhold;
   journal_.Write("start " + port_.SlavePath());
@@ -534,8 +548,12 @@ void Simulator::HandleRequest(std::span<const std::uint8_t> payload, std::chrono
     journal_.Write("fault ignore " + command);
     return;
   }
-  InstrumentState* docked = RelayTarget(code, sub);
+  const bool relaySettling = ModuleRelaySettling(receivedAt);
+  state_.multiGasModules.relaySettling = relaySettling;
+  if (relaySettling && state_.relayChannel != 0) journal_.Write("relay not yet switched " + command);
+  InstrumentState* docked = relaySettling ? nullptr : RelayTarget(code, sub);
   InstrumentState& target = docked != nullptr ? *docked : state_;
+  const std::uint8_t channelBefore = state_.relayChannel;
   if (target.flash.silentLeft != 0) {
     if (target.flash.silentLeft > 0) --target.flash.silentLeft;
     journal_.Write("unanswered " + command + " new boot loader starting");
@@ -549,6 +567,7 @@ void Simulator::HandleRequest(std::span<const std::uint8_t> payload, std::chrono
     journal_.Write("flash write over unerased bytes " + data.substr(0, 8));
   }
   if (docked == nullptr && target.flash.erases != erases) FlashRewritten();
+  NoteModuleRelayOff(code, sub, channelBefore, receivedAt);
   if (code == 0xFFFB && (sub == 0x08 || sub == 0x0A)) DumpFlash();
   if (reply.empty()) {
     journal_.Write("unanswered " + command);

@@ -72,6 +72,11 @@ class Simulator {
   static void SetFirstIdOfFamily(InstrumentState& s, int family);
   // The docked detector the station's relay connects to the link, or none.
   InstrumentState* RelayTarget(std::uint16_t code, std::optional<std::uint8_t> sub);
+  // --module-relay-wait: whether the relay still lets go of a module at this time, and the start
+  // of that wait after a relay off that let one go.
+  bool ModuleRelaySettling(std::chrono::steady_clock::time_point at) const;
+  void NoteModuleRelayOff(std::uint16_t code, std::optional<std::uint8_t> sub, std::uint8_t channelBefore,
+                          std::chrono::steady_clock::time_point at);
   void SetUpHcho();
   // The event log the options give: --events-file, else `maker`'s records (alarm events of a
   // single-gas detector without one).
@@ -107,4 +112,5 @@ class Simulator {
   std::uint32_t answerBaud_ = 0;  // 0: any rate
   bool bootloaderUpdated_ = false;
   std::uint32_t packetSequence_ = 0;
+  std::chrono::steady_clock::time_point moduleRelaySettles_{};
 };

@@ -31,8 +31,6 @@ constexpr std::uint8_t kVersionLower = 2;
 constexpr std::uint8_t kModePoweredOff = 7;
 constexpr std::uint8_t kModeUpgrade = 8;
 
-std::string Line(unsigned id) { return Text(id) + "\n"; }
-
 // The lines that name what the standard procedure did with the instrument's own image: those of
 // an image its package lacks, else the line of its result; none for the codes the dialog names
 // itself.
@@ -78,7 +76,9 @@ FamilyUpgrade::Outcome FamilyUpgrade::Upgrade(Kind kind) {
   if (!Reach(kind, run)) return End(kind, run);
   if (attached_.Target().IsInBootloader()) {
     LOG(INFO) << "Device in bootloader. perform upgrade.";
-    run.result = WriteFromBootloader(kind);
+    const std::uint16_t r = WriteFromBootloader(kind);
+    if (r == ur::kNoImage) run.text = Line(kTextNotSupported);
+    run.result = ur::RefusedWithoutImage(r);
     attached_.ClosePort();
   } else {
     UpgradeRunning(kind, run);
@@ -118,6 +118,8 @@ std::uint16_t FamilyUpgrade::WriteFromBootloader(Kind kind) {
     const bool hasMcu = writer_.HasMcuEntry(id);
     const int mcuId = McuIdFor(hasMcu, false);
     const int specialMcu = hasMcu ? mcuId : -1;
+    // Its boot loader image is not written before an image the package does not hold.
+    if (writer_.FindPackageEntry(id, false, mcuId).content.empty()) return ur::kNoImage;
     if (writer_.HasSpecialEntry(id, specialMcu)) {
       if (!compare_ || BootloaderOlderThan(id, specialMcu)) WriteSpecialImage(mcuId);
     } else {
@@ -298,7 +300,7 @@ void FamilyUpgrade::UpgradeModule(std::uint16_t slot, Run& run) {
 }
 
 void FamilyUpgrade::AddModuleResult(std::uint16_t slot, std::uint16_t r, Run& run) {
-  run.result |= run.parts.AddModule(slot, r);
+  run.result |= run.parts.AddModule(slot, r, FailureText(writer_, r));
   if (UpgradedParts::ImageTaken(r)) Sleep(kModuleUpgradedWaitMs);
 }
 
@@ -331,7 +333,7 @@ bool FamilyUpgrade::UpgradeInstrument(Run& run) {
   attached_.ClosePort();
   if (r == ur::kNewBootloaderSilent) {
     run.result = r;
-    if (!run.parts.Lines().empty()) run.text += run.parts.After(Text(kTextNewBootloaderSilent));
+    run.text += run.parts.After(Line(kTextNewBootloaderSilent));
     return false;
   }
   run.result |= r;
@@ -410,6 +412,8 @@ bool FamilyUpgrade::CanReadAttachedVersion() { return attached_.Target().ReadAtt
 
 std::uint16_t FamilyUpgrade::UpgradeSensorInBootloader(int mcuId) {
   UpgradeTarget& target = attached_.Target();
+  // Nothing is written, its boot loader image neither, for an image the package does not hold.
+  if (writer_.FindPackageEntry(target.GetAttachedProductId(), false, mcuId).content.empty()) return ur::kNoImage;
   bool written = false;
   if (mcuId != 0) {
     target.ReadBootloaderInfo();

@@ -117,6 +117,14 @@ bool FirmwareImageWriter::IsProductSupported(std::uint32_t id, bool special) con
   });
 }
 
+bool FirmwareImageWriter::HoldsImageFor(std::uint32_t id, bool byMcu) const {
+  if (!FindPackageEntry(id, false, -1).content.empty()) return true;
+  return byMcu && std::any_of(entries_.begin(), entries_.end(), [&](const FirmwarePackageRecord& e) {
+           return !e.special && !e.mcuId.empty() && ListsMatchingId(e, id) &&
+                  !FindPackageEntry(id, false, static_cast<int>(IdOf(e.mcuId))).content.empty();
+         });
+}
+
 bool FirmwareImageWriter::HasSpecialEntry(std::uint32_t id, int mcuId) const {
   return std::any_of(entries_.begin(), entries_.end(), [&](const FirmwarePackageRecord& e) {
     return e.special && ListsMatchingId(e, id) && McuMatches(e, mcuId);
@@ -160,20 +168,22 @@ bool FirmwareImageWriter::HasEntryForMcu(std::uint32_t id, int mcuId) const {
 // ---- the standard procedure ----
 
 std::uint16_t FirmwareImageWriter::UpgradeProduct(bool special, int mcuId) {
+  failure_ = Failure::kNone;
   const std::uint32_t id = target_.GetAttachedProductId();
   const FirmwarePackageRecord entry = FindPackageEntry(id, special, mcuId);
-  const bool hasContent = !entry.content.empty();
-  if (hasContent && special) {
+  // Without the image the upgrade could not finish: nothing is written, a boot loader image
+  // for it neither.
+  if (entry.content.empty()) return ur::kNoImage;
+  if (special) {
     target_.SetAttachedStartAddress(IdOf(entry.address));
-  } else if (hasContent) {
-    if (const auto refused = RefuseVersion(entry)) return *refused;
+  } else if (const auto refused = RefuseVersion(entry)) {
+    return *refused;
   }
   // A boot loader update goes first; only a new boot loader that stays silent stops the rest.
   if (!special && HasSpecialEntry(id, mcuId)) {
     const std::uint16_t r = UpgradeProduct(true, mcuId);
     if (r == ur::kNewBootloaderSilent) return r;
   }
-  if (!hasContent) return ur::kNoImage;
   ShowProductName(target_.GetAttachedProductId());
   return WriteFirmwareImage(entry, special);
 }
@@ -193,9 +203,8 @@ std::optional<std::uint16_t> FirmwareImageWriter::RefuseVersion(const FirmwarePa
 std::optional<std::uint16_t> FirmwareImageWriter::ResultBeforeWriting(int mcuId) {
   const std::uint32_t id = target_.GetAttachedProductId();
   const FirmwarePackageRecord entry = FindPackageEntry(id, false, mcuId);
-  if (!entry.content.empty()) return RefuseVersion(entry);
-  if (HasSpecialEntry(id, mcuId)) return std::nullopt;
-  return ur::kNoImage;
+  if (entry.content.empty()) return ur::kNoImage;
+  return RefuseVersion(entry);
 }
 
 void FirmwareImageWriter::ShowProductName(std::uint32_t id) {
@@ -205,6 +214,9 @@ void FirmwareImageWriter::ShowProductName(std::uint32_t id) {
 // ---- the image writer ----
 
 std::uint16_t FirmwareImageWriter::WriteFirmwareImage(FirmwarePackageRecord entry, bool special) {
+  failure_ = Failure::kNone;
+  touched_ = false;
+  finished_ = false;
   if (entry.content.empty()) return ur::kWrongVersion;
   if (!special && sink_ != nullptr) {
     sink_->ShowVersionStep(target_.GetAttachedVersion(), entry.firmwareVersion.c_str());
@@ -225,7 +237,9 @@ std::uint16_t FirmwareImageWriter::WriteImage(const FirmwarePackageRecord& entry
     return ur::kWrongVersion;
   }
 
-  if (const std::uint16_t r = EnterBootloader(special); r != ur::kSuccess) return r;
+  if (const std::uint16_t r = EnterBootloader(special); r != ur::kSuccess) {
+    return Fail(Unanswered(Failure::kBootloaderUnreached), r);
+  }
 
   const std::uint32_t family = FamilyOf(target_.GetAttachedProductId());
   std::string oldBootloader;
@@ -245,21 +259,24 @@ std::uint16_t FirmwareImageWriter::WriteImage(const FirmwarePackageRecord& entry
     LOG(INFO) << "the firmware version is " << target_.GetAttachedVersion();
   }
 
-  if (const std::uint16_t r = CheckFlashRange(special); r != ur::kSuccess) return r;
+  if (const std::uint16_t r = CheckFlashRange(special); r != ur::kSuccess) {
+    return Fail(Failure::kLayoutUnusable, r);
+  }
 
   sectors_.clear();
-  if (!LayoutIsSane()) return ur::kBadLayout;
+  if (!LayoutIsSane()) return Fail(Failure::kLayoutUnusable, ur::kBadLayout);
   for (std::size_t i = 0; i < target_.GetFlashBlockCount(); ++i) {
     const FlashBlockNode block = target_.GetFlashBlock(i);
     AddSector(block.start, block.end, block.segmentSize);
   }
   if (sectors_.empty()) {
     LOG(ERROR) << "no whole flash sector in the layout from bootloader";
-    return ur::kBadLayout;
+    return Fail(Failure::kLayoutUnusable, ur::kBadLayout);
   }
-  if (!ImageIsCovered(image)) return ur::kBadLayout;
+  if (!ImageIsCovered(image)) return Fail(Failure::kOutsideFlash, ur::kBadLayout);
 
   if (const std::uint16_t r = WriteSectors(image, family); r != ur::kSuccess) return r;
+  finished_ = true;
 
   if (!special) {
     // Written is not yet upgraded: an instrument that does not start its new application may
@@ -267,13 +284,22 @@ std::uint16_t FirmwareImageWriter::WriteImage(const FirmwarePackageRecord& entry
     if (!target_.RunApp()) {
       LOG(ERROR) << "failed to run the application after the upgrade"
                  << (InstrumentLost() ? ": the instrument does not answer" : "");
-      return ur::kFailed;
+      return Fail(Unanswered(Failure::kNotStarted), ur::kFailed);
     }
     return ur::kSuccess;
   }
   const std::uint16_t started = StartNewBootloader(family, oldBootloader);
   if (started == ur::kSuccess) ++bootloadersWritten_;
   return started;
+}
+
+std::uint16_t FirmwareImageWriter::Fail(Failure failure, std::uint16_t result) {
+  failure_ = failure;
+  return result;
+}
+
+FirmwareImageWriter::Failure FirmwareImageWriter::Unanswered(Failure answered) const {
+  return LastStepUnanswered() ? Failure::kLost : answered;
 }
 
 std::uint16_t FirmwareImageWriter::EnterBootloader(bool special) {
@@ -433,13 +459,13 @@ std::uint16_t FirmwareImageWriter::WriteSectors(const HexImage& image, std::uint
           ready = true;
           extraErase = 0;
         } else if (InstrumentLost()) {
-          return ur::kFailed;
+          return Fail(Failure::kLost, ur::kFailed);
         } else if (eraseFailures < kEraseFailuresAllowed) {
           ++eraseFailures;
           lastErased = sector.start;
           continue;
         } else {
-          return ur::kFailed;
+          return Fail(Unanswered(Failure::kEraseRefused), ur::kFailed);
         }
       } else {
         // The first sector past the image is cleared too: left as it was, the application may
@@ -447,7 +473,7 @@ std::uint16_t FirmwareImageWriter::WriteSectors(const HexImage& image, std::uint
         // the image ends where the flash it lets be written does); only an instrument lost on
         // the way fails the image here.
         if (extraErase == 0 && EraseSector(sector.start, length) != ur::kSuccess) {
-          if (LastStepUnanswered()) return ur::kFailed;
+          if (LastStepUnanswered()) return Fail(Failure::kLost, ur::kFailed);
           LOG(WARNING) << "the boot loader refused to erase " << Hex32(sector.start)
                        << " past the image; it is left as it was";
         }
@@ -497,12 +523,14 @@ std::uint16_t FirmwareImageWriter::WriteSectorData(const HexImage& image, const 
         const bool ok = target_.WriteBlock(static_cast<std::uint32_t>(w),
                                            static_cast<std::uint16_t>(send), buffer.data());
         Sleep(2 * target_.GetWriteDelay());
+        // A write left unanswered may have been done.
+        if (ok || LastStepUnanswered()) touched_ = true;
         if (!ok) {
           if (InstrumentLost()) {
             LOG(ERROR) << "no answer to the write at " << Hex32(static_cast<std::uint32_t>(w));
-            return ur::kFailed;
+            return Fail(Failure::kLost, ur::kFailed);
           }
-          if (retries >= kSectorRetries) return ur::kFailed;
+          if (retries >= kSectorRetries) return Fail(Unanswered(Failure::kWriteRefused), ur::kFailed);
           ++retries;
           return 1;
         }
@@ -522,6 +550,8 @@ std::uint16_t FirmwareImageWriter::EraseSector(std::uint32_t address, std::uint1
       continue;
     }
     const bool erased = target_.ProductEraseData(address, length);
+    // An erase left unanswered may have been done.
+    if (erased || LastStepUnanswered()) touched_ = true;
     if (!erased && InstrumentLost()) break;
     Sleep(2 * target_.GetWriteDelay());
     if (erased) return ur::kSuccess;

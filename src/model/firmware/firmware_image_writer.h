@@ -29,6 +29,19 @@ class FirmwareImageWriter {
     std::uint32_t end;  // inclusive
   };
 
+  // Why the last image failed once its boot loader was asked for; kNone where the result alone
+  // tells it (a version, a missing or damaged image) or where it did not fail.
+  enum class Failure {
+    kNone,
+    kBootloaderUnreached,  // its boot loader was not entered
+    kLayoutUnusable,       // the flash layout it reported cannot be written
+    kOutsideFlash,         // the image lies outside that flash
+    kEraseRefused,
+    kWriteRefused,
+    kNotStarted,  // written whole, the instrument did not start it
+    kLost,        // the instrument stopped answering
+  };
+
   // Tries and waits of the procedure.
   static constexpr int kBootloaderEntryTries = 9;
   static constexpr int kFlashRangeChecks = 9;
@@ -74,6 +87,11 @@ class FirmwareImageWriter {
   std::optional<std::uint16_t> ResultBeforeWriting(int mcuId);
   // Boot loader images written so far, each started and answering.
   int BootloadersWritten() const { return bootloadersWritten_; }
+  // Why the last image (or the standard procedure's last call) failed.
+  Failure LastFailure() const { return failure_; }
+  // The last image's flash took an erase or a write, or left one unanswered, and the image did
+  // not end written: the instrument holds part of it.
+  bool LeftIncomplete() const { return touched_ && !finished_; }
   // Writes one entry's image.
   std::uint16_t WriteFirmwareImage(FirmwarePackageRecord entry, bool special);
   // 0 or 0xFFFF.
@@ -87,6 +105,10 @@ class FirmwareImageWriter {
   // Bits 12 to 15 of an id are ignored.
   static bool IdMatches(std::uint32_t a, std::uint32_t b);
   bool IsProductSupported(std::uint32_t id, bool special) const;
+  // Whether the package holds the application image the standard procedure would write for the
+  // product: that of the entry without an Mcu_id, or with byMcu (the run reads the MCU id first)
+  // that of an entry naming one.
+  bool HoldsImageFor(std::uint32_t id, bool byMcu) const;
   bool HasSpecialEntry(std::uint32_t id, int mcuId) const;
   // The first entry that lists the id with that special flag and Mcu_id; an entry without
   // content when none does.
@@ -106,6 +128,10 @@ class FirmwareImageWriter {
   // attached product runs; nothing when its image is to be written.
   std::optional<std::uint16_t> RefuseVersion(const FirmwarePackageRecord& entry);
   std::uint16_t WriteImage(const FirmwarePackageRecord& entry, bool special);
+  // Notes why the image fails, and returns the result.
+  std::uint16_t Fail(Failure failure, std::uint16_t result);
+  // A failure the instrument left unanswered is that of a lost instrument.
+  Failure Unanswered(Failure answered) const;
   std::uint16_t EnterBootloader(bool special);
   // Step 5 of a boot loader update: whether the present boot loader is older (and so the image
   // is to be written); nothing when its version is unreadable.
@@ -142,4 +168,7 @@ class FirmwareImageWriter {
   std::uint32_t flashLow_ = 0;
   std::uint32_t flashHigh_ = 0;
   int bootloadersWritten_ = 0;
+  Failure failure_ = Failure::kNone;
+  bool touched_ = false;   // an erase or write of the last image took effect or went unanswered
+  bool finished_ = false;  // its every sector was written
 };

@@ -6,12 +6,50 @@
 
 namespace ur = upgrade_result;
 using namespace upgrade_text;
+using Failure = FirmwareImageWriter::Failure;
+
+namespace {
+
+unsigned ReasonTextId(Failure failure) {
+  switch (failure) {
+    case Failure::kBootloaderUnreached: return kTextBootloaderUnreached;
+    case Failure::kLayoutUnusable: return kTextLayoutUnusable;
+    case Failure::kOutsideFlash: return kTextOutsideFlash;
+    case Failure::kEraseRefused: return kTextEraseRefused;
+    case Failure::kWriteRefused: return kTextWriteRefused;
+    case Failure::kNotStarted: return kTextNotStarted;
+    case Failure::kLost: return kTextInstrumentLost;
+    case Failure::kNone: break;
+  }
+  return 0;
+}
+
+// The codes the writer fails with; the others are versions, missing images and the new boot
+// loader's test, which have texts of their own.
+bool IsWritingFailure(std::uint16_t result) {
+  if (result == ur::kFailed) return true;
+  return result != ur::kNewBootloaderSilent && (result & (ur::kNotReady | ur::kBadLayout)) != 0;
+}
+
+}  // namespace
+
+std::string FailureText(const FirmwareImageWriter& writer, std::uint16_t result) {
+  if (!IsWritingFailure(result)) return {};
+  const unsigned reason = ReasonTextId(writer.LastFailure());
+  std::string text = reason != 0 ? Text(reason) : std::string();
+  if (!writer.LeftIncomplete()) return text;
+  return (text.empty() ? Text(kTextFailed) : text) + " " + Text(kTextLeftIncomplete);
+}
 
 OwnImageUpgrade UpgradeOwnImage(FirmwareImageWriter& writer, int mcuId) {
   const int bootloaders = writer.BootloadersWritten();
   const std::uint16_t result = writer.UpgradeProduct(false, mcuId);
-  if (result != ur::kNoImage) return {result, {}};
-  std::string lines = Text(kTextNotSupported) + "\n";
-  if (writer.BootloadersWritten() > bootloaders) lines += Text(kTextBootloaderUpgraded) + "\n";
+  std::string lines;
+  if (result == ur::kNoImage) {
+    lines = Line(kTextNotSupported);
+  } else if (const std::string failure = FailureText(writer, result); !failure.empty()) {
+    lines = failure + "\n";
+  }
+  if (!lines.empty() && writer.BootloadersWritten() > bootloaders) lines += Line(kTextBootloaderUpgraded);
   return {ur::RefusedWithoutImage(result), lines};
 }

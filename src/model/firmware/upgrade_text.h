@@ -23,12 +23,24 @@ constexpr unsigned kTextNoSensorVersion = 219;
 constexpr unsigned kTextFailed = 228;
 constexpr unsigned kTextNotSupported = 231;
 constexpr unsigned kTextOnlySensorsUpgraded = 7860;
-constexpr unsigned kTextOnlyDeviceUpgraded = 7861;
 constexpr unsigned kTextSensorAtSlot = 7862;
 constexpr unsigned kTextNotTried = 7863;
 constexpr unsigned kTextBootloaderUpgraded = 7864;
+constexpr unsigned kTextPartUpgraded = 7865;
+constexpr unsigned kTextSensorAtSlotMidSentence = 7866;
+constexpr unsigned kTextEraseRefused = 7867;
+constexpr unsigned kTextWriteRefused = 7868;
+constexpr unsigned kTextInstrumentLost = 7869;
+constexpr unsigned kTextOutsideFlash = 7870;
+constexpr unsigned kTextLayoutUnusable = 7871;
+constexpr unsigned kTextBootloaderUnreached = 7872;
+constexpr unsigned kTextRelayFailed = 7873;
+constexpr unsigned kTextNotStarted = 7874;
+constexpr unsigned kTextLeftIncomplete = 7875;
 
 inline std::string Text(unsigned id) { return GetCommonUtils().LoadUiText(id); }
+// The text as one line of an end.
+inline std::string Line(unsigned id) { return Text(id) + "\n"; }
 
 // An id as the upgrade's log lines show it.
 inline std::string Hex32(std::uint32_t value) {

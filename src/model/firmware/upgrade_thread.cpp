@@ -42,6 +42,7 @@ constexpr std::uint32_t kRelayOffWaitMs = 30;
 constexpr std::uint32_t kSensorIdWaitMs = 100;
 constexpr int kSensorIdTries = 3;
 constexpr int kMultiGasFamily = 11;
+constexpr int kGatewayFamily = 24;
 constexpr std::uint8_t kModePoweredOff = 7;
 constexpr std::uint8_t kModeCharging = 2;
 constexpr std::uint8_t kModeUpgrade = 8;
@@ -57,6 +58,8 @@ bool IsWholeFailure(std::uint16_t result) {
 bool IsSingleGasFamily(int f) { return (f >= 1 && f <= 4) || (f >= 17 && f <= 20); }
 bool IsStationFamily(int f) { return f == 5 || f == 7 || f == 12 || f == 15 || f == 16; }
 bool HasFamilyProcedure(int f) { return f == 8 || f == 9 || f == 10 || f == 14 || f == 22 || f == 26; }
+// The photo-ionisation and fixed detectors choose their own image by the MCU id they report.
+bool ChoosesImageByMcu(int f) { return f == 10 || f == 26; }
 
 }  // namespace
 
@@ -102,7 +105,7 @@ UpgradeThread::Outcome UpgradeThread::Dispatch(const std::string& packagePath) {
   if (packagePath.empty()) return {ur::kFailed, Text(kTextSelectFile)};
   const int family = Family();
   const bool hasPath = IsSingleGasFamily(family) || IsStationFamily(family) ||
-                       family == kMultiGasFamily || family == 24 || HasFamilyProcedure(family);
+                       family == kMultiGasFamily || family == kGatewayFamily || HasFamilyProcedure(family);
   if (!hasPath) {
     LOG(WARNING) << "no firmware upgrade for model family " << family;
     return {ur::kFailed, Text(kTextNotSupported)};
@@ -112,16 +115,17 @@ UpgradeThread::Outcome UpgradeThread::Dispatch(const std::string& packagePath) {
     return {ur::kFailed, Text(kTextNotSupported)};
   }
   if (auto refused = LoadPackage(packagePath)) return *refused;
-  if (IsSingleGasFamily(family) && !OnOwnLine() && station_ == nullptr) {
-    LOG(ERROR) << "can't relay to " << productId_ << ": no station";
-    return {ur::kRelayFailed, {}};
-  }
-
   FirmwareImageWriter writer(attached_->Target(), sleeper_, &sink_);
   writer.SetProductId(productId_);
   writer.SetPackagePath(packagePath);
   writer.SetCompareVersions(settings_.compareVersions);
   writer.SetPackageEntries(entries_);
+  if (auto refused = RefuseWithoutOwnImage(writer)) return *refused;
+  if (IsSingleGasFamily(family) && !OnOwnLine() && station_ == nullptr) {
+    LOG(ERROR) << "can't relay to " << productId_ << ": no station";
+    return {ur::kRelayFailed, {}};
+  }
+
   writer_ = &writer;
   Outcome outcome{ur::kFailed, {}};
   if (IsSingleGasFamily(family)) {
@@ -136,7 +140,23 @@ UpgradeThread::Outcome UpgradeThread::Dispatch(const std::string& packagePath) {
     outcome = UpgradeGateway();
   }
   writer_ = nullptr;
+  // A failed write the procedure did not name is named by its reason.
+  if (outcome.text.empty()) {
+    const std::string failure = FailureText(writer, outcome.code);
+    if (!failure.empty()) outcome.text = failure + "\n";
+  }
   return outcome;
+}
+
+// The run cannot finish without the product's own image: refused before any link opens, so that
+// nothing reaches the instrument, a boot loader image for it neither. Each family's end names
+// such a package as it names an entry without an image.
+std::optional<UpgradeThread::Outcome> UpgradeThread::RefuseWithoutOwnImage(const FirmwareImageWriter& writer) const {
+  const std::uint32_t id = attached_->Target().GetAttachedProductId();
+  if (writer.HoldsImageFor(id, ChoosesImageByMcu(Family()))) return std::nullopt;
+  LOG(ERROR) << "the firmware package holds no image for product " << Hex32(id);
+  const std::uint16_t refused = ur::RefusedWithoutImage(ur::kNoImage);
+  return Outcome{Family() == kGatewayFamily ? refused : CommonEnd(refused), Line(kTextNotSupported)};
 }
 
 // The dialog checked the file when it was chosen; the path box stays editable, so the file
@@ -383,16 +403,21 @@ UpgradeThread::Outcome UpgradeThread::EndMultiGas(MultiGasRun& run) {
     if (partsNamed) modules |= ur::kSensorUpToDate;
     own = static_cast<std::uint16_t>(run.result & ~modules);
   }
-  // A missing image is named by the detector's own lines.
-  if (!run.ownLines.empty()) own &= static_cast<std::uint16_t>(~ur::kWrongVersion);
-  std::string detector = parts.Stopped() ? parts.UntriedLine() + "\n" : CompareTexts(own) + run.ownLines;
+  // A failed write is named by the detector's own lines.
+  std::string detector = run.ownLines.empty() ? CompareTexts(own) : run.ownLines;
+  if (parts.Stopped()) detector = parts.UntriedLine() + "\n";
   if (parts.DetectorWritten() && !failed) return {CommonEnd(run.result), run.text + detector + Text(kTextUpgraded)};
   if (partsNamed && !parts.Stopped() && run.ownLines.empty() && !parts.DetectorWritten() &&
       run.detector != ur::kSuccess && CompareTexts(run.detector).empty()) {
     // The dialog names a failure from its code only when no text comes with it.
-    detector += Text(kTextFailed) + "\n";
+    const std::string failure = FailureText(*writer_, run.detector);
+    detector += (failure.empty() ? Text(kTextFailed) : failure) + "\n";
   }
   return {CommonEnd(run.result), run.text + parts.After(detector)};
+}
+
+void UpgradeThread::MultiGasRun::AddModule(std::uint16_t slot, std::uint16_t r, const FirmwareImageWriter& writer) {
+  result |= parts.AddModule(slot, r, FailureText(writer, r));
 }
 
 bool UpgradeThread::UpgradeSensorModules(MultiGasRun& run) {
@@ -409,50 +434,68 @@ bool UpgradeThread::UpgradeSensorModules(MultiGasRun& run) {
     bool failed = false;
     UpgradeSensorSlot(slot, run, failed);
     if (failed) {
-      // Nothing after this module is written: the detector and the later modules keep their old
-      // firmware.
-      run.parts.StopAt(slot);
-      run.detector = ur::kFailed;
-      Sleep(kSensorUpgradeWaitMs);
-      device.SetRelayOff();
-      for (std::uint16_t later = slot + 1; later < count; ++later) LookAtUntriedSlot(later, run);
-      device.ClosePort();
+      StopAtModule(slot, count, run);
       return false;
     }
   }
   return true;
 }
 
+// Nothing after this module is written: the detector and the later modules keep their old
+// firmware. The later slots are looked at as the run takes them: the next module is selected
+// only the slot's wait after a relay off, before which its relay may not have switched.
+void UpgradeThread::StopAtModule(std::uint16_t slot, std::uint16_t count, MultiGasRun& run) {
+  run.parts.StopAt(slot);
+  run.detector = ur::kFailed;
+  Sleep(kSensorUpgradeWaitMs);
+  attached_->SetRelayOff();
+  bool relayLetGo = true;
+  for (std::uint16_t later = slot + 1; later < count; ++later) {
+    // Lost, the instrument tells nothing more of its modules.
+    if (InstrumentLost()) {
+      run.parts.LeaveUntried(later);
+      continue;
+    }
+    if (relayLetGo) Sleep(kSlotWaitMs);
+    relayLetGo = LookAtUntriedSlot(later, run);
+  }
+  attached_->ClosePort();
+}
+
 // A module after the stop is named as the run would have left it, found out without writing:
 // a slot the run would have skipped keeps no line, a module it would have refused keeps its
-// refusal, and one it would have written was not tried. A lost instrument tells nothing more.
-void UpgradeThread::LookAtUntriedSlot(std::uint16_t slot, MultiGasRun& run) {
+// refusal, and one it would have written was not tried. Returns whether the relay was switched
+// off from the slot.
+bool UpgradeThread::LookAtUntriedSlot(std::uint16_t slot, MultiGasRun& run) {
   UpgradeTarget& target = attached_->Target();
-  const auto lost = [&] { return target.LinkGone() || target.LastOperationUnanswered(); };
   std::optional<std::uint16_t> left;  // the result the run would have left the module with
-  bool untried = lost();
-  if (!untried) {
-    const SlotFound found = FindSensorSlot(slot);
-    if (found == SlotFound::kInBootloader) {
-      // The writer refuses an entry without an image before it enters the boot loader.
-      if (writer_->FindPackageEntry(target.GetAttachedProductId(), false, -1).content.empty()) {
-        left = ur::kWrongVersion;
-      } else {
-        untried = true;
-      }
-    } else if (found == SlotFound::kRunning) {
-      left = writer_->ResultBeforeWriting(-1);
-      untried = !left;
+  bool untried = false;
+  const SlotFound found = FindSensorSlot(slot);
+  if (found == SlotFound::kInBootloader) {
+    // The writer refuses an entry without an image before it enters the boot loader.
+    if (writer_->FindPackageEntry(target.GetAttachedProductId(), false, -1).content.empty()) {
+      left = ur::kWrongVersion;
+    } else {
+      untried = true;
     }
-    if (found != SlotFound::kNotSelected) attached_->SetRelayOff();
-    // Lost on the way, the instrument did not tell what the slot holds.
-    untried = untried || lost();
+  } else if (found == SlotFound::kRunning) {
+    left = writer_->ResultBeforeWriting(-1);
+    untried = !left;
   }
-  if (untried) {
+  const bool selected = found != SlotFound::kNotSelected;
+  if (selected) attached_->SetRelayOff();
+  // Lost on the way, the instrument did not tell what the slot holds.
+  if (untried || InstrumentLost()) {
     run.parts.LeaveUntried(slot);
   } else if (left) {
     run.AddModule(slot, *left);
   }
+  return selected;
+}
+
+bool UpgradeThread::InstrumentLost() const {
+  const UpgradeTarget& target = attached_->Target();
+  return target.LinkGone() || target.LastOperationUnanswered();
 }
 
 // Selects the module in this slot and reads its id: what the run does with it. The reason a
@@ -460,7 +503,6 @@ void UpgradeThread::LookAtUntriedSlot(std::uint16_t slot, MultiGasRun& run) {
 UpgradeThread::SlotFound UpgradeThread::FindSensorSlot(std::uint16_t slot, std::uint16_t* bits) {
   UpgradeDevice& device = *attached_;
   UpgradeTarget& target = device.Target();
-  sink_.ShowSensorSlot(slot + 1);
   LOG(INFO) << "Check sensor at slot " << slot + 1;
   if (!device.SelectSensorModule(slot)) return SlotFound::kNotSelected;
 
@@ -501,15 +543,16 @@ UpgradeThread::SlotFound UpgradeThread::FindSensorSlot(std::uint16_t slot, std::
 void UpgradeThread::UpgradeSensorSlot(std::uint16_t slot, MultiGasRun& run, bool& failed) {
   UpgradeDevice& device = *attached_;
   UpgradeTarget& target = device.Target();
+  sink_.ShowSensorSlot(slot + 1);
   switch (FindSensorSlot(slot, &run.result)) {
     case SlotFound::kNotSelected: return;
     case SlotFound::kSkipped: break;
     case SlotFound::kInBootloader:
-      run.AddModule(slot, WriteFromBootloader(target.GetAttachedProductId()));
+      run.AddModule(slot, WriteFromBootloader(target.GetAttachedProductId()), *writer_);
       break;
     case SlotFound::kRunning: {
       const std::uint16_t r = writer_->UpgradeProduct(false, -1);
-      run.AddModule(slot, r);
+      run.AddModule(slot, r, *writer_);
       if (r == ur::kFailed) {
         failed = true;
         return;

@@ -55,6 +55,7 @@ class UpgradeThread {
   Outcome Dispatch(const std::string& packagePath);
   // The package's records, or the outcome that ends the run before a link opens.
   std::optional<Outcome> LoadPackage(const std::string& packagePath);
+  std::optional<Outcome> RefuseWithoutOwnImage(const FirmwareImageWriter& writer) const;
   Outcome UpgradeSingleGas();           // procedure B
   Outcome UpgradeSingleGasOwnLine();
   Outcome UpgradeSingleGasDocked();
@@ -66,10 +67,12 @@ class UpgradeThread {
     // failure stopped the run before it.
     std::uint16_t detector = 0;
     std::string text;
-    std::string ownLines;  // the detector's own, for an image its package lacks
+    std::string ownLines;  // the detector's own: a failed write named by its reason
     UpgradedParts parts;
-    // The result of the sensor module in this slot.
+    // The result of the sensor module in this slot; writer: the one that wrote it, for the
+    // reason of a failure.
     void AddModule(std::uint16_t slot, std::uint16_t r) { result |= parts.AddModule(slot, r); }
+    void AddModule(std::uint16_t slot, std::uint16_t r, const FirmwareImageWriter& writer);
   };
 
   Outcome UpgradeMultiGas();            // procedure D
@@ -80,8 +83,12 @@ class UpgradeThread {
   enum class SlotFound { kNotSelected, kSkipped, kInBootloader, kRunning };
   SlotFound FindSensorSlot(std::uint16_t slot, std::uint16_t* bits = nullptr);
   void UpgradeSensorSlot(std::uint16_t slot, MultiGasRun& run, bool& failed);
-  // A slot after the module the run stopped at.
-  void LookAtUntriedSlot(std::uint16_t slot, MultiGasRun& run);
+  // The run stops at the module in this slot of count.
+  void StopAtModule(std::uint16_t slot, std::uint16_t count, MultiGasRun& run);
+  // A slot after the module the run stopped at; whether its relay was switched off.
+  bool LookAtUntriedSlot(std::uint16_t slot, MultiGasRun& run);
+  // The link is gone or the instrument left the last request unanswered.
+  bool InstrumentLost() const;
   Outcome EndMultiGas(MultiGasRun& run);
   Outcome UpgradeGateway();             // procedure E
   // Families 8, 9, 10, 14, 22 and 26.

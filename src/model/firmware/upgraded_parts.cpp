@@ -1,5 +1,7 @@
 #include "model/firmware/upgraded_parts.h"
 
+#include <algorithm>
+
 #include "model/firmware/upgrade_result.h"
 #include "model/firmware/upgrade_text.h"
 
@@ -8,14 +10,14 @@ using namespace upgrade_text;
 
 namespace {
 
-std::string SlotName(std::uint16_t slot) { return Text(kTextSensorAtSlot) + " " + std::to_string(slot + 1); }
+std::string SlotNumber(std::uint16_t slot) { return std::to_string(slot + 1); }
 
 }  // namespace
 
-std::uint16_t UpgradedParts::AddModule(std::uint16_t slot, std::uint16_t result) {
+std::uint16_t UpgradedParts::AddModule(std::uint16_t slot, std::uint16_t result, const std::string& failure) {
   switch (ur::RefusedWithoutImage(result)) {
     case ur::kSuccess:
-      modulesWritten_ = true;
+      Add(slot, Text(kTextPartUpgraded), true);
       return result;
     case ur::kUpToDate: return ur::kSensorUpToDate;  // nothing to write: no failure
     case ur::kNoVersion:
@@ -28,40 +30,52 @@ std::uint16_t UpgradedParts::AddModule(std::uint16_t slot, std::uint16_t result)
       LeaveModule(slot, kTextNewBootloaderSilent);
       return result;
     default:
-      LeaveModule(slot, kTextFailed);
+      Add(slot, failure.empty() ? Text(kTextFailed) : failure, false);
       return result;
   }
 }
 
 bool UpgradedParts::ImageTaken(std::uint16_t result) {
-  return result != ur::kNoVersion && result != ur::kUpToDate && result != ur::kWrongVersion;
+  return result != ur::kNoVersion && result != ur::kUpToDate && result != ur::kWrongVersion &&
+         result != ur::kNoImage;
 }
 
-void UpgradedParts::LeaveModule(std::uint16_t slot, unsigned textId) { LeaveModuleWith(slot, Text(textId)); }
+void UpgradedParts::LeaveModule(std::uint16_t slot, unsigned textId) { Add(slot, Text(textId), false); }
 
-void UpgradedParts::LeaveUntried(std::uint16_t slot) { LeaveModuleWith(slot, UntriedLine()); }
+void UpgradedParts::LeaveUntried(std::uint16_t slot) { Add(slot, UntriedLine(), false); }
 
-void UpgradedParts::LeaveModuleWith(std::uint16_t slot, const std::string& text) {
-  moduleLines_ += SlotName(slot) + ": " + text + "\n";
+void UpgradedParts::Add(std::uint16_t slot, std::string text, bool written) {
+  modules_.push_back({slot, std::move(text), written});
 }
 
 std::string UpgradedParts::UntriedLine() const {
-  return Text(kTextNotTried) + " " + SlotName(stoppedAt_.value_or(0)) + ".";
+  return Text(kTextNotTried) + " " + Text(kTextSensorAtSlotMidSentence) + " " + SlotNumber(stoppedAt_.value_or(0)) +
+         ".";
+}
+
+bool UpgradedParts::ModuleLeft() const {
+  return std::any_of(modules_.begin(), modules_.end(), [](const Module& m) { return !m.written; });
 }
 
 std::string UpgradedParts::Lines() const {
-  if (detectorWritten_) return ModuleLeft() ? moduleLines_ + Text(kTextOnlyDeviceUpgraded) + "\n" : std::string();
-  return modulesWritten_ ? moduleLines_ + Text(kTextOnlySensorsUpgraded) + "\n" : moduleLines_;
+  if (!ModuleLeft()) {
+    const bool modulesWritten = !modules_.empty();
+    return modulesWritten && !detectorWritten_ ? Line(kTextOnlySensorsUpgraded) : std::string();
+  }
+  std::string lines;
+  for (const Module& m : modules_) lines += Text(kTextSensorAtSlot) + " " + SlotNumber(m.slot) + ": " + m.text + "\n";
+  return lines;
 }
 
 std::string UpgradedParts::After(const std::string& detectorLines) const {
   const std::string lines = Lines();
   if (lines.empty()) return detectorLines;
+  const std::string own = detectorLines.empty() && detectorWritten_ ? Line(kTextPartUpgraded) : detectorLines;
   std::string named;
-  for (std::size_t from = 0; from < detectorLines.size();) {
-    std::size_t end = detectorLines.find('\n', from);
-    if (end == std::string::npos) end = detectorLines.size();
-    const std::string line = detectorLines.substr(from, end - from);
+  for (std::size_t from = 0; from < own.size();) {
+    std::size_t end = own.find('\n', from);
+    if (end == std::string::npos) end = own.size();
+    const std::string line = own.substr(from, end - from);
     named += (detectorName_.empty() ? line : detectorName_ + ": " + line) + "\n";
     from = end + 1;
   }

@@ -3,19 +3,22 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What a run of a detector with sensor modules wrote, so that its end names what became of each
-// part: the success line belongs only to a run that wrote every image it meant to; otherwise
-// each module left on its old firmware is named by its slot with its failure, or as not tried
-// when the run stopped at another part first, and the detector's own lines carry its name.
+// part: the success line belongs only to a run that wrote every image it meant to; beside a
+// module left on its old firmware (by a failure, named with its reason, or as not tried when the
+// run stopped at another part first) every part is named, each module by its slot and the
+// detector by its name.
 class UpgradedParts {
  public:
   // The name the detector's lines carry beside the modules' lines.
   void SetDetectorName(std::string name) { detectorName_ = std::move(name); }
   // Takes the result of the sensor module in this slot (from 0) and returns the bits it adds to
   // the run's result: an unread version, an up-to-date or a refused version as the module bits
-  // (an image the package lacks is refused too), any other failure as it is.
-  std::uint16_t AddModule(std::uint16_t slot, std::uint16_t result);
+  // (an image the package lacks is refused too), any other failure as it is. failure: the
+  // sentence that names why a write failed; without one the failure is named plainly.
+  std::uint16_t AddModule(std::uint16_t slot, std::uint16_t result, const std::string& failure = {});
   // Whether the writer took up a module's image with this result: the module then restarts.
   static bool ImageTaken(std::uint16_t result);
   // A module a failure left on its old firmware; textId names the failure.
@@ -30,20 +33,25 @@ class UpgradedParts {
   void SetDetectorWritten(bool written) { detectorWritten_ = written; }
 
   bool DetectorWritten() const { return detectorWritten_; }
-  bool ModuleLeft() const { return !moduleLines_.empty(); }
-  // One line for each module left, then the line that says which part was upgraded when only
-  // one was; empty when there is nothing to name.
+  bool ModuleLeft() const;
+  // Beside a module left, one line for each module in slot order; else the line that says only
+  // the modules were upgraded when they were and the detector was not; empty when there is
+  // nothing to name.
   std::string Lines() const;
   // The detector's own lines followed by Lines(); beside those, each of the detector's lines
-  // starts with its name.
+  // starts with its name, and a written detector is named so.
   std::string After(const std::string& detectorLines) const;
 
  private:
-  void LeaveModuleWith(std::uint16_t slot, const std::string& text);
+  struct Module {
+    std::uint16_t slot;
+    std::string text;
+    bool written;
+  };
+  void Add(std::uint16_t slot, std::string text, bool written);
 
   std::string detectorName_;
-  std::string moduleLines_;
+  std::vector<Module> modules_;
   std::optional<std::uint16_t> stoppedAt_;
-  bool modulesWritten_ = false;
   bool detectorWritten_ = false;
 };

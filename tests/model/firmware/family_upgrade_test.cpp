@@ -11,6 +11,7 @@
 
 #include "model/firmware/upgrade_result.h"
 #include "model/firmware/upgrade_thread.h"
+#include "protocol/instrument_id.h"
 #include "support/firmware_package_writer.h"
 #include "support/intel_hex_text.h"
 #include "support/upgrade_worker_fixture.h"
@@ -368,7 +369,10 @@ TEST_F(ModuleUpgradeTest, TheDetectorWrittenButNotItsModuleSaysSo) {
     FakeUpgradeDevice d = Host(id, {{{kModuleId}, false, -1, false}});
     const Result end = Run(id, d, Package({{id}, {kModuleId}}));
     EXPECT_EQ(end.code, ur::kNoSensorVersion) << id;
-    EXPECT_EQ(end.text, Text(7862) + " 1: " + Text(219) + "\n" + Text(7861) + "\n") << id;
+    // Each part named by what became of it: the detector by its model.
+    EXPECT_EQ(end.text, std::string(InstrumentId::GetModelName(id)) + ": " + Text(7865) + "\n" + Text(7862) + " 1: " +
+                            Text(219) + "\n")
+        << id;
     EXPECT_EQ(end.names, std::vector<std::uint32_t>{id}) << id;
   }
 }
@@ -430,10 +434,11 @@ TEST_F(ModuleUpgradeTest, FixedRestoreRunsAfterAFailedUpgradeAndOnlyAddsText) {
     std::uint16_t code;
     std::string text;
   } cases[] = {
-      {"failed upgrade, restored", true, true, true, ur::kNotReady, ""},
+      // The failure named by its reason first.
+      {"failed upgrade, restored", true, true, true, ur::kNotReady, Text(7872) + "\n"},
       {"settings refused", false, false, true, ur::kSuccess, Text(229) + "\n"},
       {"both refused after a failed upgrade", true, false, false, ur::kNotReady,
-       Text(229) + "\n" + Text(230) + "\n"},
+       Text(7872) + "\n" + Text(229) + "\n" + Text(230) + "\n"},
   };
   for (const Case& c : cases) {
     // Two sensor units: none is upgraded, the first still gets its identity back.
@@ -449,7 +454,7 @@ TEST_F(ModuleUpgradeTest, FixedRestoreRunsAfterAFailedUpgradeAndOnlyAddsText) {
     // The detector counts as upgraded whatever its result: the restart wait comes first.
     EXPECT_EQ(SleepsOf(milliseconds(3000)) - waits, 1u) << c.name;
   }
-  EXPECT_TRUE(log_.Contains("There are some issues with upgrade: " + Text(229)));
+  EXPECT_TRUE(log_.Contains("There are some issues with upgrade: " + Text(7872) + "\n" + Text(229)));
   EXPECT_TRUE(log_.Contains("Failed to restore sensor settings"));
 }
 

@@ -281,7 +281,8 @@ TEST_F(FirmwareImageWriterTest, TheResultBeforeWritingIsThatOfTheStandardProcedu
       {"version refused", {Entry(TwoPieces())}, "0.0.0.1", ur::kWrongVersion},
       {"no image", {empty}, "1.0.0", ur::kNoImage},
       {"not listed", {Entry(TwoPieces(), "2.0.0", "0x00140001")}, "1.0.0", ur::kNoImage},
-      {"a boot loader image only", {empty, SpecialEntry(loader)}, "1.0.0", std::nullopt},
+      // The boot loader image is not written before an application image that is not there.
+      {"a boot loader image only", {SpecialEntry(loader), empty}, "1.0.0", ur::kNoImage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -304,7 +305,8 @@ TEST_F(FirmwareImageWriterTest, TheResultBeforeWritingIsThatOfTheStandardProcedu
     const std::uint16_t r = writing.UpgradeProduct(false, -1);
     if (c.result) {
       EXPECT_EQ(r, *c.result);
-      EXPECT_EQ(upgraded.Count(Op::kWrite), 0u);
+      // Refused before its boot loader was entered.
+      EXPECT_TRUE(upgraded.journal.empty());
     } else {
       EXPECT_GT(upgraded.Count(Op::kWrite), 0u);
     }
@@ -565,6 +567,8 @@ TEST_F(FirmwareImageWriterTest, AfterTheLastWriteOnlyAnUnansweredStepFailsTheUpg
   EXPECT_EQ(silent.Count(Op::kRunApp), 0u);
 }
 
+using Failure = FirmwareImageWriter::Failure;
+
 struct RefusalCase {
   const char* name;
   std::vector<FlashBlockNode> blocks;
@@ -572,6 +576,7 @@ struct RefusalCase {
   std::string content;  // replaces the image's text when set
   std::uint16_t result;
   bool entered;
+  Failure failure = Failure::kNone;
 };
 
 class RefusedBeforeFlash : public FirmwareImageWriterTest,
@@ -585,6 +590,8 @@ TEST_P(RefusedBeforeFlash, ErasesAndWritesNothing) {
   EXPECT_EQ(writer.WriteFirmwareImage(entry, false), c.result);
   EXPECT_EQ(boot.Count(Op::kEnter) > 0, c.entered);
   ExpectNothingChanged();
+  EXPECT_EQ(writer.LastFailure(), c.failure);
+  EXPECT_FALSE(writer.LeftIncomplete());
 }
 
 const std::string kBadChecksum = ":0400000001020304F1\n:00000001FF\n";
@@ -597,19 +604,67 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NoEndRecord", {}, TwoPieces(), ":0400000001020304F2\n", ur::kFailed, false},
         RefusalCase{"ImageWithoutData", {}, {}, "", ur::kWrongVersion, false},
         RefusalCase{"SectorOf64KiB", {{0x0, 0x1FFFF, 0x10000}}, TwoPieces(), "", ur::kBadLayout,
-                    true},
+                    true, Failure::kLayoutUnusable},
         RefusalCase{"OverlappingBlocks", {{0x0, 0x1FFF, 0x400}, {0x1000, 0x2FFF, 0x400}},
-                    TwoPieces(), "", ur::kBadLayout, true},
+                    TwoPieces(), "", ur::kBadLayout, true, Failure::kLayoutUnusable},
         RefusalCase{"DescendingBlocks", {{0x1000, 0x1FFF, 0x400}, {0x0, 0xFFF, 0x400}},
-                    TwoPieces(), "", ur::kBadLayout, true},
+                    TwoPieces(), "", ur::kBadLayout, true, Failure::kLayoutUnusable},
         RefusalCase{"TooManySectors", {{0x0, 0xFFFFFFF, 0x10}}, TwoPieces(), "", ur::kBadLayout,
-                    true},
+                    true, Failure::kLayoutUnusable},
         RefusalCase{"ImagePastTheFlash", {}, {{0x0100, Pattern(4, 1)}, {0x5000, Pattern(4, 2)}},
-                    "", ur::kBadLayout, true},
+                    "", ur::kBadLayout, true, Failure::kOutsideFlash},
         RefusalCase{"ImageInAPartialTail", {{0x0, 0xFFF, 0x600}}, {{0x0D00, Pattern(4, 1)}}, "",
-                    ur::kBadLayout, true},
+                    ur::kBadLayout, true, Failure::kOutsideFlash},
         RefusalCase{"ImageInAGapBetweenBlocks", {{0x0, 0xFFF, 0x400}, {0x2000, 0x2FFF, 0x400}},
-                    {{0x1800, Pattern(4, 1)}}, "", ur::kBadLayout, true}),
+                    {{0x1800, Pattern(4, 1)}}, "", ur::kBadLayout, true, Failure::kOutsideFlash}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Once the boot loader is entered, a failure names why, and whether the flash was left part
+// rewritten: an erase that took or went unanswered, or a block written, before the image ended.
+struct FailureCase {
+  const char* name;
+  void (*set)(FakeBootLoader&);
+  std::uint16_t result;
+  Failure failure;
+  bool incomplete;
+};
+
+class FailuresAfterEntry : public FirmwareImageWriterTest,
+                           public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailuresAfterEntry, NameTheirReason) {
+  const auto& c = GetParam();
+  c.set(boot);
+  EXPECT_EQ(writer.WriteFirmwareImage(Entry(TwoPieces()), false), c.result);
+  EXPECT_EQ(writer.LastFailure(), c.failure);
+  EXPECT_EQ(writer.LeftIncomplete(), c.incomplete);
+  // The next image starts afresh, on an instrument without the fault.
+  boot = FakeBootLoader();
+  EXPECT_EQ(writer.WriteFirmwareImage(Entry(TwoPieces()), false), ur::kSuccess);
+  EXPECT_EQ(writer.LastFailure(), Failure::kNone);
+  EXPECT_FALSE(writer.LeftIncomplete());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailuresAfterEntry,
+    ::testing::Values(
+        FailureCase{"BootloaderNeverEntered", [](FakeBootLoader& b) { b.entryFailures = 100; }, ur::kNotReady,
+                    Failure::kBootloaderUnreached, false},
+        FailureCase{"EveryEraseRefused", [](FakeBootLoader& b) { b.erasesRefused = true; }, ur::kFailed,
+                    Failure::kEraseRefused, false},
+        // The first piece's sector and the one past it are erased, the second piece's never.
+        FailureCase{"TheSecondPiecesEraseRefused",
+                    [](FakeBootLoader& b) {
+                      for (int i = 3; i <= 40; ++i) b.failingErases.insert(i);
+                    },
+                    ur::kFailed, Failure::kEraseRefused, true},
+        FailureCase{"EveryWriteRefused", [](FakeBootLoader& b) { b.writesFail = true; }, ur::kFailed,
+                    Failure::kWriteRefused, true},
+        FailureCase{"ErasesUnanswered", [](FakeBootLoader& b) { b.erasesUnanswered = true; }, ur::kFailed,
+                    Failure::kLost, true},
+        // Written whole, the application does not start.
+        FailureCase{"NotStarted", [](FakeBootLoader& b) { b.runAppFails = true; }, ur::kFailed,
+                    Failure::kNotStarted, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(FirmwareImageWriterSectors, PartialTailIsNotAddedAndOverlapIsInclusive) {

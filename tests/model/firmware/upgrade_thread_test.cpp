@@ -82,6 +82,16 @@ TEST_F(UpgradeThreadTest, PackagesRefusedBeforeAnyLinkOpens) {
     manifest[manifest.find("GX680")] = 'H';  // the digest no longer matches
     ASSERT_TRUE(package_writer::WritePackage(damaged, cipher_, manifest));
   }
+  // The detector's entry without an image, alone or after a boot loader image for it.
+  package_writer::Package withoutImage;
+  withoutImage.ids = {Hex(kSingleGasId)};
+  withoutImage.version = "2.0.0";
+  withoutImage.content.clear();
+  package_writer::Package bootloader = withoutImage;
+  bootloader.specialFlag = "Special";
+  bootloader.address = "00001000";
+  bootloader.bootloader = "9.0.0.0";
+  bootloader.content = package_writer::Base64(IntelHexText({{0x1000, std::vector<std::uint8_t>(0x40, 0x11)}}));
   struct Case {
     const char* name;
     std::string path;
@@ -92,6 +102,9 @@ TEST_F(UpgradeThreadTest, PackagesRefusedBeforeAnyLinkOpens) {
       {"missing file", (dir_.path() / "none.kfw").string(), ur::kFailed, Text(202)},
       {"damaged digest", damaged, ur::kFailed, Text(202)},
       {"another product", Package({kGatewayId}), ur::kNotListed, Text(200)},
+      {"no image of its own", WritePackage({withoutImage}), ur::kFailed, Text(231) + "\n"},
+      {"a boot loader image before no image", WritePackage({bootloader, withoutImage}), ur::kFailed,
+       Text(231) + "\n"},
   };
   for (const Case& c : cases) {
     sink_.ends.clear();
@@ -103,6 +116,7 @@ TEST_F(UpgradeThreadTest, PackagesRefusedBeforeAnyLinkOpens) {
     EXPECT_TRUE(device.loader.journal.empty()) << c.name;
   }
   EXPECT_TRUE(log_.Contains("firmware is not for product 0x00010001"));
+  EXPECT_TRUE(log_.Contains("the firmware package holds no image for product 0x00010001"));
 }
 
 TEST_F(UpgradeThreadTest, FamiliesWithoutAPathAndADockedInstrumentWithoutStationOpenNoLink) {
@@ -282,6 +296,23 @@ TEST_F(MultiGasUpgradeTest, SlotsThatFailOrReadOnlyTheDetector) {
   EXPECT_FALSE(log_.Contains("Found sensor id"));
 }
 
+// After a stop at a module, each later slot is looked at as the run would take it: every relay-off
+// that let a module go, the stop's included, is followed by the wait after a slot before the next
+// selection (none after a selection that failed, none after the last slot), and no slot is shown
+// as being upgraded.
+TEST_F(MultiGasUpgradeTest, TheLookAfterAStopWaitsAfterEachRelayOffAndShowsNoSlot) {
+  FakeUpgradeDevice d = Detector({{{kSensorA}, false}, {{kSensorB}, false}, {{kSensorB}, false}, {{kSensorB}, false}});
+  d.modules[0].erasesRefused = true;
+  d.failingSelections = {1};
+  const auto end = Run(kMultiGasId, &d, Package({kMultiGasId, kSensorA, kSensorB}));
+  EXPECT_EQ(end.code, ur::kFailed);
+  EXPECT_EQ(sink_.slots, std::vector<int>{1});
+  EXPECT_EQ(SleepsOf(milliseconds(4000)), 2u);
+  EXPECT_EQ(d.Count("SelectSensorModule 3"), 1u);
+  EXPECT_EQ(end.text.find(Text(7863)), 0u + kMultiGasName.size()) << end.text;
+  EXPECT_NE(end.text.find(Text(7862) + " 4: " + Text(7863)), std::string::npos) << end.text;
+}
+
 TEST_F(MultiGasUpgradeTest, RunningMode7UpgradesOnlyTheDetectorAndSaysSoFirst) {
   FakeUpgradeDevice d = Detector({{{kSensorA}, false}});
   d.runningMode = 7;
@@ -318,13 +349,14 @@ TEST_F(MultiGasUpgradeTest, FailuresNeverReadAsSuccess) {
     EXPECT_EQ(end.text.find(Text(213)), std::string::npos);
   }
   {
-    // A sensor from its boot loader fails; the detector's own success does not hide it.
+    // A sensor from its boot loader fails; the detector's own success does not hide it. Each part
+    // is named: the sensor by why it failed and what it was left with.
     sink_.ends.clear();
     FakeUpgradeDevice d = Detector({{{kSensorA}, true}});
     d.loader.failingWrites = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     const auto end = Run(kMultiGasId, &d, Package({kMultiGasId, kSensorA}));
     EXPECT_EQ(end.code, ur::kFailed);
-    EXPECT_EQ(end.text, Text(7862) + " 1: " + Text(228) + "\n" + Text(7861) + "\n");
+    EXPECT_EQ(end.text, kMultiGasName + Text(7865) + "\n" + Text(7862) + " 1: " + Text(7868) + " " + Text(7875) + "\n");
   }
   {
     // A firmware at most 0.0.7.5 under the record flag.
@@ -388,7 +420,7 @@ TEST_F(MultiGasUpgradeTest, APartlyUpgradedDetectorSaysWhichPart) {
        false,
        std::nullopt,
        ur::kNoSensorVersion,
-       Text(7862) + " 1: " + Text(219) + "\n" + Text(7861) + "\n",
+       kMultiGasName + Text(7865) + "\n" + Text(7862) + " 1: " + Text(219) + "\n" + Text(7862) + " 2: " + Text(7865) + "\n",
        {kSensorB, kMultiGasId}},
       {"the detector not in the package",
        {{{kSensorA}, true}},
