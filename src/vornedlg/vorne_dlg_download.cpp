@@ -39,6 +39,7 @@ constexpr int kTextPowerOffDone = 588;
 constexpr int kTextOpenFailed = 661;
 constexpr int kTextPowerOffStarted = 662;
 constexpr int kTextPowerOffFailed = 663;
+constexpr int kTextLinkLost = 1206;
 constexpr int kTextDatalogIncomplete = 7801;
 constexpr int kTextBlocksRead = 7802;
 constexpr int kTextDownloadStopped = 7840;
@@ -399,7 +400,10 @@ std::optional<ParseHandover> CVorneDlg::RunSessionDownload(std::stop_token stop,
   if (!device.OpenLink()) {
     if (stopped()) return endStopped();
     endWith(VorneMsg::kDownloadFailed);
-    if (const int text = device.OpenFailureText(); text != 0) OnUi([this, text] { SetStatusText(UiText(text)); });
+    // A link that opened and then lost its instrument on the way to it (a station that stopped
+    // answering while it switches its relay) is no refused relay nor a port that failed to open.
+    const int text = links != nullptr && links->InstrumentLost() ? kTextLinkLost : device.OpenFailureText();
+    if (text != 0) OnUi([this, text] { SetStatusText(UiText(text)); });
     return std::nullopt;
   }
   if (!device.ReadLogCount()) {

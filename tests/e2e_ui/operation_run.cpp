@@ -72,7 +72,9 @@ OperationRun RunOperation(const OperationPress& press) {
   rig.Button(press.button)->click();
   WaitFor([&] {
     clock.Poll();
-    return rig.Window().Workers().Running() == 0 && BusyCounter().load() == 0;
+    // A docked detector powered off is searched for again.
+    return rig.Window().Workers().Running() == 0 && BusyCounter().load() == 0 &&
+           rig.Window().Search().RunningWorkers() == 0;
   }, kOperationGuardMs);
   run.runMs = timer.elapsed();
   run.faultToEndMs = clock.SinceFaultMs();
@@ -103,8 +105,9 @@ std::optional<std::size_t> FirstUnansweredRequest(const std::vector<std::string>
   for (std::size_t i = from; i < journal.size(); ++i) {
     const std::string& line = journal[i];
     if (line.rfind("request ", 0) == 0) request = i;
+    // A freeze leaves the request unanswered while it lasts.
     const bool unanswered = line.rfind("fault mute ", 0) == 0 || line.rfind("fault silence ", 0) == 0 ||
-                            line.rfind("withheld ", 0) == 0;
+                            line.rfind("withheld ", 0) == 0 || line.rfind("freeze ", 0) == 0;
     if (unanswered) return request;
   }
   return std::nullopt;

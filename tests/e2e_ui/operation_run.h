@@ -73,7 +73,7 @@ OperationRun RunOperation(const OperationPress& press);
 void RecordLostInstrument(WindowSimRig& rig, OperationRun& run);
 
 // With --journal-times: the index of the request line the simulator left unanswered first (its
-// reply muted, silenced or withheld), from `from` on; none when every request was answered.
+// reply muted, silenced, withheld or frozen), from `from` on; none when every request was answered.
 std::optional<std::size_t> FirstUnansweredRequest(const std::vector<std::string>& journal, std::size_t from = 0);
 
 // How far the end of an operation that lost its instrument may lie from the silence limit after

@@ -381,16 +381,23 @@ TEST_F(LogOperationsTest, FailedAndEmptyDownloadsEndOnce) {
     bool noDevice;
     const char* status;
     const char* box;
+    bool linkLost = false;
+    bool linkNotOpened = false;  // the link failed in that it did not open
+  };
+  const std::string lost = UiText(1206).toStdString();
+  const auto relayFails = [](FakeBlockServer& s) {
+    s.openOk = false;
+    s.openFailureText = 660;
   };
   const Case cases[] = {
       {"link cannot open", [](FakeBlockServer& s) { s.openOk = false; }, 3, false,
        "Failed to get data from the selected device.", nullptr},
-      {"relay to the docked instrument fails",
-       [](FakeBlockServer& s) {
-         s.openOk = false;
-         s.openFailureText = 660;
-       },
-       3, false, "Can't communicate with sub device.", nullptr},
+      {"relay to the docked instrument fails", relayFails, 3, false, "Can't communicate with sub device.", nullptr},
+      // A link that opened and lost its instrument before it was reached (a docked detector's
+      // station silent at its relay) is no refused relay nor a port that failed to open.
+      {"lost on the way to it", relayFails, 3, false, lost.c_str(), nullptr, true},
+      {"port not opened in the operation", [](FakeBlockServer& s) { s.openOk = false; }, 3, false,
+       "Failed to get data from the selected device.", nullptr, true, true},
       {"no routine for the family", {}, 3, true, "Failed to get data from the selected device.", nullptr},
       {"event read fails", [](FakeBlockServer& s) { s.events = DatalogDownloadDevice::Events::kFailed; }, 3, false,
        "Failed to get data from the selected device.", nullptr},
@@ -409,6 +416,10 @@ TEST_F(LogOperationsTest, FailedAndEmptyDownloadsEndOnce) {
     FakeBlockServer& server = Serve(c.blocks);
     if (c.script) c.script(server);
     if (c.noDevice) provider.server.reset();
+    models.linkFails.clear();
+    models.linkNotOpened.clear();
+    if (c.linkLost) models.linkFails.insert(&directory.product);
+    if (c.linkNotOpened) models.linkNotOpened.insert(&directory.product);
     SelectDevice(0x40000);
     window->OnBnClickedDownloadLog();
     ASSERT_TRUE(WorkersDone());

@@ -20,6 +20,7 @@
 #include "model/product/command_step.h"
 #include "utils/kivrel/instrument_codes.h"
 #include "model/product/product_result.h"
+#include "protocol/owed_replies.h"
 #include "protocol/packer.h"
 #include "protocol/packet.h"
 #include "protocol/parser.h"
@@ -335,9 +336,11 @@ class Product {
   std::optional<std::uint16_t> BuildRequest(int index, const std::uint8_t* data,
                                             std::uint16_t length, std::uint8_t* buffer,
                                             std::size_t capacity) const;
-  // Whether the reply just parsed is the late one of an earlier request (owedReplyCode), not
-  // the one this request waits for (ownReplyCode).
-  bool IsLateReply(std::uint16_t owedReplyCode, std::uint16_t ownReplyCode) const;
+  // What the row's reply carries of its request (see OwedReplies).
+  static OwedReplies::Head OwnReplyHead(int index);
+  // Reads and parses the reply to the row's request, passing over the late replies of earlier
+  // requests that the link still owes: the parse result, or nothing when no reply came in time.
+  std::optional<int> ReadOwnReply(DeviceEntry& entry, int index, const OwedReplies::Head& own);
   // Writes the packed request, trying again after a pause when the write falls short.
   bool WritePacket(DeviceEntry& entry);
   // What a transaction whose reply never came gives: done for a relay-off (a station whose

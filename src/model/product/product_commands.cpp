@@ -607,59 +607,58 @@ std::uint8_t Product::Transact(int index, const std::uint8_t* data, std::uint16_
   }
   DeviceEntry& entry = *deviceEntry_;
   const int asks = IsQueryCommand(CommandRow(index)) ? kQueryAsks : 1;
-  const std::uint16_t ownReplyCode = Packet::ReplyCodeFor(CommandRow(index).CommandCode());
-  // The reply of an earlier request that was never read may come first, once: this request's
-  // own follows it. Without such a request the code is this request's own, never skipped.
-  std::uint16_t lateReplyCode = entry.owedReplyCode.value_or(ownReplyCode);
-  bool send = true;
-  for (int ask = 1;;) {
-    if (send) {
-      if (SilenceLimitPassed(uid)) return kProductRespTimeout;
-      deviceManager_->ResetReceive(entry);
-      // From the first write on, this request's reply is owed until one is read: a write cut
-      // by a Stop may still have put the request on the line.
-      entry.owedReplyCode = ownReplyCode;
-      if (!WritePacket(entry)) {
-        LOG(WARNING) << "command " << CommandUidText(uid) << " fail to send";
-        return kProductSendFailed;
-      }
-      WaitBeforeFlashReply(index);
+  const OwedReplies::Head own = OwnReplyHead(index);
+  for (int ask = 1;; ++ask) {
+    if (SilenceLimitPassed(uid)) return kProductRespTimeout;
+    deviceManager_->ResetReceive(entry);
+    // From the first write on, this request's reply is owed until one is read: a write cut by a
+    // Stop may still have put the request on the line.
+    entry.owedReplies.Owe(own);
+    if (!WritePacket(entry)) {
+      LOG(WARNING) << "command " << CommandUidText(uid) << " fail to send";
+      return kProductSendFailed;
     }
-    if (ReadReply(entry, ReplyTimeout(index)) <= 0) return NoReplyResult(uid, entry);
-    const int parsed = parser_.Parse(entry.receiveBuffer.data(), entry.receivedLength);
-    if (parsed == Parser::kOk) {
-      if (!IsLateReply(lateReplyCode, ownReplyCode)) break;
-      LOG(INFO) << "command " << CommandUidText(uid) << " skips the late reply of an earlier request";
-      NoteRequest();  // this request's own reply is still owed
-      lateReplyCode = ownReplyCode;
-      send = false;
+    WaitBeforeFlashReply(index);
+    const std::optional<int> parsed = ReadOwnReply(entry, index, own);
+    if (!parsed) return NoReplyResult(uid, entry);
+    if (*parsed == Parser::kOk) break;
+    if (ask < asks && IsDamagedReply(*parsed)) {
+      LOG(WARNING) << "command " << CommandUidText(uid) << " reply damaged (" << Parser::ResultText(*parsed)
+                   << "), asking again";
+      entry.owedReplies.Settle(own);  // the damaged bytes were its reply
       continue;
     }
-    if (ask < asks && IsDamagedReply(parsed)) {
-      LOG(WARNING) << "command " << CommandUidText(uid) << " reply damaged ("
-                   << Parser::ResultText(parsed) << "), asking again";
-      ++ask;
-      send = true;
-      continue;
-    }
-    LOG(WARNING) << "command " << CommandUidText(uid) << " failed to parse: "
-                 << Parser::ResultText(parsed);
+    LOG(WARNING) << "command " << CommandUidText(uid) << " failed to parse: " << Parser::ResultText(*parsed);
     return kProductParseFailed;
   }
-  entry.owedReplyCode.reset();
   const std::uint8_t* payload = parser_.GetPayload();
   const std::uint16_t payloadSize = parser_.GetPayloadLength();
   const ReplyCheck check = CheckReply(index, payload, payloadSize, true);
+  // A reply of another code leaves this request's own still to come.
+  if (check.verdict != ReplyVerdict::kWrongCode) entry.owedReplies.Settle(own);
   if (check.verdict != ReplyVerdict::kMatches) return check.result;
   WaitAfterRunCommand(index);
   return DispatchResponse(uid, payload, payloadSize, index);
 }
 
-bool Product::IsLateReply(std::uint16_t owedReplyCode, std::uint16_t ownReplyCode) const {
-  if (parser_.GetPayloadLength() < 2) return false;
-  const std::uint8_t* payload = parser_.GetPayload();
-  const auto code = static_cast<std::uint16_t>(payload[0] << 8 | payload[1]);
-  return code == owedReplyCode && code != ownReplyCode;
+std::optional<int> Product::ReadOwnReply(DeviceEntry& entry, int index, const OwedReplies::Head& own) {
+  for (;;) {
+    if (ReadReply(entry, ReplyTimeout(index)) <= 0) return std::nullopt;
+    const int parsed = parser_.Parse(entry.receiveBuffer.data(), entry.receivedLength);
+    if (parsed != Parser::kOk ||
+        !entry.owedReplies.PassOver(parser_.GetPayload(), parser_.GetPayloadLength(), own)) {
+      return parsed;
+    }
+    LOG(INFO) << "command " << CommandUidText(CommandRow(index).uid)
+              << " skips the late reply of an earlier request";
+    NoteRequest();  // this request's own reply is still owed
+  }
+}
+
+OwedReplies::Head Product::OwnReplyHead(int index) {
+  const CommandDataEntry& row = CommandRow(index);
+  return OwedReplies::Head::ForRequest(row.CommandCode(),
+                                       row.hasSubCommand ? std::optional<std::uint8_t>(row.subCommand) : std::nullopt);
 }
 
 std::uint8_t Product::NoReplyResult(std::uint32_t uid, const DeviceEntry& entry) const {

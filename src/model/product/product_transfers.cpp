@@ -62,26 +62,30 @@ std::uint8_t Product::TransactCompressed(int index, const std::uint8_t* data,
   if (SilenceLimitPassed(uid)) return kProductRespTimeout;
   DeviceEntry& entry = *deviceEntry_;
   deviceManager_->ResetReceive(entry);
+  // Every compressed request owes a reply of the encryption command's code.
+  const auto own = OwedReplies::Head::ForRequest(kEncryptionCommandCode, std::nullopt);
+  entry.owedReplies.Owe(own);
   if (deviceManager_->Write(entry, packer_.GetPacket(), packer_.GetPacketLength()) <
       static_cast<int>(packer_.GetPacketLength())) {
     LOG(WARNING) << "command " << CommandUidText(uid) << " fail to send";
     return kProductSendFailed;
   }
   WaitBeforeFlashReply(index);
-  if (ReadReply(entry, ReplyTimeout(index)) <= 0) {
+  const std::optional<int> parsed = ReadOwnReply(entry, index, own);
+  if (!parsed) {
     LOG(WARNING) << "command " << CommandUidText(uid) << " has no response";
     return kProductRespTimeout;
   }
-  const int parsed = parser_.Parse(entry.receiveBuffer.data(), entry.receivedLength);
-  if (parsed != Parser::kOk) {
+  if (*parsed != Parser::kOk) {
     LOG(INFO) << "command " << CommandUidText(uid)
-              << " failed to parse: " << Parser::ResultText(parsed);
+              << " failed to parse: " << Parser::ResultText(*parsed);
     return kProductParseFailed;
   }
   const std::uint8_t* payload = parser_.GetPayload();
   const std::uint16_t payloadLength = parser_.GetPayloadLength();
   const std::uint16_t code = ReadU16Be(payload);
   if (code == Packet::ReplyCodeFor(kEncryptionCommandCode)) {
+    entry.owedReplies.Settle(own);
     std::array<std::uint8_t, kInnerReplySize> reply{};
     LzssBufferDesc unpack{payload + 2, static_cast<std::uint16_t>(payloadLength - 2),
                           reply.data(), static_cast<std::uint16_t>(reply.size()), 0};
@@ -97,6 +101,7 @@ std::uint8_t Product::TransactCompressed(int index, const std::uint8_t* data,
     return DispatchResponse(uid, reply.data(), unpack.outputLength, index);
   }
   if (code == Packet::kNotSupportedCode) {
+    entry.owedReplies.Settle(own);
     LOG(INFO) << "command Encryption Command not supported";
     return kProductNotSupported;
   }

@@ -14,6 +14,7 @@
 #include "communication/udisk_info.h"
 #include "communication/usb_transport.h"
 #include "platform/exit_event.h"
+#include "protocol/owed_replies.h"
 #include "protocol/packet.h"
 #include "utils/tool/device_link_factory.h"
 #include "utils/tool/link_silence.h"
@@ -54,9 +55,10 @@ struct DeviceEntry {
   // When the received bytes' last one came from the link, as its transport saw it; none when
   // the transport does not tell.
   std::optional<ByteArrival> lastArrival;
-  // The reply code of the last request that may have gone out on this link without its reply
-  // being read (a Stop, a lost reply): that reply may still come, late, to the next request.
-  std::optional<std::uint16_t> owedReplyCode;
+  // The replies of the requests that may have gone out on this link without their replies
+  // being read (a Stop, a lost reply, a silent relay-off): they may still come, late, to a later
+  // request.
+  OwedReplies owedReplies;
   // How long the instruments on this link have kept the program waiting: a station and the
   // detector docked in it share their silence.
   LinkSilence silence;

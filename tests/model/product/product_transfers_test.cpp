@@ -71,6 +71,30 @@ TEST_F(ProductTransfersTest, CompressedReplyOutcomesTable) {
   }
 }
 
+// A station's relay requests and the enciphered requests to the detector docked in it share one
+// link: a reply that one of them owes and that comes late is passed over by the other.
+TEST_F(ProductTransfersTest, CompressedAndPlainRequestsPassOverEachOthersLateReplies) {
+  LogLines log;
+  const Bytes relayOff = Pkt({0xFF, 0xF5, 0x02});
+  const Bytes relayOffReply = Pkt({0xFF, 0xF6, 0x02, 0x01});
+  const Bytes productId = Wrapped(0xFFF2, {0x00, 0x15});
+  const Bytes productIdReply = Wrapped(0xFFF3, {0x00, 0x16, 0x00, 0x04, 0x00, 0x01});
+  script->Expect(relayOff);  // unanswered: the relay counts as off
+  EXPECT_EQ(product.SetRelayOff(), kProductOk);
+  product.SetCommandResult(1);
+  script->ExpectChunks(productId, {relayOffReply, productIdReply});
+  EXPECT_EQ(product.Transact(Index(0x10001500), nullptr, 0), kProductOk);
+  EXPECT_TRUE(log.Contains("command 0x10001500 skips the late reply of an earlier request"));
+
+  script->Expect(productId);
+  EXPECT_EQ(product.Transact(Index(0x10001500), nullptr, 0), kProductRespTimeout);
+  product.SetCommandResult(0);
+  script->ExpectChunks(relayOff, {productIdReply, relayOffReply});
+  EXPECT_EQ(product.SetRelayOff(), kProductOk);
+  EXPECT_TRUE(log.Contains("command 0x10fff502 skips the late reply of an earlier request"));
+  EXPECT_TRUE(script->pending.empty()) << "the relay-off's own reply was read";
+}
+
 TEST_F(ProductTransfersTest, IncompressibleRequestIsRefusedUnsent) {
   Bytes data(250);
   std::mt19937 random(7);

@@ -2,11 +2,15 @@
 // diagnostic answers.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "model/station/cal_station_fixture.h"
 #include "model/log_lines.h"
 #include "model/product/device_record.h"
+#include "model/product/link_operation.h"
 
 namespace {
 
@@ -120,6 +124,56 @@ TEST_F(CalStationTest, RelayOnRefusesPositionsOutsideTheList) {
   EXPECT_TRUE(station.SetRelayOn(1));
   Silence(SubReq(kRelay, 0x02));  // no answer counts as off
   EXPECT_EQ(station.SetRelayOff(), 1);
+}
+
+// A station that answers a relay request late, after the program went on to its next request:
+// the late reply is that request's and is passed over, and the next request takes its own.
+struct LateRelayCase {
+  const char* name;
+  // The requests in the order they go out, each with the chunks its reads find (none: silent).
+  std::vector<std::pair<Bytes, std::deque<Bytes>>> script;
+  // The calls, relay on (true) or off, each with whether it succeeds.
+  std::vector<std::pair<bool, bool>> calls;
+  bool skipped;  // a late reply was passed over
+};
+
+TEST_F(CalStationTest, ALateRelayReplyIsPassedOverByTheNextRelayRequest) {
+  const Bytes on = Pkt(SubReq(kRelay, 0x01, {0, 0}));
+  const Bytes off = Pkt(SubReq(kRelay, 0x02));
+  const Bytes onReply = Pkt(SubAns(kRelay, 0x01, {1}));
+  const Bytes onRefused = Pkt(SubAns(kRelay, 0x01, {0}));
+  const Bytes offReply = Pkt(SubAns(kRelay, 0x02, {1}));
+  const LateRelayCase cases[] = {
+      {"relay-off silent, its reply before relay-on's", {{off, {}}, {on, {offReply, onReply}}},
+       {{false, true}, {true, true}}, true},
+      {"relay-off silent, its reply before relay-on's refusal", {{off, {}}, {on, {offReply, onRefused}}},
+       {{false, true}, {true, false}}, true},
+      {"relay-off answered: a second relay-off reply is a wrong one", {{off, {offReply}}, {on, {offReply, onReply}}},
+       {{false, true}, {true, false}}, false},
+      // The first relay-on's try runs out; the station answers both asks, the second after the
+      // program went on to the relay-off.
+      {"relay-on asked again, its second reply before relay-off's", {{on, {}}, {on, {onReply}}, {off, {onReply, offReply}}},
+       {{true, true}, {false, true}}, true},
+  };
+  script->waitsOn = &sleeper;
+  for (const LateRelayCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CalStation s;
+    Bind(s);
+    s.SetInstrumentId(kStation12Id);
+    ASSERT_EQ(s.DispatchResponse(0x10FFF500, SubAns(kRelay, 0x00, {0, 1}).data(), 5, FindCommandIndex(0x10FFF500)),
+              kProductOk);
+    LogLines log;
+    for (const auto& [request, chunks] : c.script) script->ExpectChunks(request, chunks);
+    const LinkOperation operation(s);
+    for (const auto& [relayOn, succeeds] : c.calls) {
+      EXPECT_EQ(relayOn ? s.SetRelayOn(0) : s.SetRelayOff() == 1, succeeds) << (relayOn ? "relay on" : "relay off");
+    }
+    EXPECT_EQ(operation.Fault(), 0) << "the station answered within the silence limit";
+    EXPECT_EQ(log.Contains("skips the late reply of an earlier request"), c.skipped);
+    EXPECT_TRUE(script->Done());
+    script->pending.clear();
+  }
 }
 
 TEST_F(CalStationTest, RunBootloaderSucceedsEvenWhenTheLinkStaysAway) {
