@@ -420,7 +420,11 @@ TEST(LostInstrumentWindowSim, StopEndsARunningRead) {
     if (c.holdUp != nullptr) {
       ASSERT_TRUE(WaitFor([&] { return !rig.Sim().JournalLines("fault silence").empty(); }));
     } else {
-      ASSERT_TRUE(WaitFor([&] { return rig.Sim().JournalLines("reply").size() >= before + 3; }));
+      // A docked Read first checks the instrument through the station: its replies come before
+      // the Read offers Stop.
+      ASSERT_TRUE(WaitFor([&] {
+        return rig.Sim().JournalLines("reply").size() >= before + 3 && stop->text() == stopCaption;
+      }));
     }
     QCoreApplication::processEvents();
     ASSERT_EQ(window.Workers().Running(), 1u) << "the read ended before Stop";

@@ -44,7 +44,7 @@ using namespace press_moments;
 
 constexpr char kAccessCode[] = "QWERTYUI";
 constexpr char kTextRead[] = "Get configurations completed.";
-constexpr int kFreezeMs = 2000;
+constexpr int kFreezeMs = 1000;
 
 // ---- the pages ----
 
@@ -308,16 +308,13 @@ class SecondPresses {
  private:
   QLabel& StatusPane() const { return *rig_.Window().findChild<QLabel*>(QString::number(VorneCtrl::kPaneStatus)); }
 
-  // Whether the window refused the press with its text. The status is emptied first, so that a
-  // refusal shown before does not count for this one; what the refusal covered is kept.
+  // Whether the window refused the press with its text; what the refusal covered is kept. The
+  // status is left as it is: the window brings back what a refusal covered when the hold goes.
   bool Refused(const std::function<void()>& press) {
-    QLabel& status = StatusPane();
-    const QString before = status.text();
-    status.clear();
+    const QString before = StatusPane().text();
     press();
-    const bool refused = status.text() == refused_;
+    const bool refused = StatusPane().text() == refused_;
     if (refused && before != refused_) shownBefore_ = before;
-    if (status.text().isEmpty()) status.setText(before);
     return refused;
   }
 

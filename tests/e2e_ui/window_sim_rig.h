@@ -186,5 +186,10 @@ class WindowSimRig {
 
 // The station records the tests serve carry fixed dates, which the pages' Last-days filter
 // (seven days until the user picks another) would drop as the calendar moves on: tests that are
-// not about that filter list every record whatever its date.
-inline void ListRecordsOfEveryDate() { GetSettingsStore().SetLogDays("All"); }
+// not about that filter list every record whatever its date. The program-wide settings store
+// keeps the folder it was first used in, while each rig's window makes its home's own file
+// password: its file is written again under this rig's password before it is changed.
+inline void ListRecordsOfEveryDate() {
+  (void)GetSettingsStore().SaveDorodIni(false);
+  (void)GetSettingsStore().SetLogDays("All");
+}

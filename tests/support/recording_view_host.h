@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <memory>
 #include <stop_token>
@@ -65,8 +66,12 @@ class RecordingViewHost : public ViewHost {
     std::lock_guard lock(mutex_);
     workers_.emplace_back([this, body = std::move(body)](std::stop_token stop) {
       body(stop);
-      --workersRunning_;
-      PostQueuedCall(&postReceiver_, [this] { ShowHold(); });
+      // The hold goes on this thread, as the window lets its own go, so that whoever sees it
+      // gone finds the views already told.
+      PostQueuedCall(&postReceiver_, [this] {
+        --workersRunning_;
+        ShowHold();
+      });
     });
     return true;
   }
@@ -118,7 +123,16 @@ class RecordingViewHost : public ViewHost {
       call();
       return true;
     }
-    return QMetaObject::invokeMethod(qApp, call, Qt::BlockingQueuedConnection);
+    // Waited for through a future rather than Qt's blocking call, whose semaphore
+    // ThreadSanitizer cannot see: what the call read is then ordered before the worker goes on.
+    std::promise<void> done;
+    std::future<void> served = done.get_future();
+    PostQueuedCall(qApp, [&call, &done] {
+      call();
+      done.set_value();
+    });
+    served.wait();
+    return true;
   }
   // Runs when the test next serves queued calls (WaitForQueuedCalls); dropped when the host
   // goes first, as the main window's are, so that a load still running at the end of one test

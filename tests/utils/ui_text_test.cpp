@@ -75,10 +75,10 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // upgraded beside a device firmware that was not; 7865 to 7875, each part of an upgrade named
   // as written or by why it failed, and a slot named mid-sentence; 8111, a file password that
   // does not open the settings; 8112, a damaged workbook; 1205, a clear that lost its
-  // instrument; 7880, a close that waits for an operation that changes an instrument; 7881, an
+  // instrument; 1206, a download that lost its instrument; 7880, a close that waits for an operation that changes an instrument; 7881, an
   // operation whose link another one holds; 7882, a Search that could not stop the workers on
   // the links.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 699u);
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 700u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {
