@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e_ui/window_sim_rig.h"
+#include "utils/kivrel/busy_counter.h"
 #include "vornedlg/button_states.h"
 #include "vornedlg/ui_text.h"
 
@@ -51,6 +52,12 @@ inline std::size_t RequestsFrom(const std::vector<std::string>& journal, std::si
   return requests;
 }
 
+// Nothing the window or a page started runs.
+inline bool Idle(WindowSimRig& rig) {
+  return rig.Window().Workers().Running() == 0 && BusyCounter().load() == 0 &&
+         rig.Window().Search().RunningWorkers() == 0 && !rig.Window().OperationHeld();
+}
+
 inline QTreeWidget& Tree(WindowSimRig& rig) {
   return *rig.Window().findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree));
 }
@@ -65,11 +72,13 @@ inline std::string SelectedPath(WindowSimRig& rig) {
 }
 
 // Another item than the selected one, on the same link where there is one: a docked detector's
-// station, a station's docked detector; else the tree's top.
+// station, a station's docked detector; else the tree's top. Without a selection (a Search
+// runs), the first item found.
 inline QTreeWidgetItem* OtherItem(WindowSimRig& rig) {
   QTreeWidgetItem* selected = Tree(rig).currentItem();
   QTreeWidgetItem* root = rig.Window().RootItem();
-  if (selected == nullptr || selected == root) return nullptr;
+  if (selected == nullptr) return root != nullptr && root->childCount() > 0 ? root->child(0) : nullptr;
+  if (selected == root) return nullptr;
   if (selected->parent() != nullptr && selected->parent() != root) return selected->parent();
   if (selected->childCount() > 0) return selected->child(0);
   return root;
@@ -102,6 +111,44 @@ class EnabledWatch final : public QObject {
 
  private:
   std::function<void()> act_;
+};
+
+// The first moment Read is back after the press, the first operation's end (`end`) is taken, a
+// Read is pressed and everything else just after it (Presses::At): the Read is the next
+// operation, the rest is refused while it runs. Read back while the window is still held (a bar
+// the running operation keeps on) is pressed as a refused press (Presses::Click).
+template <typename Presses>
+class NextRead {
+ public:
+  NextRead(WindowSimRig& rig, Presses& presses, std::function<std::string()> end)
+      : rig_(rig), presses_(presses), end_(std::move(end)), watch_(*rig.Button(VorneCtrl::kRead), [this] { PressIfBack(); }) {}
+
+  bool Pressed() const { return pressed_; }
+  const std::string& EndBefore() const { return endBefore_; }
+  const std::string& SelectedBefore() const { return selectedBefore_; }
+
+ private:
+  void PressIfBack() {
+    QPushButton* read = rig_.Button(VorneCtrl::kRead);
+    if (pressed_ || !read->isEnabled() || OwnControlOfTheRunning(*read)) return;
+    if (rig_.Window().OperationHeld()) {
+      presses_.Click(*read, "Read back before the first operation ended");
+      return;
+    }
+    endBefore_ = end_();
+    selectedBefore_ = SelectedPath(rig_);
+    read->click();
+    pressed_ = true;
+    presses_.At("the next Read just pressed");
+  }
+
+  WindowSimRig& rig_;
+  Presses& presses_;
+  std::function<std::string()> end_;
+  bool pressed_ = false;
+  std::string endBefore_;
+  std::string selectedBefore_;
+  EnabledWatch watch_;
 };
 
 }  // namespace press_moments

@@ -29,6 +29,7 @@
 #include "e2e_ui/operation_run.h"
 #include "e2e_ui/operation_subjects.h"
 #include "e2e_ui/plain_view.h"
+#include "e2e_ui/press_moments.h"
 #include "e2e_ui/window_sim_rig.h"
 #include "utils/kivrel/busy_counter.h"
 #include "vornedlg/button_states.h"
@@ -36,8 +37,8 @@
 
 namespace {
 
-constexpr int kTextWaitForOther = 196;
-constexpr int kTextStopRead = 7804;
+using namespace press_moments;
+
 constexpr char kTextRead[] = "Get configurations completed.";
 constexpr char kRelayOn[] = "request FFF501";
 // As long as a slow station takes over its relay, inside the wait the program gives that step.
@@ -111,33 +112,6 @@ const std::vector<Row>& Rows() {
 
 std::string RowName(const Row& row) { return std::string(row.subject) + "_" + OpName(row.op); }
 
-bool Starts(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
-
-// A command as the journal names it ("request 0010", "compressed 0014"), without what it carries:
-// a clock set carries the time of day.
-std::string CommandOf(const std::string& line) {
-  const std::size_t name = line.find(' ');
-  return line.substr(0, line.find(' ', name + 1));
-}
-
-// The commands of the journal from `from` on; one asked again at once (a missed reply, a wait
-// polled) counts once.
-std::vector<std::string> Commands(const std::vector<std::string>& journal, std::size_t from) {
-  std::vector<std::string> commands;
-  for (std::size_t i = from; i < journal.size(); ++i) {
-    if (!Starts(journal[i], "request ") && !Starts(journal[i], "compressed ")) continue;
-    const std::string command = CommandOf(journal[i]);
-    if (commands.empty() || commands.back() != command) commands.push_back(command);
-  }
-  return commands;
-}
-
-std::size_t RequestsFrom(const std::vector<std::string>& journal, std::size_t from) {
-  std::size_t requests = 0;
-  for (std::size_t i = from; i < journal.size(); ++i) requests += Starts(journal[i], "request ") ? 1 : 0;
-  return requests;
-}
-
 // The reply packet that answered the last relay-on from `from` on; none without one.
 std::optional<std::uint32_t> LastRelayOnReply(const std::vector<std::string>& journal, std::size_t from) {
   std::optional<std::uint32_t> reply;
@@ -152,55 +126,6 @@ std::optional<std::uint32_t> LastRelayOnReply(const std::vector<std::string>& jo
   }
   return reply;
 }
-
-bool Idle(WindowSimRig& rig) {
-  return rig.Window().Workers().Running() == 0 && BusyCounter().load() == 0 &&
-         rig.Window().Search().RunningWorkers() == 0 && !rig.Window().OperationHeld();
-}
-
-QTreeWidget& Tree(WindowSimRig& rig) {
-  return *rig.Window().findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree));
-}
-
-// The selected item by its labels from the top; empty without a selection.
-std::string SelectedPath(WindowSimRig& rig) {
-  std::string path;
-  for (const QTreeWidgetItem* item = Tree(rig).currentItem(); item != nullptr; item = item->parent()) {
-    path = "/" + item->text(0).toStdString() + path;
-  }
-  return path;
-}
-
-// Another item than the selected one, on the same link where there is one: a docked detector's
-// station, a station's docked detector; else the tree's top. Without a selection (a Search
-// runs), the first item found.
-QTreeWidgetItem* OtherItem(WindowSimRig& rig) {
-  QTreeWidgetItem* selected = Tree(rig).currentItem();
-  QTreeWidgetItem* root = rig.Window().RootItem();
-  if (selected == nullptr) return root != nullptr && root->childCount() > 0 ? root->child(0) : nullptr;
-  if (selected == root) return nullptr;
-  if (selected->parent() != nullptr && selected->parent() != root) return selected->parent();
-  if (selected->childCount() > 0) return selected->child(0);
-  return root;
-}
-
-// Runs `act` on the next turn of the event loop each time the widget becomes enabled: as soon
-// as a user could click it, after the handler that enabled it has finished.
-class EnabledWatch final : public QObject {
- public:
-  EnabledWatch(QWidget& widget, std::function<void()> act) : act_(std::move(act)) { widget.installEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::EnabledChange && static_cast<QWidget*>(watched)->isEnabled()) {
-      QMetaObject::invokeMethod(this, act_, Qt::QueuedConnection);
-    }
-    return false;
-  }
-
- private:
-  std::function<void()> act_;
-};
 
 // The status at the first moment, after the first operation started, that a control of the
 // window is back on: the tree, or an operation button that is not the running operation's own.
@@ -294,17 +219,6 @@ constexpr int kButtonsToPress[] = {VorneCtrl::kRead,     VorneCtrl::kWrite,     
                                    VorneCtrl::kSave,     VorneCtrl::kFirmwareUpgrade, VorneCtrl::kDownload,
                                    VorneCtrl::kClear};
 
-// A running download's Pause or Resume and Stop, and a running Read's Stop, are that operation's
-// own: they act on it, and are no second operation.
-bool OwnControlOfTheRunning(const QPushButton& button) {
-  const QString caption = button.text();
-  for (const int id : {ButtonText::kPauseDownload, ButtonText::kResumeDownload, ButtonText::kStopDownload,
-                       kTextStopRead}) {
-    if (caption == UiText(id)) return true;
-  }
-  return false;
-}
-
 bool ControlsBack::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = static_cast<QWidget*>(watched);
   if (!armed_ || status_ || event->type() != QEvent::EnabledChange || !widget->isEnabled()) return false;
@@ -373,44 +287,6 @@ class SecondPresses {
   std::vector<std::string> moments_;
 };
 
-// The first moment Read is back after the press, a Read is pressed, and everything else just
-// after it: the Read is the next operation, the rest is refused while it runs.
-class NextRead {
- public:
-  NextRead(WindowSimRig& rig, SecondPresses& presses)
-      : rig_(rig), presses_(presses), watch_(*rig.Button(VorneCtrl::kRead), [this] { PressIfBack(); }) {}
-
-  bool Pressed() const { return pressed_; }
-  // What the window showed when Read came back: the first operation's end.
-  const std::string& StatusBefore() const { return statusBefore_; }
-  const std::string& SelectedBefore() const { return selectedBefore_; }
-
- private:
-  void PressIfBack() {
-    QPushButton* read = rig_.Button(VorneCtrl::kRead);
-    if (pressed_ || !read->isEnabled() || OwnControlOfTheRunning(*read)) return;
-    if (rig_.Window().OperationHeld()) {
-      // A bar the running operation keeps on: Read is still refused.
-      presses_.Click(*read, "Read back before the first operation ended");
-      return;
-    }
-    const std::string status = presses_.OperationStatus();
-    const std::string selected = SelectedPath(rig_);
-    read->click();
-    pressed_ = true;
-    statusBefore_ = status;
-    selectedBefore_ = selected;
-    presses_.At("the next Read just pressed");
-  }
-
-  WindowSimRig& rig_;
-  SecondPresses& presses_;
-  bool pressed_ = false;
-  std::string statusBefore_;
-  std::string selectedBefore_;
-  EnabledWatch watch_;
-};
-
 // What a run disturbed by the presses did, from its press on.
 struct Disturbed {
   std::string firstEndText;
@@ -436,7 +312,7 @@ Disturbed RunDisturbed(const Row& row, const Reference& reference) {
   if (item == nullptr) return run;
   ControlsBack back(rig);
   SecondPresses presses(rig);
-  NextRead next(rig, presses);
+  NextRead<SecondPresses> next(rig, presses, [&] { return presses.OperationStatus(); });
   bool asked = false;
   rig.Prompt().onMessage = [&](const QString&) {
     if (std::exchange(asked, true)) return;
@@ -465,7 +341,7 @@ Disturbed RunDisturbed(const Row& row, const Reference& reference) {
   });
   EXPECT_TRUE(ended) << "the operation never ended";
   rig.Prompt().onMessage = nullptr;
-  run.firstEndText = next.Pressed() ? next.StatusBefore() : presses.OperationStatus();
+  run.firstEndText = next.Pressed() ? next.EndBefore() : presses.OperationStatus();
   run.selectedAtEnd = next.Pressed() ? next.SelectedBefore() : SelectedPath(rig);
   run.commands = Commands(rig.Sim().Journal(), from);
   run.nextRead = next.Pressed();

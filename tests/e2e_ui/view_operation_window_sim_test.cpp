@@ -74,12 +74,6 @@ CDlgDeviceDatalog* StationPageOf(WindowSimRig& rig) {
 
 QPushButton* PageButton(QWidget* page, int id) { return page != nullptr ? FindById<QPushButton>(page, id) : nullptr; }
 
-// Waits until nothing the window or a page started runs.
-bool Idle(WindowSimRig& rig) {
-  return rig.Window().Workers().Running() == 0 && BusyCounter().load() == 0 &&
-         rig.Window().Search().RunningWorkers() == 0 && !rig.Window().OperationHeld();
-}
-
 // ---- the first operations ----
 
 struct First {
@@ -362,42 +356,6 @@ class SecondPresses {
   std::vector<std::string> moments_;
 };
 
-// The first moment Read is back after the press, the first's end is taken, a Read is pressed
-// and everything else just after it: the Read is the next operation, the rest is refused while
-// it runs.
-class NextRead {
- public:
-  NextRead(WindowSimRig& rig, SecondPresses& presses, std::function<std::string()> end)
-      : rig_(rig), presses_(presses), end_(std::move(end)), watch_(*rig.Button(VorneCtrl::kRead), [this] { PressIfBack(); }) {}
-
-  bool Pressed() const { return pressed_; }
-  const std::string& EndBefore() const { return endBefore_; }
-  const std::string& SelectedBefore() const { return selectedBefore_; }
-
- private:
-  void PressIfBack() {
-    QPushButton* read = rig_.Button(VorneCtrl::kRead);
-    if (pressed_ || !read->isEnabled() || OwnControlOfTheRunning(*read)) return;
-    if (rig_.Window().OperationHeld()) {
-      presses_.Click(*read, "Read back before the first operation ended");
-      return;
-    }
-    endBefore_ = end_();
-    selectedBefore_ = SelectedPath(rig_);
-    read->click();
-    pressed_ = true;
-    presses_.At("the next Read just pressed");
-  }
-
-  WindowSimRig& rig_;
-  SecondPresses& presses_;
-  std::function<std::string()> end_;
-  bool pressed_ = false;
-  std::string endBefore_;
-  std::string selectedBefore_;
-  EnabledWatch watch_;
-};
-
 struct Disturbed {
   std::string end;
   std::string selectedAtEnd;
@@ -424,7 +382,7 @@ Disturbed RunDisturbed(const First& first, const Reference& reference, PressSet 
   const std::size_t from = rig.Sim().Journal().size();
   const int fromBox = static_cast<int>(rig.Prompt().messages.size());
   SecondPresses presses(rig, set);
-  NextRead next(rig, presses, [&] { return EndOf(rig, first, fromBox, presses.OperationStatus()); });
+  NextRead<SecondPresses> next(rig, presses, [&] { return EndOf(rig, first, fromBox, presses.OperationStatus()); });
 
   first.press(rig);
   presses.At("at the press");
