@@ -119,7 +119,7 @@ std::uint16_t FamilyUpgrade::WriteFromBootloader(Kind kind) {
     const int mcuId = McuIdFor(hasMcu, false);
     const int specialMcu = hasMcu ? mcuId : -1;
     // Its boot loader image is not written before an image the package does not hold.
-    if (writer_.FindPackageEntry(id, false, mcuId).content.empty()) return ur::kNoImage;
+    if (!writer_.HasImage(id, mcuId)) return ur::kNoImage;
     if (writer_.HasSpecialEntry(id, specialMcu)) {
       if (!compare_ || BootloaderOlderThan(id, specialMcu)) WriteSpecialImage(mcuId);
     } else {
@@ -413,7 +413,7 @@ bool FamilyUpgrade::CanReadAttachedVersion() { return attached_.Target().ReadAtt
 std::uint16_t FamilyUpgrade::UpgradeSensorInBootloader(int mcuId) {
   UpgradeTarget& target = attached_.Target();
   // Nothing is written, its boot loader image neither, for an image the package does not hold.
-  if (writer_.FindPackageEntry(target.GetAttachedProductId(), false, mcuId).content.empty()) return ur::kNoImage;
+  if (!writer_.HasImage(target.GetAttachedProductId(), mcuId)) return ur::kNoImage;
   bool written = false;
   if (mcuId != 0) {
     target.ReadBootloaderInfo();

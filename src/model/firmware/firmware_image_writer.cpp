@@ -118,10 +118,10 @@ bool FirmwareImageWriter::IsProductSupported(std::uint32_t id, bool special) con
 }
 
 bool FirmwareImageWriter::HoldsImageFor(std::uint32_t id, bool byMcu) const {
-  if (!FindPackageEntry(id, false, -1).content.empty()) return true;
+  if (HasImage(id, -1)) return true;
   return byMcu && std::any_of(entries_.begin(), entries_.end(), [&](const FirmwarePackageRecord& e) {
            return !e.special && !e.mcuId.empty() && ListsMatchingId(e, id) &&
-                  !FindPackageEntry(id, false, static_cast<int>(IdOf(e.mcuId))).content.empty();
+                  HasImage(id, static_cast<int>(IdOf(e.mcuId)));
          });
 }
 

@@ -109,6 +109,8 @@ class FirmwareImageWriter {
   // product: that of the entry without an Mcu_id, or with byMcu (the run reads the MCU id first)
   // that of an entry naming one.
   bool HoldsImageFor(std::uint32_t id, bool byMcu) const;
+  // Whether the application entry for the id and Mcu_id (-1: any) has an image to write.
+  bool HasImage(std::uint32_t id, int mcuId) const { return !FindPackageEntry(id, false, mcuId).content.empty(); }
   bool HasSpecialEntry(std::uint32_t id, int mcuId) const;
   // The first entry that lists the id with that special flag and Mcu_id; an entry without
   // content when none does.

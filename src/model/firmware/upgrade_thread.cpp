@@ -473,7 +473,7 @@ bool UpgradeThread::LookAtUntriedSlot(std::uint16_t slot, MultiGasRun& run) {
   const SlotFound found = FindSensorSlot(slot);
   if (found == SlotFound::kInBootloader) {
     // The writer refuses an entry without an image before it enters the boot loader.
-    if (writer_->FindPackageEntry(target.GetAttachedProductId(), false, -1).content.empty()) {
+    if (!writer_->HasImage(target.GetAttachedProductId(), -1)) {
       left = ur::kWrongVersion;
     } else {
       untried = true;
