@@ -289,48 +289,91 @@ TEST_P(FirmwareUpgradeSimTest, ARefusedEraseOfTheSectorPastTheImageFailsOnlyALos
   }
 }
 
-// A package entry for the instrument without an image, alone or after a boot loader image for
-// it, cannot finish the upgrade: the instrument, holding an application, hears no boot loader
-// request, its flash stays as it was and its application still answers; the end says the
-// device is not supported.
-TEST_P(FirmwareUpgradeSimTest, AnEntryWithoutAnImageWritesNothing) {
+// The Intel HEX text with the checksum of its first data record wrong.
+std::string WithDamagedFirstDataRecord(std::string text) {
+  for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+    if (text.compare(at + 7, 2, "00") != 0) continue;  // not a data record
+    const std::size_t sum = text.find('\n', at) - 2;
+    text[sum] = text[sum] == '0' ? '1' : '0';
+    return text;
+  }
+  return text;
+}
+
+// A package the instrument's application image cannot be written from, alone or after a boot
+// loader image for it: an entry without an image, a damaged image, one without data, and one
+// past the flash the boot loader reports. The instrument, holding an application, hears no
+// erase and no write, its flash stays as it was, its application still answers, and the end
+// names why. Only an image past the flash is worth entering the boot loader for, and the
+// application is started again after it.
+TEST_P(FirmwareUpgradeSimTest, APackageThatCannotBeWrittenLeavesTheInstrumentAsItWas) {
   constexpr std::uint32_t kBootloaderAt = 0x08030000;
+  const std::string pastTheFlash = IntelHexText({{0x08040100, std::vector<std::uint8_t>(64, 0x5A)}});
+  const struct {
+    const char* name;
+    std::string hexText;
+    unsigned reason;
+    bool entersBootloader;
+  } images[] = {
+      {"without an image", "", 231, false},
+      {"damaged", WithDamagedFirstDataRecord(image_.hexText), 7876, false},
+      {"without data", IntelHexText({}), 7877, false},
+      {"past the flash", pastTheFlash, 7870, true},
+  };
   const Case base = GetParam();
   const std::vector<std::uint8_t> application = FlashHoldingTheImage();
   const fs::path loaded = dir_.path() / "application.bin";
   ObjcopyImage::WriteBytes(loaded, application);
-  for (const bool bootloader : {false, true}) {
-    SCOPED_TRACE(bootloader ? "after a boot loader image" : "alone");
-    Case c = base;
-    c.options.insert(c.options.end(), {"--flash-load", loaded.string()});
-    Start(c);
-    package_writer::Package entry = Entry(model_->GetInstrumentId());
-    entry.content.clear();
-    std::vector<package_writer::Package> entries = {entry};
-    if (bootloader) {
-      package_writer::Package special =
-          Entry(model_->GetInstrumentId(), std::nullopt, IntelHexText({{kBootloaderAt, std::vector<std::uint8_t>(256, 0xA5)}}));
-      special.specialFlag = "Special";
-      special.address = "08030000";
-      special.bootloader = "9.0.0.0";
-      entries.insert(entries.begin(), special);
+  for (const auto& image : images) {
+    for (const bool bootloader : {false, true}) {
+      SCOPED_TRACE(std::string(image.name) + (bootloader ? ", after a boot loader image" : ", alone"));
+      Case c = base;
+      c.options.insert(c.options.end(), {"--flash-load", loaded.string()});
+      Start(c);
+      package_writer::Package entry = Entry(model_->GetInstrumentId());
+      entry.content = package_writer::Base64(image.hexText);
+      std::vector<package_writer::Package> entries = {entry};
+      if (bootloader) {
+        package_writer::Package special =
+            Entry(model_->GetInstrumentId(), std::nullopt, IntelHexText({{kBootloaderAt, std::vector<std::uint8_t>(256, 0xA5)}}));
+        special.specialFlag = "Special";
+        special.address = "08030000";
+        special.bootloader = "9.0.0.0";
+        entries.insert(entries.begin(), special);
+      }
+      const fs::path path = dir_.path() / ("unwritable" + std::to_string(++packageFiles_) + ".kfw");
+      ASSERT_TRUE(package_writer::WritePackage(path, cipher_, package_writer::Manifest(package_writer::Multi(entries))));
+      const std::size_t before = sim_->JournalLines("request ").size();
+      const EndSink end = Upgrade(c, path.string());
+      EXPECT_EQ(end.ends, 1);
+      EXPECT_TRUE(end.code == ur::kFailed || end.code == ur::kWrongVersion || end.code == ur::kBadLayout)
+          << std::hex << end.code;
+      const std::string reason = GetCommonUtils().LoadUiText(image.reason) + "\n";
+      if (image.entersBootloader && c.family == 26) {
+        // A fixed detector's settings, written back after its upgrade, add their lines after this one.
+        EXPECT_EQ(end.text.substr(0, reason.size()), reason) << end.text;
+      } else {
+        EXPECT_EQ(end.text, reason);
+      }
+      EXPECT_TRUE(sim_->JournalLines("request FFFB06").empty()) << "an erase";
+      EXPECT_TRUE(sim_->JournalLines("request FFFB07").empty()) << "a write";
+      if (image.entersBootloader) {
+        EXPECT_FALSE(sim_->JournalLines("request FFFB04").empty());  // the layout was read
+        EXPECT_FALSE(sim_->JournalLines("request FFFB08").empty());  // the application started
+      } else {
+        EXPECT_EQ(sim_->JournalLines("request ").size(), before) << "the upgrade reached the instrument";
+      }
+      // Its application still answers.
+      if (image.entersBootloader && c.family == 14) {
+        ASSERT_TRUE(static_cast<MulDiffuGas&>(*model_).SetBaudRate(19200));
+      }
+      ASSERT_TRUE(model_->OpenPort());
+      EXPECT_EQ(model_->ExecuteCommandById(0x10001500), kProductOk);
+      model_->ClosePort();
+      sim_->Stop();
+      EXPECT_TRUE(ObjcopyImage::ReadBytes(dump_) == application) << "the flash changed";
+      TearDown();
     }
-    const fs::path path = dir_.path() / ("without-image" + std::to_string(++packageFiles_) + ".kfw");
-    ASSERT_TRUE(package_writer::WritePackage(path, cipher_, package_writer::Manifest(package_writer::Multi(entries))));
-    const std::size_t before = sim_->JournalLines("request ").size();
-    const EndSink end = Upgrade(c, path.string());
-    EXPECT_EQ(end.ends, 1);
-    EXPECT_TRUE(end.code == ur::kFailed || end.code == ur::kWrongVersion) << std::hex << end.code;
-    EXPECT_EQ(end.text, GetCommonUtils().LoadUiText(231) + "\n");
-    EXPECT_EQ(sim_->JournalLines("request ").size(), before) << "the upgrade reached the instrument";
-    // Its application still answers.
-    ASSERT_TRUE(model_->OpenPort());
-    EXPECT_EQ(model_->ExecuteCommandById(0x10001500), kProductOk);
-    EXPECT_TRUE(sim_->JournalLines("request FFFB").empty());
-    model_->ClosePort();
-    sim_->Stop();
-    EXPECT_TRUE(ObjcopyImage::ReadBytes(dump_) == application) << "the flash changed";
-    TearDown();
   }
 }
 
@@ -529,6 +572,53 @@ TEST_F(SensorModuleStopSimTest, AModuleWhoseRelaySwitchesLateAfterTheStopIsNamed
   sim_->Stop();
   EXPECT_TRUE(Erased(SubFlash(1)));
   EXPECT_TRUE(Erased(SubFlash(2)));
+}
+
+// A sensor module's image that cannot be written stops the upgrade before anything is erased:
+// no module and not the detector is written, and the detector still answers. A damaged image or
+// one without data is found before the run sends anything; one past the module's flash once its
+// boot loader has told its layout, and the module's application is started again.
+TEST_F(SensorModuleStopSimTest, AModuleImageThatCannotBeWrittenWritesNothing) {
+  const struct {
+    const char* name;
+    std::string hexText;
+    unsigned reason;
+    bool entersBootloader;
+    std::uint16_t code;
+  } images[] = {
+      {"damaged", WithDamagedFirstDataRecord(image_.hexText), 7876, false, ur::kFailed},
+      {"without data", IntelHexText({}), 7877, false, ur::kFailed},
+      {"past the flash", IntelHexText({{0x08040100, std::vector<std::uint8_t>(64, 0x5A)}}), 7870, true, ur::kBadLayout},
+  };
+  for (const auto& image : images) {
+    SCOPED_TRACE(image.name);
+    const Case c = StoppingCase({});
+    Start(c);
+    const std::string detector = Detector();
+    const std::size_t before = sim_->JournalLines("request ").size();
+    const EndSink end = Upgrade(c, Package({Entry(model_->GetInstrumentId()), Entry(kModuleIds[0], std::nullopt, image.hexText),
+                                            Entry(kModuleIds[1])}));
+    EXPECT_EQ(end.ends, 1);
+    EXPECT_EQ(end.code, image.code) << std::hex << end.code;
+    const std::string reason = Text(image.reason) + "\n";
+    if (image.entersBootloader) {
+      EXPECT_EQ(end.text, detector + Untried(1) + Slot(1) + reason + Slot(2) + Untried(1));
+      EXPECT_FALSE(sim_->JournalLines("request FFFB08").empty());  // the module's application started
+    } else {
+      EXPECT_EQ(end.text, reason);
+      EXPECT_EQ(sim_->JournalLines("request ").size(), before) << "the upgrade reached the instrument";
+    }
+    EXPECT_TRUE(sim_->JournalLines("request FFFB06").empty()) << "an erase";
+    EXPECT_TRUE(sim_->JournalLines("request FFFB07").empty()) << "a write";
+    ASSERT_TRUE(model_->OpenPort());
+    EXPECT_EQ(model_->ExecuteCommandById(0x10001500), kProductOk);
+    model_->ClosePort();
+    sim_->Stop();
+    EXPECT_TRUE(Erased(SubFlash(1)));
+    EXPECT_TRUE(Erased(SubFlash(2)));
+    EXPECT_TRUE(Erased(ObjcopyImage::ReadBytes(dump_)));
+    TearDown();
+  }
 }
 
 TEST_F(FamilyUpgradeSimTest, DiffusionBootloaderThenApplicationAt19200) {

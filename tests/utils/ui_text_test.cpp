@@ -77,8 +77,8 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // does not open the settings; 8112, a damaged workbook; 1205, a clear that lost its
   // instrument; 1206, a download that lost its instrument; 7880, a close that waits for an operation that changes an instrument; 7881, an
   // operation whose link another one holds; 7882, a Search that could not stop the workers on
-  // the links.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 700u);
+  // the links; 7876 and 7877, a package image that cannot be read or holds no data.
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 702u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {

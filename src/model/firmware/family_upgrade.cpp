@@ -121,7 +121,10 @@ std::uint16_t FamilyUpgrade::WriteFromBootloader(Kind kind) {
     // Its boot loader image is not written before an image the package does not hold.
     if (!writer_.HasImage(id, mcuId)) return ur::kNoImage;
     if (writer_.HasSpecialEntry(id, specialMcu)) {
-      if (!compare_ || BootloaderOlderThan(id, specialMcu)) WriteSpecialImage(mcuId);
+      if (!compare_ || BootloaderOlderThan(id, specialMcu)) {
+        const std::uint16_t r = WriteSpecialImage(mcuId);
+        if (writer_.RefusedImages()) return r;
+      }
     } else {
       target.RunApp();
     }
@@ -427,7 +430,8 @@ std::uint16_t FamilyUpgrade::UpgradeSensorInBootloader(int mcuId) {
       const char* accepted = special.latestVersions.empty() ? nullptr : special.latestVersions.c_str();
       if (!IsVersionInList(blv.c_str(), accepted) &&
           CompareVersionText(blv, special.firmwareVersion) == kVersionLower) {
-        writer_.WriteFirmwareImage(special, true);
+        const std::uint16_t r = writer_.WriteFirmwareImage(special, true);
+        if (writer_.RefusedImages()) return r;
         written = true;
       }
     }

@@ -167,8 +167,27 @@ bool FirmwareImageWriter::HasEntryForMcu(std::uint32_t id, int mcuId) const {
 
 // ---- the standard procedure ----
 
+namespace {
+
+// Set while the standard procedure runs for an instrument found running its application.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagScope() { flag_ = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
 std::uint16_t FirmwareImageWriter::UpgradeProduct(bool special, int mcuId) {
+  std::optional<FlagScope> running;
+  if (!special) running.emplace(applicationRuns_);
   failure_ = Failure::kNone;
+  imagesRefused_ = false;
   const std::uint32_t id = target_.GetAttachedProductId();
   const FirmwarePackageRecord entry = FindPackageEntry(id, special, mcuId);
   // Without the image the upgrade could not finish: nothing is written, a boot loader image
@@ -179,10 +198,11 @@ std::uint16_t FirmwareImageWriter::UpgradeProduct(bool special, int mcuId) {
   } else if (const auto refused = RefuseVersion(entry)) {
     return *refused;
   }
-  // A boot loader update goes first; only a new boot loader that stays silent stops the rest.
+  // A boot loader update goes first; a new boot loader that stays silent stops the rest, and so
+  // does a package whose images it found could not all be written.
   if (!special && HasSpecialEntry(id, mcuId)) {
     const std::uint16_t r = UpgradeProduct(true, mcuId);
-    if (r == ur::kNewBootloaderSilent) return r;
+    if (r == ur::kNewBootloaderSilent || imagesRefused_) return r;
   }
   ShowProductName(target_.GetAttachedProductId());
   return WriteFirmwareImage(entry, special);
@@ -213,8 +233,21 @@ void FirmwareImageWriter::ShowProductName(std::uint32_t id) {
 
 // ---- the image writer ----
 
+std::optional<std::uint16_t> FirmwareImageWriter::RefuseUnwritableImages(std::uint32_t id) {
+  failure_ = Failure::kNone;
+  imagesRefused_ = false;
+  for (const FirmwarePackageRecord& e : entries_) {
+    if (e.content.empty() || !(ListsMatchingId(e, id) || IsModuleEntry(e))) continue;
+    HexImage image;
+    if (const std::uint16_t r = ReadImage(e, image); r != ur::kSuccess) return r;
+  }
+  return std::nullopt;
+}
+
 std::uint16_t FirmwareImageWriter::WriteFirmwareImage(FirmwarePackageRecord entry, bool special) {
   failure_ = Failure::kNone;
+  imagesRefused_ = false;
+  inBootloader_ = false;
   touched_ = false;
   finished_ = false;
   if (entry.content.empty()) return ur::kWrongVersion;
@@ -224,22 +257,41 @@ std::uint16_t FirmwareImageWriter::WriteFirmwareImage(FirmwarePackageRecord entr
   return WriteImage(entry, special);
 }
 
-std::uint16_t FirmwareImageWriter::WriteImage(const FirmwarePackageRecord& entry, bool special) {
-  HexImage image;
+std::uint16_t FirmwareImageWriter::ReadImage(const FirmwarePackageRecord& entry, HexImage& image) {
   if (image.ParseText(entry.content.data(), entry.content.size()) != HexImage::kEndRecord) {
     LOG(ERROR) << "the firmware file length of '" << packagePath_ << "' is "
                << entry.content.size() << " too small";
-    return ur::kFailed;
+    return Refuse(Failure::kImageUnreadable, ur::kFailed, true);
   }
   image.MergeSegments();
   if (image.SegmentsBegin() == image.SegmentsEnd()) {
     LOG(ERROR) << "the firmware image of '" << packagePath_ << "' holds no data";
-    return ur::kWrongVersion;
+    return Refuse(Failure::kImageEmpty, ur::kWrongVersion, true);
+  }
+  return ur::kSuccess;
+}
+
+FirmwarePackageRecord FirmwareImageWriter::FollowingEntry(const FirmwarePackageRecord& special) const {
+  const int mcuId = special.mcuId.empty() ? -1 : static_cast<int>(IdOf(special.mcuId));
+  return FindPackageEntry(target_.GetAttachedProductId(), false, mcuId);
+}
+
+std::uint16_t FirmwareImageWriter::WriteImage(const FirmwarePackageRecord& entry, bool special) {
+  // A boot loader image is written only where the application image after it can be: both are
+  // checked before anything is sent, and laid against the flash before the first erase. (The
+  // procedures refuse a package without that application image before they get here.)
+  HexImage image;
+  if (const std::uint16_t r = ReadImage(entry, image); r != ur::kSuccess) return r;
+  HexImage following;
+  if (const FirmwarePackageRecord next = special ? FollowingEntry(entry) : FirmwarePackageRecord{};
+      !next.content.empty()) {
+    if (const std::uint16_t r = ReadImage(next, following); r != ur::kSuccess) return r;
   }
 
   if (const std::uint16_t r = EnterBootloader(special); r != ur::kSuccess) {
     return Fail(Unanswered(Failure::kBootloaderUnreached), r);
   }
+  inBootloader_ = true;
 
   const std::uint32_t family = FamilyOf(target_.GetAttachedProductId());
   std::string oldBootloader;
@@ -247,8 +299,7 @@ std::uint16_t FirmwareImageWriter::WriteImage(const FirmwarePackageRecord& entry
     const std::optional<bool> update = BootloaderNeedsUpdate(entry, oldBootloader);
     if (!update) return ur::kNoVersion;
     if (!*update) {
-      target_.RunApp();
-      if (IsDiffusionFamily(family)) target_.SwitchBaudRate(kSlowBaudRate);
+      RunApplication(family);
       return ur::kSuccess;
     }
     LOG(INFO) << "the bootloader version is " << oldBootloader;
@@ -260,20 +311,22 @@ std::uint16_t FirmwareImageWriter::WriteImage(const FirmwarePackageRecord& entry
   }
 
   if (const std::uint16_t r = CheckFlashRange(special); r != ur::kSuccess) {
-    return Fail(Failure::kLayoutUnusable, r);
+    return Refuse(Failure::kLayoutUnusable, r);
   }
 
   sectors_.clear();
-  if (!LayoutIsSane()) return Fail(Failure::kLayoutUnusable, ur::kBadLayout);
+  if (!LayoutIsSane()) return Refuse(Failure::kLayoutUnusable, ur::kBadLayout);
   for (std::size_t i = 0; i < target_.GetFlashBlockCount(); ++i) {
     const FlashBlockNode block = target_.GetFlashBlock(i);
     AddSector(block.start, block.end, block.segmentSize);
   }
   if (sectors_.empty()) {
     LOG(ERROR) << "no whole flash sector in the layout from bootloader";
-    return Fail(Failure::kLayoutUnusable, ur::kBadLayout);
+    return Refuse(Failure::kLayoutUnusable, ur::kBadLayout);
   }
-  if (!ImageIsCovered(image)) return Fail(Failure::kOutsideFlash, ur::kBadLayout);
+  if (!ImageIsCovered(image) || !ImageIsCovered(following)) {
+    return Refuse(Failure::kOutsideFlash, ur::kBadLayout, true);
+  }
 
   if (const std::uint16_t r = WriteSectors(image, family); r != ur::kSuccess) return r;
   finished_ = true;
@@ -296,6 +349,26 @@ std::uint16_t FirmwareImageWriter::WriteImage(const FirmwarePackageRecord& entry
 std::uint16_t FirmwareImageWriter::Fail(Failure failure, std::uint16_t result) {
   failure_ = failure;
   return result;
+}
+
+std::uint16_t FirmwareImageWriter::Refuse(Failure failure, std::uint16_t result, bool refusedImages) {
+  imagesRefused_ = imagesRefused_ || refusedImages;
+  // Entered for this run, the boot loader would otherwise keep an intact application from
+  // answering.
+  if (inBootloader_ && applicationRuns_) {
+    RunApplication(FamilyOf(target_.GetAttachedProductId()));
+  }
+  return Fail(failure, result);
+}
+
+void FirmwareImageWriter::MarkTouched() {
+  touched_ = true;
+  applicationRuns_ = false;
+}
+
+void FirmwareImageWriter::RunApplication(std::uint32_t family) {
+  target_.RunApp();
+  if (IsDiffusionFamily(family)) target_.SwitchBaudRate(kSlowBaudRate);
 }
 
 FirmwareImageWriter::Failure FirmwareImageWriter::Unanswered(Failure answered) const {
@@ -524,7 +597,7 @@ std::uint16_t FirmwareImageWriter::WriteSectorData(const HexImage& image, const 
                                            static_cast<std::uint16_t>(send), buffer.data());
         Sleep(2 * target_.GetWriteDelay());
         // A write left unanswered may have been done.
-        if (ok || LastStepUnanswered()) touched_ = true;
+        if (ok || LastStepUnanswered()) MarkTouched();
         if (!ok) {
           if (InstrumentLost()) {
             LOG(ERROR) << "no answer to the write at " << Hex32(static_cast<std::uint32_t>(w));
@@ -551,7 +624,7 @@ std::uint16_t FirmwareImageWriter::EraseSector(std::uint32_t address, std::uint1
     }
     const bool erased = target_.ProductEraseData(address, length);
     // An erase left unanswered may have been done.
-    if (erased || LastStepUnanswered()) touched_ = true;
+    if (erased || LastStepUnanswered()) MarkTouched();
     if (!erased && InstrumentLost()) break;
     Sleep(2 * target_.GetWriteDelay());
     if (erased) return ur::kSuccess;

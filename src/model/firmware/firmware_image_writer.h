@@ -21,7 +21,8 @@ class UpgradeTarget;
 // dialog owns one and forwards to it.
 //
 // Nothing reaches the flash before the image has parsed, holds data, and lies wholly inside
-// a sane flash layout that the boot loader reported. Results are the upgrade_result codes.
+// a sane flash layout that the boot loader reported; a boot loader image not before the
+// application image that follows it has too. Results are the upgrade_result codes.
 class FirmwareImageWriter {
  public:
   struct Sector {
@@ -33,6 +34,8 @@ class FirmwareImageWriter {
   // tells it (a version, a missing or damaged image) or where it did not fail.
   enum class Failure {
     kNone,
+    kImageUnreadable,      // its Intel HEX text does not parse
+    kImageEmpty,           // it holds no data
     kBootloaderUnreached,  // its boot loader was not entered
     kLayoutUnusable,       // the flash layout it reported cannot be written
     kOutsideFlash,         // the image lies outside that flash
@@ -92,6 +95,13 @@ class FirmwareImageWriter {
   // The last image's flash took an erase or a write, or left one unanswered, and the image did
   // not end written: the instrument holds part of it.
   bool LeftIncomplete() const { return touched_ && !finished_; }
+  // The last call refused the package's images before it changed anything: one cannot be read,
+  // holds no data, or lies outside the flash. A run stops there: the rest of the package could
+  // not be finished either.
+  bool RefusedImages() const { return imagesRefused_; }
+  // Reads every image a run for the product may write (its own entries and the sensor modules'),
+  // before the run sends anything: the result of the first that cannot be written.
+  std::optional<std::uint16_t> RefuseUnwritableImages(std::uint32_t id);
   // Writes one entry's image.
   std::uint16_t WriteFirmwareImage(FirmwarePackageRecord entry, bool special);
   // 0 or 0xFFFF.
@@ -130,8 +140,19 @@ class FirmwareImageWriter {
   // attached product runs; nothing when its image is to be written.
   std::optional<std::uint16_t> RefuseVersion(const FirmwarePackageRecord& entry);
   std::uint16_t WriteImage(const FirmwarePackageRecord& entry, bool special);
+  // Parses the entry's image and checks that it holds data.
+  std::uint16_t ReadImage(const FirmwarePackageRecord& entry, HexImage& image);
+  // The application entry written after this boot loader entry.
+  FirmwarePackageRecord FollowingEntry(const FirmwarePackageRecord& special) const;
   // Notes why the image fails, and returns the result.
   std::uint16_t Fail(Failure failure, std::uint16_t result);
+  // Fails the image before its first erase, leaving an instrument whose application ran when
+  // the run began running it again; refusedImages marks a refusal of the package itself.
+  std::uint16_t Refuse(Failure failure, std::uint16_t result, bool refusedImages = false);
+  // The application step, and the slow speed a diffusion detector's application talks at.
+  void RunApplication(std::uint32_t family);
+  // An erase or write of this image took effect or may have.
+  void MarkTouched();
   // A failure the instrument left unanswered is that of a lost instrument.
   Failure Unanswered(Failure answered) const;
   std::uint16_t EnterBootloader(bool special);
@@ -173,4 +194,9 @@ class FirmwareImageWriter {
   Failure failure_ = Failure::kNone;
   bool touched_ = false;   // an erase or write of the last image took effect or went unanswered
   bool finished_ = false;  // its every sector was written
+  bool imagesRefused_ = false;
+  bool inBootloader_ = false;  // this image's pass entered the boot loader
+  // The standard procedure runs for an instrument that ran its application, and nothing has
+  // been erased or written since: a refusal before the first erase starts it again.
+  bool applicationRuns_ = false;
 };

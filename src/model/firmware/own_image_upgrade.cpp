@@ -12,6 +12,8 @@ namespace {
 
 unsigned ReasonTextId(Failure failure) {
   switch (failure) {
+    case Failure::kImageUnreadable: return kTextImageUnreadable;
+    case Failure::kImageEmpty: return kTextImageEmpty;
     case Failure::kBootloaderUnreached: return kTextBootloaderUnreached;
     case Failure::kLayoutUnusable: return kTextLayoutUnusable;
     case Failure::kOutsideFlash: return kTextOutsideFlash;
@@ -34,7 +36,8 @@ bool IsWritingFailure(std::uint16_t result) {
 }  // namespace
 
 std::string FailureText(const FirmwareImageWriter& writer, std::uint16_t result) {
-  if (!IsWritingFailure(result)) return {};
+  // An image without data is refused with the code of a version the package does not take.
+  if (!IsWritingFailure(result) && !writer.RefusedImages()) return {};
   const unsigned reason = ReasonTextId(writer.LastFailure());
   std::string text = reason != 0 ? Text(reason) : std::string();
   if (!writer.LeftIncomplete()) return text;

@@ -37,6 +37,8 @@ constexpr unsigned kTextBootloaderUnreached = 7872;
 constexpr unsigned kTextRelayFailed = 7873;
 constexpr unsigned kTextNotStarted = 7874;
 constexpr unsigned kTextLeftIncomplete = 7875;
+constexpr unsigned kTextImageUnreadable = 7876;
+constexpr unsigned kTextImageEmpty = 7877;
 
 inline std::string Text(unsigned id) { return GetCommonUtils().LoadUiText(id); }
 // The text as one line of an end.

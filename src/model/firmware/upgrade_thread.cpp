@@ -121,6 +121,7 @@ UpgradeThread::Outcome UpgradeThread::Dispatch(const std::string& packagePath) {
   writer.SetCompareVersions(settings_.compareVersions);
   writer.SetPackageEntries(entries_);
   if (auto refused = RefuseWithoutOwnImage(writer)) return *refused;
+  if (auto refused = RefuseUnwritableImages(writer)) return *refused;
   if (IsSingleGasFamily(family) && !OnOwnLine() && station_ == nullptr) {
     LOG(ERROR) << "can't relay to " << productId_ << ": no station";
     return {ur::kRelayFailed, {}};
@@ -157,6 +158,14 @@ std::optional<UpgradeThread::Outcome> UpgradeThread::RefuseWithoutOwnImage(const
   LOG(ERROR) << "the firmware package holds no image for product " << Hex32(id);
   const std::uint16_t refused = ur::RefusedWithoutImage(ur::kNoImage);
   return Outcome{Family() == kGatewayFamily ? refused : CommonEnd(refused), Line(kTextNotSupported)};
+}
+
+// Every image the run may write is read before anything reaches the instrument: a package that
+// could not finish changes nothing, and the end names why.
+std::optional<UpgradeThread::Outcome> UpgradeThread::RefuseUnwritableImages(FirmwareImageWriter& writer) const {
+  const std::optional<std::uint16_t> refused = writer.RefuseUnwritableImages(attached_->Target().GetAttachedProductId());
+  if (!refused) return std::nullopt;
+  return Outcome{Family() == kGatewayFamily ? *refused : CommonEnd(*refused), FailureText(writer, *refused) + "\n"};
 }
 
 // The dialog checked the file when it was chosen; the path box stays editable, so the file
@@ -553,7 +562,8 @@ void UpgradeThread::UpgradeSensorSlot(std::uint16_t slot, MultiGasRun& run, bool
     case SlotFound::kRunning: {
       const std::uint16_t r = writer_->UpgradeProduct(false, -1);
       run.AddModule(slot, r, *writer_);
-      if (r == ur::kFailed) {
+      // A package that cannot write this module writes nothing after it either.
+      if (r == ur::kFailed || writer_->RefusedImages()) {
         failed = true;
         return;
       }

@@ -56,6 +56,7 @@ class UpgradeThread {
   // The package's records, or the outcome that ends the run before a link opens.
   std::optional<Outcome> LoadPackage(const std::string& packagePath);
   std::optional<Outcome> RefuseWithoutOwnImage(const FirmwareImageWriter& writer) const;
+  std::optional<Outcome> RefuseUnwritableImages(FirmwareImageWriter& writer) const;
   Outcome UpgradeSingleGas();           // procedure B
   Outcome UpgradeSingleGasOwnLine();
   Outcome UpgradeSingleGasDocked();

@@ -405,6 +405,20 @@ TEST_F(ModuleUpgradeTest, DetectorInItsBootloaderTakesTheBootloaderImageFirst) {
   }
 }
 
+// Its boot loader image is not written before an application image that lies past the flash;
+// found in its boot loader, the detector is left there.
+TEST_F(ModuleUpgradeTest, DetectorInItsBootloaderTakesNoBootloaderImageBeforeAnImagePastTheFlash) {
+  FakeUpgradeDevice d = Host(kPidId, {});
+  d.inBootloader = true;
+  d.loader.pollsBeforeAnswer = 0;
+  d.loader.bootloaderVersion = "0.1.0.0";
+  const Result end = Run(kPidId, d, Package({{kPidId, 0x8000}, {kPidId, kSpecialAt, true}}));
+  EXPECT_EQ(end.code, ur::kBadLayout);
+  EXPECT_EQ(end.text, Text(7870) + "\n");
+  EXPECT_EQ(d.loader.Count(Op::kErase) + d.loader.Count(Op::kWrite), 0u);
+  EXPECT_EQ(d.loader.Count(Op::kRunApp), 0u);
+}
+
 // ---- family 26 ----
 
 TEST_F(ModuleUpgradeTest, FixedDetectorUpgradesItsOneSensorUnitAndRestoresItsSettings) {

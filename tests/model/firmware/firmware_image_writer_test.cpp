@@ -313,6 +313,62 @@ TEST_F(FirmwareImageWriterTest, TheResultBeforeWritingIsThatOfTheStandardProcedu
   }
 }
 
+// A package whose images cannot all be written changes nothing, its boot loader image neither:
+// an image that does not parse or holds no data is refused before anything is sent; one past the
+// flash once the boot loader has told its layout, before the first erase, and an instrument that
+// ran its application runs it again (a diffusion detector's at its slow speed).
+TEST_F(FirmwareImageWriterTest, APackageWhoseImagesCannotAllBeWrittenChangesNothing) {
+  const Image loader = {{0x2000, Pattern(0x80, 5)}};
+  const Image pastTheFlash = {{0x3F80, Pattern(0x100, 2)}};
+  FirmwarePackageRecord damaged = Entry(TwoPieces());
+  damaged.content[damaged.content.find('\n') - 1] ^= 1;  // the first record's checksum
+  const struct {
+    const char* name;
+    std::vector<FirmwarePackageRecord> entries;
+    std::uint16_t result;
+    bool entered;
+  } cases[] = {
+      {"a damaged image", {damaged}, ur::kFailed, false},
+      {"a damaged image after a boot loader image", {SpecialEntry(loader), damaged}, ur::kFailed, false},
+      {"an image without data", {Entry({})}, ur::kWrongVersion, false},
+      {"an image without data after a boot loader image", {SpecialEntry(loader), Entry({})}, ur::kWrongVersion, false},
+      {"an image past the flash", {Entry(pastTheFlash)}, ur::kBadLayout, true},
+      {"an image past the flash after a boot loader image", {SpecialEntry(loader), Entry(pastTheFlash)}, ur::kBadLayout, true},
+      {"a boot loader image past the flash", {SpecialEntry(pastTheFlash), Entry(TwoPieces())}, ur::kBadLayout, true},
+  };
+  for (const std::uint32_t id : {kMultiGas, 0x00120001u}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (id == kMultiGas ? "" : ", diffusion detector"));
+      FakeBootLoader instrument;
+      instrument.productId = id;
+      FirmwareImageWriter w(instrument, sleeper, nullptr);
+      w.SetCompareVersions(true);
+      std::vector<FirmwarePackageRecord> entries = c.entries;
+      for (FirmwarePackageRecord& e : entries) e.supportedIds = {id == kMultiGas ? "0x00130001" : "0x00120001"};
+      w.SetPackageEntries(entries);
+      EXPECT_EQ(w.UpgradeProduct(false, -1), c.result);
+      EXPECT_TRUE(w.RefusedImages());
+      EXPECT_EQ(instrument.Count(Op::kErase) + instrument.Count(Op::kWrite), 0u);
+      EXPECT_EQ(instrument.Count(Op::kEnter), c.entered ? 1u : 0u);
+      std::vector<Op> back;
+      for (const auto& r : instrument.journal) {
+        if (r.op != Op::kEnter) back.push_back(r.op);
+      }
+      std::vector<Op> expected;
+      if (c.entered) expected = id == kMultiGas ? std::vector<Op>{Op::kRunApp} : std::vector<Op>{Op::kRunApp, Op::kBaud};
+      EXPECT_EQ(back, expected);
+    }
+  }
+}
+
+// Found in its boot loader, the instrument has no application to start: a refusal leaves it there.
+TEST_F(FirmwareImageWriterTest, AnImageRefusedInTheBootloaderLeavesTheInstrumentThere) {
+  EXPECT_EQ(writer.WriteFirmwareImage(Entry({{0x3F80, Pattern(0x100, 2)}}), false), ur::kBadLayout);
+  EXPECT_TRUE(writer.RefusedImages());
+  EXPECT_EQ(boot.Count(Op::kRunApp), 0u);
+  ExpectNothingChanged();
+}
+
 TEST_F(FirmwareImageWriterTest, BootloaderUpdateWithoutStoredVersionIsNotWrittenButTheImageIs) {
   boot.bootloaderVersion = "";
   const Image loader = {{0x2000, Pattern(0x80, 5)}};
