@@ -413,8 +413,10 @@ using FamilyUpgradeSimTest = FirmwareUpgradeSimTest;
 TEST_F(FamilyUpgradeSimTest, PidModuleChosenByItsMcuId) {
   const Case c{10, 0x000A0000, 3, {"--sub-devices", "1", "--module-mcu-id", "0x1234", "--running-mode", "3"}};
   Start(c);
-  // Only the module entry with its MCU's id fits: another MCU's image would be refused.
-  const EndSink end = Upgrade(c, Package({Entry(model_->GetInstrumentId()), Entry(0xFFFE0006, "5678", "x"),
+  // Only the module entry with its MCU's id fits: another MCU's image, past the flash, would be
+  // refused.
+  const std::string pastTheFlash = IntelHexText({{0x08040100, std::vector<std::uint8_t>(64, 0x5A)}});
+  const EndSink end = Upgrade(c, Package({Entry(model_->GetInstrumentId()), Entry(0xFFFE0006, "5678", pastTheFlash),
                                           Entry(0xFFFE0006, "1234")}));
   EXPECT_EQ(end.ends, 1);
   EXPECT_EQ(end.code, ur::kSuccess) << std::hex << end.code << " " << end.text;

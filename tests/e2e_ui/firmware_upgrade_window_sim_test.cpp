@@ -103,10 +103,10 @@ class FirmwareUpgradeWindowSim : public ::testing::Test {
 
   // moduleMcu: the sensor modules' ids get an entry of their own naming that Mcu_id. special: a
   // boot loader image for the instrument too, at kBootloaderAt. withoutImage: the instrument's
-  // own entry holds no image.
+  // own entry holds no image. ownImage: the Intel HEX text of the instrument's own entry.
   QString Package(const std::string& name, bool damaged = false, std::vector<std::uint32_t> more = {},
                   const std::optional<std::string>& moduleMcu = std::nullopt, bool special = false,
-                  bool withoutImage = false) {
+                  bool withoutImage = false, const std::optional<std::string>& ownImage = std::nullopt) {
     package_writer::Package p;
     p.ids = {ObjcopyImage::Hex8(id_)};
     p.version = "9.0.0";
@@ -114,6 +114,7 @@ class FirmwareUpgradeWindowSim : public ::testing::Test {
     p.content = package_writer::Base64(image_.hexText);
     std::vector<package_writer::Package> entries = {p};
     if (withoutImage) entries.front().content.clear();
+    if (ownImage) entries.front().content = package_writer::Base64(*ownImage);
     if (moduleMcu && !more.empty()) {
       entries.push_back(p);
       entries.back().ids.clear();
@@ -324,6 +325,14 @@ class FirmwareUpgradeRunsWindowSim : public FirmwareUpgradeWindowSim {
     std::uint32_t repliesBefore = 0;
     long long faultToEndMs = -1;
   };
+
+  // The flash of an instrument whose application an earlier upgrade wrote.
+  std::vector<std::uint8_t> ApplicationFlash() const {
+    std::vector<std::uint8_t> application(0x40000, 0xFF);
+    std::copy(image_.binary.begin(), image_.binary.end(),
+              application.begin() + static_cast<std::ptrdiff_t>(ObjcopyImage::kPieces[0].address - kObjcopyFlashBase));
+    return application;
+  }
 
   // One upgrade with these faults, every message allowed; the flash dumps are those of this run.
   // withoutImage: the instrument's own entry holds no image.
@@ -631,9 +640,7 @@ TEST_F(FirmwareUpgradeRunsWindowSim, AStopAtTheFirstModuleNamesTheDetectorAndThe
 // cannot finish the upgrade: the instrument, holding an application, hears no boot loader request
 // and keeps its flash; the box says the device is not supported, never a code.
 TEST_F(FirmwareUpgradeRunsWindowSim, APackageWithoutTheApplicationImageWritesNothing) {
-  std::vector<std::uint8_t> application(0x40000, 0xFF);
-  std::copy(image_.binary.begin(), image_.binary.end(),
-            application.begin() + static_cast<std::ptrdiff_t>(ObjcopyImage::kPieces[0].address - kObjcopyFlashBase));
+  const std::vector<std::uint8_t> application = ApplicationFlash();
   const fs::path loaded = dir_.path() / "application.bin";
   ObjcopyImage::WriteBytes(loaded, application);
   TargetCase c{"FormaldehydeBootloaderWithoutImage", {"--family", "9", "--flash-load", loaded.string()}, {0}, {}, {}, {}};
@@ -644,6 +651,54 @@ TEST_F(FirmwareUpgradeRunsWindowSim, APackageWithoutTheApplicationImageWritesNot
   EXPECT_TRUE(std::none_of(run.journal.begin(), run.journal.end(),
                            [](const std::string& l) { return l.rfind("request FFFB", 0) == 0; }));
   EXPECT_TRUE(ObjcopyImage::ReadBytes(dump_) == application) << "the flash changed";
+}
+
+// As a user would: a formaldehyde detector holding an application is upgraded with a package
+// whose application image cannot be written, after a boot loader image for it. The box names
+// why, nothing is erased or written, the flash is as it was, and a Read afterwards completes.
+TEST_F(FirmwareUpgradeRunsWindowSim, APackageThatCannotBeWrittenLeavesTheDetectorReadable) {
+  const std::vector<std::uint8_t> application = ApplicationFlash();
+  const fs::path loaded = dir_.path() / "application.bin";
+  ObjcopyImage::WriteBytes(loaded, application);
+  std::string damaged = image_.hexText;
+  const std::size_t firstData = damaged.find(":10");
+  ASSERT_NE(firstData, std::string::npos);
+  char& sum = damaged[damaged.find('\n', firstData) - 1];
+  sum = sum == '0' ? '1' : '0';
+  const struct {
+    const char* name;
+    std::string hexText;
+    unsigned reason;
+  } images[] = {
+      {"past the flash", IntelHexText({{0x08040100, std::vector<std::uint8_t>(64, 0x5A)}}), 7870},
+      {"damaged", damaged, 7876},
+      {"without data", IntelHexText({}), 7877},
+  };
+  for (const auto& image : images) {
+    SCOPED_TRACE(image.name);
+    QString package;
+    ASSERT_NO_FATAL_FAILURE(Open({"--family", "9", "--flash-load", loaded.string()}, {0}, [&] {
+      package = Package("unwritable.kfw", false, {}, std::nullopt, true, false, image.hexText);
+    }));
+    rig_->Prompt().AllowMessages();
+    Upgrade([&](CDlgFirmwareUpgrade& d) {
+      Browse(d, package);
+      Press(d);
+      EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 600000));
+    });
+    ASSERT_FALSE(rig_->Prompt().prompts.empty());
+    EXPECT_EQ(rig_->Prompt().prompts.back().text.toStdString(), (UiText(image.reason) + QStringLiteral("\n")).toStdString());
+    EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kError);
+    const std::vector<std::string> journal = rig_->Sim().Journal();
+    EXPECT_TRUE(std::none_of(journal.begin(), journal.end(), [](const std::string& l) {
+      return l.rfind("request FFFB06", 0) == 0 || l.rfind("request FFFB07", 0) == 0;
+    }));
+    EXPECT_EQ(rig_->Press(VorneCtrl::kRead), "Get configurations completed.");
+    CloseWindow();
+    rig_->Sim().Stop();
+    EXPECT_TRUE(ObjcopyImage::ReadBytes(dump_) == application) << "the flash changed";
+    rig_.reset();
+  }
 }
 
 }  // namespace

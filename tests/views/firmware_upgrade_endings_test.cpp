@@ -232,16 +232,16 @@ std::vector<Ending> MultiGasEndings() {
        detectorWritten + SlotLine(1, 219) + Written(2), kWarn},
       {"ModuleFromItsBootloaderFails", id, Own::kWritten, {M::kBootloaderWriteFails, M::kWritten},
        detectorWritten + SlotFailed(1, kWriteRefused) + Written(2), kError},
-      {"ModuleOutsideTheFlash", id, Own::kWritten, {M::kOutsideFlash, M::kWritten},
-       detectorWritten + SlotFailed(1, Text(7870)) + Written(2), kError},
-      // A running module's failed write stops the run: the detector (its line first) and the
-      // modules after it that the run would have written are named as not tried; a module after
-      // it that the run would have skipped or refused keeps that ending; a module before it that
-      // was written is named so.
+      // A running module's failed write, or an image of its that cannot be written, stops the
+      // run: the detector (its line first) and the modules after it that the run would have
+      // written are named as not tried; a module after it that the run would have skipped or
+      // refused keeps that ending; a module before it that was written is named so.
       {"StoppedAfterAWrittenModule", id, Own::kWritten, {M::kWritten, M::kWriteFails},
        Named(id, Untried(2)) + Written(1) + SlotFailed(2, kWriteRefused), kError},
       {"StoppedAtARefusedEraseAfterAWrittenModule", id, Own::kWritten, {M::kWritten, M::kEraseRefused},
        Named(id, Untried(2)) + Written(1) + SlotFailed(2, kEraseRefused), kError},
+      {"ModuleOutsideTheFlash", id, Own::kWritten, {M::kOutsideFlash, M::kWritten},
+       Named(id, Untried(1)) + SlotFailed(1, Text(7870)) + SlotUntried(2, 1), kError},
       {"StoppedAtTheFirstModule", id, Own::kWritten, {M::kWriteFails, M::kWritten},
        Named(id, Untried(1)) + SlotFailed(1, kWriteRefused) + SlotUntried(2, 1), kError},
       {"StoppedBetweenWrittenModules", id, Own::kWritten, {M::kWritten, M::kWriteFails, M::kWritten},
