@@ -686,16 +686,19 @@ void CVorneDlg::ApplyPlan(const ButtonPlan& plan) {
 
 bool CVorneDlg::Press(int control, const std::function<void()>& handler) {
   if (closing_ || closeWhenFree_) return false;
-  if (hold_.Held() && !(control == VorneCtrl::kSearch && EndGivingWayHold())) {
-    if (!ActOnHeldOperation(control)) RefusePress();
-    return false;
-  }
+  const bool actsOnHeld = hold_.Held() && !(control == VorneCtrl::kSearch && EndGivingWayHold());
   {
+    // What the press runs holds the window until it returns, an act on the held operation too:
+    // a Search again after it gave up stays held when the workers it gave up on end meanwhile.
     const OperationHold::Scope scope(hold_);
-    handler();
+    if (!actsOnHeld) {
+      handler();
+    } else if (!ActOnHeldOperation(control)) {
+      RefusePress();
+    }
   }
   if (hold_.Held()) ShowHold();  // live readings the press started leave the tree on
-  return true;
+  return !actsOnHeld;
 }
 
 // A view's control acts on no operation of the window's: while one holds, it is refused.

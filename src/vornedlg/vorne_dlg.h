@@ -208,8 +208,9 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   void ApplyPlan(const ButtonPlan& plan);
   // ---- one operation at a time ----
   // Runs a user's press of the control as an operation of its own; while another operation
-  // holds the window, the press is refused unless it acts on that one (Pause, Resume, Stop).
-  // True when the handler ran.
+  // holds the window, the press is refused unless it acts on that one (Pause, Resume, Stop, a
+  // Search again after one gave up); either runs inside the press's hold. True when the handler
+  // ran.
   bool Press(int control, const std::function<void()>& handler);
   bool ActOnHeldOperation(int control);
   void RefusePress();

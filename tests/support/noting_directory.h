@@ -4,6 +4,7 @@
 // records, whether the worker that may still use them had ended.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "vornedlg/device_directory.h"
@@ -21,10 +22,13 @@ class NotingDirectory : public DeviceDirectory {
   void FreeDeviceRecords() override {
     ++frees;
     if (!workerEnded_) ++freesUnderTheWorker;
+    if (onFree) onFree();
   }
 
   int frees = 0;
   int freesUnderTheWorker = 0;
+  // Runs as the records go, inside the Search that frees them.
+  std::function<void()> onFree;
 
  private:
   const std::atomic<bool>& workerEnded_;

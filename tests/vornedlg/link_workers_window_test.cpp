@@ -7,12 +7,14 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "support/fake_device_links.h"
 #include "support/fake_prompt.h"
@@ -43,6 +45,7 @@ class LinkWorkersWindowTest : public testing::Test {
     links->ports.clear();
   }
   ~LinkWorkersWindowTest() override {
+    directory.onFree = nullptr;  // it may use the test's own
     window.reset();
     EXPECT_TRUE(workerEnded);
   }
@@ -171,6 +174,66 @@ TEST_F(LinkWorkersWindowTest, ASearchWhoseWorkersDoNotEndSaysSoAndGivesSearchBac
   prompt.ExpectMessage(Prompt::Answer::kOk, QString("No communication port is available."));
   Button(VorneCtrl::kSearch)->click();
   EXPECT_EQ(directory.frees, 1) << "the search after the worker ended";
+}
+
+// Search pressed again after it gave up is an operation of its own: when the worker it gave up on
+// ends during the new Search's wait, the window stays held until the new Search's link has
+// reported, so no hold watcher hears "free" in between and a view's press meanwhile is refused.
+TEST_F(LinkWorkersWindowTest, ASearchPressedAgainHoldsTheWindowUntilItsOwnEnd) {
+  window->SetSearchStopLimit(std::chrono::milliseconds(1));
+  std::atomic<bool> release{false};
+  ViewHost& host = window->Host();
+  ASSERT_TRUE(host.Press([&] {
+    EXPECT_TRUE(host.StartWorker([&](std::stop_token) {
+      release.wait(false);
+      workerEnded = true;
+    }));
+  }));
+  window->RunSearch();
+  ASSERT_EQ(Status(), UiText(7882));
+
+  // The new Search finds one link, whose worker waits in a read until the link's exit event.
+  links->ports = {"/dev/ttyFAKE0"};
+  links->serial->blockReads = true;
+  window->SetSearchStopLimit(std::chrono::minutes(1));  // the worker is let go within it
+  std::vector<bool> told;
+  std::optional<bool> reportedWhenFree;
+  const auto watch = host.WatchHold([&](bool held) {
+    told.push_back(held);
+    DeviceSearch& search = window->Search();
+    if (!held) reportedWhenFree = search.Accounting().AllReported() && search.RunningWorkers() == 0;
+  });
+  int viewPressesRun = 0;
+  const auto pressView = [&] { return host.Press([&] { ++viewPressesRun; }); };
+  std::optional<bool> pressedAfterTheWorker;
+  directory.onFree = [&] { pressedAfterTheWorker = pressView(); };
+  // Let go while the new Search waits for the workers.
+  QMetaObject::invokeMethod(
+      window.get(),
+      [&] {
+        release = true;
+        release.notify_all();
+      },
+      Qt::QueuedConnection);
+  Button(VorneCtrl::kSearch)->click();
+
+  EXPECT_TRUE(workerEnded);
+  EXPECT_EQ(directory.frees, 1) << "the new Search went on once the worker ended";
+  EXPECT_EQ(pressedAfterTheWorker, std::optional<bool>(false)) << "a view's press within the new Search ran";
+  ASSERT_TRUE(ProcessEventsUntil([&] {
+    std::lock_guard lock(links->serial->mutex);
+    return links->serial->reads == 1;
+  }));
+  EXPECT_FALSE(pressView()) << "a view's press while the new Search's link is out ran";
+  EXPECT_EQ(viewPressesRun, 0);
+  EXPECT_EQ(std::count(told.begin(), told.end(), false), 0) << "the hold was let go within the new Search";
+  EXPECT_TRUE(window->OperationHeld());
+
+  window->Workers().RequestStop();  // the link's read ends and the link reports
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !window->OperationHeld(); }));
+  EXPECT_EQ(std::count(told.begin(), told.end(), false), 1);
+  EXPECT_FALSE(told.back());
+  EXPECT_EQ(reportedWhenFree, std::optional<bool>(true)) << "the hold was let go before the link reported";
 }
 
 }  // namespace
