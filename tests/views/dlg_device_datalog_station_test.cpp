@@ -377,6 +377,26 @@ TEST(DatalogPageStation, PickingAFileToReadFromTheStationIsOffWhileTheWindowIsHe
   }
 }
 
+// While the window is held an operation's worker rewrites the station record (its id with the
+// rest of what it reads): the hold watch, on this thread, goes by the family the station had as
+// it was attached and never reads the record, whatever it holds by then.
+TEST(DatalogPageStation, TheHoldGoesByTheFamilyTheStationWasAttachedWith) {
+  const struct {
+    int attached;
+    int rewritten;
+    bool treeWhileHeld;
+  } cases[] = {{16, 5, false}, {5, 16, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("family " + std::to_string(c.attached) + " rewritten as " + std::to_string(c.rewritten));
+    StationPage s(c.attached);
+    s.page.FillTreeFromStation();
+    QTreeWidget* tree = s.page.Tree();
+    s.station.SetInstrumentId(FamilyId(c.rewritten));
+    ASSERT_TRUE(s.host.Press([&] { EXPECT_EQ(tree->isEnabled(), c.treeWhileHeld); }));
+    EXPECT_TRUE(tree->isEnabled());
+  }
+}
+
 TEST(DatalogPageStation, LooksRight) {
   {
     StationPage s(5);

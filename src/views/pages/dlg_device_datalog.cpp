@@ -229,6 +229,7 @@ void CDlgDeviceDatalog::ClearProducts() {
   rq130_ = nullptr;
   diffusion_ = nullptr;
   station_ = nullptr;
+  stationFamily_ = -1;
 }
 
 void CDlgDeviceDatalog::SetHost(ViewHost* host) {
@@ -302,6 +303,7 @@ void CDlgDeviceDatalog::AttachGX800(Product* station) {
   const bool otherStation = station != station_;
   ClearProducts();
   station_ = station;
+  stationFamily_ = station != nullptr ? station->GetModelFamily() : -1;
   valueColumnWidth_ = Round(baseColumnWidth_ * 0.6);
   list_->hide();
   DestroyRecordGrid();
@@ -873,7 +875,7 @@ void CDlgDeviceDatalog::ApplyVisibility() {
       w->show();
     }
     if (!disk) {
-      const bool exportable = station_->GetModelFamily() != kLogFileStationFamily && selected;
+      const bool exportable = StationFamily() != kLogFileStationFamily && selected;
       export_->setEnabled(exportable);
       export_->setVisible(exportable);
     } else {

@@ -238,6 +238,9 @@ class CDlgDeviceDatalog : public DatalogPage {
   MultiGas* rq130_ = nullptr;
   MulDiffuGas* diffusion_ = nullptr;
   Product* station_ = nullptr;
+  // The station's family as attached: an operation's worker rewrites the record meanwhile, so
+  // the page, and its hold watch above all, never reads it from there.
+  int stationFamily_ = -1;
   GasLib* gasLibrary_ = nullptr;
 
   DatalogSensorLookup lookup_;

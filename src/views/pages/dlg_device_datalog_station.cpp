@@ -35,7 +35,7 @@ QString FromLegacy(const std::string& text) { return QString::fromStdString(Lega
 
 }  // namespace
 
-int CDlgDeviceDatalog::StationFamily() const { return station_ != nullptr ? station_->GetModelFamily() : -1; }
+int CDlgDeviceDatalog::StationFamily() const { return stationFamily_; }
 
 CalStation* CDlgDeviceDatalog::LogFileStation() const {
   return StationFamily() == kLogFileStationFamily ? dynamic_cast<CalStation*>(station_) : nullptr;
