@@ -348,6 +348,11 @@ class Product {
   std::uint8_t NoReplyResult(std::uint32_t uid, const DeviceEntry& entry) const;
   // Frames and writes a request once (no retries); the transaction result (0, 8 or 9).
   std::uint8_t SendOnce(int index, const std::uint8_t* data, std::uint16_t length);
+  // Every request passes here, with the manager and entry set, before it changes anything of the
+  // link: the link is claimed for this thread, the silence limit checked and the input from
+  // before dropped. kProductOk to go on; a link that another thread holds fails the request as
+  // unsent (kProductSendFailed) and is left untouched.
+  std::uint8_t BeginRequest(std::uint32_t uid);
 
   // Outcome of checking a reply payload against its request.
   enum class ReplyVerdict { kMatches, kNotSupported, kWrongCode, kFailedCheck };

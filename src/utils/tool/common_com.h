@@ -111,6 +111,9 @@ class CommonCom {
 
   // Link operations; none takes the list's lock. Each claims the entry for the calling thread
   // first and fails, as on a link that cannot be opened, when another thread holds it.
+  // A request claims its entry before it changes anything of it (its receive buffer, its owed
+  // replies); the claim alone touches nothing.
+  bool ClaimForRequest(DeviceEntry& entry) { return Claim(entry, "request"); }
   // An open that fails lets the entry go.
   bool OpenDevice(DeviceEntry& entry);
   // Closing lets the entry go as well.
