@@ -202,7 +202,9 @@ class Product {
   // Held around an open, exchange and close by callers that share the link between threads
   // (the live readings worker and the start and stop of its readings).
   std::mutex& LinkMutex() const { return linkMutex_; }
-  bool IsLinkOpen() const { return linkOpen_ != 0; }
+  // This product opened its link (OpenPort, or SetLinkOpen) and the link is still open: a link
+  // that another product sharing it closed, on whichever thread, reads closed here too.
+  bool IsLinkOpen() const;
   void SetLinkOpen(bool open) { linkOpen_ = open ? 1 : 0; }
   std::uint32_t GetBaudRate() const;
   void SetBaudRate(std::uint32_t baudRate);

@@ -255,7 +255,7 @@ std::uint8_t Product::DispatchResponse(std::uint32_t uid, const std::uint8_t* pa
 }
 
 bool Product::EnsureLinkOpen() {
-  if (linkOpen_) return true;
+  if (IsLinkOpen()) return true;
   try {
     if (!deviceManager_ || !deviceEntry_ || !deviceManager_->OpenDevice(*deviceEntry_)) {
       return false;
@@ -413,7 +413,7 @@ std::uint8_t Product::ExecuteCommandSteps(std::vector<CommandStep> steps) {
 bool Product::OpenPort() {
   const std::string name = deviceEntry_ ? deviceEntry_->name : std::string();
   LOG(INFO) << "Open port " << name;
-  if (linkOpen_) return true;
+  if (IsLinkOpen()) return true;
   try {
     if (deviceManager_ && deviceEntry_ && deviceManager_->OpenDevice(*deviceEntry_)) {
       linkOpen_ = 1;
@@ -433,7 +433,10 @@ bool Product::OpenPort() {
 bool Product::ClosePort() {
   const std::string name = deviceEntry_ ? deviceEntry_->name : std::string();
   LOG(INFO) << "Close port " << name;
-  if (!linkOpen_) return true;
+  if (!IsLinkOpen()) {
+    linkOpen_ = 0;  // closed already, maybe by another product on the link: nothing to ask
+    return true;
+  }
   try {
     if (deviceManager_ && deviceEntry_ && deviceManager_->CloseDevice(*deviceEntry_)) {
       linkOpen_ = 0;
