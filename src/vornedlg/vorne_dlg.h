@@ -333,7 +333,7 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   std::intptr_t OnDownloadParsing();
   std::intptr_t OnDownloadEnded();
   std::intptr_t OnDownloadFailed();
-  void ReleaseSelectedPort(bool completed);
+  void ShowDownloadEnd(bool completed);
   void EndMultiGasDownload(const SelectedDevice& device);
   void RestoreViewAfterLog(std::uint32_t code);
   // The self-closing notice that the instrument's firmware version check failed.

@@ -71,38 +71,23 @@ std::intptr_t CVorneDlg::OnDownloadParsing() {
 }
 
 std::intptr_t CVorneDlg::OnDownloadEnded() {
-  ReleaseSelectedPort(true);
+  ShowDownloadEnd(true);
   return 0;
 }
 
 std::intptr_t CVorneDlg::OnDownloadFailed() {
-  ReleaseSelectedPort(false);
+  ShowDownloadEnd(false);
   UpdateButtons(6, 4);
   return 0;
 }
 
 // Every worker ends the operation only once it has put the instrument back and closed its link,
-// stopped or not: the end step then has the link to itself, and a Stop that came after the worker
-// finished changes nothing here.
-void CVorneDlg::ReleaseSelectedPort(bool completed) {
+// stopped or not: the end closes nothing and asks no instrument anything on this thread, and a
+// Stop that came after the worker finished changes nothing here.
+void CVorneDlg::ShowDownloadEnd(bool completed) {
   SelectedDevice device;
-  if (GetSelectedDevice(device)) {
-    Product* product = device.singleGas ? device.singleGas
-                       : device.multiGas ? device.multiGas
-                       : device.diffusionMultiGas ? device.diffusionMultiGas
-                       : device.formaldehyde ? device.formaldehyde
-                       : device.pid ? device.pid
-                       : device.station;
-    if (device.multiGas != nullptr && product == device.multiGas && models_ != nullptr) {
-      EndMultiGasDownload(device);
-    }
-    if (product != nullptr && product->IsLinkOpen()) {
-      if (models_ != nullptr) {
-        models_->ClosePort(*product);
-      } else {
-        product->ClosePort();
-      }
-    }
+  if (models_ != nullptr && GetSelectedDevice(device) && device.multiGas != nullptr) {
+    EndMultiGasDownload(device);
   }
   progress_->hide();
   SetStatusText(downloadEndNote_.isEmpty() ? UiText(completed ? kTextCompleted : kTextFailed) : downloadEndNote_);

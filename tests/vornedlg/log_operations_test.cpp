@@ -19,13 +19,16 @@
 
 #include "fake_block_server.h"
 #include "fake_model_operations.h"
+#include "support/fake_device_links.h"
 #include "support/fake_prompt.h"
 #include "model/product/product.h"
 #include "support/widget_driver.h"
 #include "support/widget_test_app.h"
 #include "utils/kivrel/busy_counter.h"
+#include "utils/tool/common_com.h"
 #include "views/device_view.h"
 #include "vornedlg/device_directory.h"
+#include "vornedlg/item_data.h"
 #include "vornedlg/ui_text.h"
 #include "vornedlg/vorne_dlg.h"
 #include "vornedlg/vorne_ids.h"
@@ -187,7 +190,8 @@ TEST_F(LogOperationsTest, DownloadHandsOverAndEndsOnceWithTheButtonsBack) {
 std::vector<std::string> DeviceCallsOnThisThread(FakeModelOperations& models) {
   std::vector<std::string> calls;
   for (const FakeModelOperations::Call& call : models.Calls()) {
-    const bool talks = call.text.rfind("OpenPort", 0) == 0 || call.text.rfind("SetEncryption", 0) == 0;
+    const bool talks = call.text.rfind("OpenPort", 0) == 0 || call.text.rfind("ClosePort", 0) == 0 ||
+                       call.text.rfind("SetEncryption", 0) == 0;
     if (talks && call.thread == std::this_thread::get_id()) calls.push_back(call.text);
   }
   return calls;
@@ -209,6 +213,85 @@ TEST_F(LogOperationsTest, MultiGasEndStartsStelTwaAndAsksTheInstrumentNothing) {
     const auto texts = models.Texts();
     EXPECT_EQ(DeviceCallsOnThisThread(models), std::vector<std::string>{});
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "StartStelTwaThread mg"), code == 0xA0000u ? 0 : 1);
+  }
+}
+
+// A station on link 0 with a detector docked in it, both on the station's link of a device
+// manager over fake ports.
+class DockedDirectory : public DeviceDirectory {
+ public:
+  DockedDirectory() {
+    factory->ports = {"/dev/ttyUSB0"};
+    EXPECT_EQ(com.EnumerateDevices(), 1);
+    station.SetDeviceManager(&com);
+    station.BindDeviceEntry();
+    detector.SetDeviceManager(&com);
+    detector.SetDeviceEntry(station.GetDeviceEntry());
+  }
+  Product* FindProductByPort(std::uint32_t) override { return &station; }
+  Product* FindSubDevice(std::uint32_t, std::uint32_t) override { return &detector; }
+  bool IsInfoRead(const Product&) override { return true; }
+  int ModelSubType(const Product&) override { return 0; }
+  std::uint32_t InstrumentId(const Product&) override { return 0; }
+  std::optional<MultiGasFacts> MultiGasFactsOf(const Product&) override { return std::nullopt; }
+  void FreeDeviceRecords() override {}
+
+  std::shared_ptr<FakeDeviceLinkFactory> factory = std::make_shared<FakeDeviceLinkFactory>();
+  CommonCom com{factory};
+  Product station;
+  Product detector;
+};
+
+// The download of a docked detector as its worker runs it over the station's link: opened
+// through the station and again by the detector's running-mode switch, closed through the
+// station once the detector is put back.
+class StationLinkServer : public FakeBlockServer {
+ public:
+  StationLinkServer(Product& station, Product& detector)
+      : FakeBlockServer(DailyBlocks(3)), station_(station), detector_(detector) {}
+  bool OpenLink() override { return FakeBlockServer::OpenLink() && station_.OpenPort() && detector_.OpenPort(); }
+  void CloseLink() override {
+    station_.ClosePort();
+    FakeBlockServer::CloseLink();
+  }
+
+ private:
+  Product& station_;
+  Product& detector_;
+};
+
+class DockedDownloadEndTest : public LogOperationsTest {
+ protected:
+  DockedDownloadEndTest() {
+    window->SetDeviceDirectory(&docked);
+    models.Name(&docked.station, "st");
+    models.Name(&docked.detector, "dg");
+  }
+  ~DockedDownloadEndTest() override { window.reset(); }  // before the products and their link
+
+  DockedDirectory docked;
+};
+
+// A diffusion detector docked in a family-15 or -16 station: its worker closed the shared link
+// through the station, which the detector reads as closed too; the download's end asks no
+// device anything on the user-interface thread, and the link stays closed.
+TEST_F(DockedDownloadEndTest, TheEndMakesNoDeviceCallOnTheUiThread) {
+  for (const std::uint32_t stationCode : {ViewCode::kStation15, ViewCode::kStation16}) {
+    SCOPED_TRACE(stationCode);
+    models.ClearCalls();
+    auto server = std::make_shared<StationLinkServer>(docked.station, docked.detector);
+    provider.server = server;
+    QTreeWidgetItem* station =
+        window->InsertDeviceItem(window->RootItem(), "station", StationItemData(stationCode, 0, false));
+    Tree()->setCurrentItem(window->InsertDeviceItem(station, "detector", ViewCode::kDiffusionMultiGas | 1u));
+    window->OnBnClickedDownloadLog();
+    ASSERT_TRUE(WorkersDone());
+    ASSERT_TRUE(Until([&] { return BusyCounter().load() == 0; }));
+    EXPECT_EQ(server->Calls(), (std::vector<std::string>{"open", "close"}));
+    EXPECT_EQ(Status(), "Data download completed.");
+    EXPECT_EQ(DeviceCallsOnThisThread(models), std::vector<std::string>{});
+    EXPECT_FALSE(docked.detector.IsLinkOpen());
+    EXPECT_FALSE(CommonCom::IsOpen(*docked.station.GetDeviceEntry())) << "the worker's close was undone";
   }
 }
 

@@ -164,6 +164,10 @@ void Product::BindDeviceEntry() {
   if (entry != deviceEntry_) deviceEntry_ = std::move(entry);
 }
 
+bool Product::IsLinkOpen() const {
+  return linkOpen_ != 0 && deviceEntry_ && CommonCom::IsOpen(*deviceEntry_);
+}
+
 void Product::ClearThreadHandle() {
   if (deviceManager_ && deviceEntry_) deviceManager_->ClearWorker(*deviceEntry_);
 }

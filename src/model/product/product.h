@@ -202,7 +202,9 @@ class Product {
   // Held around an open, exchange and close by callers that share the link between threads
   // (the live readings worker and the start and stop of its readings).
   std::mutex& LinkMutex() const { return linkMutex_; }
-  bool IsLinkOpen() const { return linkOpen_ != 0; }
+  // This product opened its link (OpenPort, or SetLinkOpen) and the link is still open: a link
+  // that another product sharing it closed, on whichever thread, reads closed here too.
+  bool IsLinkOpen() const;
   void SetLinkOpen(bool open) { linkOpen_ = open ? 1 : 0; }
   std::uint32_t GetBaudRate() const;
   void SetBaudRate(std::uint32_t baudRate);
@@ -348,6 +350,11 @@ class Product {
   std::uint8_t NoReplyResult(std::uint32_t uid, const DeviceEntry& entry) const;
   // Frames and writes a request once (no retries); the transaction result (0, 8 or 9).
   std::uint8_t SendOnce(int index, const std::uint8_t* data, std::uint16_t length);
+  // Every request passes here, with the manager and entry set, before it changes anything of the
+  // link: the link is claimed for this thread, the silence limit checked and the input from
+  // before dropped. kProductOk to go on; a link that another thread holds fails the request as
+  // unsent (kProductSendFailed) and is left untouched.
+  std::uint8_t BeginRequest(std::uint32_t uid);
 
   // Outcome of checking a reply payload against its request.
   enum class ReplyVerdict { kMatches, kNotSupported, kWrongCode, kFailedCheck };

@@ -255,7 +255,7 @@ std::uint8_t Product::DispatchResponse(std::uint32_t uid, const std::uint8_t* pa
 }
 
 bool Product::EnsureLinkOpen() {
-  if (linkOpen_) return true;
+  if (IsLinkOpen()) return true;
   try {
     if (!deviceManager_ || !deviceEntry_ || !deviceManager_->OpenDevice(*deviceEntry_)) {
       return false;
@@ -413,7 +413,7 @@ std::uint8_t Product::ExecuteCommandSteps(std::vector<CommandStep> steps) {
 bool Product::OpenPort() {
   const std::string name = deviceEntry_ ? deviceEntry_->name : std::string();
   LOG(INFO) << "Open port " << name;
-  if (linkOpen_) return true;
+  if (IsLinkOpen()) return true;
   try {
     if (deviceManager_ && deviceEntry_ && deviceManager_->OpenDevice(*deviceEntry_)) {
       linkOpen_ = 1;
@@ -433,7 +433,10 @@ bool Product::OpenPort() {
 bool Product::ClosePort() {
   const std::string name = deviceEntry_ ? deviceEntry_->name : std::string();
   LOG(INFO) << "Close port " << name;
-  if (!linkOpen_) return true;
+  if (!IsLinkOpen()) {
+    linkOpen_ = 0;  // closed already, maybe by another product on the link: nothing to ask
+    return true;
+  }
   try {
     if (deviceManager_ && deviceEntry_ && deviceManager_->CloseDevice(*deviceEntry_)) {
       linkOpen_ = 0;
@@ -469,15 +472,28 @@ std::uint8_t Product::SendOnce(int index, const std::uint8_t* data, std::uint16_
     LOG(INFO) << "command " << CommandUidText(uid) << " failed: " << Packer::ResultText(packed);
     return kProductPackFailed;
   }
-  if (SilenceLimitPassed(uid)) return kProductRespTimeout;
-  if (deviceManager_ && deviceEntry_) {
-    deviceManager_->ResetReceive(*deviceEntry_);
-    const int written =
-        deviceManager_->Write(*deviceEntry_, packer_.GetPacket(), packer_.GetPacketLength());
-    if (written >= static_cast<int>(packer_.GetPacketLength())) return kProductOk;
+  if (!deviceManager_ || !deviceEntry_) {
+    LOG(WARNING) << "command " << CommandUidText(uid) << " fail to send";
+    return kProductSendFailed;
   }
+  if (const std::uint8_t begun = BeginRequest(uid); begun != kProductOk) return begun;
+  const int written =
+      deviceManager_->Write(*deviceEntry_, packer_.GetPacket(), packer_.GetPacketLength());
+  if (written >= static_cast<int>(packer_.GetPacketLength())) return kProductOk;
   LOG(WARNING) << "command " << CommandUidText(uid) << " fail to send";
   return kProductSendFailed;
+}
+
+std::uint8_t Product::BeginRequest(std::uint32_t uid) {
+  // Another thread's link is left as it is: its silence, its received bytes and the replies it
+  // owes are that thread's.
+  if (!deviceManager_->ClaimForRequest(*deviceEntry_)) {
+    LOG(WARNING) << "command " << CommandUidText(uid) << " fail to send";
+    return kProductSendFailed;
+  }
+  if (SilenceLimitPassed(uid)) return kProductRespTimeout;
+  deviceManager_->ResetReceive(*deviceEntry_);
+  return kProductOk;
 }
 
 std::uint16_t Product::ExpectedReplyLength(int index) const {
@@ -609,8 +625,7 @@ std::uint8_t Product::Transact(int index, const std::uint8_t* data, std::uint16_
   const int asks = IsQueryCommand(CommandRow(index)) ? kQueryAsks : 1;
   const OwedReplies::Head own = OwnReplyHead(index);
   for (int ask = 1;; ++ask) {
-    if (SilenceLimitPassed(uid)) return kProductRespTimeout;
-    deviceManager_->ResetReceive(entry);
+    if (const std::uint8_t begun = BeginRequest(uid); begun != kProductOk) return begun;
     // From the first write on, this request's reply is owed until one is read: a write cut by a
     // Stop may still have put the request on the line.
     entry.owedReplies.Owe(own);

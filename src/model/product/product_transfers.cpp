@@ -59,9 +59,8 @@ std::uint8_t Product::TransactCompressed(int index, const std::uint8_t* data,
     LOG(WARNING) << "command " << CommandUidText(uid) << " fail to send";
     return kProductSendFailed;
   }
-  if (SilenceLimitPassed(uid)) return kProductRespTimeout;
+  if (const std::uint8_t begun = BeginRequest(uid); begun != kProductOk) return begun;
   DeviceEntry& entry = *deviceEntry_;
-  deviceManager_->ResetReceive(entry);
   // Every compressed request owes a reply of the encryption command's code.
   const auto own = OwedReplies::Head::ForRequest(kEncryptionCommandCode, std::nullopt);
   entry.owedReplies.Owe(own);

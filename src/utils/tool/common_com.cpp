@@ -164,6 +164,7 @@ UDiskInfo CommonCom::FindUDisk(const std::string& drive) {
 void CommonCom::InitDeviceEntry(DeviceEntry& entry) {
   entry.serial.reset();
   entry.usb.reset();
+  entry.open_ = false;
   entry.exitEvent.Reset();
   entry.idlePollMs = 0;
   entry.totalTimeoutMs = 0;
@@ -314,6 +315,7 @@ bool CommonCom::OpenSerial(DeviceEntry& entry) {
 bool CommonCom::OpenDevice(DeviceEntry& entry) {
   if (!Claim(entry, "open")) return false;
   const bool opened = OpenClaimed(entry);
+  entry.open_ = opened;
   if (!opened) LetGo(entry);
   return opened;
 }
@@ -341,6 +343,7 @@ bool CommonCom::CloseDevice(DeviceEntry& entry) {
   entry.usb.reset();
   if (entry.serial) entry.serial->Close();
   entry.serial.reset();
+  entry.open_ = false;
   LetGo(entry);
   return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -67,6 +68,8 @@ struct DeviceEntry {
   friend class CommonCom;
   std::thread worker_;  // the search worker started for this link; guarded by the manager's lock
   std::shared_ptr<LinkUser> user_;  // the thread that holds the entry; guarded by the claims' lock
+  // Opened and not closed since, whichever product on the link did it; read from any thread.
+  std::atomic<bool> open_{false};
 };
 
 // The device I/O manager: the list of links a search can use, the transports behind them and
@@ -111,6 +114,9 @@ class CommonCom {
 
   // Link operations; none takes the list's lock. Each claims the entry for the calling thread
   // first and fails, as on a link that cannot be opened, when another thread holds it.
+  // A request claims its entry before it changes anything of it (its receive buffer, its owed
+  // replies); the claim alone touches nothing.
+  bool ClaimForRequest(DeviceEntry& entry) { return Claim(entry, "request"); }
   // An open that fails lets the entry go.
   bool OpenDevice(DeviceEntry& entry);
   // Closing lets the entry go as well.
@@ -144,6 +150,10 @@ class CommonCom {
   // measure silence on their own clock. A USB link still waits one short report read.
   int PeekQueued(DeviceEntry& entry) { return Peek(entry, PeekWait::kNone); }
 
+  // Whether the entry's link is open, for every product that shares it: a station and the
+  // detector docked in it see the link one of them closed as closed. Asks no transport and
+  // claims nothing, so any thread may ask.
+  static bool IsOpen(const DeviceEntry& entry) { return entry.open_; }
   // The far end of the entry's serial link hung up since it was opened; for a thread that does
   // not hold the entry, also when another thread holds it: nothing it says there is heard.
   static bool IsHungUp(const DeviceEntry& entry);

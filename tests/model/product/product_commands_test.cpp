@@ -2,6 +2,8 @@
 // result codes, and the checks a plain transaction makes on its reply.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "model/scripted_link.h"
 #include "model/log_lines.h"
 
@@ -229,6 +231,29 @@ TEST_F(ProductCommandsTest, OpenPortWhenOpenTouchesNothing) {
   EXPECT_EQ(log.Count("Open port scripted0"), 2u);
   EXPECT_TRUE(product.ClosePort());
   EXPECT_FALSE(product.IsLinkOpen());
+}
+
+// A station and the detector docked in it share one link. Once a worker has closed it through the
+// station, it reads closed to the detector too, and the detector's next open opens it again.
+TEST_F(ProductCommandsTest, ALinkClosedThroughOneProductReadsClosedToEveryProductOnIt) {
+  RecordingProduct docked;
+  docked.SetDeviceManager(&com);
+  docked.SetDeviceEntry(product.GetDeviceEntry());
+  docked.SetSleeper(&sleeper);
+  std::thread([&] {
+    ASSERT_TRUE(product.OpenPort());
+    ASSERT_TRUE(docked.OpenPort());
+    EXPECT_TRUE(docked.IsLinkOpen());
+    EXPECT_TRUE(product.ClosePort());
+  }).join();
+  EXPECT_FALSE(product.IsLinkOpen());
+  EXPECT_FALSE(docked.IsLinkOpen()) << "the link the station closed reads open to the detector";
+  const std::size_t opens = script->openRates.size();
+  EXPECT_TRUE(docked.OpenPort());
+  EXPECT_EQ(script->openRates.size(), opens + 1) << "not opened again";
+  EXPECT_TRUE(docked.IsLinkOpen());
+  EXPECT_FALSE(product.IsLinkOpen()) << "the station did not open it again";
+  EXPECT_TRUE(docked.ClosePort());
 }
 
 TEST(ProductResultTextTest, KnownAndUnknownCodes) {

@@ -1,7 +1,9 @@
 // Compressed, multi-packet and stream transfers over a scripted link.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <thread>
 
 #include "model/log_lines.h"
 #include "model/scripted_link.h"
@@ -170,6 +172,62 @@ TEST_F(ProductTransfersTest, StreamSilenceWindowIsThreeRowBudgets) {
   EXPECT_EQ(product.replies.size(), 1u);
   EXPECT_EQ(sleeper.Sleeps().size(), 12000u);
   EXPECT_EQ(sleeper.Elapsed(), milliseconds(12000));
+}
+
+// A request from a thread that does not hold the link (the detector docked on a station's link,
+// asked from another worker) is refused before it changes anything of the link: the holder's
+// received bytes and the replies its link still owes stay as they were, and nothing is written.
+// So for a plain, a compressed and a stream request; each fails as unsent.
+TEST_F(ProductTransfersTest, ARefusedRequestLeavesTheHoldersLinkAsItWas) {
+  const struct {
+    const char* name;
+    std::function<std::uint8_t(RecordingProduct&)> send;
+  } cases[] = {
+      {"plain", [](RecordingProduct& p) { return p.Transact(Index(0x10001500), nullptr, 0); }},
+      {"compressed",
+       [](RecordingProduct& p) {
+         p.SetCommandResult(1);
+         return p.Transact(Index(0x10001500), nullptr, 0);
+       }},
+      {"stream",
+       [](RecordingProduct& p) { return p.TransactStream(Index(RecordingProduct::kBurstLogData), nullptr, 0); }},
+  };
+  // This thread holds the link: its last request went unanswered, and bytes it has not taken yet
+  // lie in the receive buffer.
+  const Bytes busyQuery = Pkt({0x00, 0x00});
+  script->Expect(busyQuery);
+  ASSERT_EQ(product.Transact(Index(0x10000000), nullptr, 0), kProductRespTimeout);
+  DeviceEntry& link = *product.GetDeviceEntry();
+  ASSERT_EQ(link.owedReplies.Count(), 1u);
+  const Bytes held = Pkt({0x00, 0x01, 0x00});
+  std::copy(held.begin(), held.end(), link.receiveBuffer.begin());
+  link.receivedLength = static_cast<std::uint32_t>(held.size());
+  const std::size_t writes = script->writes.size();
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingProduct other;
+    other.SetDeviceManager(&com);
+    other.SetDeviceEntry(product.GetDeviceEntry());
+    other.SetSleeper(&sleeper);
+    other.SetInstrumentCodes(codes);
+    std::uint8_t result = kProductOk;
+    bool refused = false;
+    std::thread([&] {
+      result = c.send(other);
+      refused = CommonCom::TakeClaimRefused();
+    }).join();
+    EXPECT_EQ(result, kProductSendFailed);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(link.owedReplies.Count(), 1u) << "the holder's owed replies changed";
+    ASSERT_EQ(link.receivedLength, held.size()) << "the holder's received bytes changed";
+    EXPECT_EQ(Bytes(link.receiveBuffer.begin(), link.receiveBuffer.begin() + held.size()), held);
+    EXPECT_EQ(script->writes.size(), writes);
+  }
+
+  // The holder goes on: the link is still its own.
+  script->Expect(busyQuery, Pkt({0x00, 0x01, 0x00}));
+  EXPECT_EQ(product.Transact(Index(0x10000000), nullptr, 0), kProductOk);
 }
 
 TEST_F(ProductTransfersTest, StreamEndsAtOnceWhenLinkIsClosing) {
