@@ -60,12 +60,13 @@ void CDlgGX800::ConnectPagesToHost() {
   datalog_->SetHost(Host());
 }
 
-bool CDlgGX800::IsLogFileStation() const { return station_ != nullptr && station_->GetModelFamily() == kLogFileFamily; }
+bool CDlgGX800::IsLogFileStation() const { return stationFamily_ == kLogFileFamily; }
 
 Product* CDlgGX800::GetProduct() const { return station_; }
 
 void CDlgGX800::AttachProduct(Product* station, Product* device) {
   station_ = dynamic_cast<CalStation*>(station != nullptr ? station : device);
+  stationFamily_ = station_ != nullptr ? station_->GetModelFamily() : -1;
   ConnectPagesToHost();
   datalog_->AttachGX800(station_);
   datalog_->SetGasLibrary(&gasLibrary_);
@@ -74,6 +75,7 @@ void CDlgGX800::AttachProduct(Product* station, Product* device) {
 void CDlgGX800::ResetProducts() {
   if (station_ != nullptr) datalog_->ResetProducts();
   station_ = nullptr;
+  stationFamily_ = -1;
 }
 
 void CDlgGX800::ClearView() {

@@ -41,7 +41,10 @@ class CDlgGX800 : public DeviceView {
   ~CDlgGX800() override;
 
   void AttachProduct(Product* station, Product* device) override;
-  void DetachProduct() override { station_ = nullptr; }
+  void DetachProduct() override {
+    station_ = nullptr;
+    stationFamily_ = -1;
+  }
   Product* GetProduct() const override;
   void ResetProducts() override;
   void ClearView() override;
@@ -96,6 +99,9 @@ class CDlgGX800 : public DeviceView {
   CDlgGX920T4Cfg* t4_;
   CDlgDeviceDatalog* datalog_;
   CalStation* station_ = nullptr;
+  // The station's family as attached: a tab change during an operation must not read the record
+  // its worker rewrites.
+  int stationFamily_ = -1;
   GasLib gasLibrary_;
   CommonUtils::Clock clock_;
 };

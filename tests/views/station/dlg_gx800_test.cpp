@@ -76,6 +76,19 @@ TEST(Gx800View, TabsAndPagesByFamily) {
   EXPECT_TRUE(v.view.StationPage()->isVisible());
 }
 
+// An operation's worker rewrites the station record while the user may change tabs: the
+// configuration tab shows the page of the family the station was attached with.
+TEST(Gx800View, ATabChangeGoesByTheFamilyTheStationWasAttachedWith) {
+  View v;
+  TestStation five(kStation5Id);
+  v.Show(five);
+  five.SetInstrumentId(kStation16Id);
+  v.view.Tabs()->setCurrentIndex(1);
+  v.view.Tabs()->setCurrentIndex(0);
+  EXPECT_TRUE(v.view.StationPage()->isVisible());
+  EXPECT_FALSE(v.view.T4Page()->isVisible());
+}
+
 TEST(Gx800View, ApplyRefusalsLeaveTheStationAsItWas) {
   View v;
   std::string status;
