@@ -656,9 +656,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RefusedBeforeFlash,
     ::testing::Values(
         RefusalCase{"EmptyEntry", {}, TwoPieces(), "-", ur::kWrongVersion, false},
-        RefusalCase{"BrokenHex", {}, TwoPieces(), kBadChecksum, ur::kFailed, false},
-        RefusalCase{"NoEndRecord", {}, TwoPieces(), ":0400000001020304F2\n", ur::kFailed, false},
-        RefusalCase{"ImageWithoutData", {}, {}, "", ur::kWrongVersion, false},
+        RefusalCase{"BrokenHex", {}, TwoPieces(), kBadChecksum, ur::kFailed, false, Failure::kImageUnreadable},
+        RefusalCase{"NoEndRecord", {}, TwoPieces(), ":0400000001020304F2\n", ur::kFailed, false,
+                    Failure::kImageUnreadable},
+        RefusalCase{"ImageWithoutData", {}, {}, "", ur::kWrongVersion, false, Failure::kImageEmpty},
         RefusalCase{"SectorOf64KiB", {{0x0, 0x1FFFF, 0x10000}}, TwoPieces(), "", ur::kBadLayout,
                     true, Failure::kLayoutUnusable},
         RefusalCase{"OverlappingBlocks", {{0x0, 0x1FFF, 0x400}, {0x1000, 0x2FFF, 0x400}},
