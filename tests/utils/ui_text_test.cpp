@@ -77,8 +77,10 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // does not open the settings; 8112, a damaged workbook; 1205, a clear that lost its
   // instrument; 1206, a download that lost its instrument; 7880, a close that waits for an operation that changes an instrument; 7881, an
   // operation whose link another one holds; 7882, a Search that could not stop the workers on
-  // the links; 7876 and 7877, a package image that cannot be read or holds no data.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 702u);
+  // the links; 7876 and 7877, a package image that cannot be read or holds no data; 7878, an
+  // instrument lost while its bootloader was written; 7879 and 7883, a bootloader an upgrade
+  // could not write beside a firmware it wrote or could not write either.
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 705u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {
