@@ -43,6 +43,8 @@ class FakeBootLoader final : public UpgradeTarget {
   bool runAtStartFails = false;
   bool ready = true;
   bool idReadable = true;
+  // The layout a new boot loader reports once it is started at its address.
+  std::optional<std::vector<FlashBlockNode>> blocksOnceStarted;
   std::uint8_t initialByte = 0xFF;
 
   // ---- what happened ----
@@ -79,6 +81,7 @@ class FakeBootLoader final : public UpgradeTarget {
   }
   bool RunAtStartAddress() override {
     journal.push_back({Op::kRunAtStart, startAddress});
+    if (blocksOnceStarted && !runAtStartFails) blocks = *blocksOnceStarted;
     return !runAtStartFails;
   }
   bool ReadBootloaderInfo() override {

@@ -262,7 +262,7 @@ std::vector<Ending> MultiGasEndings() {
       {"UpToDate", id, Own::kUpToDate, {M::kFromBootloader}, Named(id, Line(215)) + Line(7860), kInfo},
       {"NotListed", id, Own::kNotListed, {M::kFromBootloader}, Named(id, Line(200)) + Line(7860), kInfo},
       {"NewBootloaderSilent", id, Own::kBootloaderSilent, {M::kFromBootloader},
-       Named(id, Line(656)) + Line(7860), kError},
+       Named(id, Text(656) + " " + Line(7875)) + Line(7860), kError},
       {"WriteFails", id, Own::kWriteFails, {M::kFromBootloader}, Named(id, kWriteRefused + "\n") + Line(7860), kError},
       {"WriteFailsBesideAFailedModule", id, Own::kWriteFails, {M::kBootloaderWriteFails},
        Named(id, kWriteRefused + "\n") + SlotFailed(1, kWriteRefused), kError},
@@ -303,8 +303,8 @@ std::vector<Ending> ModuleHostEndings(std::uint32_t id) {
       {"UpToDate", id, Own::kUpToDate, {M::kFromBootloader}, Named(id, Line(215)) + Line(7860), kInfo},
       {"NotListed", id, Own::kNotListed, {M::kWritten}, Named(id, Line(200)) + Line(7860), kInfo},
       {"NotListedAlone", id, Own::kNotListed, {}, Text(200), kInfo},
-      {"NewBootloaderSilent", id, Own::kBootloaderSilent, {M::kWritten}, Named(id, Line(656)) + Line(7860), kError},
-      {"NewBootloaderSilentAlone", id, Own::kBootloaderSilent, {}, Line(656), kError},
+      {"NewBootloaderSilent", id, Own::kBootloaderSilent, {M::kWritten}, Named(id, Text(656) + " " + Line(7875)) + Line(7860), kError},
+      {"NewBootloaderSilentAlone", id, Own::kBootloaderSilent, {}, Text(656) + " " + Line(7875), kError},
       {"WriteFails", id, Own::kWriteFails, {M::kWritten}, Named(id, kWriteRefused + "\n") + Line(7860), kError},
       {"WriteFailsBesideAFailedModule", id, Own::kWriteFails, {M::kWriteFails},
        Named(id, kWriteRefused + "\n") + SlotFailed(1, kWriteRefused), kError},
@@ -328,7 +328,7 @@ std::vector<Ending> GatewayEndings() {
       {"BootloaderThenWithoutImage", id, Own::kBootloaderNoImage, {}, Line(231), kWarn},
       {"WriteFails", id, Own::kWriteFails, {}, kWriteRefused + "\n", kError},
       {"OutsideTheFlash", id, Own::kOutsideFlash, {}, Line(7870), kError},
-      {"NewBootloaderSilent", id, Own::kBootloaderSilent, {}, Text(656), kError},
+      {"NewBootloaderSilent", id, Own::kBootloaderSilent, {}, Text(656) + " " + Line(7875), kError},
   };
 }
 

@@ -82,6 +82,7 @@ FamilyUpgrade::Outcome FamilyUpgrade::Upgrade(Kind kind) {
     attached_.ClosePort();
   } else {
     UpgradeRunning(kind, run);
+    RestoreRunMode(run);
   }
   if (run.restore) {
     RestoreFixedSettings(run);
@@ -123,7 +124,7 @@ std::uint16_t FamilyUpgrade::WriteFromBootloader(Kind kind) {
     if (writer_.HasSpecialEntry(id, specialMcu)) {
       if (!compare_ || BootloaderOlderThan(id, specialMcu)) {
         const std::uint16_t r = WriteSpecialImage(mcuId);
-        if (writer_.RefusedImages()) return r;
+        if (writer_.RunEndsAfterBootloaderPass(r)) return r;
       }
     } else {
       target.RunApp();
@@ -184,7 +185,7 @@ void FamilyUpgrade::UpgradePlain(Run& run) {
   Sleep(kRelayOffWaitMs);
   target.ReadAttachedVersion();
   const OwnImageUpgrade own = UpgradeOwnImage(writer_, -1);
-  run.text = own.result == ur::kNewBootloaderSilent ? Text(kTextNewBootloaderSilent) : own.lines;
+  run.text = own.result == ur::kNewBootloaderSilent ? FailureText(writer_, own.result) : own.lines;
   run.result = own.result;
   attached_.ClosePort();
 }
@@ -214,7 +215,7 @@ void FamilyUpgrade::UpgradeDiffusion(Run& run) {
   attached_.ClosePort();
   run.result = own.result;
   if (own.result == ur::kNewBootloaderSilent) {
-    run.text = Text(kTextNewBootloaderSilent);
+    run.text = FailureText(writer_, own.result);
   } else {
     run.text = ResultLines(own);
   }
@@ -246,8 +247,9 @@ void FamilyUpgrade::UpgradeWithModules(Kind kind, Run& run) {
   }
   if (slots != 0) attached_.ClearCommandResult();
   for (std::uint16_t slot = 0; slot < slots; ++slot) UpgradeModule(slot, run);
-  // A detector its package does not list, or whose new boot loader is silent, is left alone.
-  run.restore = UpgradeInstrument(run) && kind == Kind::kFixed;
+  // A detector its package does not list, or whose new boot loader is silent, is left alone; so
+  // is one whose flash the run did not change: its settings are still its own.
+  run.restore = UpgradeInstrument(run) && kind == Kind::kFixed && writer_.RunChangedFlash();
 }
 
 std::optional<std::uint8_t> FamilyUpgrade::PrepareRunMode(Run& run) {
@@ -265,8 +267,20 @@ std::optional<std::uint8_t> FamilyUpgrade::PrepareRunMode(Run& run) {
       run.result = ur::kFailed;
       return std::nullopt;
     }
+    run.modeBefore = mode;
   }
   return mode;
+}
+
+// A run that changed no flash leaves the detector as it found it, its running mode included.
+void FamilyUpgrade::RestoreRunMode(Run& run) {
+  if (!run.modeBefore || writer_.RunChangedFlash()) return;
+  if (attached_.Target().LinkGone() || attached_.Target().LastOperationUnanswered()) return;
+  attached_.OpenPort();
+  if (!attached_.WriteRunMode(*run.modeBefore)) {
+    LOG(WARNING) << "Failed to set run mode of " << Hex32(productId_) << " back to " << int{*run.modeBefore};
+  }
+  attached_.ClosePort();
 }
 
 void FamilyUpgrade::UpgradeModule(std::uint16_t slot, Run& run) {
@@ -336,7 +350,7 @@ bool FamilyUpgrade::UpgradeInstrument(Run& run) {
   attached_.ClosePort();
   if (r == ur::kNewBootloaderSilent) {
     run.result = r;
-    run.text += run.parts.After(Line(kTextNewBootloaderSilent));
+    run.text += run.parts.After(FailureText(writer_, r) + "\n");
     return false;
   }
   run.result |= r;
@@ -431,14 +445,15 @@ std::uint16_t FamilyUpgrade::UpgradeSensorInBootloader(int mcuId) {
       if (!IsVersionInList(blv.c_str(), accepted) &&
           CompareVersionText(blv, special.firmwareVersion) == kVersionLower) {
         const std::uint16_t r = writer_.WriteFirmwareImage(special, true);
-        if (writer_.RefusedImages()) return r;
+        if (writer_.RunEndsAfterBootloaderPass(r)) return r;
         written = true;
       }
     }
   }
   if (written) target.QueryAttachedProductId();
   const FirmwarePackageRecord entry = writer_.FindPackageEntry(target.GetAttachedProductId(), false, mcuId);
-  if (written && compare_) {
+  // An application whose flash the boot loader pass erased is written whatever its version reads.
+  if (written && compare_ && !writer_.PartChanged()) {
     const char* version = target.ReadAttachedVersion();
     if (version == nullptr) return ur::kNoVersion;
     const std::string current(SkipLeadingV(version));

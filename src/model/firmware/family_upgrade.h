@@ -49,6 +49,7 @@ class FamilyUpgrade {
     std::string text;
     bool upgraded = false;  // the instrument's own image was written
     bool restore = false;   // a fixed detector's settings are to be written back
+    std::optional<std::uint8_t> modeBefore;  // the running mode the run changed
     UpgradedParts parts;
   };
 
@@ -65,6 +66,7 @@ class FamilyUpgrade {
   // The running mode a photo-ionisation detector's modules are upgraded in; nothing when it
   // could not be read or set (the run ends).
   std::optional<std::uint8_t> PrepareRunMode(Run& run);
+  void RestoreRunMode(Run& run);
   void UpgradeModule(std::uint16_t slot, Run& run);
   void AddModuleResult(std::uint16_t slot, std::uint16_t r, Run& run);
   // False when the run ends without the steps after the detector's own image.

@@ -185,8 +185,13 @@ class FlagScope {
 
 std::uint16_t FirmwareImageWriter::UpgradeProduct(bool special, int mcuId) {
   std::optional<FlagScope> running;
-  if (!special) running.emplace(applicationRuns_);
+  if (!special) {
+    running.emplace(applicationRuns_);
+    changes_.BeginPart();
+  }
   failure_ = Failure::kNone;
+  failedInBootloader_ = false;
+  besideFailedBootloader_ = Beside::kNone;
   imagesRefused_ = false;
   const std::uint32_t id = target_.GetAttachedProductId();
   const FirmwarePackageRecord entry = FindPackageEntry(id, special, mcuId);
@@ -198,11 +203,12 @@ std::uint16_t FirmwareImageWriter::UpgradeProduct(bool special, int mcuId) {
   } else if (const auto refused = RefuseVersion(entry)) {
     return *refused;
   }
-  // A boot loader update goes first; a new boot loader that stays silent stops the rest, and so
-  // does a package whose images it found could not all be written.
+  // A boot loader update goes first. A new boot loader that stays silent stops the rest, and so
+  // do a package whose images it found could not all be written and a lost instrument; the
+  // application pass after any other failure of it still ends as a failure.
   if (!special && HasSpecialEntry(id, mcuId)) {
     const std::uint16_t r = UpgradeProduct(true, mcuId);
-    if (r == ur::kNewBootloaderSilent || imagesRefused_) return r;
+    if (RunEndsAfterBootloaderPass(r)) return r;
   }
   ShowProductName(target_.GetAttachedProductId());
   return WriteFirmwareImage(entry, special);
@@ -244,17 +250,43 @@ std::optional<std::uint16_t> FirmwareImageWriter::RefuseUnwritableImages(std::ui
   return std::nullopt;
 }
 
+bool FirmwareImageWriter::RunEndsAfterBootloaderPass(std::uint16_t result) const {
+  return result == ur::kNewBootloaderSilent || imagesRefused_ ||
+         (result != ur::kSuccess && failure_ == Failure::kLost);
+}
+
 std::uint16_t FirmwareImageWriter::WriteFirmwareImage(FirmwarePackageRecord entry, bool special) {
   failure_ = Failure::kNone;
+  failedInBootloader_ = false;
+  besideFailedBootloader_ = Beside::kNone;
   imagesRefused_ = false;
   inBootloader_ = false;
-  touched_ = false;
-  finished_ = false;
+  const bool continuesPart = !special && changes_.InBootloaderImage();
+  changes_.BeginImage(special);
+  if (!continuesPart) bootloaderFailure_.reset();
   if (entry.content.empty()) return ur::kWrongVersion;
   if (!special && sink_ != nullptr) {
     sink_->ShowVersionStep(target_.GetAttachedVersion(), entry.firmwareVersion.c_str());
   }
-  return WriteImage(entry, special);
+  const std::uint16_t r = WriteImage(entry, special);
+  if (special) {
+    if (r != ur::kSuccess) bootloaderFailure_ = failure_;
+    return r;
+  }
+  return AfterFailedBootloader(r);
+}
+
+std::uint16_t FirmwareImageWriter::AfterFailedBootloader(std::uint16_t result) {
+  if (!bootloaderFailure_) return result;
+  if (result != ur::kSuccess) {
+    besideFailedBootloader_ = Beside::kFailed;
+    return result;
+  }
+  // Never a success beside a boot loader the package meant to replace and could not.
+  besideFailedBootloader_ = Beside::kWritten;
+  failure_ = *bootloaderFailure_;
+  failedInBootloader_ = true;
+  return ur::kFailed;
 }
 
 std::uint16_t FirmwareImageWriter::ReadImage(const FirmwarePackageRecord& entry, HexImage& image) {
@@ -329,7 +361,7 @@ std::uint16_t FirmwareImageWriter::WriteImage(const FirmwarePackageRecord& entry
   }
 
   if (const std::uint16_t r = WriteSectors(image, family); r != ur::kSuccess) return r;
-  finished_ = true;
+  changes_.Written();
 
   if (!special) {
     // Written is not yet upgraded: an instrument that does not start its new application may
@@ -348,6 +380,7 @@ std::uint16_t FirmwareImageWriter::WriteImage(const FirmwarePackageRecord& entry
 
 std::uint16_t FirmwareImageWriter::Fail(Failure failure, std::uint16_t result) {
   failure_ = failure;
+  failedInBootloader_ = changes_.InBootloaderImage();
   return result;
 }
 
@@ -362,7 +395,7 @@ std::uint16_t FirmwareImageWriter::Refuse(Failure failure, std::uint16_t result,
 }
 
 void FirmwareImageWriter::MarkTouched() {
-  touched_ = true;
+  changes_.Touched();
   applicationRuns_ = false;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/firmware/flash_changes.h"
 #include "protocol/firmware_package_record.h"
 #include "protocol/packet.h"
 
@@ -92,9 +93,25 @@ class FirmwareImageWriter {
   int BootloadersWritten() const { return bootloadersWritten_; }
   // Why the last image (or the standard procedure's last call) failed.
   Failure LastFailure() const { return failure_; }
-  // The last image's flash took an erase or a write, or left one unanswered, and the image did
-  // not end written: the instrument holds part of it.
-  bool LeftIncomplete() const { return touched_ && !finished_; }
+  // That failure was a boot loader image's.
+  bool FailedInBootloader() const { return failedInBootloader_; }
+  // The last part's flash took an erase or a write, or left one unanswered, and it did not end
+  // with its images written: the instrument holds part of one.
+  bool LeftIncomplete() const { return changes_.PartLeftIncomplete(); }
+  // The last part's flash was erased or written: its application is to be written whatever its
+  // version reads.
+  bool PartChanged() const { return changes_.PartChanged(); }
+  // Some flash was erased or written since the writer was made: what the instrument held before
+  // the run is gone.
+  bool RunChangedFlash() const { return changes_.RunChanged(); }
+  // The last application image was written after its boot loader image failed (the result is
+  // then a failure named by the boot loader's reason), or failed after it.
+  bool WroteBesideFailedBootloader() const { return besideFailedBootloader_ == Beside::kWritten; }
+  bool FailedBesideFailedBootloader() const { return besideFailedBootloader_ == Beside::kFailed; }
+  // A boot loader pass that ended with this result ends the run: its new boot loader is silent,
+  // the package's images were refused, or the instrument was lost (an application pass would only
+  // run an application whose flash the pass may have erased).
+  bool RunEndsAfterBootloaderPass(std::uint16_t result) const;
   // The last call refused the package's images before it changed anything: one cannot be read,
   // holds no data, or lies outside the flash. A run stops there: the rest of the package could
   // not be finished either.
@@ -102,7 +119,8 @@ class FirmwareImageWriter {
   // Reads every image a run for the product may write (its own entries and the sensor modules'),
   // before the run sends anything: the result of the first that cannot be written.
   std::optional<std::uint16_t> RefuseUnwritableImages(std::uint32_t id);
-  // Writes one entry's image.
+  // Writes one entry's image. An application image right after a boot loader image belongs to
+  // its part: when the boot loader pass failed, a written application still ends as a failure.
   std::uint16_t WriteFirmwareImage(FirmwarePackageRecord entry, bool special);
   // 0 or 0xFFFF.
   std::uint16_t EraseSector(std::uint32_t address, std::uint16_t length);
@@ -144,6 +162,8 @@ class FirmwareImageWriter {
   std::uint16_t ReadImage(const FirmwarePackageRecord& entry, HexImage& image);
   // The application entry written after this boot loader entry.
   FirmwarePackageRecord FollowingEntry(const FirmwarePackageRecord& special) const;
+  // The application pass's result beside the boot loader pass of its part.
+  std::uint16_t AfterFailedBootloader(std::uint16_t result);
   // Notes why the image fails, and returns the result.
   std::uint16_t Fail(Failure failure, std::uint16_t result);
   // Fails the image before its first erase, leaving an instrument whose application ran when
@@ -192,8 +212,13 @@ class FirmwareImageWriter {
   std::uint32_t flashHigh_ = 0;
   int bootloadersWritten_ = 0;
   Failure failure_ = Failure::kNone;
-  bool touched_ = false;   // an erase or write of the last image took effect or went unanswered
-  bool finished_ = false;  // its every sector was written
+  bool failedInBootloader_ = false;
+  enum class Beside { kNone, kWritten, kFailed };
+  Beside besideFailedBootloader_ = Beside::kNone;
+  // The failure of the boot loader pass the application pass continues; nothing when it had
+  // none, or when there was none.
+  std::optional<Failure> bootloaderFailure_;
+  FlashChanges changes_;
   bool imagesRefused_ = false;
   bool inBootloader_ = false;  // this image's pass entered the boot loader
   // The standard procedure runs for an instrument that ran its application, and nothing has

@@ -10,7 +10,7 @@ using Failure = FirmwareImageWriter::Failure;
 
 namespace {
 
-unsigned ReasonTextId(Failure failure) {
+unsigned ReasonTextId(Failure failure, bool inBootloader) {
   switch (failure) {
     case Failure::kImageUnreadable: return kTextImageUnreadable;
     case Failure::kImageEmpty: return kTextImageEmpty;
@@ -20,7 +20,7 @@ unsigned ReasonTextId(Failure failure) {
     case Failure::kEraseRefused: return kTextEraseRefused;
     case Failure::kWriteRefused: return kTextWriteRefused;
     case Failure::kNotStarted: return kTextNotStarted;
-    case Failure::kLost: return kTextInstrumentLost;
+    case Failure::kLost: return inBootloader ? kTextLostInBootloader : kTextInstrumentLost;
     case Failure::kNone: break;
   }
   return 0;
@@ -36,12 +36,22 @@ bool IsWritingFailure(std::uint16_t result) {
 }  // namespace
 
 std::string FailureText(const FirmwareImageWriter& writer, std::uint16_t result) {
-  // An image without data is refused with the code of a version the package does not take.
-  if (!IsWritingFailure(result) && !writer.RefusedImages()) return {};
-  const unsigned reason = ReasonTextId(writer.LastFailure());
-  std::string text = reason != 0 ? Text(reason) : std::string();
-  if (!writer.LeftIncomplete()) return text;
-  return (text.empty() ? Text(kTextFailed) : text) + " " + Text(kTextLeftIncomplete);
+  std::string text;
+  if (result == ur::kNewBootloaderSilent) {
+    text = Text(kTextNewBootloaderSilent);
+  } else if (IsWritingFailure(result) || writer.RefusedImages()) {
+    // An image without data is refused with the code of a version the package does not take.
+    const unsigned reason = ReasonTextId(writer.LastFailure(), writer.FailedInBootloader());
+    if (reason != 0) text = Text(reason);
+  } else {
+    return {};
+  }
+  if (writer.WroteBesideFailedBootloader()) {
+    text = Text(kTextOnlyBootloaderFailed) + (text.empty() ? std::string() : " " + text);
+  }
+  if (writer.LeftIncomplete()) text = (text.empty() ? Text(kTextFailed) : text) + " " + Text(kTextLeftIncomplete);
+  if (writer.FailedBesideFailedBootloader() && !text.empty()) text += " " + Text(kTextBootloaderFailedToo);
+  return text;
 }
 
 OwnImageUpgrade UpgradeOwnImage(FirmwareImageWriter& writer, int mcuId) {

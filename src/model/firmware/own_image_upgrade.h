@@ -16,7 +16,8 @@ struct OwnImageUpgrade {
 
 OwnImageUpgrade UpgradeOwnImage(FirmwareImageWriter& writer, int mcuId);
 
-// The sentence that names why the writer's last image failed with this result and whether it
-// left the flash part rewritten; empty where the result is no failure of the writing itself (the
+// The sentence that names why the writer's last image failed with this result (a silent new boot
+// loader included), whether its part's flash was left part rewritten, and a boot loader of the
+// part that failed beside it; empty where the result is no failure of the writing itself (the
 // caller or the dialog names it).
 std::string FailureText(const FirmwareImageWriter& writer, std::uint16_t result);

@@ -39,6 +39,9 @@ constexpr unsigned kTextNotStarted = 7874;
 constexpr unsigned kTextLeftIncomplete = 7875;
 constexpr unsigned kTextImageUnreadable = 7876;
 constexpr unsigned kTextImageEmpty = 7877;
+constexpr unsigned kTextLostInBootloader = 7878;
+constexpr unsigned kTextOnlyBootloaderFailed = 7879;
+constexpr unsigned kTextBootloaderFailedToo = 7883;
 
 inline std::string Text(unsigned id) { return GetCommonUtils().LoadUiText(id); }
 // The text as one line of an end.

@@ -349,9 +349,26 @@ UpgradeThread::Outcome UpgradeThread::UpgradeStation() {
 // ---- D: multi-gas detector with sensor modules ----
 
 UpgradeThread::Outcome UpgradeThread::UpgradeMultiGas() {
+  MultiGasRun run;
+  const Outcome outcome = UpgradeMultiGas(run);
+  RestoreRunningMode(run);
+  return outcome;
+}
+
+// A run that changed no flash leaves the detector as it found it, its running mode included.
+void UpgradeThread::RestoreRunningMode(const MultiGasRun& run) {
+  if (!run.modeBefore || writer_->RunChangedFlash() || InstrumentLost()) return;
+  UpgradeDevice& device = *attached_;
+  device.OpenPort();
+  if (!device.WriteRunningMode(*run.modeBefore)) {
+    LOG(WARNING) << "failed to set the running mode of " << Hex32(productId_) << " back to " << int{*run.modeBefore};
+  }
+  device.ClosePort();
+}
+
+UpgradeThread::Outcome UpgradeThread::UpgradeMultiGas(MultiGasRun& run) {
   UpgradeDevice& device = *attached_;
   UpgradeTarget& target = device.Target();
-  MultiGasRun run;
   run.parts.SetDetectorName(DetectorName(target.GetAttachedProductId()));
   if (!device.SetEncryption(false)) LOG(WARNING) << "upgrade GX900";
   device.OpenPort();
@@ -384,7 +401,7 @@ UpgradeThread::Outcome UpgradeThread::UpgradeMultiGas() {
   const OwnImageUpgrade own = UpgradeOwnImage(*writer_, -1);
   if (own.result == ur::kNewBootloaderSilent) {
     device.ClosePort();
-    return {CommonEnd(own.result), run.parts.After(Text(kTextNewBootloaderSilent))};
+    return {CommonEnd(own.result), run.parts.After(FailureText(*writer_, own.result))};
   }
   run.result |= own.result;
   run.detector = own.result;
@@ -437,7 +454,7 @@ bool UpgradeThread::UpgradeSensorModules(MultiGasRun& run) {
     run.text = Text(kTextPowerOn) + "\n";
     return true;
   }
-  if (mode == kModeCharging) device.WriteRunningMode(kModeUpgrade);
+  if (mode == kModeCharging && device.WriteRunningMode(kModeUpgrade)) run.modeBefore = mode;
   const std::uint16_t count = device.ReadSensorModuleCount().value_or(0);
   for (std::uint16_t slot = 0; slot < count; ++slot) {
     bool failed = false;
@@ -556,9 +573,15 @@ void UpgradeThread::UpgradeSensorSlot(std::uint16_t slot, MultiGasRun& run, bool
   switch (FindSensorSlot(slot, &run.result)) {
     case SlotFound::kNotSelected: return;
     case SlotFound::kSkipped: break;
-    case SlotFound::kInBootloader:
+    case SlotFound::kInBootloader: {
       run.AddModule(slot, WriteFromBootloader(target.GetAttachedProductId()), *writer_);
+      // Its images refused, the package could not finish the rest either.
+      if (writer_->RefusedImages()) {
+        failed = true;
+        return;
+      }
       break;
+    }
     case SlotFound::kRunning: {
       const std::uint16_t r = writer_->UpgradeProduct(false, -1);
       run.AddModule(slot, r, *writer_);

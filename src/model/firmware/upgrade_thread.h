@@ -70,6 +70,7 @@ class UpgradeThread {
     std::string text;
     std::string ownLines;  // the detector's own: a failed write named by its reason
     UpgradedParts parts;
+    std::optional<std::uint8_t> modeBefore;  // the running mode the run changed
     // The result of the sensor module in this slot; writer: the one that wrote it, for the
     // reason of a failure.
     void AddModule(std::uint16_t slot, std::uint16_t r) { result |= parts.AddModule(slot, r); }
@@ -77,6 +78,8 @@ class UpgradeThread {
   };
 
   Outcome UpgradeMultiGas();            // procedure D
+  Outcome UpgradeMultiGas(MultiGasRun& run);
+  void RestoreRunningMode(const MultiGasRun& run);
   // The sensor module slots of procedure D; false when a write failed and the run ends.
   bool UpgradeSensorModules(MultiGasRun& run);
   // What the selection of a sensor slot finds: nothing selected, a module the run skips, one

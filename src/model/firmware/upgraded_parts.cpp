@@ -27,7 +27,7 @@ std::uint16_t UpgradedParts::AddModule(std::uint16_t slot, std::uint16_t result,
       LeaveModule(slot, kTextNotSupported);
       return ur::kSensorWrongVersion;
     case ur::kNewBootloaderSilent:
-      LeaveModule(slot, kTextNewBootloaderSilent);
+      Add(slot, failure.empty() ? Text(kTextNewBootloaderSilent) : failure, false);
       return result;
     default:
       Add(slot, failure.empty() ? Text(kTextFailed) : failure, false);

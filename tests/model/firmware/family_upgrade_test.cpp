@@ -101,7 +101,8 @@ TEST_F(FamilyUpgradeTest, TheSharedShapeForMultiGas8AndFormaldehyde) {
       {"in its boot loader, newer than the package", "9.9.9", true, 0, false, ur::kSuccess, "", true},
       {"not listed", "1.0.0", false, kOtherId, false, ur::kNotListed, Text(200), false},
       {"up to date", "2.0.0", false, 0, false, ur::kUpToDate, "", false},
-      {"silent new boot loader", "1.0.0", false, 0, true, ur::kFailed, Text(656), false},
+      // The boot loader pass erased the flash's first sector: the application is gone with it.
+      {"silent new boot loader", "1.0.0", false, 0, true, ur::kFailed, Text(656) + " " + Text(7875), false},
   };
   for (const std::uint32_t family : {kMultiGas8Id, kHchoId}) {
     for (const Case& c : cases) {
@@ -419,6 +420,77 @@ TEST_F(ModuleUpgradeTest, DetectorInItsBootloaderTakesNoBootloaderImageBeforeAnI
   EXPECT_EQ(d.loader.Count(Op::kRunApp), 0u);
 }
 
+// A boot loader image that lies past the flash is refused before anything is erased, and nothing
+// is written after it: neither the application it came with, for a detector running or waiting
+// in its boot loader, nor a module's found in its boot loader (the detector goes on, as after
+// any failed module).
+TEST_F(ModuleUpgradeTest, ABootloaderImagePastTheFlashWritesNothingAfterIt) {
+  struct Case {
+    const char* name;
+    bool detectorInBootloader;
+    bool module;
+  } cases[] = {
+      {"detector running", false, false},
+      {"detector in its boot loader", true, false},
+      {"module in its boot loader", false, true},
+  };
+  for (const Case& c : cases) {
+    FakeUpgradeDevice d = c.module ? Host(kPidId, {{{kModuleId}, true, 0x1234}}) : Host(kPidId, {});
+    d.inBootloader = c.detectorInBootloader;
+    d.loader.bootloaderVersion = "0.1.0.0";
+    std::vector<Entry> entries = {{kPidId}};
+    if (c.module) {
+      entries.push_back({kModuleId, kMcuImageAt, false, "1234"});
+      entries.push_back({kModuleId, 0x8000, true, "1234"});
+    } else {
+      entries.push_back({kPidId, 0x8000, true});
+    }
+    const Result end = Run(kPidId, d, Package(entries));
+    EXPECT_NE(end.code, ur::kSuccess) << c.name;
+    EXPECT_NE(end.text.find(Text(7870)), std::string::npos) << c.name << ": " << end.text;
+    for (const auto& r : d.loader.journal) {
+      if (r.op != Op::kErase && r.op != Op::kWrite) continue;
+      // A module's refusal leaves the detector to be written, in its own sector.
+      EXPECT_TRUE(c.module && r.address < kMcuImageAt) << c.name << ": at " << std::hex << r.address;
+    }
+    EXPECT_EQ(d.loader.At(kMcuImageAt), 0xFF) << c.name;
+  }
+}
+
+// Its boot loader pass erased the flash's first sector: a module's application is written after
+// it whatever its version reads.
+TEST_F(ModuleUpgradeTest, AModuleWhoseBootloaderWasWrittenTakesItsApplicationWhateverItsVersion) {
+  FakeUpgradeDevice d = Host(kPidId, {{{kModuleId}, true, 0x1234}});
+  d.loader.version = "2.0.0";  // the package's
+  d.loader.bootloaderVersion = "0.1.0.0";
+  const Result end = Run(kPidId, d,
+                         Package({{kPidId}, {kModuleId, kMcuImageAt, false, "1234"}, {kModuleId, kSpecialAt, true, "1234"}}));
+  EXPECT_EQ(d.loader.At(kSpecialAt), 0x11);
+  EXPECT_EQ(d.loader.At(kMcuImageAt), 0x33) << std::hex << end.code << " " << end.text;
+}
+
+// A run that changed no flash leaves the detector in the running mode it found it in.
+TEST_F(ModuleUpgradeTest, PidRunningModeIsWrittenBackWhenNoFlashChanged) {
+  struct Case {
+    const char* name;
+    Entry detector;
+    const char* version;
+    std::vector<std::uint8_t> written;
+  } cases[] = {
+      {"image past the flash", {kPidId, 0x8000}, "1.0.0", {8, 3}},
+      {"up to date", {kPidId}, "2.0.0", {8, 3}},
+      {"written", {kPidId}, "1.0.0", {8}},
+  };
+  for (const Case& c : cases) {
+    FakeUpgradeDevice d = Host(kPidId, {});
+    d.runningMode = 3;
+    d.loader.version = c.version;
+    Run(kPidId, d, Package({c.detector}));
+    EXPECT_EQ(d.writtenModes, c.written) << c.name;
+    EXPECT_EQ(d.calls.back(), "ClosePort") << c.name;
+  }
+}
+
 // ---- family 26 ----
 
 TEST_F(ModuleUpgradeTest, FixedDetectorUpgradesItsOneSensorUnitAndRestoresItsSettings) {
@@ -439,36 +511,45 @@ TEST_F(ModuleUpgradeTest, FixedDetectorUpgradesItsOneSensorUnitAndRestoresItsSet
   }
 }
 
-TEST_F(ModuleUpgradeTest, FixedRestoreRunsAfterAFailedUpgradeAndOnlyAddsText) {
+// A rewritten flash loses the detector's settings: they are written back after any erase or
+// write, whether the upgrade succeeded or not, and only then.
+TEST_F(ModuleUpgradeTest, FixedRestoreRunsAfterAChangedFlashAndOnlyAddsText) {
+  enum class Upgrade { kWritten, kWriteRefused, kBootloaderUnreached };
+  const std::string writeRefused = Text(7868) + " " + Text(7875) + "\n";
   struct Case {
     const char* name;
-    bool upgradeFails;
+    Upgrade upgrade;
     bool settings;
     bool identity;
     std::uint16_t code;
     std::string text;
   } cases[] = {
       // The failure named by its reason first.
-      {"failed upgrade, restored", true, true, true, ur::kNotReady, Text(7872) + "\n"},
-      {"settings refused", false, false, true, ur::kSuccess, Text(229) + "\n"},
-      {"both refused after a failed upgrade", true, false, false, ur::kNotReady,
-       Text(7872) + "\n" + Text(229) + "\n" + Text(230) + "\n"},
+      {"failed upgrade, restored", Upgrade::kWriteRefused, true, true, ur::kFailed, writeRefused},
+      {"settings refused", Upgrade::kWritten, false, true, ur::kSuccess, Text(229) + "\n"},
+      {"both refused after a failed upgrade", Upgrade::kWriteRefused, false, false, ur::kFailed,
+       writeRefused + Text(229) + "\n" + Text(230) + "\n"},
+      // Nothing erased: the detector keeps the settings it holds.
+      {"refused before any erase", Upgrade::kBootloaderUnreached, false, false, ur::kNotReady, Text(7872) + "\n"},
   };
   for (const Case& c : cases) {
     // Two sensor units: none is upgraded, the first still gets its identity back.
     FakeUpgradeDevice d = Host(kFixedId, {{{kModuleId}}, {{kModuleId}}});
-    if (c.upgradeFails) d.loader.entryFailures = 100;
+    if (c.upgrade == Upgrade::kWriteRefused) d.loader.writesFail = true;
+    if (c.upgrade == Upgrade::kBootloaderUnreached) d.loader.entryFailures = 100;
     d.restoreSettingsWorks = c.settings;
     d.restoreIdentityWorks = c.identity;
     const std::size_t waits = SleepsOf(milliseconds(3000));
     const Result end = Run(kFixedId, d, Package({{kFixedId}}));
     EXPECT_EQ(end.code, c.code) << c.name;
     EXPECT_EQ(end.text, c.text) << c.name;
-    EXPECT_EQ(d.Count("RestoreSettings"), 1u) << c.name;
+    const bool restored = c.upgrade != Upgrade::kBootloaderUnreached;
+    EXPECT_EQ(d.Count("RestoreSettings"), restored ? 1u : 0u) << c.name;
+    EXPECT_EQ(d.Count("RestoreIdentity"), restored ? 1u : 0u) << c.name;
     // The detector counts as upgraded whatever its result: the restart wait comes first.
-    EXPECT_EQ(SleepsOf(milliseconds(3000)) - waits, 1u) << c.name;
+    EXPECT_EQ(SleepsOf(milliseconds(3000)) - waits, restored ? 1u : 0u) << c.name;
   }
-  EXPECT_TRUE(log_.Contains("There are some issues with upgrade: " + Text(7872) + "\n" + Text(229)));
+  EXPECT_TRUE(log_.Contains("There are some issues with upgrade: " + writeRefused + Text(229)));
   EXPECT_TRUE(log_.Contains("Failed to restore sensor settings"));
 }
 

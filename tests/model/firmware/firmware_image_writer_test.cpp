@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -9,8 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "model/firmware/own_image_upgrade.h"
 #include "model/firmware/upgrade_progress_sink.h"
 #include "model/firmware/upgrade_result.h"
+#include "model/firmware/upgrade_text.h"
 #include "model/log_lines.h"
 #include "protocol/hex_image.h"
 #include "support/fake_boot_loader.h"
@@ -369,14 +373,88 @@ TEST_F(FirmwareImageWriterTest, AnImageRefusedInTheBootloaderLeavesTheInstrument
   ExpectNothingChanged();
 }
 
+// The image is written; the end is still a failure, as the boot loader was not.
 TEST_F(FirmwareImageWriterTest, BootloaderUpdateWithoutStoredVersionIsNotWrittenButTheImageIs) {
   boot.bootloaderVersion = "";
   const Image loader = {{0x2000, Pattern(0x80, 5)}};
   EXPECT_EQ(writer.WriteFirmwareImage(SpecialEntry(loader), true), ur::kNoVersion);
   EXPECT_EQ(boot.Count(Op::kWrite), 0u);
   writer.SetPackageEntries({Entry(TwoPieces()), SpecialEntry(loader)});
-  EXPECT_EQ(writer.UpgradeProduct(false, -1), ur::kSuccess);
+  EXPECT_EQ(writer.UpgradeProduct(false, -1), ur::kFailed);
+  EXPECT_TRUE(writer.WroteBesideFailedBootloader());
+  EXPECT_FALSE(writer.LeftIncomplete());
   ExpectFlashHolds(TwoPieces());
+}
+
+// The boot loader pass of a part ends the run when it loses the instrument: the application pass
+// would run an application whose flash it erased. Any other failure of it goes on to the
+// application, and the end is a failure that names the boot loader beside the application.
+struct BootloaderPassCase {
+  const char* name;
+  void (*set)(FakeBootLoader&);
+  bool applicationTried;
+  bool applicationWritten;
+  std::string text;
+};
+
+class BootloaderPassFailures : public FirmwareImageWriterTest,
+                               public ::testing::WithParamInterface<BootloaderPassCase> {};
+
+TEST_P(BootloaderPassFailures, AreNamedAndNeverEndAsSuccess) {
+  const auto& c = GetParam();
+  c.set(boot);
+  boot.pollsBeforeAnswer = 0;
+  // Its erases: the flash's first sector, the image's own at 0x2000, the sector past it.
+  writer.SetPackageEntries({Entry(TwoPieces()), SpecialEntry({{0x2000, Pattern(0x80, 5)}})});
+  EXPECT_EQ(writer.UpgradeProduct(false, -1), ur::kFailed);
+  EXPECT_EQ(FailureText(writer, ur::kFailed), c.text);
+  EXPECT_EQ(boot.At(0x0100) == Pattern(1, 1)[0], c.applicationWritten);
+  if (!c.applicationTried) {
+    EXPECT_EQ(boot.Count(Op::kEnter), 1u) << "an application pass";
+    EXPECT_EQ(boot.Count(Op::kRunApp) + boot.Count(Op::kRunAtStart), 0u);
+  }
+}
+
+std::string Texts(std::initializer_list<unsigned> ids) {
+  std::string text;
+  for (const unsigned id : ids) text += (text.empty() ? "" : " ") + upgrade_text::Text(id);
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BootloaderPassFailures,
+    ::testing::Values(
+        BootloaderPassCase{"LostAfterItsImage",
+                           [](FakeBootLoader& b) { for (int i = 3; i <= 11; ++i) b.unansweredErases.insert(i); },
+                           false, false, Texts({7878, 7875})},
+        BootloaderPassCase{"LostAtItsFirstErase",
+                           [](FakeBootLoader& b) { for (int i = 1; i <= 9; ++i) b.unansweredErases.insert(i); },
+                           false, false, Texts({7878, 7875})},
+        BootloaderPassCase{"ItsWritesRefused",
+                           [](FakeBootLoader& b) { for (int i = 1; i <= 9; ++i) b.failingWrites.insert(i); },
+                           true, true, Texts({7879, 7868, 7875})},
+        BootloaderPassCase{"EveryWriteRefused", [](FakeBootLoader& b) { b.writesFail = true; }, true, false,
+                           Texts({7868, 7875, 7883})}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A new boot loader that reports a layout the application cannot be written to: the application
+// pass refuses it, and does not start an application whose first sector the boot loader pass
+// erased.
+TEST_F(FirmwareImageWriterTest, AnApplicationRefusedAfterItsBootloaderWasWrittenIsNotStarted) {
+  boot.pollsBeforeAnswer = 0;
+  boot.blocksOnceStarted = std::vector<FlashBlockNode>{{0x0000, 0x0FFF, 0}};
+  writer.SetPackageEntries({Entry(TwoPieces()), SpecialEntry({{0x2000, Pattern(0x80, 5)}})});
+  EXPECT_EQ(writer.UpgradeProduct(false, -1), ur::kBadLayout);
+  EXPECT_EQ(writer.BootloadersWritten(), 1);
+  std::size_t lastPoll = 0;
+  for (std::size_t i = 0; i < boot.journal.size(); ++i) {
+    if (boot.journal[i].op == Op::kPoll) lastPoll = i;
+  }
+  for (std::size_t i = lastPoll; i < boot.journal.size(); ++i) {
+    EXPECT_NE(boot.journal[i].op, Op::kRunApp) << "request " << i;
+  }
+  EXPECT_TRUE(writer.LeftIncomplete());
+  EXPECT_EQ(FailureText(writer, ur::kBadLayout), Texts({7871, 7875}));
 }
 
 struct StartCase {

@@ -163,8 +163,9 @@ TEST_F(UpgradeThreadTest, SingleGasFailureLinesAndTheEndMapping) {
        "firmware is not for product 0x000b0001"},
       {"up to date", "2.0.0", "0.0.1~9.9.9", kSingleGasId, false, ur::kUpToDate, "", "failed to wake up"},
       {"not for this version", "1.0.0", "1.5.0~1.9.9", kSingleGasId, false, ur::kFailed, "", "failed to wake up"},
-      {"silent new boot loader", "1.0.0", "0.0.1~9.9.9", kSingleGasId, true, ur::kFailed, "",
-       "failed to test new bootloader after update"},
+      // The boot loader pass erased the flash's first sector: the application is gone with it.
+      {"silent new boot loader", "1.0.0", "0.0.1~9.9.9", kSingleGasId, true, ur::kFailed,
+       Text(656) + " " + Text(7875) + "\n", "failed to test new bootloader after update"},
   };
   for (const Case& c : cases) {
     sink_.ends.clear();
@@ -369,12 +370,12 @@ TEST_F(MultiGasUpgradeTest, FailuresNeverReadAsSuccess) {
     EXPECT_TRUE(d.loader.journal.empty() || d.loader.Count(Op::kWrite) == 0);
   }
   {
-    // A silent new boot loader of the detector.
+    // A silent new boot loader of the detector, after its pass erased the flash's first sector.
     sink_.ends.clear();
     FakeUpgradeDevice d = Detector({});
     const auto end = Run(kMultiGasId, &d, Package({kMultiGasId}, "2.0.0", true));
     EXPECT_EQ(end.code, ur::kFailed);
-    EXPECT_EQ(end.text, Text(656));
+    EXPECT_EQ(end.text, Text(656) + " " + Text(7875));
   }
 }
 
@@ -434,7 +435,7 @@ TEST_F(MultiGasUpgradeTest, APartlyUpgradedDetectorSaysWhichPart) {
        true,
        std::nullopt,
        ur::kFailed,
-       kMultiGasName + Text(656) + "\n" + Text(7860) + "\n",
+       kMultiGasName + Text(656) + " " + Text(7875) + "\n" + Text(7860) + "\n",
        {kMultiGasId}},
   };
   for (const Case& c : cases) {
@@ -472,7 +473,7 @@ TEST_F(UpgradeThreadTest, GatewayWrittenAndItsUnmappedEnd) {
     FakeUpgradeDevice g = Device(kGatewayId);
     const auto end = Run(kGatewayId, &g, Package({kGatewayId}, "2.0.0", true));
     EXPECT_EQ(end.code, ur::kNewBootloaderSilent);  // not mapped
-    EXPECT_EQ(end.text, "");
+    EXPECT_EQ(end.text, Text(656) + " " + Text(7875) + "\n");
   }
   {
     // An entry without an image: nothing written, so no success line; it is named as a version
