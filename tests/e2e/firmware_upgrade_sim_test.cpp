@@ -310,6 +310,87 @@ TEST_F(FamilyUpgradeSimTest, FixedDetectorWithOneSensorUnitKeepsItsSettings) {
   image_.ExpectIn(SubFlash(1));
 }
 
+// A fixed detector whose run erased and wrote nothing: its image past the flash its boot loader
+// reports, or damaged. Its settings are not written back over the ones it kept, no flash
+// changed, and what it holds reads as before.
+TEST_F(FamilyUpgradeSimTest, AFixedDetectorWhoseRunWroteNothingHearsNoWriteBack) {
+  // What a write-back sends: the controller's settings, then its sensor unit's identity.
+  const char* const writeBacks[] = {"0016", "0018", "0020", "001C", "003C", "0104", "0108", "0160",
+                                    "FFF983", "FFF9A0", "FFF9A2"};
+  const struct {
+    const char* name;
+    std::string hexText;
+  } images[] = {
+      {"past the flash", IntelHexText({{0x08040100, std::vector<std::uint8_t>(64, 0x5A)}})},
+      {"damaged", WithDamagedFirstDataRecord(image_.hexText)},
+  };
+  const std::vector<std::uint8_t> application = FlashHoldingTheImage();
+  const fs::path loaded = dir_.path() / "application.bin";
+  ObjcopyImage::WriteBytes(loaded, application);
+  for (const auto& image : images) {
+    SCOPED_TRACE(image.name);
+    const Case c{26, 0x00080000, 6,
+                 {"--product-id", "0x00080002", "--sub-devices", "1", "--sn", "FIXED0000042", "--flash-load",
+                  loaded.string()}};
+    Start(c);
+    auto& fixed = static_cast<FixedGas&>(*model_);
+    const FixedSettings before = ReadFixedSettings(fixed);
+    const EndSink end = Upgrade(c, Package({Entry(fixed.GetInstrumentId(), std::nullopt, image.hexText)}));
+    EXPECT_EQ(end.ends, 1);
+    EXPECT_NE(end.code, ur::kSuccess) << end.text;
+    for (const char* command : writeBacks) {
+      EXPECT_TRUE(sim_->JournalLines("request " + std::string(command) + " ").empty()) << "written back: " << command;
+    }
+    EXPECT_TRUE(sim_->JournalLines("request FFFB06").empty()) << "an erase";
+    EXPECT_TRUE(sim_->JournalLines("request FFFB07").empty()) << "a write";
+    EXPECT_TRUE(ReadFixedSettings(fixed) == before);
+    model_->ClosePort();
+    sim_->Stop();
+    // --flash-load loads the sensor unit's flash too.
+    EXPECT_TRUE(ObjcopyImage::ReadBytes(dump_) == application) << "the controller's flash changed";
+    EXPECT_TRUE(SubFlash(1) == application) << "the sensor unit's flash changed";
+    TearDown();
+  }
+}
+
+// A run that erased and wrote nothing, the detector's image or a sensor module's past the flash
+// its boot loader reports, leaves the running mode it switched for the upgrade as it found it.
+TEST_F(FamilyUpgradeSimTest, ARunThatWroteNothingLeavesTheRunningModeAsItWas) {
+  const std::string pastTheFlash = IntelHexText({{0x08040100, std::vector<std::uint8_t>(64, 0x5A)}});
+  const struct {
+    const char* name;
+    Case target;
+    std::vector<std::uint32_t> modules;  // the detector's image past the flash without them
+    int mode;
+  } cases[] = {
+      {"photo-ionisation", {10, 0x000A0000, 3, {"--running-mode", "3"}}, {}, 3},
+      {"multi-gas, its first module's image",
+       {11, 0x00040000, 4, {"--sensors", "1,2", "--module-bootloaders", "--running-mode", "2"}},
+       {0xFFFE0001, 0xFFFE0002},
+       2},
+  };
+  for (const auto& run : cases) {
+    SCOPED_TRACE(run.name);
+    Start(run.target);
+    std::vector<package_writer::Package> entries = {
+        Entry(model_->GetInstrumentId(), std::nullopt, run.modules.empty() ? pastTheFlash : "")};
+    for (std::size_t at = 0; at < run.modules.size(); ++at) {
+      entries.push_back(Entry(run.modules[at], std::nullopt, at == 0 ? pastTheFlash : ""));
+    }
+    const EndSink end = Upgrade(run.target, Package(entries));
+    EXPECT_EQ(end.ends, 1);
+    EXPECT_NE(end.code, ur::kSuccess) << end.text;
+    EXPECT_TRUE(sim_->JournalLines("request FFFB07").empty()) << "a write";
+    EXPECT_FALSE(sim_->JournalLines("request 001E 08").empty()) << "the running mode was never switched";
+    ASSERT_TRUE(model_->OpenPort());
+    const int mode = run.target.family == 10 ? static_cast<PidGas&>(*model_).ReadRunModeWithRetry()
+                                             : static_cast<MultiGas&>(*model_).ReadRunningMode();
+    model_->ClosePort();
+    EXPECT_EQ(mode, run.mode);
+    TearDown();
+  }
+}
+
 // A multi-gas detector with two sensor modules: the package's image for the second lies in a
 // sector whose erase its boot loader refuses; moduleAt (from 1) names the module given that image.
 class SensorModuleStopSimTest : public FamilyUpgradeSimTest {
@@ -429,6 +510,29 @@ TEST_F(SensorModuleStopSimTest, AModuleImageThatCannotBeWrittenWritesNothing) {
     EXPECT_TRUE(Erased(ObjcopyImage::ReadBytes(dump_)));
     TearDown();
   }
+}
+
+// The same image past its flash for a first module found waiting in its boot loader: the run
+// stops there as for a running module, before anything is erased, and names each part.
+TEST_F(SensorModuleStopSimTest, AModuleInItsBootloaderWhoseImageIsRefusedWritesNothing) {
+  const Case c = StoppingCase({"--module-in-bootloader", "1"});
+  Start(c);
+  const std::string detector = Detector();
+  const std::string pastTheFlash = IntelHexText({{0x08040100, std::vector<std::uint8_t>(64, 0x5A)}});
+  const EndSink end = Upgrade(c, Package({Entry(model_->GetInstrumentId()), Entry(kModuleIds[0], std::nullopt, pastTheFlash),
+                                          Entry(kModuleIds[1])}));
+  EXPECT_EQ(end.ends, 1);
+  EXPECT_EQ(end.code, ur::kBadLayout) << std::hex << end.code;
+  EXPECT_EQ(end.text, detector + Untried(1) + Slot(1) + Text(7870) + "\n" + Slot(2) + Untried(1));
+  EXPECT_TRUE(sim_->JournalLines("request FFFB06").empty()) << "an erase";
+  EXPECT_TRUE(sim_->JournalLines("request FFFB07").empty()) << "a write";
+  ASSERT_TRUE(model_->OpenPort());
+  EXPECT_EQ(model_->ExecuteCommandById(0x10001500), kProductOk);
+  model_->ClosePort();
+  sim_->Stop();
+  EXPECT_TRUE(Erased(SubFlash(1)));
+  EXPECT_TRUE(Erased(SubFlash(2)));
+  EXPECT_TRUE(Erased(ObjcopyImage::ReadBytes(dump_)));
 }
 
 TEST_F(FamilyUpgradeSimTest, DiffusionBootloaderThenApplicationAt19200) {

@@ -701,4 +701,61 @@ TEST_F(FirmwareUpgradeRunsWindowSim, APackageThatCannotBeWrittenLeavesTheDetecto
   }
 }
 
+// As a user would: a formaldehyde detector holding an application falls silent right after the
+// last block of the package's boot loader image. The box names the boot loader it may have left
+// incomplete; answering again, the same package upgrades it through the window and a Read
+// completes.
+TEST_F(FirmwareUpgradeRunsWindowSim, LostAfterTheBootloaderIsNamedAndTheNextUpgradeFinishesIt) {
+  const std::vector<std::uint8_t> application = ApplicationFlash();
+  const fs::path loaded = dir_.path() / "application.bin";
+  ObjcopyImage::WriteBytes(loaded, application);
+  TargetCase c{"FormaldehydeBootloaderAndApplication", {"--family", "9", "--flash-load", loaded.string()}, {0}, {}, {}, {}};
+  c.special = true;
+  const Run clean = UpgradeWith(c, {});
+  ASSERT_EQ(clean.text, UiText(213));
+  // The reply to the last block written at or past the boot loader's address.
+  std::uint32_t lastBlock = 0;
+  bool bootloaderBlock = false;
+  for (const std::string& line : clean.journal) {
+    if (line.rfind("request ", 0) == 0) {
+      bootloaderBlock = line.rfind("request FFFB07 ", 0) == 0 && std::stoul(line.substr(15, 8), nullptr, 16) >= kBootloaderAt;
+    }
+    if (bootloaderBlock && line.rfind("reply ", 0) == 0) lastBlock = static_cast<std::uint32_t>(std::stoul(line.substr(6)));
+  }
+  ASSERT_GT(lastBlock, clean.repliesBefore);
+
+  c.options.insert(c.options.end(), {"--fault", "withhold@" + std::to_string(lastBlock + 1)});
+  QString package;
+  ASSERT_NO_FATAL_FAILURE(Open(c.options, c.item, [&] { package = Package("good.kfw", false, {}, std::nullopt, true); }));
+  ASSERT_TRUE(AppRegistry().Set(std::string(InstrumentCodes::kGroup), "FlashWaitLimitMs", "2000"));
+  rig_->Prompt().AllowMessages();
+  const auto upgrade = [&] {
+    Upgrade([&](CDlgFirmwareUpgrade& d) {
+      Browse(d, package);
+      Press(d);
+      EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 600000));
+    });
+    EXPECT_FALSE(rig_->Prompt().prompts.empty());
+  };
+  upgrade();
+  ASSERT_FALSE(rig_->Prompt().prompts.empty());
+  EXPECT_FALSE(rig_->Sim().JournalLines("fault withhold ").empty()) << "the withhold never began";
+  const QString lost = rig_->Prompt().prompts.back().text;
+  EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kError) << lost.toStdString();
+  EXPECT_TRUE(lost.contains(UiText(7878) + QStringLiteral(" ") + UiText(7875))) << lost.toStdString();
+
+  rig_->Sim().ToggleWithhold();
+  upgrade();
+  ASSERT_FALSE(rig_->Prompt().prompts.empty());
+  EXPECT_EQ(rig_->Prompt().prompts.back().text.toStdString(), UiText(213).toStdString());
+  EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kInformation);
+  EXPECT_EQ(rig_->Press(VorneCtrl::kRead), "Get configurations completed.");
+  CloseWindow();
+  rig_->Sim().Stop();
+  const auto flash = ObjcopyImage::ReadBytes(dump_);
+  image_.ExpectIn(flash);
+  ASSERT_GT(flash.size(), kBootloaderAt - kObjcopyFlashBase);
+  EXPECT_EQ(flash[kBootloaderAt - kObjcopyFlashBase], 0xA5);
+}
+
 }  // namespace
