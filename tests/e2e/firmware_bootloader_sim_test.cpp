@@ -11,36 +11,18 @@
 #include <vector>
 
 #include "e2e/firmware_upgrade_sim_fixture.h"
+#include "e2e/flash_write_journal.h"
 #include "utils/kivrel/kvcommon.h"
 
 namespace {
 
 using namespace firmware_sim;
 
-// The flash address a block-write request line writes to; 0 on other lines.
-std::uint32_t WriteAddress(const std::string& line) {
-  if (line.rfind("request FFFB07 ", 0) != 0) return 0;
-  return static_cast<std::uint32_t>(std::stoul(line.substr(15, 8), nullptr, 16));
-}
-
-// The reply number of the last block written of the boot loader image (at or past the boot
-// loader's address); 0 when none was.
-std::uint32_t LastBootloaderWriteReply(const std::vector<std::string>& journal, std::uint32_t bootloaderAt) {
-  std::uint32_t reply = 0;
-  bool writing = false;
-  for (const std::string& line : journal) {
-    if (line.rfind("request ", 0) == 0) writing = WriteAddress(line) >= bootloaderAt;
-    if (writing && line.rfind("reply ", 0) == 0) reply = static_cast<std::uint32_t>(std::stoul(line.substr(6)));
-  }
-  return reply;
-}
-
 // The families whose end text says the upgrade succeeded.
 bool SaysUpgraded(int family) { return family == 11 || family == 14 || family == 24; }
 
 class FirmwareBootloaderSimTest : public FirmwareUpgradeSimTest {
  protected:
-
   // The family's instrument holding an application; more options after the case's own.
   void StartHolding(std::vector<std::string> more = {}) {
     const fs::path loaded = dir_.path() / "application.bin";
@@ -90,11 +72,10 @@ TEST_P(FirmwareBootloaderSimTest, TheNewBootloaderStartsBeforeTheApplicationIsWr
   StartHolding();
   const EndSink end = UpgradeBoth(BothImages());
   ExpectUpgraded(end);
-  std::cout << "[ boot loader and application ] family " << GetParam().family << ": \"" << end.text << "\"\n";
   const std::vector<std::string> journal = sim_->Journal();
   const auto application = std::find_if(journal.begin(), journal.end(), [&](const std::string& l) {
-    const std::uint32_t at = WriteAddress(l);
-    return at != 0 && at < kBootloaderAt;
+    const std::optional<std::uint32_t> at = BlockWriteAddress(l);
+    return at && *at < kBootloaderAt;
   });
   ASSERT_NE(application, journal.end()) << "the application was not written";
   const auto bootloaderStart = std::find_if(journal.begin(), application, [](const std::string& l) {
@@ -109,14 +90,15 @@ TEST_P(FirmwareBootloaderSimTest, TheNewBootloaderStartsBeforeTheApplicationIsWr
 // application is written after it and the application is not started; the end names the boot
 // loader that may be incomplete. Answering again, the same package upgrades it whole.
 TEST_P(FirmwareBootloaderSimTest, LostAfterTheBootloaderEndsThereAndTheNextUpgradeFinishesIt) {
+  // Where the boot loader's last block is answered, from a run without a fault: a simulator
+  // started the same way numbers its replies the same.
   StartHolding();
-  const std::uint32_t before = sim_->ReplyCount();
   ASSERT_EQ(UpgradeBoth(BothImages()).code, ur::kSuccess);
-  const std::uint32_t lastBlock = LastBootloaderWriteReply(sim_->Journal(), kBootloaderAt) - before;
-  ASSERT_NE(lastBlock + before, 0u);
+  const std::uint32_t lastBlock = LastBlockWriteReply(sim_->Journal(), kBootloaderAt);
+  ASSERT_NE(lastBlock, 0u);
   TearDown();
 
-  StartHolding({"--fault", "withhold@" + std::to_string(before + lastBlock + 1)});
+  StartHolding({"--fault", "withhold@" + std::to_string(lastBlock + 1)});
   const std::string path = BothImages();
   const EndSink lost = UpgradeBoth(path);
   EXPECT_EQ(lost.ends, 1);
@@ -128,8 +110,8 @@ TEST_P(FirmwareBootloaderSimTest, LostAfterTheBootloaderEndsThereAndTheNextUpgra
                                      [](const std::string& l) { return l.rfind("fault withhold ", 0) == 0; });
   ASSERT_NE(withheld, journal.end()) << "the withhold never began";
   for (auto line = withheld; line != journal.end(); ++line) {
-    const std::uint32_t at = WriteAddress(*line);
-    EXPECT_FALSE(at != 0 && at < kBootloaderAt) << "an application block after the withhold: " << *line;
+    const std::optional<std::uint32_t> at = BlockWriteAddress(*line);
+    EXPECT_FALSE(at && *at < kBootloaderAt) << "an application block after the withhold: " << *line;
     EXPECT_NE(line->rfind("request FFFB08 ", 0), 0u) << "the application started after the withhold";
   }
   std::cout << "[ lost after the boot loader ] family " << GetParam().family << ": \"" << lost.text << "\"\n";

@@ -182,17 +182,6 @@ class FirmwareUpgradeSimTest : public ::testing::TestWithParam<Case> {
   int packageFiles_ = 0;
 };
 
-// The reply number of the last block written.
-inline std::uint32_t LastWriteReply(const std::vector<std::string>& journal) {
-  std::uint32_t reply = 0;
-  bool writing = false;
-  for (const std::string& line : journal) {
-    if (line.rfind("request ", 0) == 0) writing = line.rfind("request FFFB07 ", 0) == 0;
-    if (writing && line.rfind("reply ", 0) == 0) reply = static_cast<std::uint32_t>(std::stoul(line.substr(6)));
-  }
-  return reply;
-}
-
 // The Intel HEX text with the checksum of its first data record wrong.
 inline std::string WithDamagedFirstDataRecord(std::string text) {
   for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/firmware_upgrade_sim_fixture.h"
+#include "e2e/flash_write_journal.h"
 #include "sim_fault_clock.h"
 #include "utils/kivrel/kvcommon.h"
 
@@ -108,7 +109,7 @@ TEST_P(FirmwareUpgradeSimTest, ARefusedEraseOfTheSectorPastTheImageFailsOnlyALos
   const EndSink end = Upgrade(c, path);
   EXPECT_EQ(end.code, ur::kSuccess) << std::hex << end.code << " " << end.text;
   EXPECT_FALSE(sim_->JournalLines("request FFFB06 08013000").empty());
-  const std::uint32_t lastWrite = LastWriteReply(sim_->JournalLines(""));
+  const std::uint32_t lastWrite = LastBlockWriteReply(sim_->JournalLines(""));
   ASSERT_NE(lastWrite, 0u);
   model_->ClosePort();
   sim_->Stop();
@@ -468,22 +469,27 @@ TEST_F(SensorModuleStopSimTest, AModuleWhoseRelaySwitchesLateAfterTheStopIsNamed
 // A sensor module's image that cannot be written stops the upgrade before anything is erased:
 // no module and not the detector is written, and the detector still answers. A damaged image or
 // one without data is found before the run sends anything; one past the module's flash once its
-// boot loader has told its layout, and the module's application is started again.
+// boot loader has told its layout, and a running module's application is started again. A module
+// found waiting in its boot loader stops the run the same way.
 TEST_F(SensorModuleStopSimTest, AModuleImageThatCannotBeWrittenWritesNothing) {
+  const std::string pastTheFlash = IntelHexText({{0x08040100, std::vector<std::uint8_t>(64, 0x5A)}});
   const struct {
     const char* name;
     std::string hexText;
     unsigned reason;
     bool entersBootloader;
     std::uint16_t code;
+    std::vector<std::string> options = {};
   } images[] = {
       {"damaged", WithDamagedFirstDataRecord(image_.hexText), 7876, false, ur::kFailed},
       {"without data", IntelHexText({}), 7877, false, ur::kFailed},
-      {"past the flash", IntelHexText({{0x08040100, std::vector<std::uint8_t>(64, 0x5A)}}), 7870, true, ur::kBadLayout},
+      {"past the flash", pastTheFlash, 7870, true, ur::kBadLayout},
+      {"past the flash, the module in its boot loader", pastTheFlash, 7870, true, ur::kBadLayout,
+       {"--module-in-bootloader", "1"}},
   };
   for (const auto& image : images) {
     SCOPED_TRACE(image.name);
-    const Case c = StoppingCase({});
+    const Case c = StoppingCase(image.options);
     Start(c);
     const std::string detector = Detector();
     const std::size_t before = sim_->JournalLines("request ").size();
@@ -494,7 +500,9 @@ TEST_F(SensorModuleStopSimTest, AModuleImageThatCannotBeWrittenWritesNothing) {
     const std::string reason = Text(image.reason) + "\n";
     if (image.entersBootloader) {
       EXPECT_EQ(end.text, detector + Untried(1) + Slot(1) + reason + Slot(2) + Untried(1));
-      EXPECT_FALSE(sim_->JournalLines("request FFFB08").empty());  // the module's application started
+      if (image.options.empty()) {
+        EXPECT_FALSE(sim_->JournalLines("request FFFB08").empty());  // the module's application started
+      }
     } else {
       EXPECT_EQ(end.text, reason);
       EXPECT_EQ(sim_->JournalLines("request ").size(), before) << "the upgrade reached the instrument";
@@ -510,29 +518,6 @@ TEST_F(SensorModuleStopSimTest, AModuleImageThatCannotBeWrittenWritesNothing) {
     EXPECT_TRUE(Erased(ObjcopyImage::ReadBytes(dump_)));
     TearDown();
   }
-}
-
-// The same image past its flash for a first module found waiting in its boot loader: the run
-// stops there as for a running module, before anything is erased, and names each part.
-TEST_F(SensorModuleStopSimTest, AModuleInItsBootloaderWhoseImageIsRefusedWritesNothing) {
-  const Case c = StoppingCase({"--module-in-bootloader", "1"});
-  Start(c);
-  const std::string detector = Detector();
-  const std::string pastTheFlash = IntelHexText({{0x08040100, std::vector<std::uint8_t>(64, 0x5A)}});
-  const EndSink end = Upgrade(c, Package({Entry(model_->GetInstrumentId()), Entry(kModuleIds[0], std::nullopt, pastTheFlash),
-                                          Entry(kModuleIds[1])}));
-  EXPECT_EQ(end.ends, 1);
-  EXPECT_EQ(end.code, ur::kBadLayout) << std::hex << end.code;
-  EXPECT_EQ(end.text, detector + Untried(1) + Slot(1) + Text(7870) + "\n" + Slot(2) + Untried(1));
-  EXPECT_TRUE(sim_->JournalLines("request FFFB06").empty()) << "an erase";
-  EXPECT_TRUE(sim_->JournalLines("request FFFB07").empty()) << "a write";
-  ASSERT_TRUE(model_->OpenPort());
-  EXPECT_EQ(model_->ExecuteCommandById(0x10001500), kProductOk);
-  model_->ClosePort();
-  sim_->Stop();
-  EXPECT_TRUE(Erased(SubFlash(1)));
-  EXPECT_TRUE(Erased(SubFlash(2)));
-  EXPECT_TRUE(Erased(ObjcopyImage::ReadBytes(dump_)));
 }
 
 TEST_F(FamilyUpgradeSimTest, DiffusionBootloaderThenApplicationAt19200) {

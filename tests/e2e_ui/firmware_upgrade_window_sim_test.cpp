@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "e2e/flash_write_journal.h"
 #include "e2e/objcopy_image.h"
 #include "e2e/sim_fault_clock.h"
 #include "e2e_ui/window_sim_rig.h"
@@ -713,15 +714,8 @@ TEST_F(FirmwareUpgradeRunsWindowSim, LostAfterTheBootloaderIsNamedAndTheNextUpgr
   c.special = true;
   const Run clean = UpgradeWith(c, {});
   ASSERT_EQ(clean.text, UiText(213));
-  // The reply to the last block written at or past the boot loader's address.
-  std::uint32_t lastBlock = 0;
-  bool bootloaderBlock = false;
-  for (const std::string& line : clean.journal) {
-    if (line.rfind("request ", 0) == 0) {
-      bootloaderBlock = line.rfind("request FFFB07 ", 0) == 0 && std::stoul(line.substr(15, 8), nullptr, 16) >= kBootloaderAt;
-    }
-    if (bootloaderBlock && line.rfind("reply ", 0) == 0) lastBlock = static_cast<std::uint32_t>(std::stoul(line.substr(6)));
-  }
+  // Withheld from the reply after the boot loader image's last block on.
+  const std::uint32_t lastBlock = LastBlockWriteReply(clean.journal, kBootloaderAt);
   ASSERT_GT(lastBlock, clean.repliesBefore);
 
   c.options.insert(c.options.end(), {"--fault", "withhold@" + std::to_string(lastBlock + 1)});
