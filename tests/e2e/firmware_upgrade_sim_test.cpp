@@ -523,7 +523,8 @@ TEST_F(SensorModuleStopSimTest, AModuleImageThatCannotBeWrittenWritesNothing) {
 TEST_F(FamilyUpgradeSimTest, DiffusionBootloaderThenApplicationAt19200) {
   const Case c{14, 0x00120000, 5, {}};
   Start(c);
-  const EndSink end = Upgrade(c, Package({BootloaderEntry(model_->GetInstrumentId()), Entry(model_->GetInstrumentId())}));
+  const EndSink end =
+      Upgrade(c, Package({BootloaderEntry(model_->GetInstrumentId()), Entry(model_->GetInstrumentId())}));
   EXPECT_EQ(end.code, ur::kSuccess) << std::hex << end.code << " " << end.text;
   EXPECT_EQ(end.text, GetCommonUtils().LoadUiText(213) + "\n");
   // From the new boot loader's start on, its boot loader is entered once, for the application

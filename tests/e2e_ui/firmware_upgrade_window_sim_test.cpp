@@ -711,7 +711,9 @@ class FirmwareUpgradeBootloaderWindowSim : public FirmwareUpgradeRunsWindowSim,
                                            public ::testing::WithParamInterface<TargetCase> {
  protected:
   // The box's text for a successful upgrade.
-  static QString Upgraded(const TargetCase& c) { return c.textLines ? UiText(213) + QStringLiteral("\n") : UiText(213); }
+  static QString Upgraded(const TargetCase& c) {
+    return c.textLines ? UiText(213) + QStringLiteral("\n") : UiText(213);
+  }
 };
 
 TEST_P(FirmwareUpgradeBootloaderWindowSim, LostAfterTheBootloaderIsNamedAndTheNextUpgradeFinishesIt) {
@@ -728,7 +730,8 @@ TEST_P(FirmwareUpgradeBootloaderWindowSim, LostAfterTheBootloaderIsNamedAndTheNe
 
   c.options.insert(c.options.end(), {"--fault", "withhold@" + std::to_string(lastBlock + 1)});
   QString package;
-  ASSERT_NO_FATAL_FAILURE(Open(c.options, c.item, [&] { package = Package("good.kfw", false, {}, std::nullopt, true); }));
+  ASSERT_NO_FATAL_FAILURE(
+      Open(c.options, c.item, [&] { package = Package("good.kfw", false, {}, std::nullopt, true); }));
   ASSERT_TRUE(AppRegistry().Set(std::string(InstrumentCodes::kGroup), "FlashWaitLimitMs", "2000"));
   rig_->Prompt().AllowMessages();
   const auto upgrade = [&] {
