@@ -8,168 +8,18 @@
 #include <atomic>
 #include <chrono>
 #include <iostream>
-#include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "model/firmware/model_upgrade_devices.h"
-#include "model/firmware/upgrade_result.h"
-#include "model/firmware/upgrade_run_sink.h"
-#include "model/firmware/upgrade_thread.h"
-#include "model/diffusion/mul_diffu_gas.h"
-#include "model/fixed/fixed_gas.h"
-#include "model/gateway/nexbo.h"
-#include "model/hcho/hcho_gas.h"
-#include "model/multi_gas/multi_gas.h"
-#include "model/pid/pid_gas.h"
-#include "model/station/cal_station.h"
-#include "objcopy_image.h"
-#include "platform/sleeper.h"
-#include "protocol/fmunpackager.h"
-#include "protocol/instrument_id.h"
+#include "e2e/firmware_upgrade_sim_fixture.h"
+#include "e2e/flash_write_journal.h"
 #include "sim_fault_clock.h"
-#include "sim_process.h"
-#include "support/firmware_package_writer.h"
-#include "support/intel_hex_text.h"
-#include "support/scoped_file_password.h"
-#include "support/temp_dir.h"
 #include "utils/kivrel/kvcommon.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-namespace ur = upgrade_result;
-
-constexpr char kAccessCode[] = "QWERTYUI";
-
-class EndSink final : public UpgradeRunSink {
- public:
-  void ProgressChanged(int) override {}
-  void ShowProductName(std::uint32_t) override {}
-  void ShowVersionStep(const char*, const char*) override {}
-  void ShowSensorSlot(int) override {}
-  void UpgradeEnded(std::uint16_t c, std::string t) override {
-    ++ends;
-    code = c;
-    text = std::move(t);
-  }
-  int ends = 0;
-  std::uint16_t code = 0x1234;
-  std::string text;
-};
-
-struct Case {
-  int family;
-  std::uint32_t productId;  // what the main window passes
-  int position;             // of the model object among the dialog's eight
-  std::vector<std::string> options;
-};
-
-std::unique_ptr<Product> ModelFor(int family) {
-  switch (family) {
-    case 7: return std::make_unique<CalStation>();
-    case 8:
-    case 11: return std::make_unique<MultiGas>();
-    case 9: return std::make_unique<HchoGas>();
-    case 10: return std::make_unique<PidGas>();
-    case 14: return std::make_unique<MulDiffuGas>();
-    case 26: return std::make_unique<FixedGas>();
-    case 24: return std::make_unique<Nexbo>();
-    default: return std::make_unique<SingleGas>();
-  }
-}
-
-class FirmwareUpgradeSimTest : public ::testing::TestWithParam<Case> {
- protected:
-  void TearDown() override {
-    if (model_) model_->ClosePort();
-    com_.reset();
-    sim_.reset();
-  }
-
-  void Start(const Case& c) {
-    std::vector<std::string> options = {"--family", std::to_string(c.family), "--access-code", kAccessCode,
-                                        "--flash-layout", kObjcopyLayout, "--erase-wait", "0",
-                                        "--write-wait", "0", "--flash-dump", dump_.string()};
-    options.insert(options.end(), c.options.begin(), c.options.end());
-    sim_ = std::make_unique<SimProcess>(std::move(options));
-    ASSERT_TRUE(sim_->Running());
-    com_ = std::make_unique<CommonCom>(std::make_shared<SimLinkFactory>(sim_->Link()));
-    ASSERT_EQ(com_->EnumerateDevices(), 1);
-    model_ = ModelFor(c.family);
-    model_->SetDeviceManager(com_.get());
-    model_->SetDeviceIndex(0);
-    model_->BindDeviceEntry();
-    model_->SetBaudRate(115200);
-    model_->SetInstrumentCodes(InstrumentCodes{kAccessCode, std::nullopt});
-    model_->SetFlashWaitLimit(std::chrono::milliseconds(100));
-    // The search's part: the instrument's id.
-    ASSERT_TRUE(model_->OpenPort());
-    ASSERT_EQ(model_->ExecuteCommandById(0x10001500), kProductOk);
-    ASSERT_NE(model_->GetInstrumentId(), 0u);
-    model_->ClosePort();
-  }
-
-  // The objcopy image for the id; with mcu, the entry names that Mcu_id.
-  static package_writer::Package Entry(std::uint32_t id, std::optional<std::string> mcu = std::nullopt,
-                                       const std::string& hexText = "") {
-    package_writer::Package p;
-    p.ids = {ObjcopyImage::Hex8(id)};
-    p.version = "9.0.0";
-    p.latest = "0.0.1~8.9.9";
-    p.mcuId = std::move(mcu);
-    p.content = package_writer::Base64(hexText);
-    return p;
-  }
-
-  std::string Package(std::vector<package_writer::Package> entries) {
-    for (auto& e : entries) {
-      if (e.content.empty()) e.content = package_writer::Base64(image_.hexText);
-    }
-    const fs::path path = dir_.path() / ("image" + std::to_string(++packageFiles_) + ".kfw");
-    EXPECT_TRUE(package_writer::WritePackage(path, cipher_, package_writer::Manifest(package_writer::Multi(entries))));
-    return path.string();
-  }
-  std::string Package(std::uint32_t id) { return Package({Entry(id)}); }
-
-  EndSink Upgrade(const Case& c, const std::string& path, bool compare = true) {
-    UpgradeProducts products{};
-    products[static_cast<std::size_t>(c.position)] = model_.get();
-    UpgradeDevices devices = MakeUpgradeDevices(InstrumentIdToFamily(c.productId), products);
-    EndSink sink;
-    UpgradeThread worker(c.productId, devices.attached.get(), devices.station.get(), packages_,
-                         SystemSleeper(), sink);
-    worker.SetSettings({compare, false});
-    worker.Run(path);
-    return sink;
-  }
-
-  // A flash dump of kObjcopyLayout that holds the image: an application written before.
-  std::vector<std::uint8_t> FlashHoldingTheImage() const {
-    std::vector<std::uint8_t> flash(0x40000, 0xFF);
-    std::copy(image_.binary.begin(), image_.binary.end(),
-              flash.begin() + static_cast<std::ptrdiff_t>(ObjcopyImage::kPieces[0].address - kObjcopyFlashBase));
-    return flash;
-  }
-
-  // The flash of sub device n (from 1) as the simulator left it.
-  std::vector<std::uint8_t> SubFlash(int n) const {
-    return ObjcopyImage::ReadBytes(dump_.string() + ".sub" + std::to_string(n));
-  }
-
-  TempDir dir_;
-  FileCipher cipher_;
-  ScopedFilePassword password_{dir_.path(), "3A1D0F00-0000-4000-8000-0000000000E3", cipher_};
-  FmUnpackager packages_{cipher_};
-  ObjcopyImage image_{dir_.path()};
-  fs::path dump_ = dir_.path() / "flash.bin";
-  std::unique_ptr<SimProcess> sim_;
-  std::unique_ptr<CommonCom> com_;
-  std::unique_ptr<Product> model_;
-  int packageFiles_ = 0;
-};
+using namespace firmware_sim;
 
 TEST_P(FirmwareUpgradeSimTest, FlashEqualsTheObjcopyImage) {
   const Case& c = GetParam();
@@ -249,17 +99,6 @@ TEST_P(FirmwareUpgradeSimTest, ALostInstrumentEndsTheUpgradeSoon) {
   }
 }
 
-// The reply number of the last block written.
-std::uint32_t LastWriteReply(const std::vector<std::string>& journal) {
-  std::uint32_t reply = 0;
-  bool writing = false;
-  for (const std::string& line : journal) {
-    if (line.rfind("request ", 0) == 0) writing = line.rfind("request FFFB07 ", 0) == 0;
-    if (writing && line.rfind("reply ", 0) == 0) reply = static_cast<std::uint32_t>(std::stoul(line.substr(6)));
-  }
-  return reply;
-}
-
 // The boot loader refuses to erase the sector past the image: the upgrade still succeeds. The
 // same instrument dropped or silent right after the last write fails it.
 TEST_P(FirmwareUpgradeSimTest, ARefusedEraseOfTheSectorPastTheImageFailsOnlyALostUpgrade) {
@@ -270,7 +109,7 @@ TEST_P(FirmwareUpgradeSimTest, ARefusedEraseOfTheSectorPastTheImageFailsOnlyALos
   const EndSink end = Upgrade(c, path);
   EXPECT_EQ(end.code, ur::kSuccess) << std::hex << end.code << " " << end.text;
   EXPECT_FALSE(sim_->JournalLines("request FFFB06 08013000").empty());
-  const std::uint32_t lastWrite = LastWriteReply(sim_->JournalLines(""));
+  const std::uint32_t lastWrite = LastBlockWriteReply(sim_->JournalLines(""));
   ASSERT_NE(lastWrite, 0u);
   model_->ClosePort();
   sim_->Stop();
@@ -289,17 +128,6 @@ TEST_P(FirmwareUpgradeSimTest, ARefusedEraseOfTheSectorPastTheImageFailsOnlyALos
   }
 }
 
-// The Intel HEX text with the checksum of its first data record wrong.
-std::string WithDamagedFirstDataRecord(std::string text) {
-  for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
-    if (text.compare(at + 7, 2, "00") != 0) continue;  // not a data record
-    const std::size_t sum = text.find('\n', at) - 2;
-    text[sum] = text[sum] == '0' ? '1' : '0';
-    return text;
-  }
-  return text;
-}
-
 // A package the instrument's application image cannot be written from, alone or after a boot
 // loader image for it: an entry without an image, a damaged image, one without data, and one
 // past the flash the boot loader reports. The instrument, holding an application, hears no
@@ -307,7 +135,6 @@ std::string WithDamagedFirstDataRecord(std::string text) {
 // names why. Only an image past the flash is worth entering the boot loader for, and the
 // application is started again after it.
 TEST_P(FirmwareUpgradeSimTest, APackageThatCannotBeWrittenLeavesTheInstrumentAsItWas) {
-  constexpr std::uint32_t kBootloaderAt = 0x08030000;
   const std::string pastTheFlash = IntelHexText({{0x08040100, std::vector<std::uint8_t>(64, 0x5A)}});
   const struct {
     const char* name;
@@ -334,12 +161,7 @@ TEST_P(FirmwareUpgradeSimTest, APackageThatCannotBeWrittenLeavesTheInstrumentAsI
       entry.content = package_writer::Base64(image.hexText);
       std::vector<package_writer::Package> entries = {entry};
       if (bootloader) {
-        package_writer::Package special =
-            Entry(model_->GetInstrumentId(), std::nullopt, IntelHexText({{kBootloaderAt, std::vector<std::uint8_t>(256, 0xA5)}}));
-        special.specialFlag = "Special";
-        special.address = "08030000";
-        special.bootloader = "9.0.0.0";
-        entries.insert(entries.begin(), special);
+        entries.insert(entries.begin(), BootloaderEntry(model_->GetInstrumentId()));
       }
       const fs::path path = dir_.path() / ("unwritable" + std::to_string(++packageFiles_) + ".kfw");
       ASSERT_TRUE(package_writer::WritePackage(path, cipher_, package_writer::Manifest(package_writer::Multi(entries))));
@@ -470,19 +292,6 @@ TEST_F(FamilyUpgradeSimTest, ModuleLeftInItsBootloaderByADroppedLinkIsCompletedN
   image_.ExpectIn(SubFlash(1));
 }
 
-struct FixedSettings {
-  std::string sn;
-  std::string unitSn;
-  std::uint32_t high, low, span, range;
-  bool operator==(const FixedSettings&) const = default;
-};
-
-FixedSettings ReadFixedSettings(FixedGas& fixed) {
-  EXPECT_TRUE(fixed.ReadConfiguration());
-  return {fixed.GetProductSn(), fixed.GetDockedSn(), fixed.GetHighAlarm(), fixed.GetLowAlarm(),
-          fixed.GetSpanConcentration(), fixed.GetSensorRange()};
-}
-
 TEST_F(FamilyUpgradeSimTest, FixedDetectorWithOneSensorUnitKeepsItsSettings) {
   // A photo-ionisation variant, whose sensor unit's id the controller's id tells.
   const Case c{26, 0x00080000, 6, {"--product-id", "0x00080002", "--sub-devices", "1", "--sn", "FIXED0000042"}};
@@ -500,6 +309,87 @@ TEST_F(FamilyUpgradeSimTest, FixedDetectorWithOneSensorUnitKeepsItsSettings) {
   sim_->Stop();
   image_.ExpectIn(ObjcopyImage::ReadBytes(dump_));
   image_.ExpectIn(SubFlash(1));
+}
+
+// A fixed detector whose run erased and wrote nothing: its image past the flash its boot loader
+// reports, or damaged. Its settings are not written back over the ones it kept, no flash
+// changed, and what it holds reads as before.
+TEST_F(FamilyUpgradeSimTest, AFixedDetectorWhoseRunWroteNothingHearsNoWriteBack) {
+  // What a write-back sends: the controller's settings, then its sensor unit's identity.
+  const char* const writeBacks[] = {"0016", "0018", "0020", "001C", "003C", "0104", "0108", "0160",
+                                    "FFF983", "FFF9A0", "FFF9A2"};
+  const struct {
+    const char* name;
+    std::string hexText;
+  } images[] = {
+      {"past the flash", IntelHexText({{0x08040100, std::vector<std::uint8_t>(64, 0x5A)}})},
+      {"damaged", WithDamagedFirstDataRecord(image_.hexText)},
+  };
+  const std::vector<std::uint8_t> application = FlashHoldingTheImage();
+  const fs::path loaded = dir_.path() / "application.bin";
+  ObjcopyImage::WriteBytes(loaded, application);
+  for (const auto& image : images) {
+    SCOPED_TRACE(image.name);
+    const Case c{26, 0x00080000, 6,
+                 {"--product-id", "0x00080002", "--sub-devices", "1", "--sn", "FIXED0000042", "--flash-load",
+                  loaded.string()}};
+    Start(c);
+    auto& fixed = static_cast<FixedGas&>(*model_);
+    const FixedSettings before = ReadFixedSettings(fixed);
+    const EndSink end = Upgrade(c, Package({Entry(fixed.GetInstrumentId(), std::nullopt, image.hexText)}));
+    EXPECT_EQ(end.ends, 1);
+    EXPECT_NE(end.code, ur::kSuccess) << end.text;
+    for (const char* command : writeBacks) {
+      EXPECT_TRUE(sim_->JournalLines("request " + std::string(command) + " ").empty()) << "written back: " << command;
+    }
+    EXPECT_TRUE(sim_->JournalLines("request FFFB06").empty()) << "an erase";
+    EXPECT_TRUE(sim_->JournalLines("request FFFB07").empty()) << "a write";
+    EXPECT_TRUE(ReadFixedSettings(fixed) == before);
+    model_->ClosePort();
+    sim_->Stop();
+    // --flash-load loads the sensor unit's flash too.
+    EXPECT_TRUE(ObjcopyImage::ReadBytes(dump_) == application) << "the controller's flash changed";
+    EXPECT_TRUE(SubFlash(1) == application) << "the sensor unit's flash changed";
+    TearDown();
+  }
+}
+
+// A run that erased and wrote nothing, the detector's image or a sensor module's past the flash
+// its boot loader reports, leaves the running mode it switched for the upgrade as it found it.
+TEST_F(FamilyUpgradeSimTest, ARunThatWroteNothingLeavesTheRunningModeAsItWas) {
+  const std::string pastTheFlash = IntelHexText({{0x08040100, std::vector<std::uint8_t>(64, 0x5A)}});
+  const struct {
+    const char* name;
+    Case target;
+    std::vector<std::uint32_t> modules;  // the detector's image past the flash without them
+    int mode;
+  } cases[] = {
+      {"photo-ionisation", {10, 0x000A0000, 3, {"--running-mode", "3"}}, {}, 3},
+      {"multi-gas, its first module's image",
+       {11, 0x00040000, 4, {"--sensors", "1,2", "--module-bootloaders", "--running-mode", "2"}},
+       {0xFFFE0001, 0xFFFE0002},
+       2},
+  };
+  for (const auto& run : cases) {
+    SCOPED_TRACE(run.name);
+    Start(run.target);
+    std::vector<package_writer::Package> entries = {
+        Entry(model_->GetInstrumentId(), std::nullopt, run.modules.empty() ? pastTheFlash : "")};
+    for (std::size_t at = 0; at < run.modules.size(); ++at) {
+      entries.push_back(Entry(run.modules[at], std::nullopt, at == 0 ? pastTheFlash : ""));
+    }
+    const EndSink end = Upgrade(run.target, Package(entries));
+    EXPECT_EQ(end.ends, 1);
+    EXPECT_NE(end.code, ur::kSuccess) << end.text;
+    EXPECT_TRUE(sim_->JournalLines("request FFFB07").empty()) << "a write";
+    EXPECT_FALSE(sim_->JournalLines("request 001E 08").empty()) << "the running mode was never switched";
+    ASSERT_TRUE(model_->OpenPort());
+    const int mode = run.target.family == 10 ? static_cast<PidGas&>(*model_).ReadRunModeWithRetry()
+                                             : static_cast<MultiGas&>(*model_).ReadRunningMode();
+    model_->ClosePort();
+    EXPECT_EQ(mode, run.mode);
+    TearDown();
+  }
 }
 
 // A multi-gas detector with two sensor modules: the package's image for the second lies in a
@@ -579,22 +469,27 @@ TEST_F(SensorModuleStopSimTest, AModuleWhoseRelaySwitchesLateAfterTheStopIsNamed
 // A sensor module's image that cannot be written stops the upgrade before anything is erased:
 // no module and not the detector is written, and the detector still answers. A damaged image or
 // one without data is found before the run sends anything; one past the module's flash once its
-// boot loader has told its layout, and the module's application is started again.
+// boot loader has told its layout, and a running module's application is started again. A module
+// found waiting in its boot loader stops the run the same way.
 TEST_F(SensorModuleStopSimTest, AModuleImageThatCannotBeWrittenWritesNothing) {
+  const std::string pastTheFlash = IntelHexText({{0x08040100, std::vector<std::uint8_t>(64, 0x5A)}});
   const struct {
     const char* name;
     std::string hexText;
     unsigned reason;
     bool entersBootloader;
     std::uint16_t code;
+    std::vector<std::string> options = {};
   } images[] = {
       {"damaged", WithDamagedFirstDataRecord(image_.hexText), 7876, false, ur::kFailed},
       {"without data", IntelHexText({}), 7877, false, ur::kFailed},
-      {"past the flash", IntelHexText({{0x08040100, std::vector<std::uint8_t>(64, 0x5A)}}), 7870, true, ur::kBadLayout},
+      {"past the flash", pastTheFlash, 7870, true, ur::kBadLayout},
+      {"past the flash, the module in its boot loader", pastTheFlash, 7870, true, ur::kBadLayout,
+       {"--module-in-bootloader", "1"}},
   };
   for (const auto& image : images) {
     SCOPED_TRACE(image.name);
-    const Case c = StoppingCase({});
+    const Case c = StoppingCase(image.options);
     Start(c);
     const std::string detector = Detector();
     const std::size_t before = sim_->JournalLines("request ").size();
@@ -605,7 +500,9 @@ TEST_F(SensorModuleStopSimTest, AModuleImageThatCannotBeWrittenWritesNothing) {
     const std::string reason = Text(image.reason) + "\n";
     if (image.entersBootloader) {
       EXPECT_EQ(end.text, detector + Untried(1) + Slot(1) + reason + Slot(2) + Untried(1));
-      EXPECT_FALSE(sim_->JournalLines("request FFFB08").empty());  // the module's application started
+      if (image.options.empty()) {
+        EXPECT_FALSE(sim_->JournalLines("request FFFB08").empty());  // the module's application started
+      }
     } else {
       EXPECT_EQ(end.text, reason);
       EXPECT_EQ(sim_->JournalLines("request ").size(), before) << "the upgrade reached the instrument";
@@ -626,14 +523,8 @@ TEST_F(SensorModuleStopSimTest, AModuleImageThatCannotBeWrittenWritesNothing) {
 TEST_F(FamilyUpgradeSimTest, DiffusionBootloaderThenApplicationAt19200) {
   const Case c{14, 0x00120000, 5, {}};
   Start(c);
-  constexpr std::uint32_t kBootloaderAt = 0x08030000;
-  package_writer::Package special =
-      Entry(model_->GetInstrumentId(), std::nullopt,
-            IntelHexText({{kBootloaderAt, std::vector<std::uint8_t>(256, 0xA5)}}));
-  special.specialFlag = "Special";
-  special.address = "08030000";
-  special.bootloader = "9.0.0.0";
-  const EndSink end = Upgrade(c, Package({special, Entry(model_->GetInstrumentId())}));
+  const EndSink end =
+      Upgrade(c, Package({BootloaderEntry(model_->GetInstrumentId()), Entry(model_->GetInstrumentId())}));
   EXPECT_EQ(end.code, ur::kSuccess) << std::hex << end.code << " " << end.text;
   EXPECT_EQ(end.text, GetCommonUtils().LoadUiText(213) + "\n");
   // From the new boot loader's start on, its boot loader is entered once, for the application

@@ -73,7 +73,8 @@ class SimProcess {
     pid_ = -1;
   }
 
-  // The simulator stops answering (reads and drops every request) until called again.
+  // The simulator stops answering (reads and drops every request) until called again; after
+  // --fault withhold@N it answers again.
   void ToggleWithhold() const {
     if (pid_ > 0) ::kill(pid_, SIGUSR1);
   }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "e2e/flash_write_journal.h"
 #include "e2e/objcopy_image.h"
 #include "e2e/sim_fault_clock.h"
 #include "e2e_ui/window_sim_rig.h"
@@ -700,5 +701,71 @@ TEST_F(FirmwareUpgradeRunsWindowSim, APackageThatCannotBeWrittenLeavesTheDetecto
     rig_.reset();
   }
 }
+
+// As a user would: a detector holding an application, a formaldehyde one on its own line or a
+// diffusion one docked in a station, falls silent right after the last block of the package's
+// boot loader image. The box names the boot loader it may have left incomplete; answering again,
+// the same package upgrades it through the window and a Read completes. written: the dump suffix
+// of the detector's flash.
+class FirmwareUpgradeBootloaderWindowSim : public FirmwareUpgradeRunsWindowSim,
+                                           public ::testing::WithParamInterface<TargetCase> {
+ protected:
+  // The box's text for a successful upgrade.
+  static QString Upgraded(const TargetCase& c) {
+    return c.textLines ? UiText(213) + QStringLiteral("\n") : UiText(213);
+  }
+};
+
+TEST_P(FirmwareUpgradeBootloaderWindowSim, LostAfterTheBootloaderIsNamedAndTheNextUpgradeFinishesIt) {
+  const fs::path loaded = dir_.path() / "application.bin";
+  ObjcopyImage::WriteBytes(loaded, ApplicationFlash());
+  TargetCase c = GetParam();
+  c.options.insert(c.options.end(), {"--flash-load", loaded.string()});
+  c.special = true;
+  const Run clean = UpgradeWith(c, {});
+  ASSERT_EQ(clean.text.toStdString(), Upgraded(c).toStdString());
+  // Withheld from the reply after the boot loader image's last block on.
+  const std::uint32_t lastBlock = LastBlockWriteReply(clean.journal, kBootloaderAt);
+  ASSERT_GT(lastBlock, clean.repliesBefore);
+
+  c.options.insert(c.options.end(), {"--fault", "withhold@" + std::to_string(lastBlock + 1)});
+  QString package;
+  ASSERT_NO_FATAL_FAILURE(
+      Open(c.options, c.item, [&] { package = Package("good.kfw", false, {}, std::nullopt, true); }));
+  ASSERT_TRUE(AppRegistry().Set(std::string(InstrumentCodes::kGroup), "FlashWaitLimitMs", "2000"));
+  rig_->Prompt().AllowMessages();
+  const auto upgrade = [&] {
+    Upgrade([&](CDlgFirmwareUpgrade& d) {
+      Browse(d, package);
+      Press(d);
+      EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 600000));
+    });
+  };
+  upgrade();
+  ASSERT_FALSE(rig_->Prompt().prompts.empty());
+  EXPECT_FALSE(rig_->Sim().JournalLines("fault withhold ").empty()) << "the withhold never began";
+  const QString lost = rig_->Prompt().prompts.back().text;
+  EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kError) << lost.toStdString();
+  EXPECT_TRUE(lost.contains(UiText(7878) + QStringLiteral(" ") + UiText(7875))) << lost.toStdString();
+
+  rig_->Sim().ToggleWithhold();
+  upgrade();
+  EXPECT_EQ(rig_->Prompt().prompts.back().text.toStdString(), Upgraded(c).toStdString());
+  EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kInformation);
+  EXPECT_EQ(rig_->Press(VorneCtrl::kRead), "Get configurations completed.");
+  CloseWindow();
+  rig_->Sim().Stop();
+  const auto flash = ObjcopyImage::ReadBytes(dump_.string() + c.written.front());
+  image_.ExpectIn(flash);
+  ASSERT_GT(flash.size(), kBootloaderAt - kObjcopyFlashBase);
+  EXPECT_EQ(flash[kBootloaderAt - kObjcopyFlashBase], 0xA5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, FirmwareUpgradeBootloaderWindowSim,
+    ::testing::Values(TargetCase{"Formaldehyde", {"--family", "9"}, {0}, {}, {""}, {}},
+                      TargetCase{"DockedDiffusion", {"--family", "15", "--docked", "1"}, {0, 0}, {}, {".sub1"}, {""},
+                                 {}, {213}, false, std::nullopt, false, true}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

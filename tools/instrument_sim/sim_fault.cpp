@@ -15,6 +15,7 @@ constexpr FaultNameRow kFaultNames[] = {
     {"none", SimFault::kNone},          {"silence", SimFault::kSilence},
     {"crc", SimFault::kBadCrc},         {"short", SimFault::kShortReply},
     {"drop", SimFault::kDropLink},      {"mute", SimFault::kMute},
+    {"withhold", SimFault::kWithhold},
 };
 
 }  // namespace
@@ -31,6 +32,8 @@ std::optional<SimFaultRule> ParseFaultRule(std::string_view text) {
     }
   }
   if (!known) return std::nullopt;
+  // Withholding every reply from the first on would be a SIGUSR1 before the run.
+  if (rule.fault == SimFault::kWithhold && at == std::string_view::npos) return std::nullopt;
   if (at != std::string_view::npos) {
     const std::string_view number = text.substr(at + 1);
     const auto [end, ec] =

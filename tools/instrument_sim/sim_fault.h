@@ -14,16 +14,18 @@ enum class SimFault {
   kShortReply,  // only the first half of the packet goes out: the caller sees an incomplete packet
   kDropLink,    // the pseudo-terminal is closed instead of answering: the link is gone
   kMute,        // this packet and every later one are not sent: the instrument fell silent
+  kWithhold,    // from this packet on, replies are withheld as after a SIGUSR1, until the next one
 };
 
 // One --fault rule: a fault for the n-th reply packet (counted from 1 over the whole run), or
-// for every reply packet when packet is 0; "mute" holds from the n-th packet on.
+// for every reply packet when packet is 0; "mute" holds from the n-th packet on, "withhold"
+// (which needs its n) until the next SIGUSR1.
 struct SimFaultRule {
   SimFault fault = SimFault::kNone;
   std::uint32_t packet = 0;
 };
 
-// "silence", "crc", "short", "drop" or "mute", optionally followed by "@n".
+// "silence", "crc", "short", "drop" or "mute", optionally followed by "@n"; "withhold@n".
 std::optional<SimFaultRule> ParseFaultRule(std::string_view text);
 
 // The fault for the packet with this sequence number (from 1); kNone when no rule applies.

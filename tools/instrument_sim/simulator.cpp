@@ -448,8 +448,8 @@ void Simulator::NoteModuleRelayOff(std::uint16_t code, std::optional<std::uint8_
                  std::to_string(options_.moduleRelayWaitMs) + " ms");
 }
 
-void Simulator::Run(const std::atomic<bool>& stop, const std::atomic<int>* withhold) {
-  withhold_ = withhold;
+void Simulator::Run(const std::atomic<bool>& stop, std::atomic<int>* withhold) {
+  if (withhold != nullptr) withhold_ = withhold;
   journal_.Write("start " + port_.SlavePath());
   auto lastInput = std::chrono::steady_clock::now();
   auto lastRequest = lastInput;
@@ -637,6 +637,11 @@ void Simulator::SendPacket(const std::vector<std::uint8_t>& payload) {
       (secret ? Hex(std::span(payload).first(2)) + " (" + std::to_string(payload.size() - 2) +
                     " secret bytes)"
               : Hex(payload));
+  if (fault == SimFault::kWithhold) {
+    withhold_->store(1);
+    journal_.Write("fault withhold " + what);
+    return;
+  }
   if (Withholding()) {
     journal_.Write("withheld " + what);
     return;
@@ -646,6 +651,7 @@ void Simulator::SendPacket(const std::vector<std::uint8_t>& payload) {
   const std::string sent = options_.journalTimes ? what + SimJournal::MonotonicStamp() : what;
   switch (fault) {
     case SimFault::kNone:
+    case SimFault::kWithhold:
       break;
     case SimFault::kSilence:
       journal_.Write("fault silence " + what);

@@ -28,7 +28,8 @@ class Simulator {
 
   // Runs until stop is set or a fault dropped the link. While withhold is set, requests are
   // read and no reply is sent: an instrument that stops answering in the middle of a transfer.
-  void Run(const std::atomic<bool>& stop, const std::atomic<int>* withhold = nullptr);
+  // --fault withhold@N sets it at reply packet N; whoever toggles it (SIGUSR1) clears it again.
+  void Run(const std::atomic<bool>& stop, std::atomic<int>* withhold = nullptr);
 
  private:
   // receivedAt: when the read that brought the event's last byte returned.
@@ -54,7 +55,7 @@ class Simulator {
   void FlashRewritten();
   void FollowBootloaderSpeed(std::uint8_t sub);
   void ApplyFlashOptions(FlashImage& flash) const;
-  bool Withholding() const { return withhold_ != nullptr && withhold_->load() != 0; }
+  bool Withholding() const { return withhold_->load() != 0; }
   // The pumped multi-gas personality: its commands, modules, logs and generated datalog.
   void SetUpMultiGas();
   std::uint16_t MultiGasModuleCount() const;
@@ -108,7 +109,8 @@ class Simulator {
   RequestReader reader_;
   bool awake_;
   bool dropped_ = false;
-  const std::atomic<int>* withhold_ = nullptr;
+  std::atomic<int> ownWithhold_{0};  // without a withhold flag from outside
+  std::atomic<int>* withhold_ = &ownWithhold_;
   std::uint32_t answerBaud_ = 0;  // 0: any rate
   bool bootloaderUpdated_ = false;
   std::uint32_t packetSequence_ = 0;
