@@ -18,8 +18,11 @@ namespace {
 
 using namespace firmware_sim;
 
-// The families whose end text says the upgrade succeeded.
-bool SaysUpgraded(int family) { return family == 11 || family == 14 || family == 24; }
+// The families whose end text says the upgrade succeeded (the others end with code 0 alone, which
+// the dialog names so); a diffusion detector written from its boot loader ends with its code alone.
+bool SaysUpgraded(int family, bool fromBootloader) {
+  return family == 11 || family == 24 || (family == 14 && !fromBootloader);
+}
 
 class FirmwareBootloaderSimTest : public FirmwareUpgradeSimTest {
  protected:
@@ -37,10 +40,10 @@ class FirmwareBootloaderSimTest : public FirmwareUpgradeSimTest {
     return Package({BootloaderEntry(model_->GetInstrumentId()), Entry(model_->GetInstrumentId())});
   }
 
-  void ExpectUpgraded(const EndSink& end) const {
+  void ExpectUpgraded(const EndSink& end, bool fromBootloader = false) const {
     EXPECT_EQ(end.ends, 1);
     EXPECT_EQ(end.code, ur::kSuccess) << std::hex << end.code << " " << end.text;
-    if (SaysUpgraded(GetParam().family)) {
+    if (SaysUpgraded(GetParam().family, fromBootloader)) {
       EXPECT_NE(end.text.find(GetCommonUtils().LoadUiText(213)), std::string::npos) << end.text;
     }
   }
@@ -116,9 +119,10 @@ TEST_P(FirmwareBootloaderSimTest, LostAfterTheBootloaderEndsThereAndTheNextUpgra
   }
   std::cout << "[ lost after the boot loader ] family " << GetParam().family << ": \"" << lost.text << "\"\n";
 
+  // It waits in its boot loader: the application alone is written.
   sim_->ToggleWithhold();
   const EndSink again = UpgradeBoth(path);
-  ExpectUpgraded(again);
+  ExpectUpgraded(again, true);
   ASSERT_NO_FATAL_FAILURE(ExpectIdentityAnswered());
   ExpectBothImagesInTheFlash();
 }
