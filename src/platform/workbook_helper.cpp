@@ -79,8 +79,8 @@ void Limit(int resource, rlim_t value) {
 #endif
   Limit(RLIMIT_CORE, 0);
   Limit(RLIMIT_NOFILE, 32);
-#ifndef DOROD_UNDER_ASAN
-  // AddressSanitizer reserves terabytes of address space for its shadow; it bounds nothing then.
+#if !defined(DOROD_UNDER_ASAN) && !defined(DOROD_UNDER_TSAN)
+  // The sanitizers reserve terabytes of address space for their shadow; it bounds nothing then.
   Limit(RLIMIT_AS, WorkbookHelper::kMemoryBytes);
 #endif
   ::execve(program, argv, envp);
