@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/under_asan.h"
+#include "platform/under_sanitizer.h"
 
 // Rights of newer kernels than the system headers know.
 #ifndef LANDLOCK_ACCESS_FS_REFER

@@ -15,7 +15,7 @@
 
 #include "platform/reader_sandbox.h"
 #include "platform/regular_file.h"
-#include "platform/under_asan.h"
+#include "platform/under_sanitizer.h"
 #include "platform/workbook_transfer.h"
 
 #ifndef DOROD_WORKBOOK_READER_INSTALLED
@@ -73,11 +73,14 @@ void Limit(int resource, rlim_t value) {
   // Standard error stays the program's: the helper's sanitizer reports and log lines land there.
   ::close_range(STDERR_FILENO + 1, ~0U, 0);
   Limit(RLIMIT_CPU, WorkbookHelper::kCpuSeconds);
+#ifndef DOROD_UNDER_TSAN
+  // ThreadSanitizer's runtime writes a file in /tmp before main; a limit of 0 kills it there.
   Limit(RLIMIT_FSIZE, 0);
+#endif
   Limit(RLIMIT_CORE, 0);
   Limit(RLIMIT_NOFILE, 32);
-#ifndef DOROD_UNDER_ASAN
-  // AddressSanitizer reserves terabytes of address space for its shadow; it bounds nothing then.
+#if !defined(DOROD_UNDER_ASAN) && !defined(DOROD_UNDER_TSAN)
+  // The sanitizers reserve terabytes of address space for their shadow; it bounds nothing then.
   Limit(RLIMIT_AS, WorkbookHelper::kMemoryBytes);
 #endif
   ::execve(program, argv, envp);

@@ -18,7 +18,7 @@
 class WorkbookHelper {
  public:
   // The helper process's limits.
-  static constexpr std::uint64_t kMemoryBytes = 1ull << 30;  // address space, not under ASan
+  static constexpr std::uint64_t kMemoryBytes = 1ull << 30;  // address space, not under ASan or TSan
   static constexpr unsigned kCpuSeconds = 30;
   static constexpr std::chrono::seconds kWallTime{120};
   // The most text a column can come back as: every row a cell of the largest text.

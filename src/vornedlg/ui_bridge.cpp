@@ -1,10 +1,11 @@
 #include "vornedlg/ui_bridge.h"
 
-#include <QMetaObject>
 #include <QThread>
 
 #include <algorithm>
 #include <condition_variable>
+
+#include "views/queued_call.h"
 
 struct UiBridge::Pending {
   enum class State { kQueued, kRunning, kDone, kDropped };
@@ -41,31 +42,24 @@ bool UiBridge::Call(const std::function<void()>& call) {
   }
   auto pending = std::make_shared<Pending>();
   {
-    // Queued under the bridge's lock, which the call takes before anything else: all that this
-    // thread wrote until then is seen by the call. Qt's queue orders it too, but with a lock
-    // that ThreadSanitizer cannot see.
     std::lock_guard queued(mutex_);
     if (closed_) return false;
     pending_.push_back(pending);
     // The call is borrowed from this waiting thread; it runs only after the state moved from
     // queued to running, which Close can no longer undo, so the reference stays valid.
-    QMetaObject::invokeMethod(
-        &context_,
-        [this, pending, &call] {
-          { std::lock_guard seen(mutex_); }
-          {
-            std::lock_guard lock(pending->mutex);
-            if (pending->state != Pending::State::kQueued) return;
-            pending->state = Pending::State::kRunning;
-          }
-          call();
-          {
-            std::lock_guard lock(pending->mutex);
-            pending->state = Pending::State::kDone;
-          }
-          pending->changed.notify_all();
-        },
-        Qt::QueuedConnection);
+    PostQueuedCall(&context_, [pending, &call] {
+      {
+        std::lock_guard lock(pending->mutex);
+        if (pending->state != Pending::State::kQueued) return;
+        pending->state = Pending::State::kRunning;
+      }
+      call();
+      {
+        std::lock_guard lock(pending->mutex);
+        pending->state = Pending::State::kDone;
+      }
+      pending->changed.notify_all();
+    });
   }
 
   bool ran;

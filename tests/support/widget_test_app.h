@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/under_sanitizer.h"
 #include "support/hang_guard.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
@@ -96,10 +97,8 @@ inline QApplication& TestApp() {
 // How many times slower than a plain build the test programs run: ThreadSanitizer slows
 // workers and the event loop alike about five to fifteen times, and a deadline meant for a
 // plain build would fail a test that is merely slow.
-#if defined(__SANITIZE_THREAD__)
+#ifdef DOROD_UNDER_TSAN
 inline constexpr int kSlowdownFactor = 8;
-#elif defined(__has_feature)
-inline constexpr int kSlowdownFactor = __has_feature(thread_sanitizer) ? 8 : 1;
 #else
 inline constexpr int kSlowdownFactor = 1;
 #endif

@@ -64,14 +64,17 @@ TEST(Gx900Message, ClosesItselfAcceptedOrByHandRejected) {
     message.SetTitleText(UiText(147));
     message.SetMessageText(UiText(148));
     // A timeout taken as seconds instead of milliseconds would outlast the guard.
-    message.SetTimeout(200);
+    const int timeout = 200;
+    message.SetTimeout(timeout);
     RenderPage(&message, "gx900_message");
     message.hide();  // the timeout counts from the modal showing
     QTimer::singleShot(kHangGuardMs, &message, [&] { message.reject(); });
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(message.exec(), QDialog::Accepted) << "closed by its own timer, not by the guard";
-    EXPECT_GE(clock.elapsed(), 190);
+    // Its timer is coarse, as a notice's may be: Qt fires such a timer up to 5 % early, at a
+    // whole millisecond.
+    EXPECT_GE(clock.elapsed(), timeout - timeout / 20 - 1);
   }
   {
     CDlgGX900Msg message("Title", "Text");

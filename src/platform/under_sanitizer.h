@@ -9,3 +9,13 @@
 #define DOROD_UNDER_ASAN 1
 #endif
 #endif
+
+// DOROD_UNDER_TSAN is defined in builds with ThreadSanitizer, whose runtime reserves its shadow
+// and writes a file of its own before main.
+#if defined(__SANITIZE_THREAD__)
+#define DOROD_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define DOROD_UNDER_TSAN 1
+#endif
+#endif
