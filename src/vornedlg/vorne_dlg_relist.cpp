@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr int kStateReadOffered = 2;
+constexpr int kStateSelectionOffered = 0;  // the tree and Search
+constexpr int kStateReadOffered = 2;       // and Read
 
 }  // namespace
 
@@ -95,10 +96,13 @@ bool CVorneDlg::ListAgain(std::uint32_t link, std::optional<DeviceRecord>& found
   return GetSelectedDevice(device) && !device.inBootLoader;
 }
 
+// A device without a view (a gateway, a fixed detector) does its work when it is selected, as
+// after a Search.
 void CVorneDlg::OfferReadOfSelection() {
   SelectedDevice device;
   if (!GetSelectedDevice(device)) return;
   Product* product = nullptr;
-  if (const auto slot = AttachSelectedView(device, product)) View(*slot)->ClearView();
-  UpdateButtons(kStateReadOffered, 1);
+  const auto slot = AttachSelectedView(device, product);
+  if (slot) View(*slot)->ClearView();
+  UpdateButtons(slot ? kStateReadOffered : kStateSelectionOffered, 1);
 }

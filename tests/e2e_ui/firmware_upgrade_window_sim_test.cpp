@@ -823,6 +823,7 @@ TEST_P(FirmwareUpgradeRelistWindowSim, PressesDuringTheIdentificationAreRefused)
   std::vector<std::string> frozen = fail;
   frozen.insert(frozen.end(), {"--freeze", "400@" + std::to_string(undisturbed.repliesAtDialogEnd + 1)});
   bool pressed = false;
+  std::vector<std::string> clicked;
   int viewPressesRun = 0;
   const QString refused = UiText(196);
   const Upgraded run = UpgradeFromBootloader(frozen, [&] {
@@ -833,6 +834,7 @@ TEST_P(FirmwareUpgradeRelistWindowSim, PressesDuringTheIdentificationAreRefused)
                          VorneCtrl::kFirmwareUpgrade, VorneCtrl::kDownload, VorneCtrl::kClear, VorneCtrl::kSearch}) {
       QPushButton* button = rig_->Button(id);
       if (!button->isEnabled()) continue;
+      clicked.push_back(button->text().toStdString());
       button->click();
       EXPECT_EQ(rig_->StatusText(), refused.toStdString()) << button->text().toStdString() << " was taken";
     }
@@ -849,6 +851,11 @@ TEST_P(FirmwareUpgradeRelistWindowSim, PressesDuringTheIdentificationAreRefused)
   EXPECT_EQ(run.after, undisturbed.after);
   EXPECT_EQ(BusyCounter().load(), 0);
   if (c.upgraded) EXPECT_EQ(rig_->Press(VorneCtrl::kRead), c.readText);
+  std::cout << "[ identified again ] " << c.name << ": asked";
+  for (const std::string& command : run.commandsAfterDialog) std::cout << " " << command.substr(8);
+  std::cout << "; buttons on to click:";
+  for (const std::string& caption : clicked) std::cout << " \"" << caption << "\"";
+  std::cout << "; listed \"" << run.after.label << "\"\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(
