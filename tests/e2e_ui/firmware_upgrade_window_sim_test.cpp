@@ -801,6 +801,15 @@ TEST_P(FirmwareUpgradeRelistWindowSim, IsListedAsItAnswersAfterTheUpgrade) {
     EXPECT_EQ(rig_->Press(VorneCtrl::kRead), c.readText);
   } else {
     EXPECT_EQ(run.after, run.before) << "it still waits in its boot loader";
+    // Read opens the upgrade again; the dialog closed unused, the instrument is asked again and
+    // stays listed so.
+    const std::size_t asked = rig_->Sim().JournalLines("request ").size();
+    const int opened = rig_->Prompt().modalRuns;
+    rig_->Prompt().ExpectModal();
+    rig_->Press(VorneCtrl::kRead);
+    EXPECT_EQ(rig_->Prompt().modalRuns, opened + 1);
+    EXPECT_GT(rig_->Sim().JournalLines("request ").size(), asked);
+    EXPECT_EQ(Item(), run.before);
   }
   // What a Search now lists of it.
   const int modals = rig_->Prompt().modalRuns;
