@@ -871,6 +871,8 @@ INSTANTIATE_TEST_SUITE_P(
     Families, FirmwareUpgradeRelistWindowSim,
     ::testing::Values(RelistCase{"Formaldehyde", {"--family", "9", "--bootloader"}, true},
                       RelistCase{"MultiGas", {"--family", "11", "--bootloader"}, true},
+                      // The upgrade opens its link itself: the link is closed on a worker first.
+                      RelistCase{"PhotoIonisation", {"--family", "10", "--bootloader"}, true},
                       RelistCase{"FormaldehydeUpgradeFailed", {"--family", "9", "--bootloader"}, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
