@@ -739,8 +739,10 @@ class FirmwareUpgradeRelistWindowSim : public FirmwareUpgradeWindowSim,
   }
 
   // Searches and selects the instrument, which opens the upgrade; the package is written as
-  // GetParam() says. duringRelist runs on each turn of the event loop until everything has ended.
-  Upgraded UpgradeFromBootloader(std::vector<std::string> more, const std::function<void()>& duringRelist = {}) {
+  // GetParam() says. duringRelist(false) runs on the first turn of the event loop after the
+  // dialog's end, which comes before anything the identification's worker posts to it, then
+  // duringRelist(true) on each turn until everything has ended.
+  Upgraded UpgradeFromBootloader(std::vector<std::string> more, const std::function<void(bool)>& duringRelist = {}) {
     Upgraded run;
     std::vector<std::string> options = GetParam().options;
     options.insert(options.end(), more.begin(), more.end());
@@ -752,10 +754,11 @@ class FirmwareUpgradeRelistWindowSim : public FirmwareUpgradeWindowSim,
       EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 600000));
       run.repliesAtDialogEnd = rig_->Sim().ReplyCount();
       dialogEnded = true;
+      if (duringRelist) QTimer::singleShot(0, &rig_->Window(), [&] { duringRelist(false); });
     };
     // Looks at the simulator on every turn of the event loop while the selection's work runs.
     QTimer watch;
-    if (duringRelist) QObject::connect(&watch, &QTimer::timeout, duringRelist);
+    if (duringRelist) QObject::connect(&watch, &QTimer::timeout, [&] { duringRelist(true); });
     [&] {
       ASSERT_NO_FATAL_FAILURE(Open(options, {0}, [&] {
         package = Package("good.kfw");
@@ -776,7 +779,12 @@ class FirmwareUpgradeRelistWindowSim : public FirmwareUpgradeWindowSim,
     bool afterDialog = false;
     for (const std::string& line : journal) {
       if (line.rfind("reply ", 0) == 0 && std::stoul(line.substr(6)) == run.repliesAtDialogEnd) afterDialog = true;
-      if (afterDialog && line.rfind("request ", 0) == 0) run.commandsAfterDialog.push_back(line.substr(0, line.find(' ', 8)));
+      if (!afterDialog || line.rfind("request ", 0) != 0) continue;
+      // One asked again at once (a reply missed while the instrument stood still) counts once.
+      const std::string command = line.substr(0, line.find(' ', 8));
+      if (run.commandsAfterDialog.empty() || run.commandsAfterDialog.back() != command) {
+        run.commandsAfterDialog.push_back(command);
+      }
     }
     return run;
   }
@@ -818,9 +826,10 @@ TEST_P(FirmwareUpgradeRelistWindowSim, IsListedAsItAnswersAfterTheUpgrade) {
   EXPECT_EQ(rig_->Prompt().modalRuns, modals);
 }
 
-// Every button, Search, another tree item and a view's own device button pressed while the
-// instrument stands still in the identification after the upgrade: each is refused or off, the
-// simulator hears the identification alone, and the instrument is listed as undisturbed.
+// Every button, Search, another tree item and a view's own device button pressed as the upgrade
+// dialog ends and while the instrument stands still in the identification after it: each is
+// refused or off, the simulator hears the identification alone, and the instrument is listed as
+// undisturbed.
 TEST_P(FirmwareUpgradeRelistWindowSim, PressesDuringTheIdentificationAreRefused) {
   const RelistCase& c = GetParam();
   const std::vector<std::string> fail = c.upgraded ? std::vector<std::string>{} : std::vector<std::string>{"--refuse-erase", "0x08000100"};
@@ -830,14 +839,17 @@ TEST_P(FirmwareUpgradeRelistWindowSim, PressesDuringTheIdentificationAreRefused)
   rig_.reset();
 
   std::vector<std::string> frozen = fail;
-  frozen.insert(frozen.end(), {"--freeze", "400@" + std::to_string(undisturbed.repliesAtDialogEnd + 1)});
-  bool pressed = false;
+  frozen.insert(frozen.end(), {"--freeze", "2000@" + std::to_string(undisturbed.repliesAtDialogEnd + 1)});
+  std::vector<std::string> moments;
   std::vector<std::string> clicked;
   int viewPressesRun = 0;
   const QString refused = UiText(196);
-  const Upgraded run = UpgradeFromBootloader(frozen, [&] {
-    if (pressed || rig_->Sim().JournalLines("freeze ").empty()) return;
-    pressed = true;
+  const Upgraded run = UpgradeFromBootloader(frozen, [&](bool polled) {
+    const std::string moment = polled ? "the instrument standing still" : "as the dialog ended";
+    if (std::find(moments.begin(), moments.end(), moment) != moments.end()) return;
+    if (polled && rig_->Sim().JournalLines("freeze ").empty()) return;
+    moments.push_back(moment);
+    SCOPED_TRACE(moments.back());
     EXPECT_TRUE(rig_->Window().OperationHeld());
     for (const int id : {VorneCtrl::kRead, VorneCtrl::kWrite, VorneCtrl::kLoad, VorneCtrl::kSave,
                          VorneCtrl::kFirmwareUpgrade, VorneCtrl::kDownload, VorneCtrl::kClear, VorneCtrl::kSearch}) {
@@ -854,13 +866,20 @@ TEST_P(FirmwareUpgradeRelistWindowSim, PressesDuringTheIdentificationAreRefused)
     EXPECT_FALSE(rig_->Window().Host().Press([&] { ++viewPressesRun; })) << "a view's press ran";
   });
   ASSERT_TRUE(rig_);
-  EXPECT_TRUE(pressed) << "the identification never stood still";
+  EXPECT_EQ(moments.size(), 2u) << "the identification never stood still";
   EXPECT_EQ(viewPressesRun, 0);
-  EXPECT_EQ(run.commandsAfterDialog, undisturbed.commandsAfterDialog);
+  // What the instrument heard is what it hears undisturbed, less what came while it stood still
+  // (a boot loader that answers no identity request is asked less).
+  auto next = undisturbed.commandsAfterDialog.begin();
+  for (const std::string& command : run.commandsAfterDialog) {
+    next = std::find(next, undisturbed.commandsAfterDialog.end(), command);
+    ASSERT_NE(next, undisturbed.commandsAfterDialog.end()) << command << " is no step of the identification";
+    ++next;
+  }
   EXPECT_EQ(run.after, undisturbed.after);
   EXPECT_EQ(BusyCounter().load(), 0);
   if (c.upgraded) EXPECT_EQ(rig_->Press(VorneCtrl::kRead), c.readText);
-  std::cout << "[ identified again ] " << c.name << ": asked";
+  std::cout << "[ identified again ] " << c.name << ": pressed " << moments.size() << " times; asked";
   for (const std::string& command : run.commandsAfterDialog) std::cout << " " << command.substr(8);
   std::cout << "; buttons on to click:";
   for (const std::string& caption : clicked) std::cout << " \"" << caption << "\"";
