@@ -11,6 +11,16 @@ DeviceList::~DeviceList() { FreeDeviceRecords(); }
 
 void DeviceList::AppendDeviceRecord(const DeviceRecord& record) { records_.push_back(record); }
 
+bool DeviceList::ReplaceDeviceRecord(const DeviceRecord& record) {
+  for (DeviceRecord& kept : records_) {
+    if (kept.deviceIndex != record.deviceIndex) continue;
+    FreeRecordModels(kept);
+    kept = record;
+    return true;
+  }
+  return false;
+}
+
 void DeviceList::FreeDeviceRecords() {
   for (DeviceRecord& record : records_) FreeRecordModels(record);
   records_.clear();

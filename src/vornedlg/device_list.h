@@ -20,6 +20,9 @@ class DeviceList final : public DeviceDirectory {
   // Takes a copy of the record and ownership of its model objects.
   void AppendDeviceRecord(const DeviceRecord& record);
   const std::vector<DeviceRecord>& Records() const { return records_; }
+  // Puts a copy of the record in place of the one of its link, whose model objects it frees, and
+  // takes ownership of the record's; false, with nothing taken, when no record has that link.
+  bool ReplaceDeviceRecord(const DeviceRecord& record);
 
   // Drive letters stand for the disks' mount folders; 'A' and on, in the order of the list.
   // 0 when every letter is taken.

@@ -43,14 +43,27 @@ void DeviceSearch::AttachWindow(CVorneDlg* window) {
   channel_->window = window;
 }
 
-bool DeviceSearch::StartLink(WorkerPool& pool, std::uint32_t index, const DeviceEntry& entry,
-                             const SearchWorkerSetup& setup, std::uint32_t generation) {
+std::shared_ptr<Product> DeviceSearch::MakeProbe(std::uint32_t index, const DeviceEntry& entry) {
   auto probe = std::make_shared<Product>();
   probe->SetDeviceManager(&manager_);
   probe->SetDeviceIndex(static_cast<std::uint16_t>(index));
-  std::shared_ptr<DeviceEntry> own = manager_.CopyDeviceEntry(entry);
-  probe->SetDeviceEntry(own);
+  probe->SetDeviceEntry(manager_.CopyDeviceEntry(entry));
   if (configureProbe_) configureProbe_(*probe);
+  return probe;
+}
+
+std::shared_ptr<Product> DeviceSearch::ProbeOnLink(std::uint32_t index) {
+  manager_.Lock();
+  const std::shared_ptr<DeviceEntry> entry = manager_.GetDeviceEntry(index);
+  std::shared_ptr<Product> probe = entry ? MakeProbe(index, *entry) : nullptr;
+  manager_.Unlock();
+  return probe;
+}
+
+bool DeviceSearch::StartLink(WorkerPool& pool, std::uint32_t index, const DeviceEntry& entry,
+                             const SearchWorkerSetup& setup, std::uint32_t generation) {
+  std::shared_ptr<Product> probe = MakeProbe(index, entry);
+  std::shared_ptr<DeviceEntry> own = probe->GetDeviceEntry();
   {
     std::lock_guard lock(running_->mutex);
     running_->entries.push_back(own);

@@ -52,6 +52,10 @@ class DeviceSearch {
   bool StartLink(WorkerPool& pool, std::uint32_t index, const DeviceEntry& entry,
                  const SearchWorkerSetup& setup, std::uint32_t generation);
 
+  // A probe on a private copy of link index, as each search worker gets, for identifying that
+  // instrument again outside a search (user-interface thread); null when the link is not listed.
+  std::shared_ptr<Product> ProbeOnLink(std::uint32_t index);
+
   // Ends the waits of every running worker's link and waits, up to limit, until all have
   // ended; pump runs meanwhile so that their reports can be handled. True when none runs.
   bool StopWorkers(const std::function<void()>& pump, std::chrono::milliseconds limit);
@@ -69,6 +73,8 @@ class DeviceSearch {
     mutable std::mutex mutex;
     std::vector<std::shared_ptr<DeviceEntry>> entries;  // links of the running workers
   };
+
+  std::shared_ptr<Product> MakeProbe(std::uint32_t index, const DeviceEntry& entry);
 
   CommonCom& manager_;
   DeviceList devices_;

@@ -132,11 +132,12 @@ void FirmwareLaunch::OpenFirmwareUpgradeThen(std::function<void(bool shown)> the
     return ClosePortThenRun(*device.pid, *request, std::move(then));
   }
   Run(*request);
-  then(true);
+  dlg_.ListUpgradedAgainThen([then] { then(true); });
 }
 
 // A port that hangs while it closes must not freeze the window: the close runs on a worker,
-// within the hold of the press that asked for the upgrade.
+// within the hold of the press that asked for the upgrade, and so does the identification after
+// the upgrade.
 void FirmwareLaunch::ClosePortThenRun(Product& product, const FirmwareUpgradeRequest& request,
                                       std::function<void(bool shown)> then) {
   CVorneDlg* dlg = &dlg_;
@@ -148,7 +149,7 @@ void FirmwareLaunch::ClosePortThenRun(Product& product, const FirmwareUpgradeReq
     CommonCom::ReleaseClaims();  // the upgrade opens the link from the call
     dlg->bridge_.Call([&] {
       FirmwareLaunch(*dlg).Run(request);
-      then(true);
+      dlg->ListUpgradedAgainThen([then] { then(true); });
     });
   });
   if (!started) then(false);

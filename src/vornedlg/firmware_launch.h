@@ -29,7 +29,8 @@ class FirmwareLaunch {
 
  private:
   void Run(const FirmwareUpgradeRequest& request);
-  // Closes the link on a worker, then runs the dialog and then(true) on this thread.
+  // Closes the link on a worker, then runs the dialog on this thread; then(true) once the
+  // instrument was listed again.
   void ClosePortThenRun(Product& product, const FirmwareUpgradeRequest& request,
                         std::function<void(bool shown)> then);
 

@@ -6,6 +6,7 @@
 #include "utils/kivrel/settings_store.h"
 #include "utils/tool/common_com.h"
 #include "vornedlg/link_reporter.h"
+#include "vornedlg/vorne_ids.h"
 
 namespace {
 
@@ -107,5 +108,18 @@ bool IdentifyDeviceOnPort(Product& probe, const SearchWorkerSetup& setup, LinkRe
   // A model that reported nothing still leaves the link one report.
   if (!reporter.Reported()) reporter.ReportNotFound();
   probe.ClosePort();
+  return found;
+}
+
+std::optional<DeviceRecord> IdentifyDeviceAgain(Product& probe, const SearchWorkerSetup& setup) {
+  std::optional<DeviceRecord> found;
+  // The one report comes here instead of to the window: it counts in no search's links.
+  LinkReporter reporter(
+      [&found](unsigned message, std::uintptr_t, std::intptr_t record) {
+        if (message == VorneMsg::kDeviceFound && record != 0) found = *reinterpret_cast<const DeviceRecord*>(record);
+        return true;
+      },
+      0);
+  (void)IdentifyDeviceOnPort(probe, setup, reporter);
   return found;
 }

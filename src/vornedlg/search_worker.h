@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "model/product/device_record.h"
 #include "model/product/model_factory.h"
 
 class CommonCom;
@@ -26,3 +28,7 @@ struct SearchWorkerSetup {
 // loader), builds the model object of its family and has it report the device. The link gets
 // exactly one report through reporter. True when a model reported the device.
 bool IdentifyDeviceOnPort(Product& probe, const SearchWorkerSetup& setup, LinkReporter& reporter);
+
+// The same identification outside any search: the record of what answered, whose model objects
+// the caller then owns; none when nothing answered or no model class took it.
+std::optional<DeviceRecord> IdentifyDeviceAgain(Product& probe, const SearchWorkerSetup& setup);

@@ -38,11 +38,13 @@ struct DatalogTally;
 struct ParseHandover;
 class DeviceLinkFactory;
 class DeviceSearch;
+struct DeviceItemPlan;
 struct DeviceRecord;
 struct UDiskInfo;
 class DeviceView;
 class FirmwareUpgradeLauncher;
 class ModelOperations;
+class Product;
 class Prompt;
 class QLabel;
 class QProgressBar;
@@ -151,9 +153,15 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   // status pane asks to wait. then(verdict) runs on this thread afterwards with the controls
   // as they were, unless the window closes first.
   void VerifySelectedDeviceThen(std::function<void(std::uint8_t verdict)> then);
-  // The firmware upgrade of a device in its boot loader, without verification; then(shown) runs
-  // on this thread afterwards, shown true when the dialog was shown.
+  // The firmware upgrade of a device in its boot loader, without verification, and the device
+  // listed again as it then answers; then(shown) runs on this thread afterwards, shown true when
+  // the dialog was shown.
   void OpenFirmwareUpgradeThen(std::function<void(bool shown)> then);
+  // After the upgrade of a device listed in its boot loader: identifies the instrument on the
+  // selected item's link again on a worker, within the hold of the press that upgraded it, and
+  // lists it as it now answers (what a Search would list); then() runs on this thread
+  // afterwards, unless the window closes first.
+  void ListUpgradedAgainThen(std::function<void()> then);
   // Shows the selected device's view filled from its model object and sets the buttons.
   void ShowReadResult();
   // ---- log operations: Download Log, its parse worker, their end, Clear Log ----
@@ -236,6 +244,9 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   bool FindDeviceProducts(SelectedDevice& device);
   void HideAllViews();
   void ShowView(ViewSlot slot);
+  // Attaches the selected device's model objects to its view: the view's slot and the device's
+  // own object; none when it has no view.
+  std::optional<ViewSlot> AttachSelectedView(const SelectedDevice& device, Product*& product);
   void EndOfOperationStatus(int statusTextId);
 
   std::intptr_t Dispatch(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
@@ -261,6 +272,19 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   std::intptr_t OnUDiskRemoved(std::intptr_t disk);
   std::intptr_t OnStationLabel(std::uintptr_t item);
   void InsertFoundDevice(const DeviceRecord& record);
+  // Sets what InsertDeviceItem gave a new item.
+  void FillDeviceItem(QTreeWidgetItem& item, const QString& label, std::uint32_t itemData,
+                      std::optional<std::uint32_t> link);
+  void FillFoundDevice(QTreeWidgetItem& item, const DeviceRecord& record, const DeviceItemPlan& plan);
+  // The top-level item the selection lies in, and the link of such an item.
+  QTreeWidgetItem* SelectedTopItem() const;
+  std::optional<std::uint32_t> TopItemLink(const QTreeWidgetItem& item) const;
+  // Puts what answered on the link in place of its record and item, keeping the selection at
+  // the same place; true when the selected device now answers as its application. Takes
+  // (or frees) found's model objects; nothing answered leaves the link listed as it was.
+  bool ListAgain(std::uint32_t link, std::optional<DeviceRecord>& found);
+  // The selected device as a Search lists it: its view attached, unread, Read offered.
+  void OfferReadOfSelection();
   void GiveSearchBack();
   void ResetTree();
 

@@ -160,17 +160,21 @@ void CVorneDlg::InsertFoundDevice(const DeviceRecord& record) {
   const auto plan = DeviceItemFor(record.modelFamily, record.modelSubType,
                                   static_cast<std::uint32_t>(record.deviceIndex), record.bootloader != 0);
   if (!plan) return;
-  QTreeWidgetItem* item = InsertDeviceItem(root_, QString::fromStdString(record.label), plan->data, plan->fullLink);
-  item->setData(0, kTreeImageRole, plan->image);
+  FillFoundDevice(*InsertDeviceItem(root_, {}, 0), record, *plan);
+}
+
+void CVorneDlg::FillFoundDevice(QTreeWidgetItem& item, const DeviceRecord& record, const DeviceItemPlan& plan) {
+  FillDeviceItem(item, QString::fromStdString(record.label), plan.data, plan.fullLink);
+  item.setData(0, kTreeImageRole, plan.image);
   if (!HasDockedItems(record.modelFamily)) return;
   for (std::size_t i = 0; i < record.subDevices.size(); ++i) {
     const SubDeviceRecord& sub = record.subDevices[i];
     const DeviceItemPlan child =
         DockedItemFor(record.modelFamily, sub.modelFamily, static_cast<std::uint32_t>(i), sub.bootloader != 0);
-    QTreeWidgetItem* childItem = InsertDeviceItem(item, QString::fromStdString(sub.label), child.data);
+    QTreeWidgetItem* childItem = InsertDeviceItem(&item, QString::fromStdString(sub.label), child.data);
     childItem->setData(0, kTreeImageRole, child.image);
   }
-  item->setExpanded(true);
+  item.setExpanded(true);
 }
 
 std::intptr_t CVorneDlg::OnDeviceFound(std::uintptr_t generation, std::intptr_t lParam) {

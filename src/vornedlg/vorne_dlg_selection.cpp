@@ -33,17 +33,22 @@ std::uint32_t ItemData(const QTreeWidgetItem* item) {
 QTreeWidgetItem* CVorneDlg::InsertDeviceItem(QTreeWidgetItem* parent, const QString& label,
                                              std::uint32_t itemData, std::optional<std::uint32_t> link) {
   auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
-  item->setText(0, label);
-  item->setData(0, kItemDataRole, itemData);
-  if (link) item->setData(0, kItemLinkRole, *link);
+  FillDeviceItem(*item, label, itemData, link);
+  return item;
+}
+
+void CVorneDlg::FillDeviceItem(QTreeWidgetItem& item, const QString& label, std::uint32_t itemData,
+                               std::optional<std::uint32_t> link) {
+  item.setText(0, label);
+  item.setData(0, kItemDataRole, itemData);
+  item.setData(0, kItemLinkRole, link ? QVariant(*link) : QVariant());
   const InfoTip tip = InfoTipForItem(itemData);
   // The whole label, however narrow the tree, above the item's own tip.
   QString toolTip = label;
-  if (parent != nullptr && tip.textId != 0) {
+  if (item.parent() != nullptr && tip.textId != 0) {
     toolTip += QLatin1Char('\n') + (QString::fromLatin1(tip.prefix) + UiText(tip.textId)).left(kMaxTipChars);
   }
-  item->setToolTip(0, toolTip);
-  return item;
+  item.setToolTip(0, toolTip);
 }
 
 std::optional<std::uint32_t> CVorneDlg::ItemLink(const QTreeWidgetItem* item) const {
@@ -198,18 +203,10 @@ void CVorneDlg::OnTvnSelchangedDeviceTree() {
     OnBnClickedFirmwareUpgrade();
     return;
   }
-  Product* product = device.singleGas ? device.singleGas
-                     : device.multiGas ? device.multiGas
-                     : device.diffusionMultiGas ? device.diffusionMultiGas
-                     : device.family22 ? device.family22
-                     : device.pid ? device.pid
-                     : device.formaldehyde ? device.formaldehyde
-                     : device.station;
-  const int subType = product != nullptr && directory_ != nullptr ? directory_->ModelSubType(*product) : 0;
-  const auto slot = ViewSlotForCode(device.viewCode, subType);
-  if (!slot || product == nullptr) return;
+  Product* product = nullptr;
+  const auto slot = AttachSelectedView(device, product);
+  if (!slot) return;
   DeviceView* view = View(*slot);
-  view->AttachProduct(device.station, product == device.station ? nullptr : product);
   if (directory_ == nullptr || !directory_->IsInfoRead(*product)) {
     view->ClearView();
     OnBnClickedRead();
@@ -231,6 +228,21 @@ void CVorneDlg::OnTvnSelchangedDeviceTree() {
   ShowView(*slot);
   UpdateButtons(1, 1);
   RefreshReadLogPages(device.viewCode, *view);
+}
+
+std::optional<ViewSlot> CVorneDlg::AttachSelectedView(const SelectedDevice& device, Product*& product) {
+  product = device.singleGas ? device.singleGas
+            : device.multiGas ? device.multiGas
+            : device.diffusionMultiGas ? device.diffusionMultiGas
+            : device.family22 ? device.family22
+            : device.pid ? device.pid
+            : device.formaldehyde ? device.formaldehyde
+            : device.station;
+  const int subType = product != nullptr && directory_ != nullptr ? directory_->ModelSubType(*product) : 0;
+  const auto slot = ViewSlotForCode(device.viewCode, subType);
+  if (!slot || product == nullptr) return std::nullopt;
+  View(*slot)->AttachProduct(device.station, product == device.station ? nullptr : product);
+  return slot;
 }
 
 // A device selected again after its read shows its downloaded logs and its first page, as

@@ -1,11 +1,13 @@
 // Firmware upgrade through the real main window and the launcher the program installs, against
 // a simulated single-gas detector on a pseudo-terminal: the package file chosen by Browse, a
 // damaged one typed into the path box (nothing reaches the instrument), the upgrade whose flash
-// must equal objcopy's binary, and quitting refused or postponed while an upgrade runs.
+// must equal objcopy's binary, and quitting refused or postponed while an upgrade runs. An
+// instrument a Search found in its boot loader is listed as it answers once upgraded.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -30,6 +32,7 @@
 #include "vornedlg/dialog_firmware_upgrade_launcher.h"
 #include "vornedlg/quit_signals.h"
 #include "vornedlg/ui_text.h"
+#include "views/view_host.h"
 #include "vornedlg/vorne_ids.h"
 
 namespace {
@@ -766,6 +769,199 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TargetCase{"Formaldehyde", {"--family", "9"}, {0}, {}, {""}, {}},
                       TargetCase{"DockedDiffusion", {"--family", "15", "--docked", "1"}, {0, 0}, {}, {".sub1"}, {""},
                                  {}, {213}, false, std::nullopt, false, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A detector a Search found in its boot loader, upgraded through the dialog its selection opens:
+// afterwards its link alone is identified again, within the selection's hold, and it is listed as
+// a Search then lists it. Upgraded, it reads as its application and a Read completes; when the
+// upgrade failed it still waits in its boot loader and stays listed so.
+struct RelistCase {
+  const char* name;
+  std::vector<std::string> options;
+  bool upgraded;
+  const char* readText = "Get configurations completed.";
+};
+
+// What the tree shows of the one instrument.
+struct Listed {
+  std::string label;
+  std::uint32_t data = 0;
+  int image = 0;
+  bool operator==(const Listed&) const = default;
+};
+
+class FirmwareUpgradeRelistWindowSim : public FirmwareUpgradeWindowSim,
+                                       public ::testing::WithParamInterface<RelistCase> {
+ protected:
+  struct Upgraded {
+    Listed before;
+    Listed after;
+    std::uint32_t repliesAtDialogEnd = 0;
+    std::vector<std::string> commandsAfterDialog;
+  };
+
+  Listed Item() {
+    const QTreeWidgetItem* item = rig_->Window().RootItem()->child(0);
+    return {item->text(0).toStdString(), item->data(0, Qt::UserRole).toUInt(), item->data(0, Qt::UserRole + 2).toInt()};
+  }
+
+  // Searches and selects the instrument, which opens the upgrade; the package is written as
+  // GetParam() says. duringRelist(false) runs on the first turn of the event loop after the
+  // dialog's end, which comes before anything the identification's worker posts to it, then
+  // duringRelist(true) on each turn until everything has ended.
+  Upgraded UpgradeFromBootloader(std::vector<std::string> more, const std::function<void(bool)>& duringRelist = {}) {
+    Upgraded run;
+    std::vector<std::string> options = GetParam().options;
+    options.insert(options.end(), more.begin(), more.end());
+    QString package;
+    bool dialogEnded = false;
+    const auto act = [&](CDlgFirmwareUpgrade& d) {
+      Browse(d, package);
+      Press(d);
+      EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 600000));
+      run.repliesAtDialogEnd = rig_->Sim().ReplyCount();
+      dialogEnded = true;
+      if (duringRelist) QTimer::singleShot(0, &rig_->Window(), [&] { duringRelist(false); });
+    };
+    // Looks at the simulator on every turn of the event loop while the selection's work runs.
+    QTimer watch;
+    if (duringRelist) QObject::connect(&watch, &QTimer::timeout, [&] { duringRelist(true); });
+    [&] {
+      ASSERT_NO_FATAL_FAILURE(Open(options, {0}, [&] {
+        package = Package("good.kfw");
+        rig_->Prompt().AllowMessages();
+        run.before = Item();
+        ExpectDialog(act);
+        watch.start(0);
+      }));
+    }();
+    watch.stop();
+    if (!rig_ || !dialogEnded) {
+      ADD_FAILURE() << "the upgrade dialog did not run to its end";
+      return run;
+    }
+    EXPECT_TRUE(WaitFor([&] { return rig_->Window().Workers().Running() == 0 && !rig_->Window().OperationHeld(); }));
+    run.after = Item();
+    const std::vector<std::string> journal = rig_->Sim().Journal();
+    bool afterDialog = false;
+    for (const std::string& line : journal) {
+      if (line.rfind("reply ", 0) == 0 && std::stoul(line.substr(6)) == run.repliesAtDialogEnd) afterDialog = true;
+      if (!afterDialog || line.rfind("request ", 0) != 0) continue;
+      // One asked again at once (a reply missed while the instrument stood still) counts once.
+      const std::string command = line.substr(0, line.find(' ', 8));
+      if (run.commandsAfterDialog.empty() || run.commandsAfterDialog.back() != command) {
+        run.commandsAfterDialog.push_back(command);
+      }
+    }
+    return run;
+  }
+};
+
+TEST_P(FirmwareUpgradeRelistWindowSim, IsListedAsItAnswersAfterTheUpgrade) {
+  const RelistCase& c = GetParam();
+  const Upgraded run = UpgradeFromBootloader(c.upgraded ? std::vector<std::string>{}
+                                                        : std::vector<std::string>{"--refuse-erase", "0x08000100"});
+  ASSERT_TRUE(rig_);
+  EXPECT_NE(run.before.label.find("IN BOOTLOADER"), std::string::npos) << run.before.label;
+  EXPECT_NE(run.before.data & 0x80000000u, 0u);
+  ASSERT_FALSE(rig_->Prompt().prompts.empty());
+  EXPECT_EQ(rig_->Prompt().prompts.back().icon, c.upgraded ? Prompt::Icon::kInformation : Prompt::Icon::kError)
+      << rig_->Prompt().prompts.back().text.toStdString();
+  EXPECT_FALSE(run.commandsAfterDialog.empty()) << "the instrument was not asked again";
+  EXPECT_EQ(BusyCounter().load(), 0);
+  if (c.upgraded) {
+    EXPECT_EQ(run.after.label.find("IN BOOTLOADER"), std::string::npos) << run.after.label;
+    EXPECT_EQ(run.after.data & 0x80000000u, 0u);
+    EXPECT_TRUE(rig_->Button(VorneCtrl::kRead)->isEnabled()) << "Read is not offered";
+    EXPECT_EQ(rig_->Press(VorneCtrl::kRead), c.readText);
+  } else {
+    EXPECT_EQ(run.after, run.before) << "it still waits in its boot loader";
+    // Read opens the upgrade again; the dialog closed unused, the instrument is asked again and
+    // stays listed so.
+    const std::size_t asked = rig_->Sim().JournalLines("request ").size();
+    const int opened = rig_->Prompt().modalRuns;
+    rig_->Prompt().ExpectModal();
+    rig_->Press(VorneCtrl::kRead);
+    EXPECT_EQ(rig_->Prompt().modalRuns, opened + 1);
+    EXPECT_GT(rig_->Sim().JournalLines("request ").size(), asked);
+    EXPECT_EQ(Item(), run.before);
+  }
+  // What a Search now lists of it.
+  const int modals = rig_->Prompt().modalRuns;
+  ASSERT_TRUE(rig_->Search());
+  EXPECT_EQ(Item(), run.after);
+  EXPECT_EQ(rig_->Prompt().modalRuns, modals);
+}
+
+// Every button, Search, another tree item and a view's own device button pressed as the upgrade
+// dialog ends and while the instrument stands still in the identification after it: each is
+// refused or off, the simulator hears the identification alone, and the instrument is listed as
+// undisturbed.
+TEST_P(FirmwareUpgradeRelistWindowSim, PressesDuringTheIdentificationAreRefused) {
+  const RelistCase& c = GetParam();
+  const std::vector<std::string> fail = c.upgraded ? std::vector<std::string>{} : std::vector<std::string>{"--refuse-erase", "0x08000100"};
+  const Upgraded undisturbed = UpgradeFromBootloader(fail);
+  ASSERT_TRUE(rig_);
+  CloseWindow();
+  rig_.reset();
+
+  std::vector<std::string> frozen = fail;
+  frozen.insert(frozen.end(), {"--freeze", "2000@" + std::to_string(undisturbed.repliesAtDialogEnd + 1)});
+  std::vector<std::string> moments;
+  std::vector<std::string> clicked;
+  int viewPressesRun = 0;
+  const QString refused = UiText(196);
+  const Upgraded run = UpgradeFromBootloader(frozen, [&](bool polled) {
+    const std::string moment = polled ? "the instrument standing still" : "as the dialog ended";
+    if (std::find(moments.begin(), moments.end(), moment) != moments.end()) return;
+    if (polled && rig_->Sim().JournalLines("freeze ").empty()) return;
+    moments.push_back(moment);
+    SCOPED_TRACE(moments.back());
+    EXPECT_TRUE(rig_->Window().OperationHeld());
+    for (const int id : {VorneCtrl::kRead, VorneCtrl::kWrite, VorneCtrl::kLoad, VorneCtrl::kSave,
+                         VorneCtrl::kFirmwareUpgrade, VorneCtrl::kDownload, VorneCtrl::kClear, VorneCtrl::kSearch}) {
+      QPushButton* button = rig_->Button(id);
+      if (!button->isEnabled()) continue;
+      clicked.push_back(button->text().toStdString());
+      button->click();
+      EXPECT_EQ(rig_->StatusText(), refused.toStdString()) << button->text().toStdString() << " was taken";
+    }
+    QTreeWidget& tree = *rig_->Window().findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree));
+    QTreeWidgetItem* selected = tree.currentItem();
+    tree.setCurrentItem(rig_->Window().RootItem());
+    EXPECT_EQ(tree.currentItem(), selected) << "the selection moved";
+    EXPECT_FALSE(rig_->Window().Host().Press([&] { ++viewPressesRun; })) << "a view's press ran";
+  });
+  ASSERT_TRUE(rig_);
+  EXPECT_EQ(moments.size(), 2u) << "the identification never stood still";
+  EXPECT_EQ(viewPressesRun, 0);
+  // What the instrument heard is what it hears undisturbed, less what came while it stood still
+  // (a boot loader that answers no identity request is asked less).
+  auto next = undisturbed.commandsAfterDialog.begin();
+  for (const std::string& command : run.commandsAfterDialog) {
+    next = std::find(next, undisturbed.commandsAfterDialog.end(), command);
+    ASSERT_NE(next, undisturbed.commandsAfterDialog.end()) << command << " is no step of the identification";
+    ++next;
+  }
+  EXPECT_EQ(run.after, undisturbed.after);
+  EXPECT_EQ(BusyCounter().load(), 0);
+  if (c.upgraded) {
+    EXPECT_EQ(rig_->Press(VorneCtrl::kRead), c.readText);
+  }
+  std::cout << "[ identified again ] " << c.name << ": pressed " << moments.size() << " times; asked";
+  for (const std::string& command : run.commandsAfterDialog) std::cout << " " << command.substr(8);
+  std::cout << "; buttons on to click:";
+  for (const std::string& caption : clicked) std::cout << " \"" << caption << "\"";
+  std::cout << "; listed \"" << run.after.label << "\"\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, FirmwareUpgradeRelistWindowSim,
+    ::testing::Values(RelistCase{"Formaldehyde", {"--family", "9", "--bootloader"}, true},
+                      RelistCase{"MultiGas", {"--family", "11", "--bootloader"}, true},
+                      // The upgrade opens its link itself: the link is closed on a worker first.
+                      RelistCase{"PhotoIonisation", {"--family", "10", "--bootloader"}, true},
+                      RelistCase{"FormaldehydeUpgradeFailed", {"--family", "9", "--bootloader"}, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -1,0 +1,108 @@
+// An instrument upgraded from its boot loader answers as its application afterwards: its link
+// is identified again as a Search identifies it, and only its record and item change.
+#include <glog/logging.h>
+
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+#include "model/product/product.h"
+#include "utils/tool/common_com.h"
+#include "views/device_view.h"
+#include "vornedlg/device_search.h"
+#include "vornedlg/device_tree_items.h"
+#include "vornedlg/item_data.h"
+#include "vornedlg/link_reporter.h"
+#include "vornedlg/model_operations.h"
+#include "vornedlg/search_worker.h"
+#include "vornedlg/selected_device.h"
+#include "vornedlg/vorne_dlg.h"
+
+namespace {
+
+constexpr int kStateSelectionOffered = 0;  // the tree and Search
+constexpr int kStateReadOffered = 2;       // and Read
+
+}  // namespace
+
+QTreeWidgetItem* CVorneDlg::SelectedTopItem() const {
+  QTreeWidgetItem* item = tree_->currentItem();
+  while (item != nullptr && item->parent() != root_) item = item->parent();
+  return root_ != nullptr ? item : nullptr;
+}
+
+std::optional<std::uint32_t> CVorneDlg::TopItemLink(const QTreeWidgetItem& item) const {
+  const auto decoded = DecodeItemData(item.data(0, Qt::UserRole).toUInt(), DecodeFor::kDevice, ItemLink(&item));
+  if (!decoded || decoded->isUsbDisk) return std::nullopt;
+  return decoded->channel;
+}
+
+void CVorneDlg::ListUpgradedAgainThen(std::function<void()> then) {
+  const QTreeWidgetItem* top = SelectedTopItem();
+  const std::optional<std::uint32_t> link = top != nullptr ? TopItemLink(*top) : std::nullopt;
+  std::shared_ptr<Product> probe = link && search_ ? search_->ProbeOnLink(*link) : nullptr;
+  SelectedDevice device;
+  if (!probe || !GetSelectedDevice(device)) return then();
+  const SearchWorkerSetup setup = search_->MakeSetup();
+  ModelOperations* models = models_;
+  const std::vector<Product*> upgraded = ProductsOf(device);
+  const bool started = workers_.Start([this, probe, setup, models, upgraded, link = *link, then](std::stop_token stop) {
+    const std::shared_ptr<DeviceEntry> entry = probe->GetDeviceEntry();
+    std::stop_callback onStop(stop, [entry] { entry->exitEvent.Set(); });
+    // Whatever the upgrade left open goes before the instrument is asked on a link of its own.
+    if (models != nullptr) {
+      for (Product* product : upgraded) models->ClosePort(*product);
+    }
+    CommonCom::ReleaseClaims();
+    std::optional<DeviceRecord> found = IdentifyDeviceAgain(*probe, setup);
+    const bool listed = !stop.stop_requested() && bridge_.Call([&] {
+      const bool application = ListAgain(link, found);
+      then();
+      if (application) OfferReadOfSelection();
+    });
+    if (!listed && found) FreeRecordModels(*found);
+  });
+  if (!started) then();
+}
+
+bool CVorneDlg::ListAgain(std::uint32_t link, std::optional<DeviceRecord>& found) {
+  QTreeWidgetItem* top = nullptr;
+  for (int i = 0; root_ != nullptr && i < root_->childCount() && top == nullptr; ++i) {
+    if (TopItemLink(*root_->child(i)) == link) top = root_->child(i);
+  }
+  const auto plan = found ? DeviceItemFor(found->modelFamily, found->modelSubType,
+                                          static_cast<std::uint32_t>(found->deviceIndex), found->bootloader != 0)
+                          : std::nullopt;
+  if (top == nullptr || !plan || !search_->Devices().ReplaceDeviceRecord(*found)) {
+    LOG(INFO) << "the upgraded instrument on link " << link << " stays listed as it was";
+    if (found) FreeRecordModels(*found);
+    found.reset();
+    return false;
+  }
+  QTreeWidgetItem* selected = tree_->currentItem();
+  const int ordinal = selected != nullptr && selected->parent() == top ? top->indexOfChild(selected) : -1;
+  {
+    // The selection stays where it was: no user's selection, nothing read.
+    const QSignalBlocker blocker(tree_);
+    editingTree_ = true;
+    if (ordinal >= 0) tree_->setCurrentItem(top);
+    qDeleteAll(top->takeChildren());
+    FillFoundDevice(*top, *found, *plan);
+    if (ordinal >= 0 && ordinal < top->childCount()) tree_->setCurrentItem(top->child(ordinal));
+    editingTree_ = false;
+  }
+  found.reset();  // the device list owns its model objects now
+  QueueTreeFit();
+  SelectedDevice device;
+  return GetSelectedDevice(device) && !device.inBootLoader;
+}
+
+// A device without a view (a gateway, a fixed detector) does its work when it is selected, as
+// after a Search.
+void CVorneDlg::OfferReadOfSelection() {
+  SelectedDevice device;
+  if (!GetSelectedDevice(device)) return;
+  Product* product = nullptr;
+  const auto slot = AttachSelectedView(device, product);
+  if (slot) View(*slot)->ClearView();
+  UpdateButtons(slot ? kStateReadOffered : kStateSelectionOffered, 1);
+}
