@@ -708,8 +708,8 @@ TEST_F(FirmwareUpgradeRunsWindowSim, APackageThatCannotBeWrittenLeavesTheDetecto
 // As a user would: a detector holding an application, a formaldehyde one on its own line or a
 // diffusion one docked in a station, falls silent right after the last block of the package's
 // boot loader image. The box names the boot loader it may have left incomplete; answering again,
-// the same package upgrades it through the window and a Read completes. written: the dump suffix
-// of the detector's flash.
+// it is found in its boot loader, the same package upgrades it through the window and a Read
+// completes. written: the dump suffix of the detector's flash.
 class FirmwareUpgradeBootloaderWindowSim : public FirmwareUpgradeRunsWindowSim,
                                            public ::testing::WithParamInterface<TargetCase> {
  protected:
@@ -751,9 +751,26 @@ TEST_P(FirmwareUpgradeBootloaderWindowSim, LostAfterTheBootloaderIsNamedAndTheNe
   EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kError) << lost.toStdString();
   EXPECT_TRUE(lost.contains(UiText(7878) + QStringLiteral(" ") + UiText(7875))) << lost.toStdString();
 
+  // Answering again, it waits in its boot loader: a Search lists it so, and its selection opens
+  // the upgrade, which lists it as its application afterwards.
   rig_->Sim().ToggleWithhold();
-  upgrade();
-  EXPECT_EQ(rig_->Prompt().prompts.back().text.toStdString(), Upgraded(c).toStdString());
+  ASSERT_TRUE(rig_->Search());
+  QTreeWidgetItem* item = rig_->Window().RootItem();
+  for (int index : c.item) {
+    ASSERT_LT(index, item->childCount());
+    item = item->child(index);
+  }
+  EXPECT_NE(item->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1) << item->text(0).toStdString();
+  const int runs = rig_->Prompt().modalRuns;
+  ExpectDialog([&](CDlgFirmwareUpgrade& d) {
+    Browse(d, package);
+    Press(d);
+    EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 600000));
+  });
+  rig_->Select(item);
+  ASSERT_TRUE(WaitFor([&] { return rig_->Prompt().modalRuns > runs && rig_->Window().Workers().Running() == 0; }));
+  // Written from its boot loader, every family ends with the success code alone.
+  EXPECT_EQ(rig_->Prompt().prompts.back().text.toStdString(), UiText(213).toStdString());
   EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kInformation);
   EXPECT_EQ(rig_->Press(VorneCtrl::kRead), "Get configurations completed.");
   CloseWindow();
