@@ -261,9 +261,7 @@ std::uint16_t FirmwareImageWriter::WriteFirmwareImage(FirmwarePackageRecord entr
   besideFailedBootloader_ = Beside::kNone;
   imagesRefused_ = false;
   inBootloader_ = false;
-  const bool continuesPart = !special && changes_.InBootloaderImage();
-  changes_.BeginImage(special);
-  if (!continuesPart) bootloaderFailure_.reset();
+  if (changes_.BeginImage(special)) bootloaderFailure_.reset();
   if (entry.content.empty()) return ur::kWrongVersion;
   if (!special && sink_ != nullptr) {
     sink_->ShowVersionStep(target_.GetAttachedVersion(), entry.firmwareVersion.c_str());

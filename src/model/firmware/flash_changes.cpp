@@ -7,9 +7,11 @@ void FlashChanges::BeginPart() {
   bootloader_ = false;
 }
 
-void FlashChanges::BeginImage(bool bootloader) {
-  if (bootloader || !bootloader_) BeginPart();
+bool FlashChanges::BeginImage(bool bootloader) {
+  const bool newPart = bootloader || !bootloader_;
+  if (newPart) BeginPart();
   bootloader_ = bootloader;
+  return newPart;
 }
 
 void FlashChanges::Touched() {

@@ -9,7 +9,8 @@ class FlashChanges {
   // The standard procedure of one product begins.
   void BeginPart();
   // A pass begins; an application image right after a boot loader image continues its part.
-  void BeginImage(bool bootloader);
+  // True when the pass begins a part of its own.
+  bool BeginImage(bool bootloader);
   // An erase or write of the image took effect, or may have.
   void Touched();
   // Every sector of the image was written.
