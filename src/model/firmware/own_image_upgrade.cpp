@@ -1,5 +1,7 @@
 #include "model/firmware/own_image_upgrade.h"
 
+#include <initializer_list>
+
 #include "model/firmware/firmware_image_writer.h"
 #include "model/firmware/upgrade_result.h"
 #include "model/firmware/upgrade_text.h"
@@ -33,6 +35,17 @@ bool IsWritingFailure(std::uint16_t result) {
   return result != ur::kNewBootloaderSilent && (result & (ur::kNotReady | ur::kBadLayout)) != 0;
 }
 
+// The sentences one after another, the empty ones left out.
+std::string Sentences(std::initializer_list<std::string> sentences) {
+  std::string text;
+  for (const std::string& sentence : sentences) {
+    if (sentence.empty()) continue;
+    if (!text.empty()) text += ' ';
+    text += sentence;
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string FailureText(const FirmwareImageWriter& writer, std::uint16_t result) {
@@ -46,11 +59,9 @@ std::string FailureText(const FirmwareImageWriter& writer, std::uint16_t result)
   } else {
     return {};
   }
-  if (writer.WroteBesideFailedBootloader()) {
-    text = Text(kTextOnlyBootloaderFailed) + (text.empty() ? std::string() : " " + text);
-  }
-  if (writer.LeftIncomplete()) text = (text.empty() ? Text(kTextFailed) : text) + " " + Text(kTextLeftIncomplete);
-  if (writer.FailedBesideFailedBootloader() && !text.empty()) text += " " + Text(kTextBootloaderFailedToo);
+  if (writer.WroteBesideFailedBootloader()) text = Sentences({Text(kTextOnlyBootloaderFailed), text});
+  if (writer.LeftIncomplete()) text = Sentences({text.empty() ? Text(kTextFailed) : text, Text(kTextLeftIncomplete)});
+  if (writer.FailedBesideFailedBootloader() && !text.empty()) text = Sentences({text, Text(kTextBootloaderFailedToo)});
   return text;
 }
 
