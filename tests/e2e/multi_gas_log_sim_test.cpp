@@ -11,6 +11,7 @@
 #include "model/multi_gas/multi_gas.h"
 #include "sim_process.h"
 #include "support/datalog_journal.h"
+#include "support/session_computed.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST_F(MultiGasLogSimTest, DatalogOfThousandsOfSamplesArrivesWholeAndInOrderThen
   EXPECT_EQ(progress.front().second, 0u);
 
   gas.StartStelTwaThread();
-  EXPECT_EQ(gas.WaitSessionComputed(44), StelTwaWorker::kComputed);
+  EXPECT_EQ(WaitUntilSessionComputed(gas, 44), StelTwaWorker::kComputed);
   EXPECT_TRUE(gas.GetDatalogSessions()[44].samples.HasExposure());
   ASSERT_TRUE(gas.SetEncryption(false));
   EXPECT_EQ(gas.GetCommandResult(), 0);

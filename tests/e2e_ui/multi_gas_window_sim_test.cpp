@@ -20,6 +20,7 @@
 #include "e2e_ui/plain_view.h"
 #include "e2e_ui/window_sim_rig.h"
 #include "support/datalog_journal.h"
+#include "support/session_computed.h"
 #include "model/multi_gas/multi_gas.h"
 #include "utils/kivrel/instrument_codes.h"
 #include "model/product/model_factory.h"
@@ -84,7 +85,7 @@ TEST(MultiGasWindowSim, DownloadLogWholeAndInOrderThenClearLog) {
   EXPECT_TRUE(rig.Button(VorneCtrl::kDownload)->isEnabled());
   // The end of the download switched the transfer back to plain and set the worker going.
   EXPECT_EQ(gas->GetCommandResult(), 0);
-  EXPECT_EQ(gas->WaitSessionComputed(39), StelTwaWorker::kComputed);
+  EXPECT_EQ(WaitUntilSessionComputed(*gas, 39), StelTwaWorker::kComputed);
   ASSERT_FALSE(gas->GetDatalogSessions().back().samples.Empty());
   EXPECT_TRUE(gas->GetDatalogSessions().back().samples.HasExposure());
 

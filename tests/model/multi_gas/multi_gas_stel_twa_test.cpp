@@ -22,6 +22,7 @@
 #include "model/multi_gas/multi_gas_stel_twa.h"
 #include "support/hang_guard.h"
 #include "support/run_command.h"
+#include "support/session_computed.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 
@@ -438,7 +439,7 @@ TEST_F(StelTwaTest, WorkerWalksEverySessionAndViewsWaitForTheirs) {
   EXPECT_FALSE(worker.AllSessionsComputed());
 
   worker.Start(sessions);
-  EXPECT_EQ(worker.WaitSessionComputed(4), StelTwaWorker::kComputed);
+  EXPECT_EQ(WaitUntilSessionComputed(worker, 4), StelTwaWorker::kComputed);
   EXPECT_TRUE(worker.IsSessionComputed(4));
   // The day before T0's; both rows count: 1000 x 120 / 900.
   EXPECT_EQ(sessions[4].samples.Stel(1, 0), 133u);
