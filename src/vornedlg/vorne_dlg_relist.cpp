@@ -10,7 +10,6 @@
 #include "views/device_view.h"
 #include "vornedlg/device_search.h"
 #include "vornedlg/device_tree_items.h"
-#include "vornedlg/item_data.h"
 #include "vornedlg/link_reporter.h"
 #include "vornedlg/model_operations.h"
 #include "vornedlg/search_worker.h"
@@ -23,18 +22,6 @@ constexpr int kStateSelectionOffered = 0;  // the tree and Search
 constexpr int kStateReadOffered = 2;       // and Read
 
 }  // namespace
-
-QTreeWidgetItem* CVorneDlg::SelectedTopItem() const {
-  QTreeWidgetItem* item = tree_->currentItem();
-  while (item != nullptr && item->parent() != root_) item = item->parent();
-  return root_ != nullptr ? item : nullptr;
-}
-
-std::optional<std::uint32_t> CVorneDlg::TopItemLink(const QTreeWidgetItem& item) const {
-  const auto decoded = DecodeItemData(item.data(0, Qt::UserRole).toUInt(), DecodeFor::kDevice, ItemLink(&item));
-  if (!decoded || decoded->isUsbDisk) return std::nullopt;
-  return decoded->channel;
-}
 
 void CVorneDlg::ListUpgradedAgainThen(std::function<void()> then) {
   const QTreeWidgetItem* top = SelectedTopItem();

@@ -57,6 +57,18 @@ std::optional<std::uint32_t> CVorneDlg::ItemLink(const QTreeWidgetItem* item) co
   return link.isValid() ? std::optional<std::uint32_t>(link.toUInt()) : std::nullopt;
 }
 
+QTreeWidgetItem* CVorneDlg::SelectedTopItem() const {
+  QTreeWidgetItem* item = tree_->currentItem();
+  while (item != nullptr && item->parent() != root_) item = item->parent();
+  return root_ != nullptr ? item : nullptr;
+}
+
+std::optional<std::uint32_t> CVorneDlg::TopItemLink(const QTreeWidgetItem& item) const {
+  const auto decoded = DecodeItemData(ItemData(&item), DecodeFor::kDevice, ItemLink(&item));
+  if (!decoded || decoded->isUsbDisk) return std::nullopt;
+  return decoded->channel;
+}
+
 int CVorneDlg::GetParentStationFamily() const {
   const QTreeWidgetItem* item = tree_->currentItem();
   if (item == nullptr || item == root_) return 0;

@@ -275,7 +275,7 @@ std::optional<std::uint8_t> FamilyUpgrade::PrepareRunMode(Run& run) {
 // A run that changed no flash leaves the detector as it found it, its running mode included.
 void FamilyUpgrade::RestoreRunMode(Run& run) {
   if (!run.modeBefore || writer_.RunChangedFlash()) return;
-  if (attached_.Target().LinkGone() || attached_.Target().LastOperationUnanswered()) return;
+  if (attached_.Target().LastStepUnanswered()) return;
   attached_.OpenPort();
   if (!attached_.WriteRunMode(*run.modeBefore)) {
     LOG(WARNING) << "Failed to set run mode of " << Hex32(productId_) << " back to " << int{*run.modeBefore};

@@ -97,9 +97,7 @@ bool FirmwareImageWriter::InstrumentLost() const {
          target_.SilentFor() >= target_.LongestStepWait() + LinkOperation::kSilenceLimit;
 }
 
-bool FirmwareImageWriter::LastStepUnanswered() const {
-  return target_.LinkGone() || target_.LastOperationUnanswered();
-}
+bool FirmwareImageWriter::LastStepUnanswered() const { return target_.LastStepUnanswered(); }
 
 bool FirmwareImageWriter::Sleep(std::uint32_t ms) {
   return sleeper_.SleepFor(std::chrono::milliseconds(ms), nullptr);
@@ -189,10 +187,7 @@ std::uint16_t FirmwareImageWriter::UpgradeProduct(bool special, int mcuId) {
     running.emplace(applicationRuns_);
     changes_.BeginPart();
   }
-  failure_ = Failure::kNone;
-  failedInBootloader_ = false;
-  besideFailedBootloader_ = Beside::kNone;
-  imagesRefused_ = false;
+  ForgetLastFailure();
   const std::uint32_t id = target_.GetAttachedProductId();
   const FirmwarePackageRecord entry = FindPackageEntry(id, special, mcuId);
   // Without the image the upgrade could not finish: nothing is written, a boot loader image
@@ -240,8 +235,7 @@ void FirmwareImageWriter::ShowProductName(std::uint32_t id) {
 // ---- the image writer ----
 
 std::optional<std::uint16_t> FirmwareImageWriter::RefuseUnwritableImages(std::uint32_t id) {
-  failure_ = Failure::kNone;
-  imagesRefused_ = false;
+  ForgetLastFailure();
   for (const FirmwarePackageRecord& e : entries_) {
     if (e.content.empty() || !(ListsMatchingId(e, id) || IsModuleEntry(e))) continue;
     HexImage image;
@@ -256,10 +250,7 @@ bool FirmwareImageWriter::RunEndsAfterBootloaderPass(std::uint16_t result) const
 }
 
 std::uint16_t FirmwareImageWriter::WriteFirmwareImage(FirmwarePackageRecord entry, bool special) {
-  failure_ = Failure::kNone;
-  failedInBootloader_ = false;
-  besideFailedBootloader_ = Beside::kNone;
-  imagesRefused_ = false;
+  ForgetLastFailure();
   inBootloader_ = false;
   if (changes_.BeginImage(special)) bootloaderFailure_.reset();
   if (entry.content.empty()) return ur::kWrongVersion;
@@ -374,6 +365,13 @@ std::uint16_t FirmwareImageWriter::WriteImage(const FirmwarePackageRecord& entry
   const std::uint16_t started = StartNewBootloader(family, oldBootloader);
   if (started == ur::kSuccess) ++bootloadersWritten_;
   return started;
+}
+
+void FirmwareImageWriter::ForgetLastFailure() {
+  failure_ = Failure::kNone;
+  failedInBootloader_ = false;
+  besideFailedBootloader_ = Beside::kNone;
+  imagesRefused_ = false;
 }
 
 std::uint16_t FirmwareImageWriter::Fail(Failure failure, std::uint16_t result) {

@@ -164,6 +164,8 @@ class FirmwareImageWriter {
   FirmwarePackageRecord FollowingEntry(const FirmwarePackageRecord& special) const;
   // The application pass's result beside the boot loader pass of its part.
   std::uint16_t AfterFailedBootloader(std::uint16_t result);
+  // Each call names only its own failure.
+  void ForgetLastFailure();
   // Notes why the image fails, and returns the result.
   std::uint16_t Fail(Failure failure, std::uint16_t result);
   // Fails the image before its first erase, leaving an instrument whose application ran when

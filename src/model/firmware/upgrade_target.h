@@ -50,6 +50,8 @@ class UpgradeTarget {
   // The link itself failed: the port hung up or failed, the device is gone, a request could not
   // be sent. Asking again would only wait out each try's limit.
   virtual bool LinkGone() const { return false; }
+  // The last step failed unanswered or over a link that is gone, not refused by the instrument.
+  bool LastStepUnanswered() const { return LinkGone() || LastOperationUnanswered(); }
   // How long the instrument has sent nothing.
   virtual std::chrono::milliseconds SilentFor() const { return {}; }
   // The longest wait an instrument may ask for in its flash steps.

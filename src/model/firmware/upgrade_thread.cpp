@@ -519,10 +519,7 @@ bool UpgradeThread::LookAtUntriedSlot(std::uint16_t slot, MultiGasRun& run) {
   return selected;
 }
 
-bool UpgradeThread::InstrumentLost() const {
-  const UpgradeTarget& target = attached_->Target();
-  return target.LinkGone() || target.LastOperationUnanswered();
-}
+bool UpgradeThread::InstrumentLost() const { return attached_->Target().LastStepUnanswered(); }
 
 // Selects the module in this slot and reads its id: what the run does with it. The reason a
 // listed-module check skips it is set into bits.
