@@ -97,8 +97,6 @@ bool FirmwareImageWriter::InstrumentLost() const {
          target_.SilentFor() >= target_.LongestStepWait() + LinkOperation::kSilenceLimit;
 }
 
-bool FirmwareImageWriter::LastStepUnanswered() const { return target_.LastStepUnanswered(); }
-
 bool FirmwareImageWriter::Sleep(std::uint32_t ms) {
   return sleeper_.SleepFor(std::chrono::milliseconds(ms), nullptr);
 }
@@ -401,7 +399,7 @@ void FirmwareImageWriter::RunApplication(std::uint32_t family) {
 }
 
 FirmwareImageWriter::Failure FirmwareImageWriter::Unanswered(Failure answered) const {
-  return LastStepUnanswered() ? Failure::kLost : answered;
+  return target_.LastStepUnanswered() ? Failure::kLost : answered;
 }
 
 std::uint16_t FirmwareImageWriter::EnterBootloader(bool special) {
@@ -575,7 +573,7 @@ std::uint16_t FirmwareImageWriter::WriteSectors(const HexImage& image, std::uint
         // the image ends where the flash it lets be written does); only an instrument lost on
         // the way fails the image here.
         if (extraErase == 0 && EraseSector(sector.start, length) != ur::kSuccess) {
-          if (LastStepUnanswered()) return Fail(Failure::kLost, ur::kFailed);
+          if (target_.LastStepUnanswered()) return Fail(Failure::kLost, ur::kFailed);
           LOG(WARNING) << "the boot loader refused to erase " << Hex32(sector.start)
                        << " past the image; it is left as it was";
         }
@@ -626,7 +624,7 @@ std::uint16_t FirmwareImageWriter::WriteSectorData(const HexImage& image, const 
                                            static_cast<std::uint16_t>(send), buffer.data());
         Sleep(2 * target_.GetWriteDelay());
         // A write left unanswered may have been done.
-        if (ok || LastStepUnanswered()) MarkTouched();
+        if (ok || target_.LastStepUnanswered()) MarkTouched();
         if (!ok) {
           if (InstrumentLost()) {
             LOG(ERROR) << "no answer to the write at " << Hex32(static_cast<std::uint32_t>(w));
@@ -653,7 +651,7 @@ std::uint16_t FirmwareImageWriter::EraseSector(std::uint32_t address, std::uint1
     }
     const bool erased = target_.ProductEraseData(address, length);
     // An erase left unanswered may have been done.
-    if (erased || LastStepUnanswered()) MarkTouched();
+    if (erased || target_.LastStepUnanswered()) MarkTouched();
     if (!erased && InstrumentLost()) break;
     Sleep(2 * target_.GetWriteDelay());
     if (erased) return ur::kSuccess;

@@ -198,8 +198,6 @@ class FirmwareImageWriter {
   // longest wait its steps may ask for plus LinkOperation::kSilenceLimit. The steps' tries stop then, as another
   // would only wait out its limit; a missed, damaged or refused reply is still tried again.
   bool InstrumentLost() const;
-  // The last step failed unanswered or over a link that is gone, not refused by the instrument.
-  bool LastStepUnanswered() const;
 
   UpgradeTarget& target_;
   Sleeper& sleeper_;
