@@ -19,6 +19,7 @@
 
 #include "model/firmware/upgrade_run_sink.h"
 #include "model/firmware/upgrade_thread.h"
+#include "model/fixed/fixed_settings_store.h"
 #include "model/product/product.h"
 #include "platform/legacy_code_page.h"
 #include "platform/sleeper.h"
@@ -310,7 +311,7 @@ void CDlgFirmwareUpgrade::OnBnClickedUpgrade() {
   browse_->setEnabled(false);
   path_->setEnabled(false);
   const std::string packagePath = path_->text().toStdString();
-  devices_ = MakeUpgradeDevices(GetProductFamily(productId_), products_);
+  devices_ = MakeUpgradeDevices(GetProductFamily(productId_), products_, FixedSettingsStore::Program());
   run_ = std::make_unique<UpgradeThread>(productId_, devices_.attached.get(), devices_.station.get(),
                                          GetFirmwarePackage(), sleeper_ != nullptr ? *sleeper_ : SystemSleeper(),
                                          *sink_);
@@ -318,6 +319,8 @@ void CDlgFirmwareUpgrade::OnBnClickedUpgrade() {
   busy_ = true;
   worker_ = std::thread([this, packagePath] { run_->Run(packagePath); });
 }
+
+bool CDlgFirmwareUpgrade::LeftIncomplete() const { return !busy_ && run_ != nullptr && run_->LeftIncomplete(); }
 
 void CDlgFirmwareUpgrade::reject() {
   if (busy_) {

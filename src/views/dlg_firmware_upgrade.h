@@ -71,6 +71,8 @@ class CDlgFirmwareUpgrade : public QDialog {
   void SetSleeper(Sleeper* sleeper) { sleeper_ = sleeper; }
 
   bool IsBusy() const { return busy_; }
+  // The run's end left the instrument with half an image in a flash part (none ran: false).
+  bool LeftIncomplete() const;
   QLabel* Pane(int index) const { return panes_[static_cast<std::size_t>(index)]; }
 
   void OnBnClickedBrowse();

@@ -14,6 +14,7 @@ void DeviceList::AppendDeviceRecord(const DeviceRecord& record) { records_.push_
 bool DeviceList::ReplaceDeviceRecord(const DeviceRecord& record) {
   for (DeviceRecord& kept : records_) {
     if (kept.deviceIndex != record.deviceIndex) continue;
+    if (releaseHook_) releaseHook_(kept);
     FreeRecordModels(kept);
     kept = record;
     return true;

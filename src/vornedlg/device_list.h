@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -23,6 +24,9 @@ class DeviceList final : public DeviceDirectory {
   // Puts a copy of the record in place of the one of its link, whose model objects it frees, and
   // takes ownership of the record's; false, with nothing taken, when no record has that link.
   bool ReplaceDeviceRecord(const DeviceRecord& record);
+  // Told of a record whose model objects are about to be freed by its replacement, so that
+  // whoever holds them lets them go first.
+  void SetReleaseHook(std::function<void(const DeviceRecord& freed)> hook) { releaseHook_ = std::move(hook); }
 
   // Drive letters stand for the disks' mount folders; 'A' and on, in the order of the list.
   // 0 when every letter is taken.
@@ -46,6 +50,7 @@ class DeviceList final : public DeviceDirectory {
 
   std::vector<DeviceRecord> records_;
   std::map<char, std::filesystem::path> drives_;
+  std::function<void(const DeviceRecord&)> releaseHook_;
 };
 
 // The USB-disk test of a tag on a mount folder.

@@ -15,6 +15,7 @@ void DialogFirmwareUpgradeLauncher::RunModal(const FirmwareUpgradeRequest& reque
   open_ = &dialog;
   prompt_.RunModal(dialog);
   open_ = nullptr;
+  leftIncomplete_ = dialog.LeftIncomplete();
   if (quitPending_) {
     QWidget* window = &window_;
     QMetaObject::invokeMethod(window, [window] { window->close(); }, Qt::QueuedConnection);

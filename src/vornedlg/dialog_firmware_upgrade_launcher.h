@@ -18,6 +18,7 @@ class DialogFirmwareUpgradeLauncher final : public FirmwareUpgradeLauncher {
   void RunModal(const FirmwareUpgradeRequest& request) override;
   int GetProductFamily(std::uint32_t productId) override;
   bool IsUpgrading() const override;
+  bool LeftIncomplete() const override { return leftIncomplete_; }
 
   // Closes the window now, or once the running upgrade has shown its result.
   void RequestQuit();
@@ -27,4 +28,5 @@ class DialogFirmwareUpgradeLauncher final : public FirmwareUpgradeLauncher {
   Prompt& prompt_;
   CDlgFirmwareUpgrade* open_ = nullptr;
   bool quitPending_ = false;
+  bool leftIncomplete_ = false;
 };

@@ -4,6 +4,9 @@
 
 #include <QTreeWidget>
 
+#include <algorithm>
+
+#include "protocol/instrument_id.h"
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/kvcommon.h"
 #include "utils/tool/common_com.h"
@@ -45,7 +48,10 @@ FirmwareUpgradeRequest UpgradeRequestFor(const SelectedDevice& d, std::uint32_t 
   return Request(productId, {{kBase, d.station}});
 }
 
-std::optional<FirmwareUpgradeRequest> BootLoaderRequestFor(const SelectedDevice& d) {
+namespace {
+
+// The family's fixed product id and the objects, for an instrument in its boot loader.
+std::optional<FirmwareUpgradeRequest> FixedBootLoaderRequest(const SelectedDevice& d) {
   const std::uint32_t code = d.viewCode;
   if (IsSingleGasCode(code) || code == kSingleGas17) {
     return Request(kSingleGas, {{kBase, d.station}, {kSingleGasPos, d.singleGas}});
@@ -65,9 +71,32 @@ std::optional<FirmwareUpgradeRequest> BootLoaderRequestFor(const SelectedDevice&
   }
 }
 
-void CVorneDlg::OpenFirmwareUpgradeThen(std::function<void(bool shown)> then) {
-  FirmwareLaunch(*this).OpenFirmwareUpgradeThen(std::move(then));
+// The station and the docked instrument are both known, and the channel kept in the id's low
+// 16 bits leaves the id naming the same family (0x10F00 would name a station, for one).
+bool ReachesDockedChannel(const FirmwareUpgradeRequest& request, std::uint32_t channel) {
+  const auto& p = request.products;
+  const bool instrument = std::any_of(p.begin() + 1, p.end(), [](const Product* o) { return o != nullptr; });
+  return p[kBase] != nullptr && instrument && channel <= 0xFFFF &&
+         InstrumentIdToFamily(request.productId | channel) == InstrumentIdToFamily(request.productId);
 }
+
+}  // namespace
+
+// The upgrade switches a station's relay to the product id's low 16 bits: a docked instrument's
+// id carries its own channel there, as the item of a running one does, so that no other slot's
+// instrument is written.
+BootLoaderLaunch BootLoaderRequestFor(const SelectedDevice& d) {
+  std::optional<FirmwareUpgradeRequest> request = FixedBootLoaderRequest(d);
+  if (!request || d.parentStationFamily == 0) return {request};
+  if (!ReachesDockedChannel(*request, d.channel)) {
+    LOG(ERROR) << "the station channel of the docked instrument in its boot loader is not known: " << d.channel;
+    return {std::nullopt, kTextDockedChannelUnknown};
+  }
+  request->productId |= d.channel;
+  return {request};
+}
+
+void CVorneDlg::OpenFirmwareUpgrade() { FirmwareLaunch(*this).OpenFirmwareUpgrade(); }
 void CVorneDlg::OnBnClickedFirmwareUpgrade() { FirmwareLaunch(*this).OnBnClickedFirmwareUpgrade(); }
 
 void FirmwareLaunch::Run(const FirmwareUpgradeRequest& request) {
@@ -116,41 +145,47 @@ void FirmwareLaunch::LaunchVerified(std::uint8_t verdict) {
   // The search does not reset the busy count, so the dialog's raise is lowered either way.
   --BusyCounter();
   if (family == kFixedFamily || family == kGatewayFamily) {
-    dlg_.OnBnClickedSearch();
-  } else {
-    dlg_.ShowReadResult();
+    dlg_.OnBnClickedSearch();  // which lists it as it now answers
+    return;
   }
+  CVorneDlg* dlg = &dlg_;
+  dlg_.EndUpgrade(LeftIncomplete(), [dlg] { dlg->ShowReadResult(); });
 }
 
-void FirmwareLaunch::OpenFirmwareUpgradeThen(std::function<void(bool shown)> then) {
+bool FirmwareLaunch::LeftIncomplete() const { return dlg_.firmware_ != nullptr && dlg_.firmware_->LeftIncomplete(); }
+
+void FirmwareLaunch::OpenFirmwareUpgrade() {
   SelectedDevice device;
-  if (!dlg_.GetSelectedDevice(device)) return then(false);
-  const auto request = BootLoaderRequestFor(device);
-  if (!request) return then(true);
+  const BootLoaderLaunch launch = dlg_.GetSelectedDevice(device) ? BootLoaderRequestFor(device) : BootLoaderLaunch{};
+  if (launch.refusal != 0) dlg_.OnStatusTextId(0, launch.refusal);
+  const auto& request = launch.request;
+  if (!request) {
+    LOG(INFO) << "no upgrade for the selected device in its boot loader";
+    return dlg_.EndUpgrade(false);
+  }
   // The upgrade dialog opens the PID detector's link itself.
   if (device.viewCode == kPid && device.pid != nullptr && dlg_.models_ != nullptr) {
-    return ClosePortThenRun(*device.pid, *request, std::move(then));
+    return ClosePortThenRun(*device.pid, *request);
   }
   Run(*request);
-  dlg_.ListUpgradedAgainThen([then] { then(true); });
+  dlg_.EndUpgrade(true);
 }
 
 // A port that hangs while it closes must not freeze the window: the close runs on a worker,
 // within the hold of the press that asked for the upgrade, and so does the identification after
 // the upgrade.
-void FirmwareLaunch::ClosePortThenRun(Product& product, const FirmwareUpgradeRequest& request,
-                                      std::function<void(bool shown)> then) {
+void FirmwareLaunch::ClosePortThenRun(Product& product, const FirmwareUpgradeRequest& request) {
   CVorneDlg* dlg = &dlg_;
   ModelOperations* models = dlg_.models_;
   Product* target = &product;
-  const bool started = dlg->workers_.Start([dlg, models, target, request, then](std::stop_token stop) {
+  const bool started = dlg->workers_.Start([dlg, models, target, request](std::stop_token stop) {
     models->ClosePort(*target);
     if (stop.stop_requested()) return;
     CommonCom::ReleaseClaims();  // the upgrade opens the link from the call
     dlg->bridge_.Call([&] {
       FirmwareLaunch(*dlg).Run(request);
-      dlg->ListUpgradedAgainThen([then] { then(true); });
+      dlg->EndUpgrade(true);
     });
   });
-  if (!started) then(false);
+  if (!started) dlg_.EndUpgrade(false);
 }

@@ -24,4 +24,7 @@ class FirmwareUpgradeLauncher {
   virtual int GetProductFamily(std::uint32_t productId) = 0;
   // Whether an upgrade is running now; quitting waits for it.
   virtual bool IsUpgrading() const { return false; }
+  // Whether the last dialog's run left half an image in a flash part: the instrument may wait in
+  // its boot loader now.
+  virtual bool LeftIncomplete() const { return false; }
 };

@@ -84,8 +84,8 @@ void ReadOperation::OnBnClickedRead() {
     return;
   }
   if (inBootLoader) {
-    CVorneDlg* dlg = &dlg_;
-    dlg_.OpenFirmwareUpgradeThen([dlg](bool shown) { dlg->UpdateButtons(shown ? -1 : 0, 1); });
+    dlg_.UpdateButtons(-1, 1);
+    dlg_.OpenFirmwareUpgrade();
     return;
   }
   CVorneDlg* dlg = &dlg_;

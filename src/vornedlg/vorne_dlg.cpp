@@ -563,6 +563,7 @@ std::intptr_t CVorneDlg::OnResetViews() {
   HideAllViews();
   // The pages' own link users stop first and give their instrument its mode back.
   for (int i = 0; i < kViewCount; ++i) View(static_cast<ViewSlot>(i))->ResetProducts();
+  attached_ = {};
   View(ViewSlot::kGX920UDisk)->ClearView();
   if (!EndLinkWorkers()) return 1;  // the records stay with the workers that did not end
   if (directory_ != nullptr) directory_->FreeDeviceRecords();

@@ -153,15 +153,19 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   // status pane asks to wait. then(verdict) runs on this thread afterwards with the controls
   // as they were, unless the window closes first.
   void VerifySelectedDeviceThen(std::function<void(std::uint8_t verdict)> then);
-  // The firmware upgrade of a device in its boot loader, without verification, and the device
-  // listed again as it then answers; then(shown) runs on this thread afterwards, shown true when
-  // the dialog was shown.
-  void OpenFirmwareUpgradeThen(std::function<void(bool shown)> then);
-  // After the upgrade of a device listed in its boot loader: identifies the instrument on the
-  // selected item's link again on a worker, within the hold of the press that upgraded it, and
-  // lists it as it now answers (what a Search would list); then() runs on this thread
-  // afterwards, unless the window closes first.
-  void ListUpgradedAgainThen(std::function<void()> then);
+  // The firmware upgrade of a device in its boot loader, without verification; it ends as every
+  // upgrade does (EndUpgrade).
+  void OpenFirmwareUpgrade();
+  // Every upgrade ends here, whoever opened it and however it ended. identifyAgain (the device
+  // was listed in its boot loader, or the run left it half written): its link is identified
+  // again and the device listed as it now answers. Then the selected item offers what it is: one
+  // in its boot loader Read, which opens its upgrade; one listed anew Read; otherwise application()
+  // (none: Read).
+  void EndUpgrade(bool identifyAgain, std::function<void()> application = {});
+  // Identifies the instrument on the selected item's link again on a worker, within the hold of
+  // the press that upgraded it, and lists it as it now answers (what a Search would list);
+  // then(listedAnew) runs on this thread afterwards, unless the window closes first.
+  void ListUpgradedAgainThen(std::function<void(bool listedAnew)> then);
   // Shows the selected device's view filled from its model object and sets the buttons.
   void ShowReadResult();
   // ---- log operations: Download Log, its parse worker, their end, Clear Log ----
@@ -247,6 +251,9 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   // Attaches the selected device's model objects to its view: the view's slot and the device's
   // own object; none when it has no view.
   std::optional<ViewSlot> AttachSelectedView(const SelectedDevice& device, Product*& product);
+  // Lets every view that holds a model object of the record go of it, as a Search does, before
+  // the record's objects are freed.
+  void DetachViewsOf(const DeviceRecord& record);
   void EndOfOperationStatus(int statusTextId);
 
   std::intptr_t Dispatch(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
@@ -280,10 +287,12 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   QTreeWidgetItem* SelectedTopItem() const;
   std::optional<std::uint32_t> TopItemLink(const QTreeWidgetItem& item) const;
   // Puts what answered on the link in place of its record and item, keeping the selection at
-  // the same place; true when the selected device now answers as its application. Takes
-  // (or frees) found's model objects; nothing answered leaves the link listed as it was.
+  // the same place; true when it did. Takes (or frees) found's model objects; nothing answered
+  // leaves the link listed as it was.
   bool ListAgain(std::uint32_t link, std::optional<DeviceRecord>& found);
-  // The selected device as a Search lists it: its view attached, unread, Read offered.
+  void OfferAfterUpgrade(bool listedAnew, const std::function<void()>& application);
+  // The selected device as a Search lists it: its view attached, unread, Read offered (Search and
+  // the tree alone when nothing is selected).
   void OfferReadOfSelection();
   void GiveSearchBack();
   void ResetTree();
@@ -401,6 +410,8 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   QStackedWidget* viewArea_ = nullptr;
   QScrollArea* viewScroll_ = nullptr;  // around viewArea_
   mutable std::array<DeviceView*, kViewCount> views_{};
+  // The station and the device each view was last given.
+  std::array<std::array<const Product*, 2>, kViewCount> attached_{};
   bool viewsQueued_ = true;  // no views left to build after the first paint
   std::map<int, QPushButton*> buttons_;
   std::array<QLabel*, 4> panes_{};

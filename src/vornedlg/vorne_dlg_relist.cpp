@@ -1,4 +1,5 @@
-// An instrument upgraded from its boot loader answers as its application afterwards: its link
+// The end of every firmware upgrade. An instrument upgraded from its boot loader answers as its
+// application afterwards, and one whose run was cut short may wait in its boot loader: its link
 // is identified again as a Search identifies it, and only its record and item change.
 #include <glog/logging.h>
 
@@ -14,21 +15,47 @@
 #include "vornedlg/model_operations.h"
 #include "vornedlg/search_worker.h"
 #include "vornedlg/selected_device.h"
+#include "vornedlg/ui_text.h"
 #include "vornedlg/vorne_dlg.h"
 
 namespace {
 
 constexpr int kStateSelectionOffered = 0;  // the tree and Search
 constexpr int kStateReadOffered = 2;       // and Read
+constexpr int kTextNotAnsweredAgain = 7891;
+
+// A request opens a link that is not open, which its model object does not note (the diffusion
+// detector's upgrade writes on after its boot loader's probe closed the link): such a link is
+// closed as a link, whoever opened it.
+void CloseLinkLeftOpen(const Product& product) {
+  CommonCom* manager = product.GetDeviceManager();
+  const std::shared_ptr<DeviceEntry>& entry = product.GetDeviceEntry();
+  if (manager != nullptr && entry && CommonCom::IsOpen(*entry)) (void)manager->CloseDevice(*entry);
+}
 
 }  // namespace
 
-void CVorneDlg::ListUpgradedAgainThen(std::function<void()> then) {
+void CVorneDlg::EndUpgrade(bool identifyAgain, std::function<void()> application) {
+  if (!identifyAgain) return OfferAfterUpgrade(false, application);
+  ListUpgradedAgainThen([this, application](bool listedAnew) { OfferAfterUpgrade(listedAnew, application); });
+}
+
+void CVorneDlg::OfferAfterUpgrade(bool listedAnew, const std::function<void()>& application) {
+  SelectedDevice device;
+  const bool selected = GetSelectedDevice(device);
+  // Read opens the upgrade of a device in its boot loader; Firmware Upgrade would ask it for its
+  // serial number, which the boot loader does not answer.
+  if (selected && device.inBootLoader) return UpdateButtons(kStateReadOffered, 1);
+  if (!selected || listedAnew || !application) return OfferReadOfSelection();
+  application();
+}
+
+void CVorneDlg::ListUpgradedAgainThen(std::function<void(bool listedAnew)> then) {
   const QTreeWidgetItem* top = SelectedTopItem();
   const std::optional<std::uint32_t> link = top != nullptr ? TopItemLink(*top) : std::nullopt;
   std::shared_ptr<Product> probe = link && search_ ? search_->ProbeOnLink(*link) : nullptr;
   SelectedDevice device;
-  if (!probe || !GetSelectedDevice(device)) return then();
+  if (!probe || !GetSelectedDevice(device)) return then(false);
   const SearchWorkerSetup setup = search_->MakeSetup();
   ModelOperations* models = models_;
   const std::vector<Product*> upgraded = ProductsOf(device);
@@ -36,19 +63,20 @@ void CVorneDlg::ListUpgradedAgainThen(std::function<void()> then) {
     const std::shared_ptr<DeviceEntry> entry = probe->GetDeviceEntry();
     std::stop_callback onStop(stop, [entry] { entry->exitEvent.Set(); });
     // Whatever the upgrade left open goes before the instrument is asked on a link of its own.
-    if (models != nullptr) {
-      for (Product* product : upgraded) models->ClosePort(*product);
+    for (Product* product : upgraded) {
+      if (models != nullptr) models->ClosePort(*product);
+      CloseLinkLeftOpen(*product);
     }
     CommonCom::ReleaseClaims();
     std::optional<DeviceRecord> found = IdentifyDeviceAgain(*probe, setup);
     const bool listed = !stop.stop_requested() && bridge_.Call([&] {
-      const bool application = ListAgain(link, found);
-      then();
-      if (application) OfferReadOfSelection();
+      const bool answered = found.has_value();
+      then(ListAgain(link, found));
+      if (!answered) SetStatusText(UiText(kTextNotAnsweredAgain));
     });
     if (!listed && found) FreeRecordModels(*found);
   });
-  if (!started) then();
+  if (!started) then(false);
 }
 
 bool CVorneDlg::ListAgain(std::uint32_t link, std::optional<DeviceRecord>& found) {
@@ -79,15 +107,14 @@ bool CVorneDlg::ListAgain(std::uint32_t link, std::optional<DeviceRecord>& found
   }
   found.reset();  // the device list owns its model objects now
   QueueTreeFit();
-  SelectedDevice device;
-  return GetSelectedDevice(device) && !device.inBootLoader;
+  return true;
 }
 
 // A device without a view (a gateway, a fixed detector) does its work when it is selected, as
 // after a Search.
 void CVorneDlg::OfferReadOfSelection() {
   SelectedDevice device;
-  if (!GetSelectedDevice(device)) return;
+  if (!GetSelectedDevice(device)) return UpdateButtons(kStateSelectionOffered, 1);
   Product* product = nullptr;
   const auto slot = AttachSelectedView(device, product);
   if (slot) View(*slot)->ClearView();

@@ -43,6 +43,7 @@ void CVorneDlg::InstallDeviceSearch(std::unique_ptr<DeviceSearch> search) {
   if (search_) search_->DetachWindow();
   search_ = std::move(search);
   search_->AttachWindow(this);
+  search_->Devices().SetReleaseHook([this](const DeviceRecord& freed) { DetachViewsOf(freed); });
   directory_ = &search_->Devices();
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "model/product/device_record.h"
 #include "utils/kivrel/kvcommon.h"
 #include "views/device_view.h"
 #include "vornedlg/device_directory.h"
@@ -199,10 +200,8 @@ void CVorneDlg::OnTvnSelchangedDeviceTree() {
     return;
   }
   if (device.inBootLoader) {
-    UpdateButtons(0, 1);
-    OpenFirmwareUpgradeThen([this](bool shown) {
-      if (shown) Button(VorneCtrl::kRead)->setEnabled(true);
-    });
+    UpdateButtons(-1, 1);
+    OpenFirmwareUpgrade();
     return;
   }
   UpdateButtons(-1, 1);
@@ -254,7 +253,21 @@ std::optional<ViewSlot> CVorneDlg::AttachSelectedView(const SelectedDevice& devi
   const auto slot = ViewSlotForCode(device.viewCode, subType);
   if (!slot || product == nullptr) return std::nullopt;
   View(*slot)->AttachProduct(device.station, product == device.station ? nullptr : product);
+  attached_[static_cast<std::size_t>(*slot)] = {device.station, product};
   return slot;
+}
+
+void CVorneDlg::DetachViewsOf(const DeviceRecord& record) {
+  const auto ofRecord = [&record](const Product* object) {
+    return object != nullptr &&
+           (object == record.model || std::any_of(record.subDevices.begin(), record.subDevices.end(),
+                                                  [object](const SubDeviceRecord& sub) { return sub.model == object; }));
+  };
+  for (std::size_t i = 0; i < attached_.size(); ++i) {
+    if (std::none_of(attached_[i].begin(), attached_[i].end(), ofRecord)) continue;
+    View(static_cast<ViewSlot>(i))->ResetProducts();
+    attached_[i] = {};
+  }
 }
 
 // A device selected again after its read shows its downloaded logs and its first page, as

@@ -2,7 +2,8 @@
 // that holds an application, against dorod-instrument-sim: undisturbed, the new boot loader is
 // started before the application is written and both images land in the flash; the instrument
 // lost right after the boot loader's last block ends the run there, its end names the boot
-// loader left behind, and the next upgrade with the same package finishes it.
+// loader left behind, and the next upgrade with the same package finishes it; a boot loader that
+// refuses to erase its own sector leaves nothing incomplete.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -125,6 +126,23 @@ TEST_P(FirmwareBootloaderSimTest, LostAfterTheBootloaderEndsThereAndTheNextUpgra
   ExpectUpgraded(again, true);
   ASSERT_NO_FATAL_FAILURE(ExpectIdentityAnswered());
   ExpectBothImagesInTheFlash();
+}
+
+// The boot loader refuses to erase its own sector: the boot loader pass cleared only the
+// application's first sector, and the application pass writes the application whole. The end names
+// the boot loader not upgraded, never firmware that may be incomplete.
+TEST_P(FirmwareBootloaderSimTest, ARefusedEraseOfTheBootloadersSectorLeavesNothingIncomplete) {
+  StartHolding({"--refuse-erase", "0x08030000"});
+  const EndSink end = UpgradeBoth(BothImages());
+  EXPECT_EQ(end.ends, 1);
+  EXPECT_NE(end.code, ur::kSuccess) << end.text;
+  EXPECT_NE(end.text.find(GetCommonUtils().LoadUiText(7879) + " " + GetCommonUtils().LoadUiText(7867)), std::string::npos)
+      << end.text;
+  EXPECT_EQ(end.text.find(GetCommonUtils().LoadUiText(7875)), std::string::npos) << end.text;
+  EXPECT_FALSE(sim_->JournalLines("request FFFB06 08030000").empty()) << "the boot loader's sector was never asked";
+  model_->ClosePort();
+  sim_->Stop();
+  image_.ExpectIn(ObjcopyImage::ReadBytes(dump_));
 }
 
 INSTANTIATE_TEST_SUITE_P(

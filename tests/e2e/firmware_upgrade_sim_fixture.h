@@ -22,6 +22,7 @@
 #include "model/firmware/upgrade_run_sink.h"
 #include "model/firmware/upgrade_thread.h"
 #include "model/fixed/fixed_gas.h"
+#include "model/fixed/fixed_settings_store.h"
 #include "model/gateway/nexbo.h"
 #include "model/hcho/hcho_gas.h"
 #include "model/multi_gas/multi_gas.h"
@@ -80,7 +81,7 @@ inline std::unique_ptr<Product> ModelFor(int family) {
   }
 }
 
-class FirmwareUpgradeSimTest : public ::testing::TestWithParam<Case> {
+class FirmwareSimFixture : public ::testing::Test {
  protected:
   static constexpr std::uint32_t kBootloaderAt = 0x08030000;
 
@@ -97,9 +98,17 @@ class FirmwareUpgradeSimTest : public ::testing::TestWithParam<Case> {
     options.insert(options.end(), c.options.begin(), c.options.end());
     sim_ = std::make_unique<SimProcess>(std::move(options));
     ASSERT_TRUE(sim_->Running());
+    ListAgain(c.family);
+  }
+
+  // The instrument as a search lists it: a new link entry for its port and a new model object,
+  // which know nothing read from it before.
+  void ListAgain(int family) {
+    if (model_) model_->ClosePort();
+    model_.reset();
     com_ = std::make_unique<CommonCom>(std::make_shared<SimLinkFactory>(sim_->Link()));
     ASSERT_EQ(com_->EnumerateDevices(), 1);
-    model_ = ModelFor(c.family);
+    model_ = ModelFor(family);
     model_->SetDeviceManager(com_.get());
     model_->SetDeviceIndex(0);
     model_->BindDeviceEntry();
@@ -148,7 +157,7 @@ class FirmwareUpgradeSimTest : public ::testing::TestWithParam<Case> {
   EndSink Upgrade(const Case& c, const std::string& path, bool compare = true) {
     UpgradeProducts products{};
     products[static_cast<std::size_t>(c.position)] = model_.get();
-    UpgradeDevices devices = MakeUpgradeDevices(InstrumentIdToFamily(c.productId), products);
+    UpgradeDevices devices = MakeUpgradeDevices(InstrumentIdToFamily(c.productId), products, held_);
     EndSink sink;
     UpgradeThread worker(c.productId, devices.attached.get(), devices.station.get(), packages_,
                          SystemSleeper(), sink);
@@ -179,8 +188,12 @@ class FirmwareUpgradeSimTest : public ::testing::TestWithParam<Case> {
   std::unique_ptr<SimProcess> sim_;
   std::unique_ptr<CommonCom> com_;
   std::unique_ptr<Product> model_;
+  FixedSettingsStore held_;  // what this test's upgrades hold of its fixed detector's settings
   int packageFiles_ = 0;
 };
+
+// The fixture over a table of families.
+class FirmwareUpgradeSimTest : public FirmwareSimFixture, public ::testing::WithParamInterface<Case> {};
 
 // The Intel HEX text with the checksum of its first data record wrong.
 inline std::string WithDamagedFirstDataRecord(std::string text) {

@@ -311,13 +311,15 @@ TEST_F(FamilyUpgradeSimTest, FixedDetectorWithOneSensorUnitKeepsItsSettings) {
   image_.ExpectIn(SubFlash(1));
 }
 
+// What a fixed detector's write-back sends: the controller's settings, then its sensor unit's
+// identity.
+constexpr const char* kFixedWriteBacks[] = {"0016", "0018", "0020", "001C", "003C", "0104",
+                                            "0108", "0160", "FFF983", "FFF9A0", "FFF9A2"};
+
 // A fixed detector whose run erased and wrote nothing: its image past the flash its boot loader
 // reports, or damaged. Its settings are not written back over the ones it kept, no flash
 // changed, and what it holds reads as before.
 TEST_F(FamilyUpgradeSimTest, AFixedDetectorWhoseRunWroteNothingHearsNoWriteBack) {
-  // What a write-back sends: the controller's settings, then its sensor unit's identity.
-  const char* const writeBacks[] = {"0016", "0018", "0020", "001C", "003C", "0104", "0108", "0160",
-                                    "FFF983", "FFF9A0", "FFF9A2"};
   const struct {
     const char* name;
     std::string hexText;
@@ -339,7 +341,7 @@ TEST_F(FamilyUpgradeSimTest, AFixedDetectorWhoseRunWroteNothingHearsNoWriteBack)
     const EndSink end = Upgrade(c, Package({Entry(fixed.GetInstrumentId(), std::nullopt, image.hexText)}));
     EXPECT_EQ(end.ends, 1);
     EXPECT_NE(end.code, ur::kSuccess) << end.text;
-    for (const char* command : writeBacks) {
+    for (const char* command : kFixedWriteBacks) {
       EXPECT_TRUE(sim_->JournalLines("request " + std::string(command) + " ").empty()) << "written back: " << command;
     }
     EXPECT_TRUE(sim_->JournalLines("request FFFB06").empty()) << "an erase";
@@ -352,6 +354,94 @@ TEST_F(FamilyUpgradeSimTest, AFixedDetectorWhoseRunWroteNothingHearsNoWriteBack)
     EXPECT_TRUE(SubFlash(1) == application) << "the sensor unit's flash changed";
     TearDown();
   }
+}
+
+// The requests a run sent after its last block write.
+std::vector<std::string> RequestsAfterTheLastBlock(const std::vector<std::string>& requests) {
+  const auto lastWrite = std::find_if(requests.rbegin(), requests.rend(),
+                                      [](const std::string& l) { return BlockWriteAddress(l).has_value(); });
+  EXPECT_NE(lastWrite, requests.rend()) << "no block was written";
+  return std::vector<std::string>(lastWrite.base(), requests.end());
+}
+
+bool Sent(const std::vector<std::string>& requests, const std::string& command) {
+  return std::any_of(requests.begin(), requests.end(),
+                     [&](const std::string& l) { return l.rfind("request " + command + " ", 0) == 0; });
+}
+
+// A fixed detector lost in its boot loader pass right after the first erase, then upgraded again
+// from its boot loader as a search lists it, through a new model object that read nothing from
+// it: the settings read before the first run are written back by the run that finishes it, its
+// serial number included.
+TEST_F(FamilyUpgradeSimTest, AFixedDetectorFinishedFromItsBootloaderGetsBackTheSettingsReadBefore) {
+  const fs::path loaded = dir_.path() / "application.bin";
+  ObjcopyImage::WriteBytes(loaded, FlashHoldingTheImage());
+  const Case c{26, 0x00080000, 6,
+               {"--product-id", "0x00080002", "--sub-devices", "1", "--sn", "FIXED0000042", "--flash-load",
+                loaded.string()}};
+  // Where the first erase is answered, from a run without a fault: a simulator started the same
+  // way numbers its replies the same. The package holds nothing for the sensor unit, so that the
+  // first erase is the controller's.
+  Start(c);
+  ReadFixedSettings(static_cast<FixedGas&>(*model_));
+  const std::string path = Package({BootloaderEntry(model_->GetInstrumentId()), Entry(model_->GetInstrumentId())});
+  ASSERT_EQ(Upgrade(c, path).ends, 1);
+  const std::vector<std::string> undisturbed = sim_->Journal();
+  const auto erase = std::find_if(undisturbed.begin(), undisturbed.end(),
+                                  [](const std::string& l) { return l.rfind("request FFFB06 ", 0) == 0; });
+  const auto reply = std::find_if(erase, undisturbed.end(), [](const std::string& l) { return l.rfind("reply ", 0) == 0; });
+  ASSERT_NE(reply, undisturbed.end());
+  const std::uint32_t firstErase = static_cast<std::uint32_t>(std::stoul(reply->substr(6)));
+  TearDown();
+
+  Case lost = c;
+  lost.options.insert(lost.options.end(), {"--fault", "withhold@" + std::to_string(firstErase + 1)});
+  Start(lost);
+  const FixedSettings before = ReadFixedSettings(static_cast<FixedGas&>(*model_));
+  const EndSink first = Upgrade(lost, path);
+  EXPECT_NE(first.code, ur::kSuccess) << first.text;
+  EXPECT_NE(first.text.find(GetCommonUtils().LoadUiText(229)), std::string::npos) << first.text;
+  ASSERT_FALSE(sim_->JournalLines("factory settings").empty()) << "the first erase left the settings as they were";
+  const FixedSettingsStore::Detector inItsBootloader{model_->GetInstrumentId(), std::nullopt};
+  EXPECT_TRUE(held_.For(sim_->Link(), inItsBootloader)) << "nothing held for the finishing run";
+
+  sim_->ToggleWithhold();
+  ListAgain(26);
+  const std::size_t earlier = sim_->JournalLines("request ").size();
+  const EndSink finished = Upgrade(lost, path);
+  EXPECT_EQ(finished.ends, 1);
+  EXPECT_EQ(finished.code, ur::kSuccess) << std::hex << finished.code << " " << finished.text;
+  EXPECT_EQ(finished.text, "");
+  std::vector<std::string> requests = sim_->JournalLines("request ");
+  requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(earlier));
+  const std::vector<std::string> afterTheFlash = RequestsAfterTheLastBlock(requests);
+  for (const char* command : kFixedWriteBacks) {
+    EXPECT_TRUE(Sent(afterTheFlash, command)) << "not written back: " << command;
+  }
+  EXPECT_FALSE(held_.For(sim_->Link(), inItsBootloader)) << "still held once written back";
+  ListAgain(26);
+  EXPECT_TRUE(ReadFixedSettings(static_cast<FixedGas&>(*model_)) == before);
+  model_->ClosePort();
+  sim_->Stop();
+  image_.ExpectIn(ObjcopyImage::ReadBytes(dump_));
+}
+
+// A fixed detector found in its boot loader with no settings held from it: its flash is written,
+// nothing is written back over the factory values, and the end says that neither the
+// controller's settings nor the sensor unit's were restored.
+TEST_F(FamilyUpgradeSimTest, AFixedDetectorWrittenFromItsBootloaderWithNoSettingsHeldSaysSo) {
+  const Case c{26, 0x00080000, 6, {"--product-id", "0x00080002", "--sub-devices", "1", "--bootloader"}};
+  Start(c);
+  const EndSink end = Upgrade(c, Package({Entry(model_->GetInstrumentId())}));
+  EXPECT_EQ(end.ends, 1);
+  EXPECT_EQ(end.text, GetCommonUtils().LoadUiText(229) + "\n" + GetCommonUtils().LoadUiText(230) + "\n");
+  const std::vector<std::string> afterTheFlash = RequestsAfterTheLastBlock(sim_->JournalLines("request "));
+  for (const char* command : kFixedWriteBacks) {
+    EXPECT_FALSE(Sent(afterTheFlash, command)) << "written back: " << command;
+  }
+  model_->ClosePort();
+  sim_->Stop();
+  image_.ExpectIn(ObjcopyImage::ReadBytes(dump_));
 }
 
 // A run that erased and wrote nothing, the detector's image or a sensor module's past the flash

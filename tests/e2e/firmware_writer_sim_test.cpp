@@ -315,4 +315,20 @@ TEST_F(FirmwareWriterDropTest, BootloaderUpdateThenImageThroughRefusedRequestsAn
   EXPECT_TRUE(std::equal(loader.begin(), loader.end(), flash.begin() + at));
 }
 
+// --new-bootloader-missing: nothing starts at the start address, so the application runs and the
+// boot loader no longer answers as itself; without it, what starts there is the boot loader.
+TEST_F(FirmwareWriterDropTest, WhatStartsAtTheStartAddressIsTheApplicationWhenTheNewBootloaderIsMissing) {
+  for (const bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "missing" : "there");
+    StartSim(8, missing ? std::vector<std::string>{"--new-bootloader-missing"} : std::vector<std::string>{});
+    UpgradeTarget& target = *attached_.target;
+    ASSERT_TRUE(target.ReadBootloaderInfo());
+    ASSERT_TRUE(target.IsInBootloader());
+    EXPECT_TRUE(target.RunAtStartAddress());
+    EXPECT_EQ(target.IsInBootloader(), !missing);
+    EXPECT_EQ(attached_.model->ExecuteCommandById(0x10001500), kProductOk);  // its identity answers
+    TearDown();
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 // record, and objcopy's own binary of that HEX with the gap filled with 0xFF.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,14 @@ struct ObjcopyImage {
                    (dir / "image.bin").string(),
                &status);
     if (status == 0) binary = ReadBytes(dir / "image.bin");
+  }
+
+  // The whole flash of kObjcopyLayout as an earlier upgrade left it: the binary at its address.
+  std::vector<std::uint8_t> Flash() const {
+    std::vector<std::uint8_t> flash(0x40000, 0xFF);
+    std::copy(binary.begin(), binary.end(),
+              flash.begin() + static_cast<std::ptrdiff_t>(kPieces[0].address - kObjcopyFlashBase));
+    return flash;
   }
 
   // The flash dump from the lowest block start holds the binary at its address.

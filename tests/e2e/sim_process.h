@@ -88,8 +88,14 @@ class SimProcess {
   // Waits (bounded) until the journal holds a line with the prefix, as "start" once the
   // simulator has set itself up.
   bool WaitForJournal(const std::string& prefix, std::chrono::milliseconds timeout = kHangGuard) const {
+    return WaitForJournalWhere([&](const std::vector<std::string>&) { return !JournalLines(prefix).empty(); },
+                               timeout);
+  }
+  // Waits (bounded) until the journal as it stands satisfies the check.
+  template <class Check>
+  bool WaitForJournalWhere(const Check& check, std::chrono::milliseconds timeout = kHangGuard) const {
     const auto end = std::chrono::steady_clock::now() + timeout;
-    while (JournalLines(prefix).empty()) {
+    while (!check(Journal())) {
       if (std::chrono::steady_clock::now() > end) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

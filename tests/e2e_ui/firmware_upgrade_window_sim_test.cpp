@@ -162,6 +162,52 @@ class FirmwareUpgradeWindowSim : public ::testing::Test {
     d.findChild<QPushButton*>(QString::number(CDlgFirmwareUpgrade::kUpgradeId))->click();
   }
 
+  // While an operation holds the window: every button that is on, Search, another tree item and
+  // a view's own device button are each refused. The captions of the buttons clicked.
+  std::vector<std::string> PressEverything() {
+    std::vector<std::string> clicked;
+    EXPECT_TRUE(rig_->Window().OperationHeld());
+    const QString refused = UiText(196);
+    for (const int id : {VorneCtrl::kRead, VorneCtrl::kWrite, VorneCtrl::kLoad, VorneCtrl::kSave,
+                         VorneCtrl::kFirmwareUpgrade, VorneCtrl::kDownload, VorneCtrl::kClear, VorneCtrl::kSearch}) {
+      QPushButton* button = rig_->Button(id);
+      if (!button->isEnabled()) continue;
+      clicked.push_back(button->text().toStdString());
+      button->click();
+      EXPECT_EQ(rig_->StatusText(), refused.toStdString()) << button->text().toStdString() << " was taken";
+    }
+    QTreeWidget& tree = Tree();
+    QTreeWidgetItem* selected = tree.currentItem();
+    tree.setCurrentItem(rig_->Window().RootItem());
+    EXPECT_EQ(tree.currentItem(), selected) << "the selection moved";
+    bool viewPressRan = false;
+    EXPECT_FALSE(rig_->Window().Host().Press([&] { viewPressRan = true; })) << "a view's press was taken";
+    EXPECT_FALSE(viewPressRan) << "a view's press ran";
+    return clicked;
+  }
+
+  QTreeWidget& Tree() { return *rig_->Window().findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree)); }
+  // The tree item at these child indexes below the root; null when there is none.
+  QTreeWidgetItem* ItemAt(const std::vector<int>& indexes) {
+    QTreeWidgetItem* item = rig_->Window().RootItem();
+    for (int index : indexes) {
+      if (item == nullptr || index >= item->childCount()) return nullptr;
+      item = item->child(index);
+    }
+    return item;
+  }
+  bool WindowFree() {
+    return WaitFor([&] { return rig_->Window().Workers().Running() == 0 && !rig_->Window().OperationHeld(); });
+  }
+  // What an item listed in its boot loader offers once nothing runs: the tree, Search and Read,
+  // which opens its upgrade.
+  void ExpectBootloaderItemOffered() {
+    EXPECT_TRUE(Tree().isEnabled()) << "the tree is off";
+    EXPECT_TRUE(rig_->Button(VorneCtrl::kSearch)->isEnabled()) << "Search is off";
+    EXPECT_TRUE(rig_->Button(VorneCtrl::kRead)->isEnabled()) << "Read is off";
+    EXPECT_FALSE(rig_->Button(VorneCtrl::kFirmwareUpgrade)->isEnabled()) << "Firmware Upgrade would read its serial number";
+  }
+
   TempDir dir_;
   ObjcopyImage image_{dir_.path()};
   fs::path dump_ = dir_.path() / "flash.bin";
@@ -717,68 +763,92 @@ class FirmwareUpgradeBootloaderWindowSim : public FirmwareUpgradeRunsWindowSim,
   static QString Upgraded(const TargetCase& c) {
     return c.textLines ? UiText(213) + QStringLiteral("\n") : UiText(213);
   }
-};
 
-TEST_P(FirmwareUpgradeBootloaderWindowSim, LostAfterTheBootloaderIsNamedAndTheNextUpgradeFinishesIt) {
-  const fs::path loaded = dir_.path() / "application.bin";
-  ObjcopyImage::WriteBytes(loaded, ApplicationFlash());
-  TargetCase c = GetParam();
-  c.options.insert(c.options.end(), {"--flash-load", loaded.string()});
-  c.special = true;
-  const Run clean = UpgradeWith(c, {});
-  ASSERT_EQ(clean.text.toStdString(), Upgraded(c).toStdString());
-  // Withheld from the reply after the boot loader image's last block on.
-  const std::uint32_t lastBlock = LastBlockWriteReply(clean.journal, kBootloaderAt);
-  ASSERT_GT(lastBlock, clean.repliesBefore);
+  // Upgrades once undisturbed to learn the reply to the boot loader image's last block, then, on
+  // a fresh window and simulator that withhold every reply after it, upgrades through Firmware
+  // Upgrade; asTheDialogEnds runs once the dialog is gone. The box must name the boot loader and
+  // the firmware it may have left incomplete. The package of the second window.
+  QString UpgradeLostAfterTheBootloader(TargetCase& c, const std::function<void()>& asTheDialogEnds = {}) {
+    const fs::path loaded = dir_.path() / "application.bin";
+    ObjcopyImage::WriteBytes(loaded, ApplicationFlash());
+    c.options.insert(c.options.end(), {"--flash-load", loaded.string()});
+    c.special = true;
+    const Run clean = UpgradeWith(c, {});
+    EXPECT_EQ(clean.text.toStdString(), Upgraded(c).toStdString());
+    // Withheld from the reply after the boot loader image's last block on.
+    const std::uint32_t lastBlock = LastBlockWriteReply(clean.journal, kBootloaderAt);
+    EXPECT_GT(lastBlock, clean.repliesBefore);
 
-  c.options.insert(c.options.end(), {"--fault", "withhold@" + std::to_string(lastBlock + 1)});
-  QString package;
-  ASSERT_NO_FATAL_FAILURE(
-      Open(c.options, c.item, [&] { package = Package("good.kfw", false, {}, std::nullopt, true); }));
-  ASSERT_TRUE(AppRegistry().Set(std::string(InstrumentCodes::kGroup), "FlashWaitLimitMs", "2000"));
-  rig_->Prompt().AllowMessages();
-  const auto upgrade = [&] {
+    c.options.insert(c.options.end(), {"--fault", "withhold@" + std::to_string(lastBlock + 1)});
+    QString package;
+    [&] {
+      ASSERT_NO_FATAL_FAILURE(
+          Open(c.options, c.item, [&] { package = Package("good.kfw", false, {}, std::nullopt, true); }));
+    }();
+    if (!rig_ || closed_) return package;
+    EXPECT_TRUE(AppRegistry().Set(std::string(InstrumentCodes::kGroup), "FlashWaitLimitMs", "2000"));
+    rig_->Prompt().AllowMessages();
     Upgrade([&](CDlgFirmwareUpgrade& d) {
       Browse(d, package);
       Press(d);
       EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 600000));
+      if (asTheDialogEnds) asTheDialogEnds();
     });
-  };
-  upgrade();
-  ASSERT_FALSE(rig_->Prompt().prompts.empty());
-  EXPECT_FALSE(rig_->Sim().JournalLines("fault withhold ").empty()) << "the withhold never began";
-  const QString lost = rig_->Prompt().prompts.back().text;
-  EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kError) << lost.toStdString();
-  EXPECT_TRUE(lost.contains(UiText(7878) + QStringLiteral(" ") + UiText(7875))) << lost.toStdString();
+    EXPECT_FALSE(rig_->Prompt().prompts.empty());
+    EXPECT_FALSE(rig_->Sim().JournalLines("fault withhold ").empty()) << "the withhold never began";
+    if (rig_->Prompt().prompts.empty()) return package;
+    const QString lost = rig_->Prompt().prompts.back().text;
+    EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kError) << lost.toStdString();
+    EXPECT_TRUE(lost.contains(UiText(7878) + QStringLiteral(" ") + UiText(7875))) << lost.toStdString();
+    return package;
+  }
+
+  // The upgrade opened from the item listed in its boot loader ends in success, and a Read
+  // completes; the flash then holds both images.
+  void ExpectFinishedFrom(QTreeWidgetItem* item, const TargetCase& c, const QString& package,
+                          const std::function<void()>& open) {
+    ASSERT_NE(item, nullptr);
+    EXPECT_NE(item->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1) << item->text(0).toStdString();
+    const int runs = rig_->Prompt().modalRuns;
+    ExpectDialog([&](CDlgFirmwareUpgrade& d) {
+      Browse(d, package);
+      Press(d);
+      EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 600000));
+    });
+    open();
+    ASSERT_TRUE(WaitFor([&] { return rig_->Prompt().modalRuns > runs && rig_->Window().Workers().Running() == 0; }));
+    // Written from its boot loader, every family ends with the success code alone.
+    EXPECT_EQ(rig_->Prompt().prompts.back().text.toStdString(), UiText(213).toStdString());
+    EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kInformation);
+    EXPECT_EQ(rig_->Press(VorneCtrl::kRead), "Get configurations completed.");
+    for (const auto& prompt : rig_->Prompt().prompts) {
+      EXPECT_EQ(prompt.text.indexOf(UiText(124)), -1) << prompt.text.toStdString();
+    }
+    CloseWindow();
+    rig_->Sim().Stop();
+    const auto flash = ObjcopyImage::ReadBytes(dump_.string() + c.written.front());
+    image_.ExpectIn(flash);
+    ASSERT_GT(flash.size(), kBootloaderAt - kObjcopyFlashBase);
+    EXPECT_EQ(flash[kBootloaderAt - kObjcopyFlashBase], 0xA5);
+  }
+};
+
+TEST_P(FirmwareUpgradeBootloaderWindowSim, LostAfterTheBootloaderIsNamedAndTheNextUpgradeFinishesIt) {
+  TargetCase c = GetParam();
+  const QString package = UpgradeLostAfterTheBootloader(c);
+  ASSERT_TRUE(rig_ && !closed_);
+  // Still silent when the window asks it again: the status says so and the controls are back.
+  EXPECT_FALSE(rig_->StatusText().empty()) << "the status says nothing";
+  EXPECT_EQ(rig_->StatusText(), UiText(7891).toStdString());
+  EXPECT_TRUE(Tree().isEnabled());
+  EXPECT_TRUE(rig_->Button(VorneCtrl::kSearch)->isEnabled());
 
   // Answering again, it waits in its boot loader: a Search lists it so, and its selection opens
   // the upgrade, which lists it as its application afterwards.
   rig_->Sim().ToggleWithhold();
   ASSERT_TRUE(rig_->Search());
-  QTreeWidgetItem* item = rig_->Window().RootItem();
-  for (int index : c.item) {
-    ASSERT_LT(index, item->childCount());
-    item = item->child(index);
-  }
-  EXPECT_NE(item->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1) << item->text(0).toStdString();
-  const int runs = rig_->Prompt().modalRuns;
-  ExpectDialog([&](CDlgFirmwareUpgrade& d) {
-    Browse(d, package);
-    Press(d);
-    EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 600000));
-  });
-  rig_->Select(item);
-  ASSERT_TRUE(WaitFor([&] { return rig_->Prompt().modalRuns > runs && rig_->Window().Workers().Running() == 0; }));
-  // Written from its boot loader, every family ends with the success code alone.
-  EXPECT_EQ(rig_->Prompt().prompts.back().text.toStdString(), UiText(213).toStdString());
-  EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kInformation);
-  EXPECT_EQ(rig_->Press(VorneCtrl::kRead), "Get configurations completed.");
-  CloseWindow();
-  rig_->Sim().Stop();
-  const auto flash = ObjcopyImage::ReadBytes(dump_.string() + c.written.front());
-  image_.ExpectIn(flash);
-  ASSERT_GT(flash.size(), kBootloaderAt - kObjcopyFlashBase);
-  EXPECT_EQ(flash[kBootloaderAt - kObjcopyFlashBase], 0xA5);
+  QTreeWidgetItem* item = ItemAt(c.item);
+  ExpectFinishedFrom(item, c, package, [&] { rig_->Select(item); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -787,6 +857,161 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"DockedDiffusion", {"--family", "15", "--docked", "1"}, {0, 0}, {}, {".sub1"}, {""},
                                  {}, {213}, false, std::nullopt, false, true}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// As a user would: a fixed detector, its settings read by its selection, falls silent right after
+// the first erase of the upgrade that selection opened. Answering again, a Search lists it in its
+// boot loader; the upgrade its selection opens finishes it, with its settings back: the box says
+// only that it was upgraded, and it is listed with its own serial number again.
+TEST_F(FirmwareUpgradeRunsWindowSim, AFixedDetectorFinishedFromItsBootloaderIsListedWithItsOwnSerialNumber) {
+  const fs::path loaded = dir_.path() / "application.bin";
+  ObjcopyImage::WriteBytes(loaded, ApplicationFlash());
+  std::vector<std::string> options = {"--family", "26", "--product-id", "0x00080002", "--sub-devices", "1",
+                                      "--sn", "FIXED0000042", "--flash-load", loaded.string()};
+  QString package;
+  const auto upgrade = [&](CDlgFirmwareUpgrade& d) {
+    Browse(d, package);
+    Press(d);
+    EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 600000));
+  };
+  // Its selection reads it and opens the upgrade; true once that has ended.
+  const auto openAndUpgrade = [&] {
+    Open(options, {0}, [&] {
+      package = Package("good.kfw", false, {}, std::nullopt, true);
+      rig_->Prompt().AllowMessages();
+      ExpectDialog(upgrade);
+    });
+    return WaitFor([&] { return rig_->Prompt().modalRuns == 1 && rig_->Window().Workers().Running() == 0; }, 600000);
+  };
+  // The search the window starts after a fixed detector's upgrade, and any re-listing, have ended.
+  const auto settled = [&] {
+    return WaitFor([&] {
+      CVorneDlg& window = rig_->Window();
+      return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0 &&
+             window.Workers().Running() == 0 && !window.OperationHeld();
+    }, 600000);
+  };
+  // Where the first erase is answered, from a run without a fault.
+  ASSERT_TRUE(openAndUpgrade());
+  const std::uint32_t firstErase = ReplyOf(rig_->Sim().Journal(), "request FFFB06 ", 0);
+  ASSERT_NE(firstErase, 0u);
+  CloseWindow();
+  rig_->Sim().Stop();
+  rig_.reset();
+
+  options.insert(options.end(), {"--fault", "withhold@" + std::to_string(firstErase + 1)});
+  ASSERT_TRUE(openAndUpgrade());
+  ASSERT_FALSE(rig_->Prompt().prompts.empty());
+  const QString lost = rig_->Prompt().prompts.back().text;
+  EXPECT_TRUE(lost.contains(UiText(229))) << lost.toStdString();
+  ASSERT_TRUE(settled());
+
+  rig_->Sim().ToggleWithhold();
+  ASSERT_TRUE(rig_->Search());
+  ASSERT_EQ(rig_->Window().RootItem()->childCount(), 1);
+  QTreeWidgetItem* item = rig_->Window().RootItem()->child(0);
+  ASSERT_NE(item->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1) << item->text(0).toStdString();
+  const int runs = rig_->Prompt().modalRuns;
+  ExpectDialog(upgrade);
+  rig_->Select(item);
+  ASSERT_TRUE(WaitFor([&] { return rig_->Prompt().modalRuns > runs && rig_->Window().Workers().Running() == 0; }));
+  EXPECT_EQ(rig_->Prompt().prompts.back().text.toStdString(), UiText(213).toStdString());
+  EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kInformation);
+  ASSERT_TRUE(settled());
+  ASSERT_TRUE(rig_->Search());
+  ASSERT_EQ(rig_->Window().RootItem()->childCount(), 1);
+  const std::string listed = rig_->Window().RootItem()->child(0)->text(0).toStdString();
+  EXPECT_NE(listed.find("FIXED0000042"), std::string::npos) << listed;
+}
+
+// As a user would, without a Search: the instrument answers again before the window asks it
+// after the run, so the window lists it in its boot loader; every press while it is asked is
+// refused, and what the item then offers opens the upgrade that finishes it. A view that held
+// the instrument as it was listed before lets it go.
+class FirmwareUpgradeFinishWindowSim : public FirmwareUpgradeBootloaderWindowSim {};
+
+TEST_P(FirmwareUpgradeFinishWindowSim, LostAfterTheBootloaderIsFinishedFromTheItemAsListed) {
+  TargetCase c = GetParam();
+  std::optional<std::vector<std::string>> clicked;
+  std::uint32_t repliesAtDialogEnd = 0;
+  const QString package = UpgradeLostAfterTheBootloader(c, [&] {
+    rig_->Sim().ToggleWithhold();
+    repliesAtDialogEnd = rig_->Sim().ReplyCount();
+    QTimer::singleShot(0, &rig_->Window(), [&] { clicked = PressEverything(); });
+  });
+  ASSERT_TRUE(rig_ && !closed_);
+  ASSERT_TRUE(WindowFree());
+  EXPECT_TRUE(clicked) << "nothing was pressed as the dialog ended";
+  EXPECT_GT(rig_->Sim().ReplyCount(), repliesAtDialogEnd) << "the instrument was not asked again";
+  QTreeWidgetItem* item = ItemAt(c.item);
+  ASSERT_NE(item, nullptr);
+  ExpectBootloaderItemOffered();
+  ExpectFinishedFrom(item, c, package, [&] { rig_->Button(VorneCtrl::kRead)->click(); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, FirmwareUpgradeFinishWindowSim,
+    ::testing::Values(TargetCase{"Formaldehyde", {"--family", "9"}, {0}, {}, {""}, {}},
+                      TargetCase{"Diffusion", {"--family", "14"}, {0}, {}, {""}, {}, {}, {213}, false, std::nullopt,
+                                 false, true},
+                      // Its view holds the detector as it was listed before.
+                      TargetCase{"PhotoIonisation", {"--family", "10"}, {0}, {}, {""}, {}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Read on an item listed in its boot loader opens its upgrade. Closed unused or failed, the
+// instrument still waits there and stays listed so, every press while it is asked again is
+// refused, and afterwards the tree, Search and Read are back: Read opens the upgrade again.
+TEST_F(FirmwareUpgradeWindowSim, AReadOpenedUpgradeOfABootloaderItemGivesTheControlsBack) {
+  const struct {
+    const char* name;
+    std::vector<std::string> faults;
+    bool writes;
+  } cases[] = {{"closed unused", {}, false}, {"failed", {"--refuse-erase", "0x08000100"}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> options = {"--family", "9", "--bootloader"};
+    options.insert(options.end(), c.faults.begin(), c.faults.end());
+    QString package;
+    ASSERT_NO_FATAL_FAILURE(Open(options, {0}, [&] {
+      package = Package("good.kfw");
+      rig_->Prompt().AllowMessages();
+      rig_->Prompt().ExpectModal();  // the upgrade its selection opens, closed unused
+    }));
+    ASSERT_TRUE(WindowFree());
+    const std::string listed = ItemAt({0})->text(0).toStdString();
+    EXPECT_NE(listed.find("IN BOOTLOADER"), std::string::npos) << listed;
+    ExpectBootloaderItemOffered();
+
+    std::optional<std::vector<std::string>> clicked;
+    const int runs = rig_->Prompt().modalRuns;
+    ExpectDialog([&](CDlgFirmwareUpgrade& d) {
+      if (c.writes) {
+        Browse(d, package);
+        Press(d);
+        EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 600000));
+      }
+      QTimer::singleShot(0, &rig_->Window(), [&] { clicked = PressEverything(); });
+    });
+    rig_->Button(VorneCtrl::kRead)->click();
+    ASSERT_TRUE(WaitFor([&] { return rig_->Prompt().modalRuns > runs; }));
+    ASSERT_TRUE(WindowFree());
+    EXPECT_TRUE(clicked) << "nothing was pressed as the dialog ended";
+    if (c.writes) {
+      EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kError) << rig_->Prompt().prompts.back().text.toStdString();
+    }
+    EXPECT_EQ(ItemAt({0})->text(0).toStdString(), listed);
+    ExpectBootloaderItemOffered();
+
+    rig_->Prompt().ExpectModal();
+    rig_->Button(VorneCtrl::kRead)->click();
+    EXPECT_TRUE(WaitFor([&] { return rig_->Prompt().modalRuns == runs + 2; })) << "Read opened nothing";
+    ASSERT_TRUE(WindowFree());
+    ExpectBootloaderItemOffered();
+    EXPECT_TRUE(rig_->Search());
+    CloseWindow();
+    rig_->Sim().Stop();
+    rig_.reset();
+  }
+}
 
 // A detector a Search found in its boot loader, upgraded through the dialog its selection opens:
 // afterwards its link alone is identified again, within the selection's hold, and it is listed as
@@ -926,32 +1151,17 @@ TEST_P(FirmwareUpgradeRelistWindowSim, PressesDuringTheIdentificationAreRefused)
   frozen.insert(frozen.end(), {"--freeze", "2000@" + std::to_string(undisturbed.repliesAtDialogEnd + 1)});
   std::vector<std::string> moments;
   std::vector<std::string> clicked;
-  int viewPressesRun = 0;
-  const QString refused = UiText(196);
   const Upgraded run = UpgradeFromBootloader(frozen, [&](bool polled) {
     const std::string moment = polled ? "the instrument standing still" : "as the dialog ended";
     if (std::find(moments.begin(), moments.end(), moment) != moments.end()) return;
     if (polled && rig_->Sim().JournalLines("freeze ").empty()) return;
     moments.push_back(moment);
     SCOPED_TRACE(moments.back());
-    EXPECT_TRUE(rig_->Window().OperationHeld());
-    for (const int id : {VorneCtrl::kRead, VorneCtrl::kWrite, VorneCtrl::kLoad, VorneCtrl::kSave,
-                         VorneCtrl::kFirmwareUpgrade, VorneCtrl::kDownload, VorneCtrl::kClear, VorneCtrl::kSearch}) {
-      QPushButton* button = rig_->Button(id);
-      if (!button->isEnabled()) continue;
-      clicked.push_back(button->text().toStdString());
-      button->click();
-      EXPECT_EQ(rig_->StatusText(), refused.toStdString()) << button->text().toStdString() << " was taken";
-    }
-    QTreeWidget& tree = *rig_->Window().findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree));
-    QTreeWidgetItem* selected = tree.currentItem();
-    tree.setCurrentItem(rig_->Window().RootItem());
-    EXPECT_EQ(tree.currentItem(), selected) << "the selection moved";
-    EXPECT_FALSE(rig_->Window().Host().Press([&] { ++viewPressesRun; })) << "a view's press ran";
+    const std::vector<std::string> pressed = PressEverything();
+    clicked.insert(clicked.end(), pressed.begin(), pressed.end());
   });
   ASSERT_TRUE(rig_);
   EXPECT_EQ(moments.size(), 2u) << "the identification never stood still";
-  EXPECT_EQ(viewPressesRun, 0);
   // What the instrument heard is what it hears undisturbed, less what came while it stood still
   // (a boot loader that answers no identity request is asked less).
   auto next = undisturbed.commandsAfterDialog.begin();

@@ -30,6 +30,8 @@ class FakeBootLoader final : public UpgradeTarget {
   bool versionReadable = true;
   std::string bootloaderVersion = "0.1.0.0";
   int entryFailures = 0;                     // failed entries before one succeeds
+  std::set<int> failingEntries;     // 1-based counts of entries refused
+  std::set<int> unansweredEntries;  // 1-based counts of entries left unanswered
   std::optional<std::uint32_t> bufferSize = 256;  // nothing: the request fails
   std::uint32_t writeDelay = 3;
   std::set<int> failingErases;  // 1-based counts of erase requests that fail
@@ -38,6 +40,7 @@ class FakeBootLoader final : public UpgradeTarget {
   std::set<int> unansweredErases;  // 1-based counts of erase requests left unanswered
   bool erasesUnanswered = false;   // every erase request is left unanswered
   bool erasesRefused = false;      // every erase request is answered with a refusal
+  std::set<std::uint32_t> refusedErasesAt;  // sectors whose erase is answered with a refusal
   int pollsBeforeAnswer = 0;    // -1: a new boot loader never answers
   bool runAppFails = false;
   bool runAtStartFails = false;
@@ -53,6 +56,7 @@ class FakeBootLoader final : public UpgradeTarget {
   std::uint32_t startAddress = 0;
   bool outsideSector = false;   // a request that no listed sector holds
   bool writeOverUnerased = false;
+  int entries = 0;
   int erases = 0;
   int writes = 0;
   int polls = 0;
@@ -86,6 +90,8 @@ class FakeBootLoader final : public UpgradeTarget {
   }
   bool ReadBootloaderInfo() override {
     journal.push_back({Op::kEnter});
+    lastUnanswered_ = unansweredEntries.count(++entries) != 0;
+    if (lastUnanswered_ || failingEntries.count(entries) != 0) return false;
     if (entryFailures > 0) {
       --entryFailures;
       return false;
@@ -101,7 +107,9 @@ class FakeBootLoader final : public UpgradeTarget {
   bool ProductEraseData(std::uint32_t address, std::uint16_t length) override {
     journal.push_back({Op::kErase, address, length});
     lastUnanswered_ = unansweredErases.count(++erases) != 0 || erasesUnanswered;
-    if (lastUnanswered_ || erasesRefused || failingErases.count(erases) != 0) return false;
+    if (lastUnanswered_ || erasesRefused || failingErases.count(erases) != 0 || refusedErasesAt.count(address) != 0) {
+      return false;
+    }
     const auto sector = SectorAt(address);
     if (!sector || sector->start != address || sector->end - sector->start + 1 != length) {
       outsideSector = true;
@@ -168,6 +176,8 @@ class FakeBootLoader final : public UpgradeTarget {
     return high;
   }
   bool LastOperationUnanswered() const override { return lastUnanswered_; }
+  // A request of the instrument's own, outside the boot loader, was answered or not.
+  void NoteRequest(bool answered) { lastUnanswered_ = !answered; }
   void SwitchBaudRate(std::uint32_t baudRate) override {
     journal.push_back({Op::kBaud, baudRate});
   }
@@ -188,5 +198,5 @@ class FakeBootLoader final : public UpgradeTarget {
   }
 
   bool entered_ = false;
-  bool lastUnanswered_ = false;  // the last erase request went unanswered
+  bool lastUnanswered_ = false;  // the last erase or entry went unanswered
 };

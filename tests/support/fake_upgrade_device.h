@@ -26,6 +26,9 @@ class FakeUpgradeDevice final : public UpgradeDevice {
     // Selected sooner than this after a module's relay went off, the relay has not switched
     // over yet: the detector answers its id reads (on the clock below).
     std::chrono::milliseconds lateRelay{0};
+    // Its selection, or every read of its id, goes unanswered.
+    bool selectionUnanswered = false;
+    bool idReadsUnanswered = false;
   };
 
   FakeBootLoader loader;
@@ -77,6 +80,8 @@ class FakeUpgradeDevice final : public UpgradeDevice {
     Note("ReadProductId");
     if (slot_) {
       Slot& s = modules[*slot_];
+      loader.NoteRequest(!s.idReadsUnanswered);
+      if (s.idReadsUnanswered) return false;
       if (RelaySwitching(s)) {
         loader.productId = ownId_;
         return true;
@@ -159,9 +164,11 @@ class FakeUpgradeDevice final : public UpgradeDevice {
     Note("RestoreIdentity");
     return restoreIdentityWorks;
   }
+  void EndWriteBack(bool flashChanged) override { Note(flashChanged ? "EndWriteBack 1" : "EndWriteBack 0"); }
   bool SelectSensorModule(std::uint16_t slot) override {
     Note("SelectSensorModule " + std::to_string(slot));
-    if (failingSelections.count(slot) != 0 || slot >= modules.size()) return false;
+    loader.NoteRequest(slot >= modules.size() || !modules[slot].selectionUnanswered);
+    if (failingSelections.count(slot) != 0 || slot >= modules.size() || modules[slot].selectionUnanswered) return false;
     if (!slot_) {
       ownVersionReadable_ = loader.versionReadable;
       ownWritesFail_ = loader.writesFail;

@@ -79,8 +79,10 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // operation whose link another one holds; 7882, a Search that could not stop the workers on
   // the links; 7876 and 7877, a package image that cannot be read or holds no data; 7878, an
   // instrument lost while its bootloader was written; 7879 and 7883, a bootloader an upgrade
-  // could not write beside a firmware it wrote or could not write either.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 705u);
+  // could not write beside a firmware it wrote or could not write either; 7890, a docked
+  // instrument in its boot loader whose station position is not known; 7891, an upgraded
+  // instrument that did not answer when its link was asked again.
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 707u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {

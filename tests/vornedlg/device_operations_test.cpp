@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -248,12 +249,86 @@ TEST_F(DeviceOperationsTest, UpgradeRequestsFillTheirPositions) {
   };
   for (const Case& c : cases) {
     boot.viewCode = c.code;
-    const auto request = BootLoaderRequestFor(boot);
+    const auto request = BootLoaderRequestFor(boot).request;
     ASSERT_TRUE(request.has_value()) << std::hex << c.code;
     EXPECT_EQ(*request, (FirmwareUpgradeRequest{c.productId, c.products})) << std::hex << c.code;
   }
   boot.viewCode = 0x30002;
-  EXPECT_FALSE(BootLoaderRequestFor(boot).has_value());
+  const BootLoaderLaunch none = BootLoaderRequestFor(boot);
+  EXPECT_FALSE(none.request.has_value());
+  EXPECT_EQ(none.refusal, 0);
+}
+
+// The station's relay follows the product id's low 16 bits: a docked instrument in its boot
+// loader gets its own channel there, never channel 0 for every slot, and the family id stays in
+// the high bits. Where the channel cannot be told, nothing is opened and the reason is given.
+TEST_F(DeviceOperationsTest, BootLoaderRequestsCarryTheDockedInstrumentsChannel) {
+  Product* s = objects.Get(0);
+  Product* single = objects.Get(1);
+  Product* multi = objects.Get(2);
+  Product* diffusion = objects.Get(3);
+  struct Case {
+    const char* name;
+    std::uint32_t code;
+    int stationFamily;  // 0: not docked
+    std::uint32_t channel;
+    bool station = true;
+    bool instrument = true;
+    std::optional<std::uint32_t> productId = std::nullopt;  // none: refused
+  };
+  const Case cases[] = {
+      {"single-gas, station 7, slot 1", 0x10000, 7, 0, true, true, 0x10000},
+      {"single-gas, station 7, slot 2", 0x10000, 7, 1, true, true, 0x10001},
+      {"single-gas of family 2, station 7, slot 2", 0xB0000, 7, 1, true, true, 0x10001},
+      {"single-gas of family 20, station 5, slot 2", 0x100000, 5, 1, true, true, 0x10001},
+      {"single-gas, station 5, slot 1", 0x10000, 5, 0, true, true, 0x10000},
+      {"multi-gas, station 12, slot 1", 0x40000, 12, 0, true, true, 0x40000},
+      {"multi-gas, station 12, slot 2", 0x40000, 12, 1, true, true, 0x40001},
+      {"multi-gas of family 8, docked, slot 2", 0x130000, 12, 1, true, true, 0x40001},
+      {"diffusion, station 15, slot 1", 0x120000, 15, 0, true, true, 0x120000},
+      {"diffusion, station 15, slot 2", 0x120000, 15, 1, true, true, 0x120001},
+      {"diffusion, station 16, slot 3", 0x120000, 16, 2, true, true, 0x120002},
+      // On its own line the low bits hold its link index, which no relay takes.
+      {"single-gas on its own line", 0x10000, 0, 3, false, true, 0x10000},
+      {"diffusion on its own line", 0x120000, 0, 2, false, true, 0x120000},
+      {"multi-gas on its own line", 0x40000, 0, 5, false, true, 0x40000},
+      // Refused: no station to switch, no instrument in that slot, or a channel the id cannot
+      // hold without naming another family (a family-5 station, a family-12 one, a family-15
+      // one) or at all.
+      {"single-gas docked without its station", 0x10000, 7, 1, false, true},
+      {"single-gas docked, no instrument in the slot", 0x10000, 7, 1, true, false},
+      {"diffusion docked without its station", 0x120000, 15, 1, false, true},
+      {"multi-gas docked, no instrument in the slot", 0x40000, 12, 0, true, false},
+      {"single-gas channel naming a station", 0x10000, 7, 0x0F00, true, true},
+      {"multi-gas channel naming a station", 0x40000, 12, 0x0F01, true, true},
+      {"diffusion channel naming a station", 0x120000, 15, 0x1F01, true, true},
+      {"channel past 16 bits", 0x10000, 7, 0x10001, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SelectedDevice d;
+    d.viewCode = c.code;
+    d.inBootLoader = true;
+    d.parentStationFamily = c.stationFamily;
+    d.channel = c.channel;
+    d.station = c.station ? s : nullptr;
+    // The dialog's position of the instrument, and the field its record fills.
+    const bool diffusionCode = c.code == 0x120000;
+    const bool multiGasCode = c.code == 0x40000 || c.code == 0x130000;
+    Product*& field = diffusionCode ? d.diffusionMultiGas : multiGasCode ? d.multiGas : d.singleGas;
+    field = !c.instrument ? nullptr : diffusionCode ? diffusion : multiGasCode ? multi : single;
+    std::array<Product*, 8> products{d.station};
+    products[diffusionCode ? 5 : multiGasCode ? 4 : 1] = field;
+    const BootLoaderLaunch launch = BootLoaderRequestFor(d);
+    if (!c.productId) {
+      EXPECT_FALSE(launch.request.has_value());
+      EXPECT_EQ(launch.refusal, kTextDockedChannelUnknown);
+      continue;
+    }
+    EXPECT_EQ(launch.refusal, 0);
+    ASSERT_TRUE(launch.request.has_value());
+    EXPECT_EQ(*launch.request, (FirmwareUpgradeRequest{*c.productId, products}));
+  }
 }
 
 TEST(TemplateViewFor, CodesAndSubTypes) {

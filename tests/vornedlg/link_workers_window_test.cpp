@@ -170,7 +170,9 @@ TEST_F(LinkWorkersWindowTest, ASearchWhoseWorkersDoNotEndSaysSoAndGivesSearchBac
     Button(VorneCtrl::kSearch)->click();  // tried again while the worker still runs
   }
   release = true;
-  ASSERT_TRUE(ProcessEventsUntil([&] { return !window->OperationHeld(); }));
+  // The window is free as the worker ends, a moment before the worker is gone: the Search waits
+  // for that end only as long as its limit, so the worker's end is waited for here.
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !window->OperationHeld() && window->Workers().Running() == 0; }));
   prompt.ExpectMessage(Prompt::Answer::kOk, QString("No communication port is available."));
   Button(VorneCtrl::kSearch)->click();
   EXPECT_EQ(directory.frees, 1) << "the search after the worker ended";

@@ -24,6 +24,7 @@
 #include "views/device_view.h"
 #include "utils/tool/device_link_factory.h"
 #include "vornedlg/device_directory.h"
+#include "vornedlg/firmware_launch.h"
 #include "vornedlg/firmware_upgrade_launcher.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/vorne_dlg.h"
@@ -539,6 +540,42 @@ TEST_F(OperationsWindowTest, BootLoaderItemOpensTheUpgradeFromReadButNotFromTheU
   Press(VorneCtrl::kFirmwareUpgrade);
   EXPECT_EQ(launcher.requests.size(), 2);
   EXPECT_EQ(Status(), "The device right now does support this operation.");
+}
+
+// A docked detector found in its boot loader is upgraded through its own slot, from its selection
+// and from Read. One whose slot the station's record does not hold is refused with the reason
+// before anything is sent, and the tree and Search are given back.
+TEST_F(OperationsWindowTest, DockedBootLoaderItemIsUpgradedThroughItsOwnSlotOrRefused) {
+  QTreeWidgetItem* station = window->InsertDeviceItem(window->RootItem(), "station", 0x30021, 2u);
+  QTreeWidgetItem* emptySlot = window->InsertDeviceItem(station, "empty slot", 0x80010002);
+  const auto refused = [&](std::size_t requests) {
+    EXPECT_EQ(launcher.requests.size(), requests);
+    EXPECT_EQ(Status(), UiText(kTextDockedChannelUnknown).toStdString());
+    EXPECT_TRUE(models.Texts().empty());
+    EXPECT_TRUE(Tree()->isEnabled());
+    EXPECT_TRUE(Button(VorneCtrl::kSearch)->isEnabled());
+    EXPECT_EQ(BusyCounter().load(), 0);
+  };
+  Tree()->setCurrentItem(emptySlot);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return window->Workers().Running() == 0; }));
+  WaitForQueuedCalls();
+  refused(0);
+
+  SelectItem(0x80010001, station);
+  ASSERT_EQ(launcher.requests.size(), 1);
+  EXPECT_EQ(launcher.requests[0], (FirmwareUpgradeRequest{0x10001, {Station(), Instrument()}}));
+  Press(VorneCtrl::kRead);
+  ASSERT_EQ(launcher.requests.size(), 2);
+  EXPECT_EQ(launcher.requests[1], launcher.requests[0]);
+
+  // Read on the slot the record does not hold, selected without what its selection starts.
+  Tree()->blockSignals(true);
+  Tree()->setCurrentItem(emptySlot);
+  Tree()->blockSignals(false);
+  ASSERT_NE(Status(), UiText(kTextDockedChannelUnknown).toStdString());
+  models.ClearCalls();
+  Press(VorneCtrl::kRead);
+  refused(2);
 }
 
 // The upgrade dialog opens a photo-ionisation detector's link itself; the link is closed first,

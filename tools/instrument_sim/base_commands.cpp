@@ -206,11 +206,11 @@ void RegisterBootloader(CommandDispatcher& d) {
   };
   d.Register(0xFFFB, 0x08, runApp, true);
   // What lies at the start address is taken to be a (new) boot loader: it starts locked and
-  // may take a while before it answers.
+  // may take a while before it answers. Without one there, the application runs.
   d.Register(
       0xFFFB, 0x0A,
       [](InstrumentState& s, const SimRequest& r) {
-        s.inBootloader = true;
+        s.inBootloader = !s.flash.newBootloaderMissing;
         s.bootloaderUnlocked = false;
         s.flash.silentLeft = s.flash.newBootloaderSilence;
         return Status(r, kAccepted);

@@ -36,6 +36,7 @@ struct FlashImage {
   std::set<std::uint32_t> refusedEraseAt;  // addresses whose erase is always refused
   std::uint32_t unerasedWrites = 0;  // writes that wanted a 1 bit where the flash held a 0
   int newBootloaderSilence = 0;      // requests a new boot loader ignores (-1: all)
+  bool newBootloaderMissing = false;  // nothing starts at the start address: the application runs
   int silentLeft = 0;
 
   // Bytes for the blocks: from the lowest start to the highest end, capped.

@@ -110,6 +110,8 @@ std::string SimUsage() {
          "                          decimal; repeatable)\n"
          "  --new-bootloader-polls K  a boot loader started at its start address ignores its\n"
          "                          first K requests (never: all of them)\n"
+         "  --new-bootloader-missing  nothing starts at the start address: the application\n"
+         "                          runs instead of a new boot loader\n"
          "  --flash-dump PATH       flash bytes from the lowest block start, at each run request\n"
          "                          and at exit\n"
          "  --flash-load PATH       start with the flash bytes of such a dump\n"
@@ -559,6 +561,8 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
       std::uint32_t address = 0;
       if (!number(address)) return std::nullopt;
       options.refusedEraseAddresses.push_back(address);
+    } else if (arg == "--new-bootloader-missing") {
+      options.newBootloaderMissing = true;
     } else if (arg == "--new-bootloader-polls") {
       const auto text = value();
       if (!text) return std::nullopt;

@@ -111,6 +111,7 @@ struct SimOptions {
   // refused, as a boot loader refuses to erase flash it guards.
   std::vector<std::uint32_t> refusedEraseAddresses;
   int newBootloaderSilence = 0;
+  bool newBootloaderMissing = false;  // --new-bootloader-missing
   std::string flashDumpPath;
   std::optional<std::vector<std::uint8_t>> flashLoad;  // --flash-load PATH: a dump to start from
   // Firmware upgrade targets: --running-mode N (the running mode the instrument starts in),

@@ -166,6 +166,7 @@ void Simulator::ApplyFlashOptions(FlashImage& flash) const {
   flash.failingWrites.insert(options_.failingWrites.begin(), options_.failingWrites.end());
   flash.refusedEraseAt.insert(options_.refusedEraseAddresses.begin(), options_.refusedEraseAddresses.end());
   flash.newBootloaderSilence = options_.newBootloaderSilence;
+  flash.newBootloaderMissing = options_.newBootloaderMissing;
   if (options_.flashLoad) {
     const auto& saved = *options_.flashLoad;
     std::copy_n(saved.begin(), std::min(saved.size(), flash.bytes.size()), flash.bytes.begin());

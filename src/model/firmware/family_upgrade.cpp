@@ -71,15 +71,24 @@ void FamilyUpgrade::Sleep(std::uint32_t ms) {
 
 FamilyUpgrade::Outcome FamilyUpgrade::Upgrade(Kind kind) {
   Run run;
-  run.parts.SetDetectorName(DetectorName(attached_.Target().GetAttachedProductId()));
+  run.detectorId = attached_.Target().GetAttachedProductId();
+  run.parts.SetDetectorName(DetectorName(run.detectorId));
   if (kind == Kind::kDiffusion) run.result = ur::kFailed;
   if (!Reach(kind, run)) return End(kind, run);
   if (attached_.Target().IsInBootloader()) {
     LOG(INFO) << "Device in bootloader. perform upgrade.";
     const std::uint16_t r = WriteFromBootloader(kind);
-    if (r == ur::kNoImage) run.text = Line(kTextNotSupported);
     run.result = ur::RefusedWithoutImage(r);
     attached_.ClosePort();
+    // A fixed detector's rewritten flash holds its settings at their factory values.
+    run.upgraded = writer_.RunChangedFlash();
+    run.restore = kind == Kind::kFixed && run.upgraded;
+    if (r == ur::kNoImage) {
+      run.text = Line(kTextNotSupported);
+    } else if (run.restore) {
+      // The write-back's lines follow: the write's own reason goes first, as it would alone.
+      if (const std::string failure = FailureText(writer_, r); !failure.empty()) run.text = failure + "\n";
+    }
   } else {
     UpgradeRunning(kind, run);
     RestoreRunMode(run);
@@ -88,6 +97,7 @@ FamilyUpgrade::Outcome FamilyUpgrade::Upgrade(Kind kind) {
     RestoreFixedSettings(run);
     attached_.ClosePort();
   }
+  if (kind == Kind::kFixed) attached_.EndWriteBack(writer_.RunChangedFlash());
   return End(kind, run);
 }
 
@@ -246,10 +256,14 @@ void FamilyUpgrade::UpgradeWithModules(Kind kind, Run& run) {
     slots = 1;
   }
   if (slots != 0) attached_.ClearCommandResult();
-  for (std::uint16_t slot = 0; slot < slots; ++slot) UpgradeModule(slot, run);
+  for (std::uint16_t slot = 0; slot < slots && !run.parts.Stopped(); ++slot) {
+    // A module that failed with the instrument answering leaves the others to be tried.
+    if (UpgradeModule(slot, run)) StopAtLostModule(slot, slots, run);
+  }
   // A detector its package does not list, or whose new boot loader is silent, is left alone; so
   // is one whose flash the run did not change: its settings are still its own.
-  run.restore = UpgradeInstrument(run) && kind == Kind::kFixed && writer_.RunChangedFlash();
+  const bool detectorEnded = run.parts.Stopped() || UpgradeInstrument(run);
+  run.restore = detectorEnded && kind == Kind::kFixed && writer_.RunChangedFlash();
 }
 
 std::optional<std::uint8_t> FamilyUpgrade::PrepareRunMode(Run& run) {
@@ -272,10 +286,11 @@ std::optional<std::uint8_t> FamilyUpgrade::PrepareRunMode(Run& run) {
   return mode;
 }
 
-// A run that changed no flash leaves the detector as it found it, its running mode included.
+// A run that did not rewrite the detector's own flash leaves its running mode as it found it:
+// new firmware in a module does not reset the detector's.
 void FamilyUpgrade::RestoreRunMode(Run& run) {
-  if (!run.modeBefore || writer_.RunChangedFlash()) return;
-  if (attached_.Target().LastStepUnanswered()) return;
+  if (!run.modeBefore || writer_.ChangedFlashOf(run.detectorId)) return;
+  if (writer_.InstrumentGone()) return;
   attached_.OpenPort();
   if (!attached_.WriteRunMode(*run.modeBefore)) {
     LOG(WARNING) << "Failed to set run mode of " << Hex32(productId_) << " back to " << int{*run.modeBefore};
@@ -283,10 +298,21 @@ void FamilyUpgrade::RestoreRunMode(Run& run) {
   attached_.ClosePort();
 }
 
-void FamilyUpgrade::UpgradeModule(std::uint16_t slot, Run& run) {
-  UpgradeTarget& target = attached_.Target();
+bool FamilyUpgrade::UpgradeModule(std::uint16_t slot, Run& run) {
   LOG(INFO) << "Check sensor at slot " << slot + 1;
-  if (!attached_.SelectSensorModule(slot)) return;
+  const bool selected = attached_.SelectSensorModule(slot);
+  // Judged before the relay off that an instrument answering again would answer. A selection or
+  // an id read whose tries all went unanswered lost the instrument, as an image's step does; a
+  // refusal did not, nor a read a module in its boot loader leaves unanswered (its version).
+  bool lost = !selected && attached_.Target().LastStepUnanswered();
+  if (selected) lost = UpgradeSelectedModule(slot, run);
+  lost = lost || writer_.LostTheInstrument();
+  if (selected) attached_.SetRelayOff();
+  return lost;
+}
+
+bool FamilyUpgrade::UpgradeSelectedModule(std::uint16_t slot, Run& run) {
+  UpgradeTarget& target = attached_.Target();
   Sleep(kModuleSwitchWaitMs);
   // Each module has its own MCU; one read for the module before must not choose this one's image.
   attached_.SetMcuId(-1);
@@ -308,12 +334,24 @@ void FamilyUpgrade::UpgradeModule(std::uint16_t slot, Run& run) {
       run.result |= ur::kNotListed;
     }
   } else {
+    const bool unanswered = target.LastStepUnanswered();
     LOG(ERROR) << "failed to get sensor id of " << Hex32(productId_);
     run.result |= ur::kNoProductId;
     run.parts.LeaveModule(slot, kTextNoProductId);
+    return unanswered;
   }
   if (r) AddModuleResult(slot, *r, run);
-  attached_.SetRelayOff();
+  return false;
+}
+
+// Nothing after the module's pass is erased, written or started: the detector and the later
+// modules are named not tried.
+void FamilyUpgrade::StopAtLostModule(std::uint16_t slot, std::uint16_t slots, Run& run) {
+  run.result |= run.parts.NameLost(slot);
+  run.parts.StopAt(slot);
+  for (std::uint16_t later = slot + 1; later < slots; ++later) run.parts.LeaveUntried(later);
+  run.text += run.parts.After(run.parts.UntriedLine() + "\n");
+  attached_.ClosePort();
 }
 
 void FamilyUpgrade::AddModuleResult(std::uint16_t slot, std::uint16_t r, Run& run) {
@@ -377,7 +415,7 @@ bool FamilyUpgrade::UpgradeInstrument(Run& run) {
 // when its flash is rewritten; they are written back whether the upgrade succeeded or not, unless
 // the detector was lost on the way (the user is told that they were not).
 void FamilyUpgrade::RestoreFixedSettings(Run& run) {
-  if (attached_.Target().LastOperationUnanswered()) {
+  if (writer_.InstrumentGone()) {
     LOG(WARNING) << "the detector does not answer; its settings are not written back";
     run.text += Line(kTextSettingsNotRestored);
     return;
@@ -446,7 +484,9 @@ std::uint16_t FamilyUpgrade::UpgradeSensorInBootloader(int mcuId) {
           CompareVersionText(blv, special.firmwareVersion) == kVersionLower) {
         const std::uint16_t r = writer_.WriteFirmwareImage(special, true);
         if (writer_.RunEndsAfterBootloaderPass(r)) return r;
-        written = true;
+        // A pass that failed is no boot loader written; its failure is named beside the
+        // application's end.
+        written = r == ur::kSuccess;
       }
     }
   }

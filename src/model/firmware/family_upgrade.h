@@ -50,6 +50,7 @@ class FamilyUpgrade {
     bool upgraded = false;  // the instrument's own image was written
     bool restore = false;   // a fixed detector's settings are to be written back
     std::optional<std::uint8_t> modeBefore;  // the running mode the run changed
+    std::uint32_t detectorId = 0;            // the detector's own, as the run found it
     UpgradedParts parts;
   };
 
@@ -67,7 +68,12 @@ class FamilyUpgrade {
   // could not be read or set (the run ends).
   std::optional<std::uint8_t> PrepareRunMode(Run& run);
   void RestoreRunMode(Run& run);
-  void UpgradeModule(std::uint16_t slot, Run& run);
+  // Selects the module in this slot and upgrades it; whether the instrument was lost in its pass.
+  bool UpgradeModule(std::uint16_t slot, Run& run);
+  // True when the module's id went unanswered.
+  bool UpgradeSelectedModule(std::uint16_t slot, Run& run);
+  // The run lost the instrument in the pass of the module in this slot of slots.
+  void StopAtLostModule(std::uint16_t slot, std::uint16_t slots, Run& run);
   void AddModuleResult(std::uint16_t slot, std::uint16_t r, Run& run);
   // False when the run ends without the steps after the detector's own image.
   bool UpgradeInstrument(Run& run);

@@ -250,7 +250,7 @@ bool FirmwareImageWriter::RunEndsAfterBootloaderPass(std::uint16_t result) const
 std::uint16_t FirmwareImageWriter::WriteFirmwareImage(FirmwarePackageRecord entry, bool special) {
   ForgetLastFailure();
   inBootloader_ = false;
-  if (changes_.BeginImage(special)) bootloaderFailure_.reset();
+  if (changes_.BeginImage(special, target_.GetAttachedProductId() & kIdMask)) bootloaderFailure_.reset();
   if (entry.content.empty()) return ur::kWrongVersion;
   if (!special && sink_ != nullptr) {
     sink_->ShowVersionStep(target_.GetAttachedVersion(), entry.firmwareVersion.c_str());
@@ -374,6 +374,7 @@ void FirmwareImageWriter::ForgetLastFailure() {
 
 std::uint16_t FirmwareImageWriter::Fail(Failure failure, std::uint16_t result) {
   failure_ = failure;
+  lost_ = lost_ || failure == Failure::kLost;
   failedInBootloader_ = changes_.InBootloaderImage();
   return result;
 }
@@ -388,8 +389,12 @@ std::uint16_t FirmwareImageWriter::Refuse(Failure failure, std::uint16_t result,
   return Fail(failure, result);
 }
 
-void FirmwareImageWriter::MarkTouched() {
-  changes_.Touched();
+bool FirmwareImageWriter::InstrumentGone() const { return lost_ || target_.LastStepUnanswered(); }
+
+bool FirmwareImageWriter::ChangedFlashOf(std::uint32_t id) const { return changes_.ProductChanged(id & kIdMask); }
+
+void FirmwareImageWriter::MarkTouched(bool imageSector) {
+  changes_.Touched(imageSector);
   applicationRuns_ = false;
 }
 
@@ -403,10 +408,13 @@ FirmwareImageWriter::Failure FirmwareImageWriter::Unanswered(Failure answered) c
 }
 
 std::uint16_t FirmwareImageWriter::EnterBootloader(bool special) {
+  // Once the part's flash changed, the application it would start may be erased: the boot loader
+  // is only asked again.
+  const bool runAppBetweenTries = !special && !changes_.PartChanged();
   for (int attempt = 1; attempt <= kBootloaderEntryTries; ++attempt) {
     if (target_.ReadBootloaderInfo()) return ur::kSuccess;
     if (InstrumentLost()) break;
-    if (attempt < kBootloaderEntryTries && !special) target_.RunApp();
+    if (attempt < kBootloaderEntryTries && runAppBetweenTries) target_.RunApp();
   }
   LOG(ERROR) << "failed to read information of " << Hex32(target_.GetAttachedProductId());
   return ur::kNotReady;
@@ -554,7 +562,7 @@ std::uint16_t FirmwareImageWriter::WriteSectors(const HexImage& image, std::uint
     bool ready = false;
     if (sector.start >= lastErased) {
       if (SectorNeedsErase(image, sector.start, sector.end)) {
-        if (EraseSector(sector.start, length) == ur::kSuccess) {
+        if (EraseSector(sector.start, length, true) == ur::kSuccess) {
           lastErased = sector.start;
           ready = true;
           extraErase = 0;
@@ -572,7 +580,7 @@ std::uint16_t FirmwareImageWriter::WriteSectors(const HexImage& image, std::uint
         // read its old bytes as its own. A boot loader may refuse it (a sector it guards, or
         // the image ends where the flash it lets be written does); only an instrument lost on
         // the way fails the image here.
-        if (extraErase == 0 && EraseSector(sector.start, length) != ur::kSuccess) {
+        if (extraErase == 0 && EraseSector(sector.start, length, false) != ur::kSuccess) {
           if (target_.LastStepUnanswered()) return Fail(Failure::kLost, ur::kFailed);
           LOG(WARNING) << "the boot loader refused to erase " << Hex32(sector.start)
                        << " past the image; it is left as it was";
@@ -624,7 +632,7 @@ std::uint16_t FirmwareImageWriter::WriteSectorData(const HexImage& image, const 
                                            static_cast<std::uint16_t>(send), buffer.data());
         Sleep(2 * target_.GetWriteDelay());
         // A write left unanswered may have been done.
-        if (ok || target_.LastStepUnanswered()) MarkTouched();
+        if (ok || target_.LastStepUnanswered()) MarkTouched(true);
         if (!ok) {
           if (InstrumentLost()) {
             LOG(ERROR) << "no answer to the write at " << Hex32(static_cast<std::uint32_t>(w));
@@ -642,7 +650,7 @@ std::uint16_t FirmwareImageWriter::WriteSectorData(const HexImage& image, const 
   return ur::kSuccess;
 }
 
-std::uint16_t FirmwareImageWriter::EraseSector(std::uint32_t address, std::uint16_t length) {
+std::uint16_t FirmwareImageWriter::EraseSector(std::uint32_t address, std::uint16_t length, bool imageSector) {
   for (int attempt = 0; attempt < kEraseTries; ++attempt) {
     Sleep(kEraseWaitMs);
     if (!target_.ProductIsReady()) {
@@ -651,7 +659,7 @@ std::uint16_t FirmwareImageWriter::EraseSector(std::uint32_t address, std::uint1
     }
     const bool erased = target_.ProductEraseData(address, length);
     // An erase left unanswered may have been done.
-    if (erased || target_.LastStepUnanswered()) MarkTouched();
+    if (erased || target_.LastStepUnanswered()) MarkTouched(imageSector);
     if (!erased && InstrumentLost()) break;
     Sleep(2 * target_.GetWriteDelay());
     if (erased) return ur::kSuccess;

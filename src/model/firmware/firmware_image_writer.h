@@ -104,6 +104,14 @@ class FirmwareImageWriter {
   // Some flash was erased or written since the writer was made: what the instrument held before
   // the run is gone.
   bool RunChangedFlash() const { return changes_.RunChanged(); }
+  // The flash of the product with this id (bits 12 to 15 ignored) was erased or written in the run.
+  bool ChangedFlashOf(std::uint32_t id) const;
+  // Nothing more is asked of the instrument but to let it go: an image of the run failed because
+  // it stopped answering, or the run's last step failed unanswered (a module's selection, its id),
+  // as an image's step fails lost. The run writes and starts nothing more, whatever part it was at.
+  bool InstrumentGone() const;
+  // An image of the run failed because the instrument stopped answering.
+  bool LostTheInstrument() const { return lost_; }
   // The last application image was written after its boot loader image failed (the result is
   // then a failure named by the boot loader's reason), or failed after it.
   bool WroteBesideFailedBootloader() const { return besideFailedBootloader_ == Beside::kWritten; }
@@ -122,8 +130,8 @@ class FirmwareImageWriter {
   // Writes one entry's image. An application image right after a boot loader image belongs to
   // its part: when the boot loader pass failed, a written application still ends as a failure.
   std::uint16_t WriteFirmwareImage(FirmwarePackageRecord entry, bool special);
-  // 0 or 0xFFFF.
-  std::uint16_t EraseSector(std::uint32_t address, std::uint16_t length);
+  // 0 or 0xFFFF. imageSector: the image lies in the sector (else it is one the image leaves empty).
+  std::uint16_t EraseSector(std::uint32_t address, std::uint16_t length, bool imageSector);
   // Whether some image segment shares an address with [start, end].
   static bool SectorNeedsErase(const HexImage& image, std::uint32_t start, std::uint32_t end);
   // Consecutive whole sectors of sectorSize from start up to end; a partial tail is left out.
@@ -173,8 +181,8 @@ class FirmwareImageWriter {
   std::uint16_t Refuse(Failure failure, std::uint16_t result, bool refusedImages = false);
   // The application step, and the slow speed a diffusion detector's application talks at.
   void RunApplication(std::uint32_t family);
-  // An erase or write of this image took effect or may have.
-  void MarkTouched();
+  // An erase or write of this pass took effect or may have, in a sector of its image or not.
+  void MarkTouched(bool imageSector);
   // A failure the instrument left unanswered is that of a lost instrument.
   Failure Unanswered(Failure answered) const;
   std::uint16_t EnterBootloader(bool special);
@@ -220,6 +228,7 @@ class FirmwareImageWriter {
   std::optional<Failure> bootloaderFailure_;
   FlashChanges changes_;
   bool imagesRefused_ = false;
+  bool lost_ = false;  // kept for the whole run
   bool inBootloader_ = false;  // this image's pass entered the boot loader
   // The standard procedure runs for an instrument that ran its application, and nothing has
   // been erased or written since: a refusal before the first erase starts it again.

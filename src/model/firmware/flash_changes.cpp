@@ -7,18 +7,19 @@ void FlashChanges::BeginPart() {
   bootloader_ = false;
 }
 
-bool FlashChanges::BeginImage(bool bootloader) {
-  const bool newPart = bootloader || !bootloader_;
+bool FlashChanges::BeginImage(bool bootloader, std::uint32_t product) {
+  const bool newPart = bootloader || !bootloader_ || product != product_;
   if (newPart) BeginPart();
   bootloader_ = bootloader;
+  product_ = product;
   return newPart;
 }
 
-void FlashChanges::Touched() {
-  runChanged_ = true;
+void FlashChanges::Touched(bool imageSector) {
+  changedProducts_.insert(product_);
   partChanged_ = true;
   applicationWritten_ = false;
-  if (bootloader_) bootloaderIncomplete_ = true;
+  if (bootloader_ && imageSector) bootloaderIncomplete_ = true;
 }
 
 void FlashChanges::Written() {

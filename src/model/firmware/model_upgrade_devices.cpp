@@ -4,6 +4,7 @@
 #include "model/firmware/mul_diffu_gas_upgrade_target.h"
 #include "model/firmware/multi_gas_upgrade_target.h"
 #include "model/fixed/fixed_gas.h"
+#include "model/fixed/fixed_write_back.h"
 #include "model/hcho/hcho_gas.h"
 #include "model/pid/pid_gas.h"
 #include "model/firmware/nexbo_upgrade_target.h"
@@ -88,12 +89,16 @@ class PidDevice final : public ModuleHostDevice<PidGas> {
 
 class FixedDevice final : public ModuleHostDevice<FixedGas> {
  public:
-  using ModuleHostDevice::ModuleHostDevice;
+  FixedDevice(FixedGas& model, FixedSettingsStore& held) : ModuleHostDevice(model), writeBack_(model, held) {}
   // The controller reports its relay-off result as 1 for done.
   bool SetRelayOff() override { return model_.SetRelayOff() == 1; }
   bool ResetInstrumentBaudRate() override { return model_.ResetInstrumentBaudRate(); }
-  bool RestoreSettings() override { return model_.WriteFactorySettings(); }
-  bool RestoreIdentity() override { return model_.WriteFactoryIdentity(); }
+  bool RestoreSettings() override { return writeBack_.WriteSettings(); }
+  bool RestoreIdentity() override { return writeBack_.WriteIdentity(); }
+  void EndWriteBack(bool flashChanged) override { writeBack_.EndRun(flashChanged); }
+
+ private:
+  FixedWriteBack writeBack_;
 };
 
 class DiffusionDevice final : public ModelUpgradeDevice<MulDiffuGas, MulDiffuGasUpgradeTarget> {
@@ -102,11 +107,11 @@ class DiffusionDevice final : public ModelUpgradeDevice<MulDiffuGas, MulDiffuGas
   bool SwitchRunningMode() override { return model_.SwitchRunningMode(); }
 };
 
-template <class Device, class Model>
-std::unique_ptr<UpgradeDevice> Make(Product* product) {
+template <class Device, class Model, class... More>
+std::unique_ptr<UpgradeDevice> Make(Product* product, More&... more) {
   auto* model = dynamic_cast<Model*>(product);
   if (model == nullptr) return nullptr;
-  return std::make_unique<Device>(*model);
+  return std::make_unique<Device>(*model, more...);
 }
 
 bool IsSingleGasFamily(int family) { return (family >= 1 && family <= 4) || (family >= 17 && family <= 20); }
@@ -130,7 +135,7 @@ Product* AttachedProduct(int family, const UpgradeProducts& products) {
   }
 }
 
-UpgradeDevices MakeUpgradeDevices(int family, const UpgradeProducts& products) {
+UpgradeDevices MakeUpgradeDevices(int family, const UpgradeProducts& products, FixedSettingsStore& held) {
   UpgradeDevices devices;
   if (IsSingleGasFamily(family)) {
     devices.attached = Make<SingleGasDevice, SingleGas>(AttachedProduct(family, products));
@@ -148,7 +153,7 @@ UpgradeDevices MakeUpgradeDevices(int family, const UpgradeProducts& products) {
     // Set only while the instrument sits in a station.
     devices.station = Make<StationDevice, CalStation>(products[UpgradePosition::kStation]);
   } else if (family == 26) {
-    devices.attached = Make<FixedDevice, FixedGas>(AttachedProduct(family, products));
+    devices.attached = Make<FixedDevice, FixedGas>(AttachedProduct(family, products), held);
   } else if (family == 24) {
     devices.attached = Make<GatewayDevice, Nexbo>(AttachedProduct(family, products));
   }

@@ -6,6 +6,7 @@
 
 #include "model/firmware/upgrade_device.h"
 
+class FixedSettingsStore;
 class Product;
 
 // The model objects the upgrade dialog was given, by position (index = position - 1):
@@ -28,5 +29,6 @@ Product* AttachedProduct(int family, const UpgradeProducts& products);
 
 // The adapters for the families the worker upgrades (1-4, 17-20 single-gas; 5, 7, 12, 15, 16
 // station; 8, 11 multi-gas; 9 formaldehyde; 10 photo-ionisation; 14, 22 diffusion multi-gas;
-// 24 gateway; 26 fixed). A missing or mistyped object gives no device.
-UpgradeDevices MakeUpgradeDevices(int family, const UpgradeProducts& products);
+// 24 gateway; 26 fixed). A missing or mistyped object gives no device. A fixed detector's
+// settings not written back are held in `held` for a later run.
+UpgradeDevices MakeUpgradeDevices(int family, const UpgradeProducts& products, FixedSettingsStore& held);

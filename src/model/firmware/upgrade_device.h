@@ -78,4 +78,7 @@ class UpgradeDevice {
   virtual bool ResetInstrumentBaudRate() { return false; }
   virtual bool RestoreSettings() { return false; }
   virtual bool RestoreIdentity() { return false; }
+  // The end of a fixed detector's run: settings it did not write back after a changed flash
+  // are kept for the run that finishes the detector on the same link.
+  virtual void EndWriteBack(bool flashChanged) { (void)flashChanged; }
 };

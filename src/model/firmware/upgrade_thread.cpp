@@ -141,6 +141,7 @@ UpgradeThread::Outcome UpgradeThread::Dispatch(const std::string& packagePath) {
     outcome = UpgradeGateway();
   }
   writer_ = nullptr;
+  leftIncomplete_ = writer.LeftIncomplete();
   // A failed write the procedure did not name is named by its reason.
   if (outcome.text.empty()) {
     const std::string failure = FailureText(writer, outcome.code);
@@ -355,9 +356,10 @@ UpgradeThread::Outcome UpgradeThread::UpgradeMultiGas() {
   return outcome;
 }
 
-// A run that changed no flash leaves the detector as it found it, its running mode included.
+// A run that did not rewrite the detector's own flash leaves its running mode as it found it:
+// new firmware in a sensor module does not reset the detector's.
 void UpgradeThread::RestoreRunningMode(const MultiGasRun& run) {
-  if (!run.modeBefore || writer_->RunChangedFlash() || InstrumentLost()) return;
+  if (!run.modeBefore || writer_->ChangedFlashOf(run.detectorId) || InstrumentLost()) return;
   UpgradeDevice& device = *attached_;
   device.OpenPort();
   if (!device.WriteRunningMode(*run.modeBefore)) {
@@ -369,7 +371,8 @@ void UpgradeThread::RestoreRunningMode(const MultiGasRun& run) {
 UpgradeThread::Outcome UpgradeThread::UpgradeMultiGas(MultiGasRun& run) {
   UpgradeDevice& device = *attached_;
   UpgradeTarget& target = device.Target();
-  run.parts.SetDetectorName(DetectorName(target.GetAttachedProductId()));
+  run.detectorId = target.GetAttachedProductId();
+  run.parts.SetDetectorName(DetectorName(run.detectorId));
   if (!device.SetEncryption(false)) LOG(WARNING) << "upgrade GX900";
   device.OpenPort();
   if (const auto written = WriteIfInBootloader()) {
@@ -519,7 +522,7 @@ bool UpgradeThread::LookAtUntriedSlot(std::uint16_t slot, MultiGasRun& run) {
   return selected;
 }
 
-bool UpgradeThread::InstrumentLost() const { return attached_->Target().LastStepUnanswered(); }
+bool UpgradeThread::InstrumentLost() const { return writer_->InstrumentGone(); }
 
 // Selects the module in this slot and reads its id: what the run does with it. The reason a
 // listed-module check skips it is set into bits.
@@ -567,30 +570,29 @@ void UpgradeThread::UpgradeSensorSlot(std::uint16_t slot, MultiGasRun& run, bool
   UpgradeDevice& device = *attached_;
   UpgradeTarget& target = device.Target();
   sink_.ShowSensorSlot(slot + 1);
-  switch (FindSensorSlot(slot, &run.result)) {
-    case SlotFound::kNotSelected: return;
+  const SlotFound found = FindSensorSlot(slot, &run.result);
+  std::optional<std::uint16_t> r;
+  switch (found) {
+    case SlotFound::kNotSelected:
     case SlotFound::kSkipped: break;
-    case SlotFound::kInBootloader: {
-      run.AddModule(slot, WriteFromBootloader(target.GetAttachedProductId()), *writer_);
-      // Its images refused, the package could not finish the rest either.
-      if (writer_->RefusedImages()) {
-        failed = true;
-        return;
-      }
-      break;
-    }
-    case SlotFound::kRunning: {
-      const std::uint16_t r = writer_->UpgradeProduct(false, -1);
-      run.AddModule(slot, r, *writer_);
-      // A package that cannot write this module writes nothing after it either.
-      if (r == ur::kFailed || writer_->RefusedImages()) {
-        failed = true;
-        return;
-      }
-      if (UpgradedParts::ImageTaken(r)) Sleep(kSensorUpgradeWaitMs);
-      break;
-    }
+    case SlotFound::kInBootloader: r = WriteFromBootloader(target.GetAttachedProductId()); break;
+    case SlotFound::kRunning: r = writer_->UpgradeProduct(false, -1); break;
   }
+  if (r) run.AddModule(slot, *r, *writer_);
+  // Its images refused, the package could not finish the rest either; lost in the slot's pass
+  // (its selection or id unanswered, judged before a relay off that an instrument answering
+  // again would answer, or an image's step), the instrument is written nothing more; a running
+  // module's failed write writes nothing after it. A module in its boot loader leaves its
+  // version unanswered: no loss.
+  const bool unreached = found == SlotFound::kNotSelected || found == SlotFound::kSkipped;
+  const bool lost = writer_->LostTheInstrument() || (unreached && target.LastStepUnanswered());
+  if (lost) run.result |= run.parts.NameLost(slot);
+  if (writer_->RefusedImages() || lost || (found == SlotFound::kRunning && *r == ur::kFailed)) {
+    failed = true;
+    return;
+  }
+  if (found == SlotFound::kNotSelected) return;
+  if (found == SlotFound::kRunning && UpgradedParts::ImageTaken(*r)) Sleep(kSensorUpgradeWaitMs);
   device.SetRelayOff();
   Sleep(kSlotWaitMs);
 }

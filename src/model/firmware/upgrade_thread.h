@@ -41,6 +41,9 @@ class UpgradeThread {
 
   // Runs to the end; its last act is the one UpgradeEnded.
   void Run(const std::string& packagePath);
+  // After Run: the run left a part of a flash holding half an image, so the instrument may wait
+  // in its boot loader.
+  bool LeftIncomplete() const { return leftIncomplete_; }
 
   // The result code a procedure reports through the common end: 0xFFFF when bit 0x10 or 0x20
   // is set, else the code itself.
@@ -71,6 +74,7 @@ class UpgradeThread {
     std::string ownLines;  // the detector's own: a failed write named by its reason
     UpgradedParts parts;
     std::optional<std::uint8_t> modeBefore;  // the running mode the run changed
+    std::uint32_t detectorId = 0;            // the detector's own, as the run found it
     // The result of the sensor module in this slot; writer: the one that wrote it, for the
     // reason of a failure.
     void AddModule(std::uint16_t slot, std::uint16_t r) { result |= parts.AddModule(slot, r); }
@@ -91,7 +95,7 @@ class UpgradeThread {
   void StopAtModule(std::uint16_t slot, std::uint16_t count, MultiGasRun& run);
   // A slot after the module the run stopped at; whether its relay was switched off.
   bool LookAtUntriedSlot(std::uint16_t slot, MultiGasRun& run);
-  // The link is gone or the instrument left the last request unanswered.
+  // The run lost the instrument, or it left the last request unanswered.
   bool InstrumentLost() const;
   Outcome EndMultiGas(MultiGasRun& run);
   Outcome UpgradeGateway();             // procedure E
@@ -123,4 +127,5 @@ class UpgradeThread {
   std::string packagePath_;
   std::vector<FirmwarePackageRecord> entries_;
   FirmwareImageWriter* writer_ = nullptr;  // for the run's length
+  bool leftIncomplete_ = false;
 };

@@ -27,10 +27,10 @@ std::uint16_t UpgradedParts::AddModule(std::uint16_t slot, std::uint16_t result,
       LeaveModule(slot, kTextNotSupported);
       return ur::kSensorWrongVersion;
     case ur::kNewBootloaderSilent:
-      Add(slot, failure.empty() ? Text(kTextNewBootloaderSilent) : failure, false);
+      Add(slot, failure.empty() ? Text(kTextNewBootloaderSilent) : failure, false, true);
       return result;
     default:
-      Add(slot, failure.empty() ? Text(kTextFailed) : failure, false);
+      Add(slot, failure.empty() ? Text(kTextFailed) : failure, false, true);
       return result;
   }
 }
@@ -42,10 +42,22 @@ bool UpgradedParts::ImageTaken(std::uint16_t result) {
 
 void UpgradedParts::LeaveModule(std::uint16_t slot, unsigned textId) { Add(slot, Text(textId), false); }
 
+std::uint16_t UpgradedParts::NameLost(std::uint16_t slot) {
+  const auto named = std::find_if(modules_.begin(), modules_.end(), [slot](const Module& m) { return m.slot == slot; });
+  if (named == modules_.end()) {
+    LeaveModule(slot, kTextInstrumentLost);
+  } else if (!named->writeFailed) {
+    named->text = Text(kTextInstrumentLost);
+  } else {
+    return 0;  // named by its write's failure, with its result
+  }
+  return ur::kFailed;
+}
+
 void UpgradedParts::LeaveUntried(std::uint16_t slot) { Add(slot, UntriedLine(), false); }
 
-void UpgradedParts::Add(std::uint16_t slot, std::string text, bool written) {
-  modules_.push_back({slot, std::move(text), written});
+void UpgradedParts::Add(std::uint16_t slot, std::string text, bool written, bool writeFailed) {
+  modules_.push_back({slot, std::move(text), written, writeFailed});
 }
 
 std::string UpgradedParts::UntriedLine() const {

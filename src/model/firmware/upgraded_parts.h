@@ -23,6 +23,9 @@ class UpgradedParts {
   static bool ImageTaken(std::uint16_t result);
   // A module a failure left on its old firmware; textId names the failure.
   void LeaveModule(std::uint16_t slot, unsigned textId);
+  // The instrument was lost in the pass of the module in this slot: the module is named so unless
+  // its write's failure names it. Returns the bits that adds to the run's result.
+  std::uint16_t NameLost(std::uint16_t slot);
   // The run stopped at the module in this slot: nothing after it is written.
   void StopAt(std::uint16_t slot) { stoppedAt_ = slot; }
   bool Stopped() const { return stoppedAt_.has_value(); }
@@ -47,8 +50,9 @@ class UpgradedParts {
     std::uint16_t slot;
     std::string text;
     bool written;
+    bool writeFailed;  // its line names why its image was not written
   };
-  void Add(std::uint16_t slot, std::string text, bool written);
+  void Add(std::uint16_t slot, std::string text, bool written, bool writeFailed = false);
 
   std::string detectorName_;
   std::vector<Module> modules_;

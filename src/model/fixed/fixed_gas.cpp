@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "model/product/identity_search.h"
@@ -316,6 +318,38 @@ bool FixedGas::WriteFactoryIdentity() {
     return false;
   }
   return ExecuteCommandList(kFactoryIdentityList) == kProductOk;
+}
+
+std::optional<FixedGas::Settings> FixedGas::SettingsRead() const {
+  if (configurationRead_ == 0) return std::nullopt;
+  Settings s;
+  s.instrumentId = GetInstrumentId();
+  std::memcpy(s.productModel.data(), GetProductModel(), s.productModel.size());
+  std::memcpy(s.productName.data(), GetProductName(), s.productName.size());
+  std::memcpy(s.serialNumber.data(), GetProductSn(), s.serialNumber.size());
+  s.feature = GetFeature();
+  s.writeMask = GetSetParameterMask();
+  for (std::size_t bit = 0; bit < s.parameters.size(); ++bit) {
+    s.parameters[bit] = SensorParameterValue(static_cast<int>(bit));
+  }
+  s.dockedInstrumentId = dockedInstrumentId_;
+  s.dockedSn = dockedSn_;
+  return s;
+}
+
+void FixedGas::UseSettings(const Settings& s) {
+  SetInstrumentId(s.instrumentId);
+  SetProductModel(std::string(s.productModel.data(), strnlen(s.productModel.data(), s.productModel.size())));
+  std::memcpy(MutableProductName(), s.productName.data(), s.productName.size());
+  std::memcpy(MutableProductSn(), s.serialNumber.data(), s.serialNumber.size());
+  SetFeatureBits(s.feature);
+  SetSetParameterMask(s.writeMask);
+  for (std::size_t bit = 0; bit < s.parameters.size(); ++bit) {
+    StoreSensorParameter(static_cast<int>(bit), s.parameters[bit]);
+  }
+  dockedInstrumentId_ = s.dockedInstrumentId;
+  dockedSn_ = s.dockedSn;
+  configurationRead_ = 1;
 }
 
 // ---- boot loader ----

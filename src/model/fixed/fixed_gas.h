@@ -3,7 +3,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <span>
+#include <string>
 
 #include "model/single_gas/single_gas.h"
 #include "protocol/parser.h"
@@ -23,6 +26,23 @@ class FixedGas : public SingleGas {
   static constexpr std::size_t kDockedSnSize = 32;
   static constexpr std::uint32_t kRestoreFeatureBit = 0x40;
   static constexpr int kRetryTries = 3;
+
+  // What a configuration read gave that the restore lists write back.
+  struct Settings {
+    std::uint32_t instrumentId = 0;
+    std::array<char, kProductModelSize> productModel{};
+    std::array<char, kProductNameSize> productName{};
+    std::array<char, kSerialNumberSize> serialNumber{};
+    std::uint32_t feature = 0;
+    std::uint16_t writeMask = 0;
+    std::array<std::uint32_t, 10> parameters{};  // by sensor-parameter bit
+    std::uint32_t dockedInstrumentId = 0;
+    std::array<char, kDockedSnSize> dockedSn{};
+    bool operator==(const Settings&) const = default;
+    std::string SerialNumberText() const {
+      return std::string(serialNumber.data(), strnlen(serialNumber.data(), serialNumber.size()));
+    }
+  };
 
   FixedGas();
   explicit FixedGas(const Product& probe);
@@ -59,6 +79,10 @@ class FixedGas : public SingleGas {
   // (relay on). Both write back what ReadConfiguration read and refuse to run without it.
   bool WriteFactorySettings();
   bool WriteFactoryIdentity();
+  // The settings the last configuration read gave; nothing without one.
+  std::optional<Settings> SettingsRead() const;
+  // Settings read from this detector before, written back by the restore lists as if read now.
+  void UseSettings(const Settings& settings);
 
   // The reply among the received bytes, checked and handed to its response action; the
   // transaction's result from step "parse" on. Public for the fuzzer.

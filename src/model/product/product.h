@@ -295,6 +295,8 @@ class Product {
   static int FindRowOrLog(std::uint32_t uid, const char* tableName = "Product::CommandDataSet[]");
   // The serial number field, for model classes whose replies fill it by their own rule.
   char* MutableProductSn() { return serialNumber_.data(); }
+  // The product name field, for model classes that put back a name read before.
+  char* MutableProductName() { return productName_.data(); }
   // The version text field, for model classes that put the instrument's own text back after
   // reading a sub device's.
   char* MutableVersionNumber() { return versionNumber_.data(); }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "protocol/instrument_id.h"
 #include "support/firmware_package_writer.h"
 #include "support/intel_hex_text.h"
+#include "support/upgrade_end_texts.h"
 #include "support/upgrade_worker_fixture.h"
 
 namespace {
@@ -469,26 +471,150 @@ TEST_F(ModuleUpgradeTest, AModuleWhoseBootloaderWasWrittenTakesItsApplicationWha
   EXPECT_EQ(d.loader.At(kMcuImageAt), 0x33) << std::hex << end.code << " " << end.text;
 }
 
-// A run that changed no flash leaves the detector in the running mode it found it in.
-TEST_F(ModuleUpgradeTest, PidRunningModeIsWrittenBackWhenNoFlashChanged) {
+// A run that did not rewrite the detector's own flash leaves it in the running mode it found it
+// in, unless the instrument was lost on the way.
+TEST_F(ModuleUpgradeTest, PidRunningModeIsWrittenBackWhenItsOwnFlashDidNotChange) {
+  FakeUpgradeDevice::Slot lostModule{{kModuleId}};
+  lostModule.erasesUnanswered = true;
   struct Case {
     const char* name;
     Entry detector;
     const char* version;
+    std::vector<FakeUpgradeDevice::Slot> modules;
+    std::set<int> unansweredEntries;
     std::vector<std::uint8_t> written;
   } cases[] = {
-      {"image past the flash", {kPidId, 0x8000}, "1.0.0", {8, 3}},
-      {"up to date", {kPidId}, "2.0.0", {8, 3}},
-      {"written", {kPidId}, "1.0.0", {8}},
+      {"image past the flash", {kPidId, 0x8000}, "1.0.0", {}, {}, {8, 3}},
+      {"up to date", {kPidId}, "2.0.0", {}, {}, {8, 3}},
+      {"written", {kPidId}, "1.0.0", {}, {}, {8}},
+      {"its module written, its own image refused", {kPidId, kNormalAt, false, "", "1.5.0~1.9.9"}, "1.0.0",
+       {{{kModuleId}}}, {}, {8, 3}},
+      {"lost at its boot loader entry", {kPidId}, "1.0.0", {}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {8}},
+      {"lost while its module is erased", {kPidId}, "1.0.0", {lostModule}, {}, {8}},
   };
   for (const Case& c : cases) {
-    FakeUpgradeDevice d = Host(kPidId, {});
+    FakeUpgradeDevice d = Host(kPidId, c.modules);
     d.runningMode = 3;
     d.loader.version = c.version;
-    Run(kPidId, d, Package({c.detector}));
+    d.loader.unansweredEntries = c.unansweredEntries;
+    std::vector<Entry> entries = {c.detector};
+    if (!c.modules.empty()) entries.push_back({kModuleId});
+    Run(kPidId, d, Package(entries));
     EXPECT_EQ(d.writtenModes, c.written) << c.name;
     EXPECT_EQ(d.calls.back(), "ClosePort") << c.name;
   }
+}
+
+// The instrument lost in a module's or sensor unit's pass, running or in its boot loader, at its
+// selection, its id, in its boot loader pass or its application pass: nothing is entered, erased,
+// written or started after it, and the end names the detector and the later modules not tried.
+TEST_F(ModuleUpgradeTest, AnInstrumentLostInAModulesPassEndsTheRun) {
+  auto lost = [](bool inBootloader, int mcuId = -1) {
+    FakeUpgradeDevice::Slot s{{kModuleId}, inBootloader, mcuId};
+    s.erasesUnanswered = true;
+    return s;
+  };
+  // Before anything of the module's flash is asked: its selection or its id left unanswered.
+  FakeUpgradeDevice::Slot selectionLost{{kModuleId}};
+  selectionLost.selectionUnanswered = true;
+  FakeUpgradeDevice::Slot idLost{{kModuleId}};
+  idLost.idReadsUnanswered = true;
+  const std::string untried = Text(7863) + " " + Text(7866) + " 1.\n";
+  const std::string slot1 = Text(7862) + " 1: ";
+  const std::vector<Entry> withBootloader = {
+      {kPidId}, {kModuleId, kMcuImageAt, false, "1234"}, {kModuleId, kSpecialAt, true, "1234"}};
+  struct Case {
+    const char* name;
+    std::uint32_t id;
+    std::vector<FakeUpgradeDevice::Slot> slots;
+    std::vector<Entry> entries;
+    std::size_t entered;  // boot loader entries, all before the loss
+    std::string text;
+  } cases[] = {
+      {"running, its application pass", kPidId, {lost(false)}, {{kPidId}, {kModuleId}}, 1,
+       "GX681: " + untried + slot1 + UpgradeEndTexts({7869, 7875}) + "\n"},
+      {"running, its boot loader pass", kPidId, {lost(false, 0x1234)}, withBootloader, 1,
+       "GX681: " + untried + slot1 + UpgradeEndTexts({7878, 7875}) + "\n"},
+      {"in its boot loader, its boot loader pass", kPidId, {lost(true, 0x1234)}, withBootloader, 2,
+       "GX681: " + untried + slot1 + UpgradeEndTexts({7878, 7875}) + "\n"},
+      {"the first of two", kPidId, {lost(false), {{kModuleId}}}, {{kPidId}, {kModuleId}}, 1,
+       "GX681: " + untried + slot1 + UpgradeEndTexts({7869, 7875}) + "\n" + Text(7862) + " 2: " + untried},
+      // Lost, the detector's settings are not written back; the end says so.
+      {"a fixed detector's sensor unit", kFixedId, {lost(false)}, {{kFixedId}, {kModuleId}}, 1,
+       "GX411: " + untried + slot1 + UpgradeEndTexts({7869, 7875}) + "\n" + Text(229) + "\n"},
+      {"its selection unanswered", kPidId, {selectionLost, {{kModuleId}}}, {{kPidId}, {kModuleId}}, 0,
+       "GX681: " + untried + slot1 + Text(7869) + "\n" + Text(7862) + " 2: " + untried},
+      {"its id unanswered", kPidId, {idLost}, {{kPidId}, {kModuleId}}, 0, "GX681: " + untried + slot1 + Text(7869) + "\n"},
+      // Nothing was erased: the detector's settings are its own.
+      {"a fixed detector's sensor unit, its selection unanswered", kFixedId, {selectionLost}, {{kFixedId}, {kModuleId}},
+       0, "GX411: " + untried + slot1 + Text(7869) + "\n"},
+  };
+  for (const Case& c : cases) {
+    FakeUpgradeDevice d = Host(c.id, c.slots);
+    d.loader.bootloaderVersion = "0.1.0.0";
+    const Result end = Run(c.id, d, Package(c.entries));
+    EXPECT_EQ(end.code, ur::kFailed) << c.name;
+    EXPECT_EQ(end.text, c.text) << c.name;
+    EXPECT_EQ(std::count(end.names.begin(), end.names.end(), c.id), 0) << c.name;
+    EXPECT_EQ(d.loader.Count(Op::kEnter), c.entered) << c.name;
+    EXPECT_EQ(d.loader.Count(Op::kWrite) + d.loader.Count(Op::kRunApp) + d.loader.Count(Op::kRunAtStart), 0u) << c.name;
+    EXPECT_EQ(d.Count("RestoreSettings"), 0u) << c.name;
+  }
+}
+
+// A module whose selection or id failed with the instrument answering is left: the next module
+// and the detector are written.
+TEST_F(ModuleUpgradeTest, AModuleFailedWithTheInstrumentAnsweringLeavesTheOthersToBeWritten) {
+  const struct {
+    const char* name;
+    FakeUpgradeDevice::Slot first;
+    bool refused;
+  } cases[] = {
+      {"its selection refused", {{kModuleId}}, true},
+      {"no id in its answer", {{0}}, false},
+  };
+  for (const auto& c : cases) {
+    FakeUpgradeDevice d = Host(kPidId, {c.first, {{kModuleId}}});
+    if (c.refused) d.failingSelections = {0};
+    const Result end = Run(kPidId, d, Package({{kPidId}, {kModuleId}}));
+    EXPECT_EQ(end.names, (std::vector<std::uint32_t>{kModuleId, kPidId})) << c.name;
+    EXPECT_EQ(end.text.find(Text(7863)), std::string::npos) << c.name << ": " << end.text;
+    EXPECT_EQ(d.Count("SelectSensorModule 1"), 1u) << c.name;
+  }
+}
+
+// The detector found in its boot loader, lost in its boot loader pass: its application pass does
+// not follow.
+TEST_F(ModuleUpgradeTest, ADetectorInItsBootloaderLostInItsBootloaderPassIsWrittenNothingMore) {
+  for (const std::uint32_t id : {kPidId, kFixedId}) {
+    FakeUpgradeDevice d = Host(id, {});
+    d.inBootloader = true;
+    d.loader.pollsBeforeAnswer = 0;
+    d.loader.erasesUnanswered = true;
+    const Result end = Run(id, d, Package({{id}, {id, kSpecialAt, true}}));
+    EXPECT_EQ(end.code, ur::kFailed) << id;
+    // A fixed detector's settings cannot be written back to an instrument that is gone.
+    const std::string settings = id == kFixedId ? Text(229) + "\n" : "";
+    EXPECT_EQ(end.text, UpgradeEndTexts({7878, 7875}) + "\n" + settings) << id;
+    EXPECT_EQ(d.Count("RestoreSettings"), 0u) << id;
+    EXPECT_EQ(d.loader.Count(Op::kEnter), 1u) << id;
+    EXPECT_EQ(d.loader.Count(Op::kWrite) + d.loader.Count(Op::kRunApp) + d.loader.Count(Op::kRunAtStart), 0u) << id;
+  }
+}
+
+// A module's boot loader pass that failed before it changed anything is no boot loader written:
+// the module's application is written, and the end names the boot loader's failure, never an
+// up-to-date module.
+TEST_F(ModuleUpgradeTest, AModuleWhoseBootloaderPassChangedNothingIsNotTakenAsWritten) {
+  FakeUpgradeDevice d = Host(kPidId, {{{kModuleId}, true, 0x1234}});
+  d.loader.version = "2.0.0";  // the package's
+  d.loader.bootloaderVersion = "0.1.0.0";
+  d.loader.failingEntries = {2, 3, 4, 5, 6, 7, 8, 9, 10};  // every entry of its boot loader pass
+  const Result end = Run(kPidId, d,
+                         Package({{kPidId}, {kModuleId, kMcuImageAt, false, "1234"}, {kModuleId, kSpecialAt, true, "1234"}}));
+  EXPECT_EQ(d.loader.At(kSpecialAt), 0xFF);
+  EXPECT_EQ(d.loader.At(kMcuImageAt), 0x33) << std::hex << end.code << " " << end.text;
+  EXPECT_NE(end.text.find(Text(7862) + " 1: " + UpgradeEndTexts({7879, 7872})), std::string::npos) << end.text;
 }
 
 // ---- family 26 ----
@@ -551,6 +677,48 @@ TEST_F(ModuleUpgradeTest, FixedRestoreRunsAfterAChangedFlashAndOnlyAddsText) {
   }
   EXPECT_TRUE(log_.Contains("There are some issues with upgrade: " + writeRefused + Text(229)));
   EXPECT_TRUE(log_.Contains("Failed to restore sensor settings"));
+}
+
+// Found in its boot loader, the detector's new application starts with its settings at their
+// factory values: they are written back after the flash was written, and the end says which were
+// not; a run that changed no flash writes nothing back. Every run tells its end whether a flash
+// changed, so that settings not written back are held for the next.
+TEST_F(ModuleUpgradeTest, FixedDetectorWrittenFromItsBootloaderGetsItsSettingsBack) {
+  struct Case {
+    const char* name;
+    std::uint32_t imageAt;
+    bool settings;
+    bool identity;
+    std::uint16_t code;
+    std::string text;
+  } cases[] = {
+      {"written back", kNormalAt, true, true, ur::kSuccess, ""},
+      {"sensor unit's refused", kNormalAt, true, false, ur::kSuccess, Text(230) + "\n"},
+      {"none known", kNormalAt, false, false, ur::kSuccess, Text(229) + "\n" + Text(230) + "\n"},
+      {"image past the flash", 0x8000, true, true, ur::kBadLayout, Text(7870) + "\n"},
+  };
+  for (const Case& c : cases) {
+    FakeUpgradeDevice d = Host(kFixedId, {{{kModuleId}}});
+    d.inBootloader = true;
+    d.loader.pollsBeforeAnswer = 0;
+    d.restoreSettingsWorks = c.settings;
+    d.restoreIdentityWorks = c.identity;
+    const Result end = Run(kFixedId, d, Package({{kFixedId, c.imageAt}}));
+    EXPECT_EQ(end.code, c.code) << c.name;
+    EXPECT_EQ(end.text, c.text) << c.name;
+    const bool written = c.imageAt == kNormalAt;
+    EXPECT_EQ(d.loader.At(kNormalAt) == 0x5A, written) << c.name;
+    const std::vector<std::string> restore = {"ResetInstrumentBaudRate", "RestoreSettings", "SelectSensorModule 0",
+                                              "RestoreIdentity", "SetRelayOff", "ClosePort", "EndWriteBack 1"};
+    const auto at = std::find(d.calls.begin(), d.calls.end(), restore.front());
+    if (written) {
+      ASSERT_EQ(d.calls.end() - at, static_cast<std::ptrdiff_t>(restore.size())) << c.name;
+      EXPECT_TRUE(std::equal(restore.begin(), restore.end(), at)) << c.name;
+    } else {
+      EXPECT_EQ(at, d.calls.end()) << c.name;
+      EXPECT_EQ(d.calls.back(), "EndWriteBack 0") << c.name;
+    }
+  }
 }
 
 TEST_F(ModuleUpgradeTest, FixedDetectorWhoseIdIsUnreadableIsLeftAlone) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,12 +21,14 @@
 #include "support/fake_boot_loader.h"
 #include "support/fake_sleeper.h"
 #include "support/intel_hex_text.h"
+#include "support/upgrade_end_texts.h"
 
 namespace {
 
 using Op = FakeBootLoader::Op;
 using Image = std::map<std::uint32_t, std::vector<std::uint8_t>>;
 namespace ur = upgrade_result;
+using upgrade_text::Hex32;
 
 constexpr std::uint32_t kMultiGas = 0x00130001;  // family 8
 
@@ -415,26 +418,24 @@ TEST_P(BootloaderPassFailures, AreNamedAndNeverEndAsSuccess) {
   }
 }
 
-std::string Texts(std::initializer_list<unsigned> ids) {
-  std::string text;
-  for (const unsigned id : ids) text += (text.empty() ? "" : " ") + upgrade_text::Text(id);
-  return text;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Table, BootloaderPassFailures,
     ::testing::Values(
         BootloaderPassCase{"LostAfterItsImage",
                            [](FakeBootLoader& b) { for (int i = 3; i <= 11; ++i) b.unansweredErases.insert(i); },
-                           false, false, Texts({7878, 7875})},
+                           false, false, UpgradeEndTexts({7878, 7875})},
         BootloaderPassCase{"LostAtItsFirstErase",
                            [](FakeBootLoader& b) { for (int i = 1; i <= 9; ++i) b.unansweredErases.insert(i); },
-                           false, false, Texts({7878, 7875})},
+                           false, false, UpgradeEndTexts({7878, 7875})},
         BootloaderPassCase{"ItsWritesRefused",
                            [](FakeBootLoader& b) { for (int i = 1; i <= 9; ++i) b.failingWrites.insert(i); },
-                           true, true, Texts({7879, 7868, 7875})},
+                           true, true, UpgradeEndTexts({7879, 7868, 7875})},
         BootloaderPassCase{"EveryWriteRefused", [](FakeBootLoader& b) { b.writesFail = true; }, true, false,
-                           Texts({7868, 7875, 7883})}),
+                           UpgradeEndTexts({7868, 7875, 7883})},
+        // Only the application's first sector was erased, and the application was written whole:
+        // nothing is left incomplete.
+        BootloaderPassCase{"ItsOwnSectorsEraseRefused", [](FakeBootLoader& b) { b.refusedErasesAt = {0x2000}; },
+                           true, true, UpgradeEndTexts({7879, 7867})}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // A new boot loader that reports a layout the application cannot be written to: the application
@@ -454,7 +455,82 @@ TEST_F(FirmwareImageWriterTest, AnApplicationRefusedAfterItsBootloaderWasWritten
     EXPECT_NE(boot.journal[i].op, Op::kRunApp) << "request " << i;
   }
   EXPECT_TRUE(writer.LeftIncomplete());
-  EXPECT_EQ(FailureText(writer, ur::kBadLayout), Texts({7871, 7875}));
+  EXPECT_EQ(FailureText(writer, ur::kBadLayout), UpgradeEndTexts({7871, 7875}));
+}
+
+// After the boot loader pass changed the part's flash, a boot loader entry of the application pass
+// that fails is asked again without starting the application, which may be erased; with the
+// part's flash as it was, the application is started between the tries as before.
+struct EntryRetryCase {
+  const char* name;
+  std::string bootloader;  // the present boot loader's version; the package's is 9.0.0.0
+  std::set<int> unanswered;
+  std::uint16_t result;
+  bool runBetweenTries;
+  std::string text;
+};
+
+class EntryRetriesOfTheApplicationPass : public FirmwareImageWriterTest,
+                                         public ::testing::WithParamInterface<EntryRetryCase> {};
+
+TEST_P(EntryRetriesOfTheApplicationPass, StartNoApplicationOnceThePartChanged) {
+  const auto& c = GetParam();
+  boot.pollsBeforeAnswer = 0;
+  boot.bootloaderVersion = c.bootloader;
+  boot.unansweredEntries = c.unanswered;
+  writer.SetPackageEntries({Entry(TwoPieces()), SpecialEntry({{0x2000, Pattern(0x80, 5)}})});
+  EXPECT_EQ(writer.UpgradeProduct(false, -1), c.result);
+  EXPECT_EQ(FailureText(writer, c.result), c.text);
+  // From the application pass's first entry (the second) to its last.
+  std::vector<std::size_t> entries;
+  for (std::size_t i = 0; i < boot.journal.size(); ++i) {
+    if (boot.journal[i].op == Op::kEnter) entries.push_back(i);
+  }
+  ASSERT_EQ(entries.size(), c.unanswered.size() + 2 - (c.result == ur::kSuccess ? 0 : 1));
+  std::size_t runs = 0;
+  for (std::size_t i = entries[1]; i < entries.back(); ++i) runs += boot.journal[i].op == Op::kRunApp ? 1 : 0;
+  EXPECT_EQ(runs > 0, c.runBetweenTries);
+}
+
+std::set<int> Range(int from, int to) {
+  std::set<int> counts;
+  for (int i = from; i <= to; ++i) counts.insert(i);
+  return counts;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EntryRetriesOfTheApplicationPass,
+    ::testing::Values(EntryRetryCase{"OneUnansweredAfterTheBootloaderWasWritten", "0.1.0.0", {2}, ur::kSuccess, false, ""},
+                      EntryRetryCase{"EveryOneUnansweredAfterTheBootloaderWasWritten", "0.1.0.0", Range(2, 10),
+                                     ur::kNotReady, false, UpgradeEndTexts({7869, 7875})},
+                      EntryRetryCase{"OneUnansweredBesideACurrentBootloader", "9.0.0.0", {2}, ur::kSuccess, true, ""}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A part is one product's: an application of another product after a boot loader pass continues
+// nothing, and is no application written beside that pass's failure.
+TEST_F(FirmwareImageWriterTest, AnApplicationContinuesOnlyTheBootloaderPassOfItsOwnProduct) {
+  constexpr std::uint32_t kOther = 0x00110001;
+  const struct {
+    const char* name;
+    std::uint32_t application;
+    std::uint16_t result;
+    std::string text;
+  } cases[] = {
+      {"the same product", kMultiGas, ur::kFailed, UpgradeEndTexts({7879})},
+      {"another product", kOther, ur::kSuccess, ""},
+  };
+  for (const auto& c : cases) {
+    FakeBootLoader target;
+    target.pollsBeforeAnswer = -1;  // its new boot loader stays silent
+    FirmwareImageWriter w(target, sleeper, nullptr);
+    w.SetCompareVersions(true);
+    ASSERT_EQ(w.WriteFirmwareImage(SpecialEntry({{0x2000, Pattern(0x80, 5)}}), true), ur::kNewBootloaderSilent) << c.name;
+    target.productId = c.application;
+    const std::uint16_t r = w.WriteFirmwareImage(Entry(TwoPieces(), "2.0.0", Hex32(c.application)), false);
+    EXPECT_EQ(r, c.result) << c.name;
+    EXPECT_EQ(FailureText(w, r), c.text) << c.name;
+    ExpectFlashOf(target, TwoPieces());
+  }
 }
 
 struct StartCase {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,54 @@ TEST_F(MultiGasUpgradeTest, TheLookAfterAStopWaitsAfterEachRelayOffAndShowsNoSlo
   EXPECT_EQ(d.Count("SelectSensorModule 3"), 1u);
   EXPECT_EQ(end.text.find(Text(7863)), 0u + kMultiGasName.size()) << end.text;
   EXPECT_NE(end.text.find(Text(7862) + " 4: " + Text(7863)), std::string::npos) << end.text;
+}
+
+// The instrument lost in a sensor module's pass, the module running or waiting in its boot loader,
+// at its selection, its id, its boot loader entry or its erase: nothing after it is entered, erased or written, the
+// detector and the later module are named not tried, and the running mode the run changed is not
+// written to the lost instrument.
+TEST_F(MultiGasUpgradeTest, AnInstrumentLostInAModulesPassEndsTheRun) {
+  const std::string untried = Text(7863) + " " + Text(7866) + " 1.\n";
+  const std::set<int> everyEntry = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const FakeUpgradeDevice::Slot running{{kSensorA}};
+  const FakeUpgradeDevice::Slot waiting{{kSensorA}, true};
+  FakeUpgradeDevice::Slot erasedLost{{kSensorA}};
+  erasedLost.erasesUnanswered = true;
+  FakeUpgradeDevice::Slot selectionLost{{kSensorA}};
+  selectionLost.selectionUnanswered = true;
+  FakeUpgradeDevice::Slot idLost{{kSensorA}};
+  idLost.idReadsUnanswered = true;
+  struct Case {
+    const char* name;
+    FakeUpgradeDevice::Slot first;
+    std::set<int> unansweredEntries;
+    std::uint16_t code;
+    std::string reason;
+    std::vector<std::uint32_t> names;
+    std::size_t entered;
+  } cases[] = {
+      {"running, at its boot loader entry", running, everyEntry, ur::kNotReady, Text(7869), {kSensorA}, 9},
+      {"in its boot loader, at its entry", waiting, everyEntry, ur::kNotReady, Text(7869), {}, 9},
+      {"running, at its erase", erasedLost, {}, ur::kFailed, Text(7869) + " " + Text(7875), {kSensorA}, 1},
+      {"at its selection", selectionLost, {}, ur::kFailed, Text(7869), {}, 0},
+      {"at its id", idLost, {}, ur::kFailed, Text(7869), {}, 0},
+  };
+  for (const Case& c : cases) {
+    sink_.ends.clear();
+    sink_.names.clear();
+    FakeUpgradeDevice d = Detector({c.first, {{kSensorB}}});
+    d.runningMode = 2;
+    d.loader.unansweredEntries = c.unansweredEntries;
+    const auto end = Run(kMultiGasId, &d, Package({kMultiGasId, kSensorA, kSensorB}));
+    EXPECT_EQ(end.code, c.code) << c.name;
+    EXPECT_EQ(end.text, kMultiGasName + untried + Text(7862) + " 1: " + c.reason + "\n" + Text(7862) + " 2: " + untried)
+        << c.name;
+    EXPECT_EQ(sink_.names, c.names) << c.name;
+    EXPECT_EQ(d.loader.Count(Op::kEnter), c.entered) << c.name;
+    EXPECT_EQ(d.loader.Count(Op::kWrite), 0u) << c.name;
+    EXPECT_EQ(d.Count("SelectSensorModule 1"), 0u) << c.name;
+    EXPECT_EQ(d.writtenModes, std::vector<std::uint8_t>{8}) << c.name;
+  }
 }
 
 TEST_F(MultiGasUpgradeTest, RunningMode7UpgradesOnlyTheDetectorAndSaysSoFirst) {

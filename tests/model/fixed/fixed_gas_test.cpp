@@ -197,36 +197,46 @@ TEST_F(FixedGasCoreTest, RestoreListsAreRefusedWithoutAConfigurationRead) {
   EXPECT_TRUE(logs.Contains("no configuration was read"));
 }
 
+// What the read gave is written back by the model that read it, and by a new model given the
+// settings it read, as for a detector listed again in its boot loader.
 TEST_F(FixedGasCoreTest, RestoreListsWriteBackWhatTheReadGave) {
   gas.SetInstrumentId(kFixedId);
   Exchange(kRelayOff, kRelayOffDone);
   ScriptControllerRead(*this, kFixedId, "CTRL00000001");
   ScriptUnitRead(*this, "UNIT00000007");
   ASSERT_TRUE(gas.ReadConfiguration());
-  const Bytes unlock = {0xFF, 0xF9, 0x00, 'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I'};
-  const Bytes lock = {0xFF, 0xF9, 0x01};
-  Bytes setSn = {0x00, 0x18, 'C', 'T', 'R', 'L', '0', '0', '0', '0', '0', '0', '0', '1'};
-  setSn.resize(2 + 31, 0);
-  Exchange(kBusyRequest, kBusyIdle);
-  Exchange(Concat({{0x00, 0x16}, U32(kFixedId)}), {0x00, 0x17, 0x01});
-  Exchange(TextReply(0x20, "GX412"), {0x00, 0x21, 0x01});
-  Exchange(setSn, {0x00, 0x19, 0x01});
-  // Write mask 0x0133: high 1, low 2, span 5, range 6, unit 9.
-  Exchange(Concat({{0x00, 0x1C, 0x00, 0x01, 0x33}, U32(1), U32(2), U32(5), U32(6), U32(9)}),
-           {0x00, 0x1D, 0x01});
-  Exchange({0x01, 0x04, 80, 50, 60}, {0x01, 0x05, 0x01});
-  Exchange({0x01, 0x08, 0x03, 0x20, 0x03, 0x20, 0x03, 0x20}, {0x01, 0x09, 0x01});
-  Exchange({0x00, 0x3C, 0x00, 0x00, 0x00, 0x41}, {0x00, 0x3D, 0x01});
-  Exchange(Concat({{0x01, 0x60}, U32(5000), U32(3000)}), {0x01, 0x61, 0x01});
-  Exchange(unlock, {0xFF, 0xFA, 0x00, 0x01});
-  Exchange({0xFF, 0xF9, 0xA0, 0x00}, {0xFF, 0xFA, 0xA0, 0x01});  // "Velkar": region 0
-  Exchange({0xFF, 0xF9, 0xA2, 20, 5}, {0xFF, 0xFA, 0xA2, 0x01});
-  Exchange(lock, {0xFF, 0xFA, 0x01, 0x01});
-  EXPECT_TRUE(gas.WriteFactorySettings());
-  EXPECT_NE(std::find(sleeper.Sleeps().begin(), sleeper.Sleeps().end(), milliseconds(2000)),
-            sleeper.Sleeps().end());
-  // The unit's id is not known on a detector without a photo-ionisation unit.
-  EXPECT_FALSE(gas.WriteFactoryIdentity());
+  FixedGas listedAgain;
+  Bind(listedAgain);
+  ASSERT_TRUE(gas.SettingsRead());
+  listedAgain.UseSettings(*gas.SettingsRead());
+  for (FixedGas* writer : {&gas, &listedAgain}) {
+    SCOPED_TRACE(writer == &gas ? "the model that read them" : "a new model given them");
+    const Bytes unlock = {0xFF, 0xF9, 0x00, 'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I'};
+    const Bytes lock = {0xFF, 0xF9, 0x01};
+    Bytes setSn = {0x00, 0x18, 'C', 'T', 'R', 'L', '0', '0', '0', '0', '0', '0', '0', '1'};
+    setSn.resize(2 + 31, 0);
+    Exchange(kBusyRequest, kBusyIdle);
+    Exchange(Concat({{0x00, 0x16}, U32(kFixedId)}), {0x00, 0x17, 0x01});
+    Exchange(TextReply(0x20, "GX412"), {0x00, 0x21, 0x01});
+    Exchange(setSn, {0x00, 0x19, 0x01});
+    // Write mask 0x0133: high 1, low 2, span 5, range 6, unit 9.
+    Exchange(Concat({{0x00, 0x1C, 0x00, 0x01, 0x33}, U32(1), U32(2), U32(5), U32(6), U32(9)}),
+             {0x00, 0x1D, 0x01});
+    Exchange({0x01, 0x04, 80, 50, 60}, {0x01, 0x05, 0x01});
+    Exchange({0x01, 0x08, 0x03, 0x20, 0x03, 0x20, 0x03, 0x20}, {0x01, 0x09, 0x01});
+    Exchange({0x00, 0x3C, 0x00, 0x00, 0x00, 0x41}, {0x00, 0x3D, 0x01});
+    Exchange(Concat({{0x01, 0x60}, U32(5000), U32(3000)}), {0x01, 0x61, 0x01});
+    Exchange(unlock, {0xFF, 0xFA, 0x00, 0x01});
+    Exchange({0xFF, 0xF9, 0xA0, 0x00}, {0xFF, 0xFA, 0xA0, 0x01});  // "Velkar": region 0
+    Exchange({0xFF, 0xF9, 0xA2, 20, 5}, {0xFF, 0xFA, 0xA2, 0x01});
+    Exchange(lock, {0xFF, 0xFA, 0x01, 0x01});
+    EXPECT_TRUE(writer->WriteFactorySettings());
+    EXPECT_TRUE(script->Done());
+    EXPECT_NE(std::find(sleeper.Sleeps().begin(), sleeper.Sleeps().end(), milliseconds(2000)),
+              sleeper.Sleeps().end());
+    // The unit's id is not known on a detector without a photo-ionisation unit.
+    EXPECT_FALSE(writer->WriteFactoryIdentity());
+  }
 }
 
 TEST_F(FixedGasCoreTest, RunModeRetriesAgainstSilence) {

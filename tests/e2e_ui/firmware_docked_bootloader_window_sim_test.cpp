@@ -1,0 +1,241 @@
+// As a user would, through the real main window: the second of two detectors docked in a station
+// falls silent right after the last block of its new boot loader. Answering again, a Search
+// lists it in its boot loader, and its upgrade from that item reaches it through its own slot:
+// the relay is switched to slot 2 alone, the detector in slot 1 keeps its flash, and slot 2 ends
+// with both images and reads.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/flash_write_journal.h"
+#include "e2e/objcopy_image.h"
+#include "e2e_ui/window_sim_rig.h"
+#include "e2e_ui/window_sim_support.h"
+#include "model/product/product.h"
+#include "platform/app_registry.h"
+#include "support/firmware_package_writer.h"
+#include "support/intel_hex_text.h"
+#include "support/test_device_view.h"
+#include "utils/kivrel/file_password.h"
+#include "utils/kivrel/kvcrypt.h"
+#include "views/dlg_firmware_upgrade.h"
+#include "vornedlg/dialog_firmware_upgrade_launcher.h"
+#include "vornedlg/ui_text.h"
+#include "vornedlg/vorne_ids.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr char kAccessCode[] = "QWERTYUI";
+constexpr char kPassword[] = "3A1D0F00-0000-4000-8000-0000000000E1";
+constexpr std::uint32_t kBootloaderAt = 0x08030000;
+constexpr int kUpgraded = 213;
+
+struct DockedCase {
+  const char* name;
+  const char* stationFamily;
+};
+
+class FirmwareDockedBootloaderWindowSim : public ::testing::TestWithParam<DockedCase> {
+ protected:
+  void SetUp() override {
+    App();
+    ObjcopyImage::WriteBytes(loaded_, application_);
+  }
+  void TearDown() override { Close(); }
+
+  // A fresh simulator and window, searched, with slot 2 selected as a user selects it.
+  void Open(const std::vector<std::string>& faults) {
+    std::vector<std::string> options = {"--family", GetParam().stationFamily,
+                                        "--docked", "2",
+                                        "--sn", "STSIM0000042",
+                                        "--access-code", kAccessCode,
+                                        "--flash-layout", kObjcopyLayout,
+                                        "--erase-wait", "0",
+                                        "--write-wait", "0",
+                                        "--flash-load", loaded_.string(),
+                                        "--flash-dump", dump_.string()};
+    options.insert(options.end(), faults.begin(), faults.end());
+    rig_.emplace(std::move(options), kAccessCode);
+    ASSERT_TRUE(rig_->Sim().Running());
+    ASSERT_TRUE(AppRegistry().Set(FilePassword::kGroup, FilePassword::kKey, kPassword));
+    GetFileCipher().SetPassword(kPassword);
+    ASSERT_TRUE(rig_->Open([](ViewSlot slot, QWidget* parent) { return new TestDeviceView(slot, parent); }));
+    launcher_.emplace(rig_->Window(), rig_->Prompt());
+    rig_->Window().SetFirmwareUpgradeLauncher(&*launcher_);
+    rig_->Window().show();
+    ASSERT_TRUE(AppRegistry().Set(std::string(InstrumentCodes::kGroup), "FlashWaitLimitMs", "2000"));
+    rig_->Prompt().AllowMessages();
+    ASSERT_TRUE(rig_->Search());
+    ASSERT_NO_FATAL_FAILURE(SelectSlot2());
+    const auto& records = rig_->Window().Search().Devices().Records();
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records.front().subDevices.size(), 2u);
+    if (package_.isEmpty()) package_ = Package(records.front().subDevices[1].model->GetInstrumentId());
+  }
+  void Close() {
+    if (!rig_) return;
+    rig_->CloseWindow();
+    rig_->Sim().Stop();
+    launcher_.reset();
+    rig_.reset();
+  }
+
+  QTreeWidgetItem* Slot2() {
+    QTreeWidgetItem* station = rig_->Window().RootItem()->child(0);
+    return station != nullptr ? station->child(1) : nullptr;
+  }
+  void SelectSlot2() {
+    ASSERT_EQ(rig_->Window().RootItem()->childCount(), 1);
+    ASSERT_NE(Slot2(), nullptr);
+    rig_->Select(Slot2());
+  }
+
+  // A boot loader image at kBootloaderAt before the application, both for the docked detector.
+  QString Package(std::uint32_t id) {
+    package_writer::Package application;
+    application.ids = {ObjcopyImage::Hex8(id)};
+    application.version = "9.0.0";
+    application.latest = "0.0.1~8.9.9";
+    application.content = package_writer::Base64(image_.hexText);
+    package_writer::Package bootloader = application;
+    bootloader.specialFlag = "Special";
+    bootloader.address = "08030000";
+    bootloader.bootloader = "9.0.0.0";
+    bootloader.content =
+        package_writer::Base64(IntelHexText({{kBootloaderAt, std::vector<std::uint8_t>(256, 0xA5)}}));
+    const fs::path path = dir_.path() / "docked.kfw";
+    EXPECT_TRUE(package_writer::WritePackage(
+        path, GetFileCipher(), package_writer::Manifest(package_writer::Multi({bootloader, application}))));
+    return QString::fromStdString(path.string());
+  }
+
+  // The dialog that opens is given the package and run; when it ends, the journal as it stands.
+  void ExpectUpgrade(std::vector<std::string>& journal) {
+    rig_->Prompt().ExpectModal([&](QDialog& dialog) {
+      auto& d = static_cast<CDlgFirmwareUpgrade&>(dialog);
+      rig_->Prompt().ExpectOpenFile(package_);
+      d.findChild<QPushButton*>(QString::number(CDlgFirmwareUpgrade::kBrowseId))->click();
+      d.findChild<QPushButton*>(QString::number(CDlgFirmwareUpgrade::kUpgradeId))->click();
+      EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 600000));
+      journal = rig_->Sim().Journal();
+      // The station answers again before the window asks its link after the run.
+      if (answerAsTheDialogCloses_) rig_->Sim().ToggleWithhold();
+      answerAsTheDialogCloses_ = false;
+    });
+  }
+  void WaitForDialogEnd(int runsBefore) {
+    ASSERT_TRUE(WaitFor([&] {
+      return rig_->Prompt().modalRuns > runsBefore && rig_->Window().Workers().Running() == 0 &&
+             !rig_->Window().OperationHeld();
+    }));
+  }
+  // Firmware Upgrade pressed on the selected item.
+  std::vector<std::string> PressUpgrade() {
+    std::vector<std::string> journal;
+    const int runs = rig_->Prompt().modalRuns;
+    ExpectUpgrade(journal);
+    rig_->Button(VorneCtrl::kFirmwareUpgrade)->setEnabled(true);
+    rig_->Button(VorneCtrl::kFirmwareUpgrade)->click();
+    WaitForDialogEnd(runs);
+    return journal;
+  }
+  void FinishSlot2(bool search);
+  std::string BoxText() {
+    return rig_->Prompt().prompts.empty() ? std::string() : rig_->Prompt().prompts.back().text.toStdString();
+  }
+
+  TempDir dir_;
+  ObjcopyImage image_{dir_.path()};
+  fs::path dump_ = dir_.path() / "flash.bin";
+  fs::path loaded_ = dir_.path() / "application.bin";
+  // Every detector holds the application an earlier upgrade wrote.
+  std::vector<std::uint8_t> application_ = image_.Flash();
+  QString package_;
+  bool answerAsTheDialogCloses_ = false;
+  std::optional<WindowSimRig> rig_;
+  std::optional<DialogFirmwareUpgradeLauncher> launcher_;
+};
+
+bool Holds(const std::vector<std::string>& journal, const std::string& prefix) {
+  return std::any_of(journal.begin(), journal.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+// Slot 2 is lost right after its boot loader was written, and answers again either once the
+// box was read (a Search then lists it) or as the dialog closes (the window lists it so itself).
+// The upgrade that finishes it switches the relay to its own slot only.
+void FirmwareDockedBootloaderWindowSim::FinishSlot2(bool search) {
+  // Undisturbed, to learn the reply that ends the boot loader image's last block.
+  ASSERT_NO_FATAL_FAILURE(Open({}));
+  const std::vector<std::string> clean = PressUpgrade();
+  ASSERT_EQ(BoxText().rfind(UiText(kUpgraded).toStdString(), 0), 0u) << BoxText();
+  const std::uint32_t lastBlock = LastBlockWriteReply(clean, kBootloaderAt);
+  ASSERT_GT(lastBlock, 0u);
+  Close();
+
+  ASSERT_NO_FATAL_FAILURE(Open({"--fault", "withhold@" + std::to_string(lastBlock + 1)}));
+  answerAsTheDialogCloses_ = !search;
+  PressUpgrade();
+  ASSERT_TRUE(Holds(rig_->Sim().Journal(), "fault withhold ")) << "the withhold never began";
+  EXPECT_NE(BoxText().find((UiText(7878) + QStringLiteral(" ") + UiText(7875)).toStdString()), std::string::npos)
+      << BoxText();
+
+  if (search) {
+    rig_->Sim().ToggleWithhold();
+    ASSERT_TRUE(rig_->Search());
+  }
+  ASSERT_NE(Slot2(), nullptr);
+  ASSERT_NE(Slot2()->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1) << Slot2()->text(0).toStdString();
+  const std::size_t before = rig_->Sim().Journal().size();
+  std::vector<std::string> journal;
+  const int runs = rig_->Prompt().modalRuns;
+  ExpectUpgrade(journal);
+  if (search) {
+    rig_->Select(Slot2());  // its selection opens the upgrade
+  } else {
+    // Listed again where the user stands: Read is what the item offers, and it opens the upgrade.
+    ASSERT_EQ(rig_->Window().findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree))->currentItem(), Slot2());
+    ASSERT_TRUE(rig_->Button(VorneCtrl::kRead)->isEnabled());
+    rig_->Button(VorneCtrl::kRead)->click();
+  }
+  ASSERT_NO_FATAL_FAILURE(WaitForDialogEnd(runs));
+  EXPECT_EQ(BoxText(), UiText(kUpgraded).toStdString());
+  ASSERT_GE(journal.size(), before);
+  const std::vector<std::string> run(journal.begin() + static_cast<std::ptrdiff_t>(before), journal.end());
+  EXPECT_TRUE(Holds(run, "request FFFB07 ")) << "nothing was written";
+  EXPECT_TRUE(Holds(run, "request FFF501 0001"));
+  EXPECT_FALSE(Holds(run, "request FFF501 0000")) << "the relay was switched to slot 1";
+
+  ASSERT_NO_FATAL_FAILURE(SelectSlot2());
+  EXPECT_EQ(Slot2()->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1) << Slot2()->text(0).toStdString();
+  EXPECT_EQ(rig_->Press(VorneCtrl::kRead), "Get configurations completed.");
+  Close();
+
+  EXPECT_TRUE(ObjcopyImage::ReadBytes(dump_.string() + ".sub1") == application_) << "slot 1's flash changed";
+  EXPECT_TRUE(ObjcopyImage::ReadBytes(dump_) == application_) << "the station's flash changed";
+  const auto slot2 = ObjcopyImage::ReadBytes(dump_.string() + ".sub2");
+  image_.ExpectIn(slot2);
+  ASSERT_GT(slot2.size(), kBootloaderAt - kObjcopyFlashBase);
+  EXPECT_EQ(slot2[kBootloaderAt - kObjcopyFlashBase], 0xA5);
+}
+
+TEST_P(FirmwareDockedBootloaderWindowSim, ItsUpgradeFromItsBootloaderReachesItsOwnSlotOnly) {
+  FinishSlot2(true);
+}
+
+TEST_P(FirmwareDockedBootloaderWindowSim, ItIsFinishedFromTheItemTheWindowListsWithoutASearch) {
+  FinishSlot2(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stations, FirmwareDockedBootloaderWindowSim,
+                         ::testing::Values(DockedCase{"SingleGasInStation7", "7"},
+                                           DockedCase{"DiffusionInStation15", "15"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
