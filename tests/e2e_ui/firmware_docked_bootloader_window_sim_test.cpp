@@ -15,6 +15,7 @@
 
 #include "e2e/flash_write_journal.h"
 #include "e2e/objcopy_image.h"
+#include "e2e_ui/upgrade_window_rig.h"
 #include "e2e_ui/window_sim_rig.h"
 #include "e2e_ui/window_sim_support.h"
 #include "model/product/product.h"
@@ -62,14 +63,7 @@ class FirmwareDockedBootloaderWindowSim : public ::testing::TestWithParam<Docked
                                         "--flash-load", loaded_.string(),
                                         "--flash-dump", dump_.string()};
     options.insert(options.end(), faults.begin(), faults.end());
-    rig_.emplace(std::move(options), kAccessCode);
-    ASSERT_TRUE(rig_->Sim().Running());
-    ASSERT_TRUE(AppRegistry().Set(FilePassword::kGroup, FilePassword::kKey, kPassword));
-    GetFileCipher().SetPassword(kPassword);
-    ASSERT_TRUE(rig_->Open([](ViewSlot slot, QWidget* parent) { return new TestDeviceView(slot, parent); }));
-    launcher_.emplace(rig_->Window(), rig_->Prompt());
-    rig_->Window().SetFirmwareUpgradeLauncher(&*launcher_);
-    rig_->Window().show();
+    ASSERT_TRUE(OpenUpgradeWindow(rig_, launcher_, std::move(options), kAccessCode, kPassword));
     ASSERT_TRUE(AppRegistry().Set(std::string(InstrumentCodes::kGroup), "FlashWaitLimitMs", "2000"));
     rig_->Prompt().AllowMessages();
     ASSERT_TRUE(rig_->Search());

@@ -17,6 +17,7 @@
 #include "e2e/flash_write_journal.h"
 #include "e2e/objcopy_image.h"
 #include "e2e/sim_fault_clock.h"
+#include "e2e_ui/upgrade_window_rig.h"
 #include "e2e_ui/window_sim_rig.h"
 #include "e2e_ui/window_sim_support.h"
 #include "model/single_gas/single_gas.h"
@@ -74,14 +75,7 @@ class FirmwareUpgradeWindowSim : public ::testing::Test {
                                         kObjcopyLayout, "--erase-wait", "0", "--write-wait", "0", "--flash-dump",
                                         dump_.string()};
     options.insert(options.end(), more.begin(), more.end());
-    rig_.emplace(std::move(options), kAccessCode);
-    ASSERT_TRUE(rig_->Sim().Running());
-    ASSERT_TRUE(AppRegistry().Set(FilePassword::kGroup, FilePassword::kKey, kPassword));
-    GetFileCipher().SetPassword(kPassword);
-    ASSERT_TRUE(rig_->Open([](ViewSlot slot, QWidget* parent) { return new TestDeviceView(slot, parent); }));
-    launcher_.emplace(rig_->Window(), rig_->Prompt());
-    rig_->Window().SetFirmwareUpgradeLauncher(&*launcher_);
-    rig_->Window().show();
+    ASSERT_TRUE(OpenUpgradeWindow(rig_, launcher_, std::move(options), kAccessCode, kPassword));
     ASSERT_TRUE(rig_->Search());
     ASSERT_EQ(rig_->Window().RootItem()->childCount(), 1);
     QTreeWidgetItem* selected = rig_->Window().RootItem();
