@@ -304,8 +304,7 @@ bool FamilyUpgrade::UpgradeModule(std::uint16_t slot, Run& run) {
   // Judged before the relay off that an instrument answering again would answer. A selection or
   // an id read whose tries all went unanswered lost the instrument, as an image's step does; a
   // refusal did not, nor a read a module in its boot loader leaves unanswered (its version).
-  bool lost = !selected && attached_.Target().LastStepUnanswered();
-  if (selected) lost = UpgradeSelectedModule(slot, run);
+  bool lost = selected ? UpgradeSelectedModule(slot, run) : attached_.Target().LastStepUnanswered();
   lost = lost || writer_.LostTheInstrument();
   if (selected) attached_.SetRelayOff();
   return lost;

@@ -359,7 +359,7 @@ UpgradeThread::Outcome UpgradeThread::UpgradeMultiGas() {
 // A run that did not rewrite the detector's own flash leaves its running mode as it found it:
 // new firmware in a sensor module does not reset the detector's.
 void UpgradeThread::RestoreRunningMode(const MultiGasRun& run) {
-  if (!run.modeBefore || writer_->ChangedFlashOf(run.detectorId) || InstrumentLost()) return;
+  if (!run.modeBefore || writer_->ChangedFlashOf(run.detectorId) || writer_->InstrumentGone()) return;
   UpgradeDevice& device = *attached_;
   device.OpenPort();
   if (!device.WriteRunningMode(*run.modeBefore)) {
@@ -481,7 +481,7 @@ void UpgradeThread::StopAtModule(std::uint16_t slot, std::uint16_t count, MultiG
   bool relayLetGo = true;
   for (std::uint16_t later = slot + 1; later < count; ++later) {
     // Lost, the instrument tells nothing more of its modules.
-    if (InstrumentLost()) {
+    if (writer_->InstrumentGone()) {
       run.parts.LeaveUntried(later);
       continue;
     }
@@ -514,15 +514,13 @@ bool UpgradeThread::LookAtUntriedSlot(std::uint16_t slot, MultiGasRun& run) {
   const bool selected = found != SlotFound::kNotSelected;
   if (selected) attached_->SetRelayOff();
   // Lost on the way, the instrument did not tell what the slot holds.
-  if (untried || InstrumentLost()) {
+  if (untried || writer_->InstrumentGone()) {
     run.parts.LeaveUntried(slot);
   } else if (left) {
     run.AddModule(slot, *left);
   }
   return selected;
 }
-
-bool UpgradeThread::InstrumentLost() const { return writer_->InstrumentGone(); }
 
 // Selects the module in this slot and reads its id: what the run does with it. The reason a
 // listed-module check skips it is set into bits.

@@ -95,8 +95,6 @@ class UpgradeThread {
   void StopAtModule(std::uint16_t slot, std::uint16_t count, MultiGasRun& run);
   // A slot after the module the run stopped at; whether its relay was switched off.
   bool LookAtUntriedSlot(std::uint16_t slot, MultiGasRun& run);
-  // The run lost the instrument, or it left the last request unanswered.
-  bool InstrumentLost() const;
   Outcome EndMultiGas(MultiGasRun& run);
   Outcome UpgradeGateway();             // procedure E
   // Families 8, 9, 10, 14, 22 and 26.

@@ -389,6 +389,13 @@ TEST_F(FirmwareImageWriterTest, BootloaderUpdateWithoutStoredVersionIsNotWritten
   ExpectFlashHolds(TwoPieces());
 }
 
+// The 1-based request counts from one to the other.
+std::set<int> Range(int from, int to) {
+  std::set<int> counts;
+  for (int i = from; i <= to; ++i) counts.insert(i);
+  return counts;
+}
+
 // The boot loader pass of a part ends the run when it loses the instrument: the application pass
 // would run an application whose flash it erased. Any other failure of it goes on to the
 // application, and the end is a failure that names the boot loader beside the application.
@@ -422,13 +429,13 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BootloaderPassFailures,
     ::testing::Values(
         BootloaderPassCase{"LostAfterItsImage",
-                           [](FakeBootLoader& b) { for (int i = 3; i <= 11; ++i) b.unansweredErases.insert(i); },
+                           [](FakeBootLoader& b) { b.unansweredErases = Range(3, 11); },
                            false, false, UpgradeEndTexts({7878, 7875})},
         BootloaderPassCase{"LostAtItsFirstErase",
-                           [](FakeBootLoader& b) { for (int i = 1; i <= 9; ++i) b.unansweredErases.insert(i); },
+                           [](FakeBootLoader& b) { b.unansweredErases = Range(1, 9); },
                            false, false, UpgradeEndTexts({7878, 7875})},
         BootloaderPassCase{"ItsWritesRefused",
-                           [](FakeBootLoader& b) { for (int i = 1; i <= 9; ++i) b.failingWrites.insert(i); },
+                           [](FakeBootLoader& b) { b.failingWrites = Range(1, 9); },
                            true, true, UpgradeEndTexts({7879, 7868, 7875})},
         BootloaderPassCase{"EveryWriteRefused", [](FakeBootLoader& b) { b.writesFail = true; }, true, false,
                            UpgradeEndTexts({7868, 7875, 7883})},
@@ -490,12 +497,6 @@ TEST_P(EntryRetriesOfTheApplicationPass, StartNoApplicationOnceThePartChanged) {
   std::size_t runs = 0;
   for (std::size_t i = entries[1]; i < entries.back(); ++i) runs += boot.journal[i].op == Op::kRunApp ? 1 : 0;
   EXPECT_EQ(runs > 0, c.runBetweenTries);
-}
-
-std::set<int> Range(int from, int to) {
-  std::set<int> counts;
-  for (int i = from; i <= to; ++i) counts.insert(i);
-  return counts;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -865,9 +866,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Failure::kEraseRefused, false},
         // The first piece's sector and the one past it are erased, the second piece's never.
         FailureCase{"TheSecondPiecesEraseRefused",
-                    [](FakeBootLoader& b) {
-                      for (int i = 3; i <= 40; ++i) b.failingErases.insert(i);
-                    },
+                    [](FakeBootLoader& b) { b.failingErases = Range(3, 40); },
                     ur::kFailed, Failure::kEraseRefused, true},
         FailureCase{"EveryWriteRefused", [](FakeBootLoader& b) { b.writesFail = true; }, ur::kFailed,
                     Failure::kWriteRefused, true},
