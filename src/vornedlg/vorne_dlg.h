@@ -251,8 +251,8 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   // Attaches the selected device's model objects to its view: the view's slot and the device's
   // own object; none when it has no view.
   std::optional<ViewSlot> AttachSelectedView(const SelectedDevice& device, Product*& product);
-  // Lets every view that holds a model object of the record go of it, as a Search does, before
-  // the record's objects are freed.
+  // Hides and lets go every view that holds a model object of the record, as a Search does,
+  // before the record's objects are freed.
   void DetachViewsOf(const DeviceRecord& record);
   void EndOfOperationStatus(int statusTextId);
 

@@ -23,6 +23,8 @@ namespace {
 constexpr int kStateSelectionOffered = 0;  // the tree and Search
 constexpr int kStateReadOffered = 2;       // and Read
 constexpr int kTextNotAnsweredAgain = 7891;
+constexpr int kTextListedAnew = 7920;
+constexpr int kTextNotListedAgain = 7921;
 
 // A request opens a link that is not open, which its model object does not note (the diffusion
 // detector's upgrade writes on after its boot loader's probe closed the link): such a link is
@@ -71,8 +73,10 @@ void CVorneDlg::ListUpgradedAgainThen(std::function<void(bool listedAnew)> then)
     std::optional<DeviceRecord> found = IdentifyDeviceAgain(*probe, setup);
     const bool listed = !stop.stop_requested() && bridge_.Call([&] {
       const bool answered = found.has_value();
-      then(ListAgain(link, found));
-      if (!answered) SetStatusText(UiText(kTextNotAnsweredAgain));
+      const bool listedAnew = ListAgain(link, found);
+      then(listedAnew);
+      // Said each time: an earlier asking's text may be about how the instrument was listed then.
+      SetStatusText(UiText(listedAnew ? kTextListedAnew : answered ? kTextNotListedAgain : kTextNotAnsweredAgain));
     });
     if (!listed && found) FreeRecordModels(*found);
   });

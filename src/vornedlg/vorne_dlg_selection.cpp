@@ -265,7 +265,10 @@ void CVorneDlg::DetachViewsOf(const DeviceRecord& record) {
   };
   for (std::size_t i = 0; i < attached_.size(); ++i) {
     if (std::none_of(attached_[i].begin(), attached_[i].end(), ofRecord)) continue;
-    View(static_cast<ViewSlot>(i))->ResetProducts();
+    DeviceView* view = View(static_cast<ViewSlot>(i));
+    // The page would go on showing the instrument as it was beside the item that replaces it.
+    if (viewArea_->currentWidget() == view) HideAllViews();
+    view->ResetProducts();
     attached_[i] = {};
   }
 }

@@ -5,7 +5,12 @@
 // instrument a Search found in its boot loader is listed as it answers once upgraded.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -75,7 +80,7 @@ class FirmwareUpgradeWindowSim : public ::testing::Test {
                                         kObjcopyLayout, "--erase-wait", "0", "--write-wait", "0", "--flash-dump",
                                         dump_.string()};
     options.insert(options.end(), more.begin(), more.end());
-    ASSERT_TRUE(OpenUpgradeWindow(rig_, launcher_, std::move(options), kAccessCode, kPassword));
+    ASSERT_TRUE(OpenUpgradeWindow(rig_, launcher_, std::move(options), kAccessCode, kPassword, makeView_));
     ASSERT_TRUE(rig_->Search());
     ASSERT_EQ(rig_->Window().RootItem()->childCount(), 1);
     QTreeWidgetItem* selected = rig_->Window().RootItem();
@@ -207,6 +212,7 @@ class FirmwareUpgradeWindowSim : public ::testing::Test {
   fs::path dump_ = dir_.path() / "flash.bin";
   std::optional<WindowSimRig> rig_;
   std::optional<DialogFirmwareUpgradeLauncher> launcher_;
+  WindowSimRig::ViewMaker makeView_ = &MakeTestDeviceView;
   std::uint32_t id_ = 0;
   bool closed_ = false;
 };
@@ -950,6 +956,150 @@ INSTANTIATE_TEST_SUITE_P(
                       // Its view holds the detector as it was listed before.
                       TargetCase{"PhotoIonisation", {"--family", "10"}, {0}, {}, {""}, {}}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// What the window's pages show a user: the texts of every visible control of every visible view
+// (labels, fields, buttons, tabs and the first table rows), the fields open to typing, the tabs,
+// and whether a Device User button is among them.
+struct PagesShown {
+  std::vector<QString> texts;
+  int editable = 0;
+  int tabs = 0;
+  bool deviceUser = false;
+
+  bool Shows(const char* text) const {
+    return std::any_of(texts.begin(), texts.end(), [&](const QString& shown) { return shown.contains(text); });
+  }
+};
+
+void AddCells(const QAbstractItemModel& model, std::vector<QString>& texts) {
+  constexpr int kRows = 100;
+  for (int row = 0; row < std::min(model.rowCount(), kRows); ++row) {
+    for (int column = 0; column < model.columnCount(); ++column) {
+      texts.push_back(model.data(model.index(row, column)).toString());
+    }
+  }
+}
+
+PagesShown ShownOnPages(const QWidget& window) {
+  PagesShown shown;
+  const QString deviceUser = UiText(510);
+  for (const DeviceView* view : WidgetsOfClass<DeviceView>(window)) {
+    if (!view->isVisible()) continue;
+    for (QWidget* widget : view->findChildren<QWidget*>()) {
+      if (!widget->isVisible()) continue;
+      const bool enabled = widget->isEnabled();
+      if (const auto* label = qobject_cast<QLabel*>(widget)) {
+        shown.texts.push_back(label->text());
+      } else if (const auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        shown.texts.push_back(edit->text());
+        shown.editable += enabled && !edit->isReadOnly();
+      } else if (const auto* spin = qobject_cast<QAbstractSpinBox*>(widget)) {
+        shown.editable += enabled && !spin->isReadOnly();
+      } else if (const auto* combo = qobject_cast<QComboBox*>(widget)) {
+        shown.texts.push_back(combo->currentText());
+        shown.editable += enabled;
+      } else if (const auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        shown.texts.push_back(button->text());
+        shown.deviceUser = shown.deviceUser || QString(button->text()).remove('&') == deviceUser;
+      } else if (const auto* bar = qobject_cast<QTabBar*>(widget)) {
+        shown.tabs += bar->count();
+        for (int i = 0; i < bar->count(); ++i) shown.texts.push_back(bar->tabText(i));
+      } else if (const auto* table = qobject_cast<QAbstractItemView*>(widget); table && table->model()) {
+        AddCells(*table->model(), shown.texts);
+      }
+    }
+  }
+  return shown;
+}
+
+// As a user would, with the program's own pages: an instrument read and shown on its page falls
+// silent right after its new boot loader was written, and answers again as the dialog closes,
+// so the window lists it in its boot loader. The page beside that item no longer shows the
+// instrument as it was: not its serial number or firmware version, no field to edit, no tabs,
+// no Device User.
+class FirmwareUpgradeReplacedPageWindowSim : public FirmwareUpgradeBootloaderWindowSim {
+ protected:
+  void SetUp() override {
+    FirmwareUpgradeBootloaderWindowSim::SetUp();
+    makeView_ = {};
+  }
+  // The model object of the tree item at these child indexes, as the Search listed it.
+  Product* ModelAt(const std::vector<int>& item) {
+    const auto& records = rig_->Window().Search().Devices().Records();
+    if (records.empty()) return nullptr;
+    if (item.size() < 2) return records.front().model;
+    const auto& docked = records.front().subDevices;
+    return static_cast<std::size_t>(item[1]) < docked.size() ? docked[static_cast<std::size_t>(item[1])].model : nullptr;
+  }
+};
+
+TEST_P(FirmwareUpgradeReplacedPageWindowSim, ThePageOfTheInstrumentAsItWasGoesWithItsItem) {
+  TargetCase c = GetParam();
+  std::string serialNumber;
+  std::string version;
+  PagesShown before;
+  UpgradeLostAfterTheBootloader(c, [&] {
+    if (const Product* upgraded = ModelAt(c.item)) {
+      serialNumber = upgraded->GetProductSn();
+      version = upgraded->GetVersionNumber();
+    }
+    before = ShownOnPages(rig_->Window());
+    RenderPage(&rig_->Window(), std::string("replaced_page_") + c.name + "_before");
+    rig_->Sim().ToggleWithhold();
+  });
+  ASSERT_TRUE(rig_ && !closed_);
+  ASSERT_TRUE(WindowFree());
+  const QTreeWidgetItem* item = ItemAt(c.item);
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(item->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1) << item->text(0).toStdString();
+  EXPECT_EQ(Tree().currentItem(), item);
+  ASSERT_FALSE(serialNumber.empty());
+  // Its page showed it as it was until the window asked it again.
+  ASSERT_TRUE(before.Shows(serialNumber.c_str())) << "the page never showed the instrument";
+  EXPECT_GT(before.editable, 0);
+
+  const PagesShown after = ShownOnPages(rig_->Window());
+  RenderPage(&rig_->Window(), std::string("replaced_page_") + c.name + "_relisted");
+  EXPECT_FALSE(after.Shows(serialNumber.c_str())) << serialNumber;
+  if (!version.empty()) EXPECT_FALSE(after.Shows(version.c_str())) << version;
+  EXPECT_EQ(after.editable, 0);
+  EXPECT_EQ(after.tabs, 0);
+  EXPECT_FALSE(after.deviceUser);
+  std::cout << "[ replaced page ] " << c.name << ": before " << before.texts.size() << " texts, " << before.editable
+            << " fields, " << before.tabs << " tabs, Device User " << before.deviceUser << "; after "
+            << after.texts.size() << " texts\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, FirmwareUpgradeReplacedPageWindowSim,
+    ::testing::Values(TargetCase{"DockedSingleGas", {"--family", "7", "--docked", "2"}, {0, 1}, {}, {".sub2"}, {}},
+                      TargetCase{"PhotoIonisation", {"--family", "10"}, {0}, {}, {""}, {}},
+                      TargetCase{"Diffusion", {"--family", "14"}, {0}, {}, {""}, {}, {}, {213}, false, std::nullopt,
+                                 false, true},
+                      TargetCase{"Formaldehyde", {"--family", "9"}, {0}, {}, {""}, {}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Each time the window asks an upgraded instrument again, the status says what it found: silent,
+// it stays listed as it was; answering again at a later asking, it is listed anew, and the
+// status no longer says it stayed as it was.
+TEST_F(FirmwareUpgradeWindowSim, TheStatusSaysWhatEachAskingAgainFound) {
+  ASSERT_NO_FATAL_FAILURE(Open({"--family", "9", "--bootloader"}, {0}, [&] {
+    rig_->Prompt().AllowMessages();
+    // The upgrade its selection opens, closed unused as the instrument falls silent.
+    rig_->Prompt().ExpectModal([&](QDialog&) { rig_->Sim().ToggleWithhold(); });
+  }));
+  ASSERT_TRUE(WindowFree());
+  EXPECT_EQ(rig_->StatusText(), UiText(7891).toStdString());
+
+  rig_->Sim().ToggleWithhold();
+  const int runs = rig_->Prompt().modalRuns;
+  rig_->Prompt().ExpectModal();
+  rig_->Button(VorneCtrl::kRead)->click();
+  ASSERT_TRUE(WaitFor([&] { return rig_->Prompt().modalRuns > runs; }));
+  ASSERT_TRUE(WindowFree());
+  EXPECT_NE(ItemAt({0})->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1);
+  EXPECT_EQ(rig_->StatusText(), UiText(7920).toStdString());
+}
 
 // Read on an item listed in its boot loader opens its upgrade. Closed unused or failed, the
 // instrument still waits there and stays listed so, every press while it is asked again is

@@ -81,8 +81,9 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // instrument lost while its bootloader was written; 7879 and 7883, a bootloader an upgrade
   // could not write beside a firmware it wrote or could not write either; 7890, a docked
   // instrument in its boot loader whose station position is not known; 7891, an upgraded
-  // instrument that did not answer when its link was asked again.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 707u);
+  // instrument that did not answer when its link was asked again; 7920 and 7921, one that
+  // answered and was listed anew, or answered as nothing the window lists.
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 709u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {
