@@ -2,7 +2,8 @@
 // a simulated single-gas detector on a pseudo-terminal: the package file chosen by Browse, a
 // damaged one typed into the path box (nothing reaches the instrument), the upgrade whose flash
 // must equal objcopy's binary, and quitting refused or postponed while an upgrade runs. An
-// instrument a Search found in its boot loader is listed as it answers once upgraded.
+// instrument a Search found in its boot loader is listed as it answers once upgraded, and the
+// page that showed an instrument as it was goes with the item listed anew.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
