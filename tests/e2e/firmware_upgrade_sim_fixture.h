@@ -32,10 +32,10 @@
 #include "platform/sleeper.h"
 #include "protocol/fmunpackager.h"
 #include "protocol/instrument_id.h"
-#include "support/scripted_fixed_question.h"
 #include "support/firmware_package_writer.h"
 #include "support/intel_hex_text.h"
 #include "support/scoped_file_password.h"
+#include "support/scripted_fixed_question.h"
 #include "support/temp_dir.h"
 #include "utils/kivrel/kvcommon.h"
 
