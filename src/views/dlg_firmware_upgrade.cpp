@@ -19,6 +19,7 @@
 
 #include "model/firmware/upgrade_run_sink.h"
 #include "model/firmware/upgrade_thread.h"
+#include "model/fixed/fixed_held_question.h"
 #include "model/fixed/fixed_settings_store.h"
 #include "model/product/product.h"
 #include "platform/legacy_code_page.h"
@@ -43,6 +44,8 @@ constexpr int kTextCannotOpen = 202;
 constexpr int kTextBusy = 203;
 constexpr int kTextSensorSlot = 234;
 constexpr int kTextFailed = 228;
+constexpr int kTextHeldFrom = 7900;
+constexpr int kTextIsThatDetector = 7901;
 constexpr int kMinimumPaneWidth = 100;
 // Template 132's size in dialog units, as pixels at 96 dpi: only a minimum.
 constexpr int kMinimumWidth = 420;
@@ -79,9 +82,9 @@ constexpr FailureBit kFailureBits[] = {{0x0080, 7872}, {0x0100, 7871}, {0x1000, 
 
 }  // namespace
 
-// The worker's reports, each run on the user-interface thread while the worker waits; texts
-// travel by value.
-class CDlgFirmwareUpgrade::BridgeSink final : public UpgradeRunSink {
+// The worker's reports and questions, each run on the user-interface thread while the worker
+// waits; texts travel by value.
+class CDlgFirmwareUpgrade::BridgeSink final : public UpgradeRunSink, public FixedHeldQuestion {
  public:
   explicit BridgeSink(CDlgFirmwareUpgrade& dialog) : dialog_(dialog) {}
 
@@ -102,6 +105,13 @@ class CDlgFirmwareUpgrade::BridgeSink final : public UpgradeRunSink {
   void UpgradeEnded(std::uint16_t code, std::string text) override {
     const QString shown = QString::fromStdString(text);
     dialog_.bridge_.Call([this, code, shown] { dialog_.OnUpgradeResult(code, shown); });
+  }
+  // A closed dialog answers no.
+  bool IsTheDetector(const std::string& serialNumber) override {
+    const QString sn = FromLegacy(serialNumber);
+    bool yes = false;
+    dialog_.bridge_.Call([this, sn, &yes] { yes = dialog_.AskIsTheDetector(sn); });
+    return yes;
   }
 
  private:
@@ -311,7 +321,7 @@ void CDlgFirmwareUpgrade::OnBnClickedUpgrade() {
   browse_->setEnabled(false);
   path_->setEnabled(false);
   const std::string packagePath = path_->text().toStdString();
-  devices_ = MakeUpgradeDevices(GetProductFamily(productId_), products_, FixedSettingsStore::Program());
+  devices_ = MakeUpgradeDevices(GetProductFamily(productId_), products_, FixedSettingsStore::Program(), sink_.get());
   run_ = std::make_unique<UpgradeThread>(productId_, devices_.attached.get(), devices_.station.get(),
                                          GetFirmwarePackage(), sleeper_ != nullptr ? *sleeper_ : SystemSleeper(),
                                          *sink_);
@@ -343,6 +353,13 @@ void CDlgFirmwareUpgrade::OnUpgradeResult(std::uint16_t code, const QString& tex
   browse_->setEnabled(true);
   path_->setEnabled(true);
   accept();
+}
+
+// The serial number stands on a line of its own between the two texts.
+bool CDlgFirmwareUpgrade::AskIsTheDetector(const QString& serialNumber) {
+  const QString text = UiText(kTextHeldFrom) + QStringLiteral("\n") + serialNumber + QStringLiteral("\n\n") +
+                       UiText(kTextIsThatDetector);
+  return prompt_.ShowMessage(this, text, Prompt::Icon::kQuestion, Prompt::Buttons::kYesNo) == Prompt::Answer::kYes;
 }
 
 void CDlgFirmwareUpgrade::OnUpgradeProgress(int position) { progress_->setValue(std::clamp(position, 0, 105)); }

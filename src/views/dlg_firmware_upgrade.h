@@ -97,6 +97,9 @@ class CDlgFirmwareUpgrade : public QDialog {
   // 0x464: the one result of a run or of Browse's check; shows it and ends the dialog.
   void OnUpgradeResult(std::uint16_t code, const QString& text);
   void OnUpgradeProgress(int position);
+  // Whether the detector in its boot loader is the one whose held settings have this serial
+  // number: the user's yes.
+  bool AskIsTheDetector(const QString& serialNumber);
   void OnShowProductName(std::uint32_t id);
   void OnShowStep(const std::string& from, const std::string& to);
   void OnShowSensorSlot(int slot);

@@ -35,7 +35,9 @@
 #include "support/firmware_package_writer.h"
 #include "support/intel_hex_text.h"
 #include "support/scoped_file_password.h"
+#include "support/scripted_fixed_question.h"
 #include "support/temp_dir.h"
+#include "utils/kivrel/kvcommon.h"
 
 namespace firmware_sim {
 
@@ -66,6 +68,19 @@ struct Case {
   int position;             // of the model object among the dialog's eight
   std::vector<std::string> options;
 };
+
+struct FixedSettings {
+  std::string sn;
+  std::string unitSn;
+  std::uint32_t high, low, span, range;
+  bool operator==(const FixedSettings&) const = default;
+};
+
+inline FixedSettings ReadFixedSettings(FixedGas& fixed) {
+  EXPECT_TRUE(fixed.ReadConfiguration());
+  return {fixed.GetProductSn(), fixed.GetDockedSn(), fixed.GetHighAlarm(), fixed.GetLowAlarm(),
+          fixed.GetSpanConcentration(), fixed.GetSensorRange()};
+}
 
 inline std::unique_ptr<Product> ModelFor(int family) {
   switch (family) {
@@ -98,15 +113,24 @@ class FirmwareSimFixture : public ::testing::Test {
     options.insert(options.end(), c.options.begin(), c.options.end());
     sim_ = std::make_unique<SimProcess>(std::move(options));
     ASSERT_TRUE(sim_->Running());
+    if (!bench_.empty()) PlugIn(*sim_);
     ListAgain(c.family);
   }
 
+  // Puts the simulated instrument on the bench port, as a detector connected to the one adapter.
+  void PlugIn(const SimProcess& sim) {
+    std::error_code ignored;
+    fs::remove(bench_, ignored);
+    fs::create_symlink(sim.Link(), bench_);
+  }
+
   // The instrument as a search lists it: a new link entry for its port and a new model object,
-  // which know nothing read from it before.
+  // which know nothing read from it before. Its port is the simulator's own, or the bench port
+  // when one is set up.
   void ListAgain(int family) {
     if (model_) model_->ClosePort();
     model_.reset();
-    com_ = std::make_unique<CommonCom>(std::make_shared<SimLinkFactory>(sim_->Link()));
+    com_ = std::make_unique<CommonCom>(std::make_shared<SimLinkFactory>(bench_.empty() ? sim_->Link() : bench_.string()));
     ASSERT_EQ(com_->EnumerateDevices(), 1);
     model_ = ModelFor(family);
     model_->SetDeviceManager(com_.get());
@@ -157,13 +181,44 @@ class FirmwareSimFixture : public ::testing::Test {
   EndSink Upgrade(const Case& c, const std::string& path, bool compare = true) {
     UpgradeProducts products{};
     products[static_cast<std::size_t>(c.position)] = model_.get();
-    UpgradeDevices devices = MakeUpgradeDevices(InstrumentIdToFamily(c.productId), products, held_);
+    UpgradeDevices devices = MakeUpgradeDevices(InstrumentIdToFamily(c.productId), products, held_, &question_);
     EndSink sink;
     UpgradeThread worker(c.productId, devices.attached.get(), devices.station.get(), packages_,
                          SystemSleeper(), sink);
     worker.SetSettings({compare, false});
     worker.Run(path);
     return sink;
+  }
+
+  // Where the first erase of an undisturbed upgrade of the fixed detector c with the package is
+  // answered, after the configuration read its selection makes: a simulator started the same way
+  // numbers its replies the same. Stopped afterwards.
+  std::uint32_t FirstEraseReply(const Case& c, const std::string& path) {
+    Start(c);
+    ReadFixedSettings(static_cast<FixedGas&>(*model_));
+    EXPECT_EQ(Upgrade(c, path).ends, 1);
+    const std::vector<std::string> journal = sim_->Journal();
+    const auto erase = std::find_if(journal.begin(), journal.end(),
+                                    [](const std::string& l) { return l.rfind("request FFFB06 ", 0) == 0; });
+    const auto reply = std::find_if(erase, journal.end(), [](const std::string& l) { return l.rfind("reply ", 0) == 0; });
+    EXPECT_NE(reply, journal.end()) << "no erase answered";
+    TearDown();
+    return reply == journal.end() ? 0 : static_cast<std::uint32_t>(std::stoul(reply->substr(6)));
+  }
+
+  // The fixed detector c, its configuration read, upgraded with the package and silent from the
+  // reply after its first erase on: its flash changed and its settings were not written back.
+  // The settings read before; the simulator keeps withholding.
+  FixedSettings LoseAfterFirstErase(Case c, const std::string& path, std::uint32_t firstErase) {
+    c.options.insert(c.options.end(), {"--fault", "withhold@" + std::to_string(firstErase + 1)});
+    Start(c);
+    const FixedSettings before = ReadFixedSettings(static_cast<FixedGas&>(*model_));
+    const EndSink lost = Upgrade(c, path);
+    EXPECT_NE(lost.code, ur::kSuccess) << lost.text;
+    EXPECT_NE(lost.text.find(GetCommonUtils().LoadUiText(229)), std::string::npos) << lost.text;
+    EXPECT_FALSE(sim_->JournalLines("factory settings").empty()) << "the first erase left the settings as they were";
+    model_->ClosePort();
+    return before;
   }
 
   // A flash dump of kObjcopyLayout that holds the image: an application written before.
@@ -188,7 +243,9 @@ class FirmwareSimFixture : public ::testing::Test {
   std::unique_ptr<SimProcess> sim_;
   std::unique_ptr<CommonCom> com_;
   std::unique_ptr<Product> model_;
-  FixedSettingsStore held_;  // what this test's upgrades hold of its fixed detector's settings
+  FixedSettingsStore held_;  // what this test's upgrades hold of its fixed detectors' settings
+  ScriptedFixedQuestion question_;
+  fs::path bench_;  // one port that instruments are put on in turn, when set
   int packageFiles_ = 0;
 };
 
@@ -204,19 +261,6 @@ inline std::string WithDamagedFirstDataRecord(std::string text) {
     return text;
   }
   return text;
-}
-
-struct FixedSettings {
-  std::string sn;
-  std::string unitSn;
-  std::uint32_t high, low, span, range;
-  bool operator==(const FixedSettings&) const = default;
-};
-
-inline FixedSettings ReadFixedSettings(FixedGas& fixed) {
-  EXPECT_TRUE(fixed.ReadConfiguration());
-  return {fixed.GetProductSn(), fixed.GetDockedSn(), fixed.GetHighAlarm(), fixed.GetLowAlarm(),
-          fixed.GetSpanConcentration(), fixed.GetSensorRange()};
 }
 
 }  // namespace firmware_sim

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <iostream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -371,59 +372,154 @@ bool Sent(const std::vector<std::string>& requests, const std::string& command) 
 
 // A fixed detector lost in its boot loader pass right after the first erase, then upgraded again
 // from its boot loader as a search lists it, through a new model object that read nothing from
-// it: the settings read before the first run are written back by the run that finishes it, its
-// serial number included.
+// it: once the user says it is the detector they were read from, the settings read before the
+// first run are written back by the run that finishes it, its serial number included.
 TEST_F(FamilyUpgradeSimTest, AFixedDetectorFinishedFromItsBootloaderGetsBackTheSettingsReadBefore) {
   const fs::path loaded = dir_.path() / "application.bin";
   ObjcopyImage::WriteBytes(loaded, FlashHoldingTheImage());
   const Case c{26, 0x00080000, 6,
                {"--product-id", "0x00080002", "--sub-devices", "1", "--sn", "FIXED0000042", "--flash-load",
                 loaded.string()}};
-  // Where the first erase is answered, from a run without a fault: a simulator started the same
-  // way numbers its replies the same. The package holds nothing for the sensor unit, so that the
-  // first erase is the controller's.
-  Start(c);
-  ReadFixedSettings(static_cast<FixedGas&>(*model_));
-  const std::string path = Package({BootloaderEntry(model_->GetInstrumentId()), Entry(model_->GetInstrumentId())});
-  ASSERT_EQ(Upgrade(c, path).ends, 1);
-  const std::vector<std::string> undisturbed = sim_->Journal();
-  const auto erase = std::find_if(undisturbed.begin(), undisturbed.end(),
-                                  [](const std::string& l) { return l.rfind("request FFFB06 ", 0) == 0; });
-  const auto reply = std::find_if(erase, undisturbed.end(), [](const std::string& l) { return l.rfind("reply ", 0) == 0; });
-  ASSERT_NE(reply, undisturbed.end());
-  const std::uint32_t firstErase = static_cast<std::uint32_t>(std::stoul(reply->substr(6)));
-  TearDown();
-
-  Case lost = c;
-  lost.options.insert(lost.options.end(), {"--fault", "withhold@" + std::to_string(firstErase + 1)});
-  Start(lost);
-  const FixedSettings before = ReadFixedSettings(static_cast<FixedGas&>(*model_));
-  const EndSink first = Upgrade(lost, path);
-  EXPECT_NE(first.code, ur::kSuccess) << first.text;
-  EXPECT_NE(first.text.find(GetCommonUtils().LoadUiText(229)), std::string::npos) << first.text;
-  ASSERT_FALSE(sim_->JournalLines("factory settings").empty()) << "the first erase left the settings as they were";
-  const FixedSettingsStore::Detector inItsBootloader{model_->GetInstrumentId(), std::nullopt};
-  EXPECT_TRUE(held_.For(sim_->Link(), inItsBootloader)) << "nothing held for the finishing run";
+  // The package holds nothing for the sensor unit, so that the first erase is the controller's.
+  const std::string path = Package({BootloaderEntry(0x00080002), Entry(0x00080002)});
+  const std::uint32_t firstErase = FirstEraseReply(c, path);
+  const FixedSettings before = LoseAfterFirstErase(c, path, firstErase);
+  EXPECT_EQ(held_.HeldFor(sim_->Link(), model_->GetInstrumentId()).size(), 1u) << "nothing held for the finishing run";
 
   sim_->ToggleWithhold();
   ListAgain(26);
+  question_.yes = {"FIXED0000042"};
   const std::size_t earlier = sim_->JournalLines("request ").size();
-  const EndSink finished = Upgrade(lost, path);
+  const EndSink finished = Upgrade(c, path);
   EXPECT_EQ(finished.ends, 1);
   EXPECT_EQ(finished.code, ur::kSuccess) << std::hex << finished.code << " " << finished.text;
   EXPECT_EQ(finished.text, "");
+  EXPECT_EQ(question_.asked, std::vector<std::string>{"FIXED0000042"});
   std::vector<std::string> requests = sim_->JournalLines("request ");
   requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(earlier));
   const std::vector<std::string> afterTheFlash = RequestsAfterTheLastBlock(requests);
   for (const char* command : kFixedWriteBacks) {
     EXPECT_TRUE(Sent(afterTheFlash, command)) << "not written back: " << command;
   }
-  EXPECT_FALSE(held_.For(sim_->Link(), inItsBootloader)) << "still held once written back";
+  EXPECT_TRUE(held_.HeldFor(sim_->Link(), model_->GetInstrumentId()).empty()) << "still held once written back";
   ListAgain(26);
   EXPECT_TRUE(ReadFixedSettings(static_cast<FixedGas&>(*model_)) == before);
   model_->ClosePort();
   sim_->Stop();
   image_.ExpectIn(ObjcopyImage::ReadBytes(dump_));
+}
+
+// Fixed detectors of one model connected one after another to one adapter (the bench port),
+// each upgrade lost right after its first erase: whatever is held goes only into the detector it
+// was read from, and into one in its boot loader only on the user's yes.
+class FixedBenchSimTest : public FamilyUpgradeSimTest {
+ protected:
+  static constexpr std::uint32_t kId = 0x00080002;
+  inline static const Case kFixed{26, 0x00080000, 6, {}};
+
+  void SetUp() override {
+    bench_ = dir_.path() / "bench-port";
+    ObjcopyImage::WriteBytes(loaded_, FlashHoldingTheImage());
+    // The package holds nothing for the sensor unit, so that the first erase is the controller's.
+    path_ = Package({BootloaderEntry(kId), Entry(kId)});
+  }
+
+  // The detector with that serial number; its flash dump its own.
+  Case Detector(const std::string& sn, std::vector<std::string> more = {}) const {
+    Case c = kFixed;
+    c.options = {"--product-id", "0x00080002", "--sub-devices", "1", "--sn", sn, "--flash-load", loaded_.string(),
+                 "--flash-dump", (dir_.path() / ("flash-" + sn + ".bin")).string()};
+    c.options.insert(c.options.end(), more.begin(), more.end());
+    return c;
+  }
+
+  // The detector put back on the bench answering again, then finished with the user's answers;
+  // what it was asked about.
+  EndSink Finish(SimProcess& detector, std::vector<std::string> yes) {
+    if (sim_) Park();
+    sim_ = std::move(parked_.at(&detector));
+    detector.ToggleWithhold();
+    PlugIn(detector);
+    ListAgain(26);
+    question_ = {};
+    question_.yes = std::move(yes);
+    return Upgrade(kFixed, path_);
+  }
+
+  // Once finished: what the detector holds.
+  FixedSettings Holds() {
+    ListAgain(26);
+    const FixedSettings now = ReadFixedSettings(static_cast<FixedGas&>(*model_));
+    model_->ClosePort();
+    return now;
+  }
+
+  // A lost detector's simulator, kept running (silent) off the bench.
+  SimProcess& Park() {
+    SimProcess& parked = *sim_;
+    parked_[&parked] = std::move(sim_);
+    return parked;
+  }
+
+  fs::path loaded_ = dir_.path() / "application.bin";
+  std::string path_;
+  std::map<SimProcess*, std::unique_ptr<SimProcess>> parked_;
+};
+
+// Another detector of its model, waiting in its boot loader on the same port, is finished while
+// the first one's settings are held: the user is asked about the first one's serial number and
+// answers no; nothing held is written, no request carries the first one's serial number, and the
+// end says the settings were not restored rather than that it was upgraded.
+TEST_F(FixedBenchSimTest, AnotherDetectorInItsBootloaderGetsNoHeldSettingsWithoutTheUsersYes) {
+  const std::uint32_t firstErase = FirstEraseReply(Detector("FIXED0000042"), path_);
+  LoseAfterFirstErase(Detector("FIXED0000042"), path_, firstErase);
+  Park();
+
+  Start(Detector("FIXED0000099", {"--bootloader"}));
+  const std::size_t earlier = sim_->JournalLines("request ").size();
+  const EndSink end = Upgrade(kFixed, path_);
+  EXPECT_EQ(end.ends, 1);
+  EXPECT_EQ(question_.asked, std::vector<std::string>{"FIXED0000042"});
+  EXPECT_NE(end.text.find(GetCommonUtils().LoadUiText(229)), std::string::npos) << end.text;
+  EXPECT_EQ(end.text.find(GetCommonUtils().LoadUiText(213)), std::string::npos) << end.text;
+  std::vector<std::string> requests = sim_->JournalLines("request ");
+  requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(earlier));
+  for (const char* command : kFixedWriteBacks) {
+    EXPECT_FALSE(Sent(RequestsAfterTheLastBlock(requests), command)) << "written back: " << command;
+  }
+  EXPECT_FALSE(sim_->HeardBytes("FIXED0000042"));
+  const FixedSettings now = Holds();
+  EXPECT_NE(now.sn, "FIXED0000042");
+  EXPECT_NE(now.high, 200u) << "the first one's high alarm";
+  EXPECT_EQ(held_.HeldFor(bench_.string(), kId).size(), 1u) << "the first one's settings are not held any more";
+}
+
+// Two detectors lost in turn on one port: the second one's settings do not replace the first
+// one's. Finishing the second from its boot loader asks about each serial number held until the
+// user says yes; each then gets back only its own, serial number included.
+TEST_F(FixedBenchSimTest, TwoDetectorsLostInTurnOnOnePortEachGetOnlyTheirOwn) {
+  const std::uint32_t firstErase = FirstEraseReply(Detector("FIXED0000042"), path_);
+  const FixedSettings first = LoseAfterFirstErase(Detector("FIXED0000042"), path_, firstErase);
+  SimProcess& firstDetector = Park();
+  const FixedSettings second = LoseAfterFirstErase(Detector("FIXED0000099"), path_, firstErase);
+  SimProcess& secondDetector = Park();
+  EXPECT_EQ(held_.HeldFor(bench_.string(), kId).size(), 2u);
+
+  const EndSink secondEnd = Finish(secondDetector, {"FIXED0000099"});
+  EXPECT_EQ(secondEnd.code, ur::kSuccess) << std::hex << secondEnd.code << " " << secondEnd.text;
+  EXPECT_EQ(secondEnd.text, "");
+  EXPECT_EQ(question_.asked, (std::vector<std::string>{"FIXED0000042", "FIXED0000099"}));
+  EXPECT_FALSE(sim_->HeardBytes("FIXED0000042"));
+  EXPECT_TRUE(Holds() == second);
+
+  const EndSink firstEnd = Finish(firstDetector, {"FIXED0000042"});
+  EXPECT_EQ(firstEnd.code, ur::kSuccess) << std::hex << firstEnd.code << " " << firstEnd.text;
+  EXPECT_EQ(firstEnd.text, "");
+  EXPECT_EQ(question_.asked, std::vector<std::string>{"FIXED0000042"});
+  EXPECT_FALSE(sim_->HeardBytes("FIXED0000099"));
+  EXPECT_TRUE(sim_->HeardBytes("FIXED0000042")) << "its own serial number not written back";
+  EXPECT_TRUE(Holds() == first);
+  EXPECT_TRUE(held_.HeldFor(bench_.string(), kId).empty());
 }
 
 // A fixed detector found in its boot loader with no settings held from it: its flash is written,

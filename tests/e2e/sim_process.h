@@ -109,6 +109,20 @@ class SimProcess {
     }
     return count;
   }
+  // Whether a request it heard, a compressed one's inner request included, carried these bytes.
+  bool HeardBytes(const std::string& bytes) const {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (const unsigned char b : bytes) {
+      hex += kDigits[b >> 4];
+      hex += kDigits[b & 0xF];
+    }
+    for (const auto& line : Journal()) {
+      const bool request = line.rfind("request ", 0) == 0 || line.rfind("compressed ", 0) == 0;
+      if (request && line.find(hex) != std::string::npos) return true;
+    }
+    return false;
+  }
   // Journal lines that start with the prefix.
   std::vector<std::string> JournalLines(const std::string& prefix) const {
     std::vector<std::string> found;

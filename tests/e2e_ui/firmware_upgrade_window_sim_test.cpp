@@ -26,6 +26,7 @@
 #include "e2e_ui/upgrade_window_rig.h"
 #include "e2e_ui/window_sim_rig.h"
 #include "e2e_ui/window_sim_support.h"
+#include "model/fixed/fixed_gas.h"
 #include "model/single_gas/single_gas.h"
 #include "platform/app_registry.h"
 #include "protocol/instrument_id.h"
@@ -77,11 +78,7 @@ class FirmwareUpgradeWindowSim : public ::testing::Test {
   void Open(std::vector<std::string> more = {"--family", "1"}, std::vector<int> item = {0},
             const std::function<void()>& beforeSelect = {}) {
     closed_ = false;
-    std::vector<std::string> options = {"--sn", "SGSIM0000042", "--access-code", kAccessCode, "--flash-layout",
-                                        kObjcopyLayout, "--erase-wait", "0", "--write-wait", "0", "--flash-dump",
-                                        dump_.string()};
-    options.insert(options.end(), more.begin(), more.end());
-    ASSERT_TRUE(OpenUpgradeWindow(rig_, launcher_, std::move(options), kAccessCode, kPassword, makeView_));
+    ASSERT_TRUE(OpenUpgradeWindow(rig_, launcher_, SimOptions(std::move(more)), kAccessCode, kPassword, makeView_));
     ASSERT_TRUE(rig_->Search());
     ASSERT_EQ(rig_->Window().RootItem()->childCount(), 1);
     QTreeWidgetItem* selected = rig_->Window().RootItem();
@@ -95,6 +92,16 @@ class FirmwareUpgradeWindowSim : public ::testing::Test {
                           : records.front().model->GetInstrumentId();
     if (beforeSelect) beforeSelect();
     rig_->Select(selected);
+  }
+
+  // The simulator's options for these: the instrument's flash holds the image's layout and its
+  // dump goes to dump_ unless they say otherwise.
+  std::vector<std::string> SimOptions(std::vector<std::string> more) const {
+    std::vector<std::string> options = {"--sn", "SGSIM0000042", "--access-code", kAccessCode, "--flash-layout",
+                                        kObjcopyLayout, "--erase-wait", "0", "--write-wait", "0", "--flash-dump",
+                                        dump_.string()};
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
   }
 
   void TearDown() override {
@@ -859,40 +866,97 @@ INSTANTIATE_TEST_SUITE_P(
                                  {}, {213}, false, std::nullopt, false, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// As a user would: a fixed detector, its settings read by its selection, falls silent right after
-// the first erase of the upgrade that selection opened. Answering again, a Search lists it in its
-// boot loader; the upgrade its selection opens finishes it, with its settings back: the box says
-// only that it was upgraded, and it is listed with its own serial number again.
-TEST_F(FirmwareUpgradeRunsWindowSim, AFixedDetectorFinishedFromItsBootloaderIsListedWithItsOwnSerialNumber) {
-  const fs::path loaded = dir_.path() / "application.bin";
-  ObjcopyImage::WriteBytes(loaded, ApplicationFlash());
-  std::vector<std::string> options = {"--family", "26", "--product-id", "0x00080002", "--sub-devices", "1",
-                                      "--sn", "FIXED0000042", "--flash-load", loaded.string()};
-  QString package;
-  const auto upgrade = [&](CDlgFirmwareUpgrade& d) {
-    Browse(d, package);
+// Fixed detectors through the window: a selection reads the detector and opens its upgrade, and
+// the window searches again once the upgrade has ended.
+class FixedDetectorWindowSim : public FirmwareUpgradeRunsWindowSim {
+ protected:
+  // The detector with that serial number, holding an application written before.
+  std::vector<std::string> Detector(const std::string& sn, std::vector<std::string> more = {}) {
+    const fs::path loaded = dir_.path() / "application.bin";
+    if (!fs::exists(loaded)) ObjcopyImage::WriteBytes(loaded, ApplicationFlash());
+    std::vector<std::string> options = {"--family", "26", "--product-id", "0x00080002", "--sub-devices", "1",
+                                        "--sn", sn, "--flash-load", loaded.string()};
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+  }
+  // The question the dialog asks before it writes the settings held from that serial number into
+  // a detector in its boot loader.
+  static QString HeldQuestion(const std::string& sn) {
+    return UiText(7900) + QStringLiteral("\n") + QString::fromStdString(sn) + QStringLiteral("\n\n") + UiText(7901);
+  }
+  // In the dialog: chooses the package and upgrades, the user answering the question about the
+  // settings held from that serial number, when one is given.
+  void UpgradeIn(CDlgFirmwareUpgrade& d, const std::optional<std::pair<Prompt::Answer, std::string>>& question) {
+    Browse(d, package_);
+    if (question) rig_->Prompt().ExpectMessage(question->first, HeldQuestion(question->second));
     Press(d);
     EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 600000));
-  };
-  // Its selection reads it and opens the upgrade; true once that has ended.
-  const auto openAndUpgrade = [&] {
+  }
+  // Opens the window on the detector; its selection reads it and opens the upgrade. True once
+  // that has ended.
+  bool OpenAndUpgrade(const std::vector<std::string>& options) {
     Open(options, {0}, [&] {
-      package = Package("good.kfw", false, {}, std::nullopt, true);
+      package_ = Package("good.kfw", false, {}, std::nullopt, true);
       rig_->Prompt().AllowMessages();
-      ExpectDialog(upgrade);
+      ExpectDialog([&](CDlgFirmwareUpgrade& d) { UpgradeIn(d, std::nullopt); });
     });
     return WaitFor([&] { return rig_->Prompt().modalRuns == 1 && rig_->Window().Workers().Running() == 0; }, 600000);
-  };
+  }
+  // The upgrade the selection of the only item opens, which it must list in its boot loader; the
+  // box's prompt at its end.
+  FakePrompt::Record FinishListedInItsBootloader(const std::optional<std::pair<Prompt::Answer, std::string>>& question) {
+    EXPECT_TRUE(rig_->Search());
+    EXPECT_EQ(rig_->Window().RootItem()->childCount(), 1);
+    if (rig_->Window().RootItem()->childCount() != 1) return {};
+    QTreeWidgetItem* item = rig_->Window().RootItem()->child(0);
+    EXPECT_NE(item->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1) << item->text(0).toStdString();
+    const int runs = rig_->Prompt().modalRuns;
+    ExpectDialog([&](CDlgFirmwareUpgrade& d) { UpgradeIn(d, question); });
+    rig_->Select(item);
+    EXPECT_TRUE(WaitFor([&] { return rig_->Prompt().modalRuns > runs && rig_->Window().Workers().Running() == 0; }));
+    EXPECT_TRUE(Settled());
+    return rig_->Prompt().prompts.back();
+  }
   // The search the window starts after a fixed detector's upgrade, and any re-listing, have ended.
-  const auto settled = [&] {
+  bool Settled() {
     return WaitFor([&] {
       CVorneDlg& window = rig_->Window();
       return window.Search().Accounting().AllReported() && window.Search().RunningWorkers() == 0 &&
              window.Workers().Running() == 0 && !window.OperationHeld();
     }, 600000);
-  };
+  }
+  // What a Search lists and the selection then reads of the only detector, its upgrade closed
+  // unused: its serial number, its sensor unit's and its high alarm.
+  std::vector<std::string> ListedAndRead() {
+    EXPECT_TRUE(rig_->Search());
+    if (rig_->Window().RootItem()->childCount() != 1) return {};
+    QTreeWidgetItem* item = rig_->Window().RootItem()->child(0);
+    std::vector<std::string> read = {item->text(0).toStdString()};
+    const int runs = rig_->Prompt().modalRuns;
+    rig_->Prompt().ExpectModal([&](QDialog& d) {
+      if (auto* fixed = rig_->FirstModel<FixedGas>()) {
+        read.insert(read.end(), {fixed->GetProductSn(), fixed->GetDockedSn(), std::to_string(fixed->GetHighAlarm())});
+      }
+      d.reject();
+    });
+    rig_->Select(item);
+    EXPECT_TRUE(WaitFor([&] { return rig_->Prompt().modalRuns > runs; }));
+    EXPECT_TRUE(Settled());
+    return read;
+  }
+
+  QString package_;
+};
+
+// As a user would: a fixed detector, its settings read by its selection, falls silent right after
+// the first erase of the upgrade that selection opened. Answering again, a Search lists it in its
+// boot loader; the upgrade its selection opens asks whether it is the detector with that serial
+// number and, answered yes, finishes it with its settings back: the box says only that it was
+// upgraded, and it is listed with its own serial number again.
+TEST_F(FixedDetectorWindowSim, AFixedDetectorFinishedFromItsBootloaderIsListedWithItsOwnSerialNumber) {
+  std::vector<std::string> options = Detector("FIXED0000042");
   // Where the first erase is answered, from a run without a fault.
-  ASSERT_TRUE(openAndUpgrade());
+  ASSERT_TRUE(OpenAndUpgrade(options));
   const std::uint32_t firstErase = ReplyOf(rig_->Sim().Journal(), "request FFFB06 ", 0);
   ASSERT_NE(firstErase, 0u);
   CloseWindow();
@@ -900,28 +964,65 @@ TEST_F(FirmwareUpgradeRunsWindowSim, AFixedDetectorFinishedFromItsBootloaderIsLi
   rig_.reset();
 
   options.insert(options.end(), {"--fault", "withhold@" + std::to_string(firstErase + 1)});
-  ASSERT_TRUE(openAndUpgrade());
+  ASSERT_TRUE(OpenAndUpgrade(options));
   ASSERT_FALSE(rig_->Prompt().prompts.empty());
   const QString lost = rig_->Prompt().prompts.back().text;
   EXPECT_TRUE(lost.contains(UiText(229))) << lost.toStdString();
-  ASSERT_TRUE(settled());
+  ASSERT_TRUE(Settled());
 
   rig_->Sim().ToggleWithhold();
-  ASSERT_TRUE(rig_->Search());
-  ASSERT_EQ(rig_->Window().RootItem()->childCount(), 1);
-  QTreeWidgetItem* item = rig_->Window().RootItem()->child(0);
-  ASSERT_NE(item->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1) << item->text(0).toStdString();
-  const int runs = rig_->Prompt().modalRuns;
-  ExpectDialog(upgrade);
-  rig_->Select(item);
-  ASSERT_TRUE(WaitFor([&] { return rig_->Prompt().modalRuns > runs && rig_->Window().Workers().Running() == 0; }));
-  EXPECT_EQ(rig_->Prompt().prompts.back().text.toStdString(), UiText(213).toStdString());
-  EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kInformation);
-  ASSERT_TRUE(settled());
+  const FakePrompt::Record end = FinishListedInItsBootloader({{Prompt::Answer::kYes, "FIXED0000042"}});
+  EXPECT_EQ(end.text.toStdString(), UiText(213).toStdString());
+  EXPECT_EQ(end.icon, Prompt::Icon::kInformation);
   ASSERT_TRUE(rig_->Search());
   ASSERT_EQ(rig_->Window().RootItem()->childCount(), 1);
   const std::string listed = rig_->Window().RootItem()->child(0)->text(0).toStdString();
   EXPECT_NE(listed.find("FIXED0000042"), std::string::npos) << listed;
+}
+
+// As a user would: a fixed detector's upgrade is lost right after its first erase, and another
+// detector of its model, waiting in its boot loader, is connected to the same port. Its upgrade
+// asks whether it is the first one, named by serial number; answered no, it never gets the first
+// one's serial number or settings, and the box says its settings were not restored. The first
+// detector connected again and answered yes gets its own settings back.
+TEST_F(FixedDetectorWindowSim, AnotherDetectorOnThePortAnsweredNoGetsNothingHeldAndTheFirstAnsweredYesItsOwn) {
+  ASSERT_TRUE(OpenAndUpgrade(Detector("FIXED0000042")));
+  const std::uint32_t firstErase = ReplyOf(rig_->Sim().Journal(), "request FFFB06 ", 0);
+  ASSERT_NE(firstErase, 0u);
+  const std::vector<std::string> own = {"FIXED0000042", "UNIT00000001", "200"};
+  CloseWindow();
+  rig_->Sim().Stop();
+  rig_.reset();
+  ASSERT_TRUE(OpenAndUpgrade(Detector("FIXED0000042", {"--fault", "withhold@" + std::to_string(firstErase + 1)})));
+  ASSERT_TRUE(Settled());
+
+  SimProcess& other = rig_->StartUnconnectedSim(SimOptions(Detector(
+      "FIXED0000099", {"--bootloader", "--flash-dump", (dir_.path() / "other-flash.bin").string()})));
+  ASSERT_TRUE(other.Running());
+  rig_->ConnectToFirstPort(other);
+  const FakePrompt::Record refused = FinishListedInItsBootloader({{Prompt::Answer::kNo, "FIXED0000042"}});
+  EXPECT_TRUE(refused.text.contains(UiText(229))) << refused.text.toStdString();
+  EXPECT_FALSE(refused.text.contains(UiText(213))) << refused.text.toStdString();
+  const auto questions = std::count_if(rig_->Prompt().prompts.begin(), rig_->Prompt().prompts.end(),
+                                       [](const FakePrompt::Record& p) { return p.text.contains(UiText(7901)); });
+  EXPECT_EQ(questions, 1);
+  EXPECT_FALSE(other.JournalLines("factory settings").empty()) << "its flash was not rewritten";
+  EXPECT_FALSE(other.HeardBytes("FIXED0000042")) << "it was sent the first one's serial number";
+  const std::vector<std::string> otherRead = ListedAndRead();
+  ASSERT_EQ(otherRead.size(), 4u);
+  EXPECT_EQ(otherRead[0].find("FIXED0000042"), std::string::npos) << otherRead[0];
+  EXPECT_NE(otherRead[1], own[0]);
+  EXPECT_NE(otherRead[3], own[2]) << "the first one's high alarm";
+
+  rig_->Sim().ToggleWithhold();
+  rig_->ConnectToFirstPort(rig_->Sim());
+  const FakePrompt::Record finished = FinishListedInItsBootloader({{Prompt::Answer::kYes, "FIXED0000042"}});
+  EXPECT_EQ(finished.text.toStdString(), UiText(213).toStdString());
+  EXPECT_TRUE(rig_->Sim().HeardBytes("FIXED0000042")) << "its serial number was not written back";
+  const std::vector<std::string> read = ListedAndRead();
+  ASSERT_EQ(read.size(), 4u);
+  EXPECT_NE(read[0].find("FIXED0000042"), std::string::npos) << read[0];
+  EXPECT_EQ(std::vector<std::string>(read.begin() + 1, read.end()), own);
 }
 
 // As a user would, without a Search: the instrument answers again before the window asks it

@@ -70,6 +70,17 @@ class WindowSimRig {
   SimProcess& AddSim(std::vector<std::string> simArgs) {
     return *moreSims_.emplace_back(std::make_unique<SimProcess>(std::move(simArgs)));
   }
+  // Another simulated instrument, which no port leads to until it is connected.
+  SimProcess& StartUnconnectedSim(std::vector<std::string> simArgs) {
+    return *unconnected_.emplace_back(std::make_unique<SimProcess>(std::move(simArgs)));
+  }
+  // After Open: the first listed port leads to this simulated instrument instead of the one it led
+  // to, as a detector connected to the adapter in place of another.
+  void ConnectToFirstPort(const SimProcess& sim) {
+    const auto port = home_.path() / "ttySIM0";
+    std::filesystem::remove(port);
+    std::filesystem::create_symlink(sim.Link(), port);
+  }
   FakePrompt& Prompt() { return prompt_; }
   Links& SerialLinks() { return *links_; }
   CVorneDlg& Window() { return *window_; }
@@ -176,6 +187,7 @@ class WindowSimRig {
   TempDir home_;
   SimProcess sim_;
   std::vector<std::unique_ptr<SimProcess>> moreSims_;
+  std::vector<std::unique_ptr<SimProcess>> unconnected_;
   std::shared_ptr<Links> links_ = std::make_shared<Links>();
   SettingsStore portCache_{home_.path() / "settings"};
   ProductOperations models_;

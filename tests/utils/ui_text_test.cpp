@@ -82,8 +82,9 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // could not write beside a firmware it wrote or could not write either; 7890, a docked
   // instrument in its boot loader whose station position is not known; 7891, an upgraded
   // instrument that did not answer when its link was asked again; 7920 and 7921, one that
-  // answered and was listed anew, or answered as nothing the window lists.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 709u);
+  // answered and was listed anew, or answered as nothing the window lists; 7900 and 7901, the
+  // question whether a fixed detector in its boot loader is the one whose settings are held.
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 711u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {

@@ -124,7 +124,9 @@ bool FamilyUpgrade::Reach(Kind kind, Run& run) {
 std::uint16_t FamilyUpgrade::WriteFromBootloader(Kind kind) {
   UpgradeTarget& target = attached_.Target();
   if (kind == Kind::kPid || kind == Kind::kFixed) {
-    attached_.ReadProductId();
+    // Answering in its boot loader, a fixed detector cannot show who it is: whose held settings
+    // it gets back is settled before anything changes it.
+    if (attached_.ReadProductId() && kind == Kind::kFixed) attached_.ChooseHeldSettings();
     const std::uint32_t id = target.GetAttachedProductId();
     const bool hasMcu = writer_.HasMcuEntry(id);
     const int mcuId = McuIdFor(hasMcu, false);

@@ -89,12 +89,14 @@ class PidDevice final : public ModuleHostDevice<PidGas> {
 
 class FixedDevice final : public ModuleHostDevice<FixedGas> {
  public:
-  FixedDevice(FixedGas& model, FixedSettingsStore& held) : ModuleHostDevice(model), writeBack_(model, held) {}
+  FixedDevice(FixedGas& model, FixedSettingsStore& held, FixedHeldQuestion* question)
+      : ModuleHostDevice(model), writeBack_(model, held, question) {}
   // The controller reports its relay-off result as 1 for done.
   bool SetRelayOff() override { return model_.SetRelayOff() == 1; }
   bool ResetInstrumentBaudRate() override { return model_.ResetInstrumentBaudRate(); }
   bool RestoreSettings() override { return writeBack_.WriteSettings(); }
   bool RestoreIdentity() override { return writeBack_.WriteIdentity(); }
+  void ChooseHeldSettings() override { writeBack_.ChooseBeforeChange(); }
   void EndWriteBack(bool flashChanged) override { writeBack_.EndRun(flashChanged); }
 
  private:
@@ -135,7 +137,8 @@ Product* AttachedProduct(int family, const UpgradeProducts& products) {
   }
 }
 
-UpgradeDevices MakeUpgradeDevices(int family, const UpgradeProducts& products, FixedSettingsStore& held) {
+UpgradeDevices MakeUpgradeDevices(int family, const UpgradeProducts& products, FixedSettingsStore& held,
+                                  FixedHeldQuestion* question) {
   UpgradeDevices devices;
   if (IsSingleGasFamily(family)) {
     devices.attached = Make<SingleGasDevice, SingleGas>(AttachedProduct(family, products));
@@ -153,7 +156,7 @@ UpgradeDevices MakeUpgradeDevices(int family, const UpgradeProducts& products, F
     // Set only while the instrument sits in a station.
     devices.station = Make<StationDevice, CalStation>(products[UpgradePosition::kStation]);
   } else if (family == 26) {
-    devices.attached = Make<FixedDevice, FixedGas>(AttachedProduct(family, products), held);
+    devices.attached = Make<FixedDevice, FixedGas>(AttachedProduct(family, products), held, question);
   } else if (family == 24) {
     devices.attached = Make<GatewayDevice, Nexbo>(AttachedProduct(family, products));
   }

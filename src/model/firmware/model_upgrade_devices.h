@@ -6,6 +6,7 @@
 
 #include "model/firmware/upgrade_device.h"
 
+class FixedHeldQuestion;
 class FixedSettingsStore;
 class Product;
 
@@ -30,5 +31,7 @@ Product* AttachedProduct(int family, const UpgradeProducts& products);
 // The adapters for the families the worker upgrades (1-4, 17-20 single-gas; 5, 7, 12, 15, 16
 // station; 8, 11 multi-gas; 9 formaldehyde; 10 photo-ionisation; 14, 22 diffusion multi-gas;
 // 24 gateway; 26 fixed). A missing or mistyped object gives no device. A fixed detector's
-// settings not written back are held in `held` for a later run.
-UpgradeDevices MakeUpgradeDevices(int family, const UpgradeProducts& products, FixedSettingsStore& held);
+// settings not written back are held in `held` for a later run; `question` asks the user which
+// detector one in its boot loader is (none: it gets no held settings).
+UpgradeDevices MakeUpgradeDevices(int family, const UpgradeProducts& products, FixedSettingsStore& held,
+                                  FixedHeldQuestion* question = nullptr);

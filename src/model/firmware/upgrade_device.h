@@ -78,6 +78,9 @@ class UpgradeDevice {
   virtual bool ResetInstrumentBaudRate() { return false; }
   virtual bool RestoreSettings() { return false; }
   virtual bool RestoreIdentity() { return false; }
+  // A fixed detector answering in its boot loader, before the run first changes it: which
+  // detector's held settings it gets back, as the user says.
+  virtual void ChooseHeldSettings() {}
   // The end of a fixed detector's run: settings it did not write back after a changed flash
   // are kept for the run that finishes the detector on the same link.
   virtual void EndWriteBack(bool flashChanged) { (void)flashChanged; }
