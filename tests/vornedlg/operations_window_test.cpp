@@ -90,7 +90,9 @@ class FakeDirectory : public DeviceDirectory {
   Product* FindProductByPort(std::uint32_t link) override {
     return link == 2 ? Object(0) : link == 4 ? Object(1) : nullptr;
   }
-  Product* FindSubDevice(std::uint32_t, std::uint32_t ordinal) override { return ordinal == 1 ? Object(1) : nullptr; }
+  DockedDevice FindSubDevice(std::uint32_t, std::uint32_t ordinal) override {
+    return ordinal == 1 ? DockedDevice{Object(1), 1} : DockedDevice{};
+  }
   bool IsInfoRead(const Product&) override { return true; }  // selecting shows the view, no read
   int ModelSubType(const Product&) override { return subType; }
   std::uint32_t InstrumentId(const Product&) override { return instrumentId; }
