@@ -6,11 +6,14 @@
 
 #include <algorithm>
 
+#include "model/product/product.h"
 #include "protocol/instrument_id.h"
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/kvcommon.h"
 #include "utils/tool/common_com.h"
 #include "vornedlg/device_directory.h"
+#include "vornedlg/device_search.h"
+#include "vornedlg/link_reporter.h"
 #include "vornedlg/device_verification.h"
 #include "vornedlg/item_data.h"
 #include "vornedlg/device_tree_items.h"
@@ -120,6 +123,17 @@ BootLoaderAnswer AskWhatAnswers(ModelOperations& models, const SelectedDevice& d
   return answer->bootLoader ? BootLoaderAnswer::kItsBootLoader : BootLoaderAnswer::kApplication;
 }
 
+BootLoaderAnswer AnswerOnLink(const LinkAsk& ask, std::uint32_t viewCode) {
+  std::optional<DeviceRecord> found = IdentifyDeviceAgain(*ask.probe, ask.setup);
+  if (!found) return BootLoaderAnswer::kNothing;
+  const bool bootLoader = found->bootloader != 0;
+  const auto plan = DeviceItemFor(found->modelFamily, found->modelSubType, ask.link, bootLoader);
+  FreeRecordModels(*found);
+  const auto kind = plan ? DecodeItemData(plan->data, DecodeFor::kDevice, plan->fullLink) : std::nullopt;
+  if (!kind || kind->code != viewCode) return BootLoaderAnswer::kOtherKind;
+  return bootLoader ? BootLoaderAnswer::kItsBootLoader : BootLoaderAnswer::kApplication;
+}
+
 int BootLoaderRefusalText(BootLoaderAnswer answer) {
   switch (answer) {
     case BootLoaderAnswer::kApplication: return kTextRunsItsApplication;
@@ -196,21 +210,44 @@ void FirmwareLaunch::OpenFirmwareUpgrade() {
     return dlg_.EndUpgrade(false);
   }
   const bool pid = device.viewCode == kPid && device.pid != nullptr;
-  if (dlg_.models_ != nullptr && (pid || device.parentStationFamily != 0)) return AskThenRun(device, *request);
+  std::optional<LinkAsk> onLink = LinkAskFor(device);
+  if (dlg_.models_ != nullptr && (pid || device.parentStationFamily != 0 || onLink)) {
+    return AskThenRun(device, *request, std::move(onLink));
+  }
   Run(*request);
   dlg_.EndUpgrade(true);
+}
+
+// An instrument on a link of its own is asked on a probe of that link, as a Search asks it.
+std::optional<LinkAsk> FirmwareLaunch::LinkAskFor(const SelectedDevice& device) const {
+  if (device.parentStationFamily != 0 || !dlg_.search_) return std::nullopt;
+  const QTreeWidgetItem* top = dlg_.SelectedTopItem();
+  const std::optional<std::uint32_t> link = top != nullptr ? dlg_.TopItemLink(*top) : std::nullopt;
+  std::shared_ptr<Product> probe = link ? dlg_.search_->ProbeOnLink(*link) : nullptr;
+  if (!probe) return std::nullopt;
+  return LinkAsk{std::move(probe), dlg_.search_->MakeSetup(), *link};
 }
 
 // A port that hangs while it closes must not freeze the window, nor a docked position that does
 // not answer: the close (the upgrade dialog opens the PID detector's link itself) and the ask
 // run on a worker, within the hold of the press that asked for the upgrade, and so does the
 // identification after the upgrade.
-void FirmwareLaunch::AskThenRun(const SelectedDevice& device, const FirmwareUpgradeRequest& request) {
+void FirmwareLaunch::AskThenRun(const SelectedDevice& device, const FirmwareUpgradeRequest& request,
+                                std::optional<LinkAsk> onLink) {
   CVorneDlg* dlg = &dlg_;
   ModelOperations* models = dlg_.models_;
-  const bool started = dlg->workers_.Start([dlg, models, device, request](std::stop_token stop) {
+  const bool started = dlg->workers_.Start([dlg, models, device, request, onLink](std::stop_token stop) {
     if (device.pid != nullptr) models->ClosePort(*device.pid);
-    const BootLoaderAnswer answer = AskWhatAnswers(*models, device);
+    BootLoaderAnswer answer = BootLoaderAnswer::kItsBootLoader;
+    if (onLink) {
+      const std::shared_ptr<DeviceEntry> entry = onLink->probe->GetDeviceEntry();
+      std::stop_callback onStop(stop, [entry] { entry->exitEvent.Set(); });
+      for (Product* product : ProductsOf(device)) models->ClosePort(*product);
+      CommonCom::ReleaseClaims();  // the probe asks on a link of its own
+      answer = AnswerOnLink(*onLink, device.viewCode);
+    } else {
+      answer = AskWhatAnswers(*models, device);
+    }
     if (stop.stop_requested()) return;
     CommonCom::ReleaseClaims();  // the upgrade opens the link from the call
     dlg->bridge_.Call([&] {

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "vornedlg/firmware_upgrade_launcher.h"
+#include "vornedlg/search_worker.h"
 
 class CVorneDlg;
 class ModelOperations;
@@ -30,6 +32,13 @@ BootLoaderLaunch BootLoaderRequestFor(const SelectedDevice& device);
 // kind is written; anything else is refused before the first request that changes it.
 enum class BootLoaderAnswer { kItsBootLoader, kApplication, kOtherKind, kNothing };
 BootLoaderAnswer AskWhatAnswers(ModelOperations& models, const SelectedDevice& device);
+// An instrument on a link of its own: a probe of the link and what a Search asks it with.
+struct LinkAsk {
+  std::shared_ptr<Product> probe;
+  SearchWorkerSetup setup;
+  std::uint32_t link = 0;
+};
+BootLoaderAnswer AnswerOnLink(const LinkAsk& ask, std::uint32_t viewCode);
 // The reason a refused launch gives.
 int BootLoaderRefusalText(BootLoaderAnswer answer);
 inline constexpr int kTextRunsItsApplication = 7892;
@@ -51,9 +60,11 @@ class FirmwareLaunch {
   void Run(const FirmwareUpgradeRequest& request);
   // The last run left half an image in a flash part.
   bool LeftIncomplete() const;
-  // On a worker, closes a PID detector's link and asks a docked position what answers there;
+  // On a worker, closes a PID detector's link and asks what answers where the instrument was
+  // listed: at its docked position, or on its own link when it has one to probe;
   // then runs the dialog on this thread and ends the upgrade, or refuses it.
-  void AskThenRun(const SelectedDevice& device, const FirmwareUpgradeRequest& request);
+  void AskThenRun(const SelectedDevice& device, const FirmwareUpgradeRequest& request, std::optional<LinkAsk> onLink);
+  std::optional<LinkAsk> LinkAskFor(const SelectedDevice& device) const;
   void Refuse(BootLoaderAnswer answer);
 
   CVorneDlg& dlg_;

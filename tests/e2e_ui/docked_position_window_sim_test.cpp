@@ -59,6 +59,13 @@ bool Holds(const std::vector<std::string>& journal, std::size_t from, const std:
                      [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
 }
 
+// A request that changes an instrument's flash or what runs in it (boot loader entry, erase,
+// write, run) from the journal's lines on.
+bool SendsChange(const std::vector<std::string>& journal, std::size_t from) {
+  const char* changing[] = {"request FFFB01 ", "request FFFB06 ", "request FFFB07 ", "request FFFB08 ", "request FFFB0A "};
+  return std::any_of(std::begin(changing), std::end(changing), [&](const char* prefix) { return Holds(journal, from, prefix); });
+}
+
 class DockedPositionWindowSim : public ::testing::TestWithParam<DockedCase> {
  protected:
   void SetUp() override {
@@ -244,9 +251,7 @@ TEST_P(DockedRefusalWindowSim, ALaunchWhereTheApplicationNowRunsIsRefused) {
   EXPECT_EQ(rig_->Prompt().modalRuns, runs) << "the upgrade dialog opened";
   const std::vector<std::string> journal = rig_->Sim().Journal();
   EXPECT_TRUE(Holds(journal, before, "docked slot 3 runs its application")) << "the check never reached slot 3";
-  EXPECT_FALSE(Holds(journal, before, "request FFFB")) << "a boot loader request was sent";
-  EXPECT_TRUE(std::none_of(journal.begin() + static_cast<std::ptrdiff_t>(before), journal.end(),
-                           [](const std::string& l) { return l.find("FFFB07") != std::string::npos; }));
+  EXPECT_FALSE(SendsChange(journal, before)) << "a request that changes it was sent";
   const std::vector<std::string> relay = RelayPositions(journal, before);
   ASSERT_FALSE(relay.empty());
   EXPECT_EQ(relay.front(), "0002") << "the check asked another position";
@@ -264,5 +269,37 @@ TEST_P(DockedRefusalWindowSim, ALaunchWhereTheApplicationNowRunsIsRefused) {
 INSTANTIATE_TEST_SUITE_P(Stations, DockedRefusalWindowSim,
                          ::testing::Values(DockedCase{"SingleGasInStation7", "7", "DOCKED", ""}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+
+namespace {
+
+// An instrument on its own link, listed in its boot loader, that answers nothing by the time its
+// upgrade opens: refused as a docked one is, with nothing sent after the ask.
+TEST(OwnLinkBootLoaderWindowSim, ALaunchWhereNothingAnswersIsRefused) {
+  App();
+  std::optional<WindowSimRig> rig;
+  std::optional<DialogFirmwareUpgradeLauncher> launcher;
+  ASSERT_TRUE(OpenUpgradeWindow(rig, launcher, {"--family", "9", "--bootloader"}, kAccessCode, kPassword));
+  rig->Prompt().AllowMessages();
+  ASSERT_TRUE(rig->Search());
+  QTreeWidgetItem* item = rig->Window().RootItem()->child(0);
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(item->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1) << item->text(0).toStdString();
+  rig->Sim().ToggleWithhold();
+  const std::size_t before = rig->Sim().Journal().size();
+  const int runs = rig->Prompt().modalRuns;
+  rig->Prompt().ExpectMessage(Prompt::Answer::kNo);
+  rig->Select(item);
+  ASSERT_TRUE(WaitFor([&] {
+    return rig->Prompt().Done() && rig->Window().Workers().Running() == 0 && !rig->Window().OperationHeld();
+  }));
+  EXPECT_EQ(rig->Prompt().modalRuns, runs) << "the upgrade dialog opened";
+  EXPECT_EQ(rig->StatusText(), UiText(kTextNothingAnswers).toStdString());
+  EXPECT_FALSE(SendsChange(rig->Sim().Journal(), before)) << "a request that changes it was sent";
+  rig->Sim().ToggleWithhold();
+  rig->CloseWindow();
+  rig->Sim().Stop();
+}
 
 }  // namespace

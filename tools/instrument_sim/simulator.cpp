@@ -446,7 +446,8 @@ void Simulator::NoteRelaySwitch(std::uint8_t channelBefore) {
   const std::uint8_t channel = state_.relayChannel;
   if (channel == channelBefore) return;
   dockedSilentNow_ = false;
-  if (channel == 0 || channel > docked_.size()) return;
+  // Only a station's docked slots are kept (a detector's sensor modules sit behind a relay too).
+  if (channel == 0 || channel > dockedSilentLeft_.size()) return;
   const std::string slot = "docked slot " + std::to_string(channel);
   if (std::optional<std::uint32_t>& left = dockedBootloaderLeft_[channel - 1u]; left && (*left)-- == 0) {
     left.reset();
