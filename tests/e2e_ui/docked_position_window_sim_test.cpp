@@ -76,16 +76,9 @@ class DockedPositionWindowSim : public ::testing::TestWithParam<DockedCase> {
 
   // Three instruments docked; slot 1 silent while the Search lists them.
   void Open(std::vector<std::string> more) {
-    std::vector<std::string> options = {"--family", GetParam().stationFamily,
-                                        "--docked", "3",
-                                        "--docked-silent", "1",
-                                        "--sn", "STSIM0000042",
-                                        "--access-code", kAccessCode,
-                                        "--flash-layout", kObjcopyLayout,
-                                        "--erase-wait", "0",
-                                        "--write-wait", "0",
-                                        "--flash-load", loaded_.string(),
-                                        "--flash-dump", dump_.string()};
+    std::vector<std::string> options =
+        DockedUpgradeOptions(GetParam().stationFamily, "3", kAccessCode, loaded_.string(), dump_.string());
+    options.insert(options.end(), {"--docked-silent", "1"});
     options.insert(options.end(), more.begin(), more.end());
     ASSERT_TRUE(OpenUpgradeWindow(rig_, launcher_, std::move(options), kAccessCode, kPassword));
     ASSERT_TRUE(AppRegistry().Set(std::string(InstrumentCodes::kGroup), "FlashWaitLimitMs", "2000"));
@@ -116,11 +109,7 @@ class DockedPositionWindowSim : public ::testing::TestWithParam<DockedCase> {
   std::size_t JournalSize() { return rig_->Sim().Journal().size(); }
 
   QString Package(std::uint32_t id) {
-    package_writer::Package application;
-    application.ids = {ObjcopyImage::Hex8(id)};
-    application.version = "9.0.0";
-    application.latest = "0.0.1~8.9.9";
-    application.content = package_writer::Base64(image_.hexText);
+    const package_writer::Package application = ApplicationEntry(id, image_);
     const fs::path path = dir_.path() / "docked.kfw";
     EXPECT_TRUE(package_writer::WritePackage(path, GetFileCipher(),
                                              package_writer::Manifest(package_writer::Multi({application}))));
