@@ -8,6 +8,12 @@
 
 class Product;
 
+// A docked instrument's model object and the station position (relay channel) it was found at.
+struct DockedDevice {
+  Product* model = nullptr;
+  std::uint16_t position = 0;
+};
+
 // What the main window asks of its list of found devices and their model objects. The search
 // road provides it; until then the window has no devices.
 class DeviceDirectory {
@@ -17,8 +23,9 @@ class DeviceDirectory {
   // The model object of the first device on that link (rebound to the link's entry), or none.
   virtual Product* FindProductByPort(std::uint32_t link) = 0;
   // The docked instrument at that ordinal of the station on that link, talking through the
-  // station's link; none when the ordinal is out of range.
-  virtual Product* FindSubDevice(std::uint32_t link, std::uint32_t ordinal) = 0;
+  // station's link, with its position; no model when the ordinal is out of range. The ordinal
+  // only finds it: the relay is switched to the position.
+  virtual DockedDevice FindSubDevice(std::uint32_t link, std::uint32_t ordinal) = 0;
 
   // The USB-disk test of a tag (ViewCode::kDisk...) on a drive.
   virtual bool DiskTest(std::uint32_t /*tag*/, char /*drive*/) { return false; }

@@ -64,10 +64,11 @@ Product* DeviceList::FindProductByPort(std::uint32_t link) {
   return record->model;
 }
 
-Product* DeviceList::FindSubDevice(std::uint32_t link, std::uint32_t ordinal) {
+DockedDevice DeviceList::FindSubDevice(std::uint32_t link, std::uint32_t ordinal) {
   const DeviceRecord* record = FindRecord(link & 0xFFFF);
-  if (record == nullptr || (ordinal & 0xFFFF) >= record->subDevices.size()) return nullptr;
-  Product* docked = record->subDevices[ordinal & 0xFFFF].model;
+  if (record == nullptr || (ordinal & 0xFFFF) >= record->subDevices.size()) return {};
+  const SubDeviceRecord& sub = record->subDevices[ordinal & 0xFFFF];
+  Product* docked = sub.model;
   // A docked instrument talks over its station's link: the search's own copy of that link is
   // gone once the search ends. The window looks the instrument up on every press, also while a
   // worker uses it (Pause, Resume, Stop): what it already holds is not written again under that
@@ -78,7 +79,7 @@ Product* DeviceList::FindSubDevice(std::uint32_t link, std::uint32_t ordinal) {
     if (docked->GetDeviceManager() != station.GetDeviceManager()) docked->SetDeviceManager(station.GetDeviceManager());
     if (docked->GetDeviceEntry() != station.GetDeviceEntry()) docked->SetDeviceEntry(station.GetDeviceEntry());
   }
-  return docked;
+  return {docked, sub.position};
 }
 
 bool DiskKindHolds(std::uint32_t tag, const std::filesystem::path& mountFolder) {

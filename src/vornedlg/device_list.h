@@ -37,7 +37,7 @@ class DeviceList final : public DeviceDirectory {
   void ClearDriveLetters() { drives_.clear(); }
 
   Product* FindProductByPort(std::uint32_t link) override;
-  Product* FindSubDevice(std::uint32_t link, std::uint32_t ordinal) override;
+  DockedDevice FindSubDevice(std::uint32_t link, std::uint32_t ordinal) override;
   bool DiskTest(std::uint32_t tag, char drive) override;
   bool IsInfoRead(const Product& product) override;
   int ModelSubType(const Product& product) override;

@@ -6,15 +6,22 @@
 
 #include <algorithm>
 
+#include "model/product/product.h"
 #include "protocol/instrument_id.h"
 #include "utils/kivrel/busy_counter.h"
 #include "utils/kivrel/kvcommon.h"
 #include "utils/tool/common_com.h"
 #include "vornedlg/device_directory.h"
+#include "vornedlg/device_search.h"
+#include "vornedlg/link_reporter.h"
 #include "vornedlg/device_verification.h"
 #include "vornedlg/item_data.h"
+#include "vornedlg/device_tree_items.h"
 #include "vornedlg/model_operations.h"
+#include "vornedlg/prompt.h"
+#include "vornedlg/relay_sequence.h"
 #include "vornedlg/selected_device.h"
+#include "vornedlg/ui_text.h"
 #include "vornedlg/vorne_dlg.h"
 
 namespace {
@@ -36,7 +43,10 @@ FirmwareUpgradeRequest Request(std::uint32_t productId, std::initializer_list<st
 
 }  // namespace
 
+// The upgrade switches a station's relay to the product id's low 16 bits: a docked instrument's
+// item holds its ordinal there, so its station position takes their place.
 FirmwareUpgradeRequest UpgradeRequestFor(const SelectedDevice& d, std::uint32_t productId) {
+  if (d.parentStationFamily != 0) productId = (productId & 0xFFFF0000u) | (d.channel & 0xFFFFu);
   if (d.singleGas != nullptr) return Request(productId, {{kBase, d.station}, {kSingleGasPos, d.singleGas}});
   if (d.formaldehyde != nullptr) return Request(productId, {{kFormaldehydePos, d.formaldehyde}});
   if (d.pid != nullptr) return Request(productId, {{kPidPos, d.pid}});
@@ -94,6 +104,42 @@ BootLoaderLaunch BootLoaderRequestFor(const SelectedDevice& d) {
   }
   request->productId |= d.channel;
   return {request};
+}
+
+// A docked instrument listed in its boot loader is asked at its position, as a Search asks it,
+// before anything is sent to it: the relay reaches whoever sits there now.
+BootLoaderAnswer AskWhatAnswers(ModelOperations& models, const SelectedDevice& d) {
+  if (d.parentStationFamily == 0 || d.station == nullptr) return BootLoaderAnswer::kItsBootLoader;
+  const RelayAccept accept = IsSingleGasCode(d.viewCode) ? RelayAccept::kExactlyOne : RelayAccept::kNonZero;
+  const auto position = static_cast<std::uint16_t>(d.channel);
+  std::optional<ModelOperations::DockedAnswer> answer;
+  (void)RunThroughStation(models, *d.station, position, accept, [&] {
+    answer = models.IdentifyDocked(*d.station, position);
+    return answer.has_value();
+  });
+  if (!answer) return BootLoaderAnswer::kNothing;
+  const DeviceItemPlan kind = DockedItemFor(d.parentStationFamily, answer->modelFamily, 0, false);
+  if (kind.data != d.viewCode) return BootLoaderAnswer::kOtherKind;
+  return answer->bootLoader ? BootLoaderAnswer::kItsBootLoader : BootLoaderAnswer::kApplication;
+}
+
+BootLoaderAnswer AnswerOnLink(const LinkAsk& ask, std::uint32_t viewCode) {
+  std::optional<DeviceRecord> found = IdentifyDeviceAgain(*ask.probe, ask.setup);
+  if (!found) return BootLoaderAnswer::kNothing;
+  const bool bootLoader = found->bootloader != 0;
+  const auto plan = DeviceItemFor(found->modelFamily, found->modelSubType, ask.link, bootLoader);
+  FreeRecordModels(*found);
+  const auto kind = plan ? DecodeItemData(plan->data, DecodeFor::kDevice, plan->fullLink) : std::nullopt;
+  if (!kind || kind->code != viewCode) return BootLoaderAnswer::kOtherKind;
+  return bootLoader ? BootLoaderAnswer::kItsBootLoader : BootLoaderAnswer::kApplication;
+}
+
+int BootLoaderRefusalText(BootLoaderAnswer answer) {
+  switch (answer) {
+    case BootLoaderAnswer::kApplication: return kTextRunsItsApplication;
+    case BootLoaderAnswer::kOtherKind: return kTextOtherInstrument;
+    default: return kTextNothingAnswers;
+  }
 }
 
 void CVorneDlg::OpenFirmwareUpgrade() { FirmwareLaunch(*this).OpenFirmwareUpgrade(); }
@@ -163,29 +209,65 @@ void FirmwareLaunch::OpenFirmwareUpgrade() {
     LOG(INFO) << "no upgrade for the selected device in its boot loader";
     return dlg_.EndUpgrade(false);
   }
-  // The upgrade dialog opens the PID detector's link itself.
-  if (device.viewCode == kPid && device.pid != nullptr && dlg_.models_ != nullptr) {
-    return ClosePortThenRun(*device.pid, *request);
+  const bool pid = device.viewCode == kPid && device.pid != nullptr;
+  std::optional<LinkAsk> onLink = LinkAskFor(device);
+  if (dlg_.models_ != nullptr && (pid || device.parentStationFamily != 0 || onLink)) {
+    return AskThenRun(device, *request, std::move(onLink));
   }
   Run(*request);
   dlg_.EndUpgrade(true);
 }
 
-// A port that hangs while it closes must not freeze the window: the close runs on a worker,
-// within the hold of the press that asked for the upgrade, and so does the identification after
-// the upgrade.
-void FirmwareLaunch::ClosePortThenRun(Product& product, const FirmwareUpgradeRequest& request) {
+// An instrument on a link of its own is asked on a probe of that link, as a Search asks it.
+std::optional<LinkAsk> FirmwareLaunch::LinkAskFor(const SelectedDevice& device) const {
+  if (device.parentStationFamily != 0 || !dlg_.search_) return std::nullopt;
+  const QTreeWidgetItem* top = dlg_.SelectedTopItem();
+  const std::optional<std::uint32_t> link = top != nullptr ? dlg_.TopItemLink(*top) : std::nullopt;
+  std::shared_ptr<Product> probe = link ? dlg_.search_->ProbeOnLink(*link) : nullptr;
+  if (!probe) return std::nullopt;
+  return LinkAsk{std::move(probe), dlg_.search_->MakeSetup(), *link};
+}
+
+// A port that hangs while it closes must not freeze the window, nor a docked position that does
+// not answer: the close (the upgrade dialog opens the PID detector's link itself) and the ask
+// run on a worker, within the hold of the press that asked for the upgrade, and so does the
+// identification after the upgrade.
+void FirmwareLaunch::AskThenRun(const SelectedDevice& device, const FirmwareUpgradeRequest& request,
+                                std::optional<LinkAsk> onLink) {
   CVorneDlg* dlg = &dlg_;
   ModelOperations* models = dlg_.models_;
-  Product* target = &product;
-  const bool started = dlg->workers_.Start([dlg, models, target, request](std::stop_token stop) {
-    models->ClosePort(*target);
+  const bool started = dlg->workers_.Start([dlg, models, device, request, onLink](std::stop_token stop) {
+    if (device.pid != nullptr) models->ClosePort(*device.pid);
+    BootLoaderAnswer answer = BootLoaderAnswer::kItsBootLoader;
+    if (onLink) {
+      const std::shared_ptr<DeviceEntry> entry = onLink->probe->GetDeviceEntry();
+      std::stop_callback onStop(stop, [entry] { entry->exitEvent.Set(); });
+      for (Product* product : ProductsOf(device)) models->ClosePort(*product);
+      CommonCom::ReleaseClaims();  // the probe asks on a link of its own
+      answer = AnswerOnLink(*onLink, device.viewCode);
+    } else {
+      answer = AskWhatAnswers(*models, device);
+    }
     if (stop.stop_requested()) return;
     CommonCom::ReleaseClaims();  // the upgrade opens the link from the call
     dlg->bridge_.Call([&] {
+      if (answer != BootLoaderAnswer::kItsBootLoader) return FirmwareLaunch(*dlg).Refuse(answer);
       FirmwareLaunch(*dlg).Run(request);
       dlg->EndUpgrade(true);
     });
   });
   if (!started) dlg_.EndUpgrade(false);
+}
+
+// Nothing was sent that changes the instrument; what answers there is listed by a Search.
+void FirmwareLaunch::Refuse(BootLoaderAnswer answer) {
+  const int textId = BootLoaderRefusalText(answer);
+  LOG(WARNING) << "the boot loader upgrade was not started: " << UiText(textId).toStdString();
+  dlg_.OnStatusTextId(0, textId);
+  dlg_.EndUpgrade(false);
+  const QString question = UiText(textId) + QStringLiteral("\n\n") + UiText(kTextSearchAgain);
+  if (dlg_.GetPrompt().ShowMessage(&dlg_, question, Prompt::Icon::kWarning, Prompt::Buttons::kYesNo) ==
+      Prompt::Answer::kYes) {
+    dlg_.OnBnClickedSearch();
+  }
 }

@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "vornedlg/firmware_upgrade_launcher.h"
+#include "vornedlg/search_worker.h"
 
 class CVorneDlg;
+class ModelOperations;
 class Product;
 struct SelectedDevice;
 
@@ -25,6 +28,24 @@ struct BootLoaderLaunch {
 };
 BootLoaderLaunch BootLoaderRequestFor(const SelectedDevice& device);
 
+// What answers where an instrument was listed in its boot loader. A boot loader of the item's
+// kind is written; anything else is refused before the first request that changes it.
+enum class BootLoaderAnswer { kItsBootLoader, kApplication, kOtherKind, kNothing };
+BootLoaderAnswer AskWhatAnswers(ModelOperations& models, const SelectedDevice& device);
+// An instrument on a link of its own: a probe of the link and what a Search asks it with.
+struct LinkAsk {
+  std::shared_ptr<Product> probe;
+  SearchWorkerSetup setup;
+  std::uint32_t link = 0;
+};
+BootLoaderAnswer AnswerOnLink(const LinkAsk& ask, std::uint32_t viewCode);
+// The reason a refused launch gives.
+int BootLoaderRefusalText(BootLoaderAnswer answer);
+inline constexpr int kTextRunsItsApplication = 7892;
+inline constexpr int kTextOtherInstrument = 7893;
+inline constexpr int kTextNothingAnswers = 7894;
+inline constexpr int kTextSearchAgain = 7895;
+
 // The Firmware Upgrade button and the boot-loader launch of the main window.
 class FirmwareLaunch {
  public:
@@ -39,8 +60,12 @@ class FirmwareLaunch {
   void Run(const FirmwareUpgradeRequest& request);
   // The last run left half an image in a flash part.
   bool LeftIncomplete() const;
-  // Closes the link on a worker, then runs the dialog on this thread and ends the upgrade.
-  void ClosePortThenRun(Product& product, const FirmwareUpgradeRequest& request);
+  // On a worker, closes a PID detector's link and asks what answers where the instrument was
+  // listed: at its docked position, or on its own link when it has one to probe;
+  // then runs the dialog on this thread and ends the upgrade, or refuses it.
+  void AskThenRun(const SelectedDevice& device, const FirmwareUpgradeRequest& request, std::optional<LinkAsk> onLink);
+  std::optional<LinkAsk> LinkAskFor(const SelectedDevice& device) const;
+  void Refuse(BootLoaderAnswer answer);
 
   CVorneDlg& dlg_;
 };

@@ -72,6 +72,13 @@ class ModelOperations {
   virtual void FreeRecordList(Product& station) = 0;
   virtual std::uint8_t SetRelayOff(Product& station) = 0;
   virtual std::uint8_t SetRelayOn(Product& station, std::uint32_t channel) = 0;
+  // What answers through the station's relay, switched now to that position, identified as a
+  // Search identifies a docked instrument; none when nothing answers.
+  struct DockedAnswer {
+    int modelFamily = 0;
+    bool bootLoader = false;
+  };
+  virtual std::optional<DockedAnswer> IdentifyDocked(Product& station, std::uint16_t position) = 0;
   // False when the station's gas bottle data is not valid.
   virtual bool CheckGasChannelInfo(Product& station) = 0;
   // Defaults for every gas channel, in the model object only.

@@ -96,6 +96,17 @@ std::uint8_t ProductOperations::SetRelayOn(Product& p, std::uint32_t channel) {
   }
   return channel <= 0xFFFF && station->SetRelayOn(static_cast<std::uint16_t>(channel)) ? 1 : 0;
 }
+std::optional<ModelOperations::DockedAnswer> ProductOperations::IdentifyDocked(Product& p, std::uint16_t position) {
+  auto* station = dynamic_cast<CalStation*>(&p);
+  if (station == nullptr) {
+    Unavailable(p, "IdentifyDocked");
+    return std::nullopt;
+  }
+  const std::optional<SubDeviceRecord> docked = station->IdentifyDockedInstrument(position);
+  if (!docked) return std::nullopt;
+  const std::unique_ptr<Product> owned(docked->model);
+  return DockedAnswer{docked->modelFamily, docked->bootloader != 0};
+}
 // Only a station model holds gas bottle data that can be found corrupted.
 bool ProductOperations::CheckGasChannelInfo(Product& p) {
   auto* station = dynamic_cast<CalStation*>(&p);

@@ -36,6 +36,7 @@ class ProductOperations final : public ModelOperations {
   void FreeRecordList(Product& station) override;
   std::uint8_t SetRelayOff(Product& station) override;
   std::uint8_t SetRelayOn(Product& station, std::uint32_t channel) override;
+  std::optional<DockedAnswer> IdentifyDocked(Product& station, std::uint16_t position) override;
   bool CheckGasChannelInfo(Product& station) override;
   void ResetGasChannels(Product& station) override;
   bool ReadSummary(Product& singleGas) override;

@@ -19,7 +19,7 @@ struct SelectedDevice {
   Product* gateway = nullptr;
   std::uint32_t viewCode = 0;
   int parentStationFamily = 0;
-  std::uint32_t channel = 0;
+  std::uint32_t channel = 0;  // its link, a docked instrument's station position, a disk's drive
   bool inBootLoader = false;
   bool isUsbDisk = false;
   bool diskDoxa = false;   // 0xDDDD

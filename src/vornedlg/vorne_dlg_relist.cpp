@@ -6,6 +6,8 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 #include "model/product/product.h"
 #include "utils/tool/common_com.h"
 #include "views/device_view.h"
@@ -33,6 +35,23 @@ void CloseLinkLeftOpen(const Product& product) {
   CommonCom* manager = product.GetDeviceManager();
   const std::shared_ptr<DeviceEntry>& entry = product.GetDeviceEntry();
   if (manager != nullptr && entry && CommonCom::IsOpen(*entry)) (void)manager->CloseDevice(*entry);
+}
+
+// The station position of the docked instrument at that ordinal of the link's record.
+std::optional<std::uint16_t> DockedPosition(const std::vector<DeviceRecord>& records, std::uint32_t link, int ordinal) {
+  for (const DeviceRecord& record : records) {
+    if (static_cast<std::uint32_t>(record.deviceIndex) != (link & 0xFFFF)) continue;
+    if (ordinal < 0 || static_cast<std::size_t>(ordinal) >= record.subDevices.size()) return std::nullopt;
+    return record.subDevices[static_cast<std::size_t>(ordinal)].position;
+  }
+  return std::nullopt;
+}
+
+// The ordinal of the docked instrument found at that position; -1 when none was.
+int DockedOrdinalAt(const DeviceRecord& record, std::uint16_t position) {
+  const auto& docked = record.subDevices;
+  const auto at = std::find_if(docked.begin(), docked.end(), [position](const SubDeviceRecord& sub) { return sub.position == position; });
+  return at == docked.end() ? -1 : static_cast<int>(at - docked.begin());
 }
 
 }  // namespace
@@ -91,22 +110,27 @@ bool CVorneDlg::ListAgain(std::uint32_t link, std::optional<DeviceRecord>& found
   const auto plan = found ? DeviceItemFor(found->modelFamily, found->modelSubType,
                                           static_cast<std::uint32_t>(found->deviceIndex), found->bootloader != 0)
                           : std::nullopt;
+  QTreeWidgetItem* selected = tree_->currentItem();
+  const bool dockedSelected = top != nullptr && selected != nullptr && selected->parent() == top;
+  // Asked of the record the replacement frees, so before it.
+  const std::optional<std::uint16_t> position =
+      dockedSelected ? DockedPosition(search_->Devices().Records(), link, top->indexOfChild(selected)) : std::nullopt;
   if (top == nullptr || !plan || !search_->Devices().ReplaceDeviceRecord(*found)) {
     LOG(INFO) << "the upgraded instrument on link " << link << " stays listed as it was";
     if (found) FreeRecordModels(*found);
     found.reset();
     return false;
   }
-  QTreeWidgetItem* selected = tree_->currentItem();
-  const int ordinal = selected != nullptr && selected->parent() == top ? top->indexOfChild(selected) : -1;
+  // The docked item selected before is the one at the same position, if it is listed again.
+  const int child = position ? DockedOrdinalAt(*found, *position) : -1;
   {
     // The selection stays where it was: no user's selection, nothing read.
     const QSignalBlocker blocker(tree_);
     editingTree_ = true;
-    if (ordinal >= 0) tree_->setCurrentItem(top);
+    if (dockedSelected) tree_->setCurrentItem(top);
     qDeleteAll(top->takeChildren());
     FillFoundDevice(*top, *found, *plan);
-    if (ordinal >= 0 && ordinal < top->childCount()) tree_->setCurrentItem(top->child(ordinal));
+    if (child >= 0 && child < top->childCount()) tree_->setCurrentItem(top->child(child));
     editingTree_ = false;
   }
   found.reset();  // the device list owns its model objects now

@@ -116,7 +116,8 @@ bool CVorneDlg::GetSelectedDevice(SelectedDevice& device) {
 }
 
 // Fills the model object fields for the decoded code. A docked instrument is found through the
-// station above it, whose full link index is kept beside the station item.
+// station above it, whose full link index is kept beside the station item; its item's ordinal
+// finds its record, whose position becomes the device's channel.
 bool CVorneDlg::FindDeviceProducts(SelectedDevice& device) {
   using namespace ViewCode;
   const std::uint32_t code = device.viewCode;
@@ -134,7 +135,10 @@ bool CVorneDlg::FindDeviceProducts(SelectedDevice& device) {
     const QTreeWidgetItem* parent = tree_->currentItem()->parent();
     const std::uint32_t port = ItemLink(parent).value_or((ItemData(parent) & 0xF0) >> 4);
     device.station = find(port);
-    field = directory_ != nullptr ? directory_->FindSubDevice(port, device.channel) : nullptr;
+    // From here on the channel is the station position every relay sequence switches to.
+    const DockedDevice docked = directory_ != nullptr ? directory_->FindSubDevice(port, device.channel) : DockedDevice{};
+    field = docked.model;
+    device.channel = docked.position;
   };
 
   if (IsStationCode(code)) {

@@ -53,15 +53,8 @@ class FirmwareDockedBootloaderWindowSim : public ::testing::TestWithParam<Docked
 
   // A fresh simulator and window, searched, with slot 2 selected as a user selects it.
   void Open(const std::vector<std::string>& faults) {
-    std::vector<std::string> options = {"--family", GetParam().stationFamily,
-                                        "--docked", "2",
-                                        "--sn", "STSIM0000042",
-                                        "--access-code", kAccessCode,
-                                        "--flash-layout", kObjcopyLayout,
-                                        "--erase-wait", "0",
-                                        "--write-wait", "0",
-                                        "--flash-load", loaded_.string(),
-                                        "--flash-dump", dump_.string()};
+    std::vector<std::string> options =
+        DockedUpgradeOptions(GetParam().stationFamily, "2", kAccessCode, loaded_.string(), dump_.string());
     options.insert(options.end(), faults.begin(), faults.end());
     ASSERT_TRUE(OpenUpgradeWindow(rig_, launcher_, std::move(options), kAccessCode, kPassword));
     ASSERT_TRUE(AppRegistry().Set(std::string(InstrumentCodes::kGroup), "FlashWaitLimitMs", "2000"));
@@ -93,11 +86,7 @@ class FirmwareDockedBootloaderWindowSim : public ::testing::TestWithParam<Docked
 
   // A boot loader image at kBootloaderAt before the application, both for the docked detector.
   QString Package(std::uint32_t id) {
-    package_writer::Package application;
-    application.ids = {ObjcopyImage::Hex8(id)};
-    application.version = "9.0.0";
-    application.latest = "0.0.1~8.9.9";
-    application.content = package_writer::Base64(image_.hexText);
+    const package_writer::Package application = ApplicationEntry(id, image_);
     package_writer::Package bootloader = application;
     bootloader.specialFlag = "Special";
     bootloader.address = "08030000";

@@ -40,7 +40,7 @@ class OneInstrument final : public DeviceDirectory {
  public:
   explicit OneInstrument(Product& product) : product_(product) {}
   Product* FindProductByPort(std::uint32_t link) override { return link == 0 ? &product_ : nullptr; }
-  Product* FindSubDevice(std::uint32_t, std::uint32_t) override { return nullptr; }
+  DockedDevice FindSubDevice(std::uint32_t, std::uint32_t) override { return {}; }
   bool IsInfoRead(const Product&) override { return true; }  // selecting shows the view
   int ModelSubType(const Product& p) override { return p.GetModelSubType(); }
   std::uint32_t InstrumentId(const Product& p) override { return p.GetInstrumentId(); }

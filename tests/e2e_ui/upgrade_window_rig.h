@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "e2e/objcopy_image.h"
 #include "e2e_ui/window_sim_rig.h"
 #include "platform/app_registry.h"
+#include "support/firmware_package_writer.h"
 #include "support/test_device_view.h"
 #include "utils/kivrel/file_password.h"
 #include "utils/kivrel/kvcrypt.h"
@@ -28,4 +30,23 @@ inline bool OpenUpgradeWindow(std::optional<WindowSimRig>& rig, std::optional<Di
   rig->Window().SetFirmwareUpgradeLauncher(&*launcher);
   rig->Window().show();
   return true;
+}
+
+// A station with docked instruments on the objcopy flash layout, every flash loaded from `loaded`
+// and dumped to `dump` (each docked one's beside it), erases and writes without a wait.
+inline std::vector<std::string> DockedUpgradeOptions(const char* stationFamily, const char* docked, const char* accessCode,
+                                                     const std::string& loaded, const std::string& dump) {
+  return {"--family",      stationFamily, "--docked",     docked,         "--sn",         "STSIM0000042",
+          "--access-code", accessCode,    "--flash-layout", kObjcopyLayout, "--erase-wait", "0",
+          "--write-wait",  "0",           "--flash-load", loaded,         "--flash-dump", dump};
+}
+
+// The package entry of the image for the instrument id.
+inline package_writer::Package ApplicationEntry(std::uint32_t id, const ObjcopyImage& image) {
+  package_writer::Package application;
+  application.ids = {ObjcopyImage::Hex8(id)};
+  application.version = "9.0.0";
+  application.latest = "0.0.1~8.9.9";
+  application.content = package_writer::Base64(image.hexText);
+  return application;
 }

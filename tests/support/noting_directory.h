@@ -14,7 +14,7 @@ class NotingDirectory : public DeviceDirectory {
   explicit NotingDirectory(const std::atomic<bool>& workerEnded) : workerEnded_(workerEnded) {}
 
   Product* FindProductByPort(std::uint32_t) override { return nullptr; }
-  Product* FindSubDevice(std::uint32_t, std::uint32_t) override { return nullptr; }
+  DockedDevice FindSubDevice(std::uint32_t, std::uint32_t) override { return {}; }
   bool IsInfoRead(const Product&) override { return false; }
   int ModelSubType(const Product&) override { return 0; }
   std::uint32_t InstrumentId(const Product&) override { return 0; }

@@ -81,10 +81,12 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // instrument lost while its bootloader was written; 7879 and 7883, a bootloader an upgrade
   // could not write beside a firmware it wrote or could not write either; 7890, a docked
   // instrument in its boot loader whose station position is not known; 7891, an upgraded
-  // instrument that did not answer when its link was asked again; 7920 and 7921, one that
-  // answered and was listed anew, or answered as nothing the window lists; 7900 and 7901, the
-  // question whether a fixed detector in its boot loader is the one whose settings are held.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 711u);
+  // instrument that did not answer when its link was asked again; 7892 to 7895, a boot-loader
+  // launch refused because no boot loader of the item's kind answers, and its offer of a Search;
+  // 7920 and 7921, one that answered and was listed anew, or answered as nothing the window
+  // lists; 7900 and 7901, the question whether a fixed detector in its boot loader is the one
+  // whose settings are held.
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 715u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {

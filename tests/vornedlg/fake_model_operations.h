@@ -48,6 +48,8 @@ class FakeModelOperations : public ModelOperations {
   std::uint8_t relayOnAnswer = 1;
   // Answers for the next switches to a channel, before relayOnAnswer.
   std::vector<std::uint8_t> nextRelayOnAnswers;
+  // What a docked position answers as; none: nothing.
+  std::optional<DockedAnswer> dockedAnswer;
   std::map<const Product*, std::string> serials;
   // The serial number an object holds after an identity read (another instrument answered).
   std::map<const Product*, std::string> serialsAfterRead;
@@ -89,6 +91,11 @@ class FakeModelOperations : public ModelOperations {
     const std::uint8_t answer = nextRelayOnAnswers.front();
     nextRelayOnAnswers.erase(nextRelayOnAnswers.begin());
     return answer;
+  }
+  std::optional<DockedAnswer> IdentifyDocked(Product& p, std::uint16_t position) override {
+    Record("IdentifyDocked", p, std::to_string(position));
+    std::lock_guard lock(mutex_);
+    return dockedAnswer;
   }
   bool CheckGasChannelInfo(Product& p) override {
     Record("CheckGasChannelInfo", p);

@@ -40,7 +40,9 @@ using namespace std::chrono_literals;
 class OneProductDirectory : public DeviceDirectory {
  public:
   Product* FindProductByPort(std::uint32_t) override { return &product; }
-  Product* FindSubDevice(std::uint32_t, std::uint32_t) override { return &product; }
+  DockedDevice FindSubDevice(std::uint32_t, std::uint32_t ordinal) override {
+    return {&product, static_cast<std::uint16_t>(ordinal)};
+  }
   bool IsInfoRead(const Product&) override { return true; }  // no read on selection
   int ModelSubType(const Product&) override { return 0; }
   std::uint32_t InstrumentId(const Product&) override { return 0; }
@@ -229,7 +231,9 @@ class DockedDirectory : public DeviceDirectory {
     detector.SetDeviceEntry(station.GetDeviceEntry());
   }
   Product* FindProductByPort(std::uint32_t) override { return &station; }
-  Product* FindSubDevice(std::uint32_t, std::uint32_t) override { return &detector; }
+  DockedDevice FindSubDevice(std::uint32_t, std::uint32_t ordinal) override {
+    return {&detector, static_cast<std::uint16_t>(ordinal)};
+  }
   bool IsInfoRead(const Product&) override { return true; }
   int ModelSubType(const Product&) override { return 0; }
   std::uint32_t InstrumentId(const Product&) override { return 0; }

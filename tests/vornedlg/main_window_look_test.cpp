@@ -40,7 +40,7 @@ class Devices : public DeviceDirectory {
   Product* FindProductByPort(std::uint32_t link) override {
     return link >= 1 && link <= 8 ? reinterpret_cast<Product*>(&objects[link]) : nullptr;
   }
-  Product* FindSubDevice(std::uint32_t, std::uint32_t) override { return nullptr; }
+  DockedDevice FindSubDevice(std::uint32_t, std::uint32_t) override { return {}; }
   bool DiskTest(std::uint32_t, char) override { return true; }
   std::filesystem::path MountFolder(char drive) const override {
     return std::filesystem::path("/media/test") / std::string(1, drive);

@@ -298,8 +298,9 @@ class FakeDirectory : public DeviceDirectory {
     lookups.push_back(link);
     return link == 17 ? Object(0) : link == 2 ? Object(1) : link == 4 ? Object(2) : nullptr;
   }
-  Product* FindSubDevice(std::uint32_t link, std::uint32_t ordinal) override {
-    return ordinal < 3 ? Object(3 + static_cast<int>(ordinal) + (link == 17 ? 3 : 0)) : nullptr;
+  DockedDevice FindSubDevice(std::uint32_t link, std::uint32_t ordinal) override {
+    if (ordinal >= 3) return {};
+    return {Object(3 + static_cast<int>(ordinal) + (link == 17 ? 3 : 0)), static_cast<std::uint16_t>(ordinal)};
   }
   bool IsInfoRead(const Product&) override { return false; }
   int ModelSubType(const Product&) override { return 0; }

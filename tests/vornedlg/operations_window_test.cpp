@@ -90,7 +90,9 @@ class FakeDirectory : public DeviceDirectory {
   Product* FindProductByPort(std::uint32_t link) override {
     return link == 2 ? Object(0) : link == 4 ? Object(1) : nullptr;
   }
-  Product* FindSubDevice(std::uint32_t, std::uint32_t ordinal) override { return ordinal == 1 ? Object(1) : nullptr; }
+  DockedDevice FindSubDevice(std::uint32_t, std::uint32_t ordinal) override {
+    return ordinal == 1 ? DockedDevice{Object(1), 1} : DockedDevice{};
+  }
   bool IsInfoRead(const Product&) override { return true; }  // selecting shows the view, no read
   int ModelSubType(const Product&) override { return subType; }
   std::uint32_t InstrumentId(const Product&) override { return instrumentId; }
@@ -546,6 +548,7 @@ TEST_F(OperationsWindowTest, BootLoaderItemOpensTheUpgradeFromReadButNotFromTheU
 // and from Read. One whose slot the station's record does not hold is refused with the reason
 // before anything is sent, and the tree and Search are given back.
 TEST_F(OperationsWindowTest, DockedBootLoaderItemIsUpgradedThroughItsOwnSlotOrRefused) {
+  models.dockedAnswer = ModelOperations::DockedAnswer{1, true};  // its boot loader answers at its position
   QTreeWidgetItem* station = window->InsertDeviceItem(window->RootItem(), "station", 0x30021, 2u);
   QTreeWidgetItem* emptySlot = window->InsertDeviceItem(station, "empty slot", 0x80010002);
   const auto refused = [&](std::size_t requests) {
@@ -576,6 +579,55 @@ TEST_F(OperationsWindowTest, DockedBootLoaderItemIsUpgradedThroughItsOwnSlotOrRe
   models.ClearCalls();
   Press(VorneCtrl::kRead);
   refused(2);
+}
+
+// A docked item listed in its boot loader is upgraded only when its position, asked through the
+// station on a worker, answers as a boot loader of the item's kind; anything else is refused with
+// its reason before the dialog opens, the box offers a Search, and the tree is given back.
+TEST_F(OperationsWindowTest, DockedBootLoaderLaunchAsksItsPositionFirst) {
+  using Answer = ModelOperations::DockedAnswer;
+  struct Case {
+    const char* name;
+    std::optional<Answer> answer;
+    int refusal;  // 0: upgraded
+  };
+  const Case cases[] = {
+      {"its boot loader", Answer{1, true}, 0},
+      {"its application", Answer{1, false}, kTextRunsItsApplication},
+      {"a boot loader of another family", Answer{2, true}, kTextOtherInstrument},
+      {"nothing", std::nullopt, kTextNothingAnswers},
+  };
+  QTreeWidgetItem* station = window->InsertDeviceItem(window->RootItem(), "station", 0x30021, 2u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    models.dockedAnswer = c.answer;
+    models.ClearCalls();
+    const std::size_t requests = launcher.requests.size();
+    const std::size_t prompts = prompt.prompts.size();
+    if (c.refusal != 0) prompt.ExpectMessage(Prompt::Answer::kNo);
+    Tree()->setCurrentItem(window->InsertDeviceItem(station, "in its boot loader", 0x80010001));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window->Workers().Running() == 0 && prompt.Done(); }));
+    WaitForQueuedCalls();
+    const std::vector<std::string> calls = models.Texts();
+    const auto asked = std::find(calls.begin(), calls.end(), "IdentifyDocked station 1");
+    ASSERT_NE(asked, calls.end());
+    EXPECT_NE(std::find(calls.begin(), asked, "SetRelayOn station 1"), asked) << "asked before the relay switched";
+    ExpectModelsOnWorker();
+    EXPECT_TRUE(Tree()->isEnabled());
+    EXPECT_EQ(BusyCounter().load(), 0);
+    if (c.refusal == 0) {
+      ASSERT_EQ(launcher.requests.size(), requests + 1);
+      EXPECT_EQ(launcher.requests.back(), (FirmwareUpgradeRequest{0x10001, {Station(), Instrument()}}));
+      continue;
+    }
+    EXPECT_EQ(launcher.requests.size(), requests) << "the dialog opened";
+    EXPECT_EQ(Status(), UiText(c.refusal).toStdString());
+    ASSERT_EQ(prompt.prompts.size(), prompts + 1);
+    EXPECT_EQ(prompt.prompts.back().buttons, Prompt::Buttons::kYesNo);
+    EXPECT_TRUE(prompt.prompts.back().text.startsWith(UiText(c.refusal)));
+    EXPECT_TRUE(prompt.prompts.back().text.endsWith(UiText(kTextSearchAgain)));
+    EXPECT_TRUE(Button(VorneCtrl::kSearch)->isEnabled());
+  }
 }
 
 // The upgrade dialog opens a photo-ionisation detector's link itself; the link is closed first,

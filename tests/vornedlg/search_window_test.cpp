@@ -231,8 +231,8 @@ TEST_F(SearchWindowTest, StationWithDockedDetectorsAndFailedModelSearch) {
     EXPECT_EQ(station->child(i)->data(0, Qt::UserRole).toUInt(), childData[i]) << i;
     EXPECT_EQ(station->child(i)->data(0, kTreeImageRole).toInt(), 2);
   }
-  EXPECT_NE(window->Search().Devices().FindSubDevice(0, 2), nullptr);
-  EXPECT_EQ(window->Search().Devices().FindSubDevice(0, 3), nullptr);
+  EXPECT_NE(window->Search().Devices().FindSubDevice(0, 2).model, nullptr);
+  EXPECT_EQ(window->Search().Devices().FindSubDevice(0, 3).model, nullptr);
 }
 
 // The registered model classes: the simulator answers as a single-gas detector.

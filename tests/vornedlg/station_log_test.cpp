@@ -122,7 +122,9 @@ class FakeProvider : public DatalogDeviceProvider {
 class OneStationDirectory : public DeviceDirectory {
  public:
   Product* FindProductByPort(std::uint32_t) override { return &product; }
-  Product* FindSubDevice(std::uint32_t, std::uint32_t) override { return &product; }
+  DockedDevice FindSubDevice(std::uint32_t, std::uint32_t ordinal) override {
+    return {&product, static_cast<std::uint16_t>(ordinal)};
+  }
   bool IsInfoRead(const Product&) override { return true; }
   int ModelSubType(const Product&) override { return 0; }
   std::uint32_t InstrumentId(const Product&) override { return 0; }

@@ -61,6 +61,8 @@ constexpr Scope kScopes[] = {
     {"--damaged-channels", IsStation, "is no station"},
     {"--location", IsStation, "is no station"},
     {"--docked", IsStation, "is no station"},
+    {"--docked-in-bootloader", IsStation, "is no station"},
+    {"--docked-silent", IsStation, "is no station"},
     {"--module-relay-wait", HasSensorModuleRelay, "has no sensor modules behind a relay"},
 };
 

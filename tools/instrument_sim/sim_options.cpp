@@ -71,6 +71,16 @@ bool ParseFlashLayout(std::string_view text, std::vector<FlashImage::Block>& blo
   }
 }
 
+// "N" or "N@K": a docked slot from 1 and a count, K when none is given; none when either is not
+// a number or the count is 0.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> ParseSlotTimes(std::string_view text, std::uint32_t times) {
+  const std::size_t at = text.find('@');
+  std::uint32_t slot = 0;
+  if (!ParseNumber(text.substr(0, at), slot)) return std::nullopt;
+  if (at != std::string_view::npos && (!ParseNumber(text.substr(at + 1), times) || times == 0)) return std::nullopt;
+  return std::pair{slot, times};
+}
+
 }  // namespace
 
 std::string SimUsage() {
@@ -147,6 +157,11 @@ std::string SimUsage() {
          "  --no-feature            a diffusion detector does not support the feature request\n"
          "  --docked N              instruments docked in a station: single-gas (families 5, 7),\n"
          "                          multi-gas (family 12) or diffusion (families 15, 16)\n"
+         "  --docked-in-bootloader N[@K]  docked slot N (from 1) starts in its boot loader and\n"
+         "                          runs its application from the (K+1)-th time the relay is\n"
+         "                          switched to it (default never); repeatable\n"
+         "  --docked-silent N[@K]   docked slot N (from 1) answers nothing the first K times (default\n"
+         "                          1) the relay is switched to it; repeatable\n"
          "  --running-mode N        the running mode the instrument starts in (0 to 8)\n"
          "  --module-bootloaders    a multi-gas detector's sensor modules have boot loaders\n"
          "  --module-in-bootloader N  sensor module N (from 1) starts in its boot loader\n"
@@ -406,6 +421,16 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
         return std::nullopt;
       }
       options.runningMode = static_cast<std::uint8_t>(mode);
+    } else if (arg == "--docked-in-bootloader" || arg == "--docked-silent") {
+      const auto text = value();
+      if (!text) return std::nullopt;
+      const bool silent = arg == "--docked-silent";
+      const auto slot = ParseSlotTimes(*text, silent ? 1 : 0);
+      if (!slot) {
+        error = std::string(arg) + ": a slot number, optionally @ a count: " + std::string(*text);
+        return std::nullopt;
+      }
+      (silent ? options.dockedSilent : options.dockedInBootloader).push_back(*slot);
     } else if (arg == "--module-bootloaders") {
       options.moduleBootloaders = true;
     } else if (arg == "--module-in-bootloader") {
@@ -593,6 +618,13 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
       error = "unknown option " + std::string(arg);
       return std::nullopt;
     }
+  }
+  const auto docked = [&](const auto& slot) { return slot.first >= 1 && slot.first <= options.docked; };
+  const bool slotsDocked = std::all_of(options.dockedInBootloader.begin(), options.dockedInBootloader.end(), docked) &&
+                           std::all_of(options.dockedSilent.begin(), options.dockedSilent.end(), docked);
+  if (!slotsDocked) {
+    error = "--docked-in-bootloader, --docked-silent: slots count from 1 up to --docked";
+    return std::nullopt;
   }
   return options;
 }

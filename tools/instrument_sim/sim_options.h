@@ -60,6 +60,14 @@ struct SimOptions {
   bool unrelatedPacket = false;   // --unrelated-packet: a foreign packet before every reply
   bool silentRelayOff = false;    // --silent-relay-off: a fixed detector does not answer relay off
   std::uint32_t docked = 0;  // --docked: instruments docked in a station, of the kind its family docks
+  // --docked-in-bootloader N[@K]: docked slot N (from 1) starts in its boot loader, and runs its
+  // application from the (K+1)-th time the station's relay is switched to it (K 0 or none:
+  // never), as a detector started again by hand; repeatable.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> dockedInBootloader;
+  // --docked-silent N[@K]: docked slot N (from 1) answers nothing during the first K times the
+  // station's relay is switched to it (default once), as a detector switched off or taken out;
+  // repeatable.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> dockedSilent;
   std::string journalPath;        // --journal: one line per event, for tests
   bool journalTimes = false;      // --journal-times: request and reply lines end with their times
   // --parent PID: the simulator ends with this process, its parent, however that ends.

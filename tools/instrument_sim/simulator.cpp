@@ -364,6 +364,13 @@ void Simulator::SetUpDocked() {
     docked_.push_back(MakeDockedInstrument(kind, i));
     state_.station.subDeviceIds.push_back(static_cast<std::uint8_t>(i + 1));
   }
+  dockedSilentLeft_.assign(options_.docked, 0);
+  dockedBootloaderLeft_.assign(options_.docked, std::nullopt);
+  for (const auto& [slot, times] : options_.dockedSilent) dockedSilentLeft_[slot - 1] += times;
+  for (const auto& [slot, times] : options_.dockedInBootloader) {
+    docked_[slot - 1].inBootloader = true;
+    if (times != 0) dockedBootloaderLeft_[slot - 1] = times;
+  }
 }
 
 Simulator::DockedKind Simulator::DockedKindOf(int stationFamily) {
@@ -433,6 +440,24 @@ InstrumentState* Simulator::RelayTarget(std::uint16_t code, std::optional<std::u
   if (state_.relayChannel == 0) return nullptr;
   const std::size_t position = state_.relayChannel - 1u;
   return position < docked_.size() ? &docked_[position] : nullptr;
+}
+
+void Simulator::NoteRelaySwitch(std::uint8_t channelBefore) {
+  const std::uint8_t channel = state_.relayChannel;
+  if (channel == channelBefore) return;
+  dockedSilentNow_ = false;
+  // Only a station's docked slots are kept (a detector's sensor modules sit behind a relay too).
+  if (channel == 0 || channel > dockedSilentLeft_.size()) return;
+  const std::string slot = "docked slot " + std::to_string(channel);
+  if (std::optional<std::uint32_t>& left = dockedBootloaderLeft_[channel - 1u]; left && (*left)-- == 0) {
+    left.reset();
+    docked_[channel - 1u].inBootloader = false;
+    journal_.Write(slot + " runs its application");
+  }
+  if (dockedSilentLeft_[channel - 1u] == 0) return;
+  --dockedSilentLeft_[channel - 1u];
+  dockedSilentNow_ = true;
+  journal_.Write(slot + " silent while the relay is on it");
 }
 
 bool Simulator::ModuleRelaySettling(std::chrono::steady_clock::time_point at) const {
@@ -555,6 +580,10 @@ void Simulator::HandleRequest(std::span<const std::uint8_t> payload, std::chrono
   InstrumentState* docked = relaySettling ? nullptr : RelayTarget(code, sub);
   InstrumentState& target = docked != nullptr ? *docked : state_;
   const std::uint8_t channelBefore = state_.relayChannel;
+  if (docked != nullptr && dockedSilentNow_) {
+    journal_.Write("unanswered " + command + " docked slot " + std::to_string(channelBefore) + " silent");
+    return;
+  }
   if (target.flash.silentLeft != 0) {
     if (target.flash.silentLeft > 0) --target.flash.silentLeft;
     journal_.Write("unanswered " + command + " new boot loader starting");
@@ -568,6 +597,7 @@ void Simulator::HandleRequest(std::span<const std::uint8_t> payload, std::chrono
     journal_.Write("flash write over unerased bytes " + data.substr(0, 8));
   }
   if (docked == nullptr && target.flash.erases != erases) FlashRewritten();
+  NoteRelaySwitch(channelBefore);
   NoteModuleRelayOff(code, sub, channelBefore, receivedAt);
   if (code == 0xFFFB && (sub == 0x08 || sub == 0x0A)) DumpFlash();
   if (reply.empty()) {

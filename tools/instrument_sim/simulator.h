@@ -73,6 +73,8 @@ class Simulator {
   static void SetFirstIdOfFamily(InstrumentState& s, int family);
   // The docked detector the station's relay connects to the link, or none.
   InstrumentState* RelayTarget(std::uint16_t code, std::optional<std::uint8_t> sub);
+  // --docked-silent: a switch of the station's relay to a slot starts one of its silent times.
+  void NoteRelaySwitch(std::uint8_t channelBefore);
   // --module-relay-wait: whether the relay still lets go of a module at this time, and the start
   // of that wait after a relay off that let one go.
   bool ModuleRelaySettling(std::chrono::steady_clock::time_point at) const;
@@ -105,6 +107,13 @@ class Simulator {
   InstrumentState state_;
   CommandDispatcher dockedDispatcher_;
   std::vector<InstrumentState> docked_;
+  // --docked-silent: the relay switches left silent of each slot, and whether the slot the relay
+  // is on now stays silent.
+  std::vector<std::uint32_t> dockedSilentLeft_;
+  bool dockedSilentNow_ = false;
+  // --docked-in-bootloader N@K: the relay switches to each slot left before the one that finds
+  // its application running; none: it stays as it is.
+  std::vector<std::optional<std::uint32_t>> dockedBootloaderLeft_;
   bool subFlashDumps_ = false;
   RequestReader reader_;
   bool awake_;

@@ -15,6 +15,9 @@ struct SubDeviceRecord {
   std::array<char, 13> userId{};
   std::array<char, 32> userName{};
   int deviceIndex = 0;
+  // The station position (relay channel) it was found at: a silent position is not listed, so
+  // the record's place in the list is not its position.
+  std::uint16_t position = 0;
   std::uint8_t bootloader = 0;
   Product* model = nullptr;  // owned by whoever takes the record
 };

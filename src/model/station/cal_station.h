@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "datalog/datalog_text_record.h"
+#include "model/product/device_record.h"
 #include "model/single_gas/single_gas.h"
 
 // One gas of a station's bottle channel. The concentration is in the raw form of the value
@@ -96,6 +97,9 @@ class CalStation : public SingleGas {
   virtual bool ReadLogFileNames();
   virtual bool ReadLogFile(std::uint32_t index);
   virtual bool SetRelayOn(std::uint16_t position);
+  // Identifies the instrument the relay reaches now, switched to that position, as the search
+  // identifies a docked one; none when nothing answers. The record owns its model object.
+  std::optional<SubDeviceRecord> IdentifyDockedInstrument(std::uint16_t position);
   virtual bool UnlockDiagnostic();
   virtual bool LockDiagnostic();
   virtual std::uint8_t SetRedLed();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "model/diffusion/mul_diffu_gas.h"
 #include "model/multi_gas/multi_gas.h"
@@ -87,38 +88,44 @@ bool CalStation::Search(bool bootloader) {
 bool CalStation::ProbeDockedPositions(DeviceRecord& record) {
   record.subDevices.clear();
   const int family = GetModelFamily();
-  const DockedKind kind = DockedKindOf(family);
-  if (kind == DockedKind::kNone) {
+  if (DockedKindOf(family) == DockedKind::kNone) {
     LOG(INFO) << "docked instruments of station family " << family << " are not probed: no model for them";
     return false;
   }
   for (std::uint16_t position = 0; position < subDeviceCount_; ++position) {
     (void)SetRelayOff();
     if (!SetRelayOn(position)) continue;
-    std::unique_ptr<Product> probe = MakeDockedProbe(kind);
-    probe->SetDeviceManager(GetDeviceManager());
-    probe->SetDeviceEntry(GetDeviceEntry());
-    probe->SetSleeper(&GetSleeper());
-    SubDeviceRecord docked;
-    docked.deviceIndex = GetDeviceIndex();
-    if (probe->Identify()) {
-      FillDockedRecord(kind, *probe, GetSubDeviceName(position), docked);
-    } else {
-      LOG(INFO) << "failed to search " << DockedLogName(kind) << " at " << position;
-      if (!TryDockedBootloader(kind, *probe)) {
-        LOG(INFO) << "failed to search " << DockedLogName(kind) << " at " << position;
-        if (SetRelayOff() == 0) LOG(INFO) << "stop relay failed";
-        continue;
-      }
-      docked.label = SearchLabel(*probe, true);
-      docked.bootloader = 1;
-    }
-    docked.modelFamily = probe->GetModelFamily();
-    docked.model = probe.release();  // the record owns it from here
-    record.subDevices.push_back(std::move(docked));
+    std::optional<SubDeviceRecord> docked = IdentifyDockedInstrument(position);
+    if (docked) record.subDevices.push_back(std::move(*docked));
     if (SetRelayOff() == 0) LOG(INFO) << "stop relay failed";
   }
   return true;
+}
+
+std::optional<SubDeviceRecord> CalStation::IdentifyDockedInstrument(std::uint16_t position) {
+  const DockedKind kind = DockedKindOf(GetModelFamily());
+  if (kind == DockedKind::kNone) return std::nullopt;
+  std::unique_ptr<Product> probe = MakeDockedProbe(kind);
+  probe->SetDeviceManager(GetDeviceManager());
+  probe->SetDeviceEntry(GetDeviceEntry());
+  probe->SetSleeper(&GetSleeper());
+  SubDeviceRecord docked;
+  docked.deviceIndex = GetDeviceIndex();
+  docked.position = position;
+  if (probe->Identify()) {
+    FillDockedRecord(kind, *probe, GetSubDeviceName(position), docked);
+  } else {
+    LOG(INFO) << "failed to search " << DockedLogName(kind) << " at " << position;
+    if (!TryDockedBootloader(kind, *probe)) {
+      LOG(INFO) << "failed to search " << DockedLogName(kind) << " at " << position;
+      return std::nullopt;
+    }
+    docked.label = SearchLabel(*probe, true);
+    docked.bootloader = 1;
+  }
+  docked.modelFamily = probe->GetModelFamily();
+  docked.model = probe.release();  // the record owns it from here
+  return docked;
 }
 
 CalStation::DockedKind CalStation::DockedKindOf(int family) {

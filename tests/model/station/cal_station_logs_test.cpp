@@ -281,6 +281,7 @@ TEST_F(StationSearchTest, DockedSingleGasIsLabelledWithItsPosition) {
   ASSERT_EQ(sink.records[0].subDevices.size(), 1u);
   EXPECT_EQ(sink.records[0].subDevices[0].label, "ZETA - A10000000000 @3");
   EXPECT_EQ(sink.records[0].subDevices[0].modelFamily, 1);
+  EXPECT_EQ(sink.records[0].subDevices[0].position, 1) << "the position it was found at, not its place in the list";
   (void)owned.release();  // the sink owns the station and its docked instrument now
 }
 

@@ -1,0 +1,294 @@
+// As a user would, through the real main window: the first position of a station does not answer
+// while it is listed, as a detector switched off, with a flat battery or taken out, so the
+// instruments listed after it are not at the position their place in the list names. Each is
+// reached at the position it was found at: Read, Write and the upgrade that finishes one waiting
+// in its boot loader switch the relay to that position only, and the other slots' flash stays as
+// it was. An instrument listed in its boot loader that runs its application when its upgrade
+// opens is not written at all.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/objcopy_image.h"
+#include "e2e_ui/upgrade_window_rig.h"
+#include "e2e_ui/window_sim_rig.h"
+#include "e2e_ui/window_sim_support.h"
+#include "model/product/product.h"
+#include "platform/app_registry.h"
+#include "support/firmware_package_writer.h"
+#include "utils/kivrel/kvcrypt.h"
+#include "views/dlg_firmware_upgrade.h"
+#include "vornedlg/dialog_firmware_upgrade_launcher.h"
+#include "vornedlg/firmware_launch.h"
+#include "vornedlg/ui_text.h"
+#include "vornedlg/vorne_ids.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr char kAccessCode[] = "QWERTYUI";
+constexpr char kPassword[] = "3A1D0F00-0000-4000-8000-0000000000E2";
+constexpr int kUpgraded = 213;
+constexpr char kReadDone[] = "Get configurations completed.";
+
+struct DockedCase {
+  const char* name;
+  const char* stationFamily;
+  const char* serialPrefix;  // of the simulator's docked instruments
+  const char* written;       // the status of a Write
+};
+
+// The station switches to these positions from the journal's lines on.
+std::vector<std::string> RelayPositions(const std::vector<std::string>& journal, std::size_t from) {
+  std::vector<std::string> positions;
+  const std::string relayOn = "request FFF501 ";
+  for (std::size_t i = from; i < journal.size(); ++i) {
+    if (journal[i].rfind(relayOn, 0) == 0) positions.push_back(journal[i].substr(relayOn.size(), 4));
+  }
+  return positions;
+}
+
+bool Holds(const std::vector<std::string>& journal, std::size_t from, const std::string& prefix) {
+  return std::any_of(journal.begin() + static_cast<std::ptrdiff_t>(std::min(from, journal.size())), journal.end(),
+                     [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+// A request that changes an instrument's flash or what runs in it (boot loader entry, erase,
+// write, run) from the journal's lines on.
+bool SendsChange(const std::vector<std::string>& journal, std::size_t from) {
+  const char* changing[] = {"request FFFB01 ", "request FFFB06 ", "request FFFB07 ", "request FFFB08 ", "request FFFB0A "};
+  return std::any_of(std::begin(changing), std::end(changing), [&](const char* prefix) { return Holds(journal, from, prefix); });
+}
+
+class DockedPositionWindowSim : public ::testing::TestWithParam<DockedCase> {
+ protected:
+  void SetUp() override {
+    App();
+    ObjcopyImage::WriteBytes(loaded_, application_);
+  }
+  void TearDown() override { Close(); }
+
+  // Three instruments docked; slot 1 silent while the Search lists them.
+  void Open(std::vector<std::string> more) {
+    std::vector<std::string> options =
+        DockedUpgradeOptions(GetParam().stationFamily, "3", kAccessCode, loaded_.string(), dump_.string());
+    options.insert(options.end(), {"--docked-silent", "1"});
+    options.insert(options.end(), more.begin(), more.end());
+    ASSERT_TRUE(OpenUpgradeWindow(rig_, launcher_, std::move(options), kAccessCode, kPassword));
+    ASSERT_TRUE(AppRegistry().Set(std::string(InstrumentCodes::kGroup), "FlashWaitLimitMs", "2000"));
+    rig_->Prompt().AllowMessages();
+    ASSERT_TRUE(rig_->Search());
+    ASSERT_EQ(rig_->Window().RootItem()->childCount(), 1);
+    ASSERT_EQ(Station()->childCount(), 2) << "slot 1 was listed although it did not answer";
+  }
+  void Close() {
+    if (!rig_) return;
+    rig_->CloseWindow();
+    rig_->Sim().Stop();
+    launcher_.reset();
+    rig_.reset();
+  }
+  QTreeWidgetItem* Station() { return rig_->Window().RootItem()->child(0); }
+  QTreeWidgetItem* Docked(int ordinal) { return Station() != nullptr ? Station()->child(ordinal) : nullptr; }
+  Product* DockedModel(std::size_t ordinal) {
+    const auto& records = rig_->Window().Search().Devices().Records();
+    return records.size() == 1 && ordinal < records.front().subDevices.size() ? records.front().subDevices[ordinal].model
+                                                                             : nullptr;
+  }
+  std::string Serial(int slot) const {
+    std::string sn = GetParam().serialPrefix + std::to_string(slot);
+    sn.insert(std::string(GetParam().serialPrefix).size(), 12 - sn.size(), '0');
+    return sn;
+  }
+  std::size_t JournalSize() { return rig_->Sim().Journal().size(); }
+
+  QString Package(std::uint32_t id) {
+    const package_writer::Package application = ApplicationEntry(id, image_);
+    const fs::path path = dir_.path() / "docked.kfw";
+    EXPECT_TRUE(package_writer::WritePackage(path, GetFileCipher(),
+                                             package_writer::Manifest(package_writer::Multi({application}))));
+    return QString::fromStdString(path.string());
+  }
+  std::string BoxText() {
+    return rig_->Prompt().prompts.empty() ? std::string() : rig_->Prompt().prompts.back().text.toStdString();
+  }
+  // The slot's flash as the simulator dumped it.
+  std::vector<std::uint8_t> Flash(int slot) { return ObjcopyImage::ReadBytes(dump_.string() + ".sub" + std::to_string(slot)); }
+
+  TempDir dir_;
+  ObjcopyImage image_{dir_.path()};
+  fs::path dump_ = dir_.path() / "flash.bin";
+  fs::path loaded_ = dir_.path() / "application.bin";
+  std::vector<std::uint8_t> application_ = image_.Flash();
+  std::optional<WindowSimRig> rig_;
+  std::optional<DialogFirmwareUpgradeLauncher> launcher_;
+};
+
+class DockedReadWriteWindowSim : public DockedPositionWindowSim {};
+class DockedFinishWindowSim : public DockedPositionWindowSim {};
+class DockedRefusalWindowSim : public DockedPositionWindowSim {};
+
+// The first item listed is slot 2's instrument: its Read and its Write reach position 1 alone.
+TEST_P(DockedReadWriteWindowSim, ReadAndWriteReachThePositionTheInstrumentWasFoundAt) {
+  ASSERT_NO_FATAL_FAILURE(Open({"--docked-in-bootloader", "3"}));
+  const std::size_t before = JournalSize();
+  rig_->Select(Docked(0));
+  if (rig_->StatusText() != kReadDone) {
+    EXPECT_EQ(rig_->Press(VorneCtrl::kRead), kReadDone);
+  }
+  ASSERT_NE(DockedModel(0), nullptr);
+  EXPECT_EQ(DockedModel(0)->GetProductSn(), Serial(2)) << "Read showed another slot's instrument";
+  std::vector<std::string> relay = RelayPositions(rig_->Sim().Journal(), before);
+  ASSERT_FALSE(relay.empty());
+  EXPECT_TRUE(std::all_of(relay.begin(), relay.end(), [](const std::string& p) { return p == "0001"; }))
+      << "the Read switched to " << ::testing::PrintToString(relay);
+
+  const std::size_t beforeWrite = JournalSize();
+  EXPECT_EQ(rig_->Press(VorneCtrl::kWrite), GetParam().written);
+  relay = RelayPositions(rig_->Sim().Journal(), beforeWrite);
+  ASSERT_FALSE(relay.empty());
+  EXPECT_TRUE(std::all_of(relay.begin(), relay.end(), [](const std::string& p) { return p == "0001"; }))
+      << "the Write switched to " << ::testing::PrintToString(relay);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stations, DockedReadWriteWindowSim,
+                         ::testing::Values(DockedCase{"SingleGasInStation7", "7", "DOCKED",
+                                                      "Configuration was written successfully."},
+                                           DockedCase{"MultiGasInStation12", "12", "DOCKMG",
+                                                      "Configuration was written successfully."}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Slot 3 waits in its boot loader and is listed second: its upgrade writes position 2 alone, and
+// the instrument listed first is still slot 2's when it is read after.
+TEST_P(DockedFinishWindowSim, TheUpgradeFromItsBootLoaderWritesItsOwnPositionOnly) {
+  ASSERT_NO_FATAL_FAILURE(Open({"--docked-in-bootloader", "3"}));
+  ASSERT_NE(Docked(1)->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1) << Docked(1)->text(0).toStdString();
+  ASSERT_NE(DockedModel(1), nullptr);
+  const QString package = Package(DockedModel(1)->GetInstrumentId());
+  const std::size_t before = JournalSize();
+  std::vector<std::string> journal;
+  const int runs = rig_->Prompt().modalRuns;
+  rig_->Prompt().ExpectModal([&](QDialog& dialog) {
+    auto& d = static_cast<CDlgFirmwareUpgrade&>(dialog);
+    rig_->Prompt().ExpectOpenFile(package);
+    d.findChild<QPushButton*>(QString::number(CDlgFirmwareUpgrade::kBrowseId))->click();
+    d.findChild<QPushButton*>(QString::number(CDlgFirmwareUpgrade::kUpgradeId))->click();
+    EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 600000));
+    journal = rig_->Sim().Journal();
+  });
+  rig_->Select(Docked(1));  // its selection opens the upgrade
+  ASSERT_TRUE(WaitFor([&] {
+    return rig_->Prompt().modalRuns > runs && rig_->Window().Workers().Running() == 0 && !rig_->Window().OperationHeld();
+  }));
+  EXPECT_EQ(BoxText(), UiText(kUpgraded).toStdString());
+  EXPECT_TRUE(Holds(journal, before, "request FFFB07 ")) << "nothing was written";
+  const std::vector<std::string> relay = RelayPositions(journal, before);
+  ASSERT_FALSE(relay.empty());
+  EXPECT_TRUE(std::all_of(relay.begin(), relay.end(), [](const std::string& p) { return p == "0002"; }))
+      << "the upgrade switched to " << ::testing::PrintToString(relay);
+
+  // Listed again as the station now answers, slot 1 too: the selection stays on slot 3, and the
+  // item of slot 2 is still slot 2's instrument.
+  ASSERT_EQ(Station()->childCount(), 3);
+  const auto* tree = rig_->Window().findChild<QTreeWidget*>(QString::number(VorneCtrl::kTree));
+  EXPECT_EQ(tree->currentItem(), Docked(2)) << "the re-listing selected another position";
+  EXPECT_EQ(Docked(2)->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1) << Docked(2)->text(0).toStdString();
+  const std::size_t beforeRead = JournalSize();
+  rig_->Select(Docked(1));
+  if (rig_->StatusText() != kReadDone) {
+    EXPECT_EQ(rig_->Press(VorneCtrl::kRead), kReadDone);
+  }
+  ASSERT_NE(DockedModel(1), nullptr);
+  EXPECT_EQ(DockedModel(1)->GetProductSn(), Serial(2));
+  const std::vector<std::string> readRelay = RelayPositions(rig_->Sim().Journal(), beforeRead);
+  EXPECT_TRUE(std::all_of(readRelay.begin(), readRelay.end(), [](const std::string& p) { return p == "0001"; }))
+      << "the Read switched to " << ::testing::PrintToString(readRelay);
+  Close();
+
+  EXPECT_TRUE(Flash(1) == application_) << "slot 1's flash changed";
+  EXPECT_TRUE(Flash(2) == application_) << "slot 2's flash changed";
+  image_.ExpectIn(Flash(3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stations, DockedFinishWindowSim,
+                         ::testing::Values(DockedCase{"SingleGasInStation7", "7", "DOCKED", ""},
+                                           DockedCase{"DiffusionInStation15", "15", "DOCKDF", ""}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Slot 3 is listed in its boot loader and runs its application by the time its upgrade opens:
+// the launch is refused with the reason before anything is sent that changes it, and the Search
+// the box offers lists it as it now answers.
+TEST_P(DockedRefusalWindowSim, ALaunchWhereTheApplicationNowRunsIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(Open({"--docked-in-bootloader", "3@1"}));
+  ASSERT_NE(Docked(1)->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1) << Docked(1)->text(0).toStdString();
+  const std::size_t before = JournalSize();
+  const int runs = rig_->Prompt().modalRuns;
+  rig_->Prompt().ExpectMessage(Prompt::Answer::kYes);
+  rig_->Select(Docked(1));
+  // Yes: the Search lists all three as they now answer.
+  ASSERT_TRUE(WaitFor([&] {
+    return rig_->Prompt().Done() && rig_->Window().Workers().Running() == 0 && !rig_->Window().OperationHeld() &&
+           rig_->Window().Search().Accounting().AllReported() && rig_->Window().Search().RunningWorkers() == 0 &&
+           Station() != nullptr && Station()->childCount() == 3;
+  })) << "no Search listed the station anew";
+  EXPECT_EQ(rig_->Prompt().modalRuns, runs) << "the upgrade dialog opened";
+  const std::vector<std::string> journal = rig_->Sim().Journal();
+  EXPECT_TRUE(Holds(journal, before, "docked slot 3 runs its application")) << "the check never reached slot 3";
+  EXPECT_FALSE(SendsChange(journal, before)) << "a request that changes it was sent";
+  const std::vector<std::string> relay = RelayPositions(journal, before);
+  ASSERT_FALSE(relay.empty());
+  EXPECT_EQ(relay.front(), "0002") << "the check asked another position";
+  ASSERT_FALSE(rig_->Prompt().prompts.empty());
+  const auto& box = rig_->Prompt().prompts.back();
+  EXPECT_EQ(box.buttons, Prompt::Buttons::kYesNo);
+  EXPECT_NE(box.text.indexOf(UiText(kTextRunsItsApplication)), -1) << box.text.toStdString();
+  EXPECT_NE(box.text.indexOf(UiText(kTextSearchAgain)), -1) << box.text.toStdString();
+
+  EXPECT_EQ(Docked(2)->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1) << Docked(2)->text(0).toStdString();
+  Close();
+  EXPECT_TRUE(Flash(3) == application_) << "slot 3's flash changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stations, DockedRefusalWindowSim,
+                         ::testing::Values(DockedCase{"SingleGasInStation7", "7", "DOCKED", ""}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+
+namespace {
+
+// An instrument on its own link, listed in its boot loader, that answers nothing by the time its
+// upgrade opens: refused as a docked one is, with nothing sent after the ask.
+TEST(OwnLinkBootLoaderWindowSim, ALaunchWhereNothingAnswersIsRefused) {
+  App();
+  std::optional<WindowSimRig> rig;
+  std::optional<DialogFirmwareUpgradeLauncher> launcher;
+  ASSERT_TRUE(OpenUpgradeWindow(rig, launcher, {"--family", "9", "--bootloader"}, kAccessCode, kPassword));
+  rig->Prompt().AllowMessages();
+  ASSERT_TRUE(rig->Search());
+  QTreeWidgetItem* item = rig->Window().RootItem()->child(0);
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(item->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1) << item->text(0).toStdString();
+  rig->Sim().ToggleWithhold();
+  const std::size_t before = rig->Sim().Journal().size();
+  const int runs = rig->Prompt().modalRuns;
+  rig->Prompt().ExpectMessage(Prompt::Answer::kNo);
+  rig->Select(item);
+  ASSERT_TRUE(WaitFor([&] {
+    return rig->Prompt().Done() && rig->Window().Workers().Running() == 0 && !rig->Window().OperationHeld();
+  }));
+  EXPECT_EQ(rig->Prompt().modalRuns, runs) << "the upgrade dialog opened";
+  EXPECT_EQ(rig->StatusText(), UiText(kTextNothingAnswers).toStdString());
+  EXPECT_FALSE(SendsChange(rig->Sim().Journal(), before)) << "a request that changes it was sent";
+  rig->Sim().ToggleWithhold();
+  rig->CloseWindow();
+  rig->Sim().Stop();
+}
+
+}  // namespace
