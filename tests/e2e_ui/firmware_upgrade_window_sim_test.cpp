@@ -514,6 +514,9 @@ struct VersionCase {
   // Beside the module in moduleSlot, these modules were written: the box names the detector
   // written, then each module by its slot.
   std::vector<int> writtenSlots = {};
+  // The instrument was lost at the first module's version read: the box names the detector and
+  // the second module not tried, and the first lost.
+  bool lostAtFirstModule = false;
 };
 
 // The line of the box that names the sensor module in this slot (from 1) and its failure.
@@ -569,6 +572,10 @@ TEST_P(FirmwareUpgradeVersionWindowSim, AnUnreadVersionWritesNothingAndIsNoSucce
       if (std::find(written.begin(), written.end(), slot) != written.end()) lines << SlotLine(slot, 7865);
     }
   }
+  if (GetParam().lostAtFirstModule) {
+    lines = QStringList{DetectorName(id_) + QStringLiteral(": ") + Untried(1), SlotLine(1, 7869),
+                        UiText(7862) + QStringLiteral(" 2: ") + Untried(1)};
+  }
   if (c.textLines) lines << QString();
   EXPECT_EQ(cut.text.toStdString(), lines.join('\n').toStdString());
   EXPECT_FALSE(cut.text.contains(UiText(213)));
@@ -595,9 +602,11 @@ TEST_P(FirmwareUpgradeVersionWindowSim, AnUnreadVersionWritesNothingAndIsNoSucce
 INSTANTIATE_TEST_SUITE_P(
     Families, FirmwareUpgradeVersionWindowSim,
     ::testing::Values(
-        VersionCase{TargetCase{"MultiGas", {"--family", "11"}, {0}, {}, {}, {""}, {}, {214}, false, std::nullopt,
+        // A version request unanswered on every try: the instrument is lost.
+        VersionCase{TargetCase{"MultiGas", {"--family", "11"}, {0}, {}, {}, {""}, {}, {7869}, false, std::nullopt,
                                false, true}},
-        VersionCase{TargetCase{"Formaldehyde", {"--family", "9"}, {0}, {}, {}, {""}, {}, {214}}},
+        VersionCase{TargetCase{"Formaldehyde", {"--family", "9"}, {0}, {}, {}, {""}, {}, {7869}, false, std::nullopt,
+                               false, true}},
         // The sensor modules are written before the detector's own version is read.
         VersionCase{TargetCase{"MultiGasModulesWritten",
                                {"--family", "11", "--sensors", "1,2", "--module-bootloaders", "--running-mode", "2"},
@@ -606,27 +615,27 @@ INSTANTIATE_TEST_SUITE_P(
                                {".sub1", ".sub2"},
                                {""},
                                {},
-                               {214, 7860},
+                               {7869, 7860},
                                false,
                                std::nullopt,
                                false,
                                true},
                     true, std::nullopt, 0, true},
-        // The first module's version unread: it alone is left, the second one and the detector
-        // are written, and each part is named.
+        // The first module's version unanswered on every try: the instrument is lost there, nothing
+        // is written after it, and each part is named.
         VersionCase{TargetCase{"MultiGasModuleVersionUnread",
                                {"--family", "11", "--sensors", "1,2", "--module-bootloaders", "--running-mode", "2"},
                                {0},
                                {0xFFFE0001, 0xFFFE0002},
-                               {"", ".sub2"},
-                               {".sub1"},
                                {},
-                               {219},
+                               {"", ".sub1", ".sub2"},
+                               {},
+                               {7869},
                                false,
                                std::nullopt,
                                false,
                                true},
-                    false, "request FFF501 0000 ", 1, false, {2}}),
+                    false, "request FFF501 0000 ", 0, false, {}, true}),
     [](const auto& p) { return std::string(p.param.cut.name); });
 
 // A sensor module that waits in its boot loader but is not in the package is left on its old

@@ -92,7 +92,7 @@ bool FirmwareImageWriter::CompareVersions() const {
 }
 
 bool FirmwareImageWriter::InstrumentLost() const {
-  if (target_.LinkGone()) return true;
+  if (target_.Lost() || target_.LinkGone()) return true;
   return target_.LastOperationUnanswered() &&
          target_.SilentFor() >= target_.LongestStepWait() + LinkOperation::kSilenceLimit;
 }
@@ -209,6 +209,7 @@ std::uint16_t FirmwareImageWriter::UpgradeProduct(bool special, int mcuId) {
 
 std::optional<std::uint16_t> FirmwareImageWriter::RefuseVersion(const FirmwarePackageRecord& entry) {
   const char* version = target_.ReadAttachedVersion();
+  if (version == nullptr && target_.Lost()) return Fail(Failure::kLost, ur::kFailed);
   if (!CompareVersions()) return std::nullopt;
   if (version == nullptr) return ur::kNoVersion;
   const std::string current(SkipLeadingV(version));
@@ -250,7 +251,9 @@ bool FirmwareImageWriter::RunEndsAfterBootloaderPass(std::uint16_t result) const
 std::uint16_t FirmwareImageWriter::WriteFirmwareImage(FirmwarePackageRecord entry, bool special) {
   ForgetLastFailure();
   inBootloader_ = false;
-  if (changes_.BeginImage(special, target_.GetAttachedProductId() & kIdMask)) bootloaderFailure_.reset();
+  if (changes_.BeginImage(special, target_.GetAttachedProductId() & kIdMask, target_.SelectedModule())) {
+    bootloaderFailure_.reset();
+  }
   if (entry.content.empty()) return ur::kWrongVersion;
   if (!special && sink_ != nullptr) {
     sink_->ShowVersionStep(target_.GetAttachedVersion(), entry.firmwareVersion.c_str());
@@ -389,7 +392,7 @@ std::uint16_t FirmwareImageWriter::Refuse(Failure failure, std::uint16_t result,
   return Fail(failure, result);
 }
 
-bool FirmwareImageWriter::InstrumentGone() const { return lost_ || target_.LastStepUnanswered(); }
+bool FirmwareImageWriter::InstrumentGone() const { return lost_ || target_.Lost(); }
 
 bool FirmwareImageWriter::ChangedFlashOf(std::uint32_t id) const { return changes_.ProductChanged(id & kIdMask); }
 
@@ -411,6 +414,7 @@ std::uint16_t FirmwareImageWriter::EnterBootloader(bool special) {
   // Once the part's flash changed, the application it would start may be erased: the boot loader
   // is only asked again.
   const bool runAppBetweenTries = !special && !changes_.PartChanged();
+  const UpgradeTarget::Tries tries(target_, UpgradeTarget::Tries::kOfOneStep);
   for (int attempt = 1; attempt <= kBootloaderEntryTries; ++attempt) {
     if (target_.ReadBootloaderInfo()) return ur::kSuccess;
     if (InstrumentLost()) break;
@@ -433,6 +437,8 @@ std::optional<bool> FirmwareImageWriter::BootloaderNeedsUpdate(
 }
 
 std::uint16_t FirmwareImageWriter::CheckFlashRange(bool special) {
+  // The instrument restarts under these requests; the erase that follows tells whether it is lost.
+  const UpgradeTarget::Tries restarts(target_, UpgradeTarget::Tries::kSilenceExpected);
   for (int check = 1; check <= kFlashRangeChecks; ++check) {
     if (target_.GetFlashStartAddress() < target_.GetFlashEndAddress()) break;
     if (special) {
@@ -547,6 +553,8 @@ std::uint32_t FirmwareImageWriter::DataBufferSize(std::uint32_t family, const Se
 }
 
 std::uint16_t FirmwareImageWriter::WriteSectors(const HexImage& image, std::uint32_t family) {
+  // A write left unanswered is erased and written again: its sector's requests are its tries.
+  const UpgradeTarget::Tries tries(target_, UpgradeTarget::Tries::kOfOneStep);
   int eraseFailures = 0;
   int retries = 0;
   int extraErase = 0;
@@ -651,6 +659,7 @@ std::uint16_t FirmwareImageWriter::WriteSectorData(const HexImage& image, const 
 }
 
 std::uint16_t FirmwareImageWriter::EraseSector(std::uint32_t address, std::uint16_t length, bool imageSector) {
+  const UpgradeTarget::Tries tries(target_, UpgradeTarget::Tries::kOfOneStep);
   for (int attempt = 0; attempt < kEraseTries; ++attempt) {
     Sleep(kEraseWaitMs);
     if (!target_.ProductIsReady()) {
@@ -686,6 +695,9 @@ void FirmwareImageWriter::SetProgress(std::uint32_t address) {
 
 std::uint16_t FirmwareImageWriter::StartNewBootloader(std::uint32_t family,
                                                       const std::string& oldVersion) {
+  // The instrument restarts into its new boot loader: silent for a while, which the test that
+  // follows tells apart from a boot loader that does not start.
+  const UpgradeTarget::Tries restart(target_, UpgradeTarget::Tries::kSilenceExpected);
   auto startOrRun = [&] {
     if (!target_.RunAtStartAddress()) target_.RunApp();
   };

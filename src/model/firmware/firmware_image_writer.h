@@ -107,8 +107,9 @@ class FirmwareImageWriter {
   // The flash of the product with this id (bits 12 to 15 ignored) was erased or written in the run.
   bool ChangedFlashOf(std::uint32_t id) const;
   // Nothing more is asked of the instrument but to let it go: an image of the run failed because
-  // it stopped answering, or the run's last step failed unanswered (a module's selection, its id),
-  // as an image's step fails lost. The run writes and starts nothing more, whatever part it was at.
+  // it stopped answering, or a request of the run went unanswered on all its tries (the target's
+  // loss latch, whatever step sent it). The run writes and starts nothing more, whatever part it
+  // was at.
   bool InstrumentGone() const;
   // An image of the run failed because the instrument stopped answering.
   bool LostTheInstrument() const { return lost_; }

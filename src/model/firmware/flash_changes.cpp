@@ -2,16 +2,18 @@
 
 void FlashChanges::BeginPart() {
   partChanged_ = false;
+  applicationChanged_ = false;
   applicationWritten_ = false;
   bootloaderIncomplete_ = false;
   bootloader_ = false;
 }
 
-bool FlashChanges::BeginImage(bool bootloader, std::uint32_t product) {
-  const bool newPart = bootloader || !bootloader_ || product != product_;
+bool FlashChanges::BeginImage(bool bootloader, std::uint32_t product, int module) {
+  const bool newPart = bootloader || !bootloader_ || product != product_ || module != module_;
   if (newPart) BeginPart();
   bootloader_ = bootloader;
   product_ = product;
+  module_ = module;
   return newPart;
 }
 
@@ -19,7 +21,11 @@ void FlashChanges::Touched(bool imageSector) {
   changedProducts_.insert(product_);
   partChanged_ = true;
   applicationWritten_ = false;
-  if (bootloader_ && imageSector) bootloaderIncomplete_ = true;
+  if (bootloader_ && imageSector) {
+    bootloaderIncomplete_ = true;
+  } else {
+    applicationChanged_ = true;
+  }
 }
 
 void FlashChanges::Written() {
