@@ -165,24 +165,26 @@ bool FirmwareImageWriter::HasEntryForMcu(std::uint32_t id, int mcuId) const {
 
 namespace {
 
-// Set while the standard procedure runs for an instrument found running its application.
-class FlagScope {
+// A value held while a procedure runs (the standard procedure for an instrument found running its
+// application, a boot loader image's pass) and cleared after it.
+template <class T>
+class ValueScope {
  public:
-  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
+  ValueScope(T& at, T value) : at_(at) { at_ = value; }
+  ~ValueScope() { at_ = T{}; }
+  ValueScope(const ValueScope&) = delete;
+  ValueScope& operator=(const ValueScope&) = delete;
 
  private:
-  bool& flag_;
+  T& at_;
 };
 
 }  // namespace
 
 std::uint16_t FirmwareImageWriter::UpgradeProduct(bool special, int mcuId) {
-  std::optional<FlagScope> running;
+  std::optional<ValueScope<bool>> running;
   if (!special) {
-    running.emplace(applicationRuns_);
+    running.emplace(applicationRuns_, true);
     changes_.BeginPart();
   }
   ForgetLastFailure();
@@ -309,6 +311,9 @@ std::uint16_t FirmwareImageWriter::WriteImage(const FirmwarePackageRecord& entry
       !next.content.empty()) {
     if (const std::uint16_t r = ReadImage(next, following); r != ur::kSuccess) return r;
   }
+  const bool knowsApplication = special && following.SegmentsBegin() != following.SegmentsEnd();
+  const ValueScope<const HexImage*> followed(followingImage_, knowsApplication ? &following : nullptr);
+  const ValueScope<const HexImage*> written(bootloaderImage_, knowsApplication ? &image : nullptr);
 
   if (const std::uint16_t r = EnterBootloader(special); r != ur::kSuccess) {
     return Fail(Unanswered(Failure::kBootloaderUnreached), r);
@@ -396,14 +401,23 @@ bool FirmwareImageWriter::InstrumentGone() const { return lost_ || target_.Lost(
 
 bool FirmwareImageWriter::ChangedFlashOf(std::uint32_t id) const { return changes_.ProductChanged(id & kIdMask); }
 
-void FirmwareImageWriter::MarkTouched(bool imageSector) {
-  changes_.Touched(imageSector);
+void FirmwareImageWriter::MarkTouched(bool imageSector, std::uint32_t sectorStart) {
+  changes_.Touched(imageSector, OnTheApplicationsSide(sectorStart));
   applicationRuns_ = false;
 }
 
 void FirmwareImageWriter::RunApplication(std::uint32_t family) {
   target_.RunApp();
   if (IsDiffusionFamily(family)) target_.SwitchBaudRate(kSlowBaudRate);
+}
+
+// The application does not reach across the boot loader: the flash on the far side of the boot
+// loader image from the application image that follows it holds none of it.
+bool FirmwareImageWriter::OnTheApplicationsSide(std::uint32_t sectorStart) const {
+  if (followingImage_ == nullptr || bootloaderImage_ == nullptr) return true;
+  const std::uint32_t bootloaderStart = bootloaderImage_->SegmentsBegin()->first;
+  const bool applicationBelow = followingImage_->SegmentsBegin()->first < bootloaderStart;
+  return applicationBelow == (sectorStart < bootloaderStart);
 }
 
 FirmwareImageWriter::Failure FirmwareImageWriter::Unanswered(Failure answered) const {
@@ -640,7 +654,7 @@ std::uint16_t FirmwareImageWriter::WriteSectorData(const HexImage& image, const 
                                            static_cast<std::uint16_t>(send), buffer.data());
         Sleep(2 * target_.GetWriteDelay());
         // A write left unanswered may have been done.
-        if (ok || target_.LastStepUnanswered()) MarkTouched(true);
+        if (ok || target_.LastStepUnanswered()) MarkTouched(true, sector.start);
         if (!ok) {
           if (InstrumentLost()) {
             LOG(ERROR) << "no answer to the write at " << Hex32(static_cast<std::uint32_t>(w));
@@ -668,7 +682,7 @@ std::uint16_t FirmwareImageWriter::EraseSector(std::uint32_t address, std::uint1
     }
     const bool erased = target_.ProductEraseData(address, length);
     // An erase left unanswered may have been done.
-    if (erased || target_.LastStepUnanswered()) MarkTouched(imageSector);
+    if (erased || target_.LastStepUnanswered()) MarkTouched(imageSector, address);
     if (!erased && InstrumentLost()) break;
     Sleep(2 * target_.GetWriteDelay());
     if (erased) return ur::kSuccess;

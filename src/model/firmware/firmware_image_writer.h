@@ -182,8 +182,11 @@ class FirmwareImageWriter {
   std::uint16_t Refuse(Failure failure, std::uint16_t result, bool refusedImages = false);
   // The application step, and the slow speed a diffusion detector's application talks at.
   void RunApplication(std::uint32_t family);
-  // An erase or write of this pass took effect or may have, in a sector of its image or not.
-  void MarkTouched(bool imageSector);
+  // An erase or write of this pass took effect or may have, in the sector starting there, of its
+  // image or not.
+  void MarkTouched(bool imageSector, std::uint32_t sectorStart);
+  // Whether the sector starting there, changed by a boot loader pass, may hold the application.
+  bool OnTheApplicationsSide(std::uint32_t sectorStart) const;
   // A failure the instrument left unanswered is that of a lost instrument.
   Failure Unanswered(Failure answered) const;
   std::uint16_t EnterBootloader(bool special);
@@ -231,6 +234,11 @@ class FirmwareImageWriter {
   bool imagesRefused_ = false;
   bool lost_ = false;  // kept for the whole run
   bool inBootloader_ = false;  // this image's pass entered the boot loader
+  // While a boot loader image is written: that image and the application image that follows it,
+  // by which a sector outside the boot loader image tells whether it is the application's (null:
+  // take it so).
+  const HexImage* bootloaderImage_ = nullptr;
+  const HexImage* followingImage_ = nullptr;
   // The standard procedure runs for an instrument that ran its application, and nothing has
   // been erased or written since: a refusal before the first erase starts it again.
   bool applicationRuns_ = false;

@@ -17,13 +17,15 @@ bool FlashChanges::BeginImage(bool bootloader, std::uint32_t product, int module
   return newPart;
 }
 
-void FlashChanges::Touched(bool imageSector) {
+void FlashChanges::Touched(bool imageSector, bool applicationSector) {
   changedProducts_.insert(product_);
   partChanged_ = true;
   applicationWritten_ = false;
-  if (bootloader_ && imageSector) {
+  if (!bootloader_) {
+    applicationChanged_ = true;
+  } else if (imageSector) {
     bootloaderIncomplete_ = true;
-  } else {
+  } else if (applicationSector) {
     applicationChanged_ = true;
   }
 }

@@ -18,8 +18,9 @@ class FlashChanges {
   bool BeginImage(bool bootloader, std::uint32_t product, int module = -1);
   // An erase or write took effect, or may have: of a sector the image lies in, or of one it
   // leaves empty (a boot loader pass clears the application's first sector; its own image is
-  // untouched by that).
-  void Touched(bool imageSector);
+  // untouched by that). Of a boot loader pass, a sector outside its image is the application's
+  // unless applicationSector says it lies outside the application too.
+  void Touched(bool imageSector, bool applicationSector = true);
   // Every sector of the image was written.
   void Written();
 

@@ -84,12 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
                      f.Written();
                    },
                    true, false, {kModuleB}, {kModuleA}},
-        // The boot loader written whole, its new boot loader refused to erase the application:
-        // the application is as it was, no half image.
+        // The boot loader written whole and the sector past it cleared, outside the application;
+        // the new boot loader refused to erase the application: it is as it was, no half image.
         RecordCase{"BootloaderWrittenAndTheApplicationsEraseRefused",
                    [](FlashChanges& f) {
                      f.BeginImage(true, kModuleA);
                      f.Touched(true);
+                     f.Touched(false, false);
                      f.Written();
                      EXPECT_FALSE(f.BeginImage(false, kModuleA));
                    },
