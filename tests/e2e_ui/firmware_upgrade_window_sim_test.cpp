@@ -495,8 +495,8 @@ INSTANTIATE_TEST_SUITE_P(Families, FirmwareUpgradeFaultsWindowSim,
                                            TargetCase{"MultiGas8", {"--family", "8"}, {0}, {}, {""}, {}}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// The detector's version request unanswered from some point of the upgrade on: nothing that
-// needed the version is written and the box names the failure, never a success. cut: the options
+// The detector's version request unanswered from some point of the upgrade on: the instrument is
+// lost there, nothing after it is written and the box names the loss, never a success. cut: the options
 // and what the unanswered run must show and write; answered, the same upgrade writes every flash
 // of cut.written and cut.untouched and says it upgraded.
 struct VersionCase {
@@ -579,7 +579,8 @@ TEST_P(FirmwareUpgradeVersionWindowSim, AnUnreadVersionWritesNothingAndIsNoSucce
   if (c.textLines) lines << QString();
   EXPECT_EQ(cut.text.toStdString(), lines.join('\n').toStdString());
   EXPECT_FALSE(cut.text.contains(UiText(213)));
-  EXPECT_EQ(cut.icon, Prompt::Icon::kWarning);
+  // Unanswered on every try, the version request lost the instrument.
+  EXPECT_EQ(cut.icon, Prompt::Icon::kError);
   for (const std::string& suffix : c.written) {
     SCOPED_TRACE(suffix);
     image_.ExpectIn(ObjcopyImage::ReadBytes(dump_.string() + suffix));
