@@ -111,8 +111,6 @@ class FirmwareImageWriter {
   // loss latch, whatever step sent it). The run writes and starts nothing more, whatever part it
   // was at.
   bool InstrumentGone() const;
-  // An image of the run failed because the instrument stopped answering.
-  bool LostTheInstrument() const { return lost_; }
   // The last application image was written after its boot loader image failed (the result is
   // then a failure named by the boot loader's reason), or failed after it.
   bool WroteBesideFailedBootloader() const { return besideFailedBootloader_ == Beside::kWritten; }
