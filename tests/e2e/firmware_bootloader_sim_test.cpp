@@ -3,7 +3,7 @@
 // started before the application is written and both images land in the flash; the instrument
 // lost right after the boot loader's last block ends the run there, its end names the boot
 // loader left behind, and the next upgrade with the same package finishes it; a boot loader that
-// refuses to erase its own sector leaves nothing incomplete.
+// refuses to erase its own sector, or the application's, leaves nothing incomplete.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,6 +143,21 @@ TEST_P(FirmwareBootloaderSimTest, ARefusedEraseOfTheBootloadersSectorLeavesNothi
   model_->ClosePort();
   sim_->Stop();
   image_.ExpectIn(ObjcopyImage::ReadBytes(dump_));
+}
+
+// The new boot loader refuses to erase the application's first sector, as the old one did in the
+// boot loader pass: the boot loader is written and the application is as it was. The end names
+// the refused erase, never firmware that may be incomplete.
+TEST_P(FirmwareBootloaderSimTest, ARefusedEraseOfTheApplicationLeavesNothingIncomplete) {
+  StartHolding({"--refuse-erase", "0x08000100"});
+  const EndSink end = UpgradeBoth(BothImages());
+  EXPECT_EQ(end.ends, 1);
+  EXPECT_NE(end.code, ur::kSuccess) << end.text;
+  EXPECT_NE(end.text.find(GetCommonUtils().LoadUiText(7867)), std::string::npos) << end.text;
+  EXPECT_EQ(end.text.find(GetCommonUtils().LoadUiText(7875)), std::string::npos) << end.text;
+  EXPECT_FALSE(sim_->JournalLines("request FFFB0A ").empty()) << "the new boot loader was never started";
+  model_->ClosePort();
+  ExpectBothImagesInTheFlash();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -42,7 +42,8 @@ std::uint32_t ModuleReplyTo(const std::vector<std::string>& journal, std::size_t
 }
 
 // A module of each procedure and where its pass loses the instrument: the first block of its boot
-// loader image, the first of its application, or its boot loader entry.
+// loader image, the first of its application, its boot loader entry, its selection or its version
+// read.
 struct LostCase {
   const char* name;
   int family;
@@ -148,8 +149,9 @@ TEST_P(ModuleLostSim, NothingIsWrittenAfterTheLossAndTheEndSaysWhatWasNotTried) 
   if (c.family == 11) {
     EXPECT_NE(end.text.find(Text(7862) + " 2: " + untried), std::string::npos) << end.text;
   }
-  // Nothing is written back to a fixed detector lost on the way either; the end says so.
-  if (c.family == 26) {
+  // Nothing is written back to a fixed detector lost on the way either; the end says so. With its
+  // flash unchanged its settings are its own.
+  if (c.family == 26 && c.flashChanged) {
     EXPECT_EQ(end.text.substr(end.text.size() - Text(229).size() - 1), Text(229) + "\n") << end.text;
   }
   const std::vector<std::string> journal = sim_->Journal();
@@ -173,6 +175,7 @@ const std::vector<std::string> kPidModule1 = {"--sub-devices", "1", "--running-m
 const std::vector<std::string> kFixedUnit = {"--product-id", "0x00080002", "--sub-devices", "1", "--sn", "FIXED0000042"};
 const std::vector<std::string> kMultiGasInBootloader = {"--sensors", "1,2", "--module-bootloaders",
                                                         "--module-in-bootloader", "1", "--running-mode", "2"};
+const std::vector<std::string> kMultiGasRunning = {"--sensors", "1,2", "--module-bootloaders", "--running-mode", "2"};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ModuleLostSim,
@@ -185,29 +188,87 @@ INSTANTIATE_TEST_SUITE_P(
                  "request FFFB07 ", true},
         LostCase{"MultiGasModuleInItsBootloaderAtItsEntry", 11, 0x00040000, 4, kMultiGasInBootloader, false,
                  "request FFFB00", false},
-        LostCase{"PidModuleAtItsSelection", 10, 0x000A0000, 3, kPidModule1, false, "request FFF501", false, true}),
+        LostCase{"PidModuleAtItsSelection", 10, 0x000A0000, 3, kPidModule1, false, "request FFF501", false, true},
+        // Its version request left unanswered on every try: as lost as at any other step.
+        LostCase{"PidModuleAtItsVersionRead", 10, 0x000A0000, 3, kPidModule1, false, "request 0023 ", false},
+        LostCase{"FixedSensorUnitAtItsVersionRead", 26, 0x00080000, 6, kFixedUnit, false, "request 0023 ", false},
+        LostCase{"MultiGasRunningModuleAtItsVersionRead", 11, 0x00040000, 4, kMultiGasRunning, false, "request 0023 ",
+                 false}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A module found in its boot loader whose boot loader information request goes unanswered, and
+// only that request (with its repeats): the instrument is lost there, and nothing is entered,
+// erased, written or started after it, even though it answers the next command.
+TEST_F(ModuleLostSimTest, AModuleInItsBootloaderLostAtItsInformationGetsNothingAfter) {
+  const LostCase c{"PidModuleInItsBootloader", 10, 0x000A0000, 3,
+                   {"--sub-devices", "1", "--running-mode", "8", "--module-in-bootloader", "1"}, false,
+                   "request FFFB00", false};
+  const std::vector<std::uint8_t> application = FlashHoldingTheImage();
+  ObjcopyImage::WriteBytes(loaded_, application);
+  Start(Target(c, {}));
+  std::string path = LostPackage(c);
+  const std::size_t from = sim_->Journal().size();
+  const EndSink undisturbed = Upgrade(Target(c, {}), path);
+  ASSERT_EQ(undisturbed.code, ur::kSuccess) << std::hex << undisturbed.code << " " << undisturbed.text;
+  const std::uint32_t reply = ModuleReplyTo(sim_->Journal(), from, c.lostAt);
+  ASSERT_NE(reply, 0u) << "no " << c.lostAt << " to the module";
+  TearDown();
+
+  const std::string ignored = "FFFB00@" + std::to_string(reply) + "-" + std::to_string(reply);
+  Start(Target(c, {"--ignore", ignored}));
+  path = LostPackage(c);
+  const std::string detector(InstrumentId::GetModelName(model_->GetInstrumentId()));
+  const EndSink end = Upgrade(Target(c, {"--ignore", ignored}), path);
+  EXPECT_EQ(end.ends, 1);
+  EXPECT_NE(end.code, ur::kSuccess);
+  EXPECT_EQ(end.text.rfind(detector + ": " + Text(7863) + " " + Text(7866) + " 1.\n" + Text(7862) + " 1: " + Text(7869), 0),
+            0u)
+      << end.text;
+  bool unanswered = false;
+  for (const std::string& line : sim_->Journal()) {
+    if (Starts(line, "unanswered FFFB00") || Starts(line, "ignored FFFB00")) unanswered = true;
+    EXPECT_FALSE(unanswered && (Starts(line, "request FFFB0") || Starts(line, "request FFFB1")) &&
+                 !Starts(line, "request FFFB00"))
+        << "after the loss: " << line;
+  }
+  model_->ClosePort();
+  sim_->Stop();
+  EXPECT_TRUE(SubFlash(1) == application) << "the module's flash changed";
+  EXPECT_TRUE(ObjcopyImage::ReadBytes(dump_) == application) << "the detector's flash changed";
+}
 
 using SensorModulePartSimTest = FirmwareSimFixture;
 
 // The first module's new boot loader does not start; the second waits in its boot loader and its
 // package brings it only an application: that is a part of its own, written and named so, never an
-// application written beside the first module's failed boot loader.
+// application written beside the first module's failed boot loader, whether the two modules are of
+// two types or of one (and so share a product id).
 TEST_F(SensorModulePartSimTest, AModulesPartIsNotContinuedByTheNextModule) {
-  const Case c{11, 0x00040000, 4,
-               {"--sensors", "1,2", "--module-bootloaders", "--module-in-bootloader", "2", "--running-mode", "2",
-                "--new-bootloader-missing"}};
-  Start(c);
-  const EndSink end = Upgrade(c, Package({Entry(model_->GetInstrumentId()), BootloaderEntry(kMultiGasModules[0]),
-                                          Entry(kMultiGasModules[0]), Entry(kMultiGasModules[1])}));
-  EXPECT_EQ(end.ends, 1);
-  EXPECT_NE(end.code, ur::kSuccess);
-  EXPECT_NE(end.text.find(Text(7862) + " 1: " + Text(656)), std::string::npos) << end.text;
-  EXPECT_NE(end.text.find(Text(7862) + " 2: " + Text(7865) + "\n"), std::string::npos) << end.text;
-  EXPECT_EQ(end.text.find(Text(7879)), std::string::npos) << end.text;
-  model_->ClosePort();
-  sim_->Stop();
-  image_.ExpectIn(SubFlash(2));
+  const struct {
+    const char* name;
+    const char* sensors;
+    std::uint32_t second;
+  } cases[] = {{"two types", "1,2", kMultiGasModules[1]}, {"one type", "1,1", kMultiGasModules[0]}};
+  for (const auto& run : cases) {
+    SCOPED_TRACE(run.name);
+    const Case c{11, 0x00040000, 4,
+                 {"--sensors", run.sensors, "--module-bootloaders", "--module-in-bootloader", "2", "--running-mode",
+                  "2", "--new-bootloader-missing"}};
+    Start(c);
+    std::vector<package_writer::Package> entries = {Entry(model_->GetInstrumentId()),
+                                                    BootloaderEntry(kMultiGasModules[0]), Entry(kMultiGasModules[0])};
+    if (run.second != kMultiGasModules[0]) entries.push_back(Entry(run.second));
+    const EndSink end = Upgrade(c, Package(entries));
+    EXPECT_EQ(end.ends, 1);
+    EXPECT_NE(end.code, ur::kSuccess);
+    EXPECT_NE(end.text.find(Text(7862) + " 1: " + Text(656)), std::string::npos) << end.text;
+    EXPECT_NE(end.text.find(Text(7862) + " 2: " + Text(7865) + "\n"), std::string::npos) << end.text;
+    EXPECT_EQ(end.text.find(Text(7879)), std::string::npos) << end.text;
+    model_->ClosePort();
+    sim_->Stop();
+    image_.ExpectIn(SubFlash(2));
+    TearDown();
+  }
 }
 
 // A module written, the detector's own image past its flash and so refused before any erase: the

@@ -509,8 +509,8 @@ INSTANTIATE_TEST_SUITE_P(Families, FirmwareUpgradeFaultsWindowSim,
                                            TargetCase{"MultiGas8", {"--family", "8"}, {0}, {}, {""}, {}}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// The detector's version request unanswered from some point of the upgrade on: nothing that
-// needed the version is written and the box names the failure, never a success. cut: the options
+// The detector's version request unanswered from some point of the upgrade on: the instrument is
+// lost there, nothing after it is written and the box names the loss, never a success. cut: the options
 // and what the unanswered run must show and write; answered, the same upgrade writes every flash
 // of cut.written and cut.untouched and says it upgraded.
 struct VersionCase {
@@ -528,6 +528,9 @@ struct VersionCase {
   // Beside the module in moduleSlot, these modules were written: the box names the detector
   // written, then each module by its slot.
   std::vector<int> writtenSlots = {};
+  // The instrument was lost at the first module's version read: the box names the detector and
+  // the second module not tried, and the first lost.
+  bool lostAtFirstModule = false;
 };
 
 // The line of the box that names the sensor module in this slot (from 1) and its failure.
@@ -583,10 +586,15 @@ TEST_P(FirmwareUpgradeVersionWindowSim, AnUnreadVersionWritesNothingAndIsNoSucce
       if (std::find(written.begin(), written.end(), slot) != written.end()) lines << SlotLine(slot, 7865);
     }
   }
+  if (GetParam().lostAtFirstModule) {
+    lines = QStringList{DetectorName(id_) + QStringLiteral(": ") + Untried(1), SlotLine(1, 7869),
+                        UiText(7862) + QStringLiteral(" 2: ") + Untried(1)};
+  }
   if (c.textLines) lines << QString();
   EXPECT_EQ(cut.text.toStdString(), lines.join('\n').toStdString());
   EXPECT_FALSE(cut.text.contains(UiText(213)));
-  EXPECT_EQ(cut.icon, Prompt::Icon::kWarning);
+  // Unanswered on every try, the version request lost the instrument.
+  EXPECT_EQ(cut.icon, Prompt::Icon::kError);
   for (const std::string& suffix : c.written) {
     SCOPED_TRACE(suffix);
     image_.ExpectIn(ObjcopyImage::ReadBytes(dump_.string() + suffix));
@@ -609,9 +617,11 @@ TEST_P(FirmwareUpgradeVersionWindowSim, AnUnreadVersionWritesNothingAndIsNoSucce
 INSTANTIATE_TEST_SUITE_P(
     Families, FirmwareUpgradeVersionWindowSim,
     ::testing::Values(
-        VersionCase{TargetCase{"MultiGas", {"--family", "11"}, {0}, {}, {}, {""}, {}, {214}, false, std::nullopt,
+        // A version request unanswered on every try: the instrument is lost.
+        VersionCase{TargetCase{"MultiGas", {"--family", "11"}, {0}, {}, {}, {""}, {}, {7869}, false, std::nullopt,
                                false, true}},
-        VersionCase{TargetCase{"Formaldehyde", {"--family", "9"}, {0}, {}, {}, {""}, {}, {214}}},
+        VersionCase{TargetCase{"Formaldehyde", {"--family", "9"}, {0}, {}, {}, {""}, {}, {7869}, false, std::nullopt,
+                               false, true}},
         // The sensor modules are written before the detector's own version is read.
         VersionCase{TargetCase{"MultiGasModulesWritten",
                                {"--family", "11", "--sensors", "1,2", "--module-bootloaders", "--running-mode", "2"},
@@ -620,27 +630,27 @@ INSTANTIATE_TEST_SUITE_P(
                                {".sub1", ".sub2"},
                                {""},
                                {},
-                               {214, 7860},
+                               {7869, 7860},
                                false,
                                std::nullopt,
                                false,
                                true},
                     true, std::nullopt, 0, true},
-        // The first module's version unread: it alone is left, the second one and the detector
-        // are written, and each part is named.
+        // The first module's version unanswered on every try: the instrument is lost there, nothing
+        // is written after it, and each part is named.
         VersionCase{TargetCase{"MultiGasModuleVersionUnread",
                                {"--family", "11", "--sensors", "1,2", "--module-bootloaders", "--running-mode", "2"},
                                {0},
                                {0xFFFE0001, 0xFFFE0002},
-                               {"", ".sub2"},
-                               {".sub1"},
                                {},
-                               {219},
+                               {"", ".sub1", ".sub2"},
+                               {},
+                               {7869},
                                false,
                                std::nullopt,
                                false,
                                true},
-                    false, "request FFF501 0000 ", 1, false, {2}}),
+                    false, "request FFF501 0000 ", 0, false, {}, true}),
     [](const auto& p) { return std::string(p.param.cut.name); });
 
 // A sensor module that waits in its boot loader but is not in the package is left on its old

@@ -148,7 +148,7 @@ std::uint16_t FamilyUpgrade::WriteFromBootloader(Kind kind) {
   } else {
     attached_.ReadProductId();
   }
-  target.ReadAttachedVersion();
+  target.ReadVersionInBootloader();
   return writer_.WriteFirmwareImage(writer_.FindPackageEntry(target.GetAttachedProductId(), false, -1),
                                     false);
 }
@@ -303,16 +303,15 @@ void FamilyUpgrade::RestoreRunMode(Run& run) {
 bool FamilyUpgrade::UpgradeModule(std::uint16_t slot, Run& run) {
   LOG(INFO) << "Check sensor at slot " << slot + 1;
   const bool selected = attached_.SelectSensorModule(slot);
-  // Judged before the relay off that an instrument answering again would answer. A selection or
-  // an id read whose tries all went unanswered lost the instrument, as an image's step does; a
-  // refusal did not, nor a read a module in its boot loader leaves unanswered (its version).
-  bool lost = selected ? UpgradeSelectedModule(slot, run) : attached_.Target().LastStepUnanswered();
-  lost = lost || writer_.LostTheInstrument();
+  if (selected) UpgradeSelectedModule(slot, run);
+  // Judged before the relay off that an instrument answering again would answer: any request of
+  // the pass whose tries all went unanswered lost the instrument; a refusal did not.
+  const bool lost = writer_.InstrumentGone();
   if (selected) attached_.SetRelayOff();
   return lost;
 }
 
-bool FamilyUpgrade::UpgradeSelectedModule(std::uint16_t slot, Run& run) {
+void FamilyUpgrade::UpgradeSelectedModule(std::uint16_t slot, Run& run) {
   UpgradeTarget& target = attached_.Target();
   Sleep(kModuleSwitchWaitMs);
   // Each module has its own MCU; one read for the module before must not choose this one's image.
@@ -328,21 +327,18 @@ bool FamilyUpgrade::UpgradeSelectedModule(std::uint16_t slot, Run& run) {
     const std::uint32_t id = target.GetAttachedProductId();
     const int mcuId = McuIdFor(writer_.HasSensorMcuEntry(id), false);
     if (writer_.HasEntryForMcu(id, mcuId)) {
-      CanReadAttachedVersion();
       r = writer_.UpgradeProduct(false, mcuId);
     } else {
       LOG(ERROR) << "firmware is not for product " << Hex32(id);
       run.result |= ur::kNotListed;
     }
   } else {
-    const bool unanswered = target.LastStepUnanswered();
     LOG(ERROR) << "failed to get sensor id of " << Hex32(productId_);
     run.result |= ur::kNoProductId;
     run.parts.LeaveModule(slot, kTextNoProductId);
-    return unanswered;
+    return;
   }
   if (r) AddModuleResult(slot, *r, run);
-  return false;
 }
 
 // Nothing after the module's pass is erased, written or started: the detector and the later
@@ -463,8 +459,6 @@ std::uint16_t FamilyUpgrade::WriteNormalImage(int mcuId) {
   writer_.ShowProductName(target.GetAttachedProductId());
   return writer_.WriteFirmwareImage(entry, false);
 }
-
-bool FamilyUpgrade::CanReadAttachedVersion() { return attached_.Target().ReadAttachedVersion() != nullptr; }
 
 std::uint16_t FamilyUpgrade::UpgradeSensorInBootloader(int mcuId) {
   UpgradeTarget& target = attached_.Target();

@@ -40,7 +40,6 @@ class FamilyUpgrade {
   std::uint16_t WriteNormalImage(int mcuId);
   // The standard procedure for a sensor module that already runs its boot loader.
   std::uint16_t UpgradeSensorInBootloader(int mcuId);
-  bool CanReadAttachedVersion();
 
  private:
   enum class Kind { kPlain, kDiffusion, kPid, kFixed };
@@ -70,8 +69,7 @@ class FamilyUpgrade {
   void RestoreRunMode(Run& run);
   // Selects the module in this slot and upgrades it; whether the instrument was lost in its pass.
   bool UpgradeModule(std::uint16_t slot, Run& run);
-  // True when the module's id went unanswered.
-  bool UpgradeSelectedModule(std::uint16_t slot, Run& run);
+  void UpgradeSelectedModule(std::uint16_t slot, Run& run);
   // The run lost the instrument in the pass of the module in this slot of slots.
   void StopAtLostModule(std::uint16_t slot, std::uint16_t slots, Run& run);
   void AddModuleResult(std::uint16_t slot, std::uint16_t r, Run& run);

@@ -92,7 +92,7 @@ bool FirmwareImageWriter::CompareVersions() const {
 }
 
 bool FirmwareImageWriter::InstrumentLost() const {
-  if (target_.LinkGone()) return true;
+  if (target_.Lost() || target_.LinkGone()) return true;
   return target_.LastOperationUnanswered() &&
          target_.SilentFor() >= target_.LongestStepWait() + LinkOperation::kSilenceLimit;
 }
@@ -165,24 +165,26 @@ bool FirmwareImageWriter::HasEntryForMcu(std::uint32_t id, int mcuId) const {
 
 namespace {
 
-// Set while the standard procedure runs for an instrument found running its application.
-class FlagScope {
+// A value held while a procedure runs (the standard procedure for an instrument found running its
+// application, a boot loader image's pass) and cleared after it.
+template <class T>
+class ValueScope {
  public:
-  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
+  ValueScope(T& at, T value) : at_(at) { at_ = value; }
+  ~ValueScope() { at_ = T{}; }
+  ValueScope(const ValueScope&) = delete;
+  ValueScope& operator=(const ValueScope&) = delete;
 
  private:
-  bool& flag_;
+  T& at_;
 };
 
 }  // namespace
 
 std::uint16_t FirmwareImageWriter::UpgradeProduct(bool special, int mcuId) {
-  std::optional<FlagScope> running;
+  std::optional<ValueScope<bool>> running;
   if (!special) {
-    running.emplace(applicationRuns_);
+    running.emplace(applicationRuns_, true);
     changes_.BeginPart();
   }
   ForgetLastFailure();
@@ -209,6 +211,7 @@ std::uint16_t FirmwareImageWriter::UpgradeProduct(bool special, int mcuId) {
 
 std::optional<std::uint16_t> FirmwareImageWriter::RefuseVersion(const FirmwarePackageRecord& entry) {
   const char* version = target_.ReadAttachedVersion();
+  if (version == nullptr && target_.Lost()) return Fail(Failure::kLost, ur::kFailed);
   if (!CompareVersions()) return std::nullopt;
   if (version == nullptr) return ur::kNoVersion;
   const std::string current(SkipLeadingV(version));
@@ -250,7 +253,9 @@ bool FirmwareImageWriter::RunEndsAfterBootloaderPass(std::uint16_t result) const
 std::uint16_t FirmwareImageWriter::WriteFirmwareImage(FirmwarePackageRecord entry, bool special) {
   ForgetLastFailure();
   inBootloader_ = false;
-  if (changes_.BeginImage(special, target_.GetAttachedProductId() & kIdMask)) bootloaderFailure_.reset();
+  if (changes_.BeginImage(special, target_.GetAttachedProductId() & kIdMask, target_.SelectedModule())) {
+    bootloaderFailure_.reset();
+  }
   if (entry.content.empty()) return ur::kWrongVersion;
   if (!special && sink_ != nullptr) {
     sink_->ShowVersionStep(target_.GetAttachedVersion(), entry.firmwareVersion.c_str());
@@ -306,6 +311,9 @@ std::uint16_t FirmwareImageWriter::WriteImage(const FirmwarePackageRecord& entry
       !next.content.empty()) {
     if (const std::uint16_t r = ReadImage(next, following); r != ur::kSuccess) return r;
   }
+  const bool knowsApplication = special && following.SegmentsBegin() != following.SegmentsEnd();
+  const ValueScope<const HexImage*> followed(followingImage_, knowsApplication ? &following : nullptr);
+  const ValueScope<const HexImage*> written(bootloaderImage_, knowsApplication ? &image : nullptr);
 
   if (const std::uint16_t r = EnterBootloader(special); r != ur::kSuccess) {
     return Fail(Unanswered(Failure::kBootloaderUnreached), r);
@@ -389,18 +397,27 @@ std::uint16_t FirmwareImageWriter::Refuse(Failure failure, std::uint16_t result,
   return Fail(failure, result);
 }
 
-bool FirmwareImageWriter::InstrumentGone() const { return lost_ || target_.LastStepUnanswered(); }
+bool FirmwareImageWriter::InstrumentGone() const { return lost_ || target_.Lost(); }
 
 bool FirmwareImageWriter::ChangedFlashOf(std::uint32_t id) const { return changes_.ProductChanged(id & kIdMask); }
 
-void FirmwareImageWriter::MarkTouched(bool imageSector) {
-  changes_.Touched(imageSector);
+void FirmwareImageWriter::MarkTouched(bool imageSector, std::uint32_t sectorStart) {
+  changes_.Touched(imageSector, OnTheApplicationsSide(sectorStart));
   applicationRuns_ = false;
 }
 
 void FirmwareImageWriter::RunApplication(std::uint32_t family) {
   target_.RunApp();
   if (IsDiffusionFamily(family)) target_.SwitchBaudRate(kSlowBaudRate);
+}
+
+// The application does not reach across the boot loader: the flash on the far side of the boot
+// loader image from the application image that follows it holds none of it.
+bool FirmwareImageWriter::OnTheApplicationsSide(std::uint32_t sectorStart) const {
+  if (followingImage_ == nullptr || bootloaderImage_ == nullptr) return true;
+  const std::uint32_t bootloaderStart = bootloaderImage_->SegmentsBegin()->first;
+  const bool applicationBelow = followingImage_->SegmentsBegin()->first < bootloaderStart;
+  return applicationBelow == (sectorStart < bootloaderStart);
 }
 
 FirmwareImageWriter::Failure FirmwareImageWriter::Unanswered(Failure answered) const {
@@ -411,6 +428,7 @@ std::uint16_t FirmwareImageWriter::EnterBootloader(bool special) {
   // Once the part's flash changed, the application it would start may be erased: the boot loader
   // is only asked again.
   const bool runAppBetweenTries = !special && !changes_.PartChanged();
+  const UpgradeTarget::Tries tries(target_, UpgradeTarget::Tries::kOfOneStep);
   for (int attempt = 1; attempt <= kBootloaderEntryTries; ++attempt) {
     if (target_.ReadBootloaderInfo()) return ur::kSuccess;
     if (InstrumentLost()) break;
@@ -433,6 +451,8 @@ std::optional<bool> FirmwareImageWriter::BootloaderNeedsUpdate(
 }
 
 std::uint16_t FirmwareImageWriter::CheckFlashRange(bool special) {
+  // The instrument restarts under these requests; the erase that follows tells whether it is lost.
+  const UpgradeTarget::Tries restarts(target_, UpgradeTarget::Tries::kSilenceExpected);
   for (int check = 1; check <= kFlashRangeChecks; ++check) {
     if (target_.GetFlashStartAddress() < target_.GetFlashEndAddress()) break;
     if (special) {
@@ -547,6 +567,8 @@ std::uint32_t FirmwareImageWriter::DataBufferSize(std::uint32_t family, const Se
 }
 
 std::uint16_t FirmwareImageWriter::WriteSectors(const HexImage& image, std::uint32_t family) {
+  // A write left unanswered is erased and written again: its sector's requests are its tries.
+  const UpgradeTarget::Tries tries(target_, UpgradeTarget::Tries::kOfOneStep);
   int eraseFailures = 0;
   int retries = 0;
   int extraErase = 0;
@@ -632,7 +654,7 @@ std::uint16_t FirmwareImageWriter::WriteSectorData(const HexImage& image, const 
                                            static_cast<std::uint16_t>(send), buffer.data());
         Sleep(2 * target_.GetWriteDelay());
         // A write left unanswered may have been done.
-        if (ok || target_.LastStepUnanswered()) MarkTouched(true);
+        if (ok || target_.LastStepUnanswered()) MarkTouched(true, sector.start);
         if (!ok) {
           if (InstrumentLost()) {
             LOG(ERROR) << "no answer to the write at " << Hex32(static_cast<std::uint32_t>(w));
@@ -651,6 +673,7 @@ std::uint16_t FirmwareImageWriter::WriteSectorData(const HexImage& image, const 
 }
 
 std::uint16_t FirmwareImageWriter::EraseSector(std::uint32_t address, std::uint16_t length, bool imageSector) {
+  const UpgradeTarget::Tries tries(target_, UpgradeTarget::Tries::kOfOneStep);
   for (int attempt = 0; attempt < kEraseTries; ++attempt) {
     Sleep(kEraseWaitMs);
     if (!target_.ProductIsReady()) {
@@ -659,7 +682,7 @@ std::uint16_t FirmwareImageWriter::EraseSector(std::uint32_t address, std::uint1
     }
     const bool erased = target_.ProductEraseData(address, length);
     // An erase left unanswered may have been done.
-    if (erased || target_.LastStepUnanswered()) MarkTouched(imageSector);
+    if (erased || target_.LastStepUnanswered()) MarkTouched(imageSector, address);
     if (!erased && InstrumentLost()) break;
     Sleep(2 * target_.GetWriteDelay());
     if (erased) return ur::kSuccess;
@@ -686,6 +709,9 @@ void FirmwareImageWriter::SetProgress(std::uint32_t address) {
 
 std::uint16_t FirmwareImageWriter::StartNewBootloader(std::uint32_t family,
                                                       const std::string& oldVersion) {
+  // The instrument restarts into its new boot loader: silent for a while, which the test that
+  // follows tells apart from a boot loader that does not start.
+  const UpgradeTarget::Tries restart(target_, UpgradeTarget::Tries::kSilenceExpected);
   auto startOrRun = [&] {
     if (!target_.RunAtStartAddress()) target_.RunApp();
   };

@@ -107,11 +107,10 @@ class FirmwareImageWriter {
   // The flash of the product with this id (bits 12 to 15 ignored) was erased or written in the run.
   bool ChangedFlashOf(std::uint32_t id) const;
   // Nothing more is asked of the instrument but to let it go: an image of the run failed because
-  // it stopped answering, or the run's last step failed unanswered (a module's selection, its id),
-  // as an image's step fails lost. The run writes and starts nothing more, whatever part it was at.
+  // it stopped answering, or a request of the run went unanswered on all its tries (the target's
+  // loss latch, whatever step sent it). The run writes and starts nothing more, whatever part it
+  // was at.
   bool InstrumentGone() const;
-  // An image of the run failed because the instrument stopped answering.
-  bool LostTheInstrument() const { return lost_; }
   // The last application image was written after its boot loader image failed (the result is
   // then a failure named by the boot loader's reason), or failed after it.
   bool WroteBesideFailedBootloader() const { return besideFailedBootloader_ == Beside::kWritten; }
@@ -181,8 +180,11 @@ class FirmwareImageWriter {
   std::uint16_t Refuse(Failure failure, std::uint16_t result, bool refusedImages = false);
   // The application step, and the slow speed a diffusion detector's application talks at.
   void RunApplication(std::uint32_t family);
-  // An erase or write of this pass took effect or may have, in a sector of its image or not.
-  void MarkTouched(bool imageSector);
+  // An erase or write of this pass took effect or may have, in the sector starting there, of its
+  // image or not.
+  void MarkTouched(bool imageSector, std::uint32_t sectorStart);
+  // Whether the sector starting there, changed by a boot loader pass, may hold the application.
+  bool OnTheApplicationsSide(std::uint32_t sectorStart) const;
   // A failure the instrument left unanswered is that of a lost instrument.
   Failure Unanswered(Failure answered) const;
   std::uint16_t EnterBootloader(bool special);
@@ -230,6 +232,11 @@ class FirmwareImageWriter {
   bool imagesRefused_ = false;
   bool lost_ = false;  // kept for the whole run
   bool inBootloader_ = false;  // this image's pass entered the boot loader
+  // While a boot loader image is written: that image and the application image that follows it,
+  // by which a sector outside the boot loader image tells whether it is the application's (null:
+  // take it so).
+  const HexImage* bootloaderImage_ = nullptr;
+  const HexImage* followingImage_ = nullptr;
   // The standard procedure runs for an instrument that ran its application, and nothing has
   // been erased or written since: a refusal before the first erase starts it again.
   bool applicationRuns_ = false;

@@ -59,4 +59,40 @@ class UpgradeTarget {
 
   // Only the diffusion multi-gas on a serial port changes its speed.
   virtual void SwitchBaudRate(std::uint32_t baudRate) { (void)baudRate; }
+
+  // A request of the run went unanswered on all its tries: the instrument is lost, and every
+  // later request fails unsent (see LatchedUpgradeTarget). Never true of a target without one.
+  virtual bool Lost() const { return false; }
+  // The sensor module the requests reach now (its slot), or -1 for the instrument itself; -1
+  // where the target cannot tell. Modules of one type share a product id, not a flash.
+  virtual int SelectedModule() const { return -1; }
+
+  // The requests sent while a Tries lives are the tries of one step: an unanswered one loses the
+  // instrument only when the step ends on it. With kSilenceExpected none of them does (a boot
+  // loader does not know the application's version, a restarting instrument is silent for a
+  // while); what follows them tells.
+  class Tries {
+   public:
+    enum Kind { kOfOneStep, kSilenceExpected };
+    Tries(UpgradeTarget& target, Kind kind) : target_(target) { target_.BeginTries(kind == kSilenceExpected); }
+    ~Tries() { target_.EndTries(); }
+    Tries(const Tries&) = delete;
+    Tries& operator=(const Tries&) = delete;
+
+   private:
+    UpgradeTarget& target_;
+  };
+
+  // The version request an instrument found in its boot loader is sent for: a boot loader does
+  // not know it, so its silence loses nothing.
+  const char* ReadVersionInBootloader();
+
+ protected:
+  virtual void BeginTries(bool silenceExpected) { (void)silenceExpected; }
+  virtual void EndTries() {}
 };
+
+inline const char* UpgradeTarget::ReadVersionInBootloader() {
+  const Tries unknown(*this, Tries::kSilenceExpected);
+  return ReadAttachedVersion();
+}

@@ -10,6 +10,7 @@
 
 #include "model/firmware/family_upgrade.h"
 #include "model/firmware/firmware_image_writer.h"
+#include "model/firmware/latched_upgrade_device.h"
 #include "model/firmware/own_image_upgrade.h"
 #include "model/firmware/upgrade_device.h"
 #include "model/firmware/upgrade_result.h"
@@ -67,8 +68,10 @@ UpgradeThread::UpgradeThread(std::uint32_t productId, UpgradeDevice* attached,
                              UpgradeDevice* station, FmUnpackager& packages, Sleeper& sleeper,
                              UpgradeRunSink& sink)
     : productId_(productId),
-      attached_(attached),
-      station_(station),
+      latchedAttached_(attached != nullptr ? std::make_unique<LatchedUpgradeDevice>(*attached) : nullptr),
+      latchedStation_(station != nullptr ? std::make_unique<LatchedUpgradeDevice>(*station) : nullptr),
+      attached_(latchedAttached_.get()),
+      station_(latchedStation_.get()),
       packages_(packages),
       sleeper_(sleeper),
       sink_(sink) {}
@@ -224,7 +227,7 @@ std::optional<UpgradeThread::Outcome> UpgradeThread::RefuseUnknownProduct(Upgrad
 
 // An instrument waiting in its boot loader is written without version checks.
 std::uint16_t UpgradeThread::WriteFromBootloader(std::uint32_t id) {
-  attached_->Target().ReadAttachedVersion();
+  attached_->Target().ReadVersionInBootloader();
   return writer_->WriteFirmwareImage(writer_->FindPackageEntry(id, false, -1), false);
 }
 
@@ -531,6 +534,7 @@ UpgradeThread::SlotFound UpgradeThread::FindSensorSlot(std::uint16_t slot, std::
   if (!device.SelectSensorModule(slot)) return SlotFound::kNotSelected;
 
   bool found = false;
+  const UpgradeTarget::Tries tries(target, UpgradeTarget::Tries::kOfOneStep);
   for (int attempt = 0; attempt < kSensorIdTries && !found; ++attempt) {
     if (!device.ReadProductId()) {
       Sleep(kSensorIdWaitMs);
@@ -578,12 +582,10 @@ void UpgradeThread::UpgradeSensorSlot(std::uint16_t slot, MultiGasRun& run, bool
   }
   if (r) run.AddModule(slot, *r, *writer_);
   // Its images refused, the package could not finish the rest either; lost in the slot's pass
-  // (its selection or id unanswered, judged before a relay off that an instrument answering
-  // again would answer, or an image's step), the instrument is written nothing more; a running
-  // module's failed write writes nothing after it. A module in its boot loader leaves its
-  // version unanswered: no loss.
-  const bool unreached = found == SlotFound::kNotSelected || found == SlotFound::kSkipped;
-  const bool lost = writer_->LostTheInstrument() || (unreached && target.LastStepUnanswered());
+  // (any of its requests unanswered, judged before a relay off that an instrument answering
+  // again would answer), the instrument is written nothing more; a running module's failed write
+  // writes nothing after it.
+  const bool lost = writer_->InstrumentGone();
   if (lost) run.result |= run.parts.NameLost(slot);
   if (writer_->RefusedImages() || lost || (found == SlotFound::kRunning && *r == ur::kFailed)) {
     failed = true;

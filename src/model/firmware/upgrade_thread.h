@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 
 class FirmwareImageWriter;
 class FmUnpackager;
+class LatchedUpgradeDevice;
 class Sleeper;
 class UpgradeDevice;
 class UpgradeRunSink;
@@ -28,7 +30,8 @@ class UpgradeThread {
   };
 
   // attached: the product of the dialog family (may be null); station: the station a docked
-  // single-gas instrument is reached through (may be null).
+  // single-gas instrument is reached through (may be null). One run: each is asked through a
+  // loss latch of its own that the run's every request passes.
   UpgradeThread(std::uint32_t productId, UpgradeDevice* attached, UpgradeDevice* station,
                 FmUnpackager& packages, Sleeper& sleeper, UpgradeRunSink& sink);
   ~UpgradeThread();
@@ -116,6 +119,8 @@ class UpgradeThread {
   int Family() const;
 
   std::uint32_t productId_;
+  std::unique_ptr<LatchedUpgradeDevice> latchedAttached_;
+  std::unique_ptr<LatchedUpgradeDevice> latchedStation_;
   UpgradeDevice* attached_;
   UpgradeDevice* station_;
   FmUnpackager& packages_;

@@ -84,6 +84,26 @@ INSTANTIATE_TEST_SUITE_P(
                      f.Written();
                    },
                    true, false, {kModuleB}, {kModuleA}},
+        // The boot loader written whole and the sector past it cleared, outside the application;
+        // the new boot loader refused to erase the application: it is as it was, no half image.
+        RecordCase{"BootloaderWrittenAndTheApplicationsEraseRefused",
+                   [](FlashChanges& f) {
+                     f.BeginImage(true, kModuleA);
+                     f.Touched(true);
+                     f.Touched(false, false);
+                     f.Written();
+                     EXPECT_FALSE(f.BeginImage(false, kModuleA));
+                   },
+                   true, false, {kModuleA}, {kModuleB}},
+        // Two modules of one type are two flashes: the second's application is a part of its own.
+        RecordCase{"AnotherModuleOfTheSameProductIsAPartOfItsOwn",
+                   [](FlashChanges& f) {
+                     f.BeginImage(true, kModuleA, 0);
+                     f.Touched(false);
+                     f.Touched(true);
+                     EXPECT_TRUE(f.BeginImage(false, kModuleA, 1));
+                   },
+                   false, false, {kModuleA}, {kModuleB}},
         RecordCase{"NothingTouched",
                    [](FlashChanges& f) {
                      f.BeginImage(true, kModuleA);
