@@ -40,6 +40,8 @@ class LatchedUpgradeDevice final : public UpgradeDevice {
   bool ResetInstrumentBaudRate() override;
   bool RestoreSettings() override;
   bool RestoreIdentity() override;
+  // The user's word, not a request: nothing is sent to the instrument.
+  void ChooseHeldSettings() override { inner_.ChooseHeldSettings(); }
   void EndWriteBack(bool flashChanged) override { inner_.EndWriteBack(flashChanged); }
 
  private:
