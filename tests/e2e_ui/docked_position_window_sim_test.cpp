@@ -66,33 +66,16 @@ bool SendsChange(const std::vector<std::string>& journal, std::size_t from) {
   return std::any_of(std::begin(changing), std::end(changing), [&](const char* prefix) { return Holds(journal, from, prefix); });
 }
 
-class DockedPositionWindowSim : public ::testing::TestWithParam<DockedCase> {
+class DockedPositionWindowSim : public DockedUpgradeWindowFixture<DockedCase> {
  protected:
-  void SetUp() override {
-    App();
-    ObjcopyImage::WriteBytes(loaded_, application_);
-  }
-  void TearDown() override { Close(); }
+  DockedPositionWindowSim() : DockedUpgradeWindowFixture(kAccessCode, kPassword) {}
 
   // Three instruments docked; slot 1 silent while the Search lists them.
   void Open(std::vector<std::string> more) {
-    std::vector<std::string> options =
-        DockedUpgradeOptions(GetParam().stationFamily, "3", kAccessCode, loaded_.string(), dump_.string());
-    options.insert(options.end(), {"--docked-silent", "1"});
-    options.insert(options.end(), more.begin(), more.end());
-    ASSERT_TRUE(OpenUpgradeWindow(rig_, launcher_, std::move(options), kAccessCode, kPassword));
-    ASSERT_TRUE(AppRegistry().Set(std::string(InstrumentCodes::kGroup), "FlashWaitLimitMs", "2000"));
-    rig_->Prompt().AllowMessages();
-    ASSERT_TRUE(rig_->Search());
+    more.insert(more.begin(), {"--docked-silent", "1"});
+    ASSERT_NO_FATAL_FAILURE(OpenSearched(GetParam().stationFamily, "3", more));
     ASSERT_EQ(rig_->Window().RootItem()->childCount(), 1);
     ASSERT_EQ(Station()->childCount(), 2) << "slot 1 was listed although it did not answer";
-  }
-  void Close() {
-    if (!rig_) return;
-    rig_->CloseWindow();
-    rig_->Sim().Stop();
-    launcher_.reset();
-    rig_.reset();
   }
   QTreeWidgetItem* Station() { return rig_->Window().RootItem()->child(0); }
   QTreeWidgetItem* Docked(int ordinal) { return Station() != nullptr ? Station()->child(ordinal) : nullptr; }
@@ -115,19 +98,8 @@ class DockedPositionWindowSim : public ::testing::TestWithParam<DockedCase> {
                                              package_writer::Manifest(package_writer::Multi({application}))));
     return QString::fromStdString(path.string());
   }
-  std::string BoxText() {
-    return rig_->Prompt().prompts.empty() ? std::string() : rig_->Prompt().prompts.back().text.toStdString();
-  }
   // The slot's flash as the simulator dumped it.
   std::vector<std::uint8_t> Flash(int slot) { return ObjcopyImage::ReadBytes(dump_.string() + ".sub" + std::to_string(slot)); }
-
-  TempDir dir_;
-  ObjcopyImage image_{dir_.path()};
-  fs::path dump_ = dir_.path() / "flash.bin";
-  fs::path loaded_ = dir_.path() / "application.bin";
-  std::vector<std::uint8_t> application_ = image_.Flash();
-  std::optional<WindowSimRig> rig_;
-  std::optional<DialogFirmwareUpgradeLauncher> launcher_;
 };
 
 class DockedReadWriteWindowSim : public DockedPositionWindowSim {};

@@ -43,35 +43,18 @@ struct DockedCase {
   const char* stationFamily;
 };
 
-class FirmwareDockedBootloaderWindowSim : public ::testing::TestWithParam<DockedCase> {
+class FirmwareDockedBootloaderWindowSim : public DockedUpgradeWindowFixture<DockedCase> {
  protected:
-  void SetUp() override {
-    App();
-    ObjcopyImage::WriteBytes(loaded_, application_);
-  }
-  void TearDown() override { Close(); }
+  FirmwareDockedBootloaderWindowSim() : DockedUpgradeWindowFixture(kAccessCode, kPassword) {}
 
   // A fresh simulator and window, searched, with slot 2 selected as a user selects it.
   void Open(const std::vector<std::string>& faults) {
-    std::vector<std::string> options =
-        DockedUpgradeOptions(GetParam().stationFamily, "2", kAccessCode, loaded_.string(), dump_.string());
-    options.insert(options.end(), faults.begin(), faults.end());
-    ASSERT_TRUE(OpenUpgradeWindow(rig_, launcher_, std::move(options), kAccessCode, kPassword));
-    ASSERT_TRUE(AppRegistry().Set(std::string(InstrumentCodes::kGroup), "FlashWaitLimitMs", "2000"));
-    rig_->Prompt().AllowMessages();
-    ASSERT_TRUE(rig_->Search());
+    ASSERT_NO_FATAL_FAILURE(OpenSearched(GetParam().stationFamily, "2", faults));
     ASSERT_NO_FATAL_FAILURE(SelectSlot2());
     const auto& records = rig_->Window().Search().Devices().Records();
     ASSERT_EQ(records.size(), 1u);
     ASSERT_EQ(records.front().subDevices.size(), 2u);
     if (package_.isEmpty()) package_ = Package(records.front().subDevices[1].model->GetInstrumentId());
-  }
-  void Close() {
-    if (!rig_) return;
-    rig_->CloseWindow();
-    rig_->Sim().Stop();
-    launcher_.reset();
-    rig_.reset();
   }
 
   QTreeWidgetItem* Slot2() {
@@ -130,20 +113,9 @@ class FirmwareDockedBootloaderWindowSim : public ::testing::TestWithParam<Docked
     return journal;
   }
   void FinishSlot2(bool search);
-  std::string BoxText() {
-    return rig_->Prompt().prompts.empty() ? std::string() : rig_->Prompt().prompts.back().text.toStdString();
-  }
 
-  TempDir dir_;
-  ObjcopyImage image_{dir_.path()};
-  fs::path dump_ = dir_.path() / "flash.bin";
-  fs::path loaded_ = dir_.path() / "application.bin";
-  // Every detector holds the application an earlier upgrade wrote.
-  std::vector<std::uint8_t> application_ = image_.Flash();
   QString package_;
   bool answerAsTheDialogCloses_ = false;
-  std::optional<WindowSimRig> rig_;
-  std::optional<DialogFirmwareUpgradeLauncher> launcher_;
 };
 
 bool Holds(const std::vector<std::string>& journal, const std::string& prefix) {

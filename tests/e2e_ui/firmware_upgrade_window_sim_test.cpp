@@ -1173,7 +1173,9 @@ TEST_P(FirmwareUpgradeReplacedPageWindowSim, ThePageOfTheInstrumentAsItWasGoesWi
   const PagesShown after = ShownOnPages(rig_->Window());
   RenderPage(&rig_->Window(), std::string("replaced_page_") + c.name + "_relisted");
   EXPECT_FALSE(after.Shows(serialNumber.c_str())) << serialNumber;
-  if (!version.empty()) EXPECT_FALSE(after.Shows(version.c_str())) << version;
+  if (!version.empty()) {
+    EXPECT_FALSE(after.Shows(version.c_str())) << version;
+  }
   EXPECT_EQ(after.editable, 0);
   EXPECT_EQ(after.tabs, 0);
   EXPECT_FALSE(after.deviceUser);

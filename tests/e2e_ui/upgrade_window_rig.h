@@ -2,16 +2,22 @@
 
 // The main window on a simulator as the firmware tests open it: the launcher the program
 // installs, the file password that enciphers the packages, test views.
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "e2e/objcopy_image.h"
 #include "e2e_ui/window_sim_rig.h"
+#include "e2e_ui/window_sim_support.h"
 #include "platform/app_registry.h"
 #include "support/firmware_package_writer.h"
+#include "support/temp_dir.h"
 #include "support/test_device_view.h"
 #include "utils/kivrel/file_password.h"
+#include "utils/kivrel/instrument_codes.h"
 #include "utils/kivrel/kvcrypt.h"
 #include "vornedlg/dialog_firmware_upgrade_launcher.h"
 
@@ -50,3 +56,49 @@ inline package_writer::Package ApplicationEntry(std::uint32_t id, const ObjcopyI
   application.content = package_writer::Base64(image.hexText);
   return application;
 }
+
+// A window on a station with docked instruments, every flash holding the application an earlier
+// upgrade wrote, for the tests that upgrade or reach a docked instrument through the window.
+template <class Case>
+class DockedUpgradeWindowFixture : public ::testing::TestWithParam<Case> {
+ protected:
+  DockedUpgradeWindowFixture(const char* accessCode, const char* password)
+      : accessCode_(accessCode), password_(password) {}
+  void SetUp() override {
+    App();
+    ObjcopyImage::WriteBytes(loaded_, application_);
+  }
+  void TearDown() override { Close(); }
+
+  // A fresh simulator with `docked` instruments in the station and the window, searched.
+  void OpenSearched(const char* stationFamily, const char* docked, const std::vector<std::string>& more) {
+    std::vector<std::string> options =
+        DockedUpgradeOptions(stationFamily, docked, accessCode_, loaded_.string(), dump_.string());
+    options.insert(options.end(), more.begin(), more.end());
+    ASSERT_TRUE(OpenUpgradeWindow(rig_, launcher_, std::move(options), accessCode_, password_));
+    ASSERT_TRUE(AppRegistry().Set(std::string(InstrumentCodes::kGroup), "FlashWaitLimitMs", "2000"));
+    rig_->Prompt().AllowMessages();
+    ASSERT_TRUE(rig_->Search());
+  }
+  void Close() {
+    if (!rig_) return;
+    rig_->CloseWindow();
+    rig_->Sim().Stop();
+    launcher_.reset();
+    rig_.reset();
+  }
+  // The last box's text.
+  std::string BoxText() {
+    return rig_->Prompt().prompts.empty() ? std::string() : rig_->Prompt().prompts.back().text.toStdString();
+  }
+
+  const char* accessCode_;
+  const char* password_;
+  TempDir dir_;
+  ObjcopyImage image_{dir_.path()};
+  std::filesystem::path dump_ = dir_.path() / "flash.bin";
+  std::filesystem::path loaded_ = dir_.path() / "application.bin";
+  std::vector<std::uint8_t> application_ = image_.Flash();
+  std::optional<WindowSimRig> rig_;
+  std::optional<DialogFirmwareUpgradeLauncher> launcher_;
+};
