@@ -123,11 +123,10 @@ BootLoaderAnswer AskWhatAnswers(ModelOperations& models, const SelectedDevice& d
   return answer->bootLoader ? BootLoaderAnswer::kItsBootLoader : BootLoaderAnswer::kApplication;
 }
 
-BootLoaderAnswer AnswerOnLink(const LinkAsk& ask, std::uint32_t viewCode) {
-  std::optional<DeviceRecord> found = IdentifyDeviceAgain(*ask.probe, ask.setup);
+BootLoaderAnswer AnswerOnLink(std::optional<DeviceRecord> found, std::uint32_t link, std::uint32_t viewCode) {
   if (!found) return BootLoaderAnswer::kNothing;
   const bool bootLoader = found->bootloader != 0;
-  const auto plan = DeviceItemFor(found->modelFamily, found->modelSubType, ask.link, bootLoader);
+  const auto plan = DeviceItemFor(found->modelFamily, found->modelSubType, link, bootLoader);
   FreeRecordModels(*found);
   const auto kind = plan ? DecodeItemData(plan->data, DecodeFor::kDevice, plan->fullLink) : std::nullopt;
   if (!kind || kind->code != viewCode) return BootLoaderAnswer::kOtherKind;
@@ -210,22 +209,12 @@ void FirmwareLaunch::OpenFirmwareUpgrade() {
     return dlg_.EndUpgrade(false);
   }
   const bool pid = device.viewCode == kPid && device.pid != nullptr;
-  std::optional<LinkAsk> onLink = LinkAskFor(device);
+  std::optional<LinkAsk> onLink = device.parentStationFamily == 0 ? dlg_.SelectedLinkAsk() : std::nullopt;
   if (dlg_.models_ != nullptr && (pid || device.parentStationFamily != 0 || onLink)) {
     return AskThenRun(device, *request, std::move(onLink));
   }
   Run(*request);
   dlg_.EndUpgrade(true);
-}
-
-// An instrument on a link of its own is asked on a probe of that link, as a Search asks it.
-std::optional<LinkAsk> FirmwareLaunch::LinkAskFor(const SelectedDevice& device) const {
-  if (device.parentStationFamily != 0 || !dlg_.search_) return std::nullopt;
-  const QTreeWidgetItem* top = dlg_.SelectedTopItem();
-  const std::optional<std::uint32_t> link = top != nullptr ? dlg_.TopItemLink(*top) : std::nullopt;
-  std::shared_ptr<Product> probe = link ? dlg_.search_->ProbeOnLink(*link) : nullptr;
-  if (!probe) return std::nullopt;
-  return LinkAsk{std::move(probe), dlg_.search_->MakeSetup(), *link};
 }
 
 // A port that hangs while it closes must not freeze the window, nor a docked position that does
@@ -240,11 +229,9 @@ void FirmwareLaunch::AskThenRun(const SelectedDevice& device, const FirmwareUpgr
     if (device.pid != nullptr) models->ClosePort(*device.pid);
     BootLoaderAnswer answer = BootLoaderAnswer::kItsBootLoader;
     if (onLink) {
-      const std::shared_ptr<DeviceEntry> entry = onLink->probe->GetDeviceEntry();
-      std::stop_callback onStop(stop, [entry] { entry->exitEvent.Set(); });
-      for (Product* product : ProductsOf(device)) models->ClosePort(*product);
-      CommonCom::ReleaseClaims();  // the probe asks on a link of its own
-      answer = AnswerOnLink(*onLink, device.viewCode);
+      // An instrument on a link of its own is asked on a probe of that link, as a Search asks it.
+      answer = AnswerOnLink(CVorneDlg::IdentifyOnItsLink(*onLink, models, ProductsOf(device), stop), onLink->link,
+                            device.viewCode);
     } else {
       answer = AskWhatAnswers(*models, device);
     }

@@ -32,13 +32,8 @@ BootLoaderLaunch BootLoaderRequestFor(const SelectedDevice& device);
 // kind is written; anything else is refused before the first request that changes it.
 enum class BootLoaderAnswer { kItsBootLoader, kApplication, kOtherKind, kNothing };
 BootLoaderAnswer AskWhatAnswers(ModelOperations& models, const SelectedDevice& device);
-// An instrument on a link of its own: a probe of the link and what a Search asks it with.
-struct LinkAsk {
-  std::shared_ptr<Product> probe;
-  SearchWorkerSetup setup;
-  std::uint32_t link = 0;
-};
-BootLoaderAnswer AnswerOnLink(const LinkAsk& ask, std::uint32_t viewCode);
+// What answers on an instrument's own link, as identified again there (none: nothing answered).
+BootLoaderAnswer AnswerOnLink(std::optional<DeviceRecord> found, std::uint32_t link, std::uint32_t viewCode);
 // The reason a refused launch gives.
 int BootLoaderRefusalText(BootLoaderAnswer answer);
 inline constexpr int kTextRunsItsApplication = 7892;
@@ -64,7 +59,6 @@ class FirmwareLaunch {
   // listed: at its docked position, or on its own link when it has one to probe;
   // then runs the dialog on this thread and ends the upgrade, or refuses it.
   void AskThenRun(const SelectedDevice& device, const FirmwareUpgradeRequest& request, std::optional<LinkAsk> onLink);
-  std::optional<LinkAsk> LinkAskFor(const SelectedDevice& device) const;
   void Refuse(BootLoaderAnswer answer);
 
   CVorneDlg& dlg_;

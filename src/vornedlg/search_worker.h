@@ -32,3 +32,10 @@ bool IdentifyDeviceOnPort(Product& probe, const SearchWorkerSetup& setup, LinkRe
 // The same identification outside any search: the record of what answered, whose model objects
 // the caller then owns; none when nothing answered or no model class took it.
 std::optional<DeviceRecord> IdentifyDeviceAgain(Product& probe, const SearchWorkerSetup& setup);
+
+// An instrument on a link of its own: a probe of the link and what a Search asks it with.
+struct LinkAsk {
+  std::shared_ptr<Product> probe;
+  SearchWorkerSetup setup;
+  std::uint32_t link = 0;
+};

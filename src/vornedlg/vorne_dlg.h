@@ -40,6 +40,7 @@ class DeviceLinkFactory;
 class DeviceSearch;
 struct DeviceItemPlan;
 struct DeviceRecord;
+struct LinkAsk;
 struct UDiskInfo;
 class DeviceView;
 class FirmwareUpgradeLauncher;
@@ -166,6 +167,12 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   // the press that upgraded it, and lists it as it now answers (what a Search would list);
   // then(listedAnew) runs on this thread afterwards, unless the window closes first.
   void ListUpgradedAgainThen(std::function<void(bool listedAnew)> then);
+  // A probe of the selected device's own link; none for a device without one.
+  std::optional<LinkAsk> SelectedLinkAsk() const;
+  // On a worker: lets the device's products go, then identifies what answers on the probe's link
+  // as a Search does; a stop ends the wait at once.
+  static std::optional<DeviceRecord> IdentifyOnItsLink(const LinkAsk& ask, ModelOperations* models,
+                                                       const std::vector<Product*>& letGo, std::stop_token stop);
   // Shows the selected device's view filled from its model object and sets the buttons.
   void ShowReadResult();
   // ---- log operations: Download Log, its parse worker, their end, Clear Log ----

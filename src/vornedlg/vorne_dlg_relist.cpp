@@ -71,28 +71,38 @@ void CVorneDlg::OfferAfterUpgrade(bool listedAnew, const std::function<void()>& 
   application();
 }
 
-void CVorneDlg::ListUpgradedAgainThen(std::function<void(bool listedAnew)> then) {
+std::optional<LinkAsk> CVorneDlg::SelectedLinkAsk() const {
   const QTreeWidgetItem* top = SelectedTopItem();
   const std::optional<std::uint32_t> link = top != nullptr ? TopItemLink(*top) : std::nullopt;
   std::shared_ptr<Product> probe = link && search_ ? search_->ProbeOnLink(*link) : nullptr;
+  if (!probe) return std::nullopt;
+  return LinkAsk{std::move(probe), search_->MakeSetup(), *link};
+}
+
+std::optional<DeviceRecord> CVorneDlg::IdentifyOnItsLink(const LinkAsk& ask, ModelOperations* models,
+                                                         const std::vector<Product*>& letGo, std::stop_token stop) {
+  const std::shared_ptr<DeviceEntry> entry = ask.probe->GetDeviceEntry();
+  std::stop_callback onStop(stop, [entry] { entry->exitEvent.Set(); });
+  // Whatever the products hold open goes before the instrument is asked on a link of its own.
+  for (Product* product : letGo) {
+    if (models != nullptr) models->ClosePort(*product);
+    CloseLinkLeftOpen(*product);
+  }
+  CommonCom::ReleaseClaims();
+  return IdentifyDeviceAgain(*ask.probe, ask.setup);
+}
+
+void CVorneDlg::ListUpgradedAgainThen(std::function<void(bool listedAnew)> then) {
+  std::optional<LinkAsk> ask = SelectedLinkAsk();
   SelectedDevice device;
-  if (!probe || !GetSelectedDevice(device)) return then(false);
-  const SearchWorkerSetup setup = search_->MakeSetup();
+  if (!ask || !GetSelectedDevice(device)) return then(false);
   ModelOperations* models = models_;
   const std::vector<Product*> upgraded = ProductsOf(device);
-  const bool started = workers_.Start([this, probe, setup, models, upgraded, link = *link, then](std::stop_token stop) {
-    const std::shared_ptr<DeviceEntry> entry = probe->GetDeviceEntry();
-    std::stop_callback onStop(stop, [entry] { entry->exitEvent.Set(); });
-    // Whatever the upgrade left open goes before the instrument is asked on a link of its own.
-    for (Product* product : upgraded) {
-      if (models != nullptr) models->ClosePort(*product);
-      CloseLinkLeftOpen(*product);
-    }
-    CommonCom::ReleaseClaims();
-    std::optional<DeviceRecord> found = IdentifyDeviceAgain(*probe, setup);
+  const bool started = workers_.Start([this, ask = std::move(*ask), models, upgraded, then](std::stop_token stop) {
+    std::optional<DeviceRecord> found = IdentifyOnItsLink(ask, models, upgraded, stop);
     const bool listed = !stop.stop_requested() && bridge_.Call([&] {
       const bool answered = found.has_value();
-      const bool listedAnew = ListAgain(link, found);
+      const bool listedAnew = ListAgain(ask.link, found);
       then(listedAnew);
       // Said each time: an earlier asking's text may be about how the instrument was listed then.
       SetStatusText(UiText(listedAnew ? kTextListedAnew : answered ? kTextNotListedAgain : kTextNotAnsweredAgain));
