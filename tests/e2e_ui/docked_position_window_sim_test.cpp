@@ -70,12 +70,12 @@ class DockedPositionWindowSim : public DockedUpgradeWindowFixture<DockedCase> {
  protected:
   DockedPositionWindowSim() : DockedUpgradeWindowFixture(kAccessCode, kPassword) {}
 
-  // Three instruments docked; slot 1 silent while the Search lists them.
-  void Open(std::vector<std::string> more) {
-    more.insert(more.begin(), {"--docked-silent", "1"});
+  // Three instruments docked; slot 1 silent while the Search lists them unless every slot answers.
+  void Open(std::vector<std::string> more, bool everySlotAnswers = false) {
+    if (!everySlotAnswers) more.insert(more.begin(), {"--docked-silent", "1"});
     ASSERT_NO_FATAL_FAILURE(OpenSearched(GetParam().stationFamily, "3", more));
     ASSERT_EQ(rig_->Window().RootItem()->childCount(), 1);
-    ASSERT_EQ(Station()->childCount(), 2) << "slot 1 was listed although it did not answer";
+    ASSERT_EQ(Station()->childCount(), everySlotAnswers ? 3 : 2) << "slot 1 was listed as it answered";
   }
   QTreeWidgetItem* Station() { return rig_->Window().RootItem()->child(0); }
   QTreeWidgetItem* Docked(int ordinal) { return Station() != nullptr ? Station()->child(ordinal) : nullptr; }
@@ -103,7 +103,10 @@ class DockedPositionWindowSim : public DockedUpgradeWindowFixture<DockedCase> {
 };
 
 class DockedReadWriteWindowSim : public DockedPositionWindowSim {};
-class DockedFinishWindowSim : public DockedPositionWindowSim {};
+class DockedFinishWindowSim : public DockedPositionWindowSim {
+ protected:
+  void FinishSlot3(bool pause, bool everySlotAnswers);
+};
 class DockedRefusalWindowSim : public DockedPositionWindowSim {};
 
 // The first item listed is slot 2's instrument: its Read and its Write reach position 1 alone.
@@ -136,13 +139,15 @@ INSTANTIATE_TEST_SUITE_P(Stations, DockedReadWriteWindowSim,
                                                       "Configuration was written successfully."}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// Slot 3 waits in its boot loader and is listed second: its upgrade writes position 2 alone, and
-// the instrument listed first is still slot 2's when it is read after.
-TEST_P(DockedFinishWindowSim, TheUpgradeFromItsBootLoaderWritesItsOwnPositionOnly) {
-  ASSERT_NO_FATAL_FAILURE(Open({"--docked-in-bootloader", "3"}));
-  ASSERT_NE(Docked(1)->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1) << Docked(1)->text(0).toStdString();
-  ASSERT_NE(DockedModel(1), nullptr);
-  const QString package = Package(DockedModel(1)->GetInstrumentId());
+// Slot 3 waits in its boot loader, listed second after a silent slot 1 or third: its upgrade
+// writes position 2 alone, and the instrument listed before it is still slot 2's when it is read
+// after. pause: the user takes a person's time in the dialog before pressing Upgrade.
+void DockedFinishWindowSim::FinishSlot3(bool pause, bool everySlotAnswers) {
+  ASSERT_NO_FATAL_FAILURE(Open({"--docked-in-bootloader", "3"}, everySlotAnswers));
+  const int slot3 = everySlotAnswers ? 2 : 1;
+  ASSERT_NE(Docked(slot3)->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1) << Docked(slot3)->text(0).toStdString();
+  ASSERT_NE(DockedModel(slot3), nullptr);
+  const QString package = Package(DockedModel(static_cast<std::size_t>(slot3))->GetInstrumentId());
   const std::size_t before = JournalSize();
   std::vector<std::string> journal;
   const int runs = rig_->Prompt().modalRuns;
@@ -150,11 +155,12 @@ TEST_P(DockedFinishWindowSim, TheUpgradeFromItsBootLoaderWritesItsOwnPositionOnl
     auto& d = static_cast<CDlgFirmwareUpgrade&>(dialog);
     rig_->Prompt().ExpectOpenFile(package);
     d.findChild<QPushButton*>(QString::number(CDlgFirmwareUpgrade::kBrowseId))->click();
+    if (pause) PauseAsAPerson();
     d.findChild<QPushButton*>(QString::number(CDlgFirmwareUpgrade::kUpgradeId))->click();
     EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 600000));
     journal = rig_->Sim().Journal();
   });
-  rig_->Select(Docked(1));  // its selection opens the upgrade
+  rig_->Select(Docked(slot3));  // its selection opens the upgrade
   ASSERT_TRUE(WaitFor([&] {
     return rig_->Prompt().modalRuns > runs && rig_->Window().Workers().Running() == 0 && !rig_->Window().OperationHeld();
   }));
@@ -188,8 +194,17 @@ TEST_P(DockedFinishWindowSim, TheUpgradeFromItsBootLoaderWritesItsOwnPositionOnl
   image_.ExpectIn(Flash(3));
 }
 
+TEST_P(DockedFinishWindowSim, TheUpgradeFromItsBootLoaderWritesItsOwnPositionOnly) { FinishSlot3(false, false); }
+
+TEST_P(DockedFinishWindowSim, TheUpgradeStartedAfterAPersonsPauseWritesItsOwnPositionOnly) {
+  FinishSlot3(true, false);
+  Close();
+  FinishSlot3(true, true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stations, DockedFinishWindowSim,
                          ::testing::Values(DockedCase{"SingleGasInStation7", "7", "DOCKED", ""},
+                                           DockedCase{"SingleGasInStation5", "5", "DOCKED", ""},
                                            DockedCase{"DiffusionInStation15", "15", "DOCKDF", ""}),
                          [](const auto& p) { return std::string(p.param.name); });
 

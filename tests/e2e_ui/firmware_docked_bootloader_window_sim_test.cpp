@@ -88,6 +88,7 @@ class FirmwareDockedBootloaderWindowSim : public DockedUpgradeWindowFixture<Dock
       auto& d = static_cast<CDlgFirmwareUpgrade&>(dialog);
       rig_->Prompt().ExpectOpenFile(package_);
       d.findChild<QPushButton*>(QString::number(CDlgFirmwareUpgrade::kBrowseId))->click();
+      if (pauseBeforeUpgrade_) PauseAsAPerson();
       d.findChild<QPushButton*>(QString::number(CDlgFirmwareUpgrade::kUpgradeId))->click();
       EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 600000));
       journal = rig_->Sim().Journal();
@@ -112,10 +113,12 @@ class FirmwareDockedBootloaderWindowSim : public DockedUpgradeWindowFixture<Dock
     WaitForDialogEnd(runs);
     return journal;
   }
-  void FinishSlot2(bool search);
+  // pause: the user takes a person's time in the dialog of the upgrade that finishes it.
+  void FinishSlot2(bool search, bool pause = false);
 
   QString package_;
   bool answerAsTheDialogCloses_ = false;
+  bool pauseBeforeUpgrade_ = false;
 };
 
 bool Holds(const std::vector<std::string>& journal, const std::string& prefix) {
@@ -125,7 +128,8 @@ bool Holds(const std::vector<std::string>& journal, const std::string& prefix) {
 // Slot 2 is lost right after its boot loader was written, and answers again either once the
 // box was read (a Search then lists it) or as the dialog closes (the window lists it so itself).
 // The upgrade that finishes it switches the relay to its own slot only.
-void FirmwareDockedBootloaderWindowSim::FinishSlot2(bool search) {
+void FirmwareDockedBootloaderWindowSim::FinishSlot2(bool search, bool pause) {
+  pauseBeforeUpgrade_ = false;
   // Undisturbed, to learn the reply that ends the boot loader image's last block.
   ASSERT_NO_FATAL_FAILURE(Open({}));
   const std::vector<std::string> clean = PressUpgrade();
@@ -150,6 +154,7 @@ void FirmwareDockedBootloaderWindowSim::FinishSlot2(bool search) {
   const std::size_t before = rig_->Sim().Journal().size();
   std::vector<std::string> journal;
   const int runs = rig_->Prompt().modalRuns;
+  pauseBeforeUpgrade_ = pause;
   ExpectUpgrade(journal);
   if (search) {
     rig_->Select(Slot2());  // its selection opens the upgrade
@@ -188,8 +193,14 @@ TEST_P(FirmwareDockedBootloaderWindowSim, ItIsFinishedFromTheItemTheWindowListsW
   FinishSlot2(false);
 }
 
+TEST_P(FirmwareDockedBootloaderWindowSim, ItIsFinishedAtAPersonsPace) {
+  FinishSlot2(true, true);
+  FinishSlot2(false, true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stations, FirmwareDockedBootloaderWindowSim,
                          ::testing::Values(DockedCase{"SingleGasInStation7", "7"},
+                                           DockedCase{"SingleGasInStation5", "5"},
                                            DockedCase{"DiffusionInStation15", "15"}),
                          [](const auto& p) { return std::string(p.param.name); });
 

@@ -4,6 +4,9 @@
 // installs, the file password that enciphers the packages, test views.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,7 +15,9 @@
 #include "e2e/objcopy_image.h"
 #include "e2e_ui/window_sim_rig.h"
 #include "e2e_ui/window_sim_support.h"
+#include "model/single_gas/single_gas.h"
 #include "platform/app_registry.h"
+#include "platform/sleeper.h"
 #include "support/firmware_package_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_device_view.h"
@@ -20,6 +25,14 @@
 #include "utils/kivrel/instrument_codes.h"
 #include "utils/kivrel/kvcrypt.h"
 #include "vornedlg/dialog_firmware_upgrade_launcher.h"
+
+// A person's pause before an upgrade's first request, browsing for the package: past the longest
+// time any model keeps an instrument awake without an exchange, on the program's own clock.
+inline void PauseAsAPerson() {
+  Sleeper& clock = SystemSleeper();
+  const auto until = clock.Now() + std::chrono::milliseconds(SingleGas::kLongestIdleMs + 500);
+  while (clock.Now() < until) QTest::qWait(100);
+}
 
 inline DeviceView* MakeTestDeviceView(ViewSlot slot, QWidget* parent) { return new TestDeviceView(slot, parent); }
 

@@ -46,6 +46,7 @@ class FakeBootLoader final : public UpgradeTarget {
   bool runAtStartFails = false;
   bool ready = true;
   bool idReadable = true;
+  bool linkGone = false;  // the port hung up
   // The layout a new boot loader reports once it is started at its address.
   std::optional<std::vector<FlashBlockNode>> blocksOnceStarted;
   std::uint8_t initialByte = 0xFF;
@@ -176,6 +177,7 @@ class FakeBootLoader final : public UpgradeTarget {
     return high;
   }
   bool LastOperationUnanswered() const override { return lastUnanswered_; }
+  bool LinkGone() const override { return linkGone; }
   // A request of the instrument's own, outside the boot loader, was answered or not.
   void NoteRequest(bool answered) { lastUnanswered_ = !answered; }
   void SwitchBaudRate(std::uint32_t baudRate) override {

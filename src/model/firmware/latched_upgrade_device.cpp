@@ -20,7 +20,7 @@ bool LatchedUpgradeDevice::SetRelayOn(std::uint16_t channel) {
 bool LatchedUpgradeDevice::SetEncryption(bool on) {
   // Sent before the run knows whether the instrument waits in its boot loader, which does not
   // know the request.
-  return target_.Ask([&] { return inner_.SetEncryption(on); }, true);
+  return target_.Ask([&] { return inner_.SetEncryption(on); }, LatchedUpgradeTarget::Silence::kExpected);
 }
 
 std::uint8_t LatchedUpgradeDevice::ReadRunningMode() {

@@ -9,22 +9,31 @@
 // sends it, passes here. A request left unanswered on all its tries (see UpgradeTarget::Tries)
 // loses the instrument for the rest of the run: from then on every request fails at once, unsent,
 // so that nothing is erased, written or started after the loss. A refused or damaged reply is an
-// answer and loses nothing.
+// answer and loses nothing. Until the run knows what runs in the instrument, an application
+// request left unanswered only says that the application does not: a boot loader leaves those
+// requests unanswered, and the run asks next whether one answers.
 class LatchedUpgradeTarget final : public UpgradeTarget {
  public:
   explicit LatchedUpgradeTarget(UpgradeTarget& inner) : inner_(inner) {}
 
+  // What a request's silence tells.
+  enum class Silence {
+    kOfApplication,  // the application's request: a loss once the run knows what runs
+    kLoses,          // a boot loader's request, sent once the run has chosen its way
+    kExpected,       // a probe's: nothing
+  };
+
   // Sends the request unless the instrument is lost (a failure then: false, 0, null, empty) and
-  // judges its answer. A probe's silence is expected and loses nothing.
+  // judges its answer.
   template <class Request>
-  auto Ask(Request&& request, bool probe = false) -> decltype(request()) {
+  auto Ask(Request&& request, Silence silence = Silence::kOfApplication) -> decltype(request()) {
     if (lost_) {
       unsent_ = true;
       return {};
     }
     unsent_ = false;
     auto answer = request();
-    Judge(probe);
+    Judge(silence);
     return answer;
   }
   // A request that lets the instrument go (a module's relay off): sent lost or not, and judged
@@ -45,6 +54,7 @@ class LatchedUpgradeTarget final : public UpgradeTarget {
   std::uint32_t GetWriteDelay() const override { return inner_.GetWriteDelay(); }
   bool ProductIsReady() override;
   // A probe: a running application, or a boot loader still starting, may leave it unanswered.
+  // Asked, the run knows what runs in the instrument.
   bool IsInBootloader() override;
   bool QueryAttachedProductId() override;
   const char* ReadAttachedVersion() override;
@@ -73,10 +83,12 @@ class LatchedUpgradeTarget final : public UpgradeTarget {
   void EndTries() override;
 
  private:
-  void Judge(bool probe);
+  void Judge(Silence silence);
 
   UpgradeTarget& inner_;
   bool lost_ = false;
+  // The instrument answered a request, or the run asked whether a boot loader answers.
+  bool knowsWhatRuns_ = false;
   bool unsent_ = false;
   int module_ = -1;
   // The open Tries, innermost last: whether each expects silence.

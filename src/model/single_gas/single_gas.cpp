@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::uint32_t kUidAlarmEvents = 0x10001100;
 constexpr int kFamilyWithLongIdle = 17;
-constexpr std::uint32_t kIdleMsLongFamily = 5000;
+constexpr std::uint32_t kIdleMsLongFamily = SingleGas::kLongestIdleMs;
 constexpr std::uint32_t kIdleMsOtherFamilies = 3000;
 constexpr std::uint8_t kWakeUpTriesLongFamily = 3;
 constexpr std::uint8_t kWakeUpTriesOtherFamilies = 5;

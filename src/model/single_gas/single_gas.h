@@ -175,6 +175,8 @@ class SingleGas : public Product, private BootLoader::Host {
   virtual std::uint8_t ParseBootloaderInfo(const std::uint8_t* payload, std::uint16_t length);
 
   // ---- connection keeping ----
+  // The longest a single-gas detector stays awake without an exchange.
+  static constexpr std::uint32_t kLongestIdleMs = 5000;
   bool IsSerialSingleGasLink() const;
   bool IsIdleTimeoutElapsed();
   void SetLastActivityTick(std::uint32_t tickMs) { lastActivityTick_ = tickMs; }

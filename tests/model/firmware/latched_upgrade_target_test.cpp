@@ -1,6 +1,7 @@
 // The run's one loss latch: a request left unanswered on all its tries loses the instrument, and
 // nothing after it reaches the instrument but the relay off that lets a module go; a refusal, a
-// try answered at last, a probe and an expected silence lose nothing.
+// try answered at last, a probe, an expected silence and an application's silence before the run
+// knows what runs lose nothing.
 #include "model/firmware/latched_upgrade_target.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
                   false},
         // Whatever step sent it: the selection, the id, an erase.
         LatchCase{"SelectionUnanswered", [](FakeUpgradeDevice& f) { f.modules[0].selectionUnanswered = true; },
-                  [](UpgradeDevice& d) { d.SelectSensorModule(0); }, true},
+                  [](UpgradeDevice& d) {
+                    d.Target().IsInBootloader();
+                    d.SelectSensorModule(0);
+                  },
+                  true},
         LatchCase{"IdUnanswered", [](FakeUpgradeDevice& f) { f.modules[0].idReadsUnanswered = true; },
                   [](UpgradeDevice& d) {
                     d.SelectSensorModule(0);
@@ -91,6 +96,29 @@ INSTANTIATE_TEST_SUITE_P(
                     }
                   },
                   true},
+        // Before the run knows what runs: an application request unanswered is a boot loader's
+        // silence, until the probe that follows is unanswered too and the instrument is still
+        // silent; a link that is gone is a loss at once.
+        LatchCase{"TheIdUnansweredBeforeTheProbe", [](FakeUpgradeDevice& f) { f.loader.NoteRequest(false); },
+                  [](UpgradeDevice& d) {
+                    d.ReadProductId();
+                    d.Target().IsInBootloader();
+                  },
+                  false},
+        LatchCase{"NeitherTheIdNorTheProbeAnswered", [](FakeUpgradeDevice& f) { f.loader.NoteRequest(false); },
+                  [](UpgradeDevice& d) {
+                    d.ReadProductId();
+                    d.Target().IsInBootloader();
+                    EXPECT_FALSE(d.Target().Lost()) << "lost by a silence the run expects";
+                    d.Target().QueryAttachedProductId();
+                  },
+                  true},
+        LatchCase{"TheLinkGoneBeforeTheProbe",
+                  [](FakeUpgradeDevice& f) {
+                    f.loader.NoteRequest(false);
+                    f.loader.linkGone = true;
+                  },
+                  [](UpgradeDevice& d) { d.ReadProductId(); }, true},
         // Silences the run expects: a boot loader probe, a restart.
         LatchCase{"ProbeUnanswered", [](FakeUpgradeDevice& f) { f.loader.NoteRequest(false); },
                   [](UpgradeDevice& d) { d.Target().IsInBootloader(); }, false},
