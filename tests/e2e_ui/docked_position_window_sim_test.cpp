@@ -98,6 +98,30 @@ class DockedPositionWindowSim : public DockedUpgradeWindowFixture<DockedCase> {
                                              package_writer::Manifest(package_writer::Multi({application}))));
     return QString::fromStdString(path.string());
   }
+  // Selects the item, which opens the upgrade of an instrument listed in its boot loader: the
+  // package for it is chosen and Upgrade pressed, after a person's pause or at once. journal: the
+  // simulator's as the dialog closed.
+  void UpgradeFromSelection(int ordinal, bool pause, std::vector<std::string>& journal) {
+    QTreeWidgetItem* item = Docked(ordinal);
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1) << item->text(0).toStdString();
+    ASSERT_NE(DockedModel(static_cast<std::size_t>(ordinal)), nullptr);
+    const QString package = Package(DockedModel(static_cast<std::size_t>(ordinal))->GetInstrumentId());
+    const int runs = rig_->Prompt().modalRuns;
+    rig_->Prompt().ExpectModal([&](QDialog& dialog) {
+      auto& d = static_cast<CDlgFirmwareUpgrade&>(dialog);
+      rig_->Prompt().ExpectOpenFile(package);
+      d.findChild<QPushButton*>(QString::number(CDlgFirmwareUpgrade::kBrowseId))->click();
+      if (pause) PauseAsAPerson();
+      d.findChild<QPushButton*>(QString::number(CDlgFirmwareUpgrade::kUpgradeId))->click();
+      EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 600000));
+      journal = rig_->Sim().Journal();
+    });
+    rig_->Select(item);
+    ASSERT_TRUE(WaitFor([&] {
+      return rig_->Prompt().modalRuns > runs && rig_->Window().Workers().Running() == 0 && !rig_->Window().OperationHeld();
+    }));
+  }
   // The slot's flash as the simulator dumped it.
   std::vector<std::uint8_t> Flash(int slot) { return ObjcopyImage::ReadBytes(dump_.string() + ".sub" + std::to_string(slot)); }
 };
@@ -144,26 +168,9 @@ INSTANTIATE_TEST_SUITE_P(Stations, DockedReadWriteWindowSim,
 // after. pause: the user takes a person's time in the dialog before pressing Upgrade.
 void DockedFinishWindowSim::FinishSlot3(bool pause, bool everySlotAnswers) {
   ASSERT_NO_FATAL_FAILURE(Open({"--docked-in-bootloader", "3"}, everySlotAnswers));
-  const int slot3 = everySlotAnswers ? 2 : 1;
-  ASSERT_NE(Docked(slot3)->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1) << Docked(slot3)->text(0).toStdString();
-  ASSERT_NE(DockedModel(slot3), nullptr);
-  const QString package = Package(DockedModel(static_cast<std::size_t>(slot3))->GetInstrumentId());
   const std::size_t before = JournalSize();
   std::vector<std::string> journal;
-  const int runs = rig_->Prompt().modalRuns;
-  rig_->Prompt().ExpectModal([&](QDialog& dialog) {
-    auto& d = static_cast<CDlgFirmwareUpgrade&>(dialog);
-    rig_->Prompt().ExpectOpenFile(package);
-    d.findChild<QPushButton*>(QString::number(CDlgFirmwareUpgrade::kBrowseId))->click();
-    if (pause) PauseAsAPerson();
-    d.findChild<QPushButton*>(QString::number(CDlgFirmwareUpgrade::kUpgradeId))->click();
-    EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 600000));
-    journal = rig_->Sim().Journal();
-  });
-  rig_->Select(Docked(slot3));  // its selection opens the upgrade
-  ASSERT_TRUE(WaitFor([&] {
-    return rig_->Prompt().modalRuns > runs && rig_->Window().Workers().Running() == 0 && !rig_->Window().OperationHeld();
-  }));
+  ASSERT_NO_FATAL_FAILURE(UpgradeFromSelection(everySlotAnswers ? 2 : 1, pause, journal));
   EXPECT_EQ(BoxText(), UiText(kUpgraded).toStdString());
   EXPECT_TRUE(Holds(journal, before, "request FFFB07 ")) << "nothing was written";
   const std::vector<std::string> relay = RelayPositions(journal, before);
@@ -200,6 +207,32 @@ TEST_P(DockedFinishWindowSim, TheUpgradeStartedAfterAPersonsPauseWritesItsOwnPos
   FinishSlot3(true, false);
   Close();
   FinishSlot3(true, true);
+}
+
+// Slot 3, listed in its boot loader, answers nothing more once the launch found its boot loader
+// there (switched off while the dialog was open): the run hears neither its application nor its
+// boot loader, ends as a failure and sends nothing that changes it.
+TEST_P(DockedFinishWindowSim, ABootLoaderThatFallsSilentIsLostWithNothingWritten) {
+  // How often the Search switches the relay to slot 3; the launch's check switches it once more.
+  ASSERT_NO_FATAL_FAILURE(Open({"--docked-in-bootloader", "3"}));
+  const std::vector<std::string> searched = RelayPositions(rig_->Sim().Journal(), 0);
+  const auto answered = std::count(searched.begin(), searched.end(), "0002") + 1;
+  Close();
+
+  ASSERT_NO_FATAL_FAILURE(Open({"--docked-in-bootloader", "3", "--docked-gone", "3@" + std::to_string(answered)}));
+  const std::size_t before = JournalSize();
+  std::vector<std::string> journal;
+  ASSERT_NO_FATAL_FAILURE(UpgradeFromSelection(1, true, journal));
+  const auto gone = std::find(journal.begin() + static_cast<std::ptrdiff_t>(before), journal.end(), "docked slot 3 gone");
+  ASSERT_NE(gone, journal.end()) << "slot 3 answered the run";
+  EXPECT_FALSE(SendsChange(journal, before)) << "a request that changes it was sent";
+  EXPECT_TRUE(Holds(journal, static_cast<std::size_t>(gone - journal.begin()), "request FFFB03 "))
+      << "the run never asked whether its boot loader answers";
+  ASSERT_FALSE(rig_->Prompt().prompts.empty());
+  EXPECT_NE(rig_->Prompt().prompts.back().icon, Prompt::Icon::kInformation) << BoxText();
+  EXPECT_EQ(BoxText().find(UiText(kUpgraded).toStdString()), std::string::npos) << BoxText();
+  Close();
+  EXPECT_TRUE(Flash(3) == application_) << "slot 3's flash changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stations, DockedFinishWindowSim,

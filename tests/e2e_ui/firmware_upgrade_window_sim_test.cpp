@@ -1317,6 +1317,7 @@ class FirmwareUpgradeRelistWindowSim : public FirmwareUpgradeWindowSim,
     bool dialogEnded = false;
     const auto act = [&](CDlgFirmwareUpgrade& d) {
       Browse(d, package);
+      if (pauseBeforeUpgrade_) PauseAsAPerson();
       Press(d);
       EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 600000));
       run.repliesAtDialogEnd = rig_->Sim().ReplyCount();
@@ -1355,6 +1356,8 @@ class FirmwareUpgradeRelistWindowSim : public FirmwareUpgradeWindowSim,
     }
     return run;
   }
+
+  bool pauseBeforeUpgrade_ = false;  // a person's pause in the dialog before Upgrade is pressed
 };
 
 TEST_P(FirmwareUpgradeRelistWindowSim, IsListedAsItAnswersAfterTheUpgrade) {
@@ -1447,6 +1450,36 @@ INSTANTIATE_TEST_SUITE_P(
                       // The upgrade opens its link itself: the link is closed on a worker first.
                       RelistCase{"PhotoIonisation", {"--family", "10", "--bootloader"}, true},
                       RelistCase{"FormaldehydeUpgradeFailed", {"--family", "9", "--bootloader"}, false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Every family on a link of its own, listed in its boot loader and finished after a person's pause
+// in the dialog, past the time any model keeps an instrument awake: it ends as one pressed at once,
+// upgraded and listed as its application.
+class FirmwareUpgradePaceWindowSim : public FirmwareUpgradeRelistWindowSim {};
+
+TEST_P(FirmwareUpgradePaceWindowSim, IsFinishedAtAPersonsPace) {
+  pauseBeforeUpgrade_ = true;
+  const Upgraded run = UpgradeFromBootloader({});
+  ASSERT_TRUE(rig_);
+  EXPECT_NE(run.before.label.find("IN BOOTLOADER"), std::string::npos) << run.before.label;
+  ASSERT_FALSE(rig_->Prompt().prompts.empty());
+  EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kInformation) << rig_->Prompt().prompts.back().text.toStdString();
+  EXPECT_EQ(run.after.label.find("IN BOOTLOADER"), std::string::npos) << run.after.label;
+  CloseWindow();
+  image_.ExpectIn(ObjcopyImage::ReadBytes(dump_));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, FirmwareUpgradePaceWindowSim,
+    ::testing::Values(RelistCase{"SingleGas", {"--family", "1", "--bootloader"}, true},
+                      RelistCase{"Station", {"--family", "7", "--bootloader"}, true},
+                      RelistCase{"MultiGas", {"--family", "11", "--bootloader"}, true},
+                      RelistCase{"MultiGas8", {"--family", "8", "--bootloader"}, true},
+                      RelistCase{"Formaldehyde", {"--family", "9", "--bootloader"}, true},
+                      RelistCase{"PhotoIonisation", {"--family", "10", "--bootloader"}, true},
+                      RelistCase{"Diffusion", {"--family", "14", "--bootloader"}, true},
+                      RelistCase{"Fixed", {"--family", "26", "--bootloader"}, true},
+                      RelistCase{"Gateway", {"--family", "24", "--bootloader"}, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

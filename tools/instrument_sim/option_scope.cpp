@@ -63,6 +63,7 @@ constexpr Scope kScopes[] = {
     {"--docked", IsStation, "is no station"},
     {"--docked-in-bootloader", IsStation, "is no station"},
     {"--docked-silent", IsStation, "is no station"},
+    {"--docked-gone", IsStation, "is no station"},
     {"--module-relay-wait", HasSensorModuleRelay, "has no sensor modules behind a relay"},
 };
 

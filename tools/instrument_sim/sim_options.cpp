@@ -162,6 +162,8 @@ std::string SimUsage() {
          "                          switched to it (default never); repeatable\n"
          "  --docked-silent N[@K]   docked slot N (from 1) answers nothing the first K times (default\n"
          "                          1) the relay is switched to it; repeatable\n"
+         "  --docked-gone N[@K]     docked slot N (from 1) answers nothing from the (K+1)-th time\n"
+         "                          (default the second) the relay is switched to it on; repeatable\n"
          "  --running-mode N        the running mode the instrument starts in (0 to 8)\n"
          "  --module-bootloaders    a multi-gas detector's sensor modules have boot loaders\n"
          "  --module-in-bootloader N  sensor module N (from 1) starts in its boot loader\n"
@@ -421,16 +423,17 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
         return std::nullopt;
       }
       options.runningMode = static_cast<std::uint8_t>(mode);
-    } else if (arg == "--docked-in-bootloader" || arg == "--docked-silent") {
+    } else if (arg == "--docked-in-bootloader" || arg == "--docked-silent" || arg == "--docked-gone") {
       const auto text = value();
       if (!text) return std::nullopt;
-      const bool silent = arg == "--docked-silent";
-      const auto slot = ParseSlotTimes(*text, silent ? 1 : 0);
+      const bool inBootloader = arg == "--docked-in-bootloader";
+      const auto slot = ParseSlotTimes(*text, inBootloader ? 0 : 1);
       if (!slot) {
         error = std::string(arg) + ": a slot number, optionally @ a count: " + std::string(*text);
         return std::nullopt;
       }
-      (silent ? options.dockedSilent : options.dockedInBootloader).push_back(*slot);
+      (inBootloader ? options.dockedInBootloader : arg == "--docked-silent" ? options.dockedSilent : options.dockedGone)
+          .push_back(*slot);
     } else if (arg == "--module-bootloaders") {
       options.moduleBootloaders = true;
     } else if (arg == "--module-in-bootloader") {
@@ -621,9 +624,10 @@ std::optional<SimOptions> ParseSimOptions(int argc, char** argv, std::string& er
   }
   const auto docked = [&](const auto& slot) { return slot.first >= 1 && slot.first <= options.docked; };
   const bool slotsDocked = std::all_of(options.dockedInBootloader.begin(), options.dockedInBootloader.end(), docked) &&
-                           std::all_of(options.dockedSilent.begin(), options.dockedSilent.end(), docked);
+                           std::all_of(options.dockedSilent.begin(), options.dockedSilent.end(), docked) &&
+                           std::all_of(options.dockedGone.begin(), options.dockedGone.end(), docked);
   if (!slotsDocked) {
-    error = "--docked-in-bootloader, --docked-silent: slots count from 1 up to --docked";
+    error = "--docked-in-bootloader, --docked-silent, --docked-gone: slots count from 1 up to --docked";
     return std::nullopt;
   }
   return options;

@@ -68,6 +68,10 @@ struct SimOptions {
   // station's relay is switched to it (default once), as a detector switched off or taken out;
   // repeatable.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> dockedSilent;
+  // --docked-gone N[@K]: docked slot N (from 1) answers nothing from the (K+1)-th time the
+  // station's relay is switched to it on (default the second), as a detector switched off after
+  // it was listed; repeatable.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> dockedGone;
   std::string journalPath;        // --journal: one line per event, for tests
   bool journalTimes = false;      // --journal-times: request and reply lines end with their times
   // --parent PID: the simulator ends with this process, its parent, however that ends.

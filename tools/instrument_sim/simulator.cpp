@@ -367,6 +367,8 @@ void Simulator::SetUpDocked() {
   dockedSilentLeft_.assign(options_.docked, 0);
   dockedBootloaderLeft_.assign(options_.docked, std::nullopt);
   for (const auto& [slot, times] : options_.dockedSilent) dockedSilentLeft_[slot - 1] += times;
+  dockedGoneAfter_.assign(options_.docked, std::nullopt);
+  for (const auto& [slot, times] : options_.dockedGone) dockedGoneAfter_[slot - 1] = times;
   for (const auto& [slot, times] : options_.dockedInBootloader) {
     docked_[slot - 1].inBootloader = true;
     if (times != 0) dockedBootloaderLeft_[slot - 1] = times;
@@ -453,6 +455,14 @@ void Simulator::NoteRelaySwitch(std::uint8_t channelBefore) {
     left.reset();
     docked_[channel - 1u].inBootloader = false;
     journal_.Write(slot + " runs its application");
+  }
+  if (std::optional<std::uint32_t>& after = dockedGoneAfter_[channel - 1u]; after) {
+    if (*after == 0) {
+      dockedSilentNow_ = true;
+      journal_.Write(slot + " gone");
+      return;
+    }
+    --*after;
   }
   if (dockedSilentLeft_[channel - 1u] == 0) return;
   --dockedSilentLeft_[channel - 1u];

@@ -111,6 +111,8 @@ class Simulator {
   // is on now stays silent.
   std::vector<std::uint32_t> dockedSilentLeft_;
   bool dockedSilentNow_ = false;
+  // --docked-gone: the relay switches to each slot left before it answers nothing more.
+  std::vector<std::optional<std::uint32_t>> dockedGoneAfter_;
   // --docked-in-bootloader N@K: the relay switches to each slot left before the one that finds
   // its application running; none: it stays as it is.
   std::vector<std::optional<std::uint32_t>> dockedBootloaderLeft_;
