@@ -283,32 +283,91 @@ INSTANTIATE_TEST_SUITE_P(Stations, DockedRefusalWindowSim,
 
 namespace {
 
+// A window whose one link leads to an instrument of the family in its boot loader, searched.
+class OwnLinkBootLoaderWindowSim : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (!rig_) return;
+    rig_->CloseWindow();
+    rig_->Sim().Stop();
+  }
+  void OpenListedInBootLoader(const char* family) {
+    App();
+    ASSERT_TRUE(OpenUpgradeWindow(rig_, launcher_, {"--family", family, "--bootloader"}, kAccessCode, kPassword));
+    rig_->Prompt().AllowMessages();
+    ASSERT_TRUE(rig_->Search());
+    item_ = rig_->Window().RootItem()->child(0);
+    ASSERT_NE(item_, nullptr);
+    ASSERT_NE(item_->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1) << item_->text(0).toStdString();
+  }
+  // Selects the item, which opens its upgrade, and answers the box that refuses it; done once
+  // what the answer starts has ended.
+  void SelectAndAnswer(Prompt::Answer answer) {
+    runs_ = rig_->Prompt().modalRuns;
+    rig_->Prompt().ExpectMessage(answer);
+    rig_->Select(item_);
+    ASSERT_TRUE(WaitFor([&] {
+      return rig_->Prompt().Done() && rig_->Window().Workers().Running() == 0 && !rig_->Window().OperationHeld() &&
+             rig_->Window().Search().Accounting().AllReported() && rig_->Window().Search().RunningWorkers() == 0;
+    }));
+    EXPECT_EQ(rig_->Prompt().modalRuns, runs_) << "the upgrade dialog opened";
+  }
+
+  std::optional<WindowSimRig> rig_;
+  std::optional<DialogFirmwareUpgradeLauncher> launcher_;
+  QTreeWidgetItem* item_ = nullptr;
+  int runs_ = 0;
+};
+
 // An instrument on its own link, listed in its boot loader, that answers nothing by the time its
 // upgrade opens: refused as a docked one is, with nothing sent after the ask.
-TEST(OwnLinkBootLoaderWindowSim, ALaunchWhereNothingAnswersIsRefused) {
-  App();
-  std::optional<WindowSimRig> rig;
-  std::optional<DialogFirmwareUpgradeLauncher> launcher;
-  ASSERT_TRUE(OpenUpgradeWindow(rig, launcher, {"--family", "9", "--bootloader"}, kAccessCode, kPassword));
-  rig->Prompt().AllowMessages();
-  ASSERT_TRUE(rig->Search());
-  QTreeWidgetItem* item = rig->Window().RootItem()->child(0);
-  ASSERT_NE(item, nullptr);
-  ASSERT_NE(item->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1) << item->text(0).toStdString();
-  rig->Sim().ToggleWithhold();
-  const std::size_t before = rig->Sim().Journal().size();
-  const int runs = rig->Prompt().modalRuns;
-  rig->Prompt().ExpectMessage(Prompt::Answer::kNo);
-  rig->Select(item);
-  ASSERT_TRUE(WaitFor([&] {
-    return rig->Prompt().Done() && rig->Window().Workers().Running() == 0 && !rig->Window().OperationHeld();
-  }));
-  EXPECT_EQ(rig->Prompt().modalRuns, runs) << "the upgrade dialog opened";
-  EXPECT_EQ(rig->StatusText(), UiText(kTextNothingAnswers).toStdString());
-  EXPECT_FALSE(SendsChange(rig->Sim().Journal(), before)) << "a request that changes it was sent";
-  rig->Sim().ToggleWithhold();
-  rig->CloseWindow();
-  rig->Sim().Stop();
+TEST_F(OwnLinkBootLoaderWindowSim, ALaunchWhereNothingAnswersIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(OpenListedInBootLoader("9"));
+  rig_->Sim().ToggleWithhold();
+  const std::size_t before = rig_->Sim().Journal().size();
+  ASSERT_NO_FATAL_FAILURE(SelectAndAnswer(Prompt::Answer::kNo));
+  EXPECT_EQ(rig_->StatusText(), UiText(kTextNothingAnswers).toStdString());
+  EXPECT_FALSE(SendsChange(rig_->Sim().Journal(), before)) << "a request that changes it was sent";
+  rig_->Sim().ToggleWithhold();
 }
+
+struct OwnLinkCase {
+  const char* name;
+  const char* family;
+};
+
+class OwnLinkApplicationWindowSim : public OwnLinkBootLoaderWindowSim,
+                                    public ::testing::WithParamInterface<OwnLinkCase> {};
+
+// The instrument listed in its boot loader runs its application by the time its upgrade opens
+// (its link now leads to one that does): the ask sees what a Search of the link lists, so the
+// launch is refused with that reason, nothing is sent that changes either, and the Search the box
+// offers lists the application.
+TEST_P(OwnLinkApplicationWindowSim, ALaunchWhereTheApplicationNowRunsIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(OpenListedInBootLoader(GetParam().family));
+  // Twelve characters: the simulator pads a shorter serial number with zero bytes, which the
+  // identification of most families, a Search's too, rejects.
+  SimProcess& application = rig_->StartUnconnectedSim({"--family", GetParam().family, "--sn", "APPSIM000042"});
+  ASSERT_TRUE(application.Running());
+  rig_->ConnectToFirstPort(application);
+  const std::size_t before = rig_->Sim().Journal().size();
+  ASSERT_NO_FATAL_FAILURE(SelectAndAnswer(Prompt::Answer::kYes));
+  ASSERT_FALSE(rig_->Prompt().prompts.empty());
+  const auto& box = rig_->Prompt().prompts.back();
+  EXPECT_EQ(box.buttons, Prompt::Buttons::kYesNo);
+  EXPECT_NE(box.text.indexOf(UiText(kTextRunsItsApplication)), -1) << box.text.toStdString();
+  EXPECT_FALSE(SendsChange(application.Journal(), 0)) << "a request that changes the application was sent";
+  EXPECT_FALSE(SendsChange(rig_->Sim().Journal(), before)) << "a request that changes the boot loader was sent";
+  const QTreeWidgetItem* listed = rig_->Window().RootItem()->child(0);
+  ASSERT_NE(listed, nullptr) << "the Search listed nothing";
+  EXPECT_EQ(listed->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1) << listed->text(0).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, OwnLinkApplicationWindowSim,
+                         ::testing::Values(OwnLinkCase{"SingleGas", "1"}, OwnLinkCase{"Formaldehyde", "9"},
+                                           OwnLinkCase{"PhotoIonisation", "10"}, OwnLinkCase{"Station", "7"},
+                                           OwnLinkCase{"MultiGas", "11"}, OwnLinkCase{"Diffusion", "14"},
+                                           OwnLinkCase{"Fixed", "26"}, OwnLinkCase{"Gateway", "24"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
