@@ -1,10 +1,10 @@
 // As a user would, through the real main window: the first position of a station does not answer
 // while it is listed, as a detector switched off, with a flat battery or taken out, so the
 // instruments listed after it are not at the position their place in the list names. Each is
-// reached at the position it was found at: Read, Write and the upgrade that finishes one waiting
-// in its boot loader switch the relay to that position only, and the other slots' flash stays as
-// it was. An instrument listed in its boot loader that runs its application when its upgrade
-// opens is not written at all.
+// reached at the position it was found at: Read, Write, live readings, Clear Log, the upgrade of
+// a running one and the upgrade that finishes one waiting in its boot loader switch the relay to
+// that position only, and the other slots' flash stays as it was. An instrument listed in its
+// boot loader that runs its application when its upgrade opens is not written at all.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -12,10 +12,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/objcopy_image.h"
+#include "e2e_ui/live_readings_page.h"
 #include "e2e_ui/upgrade_window_rig.h"
 #include "e2e_ui/window_sim_rig.h"
 #include "e2e_ui/window_sim_support.h"
@@ -23,7 +26,6 @@
 #include "platform/app_registry.h"
 #include "support/firmware_package_writer.h"
 #include "utils/kivrel/kvcrypt.h"
-#include "views/dlg_firmware_upgrade.h"
 #include "vornedlg/dialog_firmware_upgrade_launcher.h"
 #include "vornedlg/firmware_launch.h"
 #include "vornedlg/ui_text.h"
@@ -35,13 +37,18 @@ namespace fs = std::filesystem;
 constexpr char kAccessCode[] = "QWERTYUI";
 constexpr char kPassword[] = "3A1D0F00-0000-4000-8000-0000000000E2";
 constexpr int kUpgraded = 213;
+constexpr int kCleared = 155;
 constexpr char kReadDone[] = "Get configurations completed.";
+constexpr char kReadingMode[] = "request 001E 02";
+
+enum class DockedOperation { kLiveReadings, kClear, kUpgrade };
 
 struct DockedCase {
   const char* name;
   const char* stationFamily;
   const char* serialPrefix;  // of the simulator's docked instruments
   const char* written;       // the status of a Write
+  DockedOperation operation = DockedOperation::kLiveReadings;  // of DockedOperationWindowSim
 };
 
 // The station switches to these positions from the journal's lines on.
@@ -52,6 +59,16 @@ std::vector<std::string> RelayPositions(const std::vector<std::string>& journal,
     if (journal[i].rfind(relayOn, 0) == 0) positions.push_back(journal[i].substr(relayOn.size(), 4));
   }
   return positions;
+}
+
+// Every switch of the relay from the journal's line `from` on went to position, and one at least.
+::testing::AssertionResult SwitchedOnlyTo(const std::vector<std::string>& journal, std::size_t from,
+                                          const std::string& position) {
+  const std::vector<std::string> relay = RelayPositions(journal, from);
+  if (!relay.empty() && std::all_of(relay.begin(), relay.end(), [&](const std::string& p) { return p == position; })) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "the relay switched to " << ::testing::PrintToString(relay);
 }
 
 bool Holds(const std::vector<std::string>& journal, std::size_t from, const std::string& prefix) {
@@ -71,9 +88,11 @@ class DockedPositionWindowSim : public DockedUpgradeWindowFixture<DockedCase> {
   DockedPositionWindowSim() : DockedUpgradeWindowFixture(kAccessCode, kPassword) {}
 
   // Three instruments docked; slot 1 silent while the Search lists them unless every slot answers.
-  void Open(std::vector<std::string> more, bool everySlotAnswers = false) {
+  // makeView: the views' maker (empty: the program's own views).
+  void Open(std::vector<std::string> more, bool everySlotAnswers = false,
+            const WindowSimRig::ViewMaker& makeView = &MakeTestDeviceView) {
     if (!everySlotAnswers) more.insert(more.begin(), {"--docked-silent", "1"});
-    ASSERT_NO_FATAL_FAILURE(OpenSearched(GetParam().stationFamily, "3", more));
+    ASSERT_NO_FATAL_FAILURE(OpenSearched(GetParam().stationFamily, "3", more, makeView));
     ASSERT_EQ(rig_->Window().RootItem()->childCount(), 1);
     ASSERT_EQ(Station()->childCount(), everySlotAnswers ? 3 : 2) << "slot 1 was listed as it answered";
   }
@@ -90,6 +109,24 @@ class DockedPositionWindowSim : public DockedUpgradeWindowFixture<DockedCase> {
     return sn;
   }
   std::size_t JournalSize() { return rig_->Sim().Journal().size(); }
+  bool Idle() { return rig_->Window().Workers().Running() == 0 && !rig_->Window().OperationHeld(); }
+  // Selects the docked item, which reads it unless it was read before, and reads it then.
+  void SelectRead(int ordinal) {
+    rig_->Select(Docked(ordinal));
+    if (rig_->StatusText() != kReadDone) {
+      EXPECT_EQ(rig_->Press(VorneCtrl::kRead), kReadDone);
+    }
+  }
+  // The upgrade dialog that `open` opens is given the package and run, Upgrade pressed after a
+  // person's pause or at once; journal: the simulator's as the dialog closed. Returns once nothing
+  // runs any more.
+  void RunUpgrade(const QString& package, const std::function<void()>& open, std::vector<std::string>& journal,
+                  bool pause = false) {
+    const int runs = rig_->Prompt().modalRuns;
+    ExpectUpgradeDialog(package, [&] { journal = rig_->Sim().Journal(); }, pause);
+    open();
+    ASSERT_TRUE(WaitFor([&] { return rig_->Prompt().modalRuns > runs && Idle(); }));
+  }
 
   QString Package(std::uint32_t id) {
     const package_writer::Package application = ApplicationEntry(id, image_);
@@ -107,20 +144,8 @@ class DockedPositionWindowSim : public DockedUpgradeWindowFixture<DockedCase> {
     ASSERT_NE(item->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1) << item->text(0).toStdString();
     ASSERT_NE(DockedModel(static_cast<std::size_t>(ordinal)), nullptr);
     const QString package = Package(DockedModel(static_cast<std::size_t>(ordinal))->GetInstrumentId());
-    const int runs = rig_->Prompt().modalRuns;
-    rig_->Prompt().ExpectModal([&](QDialog& dialog) {
-      auto& d = static_cast<CDlgFirmwareUpgrade&>(dialog);
-      rig_->Prompt().ExpectOpenFile(package);
-      d.findChild<QPushButton*>(QString::number(CDlgFirmwareUpgrade::kBrowseId))->click();
-      if (pause) PauseAsAPerson();
-      d.findChild<QPushButton*>(QString::number(CDlgFirmwareUpgrade::kUpgradeId))->click();
-      EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 600000));
-      journal = rig_->Sim().Journal();
-    });
-    rig_->Select(item);
-    ASSERT_TRUE(WaitFor([&] {
-      return rig_->Prompt().modalRuns > runs && rig_->Window().Workers().Running() == 0 && !rig_->Window().OperationHeld();
-    }));
+    // Its selection opens the upgrade.
+    ASSERT_NO_FATAL_FAILURE(RunUpgrade(package, [&] { rig_->Select(item); }, journal, pause));
   }
   // The slot's flash as the simulator dumped it.
   std::vector<std::uint8_t> Flash(int slot) { return ObjcopyImage::ReadBytes(dump_.string() + ".sub" + std::to_string(slot)); }
@@ -133,27 +158,100 @@ class DockedFinishWindowSim : public DockedPositionWindowSim {
 };
 class DockedRefusalWindowSim : public DockedPositionWindowSim {};
 
+// One operation on the first item listed, slot 2's instrument, read before: journalFrom_ is the
+// journal's length at its press, journal_ the journal once it ended.
+class DockedOperationWindowSim : public DockedPositionWindowSim {
+ protected:
+  void LiveReadings();
+  void ClearLog();
+  void Upgrade();
+
+  std::size_t journalFrom_ = 0;
+  std::vector<std::string> journal_;
+};
+
+// Start, the first readings, Stop: the detector's readings come and Stop gives it its mode back.
+void DockedOperationWindowSim::LiveReadings() {
+  rig_->Window().resize(1280, 800);  // room for the view's tabs
+  const LiveReadingsShown shown = ShowLiveReadings(rig_->Window());
+  ASSERT_NE(shown.page, nullptr) << "no live readings page";
+  journalFrom_ = JournalSize();
+  ASSERT_TRUE(StartLiveReadings(*shown.page, 2)) << "no readings";
+  EXPECT_FALSE(shown.page->List()->GetItemText(0, 1).isEmpty()) << "a row without the detector's reading";
+  shown.page->ClickStartButton();  // Stop
+  ASSERT_TRUE(WaitFor([&] { return Idle() && !shown.page->IsReading(); }));
+  journal_ = rig_->Sim().Journal();
+  ASSERT_TRUE(Holds(journal_, journalFrom_, kReadingMode)) << "the reading mode was never set";
+  const std::vector<std::string> modes = rig_->Sim().JournalLines("request 001E");
+  EXPECT_NE(modes.back().rfind(kReadingMode, 0), 0u) << "the mode was not given back";
+}
+
+void DockedOperationWindowSim::ClearLog() {
+  ASSERT_TRUE(rig_->Button(VorneCtrl::kClear)->isEnabled());
+  journalFrom_ = JournalSize();
+  EXPECT_EQ(rig_->Press(VorneCtrl::kClear), UiText(kCleared).toStdString());
+  journal_ = rig_->Sim().Journal();
+}
+
+// Slot 2 ends with the image; the station and the other slots keep the application they held.
+void DockedOperationWindowSim::Upgrade() {
+  ASSERT_NE(DockedModel(0), nullptr);
+  const QString package = Package(DockedModel(0)->GetInstrumentId());
+  QPushButton* upgrade = rig_->Button(VorneCtrl::kFirmwareUpgrade);
+  ASSERT_TRUE(upgrade->isEnabled());
+  journalFrom_ = JournalSize();
+  ASSERT_NO_FATAL_FAILURE(RunUpgrade(package, [&] { upgrade->click(); }, journal_));
+  // A diffusion detector's upgrade ends each line of its text with a line break.
+  EXPECT_EQ(QString::fromStdString(BoxText()).trimmed(), UiText(kUpgraded));
+  journal_ = rig_->Sim().Journal();  // with what followed the dialog
+  EXPECT_TRUE(Holds(journal_, journalFrom_, "request FFFB07 ")) << "nothing was written";
+  Close();
+  EXPECT_TRUE(ObjcopyImage::ReadBytes(dump_) == application_) << "the station's flash changed";
+  EXPECT_TRUE(Flash(1) == application_) << "slot 1's flash changed";
+  EXPECT_TRUE(Flash(3) == application_) << "slot 3's flash changed";
+  image_.ExpectIn(Flash(2));
+}
+
+TEST_P(DockedOperationWindowSim, ReachesOnlyThePositionTheInstrumentWasFoundAt) {
+  // The program's own views: the live readings page is one of them.
+  ASSERT_NO_FATAL_FAILURE(Open({}, false, {}));
+  // The intranet mode offers a docked diffusion detector's Clear Log.
+  rig_->Window().SetSysParaFlagReader([](std::string_view name) { return name == "GX920IntraMode"; });
+  ASSERT_NO_FATAL_FAILURE(SelectRead(0));
+  ASSERT_NE(DockedModel(0), nullptr);
+  ASSERT_EQ(DockedModel(0)->GetProductSn(), Serial(2));
+  switch (GetParam().operation) {
+    case DockedOperation::kLiveReadings: ASSERT_NO_FATAL_FAILURE(LiveReadings()); break;
+    case DockedOperation::kClear: ASSERT_NO_FATAL_FAILURE(ClearLog()); break;
+    case DockedOperation::kUpgrade: ASSERT_NO_FATAL_FAILURE(Upgrade()); break;
+  }
+  EXPECT_TRUE(SwitchedOnlyTo(journal_, journalFrom_, "0001"));
+}
+
+// Each operation where the station's family offers it: live readings of multi-gas detectors
+// only, no Clear Log of single-gas detectors, no upgrade of multi-gas detectors docked.
+INSTANTIATE_TEST_SUITE_P(
+    Operations, DockedOperationWindowSim,
+    ::testing::Values(
+        DockedCase{"LiveReadingsMultiGasInStation12", "12", "DOCKMG", "", DockedOperation::kLiveReadings},
+        DockedCase{"ClearMultiGasInStation12", "12", "DOCKMG", "", DockedOperation::kClear},
+        DockedCase{"ClearDiffusionInStation15", "15", "DOCKDF", "", DockedOperation::kClear},
+        DockedCase{"UpgradeSingleGasInStation7", "7", "DOCKED", "", DockedOperation::kUpgrade},
+        DockedCase{"UpgradeDiffusionInStation15", "15", "DOCKDF", "", DockedOperation::kUpgrade}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // The first item listed is slot 2's instrument: its Read and its Write reach position 1 alone.
 TEST_P(DockedReadWriteWindowSim, ReadAndWriteReachThePositionTheInstrumentWasFoundAt) {
   ASSERT_NO_FATAL_FAILURE(Open({"--docked-in-bootloader", "3"}));
   const std::size_t before = JournalSize();
-  rig_->Select(Docked(0));
-  if (rig_->StatusText() != kReadDone) {
-    EXPECT_EQ(rig_->Press(VorneCtrl::kRead), kReadDone);
-  }
+  SelectRead(0);
   ASSERT_NE(DockedModel(0), nullptr);
   EXPECT_EQ(DockedModel(0)->GetProductSn(), Serial(2)) << "Read showed another slot's instrument";
-  std::vector<std::string> relay = RelayPositions(rig_->Sim().Journal(), before);
-  ASSERT_FALSE(relay.empty());
-  EXPECT_TRUE(std::all_of(relay.begin(), relay.end(), [](const std::string& p) { return p == "0001"; }))
-      << "the Read switched to " << ::testing::PrintToString(relay);
+  EXPECT_TRUE(SwitchedOnlyTo(rig_->Sim().Journal(), before, "0001")) << "the Read";
 
   const std::size_t beforeWrite = JournalSize();
   EXPECT_EQ(rig_->Press(VorneCtrl::kWrite), GetParam().written);
-  relay = RelayPositions(rig_->Sim().Journal(), beforeWrite);
-  ASSERT_FALSE(relay.empty());
-  EXPECT_TRUE(std::all_of(relay.begin(), relay.end(), [](const std::string& p) { return p == "0001"; }))
-      << "the Write switched to " << ::testing::PrintToString(relay);
+  EXPECT_TRUE(SwitchedOnlyTo(rig_->Sim().Journal(), beforeWrite, "0001")) << "the Write";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stations, DockedReadWriteWindowSim,
@@ -173,10 +271,7 @@ void DockedFinishWindowSim::FinishSlot3(bool pause, bool everySlotAnswers) {
   ASSERT_NO_FATAL_FAILURE(UpgradeFromSelection(everySlotAnswers ? 2 : 1, pause, journal));
   EXPECT_EQ(BoxText(), UiText(kUpgraded).toStdString());
   EXPECT_TRUE(Holds(journal, before, "request FFFB07 ")) << "nothing was written";
-  const std::vector<std::string> relay = RelayPositions(journal, before);
-  ASSERT_FALSE(relay.empty());
-  EXPECT_TRUE(std::all_of(relay.begin(), relay.end(), [](const std::string& p) { return p == "0002"; }))
-      << "the upgrade switched to " << ::testing::PrintToString(relay);
+  EXPECT_TRUE(SwitchedOnlyTo(journal, before, "0002")) << "the upgrade";
 
   // Listed again as the station now answers, slot 1 too: the selection stays on slot 3, and the
   // item of slot 2 is still slot 2's instrument.
@@ -185,10 +280,7 @@ void DockedFinishWindowSim::FinishSlot3(bool pause, bool everySlotAnswers) {
   EXPECT_EQ(tree->currentItem(), Docked(2)) << "the re-listing selected another position";
   EXPECT_EQ(Docked(2)->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1) << Docked(2)->text(0).toStdString();
   const std::size_t beforeRead = JournalSize();
-  rig_->Select(Docked(1));
-  if (rig_->StatusText() != kReadDone) {
-    EXPECT_EQ(rig_->Press(VorneCtrl::kRead), kReadDone);
-  }
+  SelectRead(1);
   ASSERT_NE(DockedModel(1), nullptr);
   EXPECT_EQ(DockedModel(1)->GetProductSn(), Serial(2));
   const std::vector<std::string> readRelay = RelayPositions(rig_->Sim().Journal(), beforeRead);

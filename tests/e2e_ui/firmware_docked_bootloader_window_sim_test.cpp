@@ -5,7 +5,6 @@
 // with both images and reads.
 #include <gtest/gtest.h>
 
-#include <QPushButton>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -25,7 +24,6 @@
 #include "support/test_device_view.h"
 #include "utils/kivrel/file_password.h"
 #include "utils/kivrel/kvcrypt.h"
-#include "views/dlg_firmware_upgrade.h"
 #include "vornedlg/dialog_firmware_upgrade_launcher.h"
 #include "vornedlg/ui_text.h"
 #include "vornedlg/vorne_ids.h"
@@ -84,18 +82,12 @@ class FirmwareDockedBootloaderWindowSim : public DockedUpgradeWindowFixture<Dock
 
   // The dialog that opens is given the package and run; when it ends, the journal as it stands.
   void ExpectUpgrade(std::vector<std::string>& journal) {
-    rig_->Prompt().ExpectModal([&](QDialog& dialog) {
-      auto& d = static_cast<CDlgFirmwareUpgrade&>(dialog);
-      rig_->Prompt().ExpectOpenFile(package_);
-      d.findChild<QPushButton*>(QString::number(CDlgFirmwareUpgrade::kBrowseId))->click();
-      if (pauseBeforeUpgrade_) PauseAsAPerson();
-      d.findChild<QPushButton*>(QString::number(CDlgFirmwareUpgrade::kUpgradeId))->click();
-      EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 600000));
+    ExpectUpgradeDialog(package_, [&] {
       journal = rig_->Sim().Journal();
       // The station answers again before the window asks its link after the run.
       if (answerAsTheDialogCloses_) rig_->Sim().ToggleWithhold();
       answerAsTheDialogCloses_ = false;
-    });
+    }, pauseBeforeUpgrade_);
   }
   void WaitForDialogEnd(int runsBefore) {
     ASSERT_TRUE(WaitFor([&] {

@@ -8,9 +8,7 @@
 // the mode is back.
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "controls/grid_list_ctrl_ex.h"
+#include "e2e_ui/live_readings_page.h"
 #include "e2e_ui/window_sim_rig.h"
 #include "support/widget_driver.h"
 #include "utils/kivrel/busy_counter.h"
@@ -110,18 +109,10 @@ class LiveReadingsRig {
       rig.Select(other);
     }
     rig.Select(multiGas);
-    view = dynamic_cast<CDlgGX900*>(rig.Window().findChild<QWidget*>(QStringLiteral("CDlgGX900")));
-    if (view == nullptr || view->GetMultiGas() == nullptr) return false;
-    const int tab = view->FindTabIndex(CMultiGasViewHost::kLiveReadingsPage);
-    if (tab >= view->TabBar()->count()) return false;
-    QTest::mouseClick(view->TabBar(), Qt::LeftButton, {}, view->TabBar()->tabRect(tab).center());
-    const auto pages = WidgetsOfClass<CDlgDeviceRealData>(*view);
-    if (pages.size() != 1) return false;
-    page = pages.front();
-    auto* interval = FindById<QLineEdit>(page, CDlgDeviceRealData::kIntervalEdit);
-    interval->setText(QStringLiteral("1"));
-    page->OnEnChangeUpdateInterval();
-    return page->isVisible();
+    const LiveReadingsShown shown = ShowLiveReadings(rig.Window());
+    view = shown.view;
+    page = shown.page;
+    return page != nullptr && page->isVisible();
   }
 
   QPushButton* Start() { return FindById<QPushButton>(page, CDlgDeviceRealData::kStartButton); }
@@ -129,9 +120,7 @@ class LiveReadingsRig {
   // Start, and the rows of its first readings: the journal's length at Start.
   std::size_t StartReadings(int rows = 2) {
     const std::size_t from = rig.Sim().Journal().size();
-    const int before = page->List()->GetItemCount();
-    Start()->click();
-    EXPECT_TRUE(WaitFor([&] { return page->List()->GetItemCount() >= before + rows; })) << "no readings";
+    EXPECT_TRUE(StartLiveReadings(*page, rows)) << "no readings";
     return from;
   }
 

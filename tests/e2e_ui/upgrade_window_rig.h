@@ -4,10 +4,12 @@
 // installs, the file password that enciphers the packages, test views.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QTest>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "utils/kivrel/file_password.h"
 #include "utils/kivrel/instrument_codes.h"
 #include "utils/kivrel/kvcrypt.h"
+#include "views/dlg_firmware_upgrade.h"
 #include "vornedlg/dialog_firmware_upgrade_launcher.h"
 
 // A person's pause before an upgrade's first request, browsing for the package: past the longest
@@ -70,6 +73,18 @@ inline package_writer::Package ApplicationEntry(std::uint32_t id, const ObjcopyI
   return application;
 }
 
+// The flash an earlier upgrade left: another build of the application in the image's pieces
+// (the gap between them erased, as the image has it), so that a flash written with the image
+// since tells itself apart from one left alone.
+inline std::vector<std::uint8_t> EarlierApplication(const ObjcopyImage& image) {
+  std::vector<std::uint8_t> flash = image.Flash();
+  for (const ObjcopyImage::Piece& piece : ObjcopyImage::kPieces) {
+    const std::size_t from = piece.address - kObjcopyFlashBase;
+    for (std::size_t i = from; i < from + piece.size && i < flash.size(); ++i) flash[i] ^= 0x5A;
+  }
+  return flash;
+}
+
 // A window on a station with docked instruments, every flash holding the application an earlier
 // upgrade wrote, for the tests that upgrade or reach a docked instrument through the window.
 template <class Case>
@@ -84,11 +99,13 @@ class DockedUpgradeWindowFixture : public ::testing::TestWithParam<Case> {
   void TearDown() override { Close(); }
 
   // A fresh simulator with `docked` instruments in the station and the window, searched.
-  void OpenSearched(const char* stationFamily, const char* docked, const std::vector<std::string>& more) {
+  // makeView: the views' maker (empty: the program's own views).
+  void OpenSearched(const char* stationFamily, const char* docked, const std::vector<std::string>& more,
+                    const WindowSimRig::ViewMaker& makeView = &MakeTestDeviceView) {
     std::vector<std::string> options =
         DockedUpgradeOptions(stationFamily, docked, accessCode_, loaded_.string(), dump_.string());
     options.insert(options.end(), more.begin(), more.end());
-    ASSERT_TRUE(OpenUpgradeWindow(rig_, launcher_, std::move(options), accessCode_, password_));
+    ASSERT_TRUE(OpenUpgradeWindow(rig_, launcher_, std::move(options), accessCode_, password_, makeView));
     ASSERT_TRUE(AppRegistry().Set(std::string(InstrumentCodes::kGroup), "FlashWaitLimitMs", "2000"));
     rig_->Prompt().AllowMessages();
     ASSERT_TRUE(rig_->Search());
@@ -99,6 +116,19 @@ class DockedUpgradeWindowFixture : public ::testing::TestWithParam<Case> {
     rig_->Sim().Stop();
     launcher_.reset();
     rig_.reset();
+  }
+  // The next upgrade dialog is given the package and run, Upgrade pressed after a person's pause
+  // or at once; once it has ended, `ended` runs while the dialog still shows.
+  void ExpectUpgradeDialog(const QString& package, std::function<void()> ended, bool pause = false) {
+    rig_->Prompt().ExpectModal([this, package, pause, ended = std::move(ended)](QDialog& dialog) {
+      auto& d = static_cast<CDlgFirmwareUpgrade&>(dialog);
+      rig_->Prompt().ExpectOpenFile(package);
+      d.findChild<QPushButton*>(QString::number(CDlgFirmwareUpgrade::kBrowseId))->click();
+      if (pause) PauseAsAPerson();
+      d.findChild<QPushButton*>(QString::number(CDlgFirmwareUpgrade::kUpgradeId))->click();
+      EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 600000));
+      ended();
+    });
   }
   // The last box's text.
   std::string BoxText() {
@@ -111,7 +141,7 @@ class DockedUpgradeWindowFixture : public ::testing::TestWithParam<Case> {
   ObjcopyImage image_{dir_.path()};
   std::filesystem::path dump_ = dir_.path() / "flash.bin";
   std::filesystem::path loaded_ = dir_.path() / "application.bin";
-  std::vector<std::uint8_t> application_ = image_.Flash();
+  std::vector<std::uint8_t> application_ = EarlierApplication(image_);
   std::optional<WindowSimRig> rig_;
   std::optional<DialogFirmwareUpgradeLauncher> launcher_;
 };
