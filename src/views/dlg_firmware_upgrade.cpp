@@ -355,11 +355,13 @@ void CDlgFirmwareUpgrade::OnUpgradeResult(std::uint16_t code, const QString& tex
   accept();
 }
 
-// The serial number stands on a line of its own between the two texts.
+// The serial number stands on a line of its own between the two texts. Yes writes another
+// detector's identity and settings into this one, so a habitual Enter answers No.
 bool CDlgFirmwareUpgrade::AskIsTheDetector(const QString& serialNumber) {
   const QString text = UiText(kTextHeldFrom) + QStringLiteral("\n") + serialNumber + QStringLiteral("\n\n") +
                        UiText(kTextIsThatDetector);
-  return prompt_.ShowMessage(this, text, Prompt::Icon::kQuestion, Prompt::Buttons::kYesNo) == Prompt::Answer::kYes;
+  return prompt_.ShowMessage(this, text, Prompt::Icon::kQuestion, Prompt::Buttons::kYesNo, Prompt::Answer::kNo) ==
+         Prompt::Answer::kYes;
 }
 
 void CDlgFirmwareUpgrade::OnUpgradeProgress(int position) { progress_->setValue(std::clamp(position, 0, 105)); }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QDialog;
 class QPrinter;
 class QWidget;
@@ -16,7 +18,10 @@ class Prompt {
 
   virtual ~Prompt() = default;
 
-  virtual Answer ShowMessage(QWidget* parent, const QString& text, Icon icon, Buttons buttons) = 0;
+  // defaultAnswer names the button that Enter presses and that has the focus; without it the
+  // box takes its usual default (the first of Yes and Ok).
+  virtual Answer ShowMessage(QWidget* parent, const QString& text, Icon icon, Buttons buttons,
+                             std::optional<Answer> defaultAnswer = std::nullopt) = 0;
   // Runs the dialog modally and returns its result code.
   virtual int RunModal(QDialog& dialog) = 0;
 

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPushButton>
 
 #include "vornedlg/ui_text.h"
 
@@ -32,6 +33,16 @@ QMessageBox::StandardButtons ToQt(Prompt::Buttons buttons) {
   return QMessageBox::Ok;
 }
 
+QMessageBox::StandardButton ToQt(Prompt::Answer answer) {
+  switch (answer) {
+    case Prompt::Answer::kCancel: return QMessageBox::Cancel;
+    case Prompt::Answer::kYes: return QMessageBox::Yes;
+    case Prompt::Answer::kNo: return QMessageBox::No;
+    case Prompt::Answer::kOk: break;
+  }
+  return QMessageBox::Ok;
+}
+
 }  // namespace
 
 // Lists a box or dialog as open while it runs.
@@ -48,8 +59,14 @@ class QtPrompt::Opened {
   Open open_;
 };
 
-Prompt::Answer QtPrompt::ShowMessage(QWidget* parent, const QString& text, Icon icon, Buttons buttons) {
+Prompt::Answer QtPrompt::ShowMessage(QWidget* parent, const QString& text, Icon icon, Buttons buttons,
+                                     std::optional<Answer> defaultAnswer) {
   QMessageBox box(ToQt(icon), UiText(kProductTitle), text, ToQt(buttons), parent);
+  // Enter presses the focused button, not the default one: both must be the named answer.
+  if (defaultAnswer) {
+    box.setDefaultButton(ToQt(*defaultAnswer));
+    if (QPushButton* button = box.defaultButton()) button->setFocus();
+  }
   const Opened opened(open_, box);
   const int result = box.exec();
   if (opened.Cancelled()) return CancelAnswer(buttons);

@@ -7,7 +7,8 @@
 // The real prompt: Qt message boxes, QDialog::exec, QFileDialog and QPrintDialog.
 class QtPrompt : public Prompt {
  public:
-  Answer ShowMessage(QWidget* parent, const QString& text, Icon icon, Buttons buttons) override;
+  Answer ShowMessage(QWidget* parent, const QString& text, Icon icon, Buttons buttons,
+                     std::optional<Answer> defaultAnswer = std::nullopt) override;
   int RunModal(QDialog& dialog) override;
   QString ChooseOpenFile(QWidget* parent, const QString& title, const QString& folder, const QString& filters) override;
   QString ChooseSaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,

@@ -894,11 +894,24 @@ class FixedDetectorWindowSim : public FirmwareUpgradeRunsWindowSim {
   static QString HeldQuestion(const std::string& sn) {
     return UiText(7900) + QStringLiteral("\n") + QString::fromStdString(sn) + QStringLiteral("\n\n") + UiText(7901);
   }
-  // In the dialog: chooses the package and upgrades, the user answering the question about the
-  // settings held from that serial number, when one is given.
-  void UpgradeIn(CDlgFirmwareUpgrade& d, const std::optional<std::pair<Prompt::Answer, std::string>>& question) {
+  // The user's answer to the question about the settings held from serial number heldFrom: the
+  // answer given or, without one, Enter pressed on the real message box.
+  struct HeldAnswer {
+    std::string heldFrom;
+    std::optional<Prompt::Answer> answer;
+  };
+  // In the dialog: chooses the package and upgrades, the user answering the question about held
+  // settings, when an answer is given.
+  void UpgradeIn(CDlgFirmwareUpgrade& d, const std::optional<HeldAnswer>& question) {
     Browse(d, package_);
-    if (question) rig_->Prompt().ExpectMessage(question->first, HeldQuestion(question->second));
+    if (question) {
+      const QString text = HeldQuestion(question->heldFrom);
+      if (question->answer) {
+        rig_->Prompt().ExpectMessage(*question->answer, text);
+      } else {
+        rig_->Prompt().ExpectKeyOnMessage(Qt::Key_Return, text);
+      }
+    }
     Press(d);
     EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); }, 600000));
   }
@@ -914,7 +927,7 @@ class FixedDetectorWindowSim : public FirmwareUpgradeRunsWindowSim {
   }
   // The upgrade the selection of the only item opens, which it must list in its boot loader; the
   // box's prompt at its end.
-  FakePrompt::Record FinishListedInItsBootloader(const std::optional<std::pair<Prompt::Answer, std::string>>& question) {
+  FakePrompt::Record FinishListedInItsBootloader(const std::optional<HeldAnswer>& question) {
     EXPECT_TRUE(rig_->Search());
     EXPECT_EQ(rig_->Window().RootItem()->childCount(), 1);
     if (rig_->Window().RootItem()->childCount() != 1) return {};
@@ -954,7 +967,54 @@ class FixedDetectorWindowSim : public FirmwareUpgradeRunsWindowSim {
     EXPECT_TRUE(Settled());
     return read;
   }
+  // The detector's upgrade is lost right after its first erase, found from a run without a fault:
+  // its settings are held, and the box says they were not restored.
+  void LoseTheUpgradeAfterTheFirstErase(std::vector<std::string> options) {
+    ASSERT_TRUE(OpenAndUpgrade(options));
+    const std::uint32_t firstErase = ReplyOf(rig_->Sim().Journal(), "request FFFB06 ", 0);
+    ASSERT_NE(firstErase, 0u);
+    CloseWindow();
+    rig_->Sim().Stop();
+    rig_.reset();
+    options.insert(options.end(), {"--fault", "withhold@" + std::to_string(firstErase + 1)});
+    ASSERT_TRUE(OpenAndUpgrade(options));
+    ASSERT_FALSE(rig_->Prompt().prompts.empty());
+    const QString lost = rig_->Prompt().prompts.back().text;
+    EXPECT_TRUE(lost.contains(UiText(229))) << lost.toStdString();
+    ASSERT_TRUE(Settled());
+  }
+  // Another detector of the model held from, waiting in its boot loader, on the port instead.
+  SimProcess& ConnectAnotherInItsBootloader() {
+    SimProcess& other = rig_->StartUnconnectedSim(SimOptions(Detector(
+        "FIXED0000099", {"--bootloader", "--flash-dump", (dir_.path() / "other-flash.bin").string()})));
+    EXPECT_TRUE(other.Running());
+    rig_->ConnectToFirstPort(other);
+    return other;
+  }
+  // What the other detector's upgrade left once its question was answered no (end: its result
+  // box): the box says its settings were not restored and claims no success; the question, asked
+  // once, had No as its default. Nothing held reached the detector: a Search lists it and a read
+  // shows it with its own serial number and high alarm.
+  void ExpectNothingHeldWritten(SimProcess& other, const FakePrompt::Record& end) {
+    EXPECT_TRUE(end.text.contains(UiText(229))) << end.text.toStdString();
+    EXPECT_FALSE(end.text.contains(UiText(213))) << end.text.toStdString();
+    std::vector<FakePrompt::Record> questions;
+    std::copy_if(rig_->Prompt().prompts.begin(), rig_->Prompt().prompts.end(), std::back_inserter(questions),
+                 [](const FakePrompt::Record& p) { return p.text.contains(UiText(7901)); });
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].defaultAnswer, Prompt::Answer::kNo);
+    EXPECT_FALSE(other.JournalLines("factory settings").empty()) << "its flash was not rewritten";
+    EXPECT_FALSE(other.HeardBytes(kHeldFrom)) << "it was sent the first one's serial number";
+    const std::vector<std::string> read = ListedAndRead();
+    ASSERT_EQ(read.size(), 4u);
+    EXPECT_EQ(read[0].find(kHeldFrom), std::string::npos) << read[0];
+    EXPECT_NE(read[1], kHeldFrom);
+    EXPECT_NE(read[3], kHeldHighAlarm) << "the first one's high alarm";
+  }
 
+  // The detector whose settings are held, and its high alarm.
+  static constexpr char kHeldFrom[] = "FIXED0000042";
+  static constexpr char kHeldHighAlarm[] = "200";
   QString package_;
 };
 
@@ -964,30 +1024,16 @@ class FixedDetectorWindowSim : public FirmwareUpgradeRunsWindowSim {
 // number and, answered yes, finishes it with its settings back: the box says only that it was
 // upgraded, and it is listed with its own serial number again.
 TEST_F(FixedDetectorWindowSim, AFixedDetectorFinishedFromItsBootloaderIsListedWithItsOwnSerialNumber) {
-  std::vector<std::string> options = Detector("FIXED0000042");
-  // Where the first erase is answered, from a run without a fault.
-  ASSERT_TRUE(OpenAndUpgrade(options));
-  const std::uint32_t firstErase = ReplyOf(rig_->Sim().Journal(), "request FFFB06 ", 0);
-  ASSERT_NE(firstErase, 0u);
-  CloseWindow();
-  rig_->Sim().Stop();
-  rig_.reset();
-
-  options.insert(options.end(), {"--fault", "withhold@" + std::to_string(firstErase + 1)});
-  ASSERT_TRUE(OpenAndUpgrade(options));
-  ASSERT_FALSE(rig_->Prompt().prompts.empty());
-  const QString lost = rig_->Prompt().prompts.back().text;
-  EXPECT_TRUE(lost.contains(UiText(229))) << lost.toStdString();
-  ASSERT_TRUE(Settled());
+  ASSERT_NO_FATAL_FAILURE(LoseTheUpgradeAfterTheFirstErase(Detector(kHeldFrom)));
 
   rig_->Sim().ToggleWithhold();
-  const FakePrompt::Record end = FinishListedInItsBootloader({{Prompt::Answer::kYes, "FIXED0000042"}});
+  const FakePrompt::Record end = FinishListedInItsBootloader(HeldAnswer{kHeldFrom, Prompt::Answer::kYes});
   EXPECT_EQ(end.text.toStdString(), UiText(213).toStdString());
   EXPECT_EQ(end.icon, Prompt::Icon::kInformation);
   ASSERT_TRUE(rig_->Search());
   ASSERT_EQ(rig_->Window().RootItem()->childCount(), 1);
   const std::string listed = rig_->Window().RootItem()->child(0)->text(0).toStdString();
-  EXPECT_NE(listed.find("FIXED0000042"), std::string::npos) << listed;
+  EXPECT_NE(listed.find(kHeldFrom), std::string::npos) << listed;
 }
 
 // As a user would: a fixed detector's upgrade is lost right after its first erase, and another
@@ -996,43 +1042,32 @@ TEST_F(FixedDetectorWindowSim, AFixedDetectorFinishedFromItsBootloaderIsListedWi
 // one's serial number or settings, and the box says its settings were not restored. The first
 // detector connected again and answered yes gets its own settings back.
 TEST_F(FixedDetectorWindowSim, AnotherDetectorOnThePortAnsweredNoGetsNothingHeldAndTheFirstAnsweredYesItsOwn) {
-  ASSERT_TRUE(OpenAndUpgrade(Detector("FIXED0000042")));
-  const std::uint32_t firstErase = ReplyOf(rig_->Sim().Journal(), "request FFFB06 ", 0);
-  ASSERT_NE(firstErase, 0u);
-  const std::vector<std::string> own = {"FIXED0000042", "UNIT00000001", "200"};
-  CloseWindow();
-  rig_->Sim().Stop();
-  rig_.reset();
-  ASSERT_TRUE(OpenAndUpgrade(Detector("FIXED0000042", {"--fault", "withhold@" + std::to_string(firstErase + 1)})));
-  ASSERT_TRUE(Settled());
-
-  SimProcess& other = rig_->StartUnconnectedSim(SimOptions(Detector(
-      "FIXED0000099", {"--bootloader", "--flash-dump", (dir_.path() / "other-flash.bin").string()})));
+  ASSERT_NO_FATAL_FAILURE(LoseTheUpgradeAfterTheFirstErase(Detector(kHeldFrom)));
+  SimProcess& other = ConnectAnotherInItsBootloader();
   ASSERT_TRUE(other.Running());
-  rig_->ConnectToFirstPort(other);
-  const FakePrompt::Record refused = FinishListedInItsBootloader({{Prompt::Answer::kNo, "FIXED0000042"}});
-  EXPECT_TRUE(refused.text.contains(UiText(229))) << refused.text.toStdString();
-  EXPECT_FALSE(refused.text.contains(UiText(213))) << refused.text.toStdString();
-  const auto questions = std::count_if(rig_->Prompt().prompts.begin(), rig_->Prompt().prompts.end(),
-                                       [](const FakePrompt::Record& p) { return p.text.contains(UiText(7901)); });
-  EXPECT_EQ(questions, 1);
-  EXPECT_FALSE(other.JournalLines("factory settings").empty()) << "its flash was not rewritten";
-  EXPECT_FALSE(other.HeardBytes("FIXED0000042")) << "it was sent the first one's serial number";
-  const std::vector<std::string> otherRead = ListedAndRead();
-  ASSERT_EQ(otherRead.size(), 4u);
-  EXPECT_EQ(otherRead[0].find("FIXED0000042"), std::string::npos) << otherRead[0];
-  EXPECT_NE(otherRead[1], own[0]);
-  EXPECT_NE(otherRead[3], own[2]) << "the first one's high alarm";
+  const FakePrompt::Record refused = FinishListedInItsBootloader(HeldAnswer{kHeldFrom, Prompt::Answer::kNo});
+  ExpectNothingHeldWritten(other, refused);
 
   rig_->Sim().ToggleWithhold();
   rig_->ConnectToFirstPort(rig_->Sim());
-  const FakePrompt::Record finished = FinishListedInItsBootloader({{Prompt::Answer::kYes, "FIXED0000042"}});
+  const FakePrompt::Record finished = FinishListedInItsBootloader(HeldAnswer{kHeldFrom, Prompt::Answer::kYes});
   EXPECT_EQ(finished.text.toStdString(), UiText(213).toStdString());
-  EXPECT_TRUE(rig_->Sim().HeardBytes("FIXED0000042")) << "its serial number was not written back";
+  EXPECT_TRUE(rig_->Sim().HeardBytes(kHeldFrom)) << "its serial number was not written back";
   const std::vector<std::string> read = ListedAndRead();
   ASSERT_EQ(read.size(), 4u);
-  EXPECT_NE(read[0].find("FIXED0000042"), std::string::npos) << read[0];
-  EXPECT_EQ(std::vector<std::string>(read.begin() + 1, read.end()), own);
+  EXPECT_NE(read[0].find(kHeldFrom), std::string::npos) << read[0];
+  EXPECT_EQ(std::vector<std::string>(read.begin() + 1, read.end()),
+            (std::vector<std::string>{kHeldFrom, "UNIT00000001", kHeldHighAlarm}));
+}
+
+// As a user would: the same lost upgrade and the other detector on the port, but the user presses
+// Enter on the question's real message box out of habit. Enter answers No: the other detector
+// gets nothing held, and the box says its settings were not restored.
+TEST_F(FixedDetectorWindowSim, EnterOnTheQuestionWritesNothingHeldIntoAnotherDetector) {
+  ASSERT_NO_FATAL_FAILURE(LoseTheUpgradeAfterTheFirstErase(Detector(kHeldFrom)));
+  SimProcess& other = ConnectAnotherInItsBootloader();
+  ASSERT_TRUE(other.Running());
+  ExpectNothingHeldWritten(other, FinishListedInItsBootloader(HeldAnswer{kHeldFrom, std::nullopt}));
 }
 
 // As a user would, without a Search: the instrument answers again before the window asks it

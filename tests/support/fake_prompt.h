@@ -10,7 +10,8 @@
 //   EXPECT_TRUE(prompt.Done());
 //
 // A message box may be answered late, as a user who leaves it open: the UI's events run
-// meanwhile in a nested event loop, as under a real modal box.
+// meanwhile in a nested event loop, as under a real modal box. Or it may be shown as the program
+// shows it, a real message box, and answered by a key pressed on it.
 //
 // Expected prompts are answered in the order given. A test that does not care about the order
 // or number of message boxes may AllowMessages() (every message box not in the script gets
@@ -30,13 +31,16 @@
 #include <optional>
 #include <vector>
 
+#include "support/message_box_keys.h"
 #include "vornedlg/prompt.h"
+#include "vornedlg/qt_prompt.h"
 
 class FakePrompt : public Prompt {
  public:
   enum class Kind { kMessage, kModal, kOpenFile, kSaveFile, kFolder, kPrint };
   // What was asked: the text of a message box (title of a file choice), its icon and buttons,
-  // the filters and start folder of a file choice, the class name of a modal dialog.
+  // the filters and start folder of a file choice, the class name of a modal dialog; the answer
+  // a message box named as its default.
   struct Record {
     Kind kind;
     QString text;
@@ -44,6 +48,7 @@ class FakePrompt : public Prompt {
     Buttons buttons = Buttons::kOk;
     QString filters;
     QString folder;
+    std::optional<Answer> defaultAnswer = std::nullopt;
   };
   // Acts on a modal dialog while it is shown: it may fill it and accept() or reject() it; the
   // dialog counts as accepted unless it did.
@@ -60,6 +65,11 @@ class FakePrompt : public Prompt {
   FakePrompt& ExpectMessage(Answer answer = Answer::kOk, std::optional<QString> text = std::nullopt,
                             std::chrono::milliseconds after = {}) {
     return Push({Kind::kMessage, answer, std::move(text), {}, {}, after});
+  }
+  // A real message box, answered by key pressed on it as it shows; text, when given, must match
+  // exactly.
+  FakePrompt& ExpectKeyOnMessage(Qt::Key key, std::optional<QString> text = std::nullopt) {
+    return Push({Kind::kMessage, Answer::kOk, std::move(text), {}, {}, {}, key});
   }
   FakePrompt& ExpectModal(ModalAct act = {}) { return Push({Kind::kModal, Answer::kOk, std::nullopt, {}, std::move(act)}); }
   // File and folder choices answered with path; an empty path is the user's Cancel.
@@ -86,17 +96,23 @@ class FakePrompt : public Prompt {
       ++cancelled;
       box->loop->quit();
     }
-    return !open_.empty();
+    const bool realOpen = real_.CancelOpen();
+    return !open_.empty() || realOpen;
   }
 
-  Answer ShowMessage(QWidget*, const QString& text, Icon icon, Buttons buttons) override {
+  Answer ShowMessage(QWidget* parent, const QString& text, Icon icon, Buttons buttons,
+                     std::optional<Answer> defaultAnswer = std::nullopt) override {
     if (onMessage) onMessage(text);
     messages.push_back(text);
-    prompts.push_back({Kind::kMessage, text, icon, buttons, {}, {}});
+    prompts.push_back({Kind::kMessage, text, icon, buttons, {}, {}, defaultAnswer});
     if (auto step = Take(Kind::kMessage, text)) {
       if (step->text && *step->text != text) {
         ADD_FAILURE() << "message box \"" << text.toStdString() << "\" where \"" << step->text->toStdString()
                       << "\" was expected";
+      }
+      if (step->key) {
+        PressOnNextMessageBox(*step->key);
+        return real_.ShowMessage(parent, text, icon, buttons, defaultAnswer);
       }
       if (step->after.count() > 0) {
         QEventLoop open;
@@ -173,6 +189,7 @@ class FakePrompt : public Prompt {
     QString path;
     ModalAct act;
     std::chrono::milliseconds after{};  // how long a message box stays open before its answer
+    std::optional<Qt::Key> key = std::nullopt;  // a real message box, answered by this key
   };
 
   struct OpenBox {
@@ -221,6 +238,7 @@ class FakePrompt : public Prompt {
 
   std::deque<Step> script_;
   std::vector<OpenBox*> open_;  // message boxes left open, innermost last
+  QtPrompt real_;                // shows the message boxes answered by a key
   std::optional<Answer> anyMessage_;
   bool anyModal_ = false;
   ModalAct anyModalAct_;

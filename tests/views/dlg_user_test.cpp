@@ -40,7 +40,7 @@ constexpr char kSerial[] = "SN0000000001";
 class LoggingPrompt : public FakePrompt {
  public:
   explicit LoggingPrompt(Log& log) : log_(log) {}
-  Answer ShowMessage(QWidget*, const QString& text, Icon icon, Buttons) override {
+  Answer ShowMessage(QWidget*, const QString& text, Icon icon, Buttons, std::optional<Answer> = std::nullopt) override {
     const char* kind = icon == Icon::kError ? "error " : icon == Icon::kInformation ? "info " : "";
     log_.push_back("box " + std::string(kind) + text.toStdString());
     return Answer::kOk;

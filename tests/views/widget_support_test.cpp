@@ -220,6 +220,23 @@ TEST(FakePrompt, AllowedMessagesTakeTheGivenAnswer) {
   EXPECT_EQ(prompt.messages, (QStringList{"a", "b"}));
 }
 
+// A box answered by a key is the real one, so the key gives what the box's default gives; a
+// scripted answer stands whatever the default. Both record the default named.
+TEST(FakePrompt, AKeyAnswersAsTheRealBoxAndEveryBoxRecordsItsNamedDefault) {
+  TestApp();
+  FakePrompt prompt;
+  prompt.ExpectKeyOnMessage(Qt::Key_Return, QString("Write it?")).ExpectMessage(Prompt::Answer::kYes);
+  const auto ask = [&](const char* text) {
+    return prompt.ShowMessage(nullptr, text, Prompt::Icon::kQuestion, Prompt::Buttons::kYesNo, Prompt::Answer::kNo);
+  };
+  EXPECT_EQ(ask("Write it?"), Prompt::Answer::kNo);
+  EXPECT_EQ(ask("Again?"), Prompt::Answer::kYes);
+  EXPECT_TRUE(prompt.Done());
+  ASSERT_EQ(prompt.prompts.size(), 2u);
+  EXPECT_EQ(prompt.prompts[0].defaultAnswer, Prompt::Answer::kNo);
+  EXPECT_EQ(prompt.prompts[1].defaultAnswer, Prompt::Answer::kNo);
+}
+
 TEST(RecordingViewHost, RecordsCallsFromAnyThreadAndServesQueuedCalls) {
   TestApp();
   RecordingViewHost host;
