@@ -283,9 +283,7 @@ void DockedFinishWindowSim::FinishSlot3(bool pause, bool everySlotAnswers) {
   SelectRead(1);
   ASSERT_NE(DockedModel(1), nullptr);
   EXPECT_EQ(DockedModel(1)->GetProductSn(), Serial(2));
-  const std::vector<std::string> readRelay = RelayPositions(rig_->Sim().Journal(), beforeRead);
-  EXPECT_TRUE(std::all_of(readRelay.begin(), readRelay.end(), [](const std::string& p) { return p == "0001"; }))
-      << "the Read switched to " << ::testing::PrintToString(readRelay);
+  EXPECT_TRUE(SwitchedOnlyTo(rig_->Sim().Journal(), beforeRead, "0001")) << "the Read";
   Close();
 
   EXPECT_TRUE(Flash(1) == application_) << "slot 1's flash changed";
