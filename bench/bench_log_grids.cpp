@@ -41,7 +41,7 @@ namespace {
 class BenchPrompt : public Prompt {
  public:
   explicit BenchPrompt(QString path) : path_(std::move(path)) {}
-  Answer ShowMessage(QWidget*, const QString&, Icon, Buttons) override { return Answer::kOk; }
+  Answer ShowMessage(QWidget*, const QString&, Icon, Buttons, std::optional<Answer>) override { return Answer::kOk; }
   int RunModal(QDialog&) override { return 0; }
   QString ChooseOpenFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
   QString ChooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override { return path_; }

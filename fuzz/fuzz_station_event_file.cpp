@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   events.DecodeEventFile(input);
   events.SortNewestFirst();
   events.FormatEntries();
-  const std::string csv = AlarmEventCsv(events.Entries(), size % 2 == 0, [](int id) { return std::to_string(id); });
+  const std::string csv = AlarmEventCsv(events.Entries(), events.Tables(), size % 2 == 0, [](int id) { return std::to_string(id); });
   if (!events.Entries().empty() && csv.empty()) __builtin_trap();
   return 0;
 }

@@ -11,7 +11,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <span>
+#include <stop_token>
 #include <string_view>
 
 #include "fuzz_files.h"
@@ -39,7 +43,7 @@ namespace {
 
 class AnsweringPrompt : public Prompt {
  public:
-  Answer ShowMessage(QWidget*, const QString&, Icon, Buttons) override { return Answer::kOk; }
+  Answer ShowMessage(QWidget*, const QString&, Icon, Buttons, std::optional<Answer>) override { return Answer::kOk; }
   int RunModal(QDialog&) override { return 0; }
   QString ChooseOpenFile(QWidget*, const QString&, const QString&, const QString&) override {
     return QStringLiteral("fuzz.kcd");
@@ -57,6 +61,19 @@ class FuzzHost : public ViewHost {
   void ShowStatusText(const QString&) override {}
   void SuspendButtons() override {}
   void ResumeButtons() override {}
+  // The loads run on this thread alone: a press is never held and a worker runs at once.
+  bool Press(const std::function<void()>& handler) override {
+    handler();
+    return true;
+  }
+  bool StartWorker(std::function<void(std::stop_token)> body) override {
+    body(std::stop_token{});
+    return true;
+  }
+  bool OperationHeld() const override { return false; }
+  std::shared_ptr<void> WatchHold(std::function<void(bool)> changed) override {
+    return std::make_shared<std::function<void(bool)>>(std::move(changed));
+  }
   void RaiseBusy() override {}
   void LowerBusy() override {}
   int BusyCount() const override { return 0; }

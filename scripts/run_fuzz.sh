@@ -7,7 +7,8 @@
 #                       [target ...]
 #
 #   -t  how long each target runs (default 600 seconds)
-#   -r  a fixed number of inputs each instead (coverage compared between two builds)
+#   -r  a fixed number of inputs each instead (coverage compared between two builds); -r 0 runs
+#       the corpora once and stops, as CI does
 #   -j  targets at a time (default 3)
 #   -b  the fuzz build (default build-fuzz; README, "Other builds")
 #   -o  where scratch corpora, logs and findings go (default /tmp/dorod-fuzz): <output>/<target>/
@@ -27,7 +28,7 @@ build=build-fuzz
 output=/tmp/dorod-fuzz
 
 usage() {
-  sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test. With --release it builds without sanitizers (Release, in build-release)
-# and runs the same tests there, where races that the sanitizers' slowness hides show.
+# and runs every test. With --release it builds without sanitizers (Release, in build-release),
+# with the benchmarks, and runs the same tests there, where races that the sanitizers' slowness
+# hides show.
 #   scripts/test.sh [--release] [--force]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,7 +14,7 @@ done
 "$root/scripts/setup.sh" "${setup_args[@]}"
 if [[ $release -eq 1 ]]; then
   build=${DOROD_TEST_BUILD:-$root/build-release}
-  "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DDOROD_SANITIZE=OFF -DDOROD_BENCH=OFF
+  "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DDOROD_SANITIZE=OFF
 else
   build=${DOROD_TEST_BUILD:-$root/build-asan}
   "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DDOROD_SANITIZE=ON -DDOROD_BENCH=OFF

@@ -43,7 +43,6 @@
 namespace {
 
 constexpr int kFamily17 = 17;
-constexpr std::uint8_t kNoIndex = 255;
 
 template <std::size_t N>
 void CopyText(std::array<char, N>& field, std::string_view text) {

@@ -229,8 +229,10 @@ void CVorneDlg::BuildControls() {
       {VorneCtrl::kWrite, &CVorneDlg::OnBnClickedWrite},   {VorneCtrl::kFirmwareUpgrade, &CVorneDlg::OnBnClickedFirmwareUpgrade},
       {VorneCtrl::kSave, &CVorneDlg::OnBnClickedSave},     {VorneCtrl::kLoad, &CVorneDlg::OnBnClickedLoad},
   };
-  for (const auto& [id, handler] : presses) {
-    connect(Button(id), &QPushButton::clicked, this, [this, id, handler] { Press(id, [this, handler] { (this->*handler)(); }); });
+  // Each lambda takes a copy of the pair: clang 14 cannot capture a structured binding.
+  for (const auto& press : presses) {
+    connect(Button(press.first), &QPushButton::clicked, this,
+            [this, press] { Press(press.first, [this, handler = press.second] { (this->*handler)(); }); });
   }
   connect(Button(VorneCtrl::kAbout), &QPushButton::clicked, this, [this] { OnBnClickedAbout(); });
   connect(Button(VorneCtrl::kDownload), &QPushButton::clicked, this, [this] { OnBnClickedDownloadLog(); });

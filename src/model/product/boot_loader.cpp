@@ -22,7 +22,6 @@ constexpr std::size_t kDelayReplyLength = 8;  // code, sub-command, result, uint
 constexpr std::size_t kDeviceValueOffset = 5;
 constexpr std::uint16_t kLongestDeviceReply = 21;
 constexpr std::uint16_t kShortestDeviceReply = kDeviceValueOffset + 4;
-constexpr auto kAfterRunBootloader = std::chrono::milliseconds(1000);
 
 constexpr CommandStep kEnterList[] = {{0x10FFFB00, "boot loader command - unlock"},
                                       {0x10FFFB01, "boot loader command - run bootloader"},

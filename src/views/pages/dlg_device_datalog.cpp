@@ -46,9 +46,6 @@ constexpr int kFilterText = 701;
 constexpr int kSummaryText = 347;
 constexpr int kCertificateText = 702;
 constexpr int kExportText = 703;
-constexpr int kExportSingleText = 32774;
-constexpr int kExportWholeText = 32775;
-constexpr int kCertificateCommandText = 32776;
 
 constexpr int kMinBaseColumnWidth = 150;
 // The dialog template's size in dialog units; only a minimum size here.
