@@ -121,4 +121,12 @@ for name in "${targets[@]}"; do
   [ "$slow" -gt 0 ] && result="$result, $slow slow inputs"
   printf '%-32s %8s %8s %8s %10s  %s\n' "$name" "${cov:--}" "${ft:--}" "${speed:--}" "${done_runs:--}" "$result"
 done
+# What a target that found something said, so that a run read only from its output (CI) shows it.
+for name in "${targets[@]}"; do
+  folder=$output/$name
+  [ "$(cat "$folder/exit" 2>/dev/null)" = 0 ] && continue
+  echo
+  echo "== $name ($folder/log, last lines)"
+  tail -n 40 "$folder/log"
+done
 exit $found
