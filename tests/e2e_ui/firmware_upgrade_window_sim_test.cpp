@@ -981,6 +981,7 @@ class FixedDetectorWindowSim : public FirmwareUpgradeRunsWindowSim {
     ASSERT_FALSE(rig_->Prompt().prompts.empty());
     const QString lost = rig_->Prompt().prompts.back().text;
     EXPECT_TRUE(lost.contains(UiText(229))) << lost.toStdString();
+    EXPECT_FALSE(lost.contains(UiText(213))) << lost.toStdString();
     ASSERT_TRUE(Settled());
   }
   // Another detector of the model held from, waiting in its boot loader, on the port instead.
@@ -992,12 +993,11 @@ class FixedDetectorWindowSim : public FirmwareUpgradeRunsWindowSim {
     return other;
   }
   // What the other detector's upgrade left once its question was answered no (end: its result
-  // box): the box says its settings were not restored and claims no success; the question, asked
-  // once, had No as its default. Nothing held reached the detector: a Search lists it and a read
-  // shows it with its own serial number and high alarm.
+  // box): the box says it was upgraded, then that neither its settings nor its sensor unit's were
+  // restored; the question, asked once, had No as its default. Nothing held reached the detector:
+  // a Search lists it and a read shows it with its own serial number and high alarm.
   void ExpectNothingHeldWritten(SimProcess& other, const FakePrompt::Record& end) {
-    EXPECT_TRUE(end.text.contains(UiText(229))) << end.text.toStdString();
-    EXPECT_FALSE(end.text.contains(UiText(213))) << end.text.toStdString();
+    EXPECT_EQ(end.text.toStdString(), QStringList({UiText(213), UiText(229), UiText(230), QString()}).join('\n').toStdString());
     std::vector<FakePrompt::Record> questions;
     std::copy_if(rig_->Prompt().prompts.begin(), rig_->Prompt().prompts.end(), std::back_inserter(questions),
                  [](const FakePrompt::Record& p) { return p.text.contains(UiText(7901)); });
