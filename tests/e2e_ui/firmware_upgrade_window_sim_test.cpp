@@ -432,6 +432,14 @@ class FirmwareUpgradeRunsWindowSim : public FirmwareUpgradeWindowSim {
     rig_->Sim().Stop();
     return run;
   }
+
+  // The journal lines of the run's upgrade, from its first request on.
+  static std::vector<std::string> UpgradeLines(const Run& run) {
+    const auto before = std::find_if(run.journal.begin(), run.journal.end(), [&](const std::string& l) {
+      return l.rfind("reply ", 0) == 0 && std::stoul(l.substr(6)) == run.repliesBefore;
+    });
+    return before == run.journal.end() ? std::vector<std::string>{} : std::vector<std::string>(before + 1, run.journal.end());
+  }
 };
 
 // One reply missed while the boot loader is entered, while a sector is erased and while one is
@@ -701,6 +709,50 @@ TEST_F(FirmwareUpgradeRunsWindowSim, AStopAtTheFirstModuleNamesTheDetectorAndThe
     const auto flash = ObjcopyImage::ReadBytes(dump_.string() + suffix);
     EXPECT_FALSE(flash.empty()) << suffix;
     EXPECT_TRUE(std::all_of(flash.begin(), flash.end(), [](std::uint8_t b) { return b == 0xFF; })) << suffix;
+  }
+}
+
+bool AnyStarts(std::vector<std::string>::const_iterator from, std::vector<std::string>::const_iterator to,
+               const std::string& prefix) {
+  return std::any_of(from, to, [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+// A pumped multi-gas detector that leaves its encryption switch unanswered, the one the run sends
+// before it knows what runs in the detector, the one before the detector's own image, or both,
+// while it answers everything else: the switch is no step of the upgrade, and the detector is
+// upgraded.
+TEST_F(FirmwareUpgradeRunsWindowSim, UnansweredEncryptionSwitchesLeaveTheUpgradeToSucceed) {
+  const TargetCase c{"MultiGas", {"--family", "11"}, {0}, {}, {""}, {}};
+  const Run answered = UpgradeWith(c, {});
+  ASSERT_EQ(answered.text, UiText(213));
+  const std::vector<std::string> lines = UpgradeLines(answered);
+  ASSERT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("request 0014 ", 0) == 0; }),
+            2);
+  const std::string first = std::to_string(ReplyOf(lines, "request 0014 ", 0));
+  const std::string second = std::to_string(ReplyOf(lines, "request 0014 ", 1));
+  const struct {
+    const char* name;
+    std::string ignored;
+    bool firstUnanswered;
+    bool secondUnanswered;
+  } cases[] = {
+      {"the first", "0014@" + first + "-" + first, true, false},
+      {"the second", "0014@" + second + "-" + second, false, true},
+      {"both", "0014@" + first, true, true},
+  };
+  for (const auto& u : cases) {
+    SCOPED_TRACE(u.name);
+    const Run cut = UpgradeWith(c, {"--ignore", u.ignored});
+    // The first switch comes before the detector's first version request, the other after it.
+    const std::vector<std::string> run = UpgradeLines(cut);
+    const auto version = std::find_if(run.begin(), run.end(), [](const std::string& l) { return l.rfind("request 0023 ", 0) == 0; });
+    EXPECT_EQ(AnyStarts(run.begin(), version, "fault ignore 0014"), u.firstUnanswered);
+    EXPECT_EQ(AnyStarts(version, run.end(), "fault ignore 0014"), u.secondUnanswered);
+    EXPECT_EQ(cut.text.toStdString(), UiText(213).toStdString());
+    EXPECT_EQ(cut.icon, Prompt::Icon::kInformation);
+    image_.ExpectIn(ObjcopyImage::ReadBytes(dump_));
+    std::cout << "[ unanswered encryption switch ] " << u.name << ": "
+              << std::count(run.begin(), run.end(), "fault ignore 0014") << " requests left unanswered\n";
   }
 }
 
