@@ -104,7 +104,10 @@ class CDlgFirmwareUpgrade::BridgeSink final : public UpgradeRunSink, public Fixe
   }
   void UpgradeEnded(std::uint16_t code, std::string text) override {
     const QString shown = QString::fromStdString(text);
-    dialog_.bridge_.Call([this, code, shown] { dialog_.OnUpgradeResult(code, shown); });
+    dialog_.bridge_.Call([this, code, shown] {
+      dialog_.upgraded_ = code == 0;
+      dialog_.OnUpgradeResult(code, shown);
+    });
   }
   // A closed dialog answers no.
   bool IsTheDetector(const std::string& serialNumber) override {
@@ -331,6 +334,8 @@ void CDlgFirmwareUpgrade::OnBnClickedUpgrade() {
 }
 
 bool CDlgFirmwareUpgrade::LeftIncomplete() const { return !busy_ && run_ != nullptr && run_->LeftIncomplete(); }
+
+bool CDlgFirmwareUpgrade::Upgraded() const { return !busy_ && upgraded_; }
 
 void CDlgFirmwareUpgrade::reject() {
   if (busy_) {

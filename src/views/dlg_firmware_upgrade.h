@@ -73,6 +73,8 @@ class CDlgFirmwareUpgrade : public QDialog {
   bool IsBusy() const { return busy_; }
   // The run's end left the instrument with half an image in a flash part (none ran: false).
   bool LeftIncomplete() const;
+  // The run ended with the success code (none ran: false).
+  bool Upgraded() const;
   QLabel* Pane(int index) const { return panes_[static_cast<std::size_t>(index)]; }
 
   void OnBnClickedBrowse();
@@ -109,6 +111,7 @@ class CDlgFirmwareUpgrade : public QDialog {
   std::uint32_t productId_ = kNoProductId;
   UpgradeProducts products_{};
   bool busy_ = false;
+  bool upgraded_ = false;
   Sleeper* sleeper_ = nullptr;
 
   QPushButton* browse_ = nullptr;

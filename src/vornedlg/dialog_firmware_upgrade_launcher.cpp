@@ -16,6 +16,7 @@ void DialogFirmwareUpgradeLauncher::RunModal(const FirmwareUpgradeRequest& reque
   prompt_.RunModal(dialog);
   open_ = nullptr;
   leftIncomplete_ = dialog.LeftIncomplete();
+  upgraded_ = dialog.Upgraded();
   if (quitPending_) {
     QWidget* window = &window_;
     QMetaObject::invokeMethod(window, [window] { window->close(); }, Qt::QueuedConnection);

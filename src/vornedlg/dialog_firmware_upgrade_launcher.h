@@ -19,6 +19,7 @@ class DialogFirmwareUpgradeLauncher final : public FirmwareUpgradeLauncher {
   int GetProductFamily(std::uint32_t productId) override;
   bool IsUpgrading() const override;
   bool LeftIncomplete() const override { return leftIncomplete_; }
+  bool Upgraded() const override { return upgraded_; }
 
   // Closes the window now, or once the running upgrade has shown its result.
   void RequestQuit();
@@ -29,4 +30,5 @@ class DialogFirmwareUpgradeLauncher final : public FirmwareUpgradeLauncher {
   CDlgFirmwareUpgrade* open_ = nullptr;
   bool quitPending_ = false;
   bool leftIncomplete_ = false;
+  bool upgraded_ = false;
 };

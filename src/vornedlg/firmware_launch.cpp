@@ -194,10 +194,11 @@ void FirmwareLaunch::LaunchVerified(std::uint8_t verdict) {
     return;
   }
   CVorneDlg* dlg = &dlg_;
-  dlg_.EndUpgrade(LeftIncomplete(), [dlg] { dlg->ShowReadResult(); });
+  dlg_.EndUpgrade(LeftIncomplete(), Upgraded(), [dlg] { dlg->ShowReadResult(); });
 }
 
 bool FirmwareLaunch::LeftIncomplete() const { return dlg_.firmware_ != nullptr && dlg_.firmware_->LeftIncomplete(); }
+bool FirmwareLaunch::Upgraded() const { return dlg_.firmware_ != nullptr && dlg_.firmware_->Upgraded(); }
 
 void FirmwareLaunch::OpenFirmwareUpgrade() {
   SelectedDevice device;
@@ -214,7 +215,7 @@ void FirmwareLaunch::OpenFirmwareUpgrade() {
     return AskThenRun(device, *request, std::move(onLink));
   }
   Run(*request);
-  dlg_.EndUpgrade(true);
+  dlg_.EndUpgrade(true, Upgraded());
 }
 
 // A port that hangs while it closes must not freeze the window, nor a docked position that does
@@ -239,8 +240,9 @@ void FirmwareLaunch::AskThenRun(const SelectedDevice& device, const FirmwareUpgr
     CommonCom::ReleaseClaims();  // the upgrade opens the link from the call
     dlg->bridge_.Call([&] {
       if (answer != BootLoaderAnswer::kItsBootLoader) return FirmwareLaunch(*dlg).Refuse(answer);
-      FirmwareLaunch(*dlg).Run(request);
-      dlg->EndUpgrade(true);
+      FirmwareLaunch launch(*dlg);
+      launch.Run(request);
+      dlg->EndUpgrade(true, launch.Upgraded());
     });
   });
   if (!started) dlg_.EndUpgrade(false);

@@ -55,6 +55,8 @@ class FirmwareLaunch {
   void Run(const FirmwareUpgradeRequest& request);
   // The last run left half an image in a flash part.
   bool LeftIncomplete() const;
+  // The last run ended in success.
+  bool Upgraded() const;
   // On a worker, closes a PID detector's link and asks what answers where the instrument was
   // listed: at its docked position, or on its own link when it has one to probe;
   // then runs the dialog on this thread and ends the upgrade, or refuses it.

@@ -27,4 +27,6 @@ class FirmwareUpgradeLauncher {
   // Whether the last dialog's run left half an image in a flash part: the instrument may wait in
   // its boot loader now.
   virtual bool LeftIncomplete() const { return false; }
+  // Whether the last dialog's run ended in success: only such an instrument is called upgraded.
+  virtual bool Upgraded() const { return false; }
 };

@@ -159,14 +159,16 @@ class CVorneDlg : public QMainWindow, public ErrorSink {
   void OpenFirmwareUpgrade();
   // Every upgrade ends here, whoever opened it and however it ended. identifyAgain (the device
   // was listed in its boot loader, or the run left it half written): its link is identified
-  // again and the device listed as it now answers. Then the selected item offers what it is: one
-  // in its boot loader Read, which opens its upgrade; one listed anew Read; otherwise application()
-  // (none: Read).
-  void EndUpgrade(bool identifyAgain, std::function<void()> application = {});
+  // again and the device listed as it now answers; upgraded: the run ended in success, and the
+  // status then calls it upgraded. Then the selected item offers what it is: one in its boot
+  // loader Read, which opens its upgrade; one listed anew Read; otherwise application() (none:
+  // Read).
+  void EndUpgrade(bool identifyAgain, bool upgraded = false, std::function<void()> application = {});
   // Identifies the instrument on the selected item's link again on a worker, within the hold of
-  // the press that upgraded it, and lists it as it now answers (what a Search would list);
+  // the press that upgraded it, and lists it as it now answers (what a Search would list); the
+  // status says what the asking found, calling the instrument upgraded only when it was;
   // then(listedAnew) runs on this thread afterwards, unless the window closes first.
-  void ListUpgradedAgainThen(std::function<void(bool listedAnew)> then);
+  void ListUpgradedAgainThen(bool upgraded, std::function<void(bool listedAnew)> then);
   // A probe of the selected device's own link; none for a device without one.
   std::optional<LinkAsk> SelectedLinkAsk() const;
   // On a worker: lets the device's products go, then identifies what answers on the probe's link

@@ -24,9 +24,20 @@ namespace {
 
 constexpr int kStateSelectionOffered = 0;  // the tree and Search
 constexpr int kStateReadOffered = 2;       // and Read
-constexpr int kTextNotAnsweredAgain = 7891;
-constexpr int kTextListedAnew = 7920;
-constexpr int kTextNotListedAgain = 7921;
+// What the status says an asking again found: the instrument is called upgraded only after a run
+// that ended in success, since the asking follows failed and unused upgrades too.
+struct RelistTexts {
+  int listedAnew;
+  int notListedAgain;  // it answered as nothing the window lists
+  int notAnsweredAgain;
+};
+constexpr RelistTexts kUpgradedTexts{7920, 7921, 7891};
+constexpr RelistTexts kNotUpgradedTexts{7922, 7923, 7924};
+
+int RelistTextId(bool upgraded, bool answered, bool listedAnew) {
+  const RelistTexts& texts = upgraded ? kUpgradedTexts : kNotUpgradedTexts;
+  return listedAnew ? texts.listedAnew : answered ? texts.notListedAgain : texts.notAnsweredAgain;
+}
 
 // A request opens a link that is not open, which its model object does not note (the diffusion
 // detector's upgrade writes on after its boot loader's probe closed the link): such a link is
@@ -56,9 +67,9 @@ int DockedOrdinalAt(const DeviceRecord& record, std::uint16_t position) {
 
 }  // namespace
 
-void CVorneDlg::EndUpgrade(bool identifyAgain, std::function<void()> application) {
+void CVorneDlg::EndUpgrade(bool identifyAgain, bool upgraded, std::function<void()> application) {
   if (!identifyAgain) return OfferAfterUpgrade(false, application);
-  ListUpgradedAgainThen([this, application](bool listedAnew) { OfferAfterUpgrade(listedAnew, application); });
+  ListUpgradedAgainThen(upgraded, [this, application](bool listedAnew) { OfferAfterUpgrade(listedAnew, application); });
 }
 
 void CVorneDlg::OfferAfterUpgrade(bool listedAnew, const std::function<void()>& application) {
@@ -92,20 +103,20 @@ std::optional<DeviceRecord> CVorneDlg::IdentifyOnItsLink(const LinkAsk& ask, Mod
   return IdentifyDeviceAgain(*ask.probe, ask.setup);
 }
 
-void CVorneDlg::ListUpgradedAgainThen(std::function<void(bool listedAnew)> then) {
+void CVorneDlg::ListUpgradedAgainThen(bool upgraded, std::function<void(bool listedAnew)> then) {
   std::optional<LinkAsk> ask = SelectedLinkAsk();
   SelectedDevice device;
   if (!ask || !GetSelectedDevice(device)) return then(false);
   ModelOperations* models = models_;
-  const std::vector<Product*> upgraded = ProductsOf(device);
-  const bool started = workers_.Start([this, ask = std::move(*ask), models, upgraded, then](std::stop_token stop) {
-    std::optional<DeviceRecord> found = IdentifyOnItsLink(ask, models, upgraded, stop);
+  const std::vector<Product*> letGo = ProductsOf(device);
+  const bool started = workers_.Start([this, ask = std::move(*ask), models, letGo, upgraded, then](std::stop_token stop) {
+    std::optional<DeviceRecord> found = IdentifyOnItsLink(ask, models, letGo, stop);
     const bool listed = !stop.stop_requested() && bridge_.Call([&] {
       const bool answered = found.has_value();
       const bool listedAnew = ListAgain(ask.link, found);
       then(listedAnew);
       // Said each time: an earlier asking's text may be about how the instrument was listed then.
-      SetStatusText(UiText(listedAnew ? kTextListedAnew : answered ? kTextNotListedAgain : kTextNotAnsweredAgain));
+      SetStatusText(UiText(RelistTextId(upgraded, answered, listedAnew)));
     });
     if (!listed && found) FreeRecordModels(*found);
   });

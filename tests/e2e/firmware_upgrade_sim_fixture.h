@@ -216,6 +216,7 @@ class FirmwareSimFixture : public ::testing::Test {
     const EndSink lost = Upgrade(c, path);
     EXPECT_NE(lost.code, ur::kSuccess) << lost.text;
     EXPECT_NE(lost.text.find(GetCommonUtils().LoadUiText(229)), std::string::npos) << lost.text;
+    EXPECT_EQ(lost.text.find(GetCommonUtils().LoadUiText(213)), std::string::npos) << lost.text;
     EXPECT_FALSE(sim_->JournalLines("factory settings").empty()) << "the first erase left the settings as they were";
     model_->ClosePort();
     return before;

@@ -22,6 +22,13 @@ namespace {
 
 using namespace firmware_sim;
 
+// The end of a fixed detector written from its boot loader with nothing to write back: upgraded,
+// and neither the controller's settings nor the sensor unit's restored.
+std::string UpgradedWithNothingRestored() {
+  const CommonUtils& texts = GetCommonUtils();
+  return texts.LoadUiText(213) + "\n" + texts.LoadUiText(229) + "\n" + texts.LoadUiText(230) + "\n";
+}
+
 TEST_P(FirmwareUpgradeSimTest, FlashEqualsTheObjcopyImage) {
   const Case& c = GetParam();
   Start(c);
@@ -469,7 +476,7 @@ class FixedBenchSimTest : public FamilyUpgradeSimTest {
 // Another detector of its model, waiting in its boot loader on the same port, is finished while
 // the first one's settings are held: the user is asked about the first one's serial number and
 // answers no; nothing held is written, no request carries the first one's serial number, and the
-// end says the settings were not restored rather than that it was upgraded.
+// end says that it was upgraded, then that its settings were not restored.
 TEST_F(FixedBenchSimTest, AnotherDetectorInItsBootloaderGetsNoHeldSettingsWithoutTheUsersYes) {
   const std::uint32_t firstErase = FirstEraseReply(Detector("FIXED0000042"), path_);
   LoseAfterFirstErase(Detector("FIXED0000042"), path_, firstErase);
@@ -480,8 +487,7 @@ TEST_F(FixedBenchSimTest, AnotherDetectorInItsBootloaderGetsNoHeldSettingsWithou
   const EndSink end = Upgrade(kFixed, path_);
   EXPECT_EQ(end.ends, 1);
   EXPECT_EQ(question_.asked, std::vector<std::string>{"FIXED0000042"});
-  EXPECT_NE(end.text.find(GetCommonUtils().LoadUiText(229)), std::string::npos) << end.text;
-  EXPECT_EQ(end.text.find(GetCommonUtils().LoadUiText(213)), std::string::npos) << end.text;
+  EXPECT_EQ(end.text, UpgradedWithNothingRestored());
   std::vector<std::string> requests = sim_->JournalLines("request ");
   requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(earlier));
   for (const char* command : kFixedWriteBacks) {
@@ -523,14 +529,14 @@ TEST_F(FixedBenchSimTest, TwoDetectorsLostInTurnOnOnePortEachGetOnlyTheirOwn) {
 }
 
 // A fixed detector found in its boot loader with no settings held from it: its flash is written,
-// nothing is written back over the factory values, and the end says that neither the
-// controller's settings nor the sensor unit's were restored.
+// nothing is written back over the factory values, and the end says that it was upgraded, then
+// that neither the controller's settings nor the sensor unit's were restored.
 TEST_F(FamilyUpgradeSimTest, AFixedDetectorWrittenFromItsBootloaderWithNoSettingsHeldSaysSo) {
   const Case c{26, 0x00080000, 6, {"--product-id", "0x00080002", "--sub-devices", "1", "--bootloader"}};
   Start(c);
   const EndSink end = Upgrade(c, Package({Entry(model_->GetInstrumentId())}));
   EXPECT_EQ(end.ends, 1);
-  EXPECT_EQ(end.text, GetCommonUtils().LoadUiText(229) + "\n" + GetCommonUtils().LoadUiText(230) + "\n");
+  EXPECT_EQ(end.text, UpgradedWithNothingRestored());
   const std::vector<std::string> afterTheFlash = RequestsAfterTheLastBlock(sim_->JournalLines("request "));
   for (const char* command : kFixedWriteBacks) {
     EXPECT_FALSE(Sent(afterTheFlash, command)) << "written back: " << command;

@@ -432,6 +432,14 @@ class FirmwareUpgradeRunsWindowSim : public FirmwareUpgradeWindowSim {
     rig_->Sim().Stop();
     return run;
   }
+
+  // The journal lines of the run's upgrade, from its first request on.
+  static std::vector<std::string> UpgradeLines(const Run& run) {
+    const auto before = std::find_if(run.journal.begin(), run.journal.end(), [&](const std::string& l) {
+      return l.rfind("reply ", 0) == 0 && std::stoul(l.substr(6)) == run.repliesBefore;
+    });
+    return before == run.journal.end() ? std::vector<std::string>{} : std::vector<std::string>(before + 1, run.journal.end());
+  }
 };
 
 // One reply missed while the boot loader is entered, while a sector is erased and while one is
@@ -704,6 +712,50 @@ TEST_F(FirmwareUpgradeRunsWindowSim, AStopAtTheFirstModuleNamesTheDetectorAndThe
   }
 }
 
+bool AnyStarts(std::vector<std::string>::const_iterator from, std::vector<std::string>::const_iterator to,
+               const std::string& prefix) {
+  return std::any_of(from, to, [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+// A pumped multi-gas detector that leaves its encryption switch unanswered, the one the run sends
+// before it knows what runs in the detector, the one before the detector's own image, or both,
+// while it answers everything else: the switch is no step of the upgrade, and the detector is
+// upgraded.
+TEST_F(FirmwareUpgradeRunsWindowSim, UnansweredEncryptionSwitchesLeaveTheUpgradeToSucceed) {
+  const TargetCase c{"MultiGas", {"--family", "11"}, {0}, {}, {""}, {}};
+  const Run answered = UpgradeWith(c, {});
+  ASSERT_EQ(answered.text, UiText(213));
+  const std::vector<std::string> lines = UpgradeLines(answered);
+  ASSERT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("request 0014 ", 0) == 0; }),
+            2);
+  const std::string first = std::to_string(ReplyOf(lines, "request 0014 ", 0));
+  const std::string second = std::to_string(ReplyOf(lines, "request 0014 ", 1));
+  const struct {
+    const char* name;
+    std::string ignored;
+    bool firstUnanswered;
+    bool secondUnanswered;
+  } cases[] = {
+      {"the first", "0014@" + first + "-" + first, true, false},
+      {"the second", "0014@" + second + "-" + second, false, true},
+      {"both", "0014@" + first, true, true},
+  };
+  for (const auto& u : cases) {
+    SCOPED_TRACE(u.name);
+    const Run cut = UpgradeWith(c, {"--ignore", u.ignored});
+    // The first switch comes before the detector's first version request, the other after it.
+    const std::vector<std::string> run = UpgradeLines(cut);
+    const auto version = std::find_if(run.begin(), run.end(), [](const std::string& l) { return l.rfind("request 0023 ", 0) == 0; });
+    EXPECT_EQ(AnyStarts(run.begin(), version, "fault ignore 0014"), u.firstUnanswered);
+    EXPECT_EQ(AnyStarts(version, run.end(), "fault ignore 0014"), u.secondUnanswered);
+    EXPECT_EQ(cut.text.toStdString(), UiText(213).toStdString());
+    EXPECT_EQ(cut.icon, Prompt::Icon::kInformation);
+    image_.ExpectIn(ObjcopyImage::ReadBytes(dump_));
+    std::cout << "[ unanswered encryption switch ] " << u.name << ": "
+              << std::count(run.begin(), run.end(), "fault ignore 0014") << " requests left unanswered\n";
+  }
+}
+
 // A package whose entry for the instrument brings a boot loader image but no application image
 // cannot finish the upgrade: the instrument, holding an application, hears no boot loader request
 // and keeps its flash; the box says the device is not supported, never a code.
@@ -838,6 +890,7 @@ class FirmwareUpgradeBootloaderWindowSim : public FirmwareUpgradeRunsWindowSim,
     // Written from its boot loader, every family ends with the success code alone.
     EXPECT_EQ(rig_->Prompt().prompts.back().text.toStdString(), UiText(213).toStdString());
     EXPECT_EQ(rig_->Prompt().prompts.back().icon, Prompt::Icon::kInformation);
+    EXPECT_EQ(rig_->StatusText(), UiText(7920).toStdString());
     EXPECT_EQ(rig_->Press(VorneCtrl::kRead), "Get configurations completed.");
     for (const auto& prompt : rig_->Prompt().prompts) {
       EXPECT_EQ(prompt.text.indexOf(UiText(124)), -1) << prompt.text.toStdString();
@@ -855,9 +908,10 @@ TEST_P(FirmwareUpgradeBootloaderWindowSim, LostAfterTheBootloaderIsNamedAndTheNe
   TargetCase c = GetParam();
   const QString package = UpgradeLostAfterTheBootloader(c);
   ASSERT_TRUE(rig_ && !closed_);
-  // Still silent when the window asks it again: the status says so and the controls are back.
+  // Still silent when the window asks it again: the status says so, without calling the
+  // instrument upgraded, and the controls are back.
   EXPECT_FALSE(rig_->StatusText().empty()) << "the status says nothing";
-  EXPECT_EQ(rig_->StatusText(), UiText(7891).toStdString());
+  EXPECT_EQ(rig_->StatusText(), UiText(7924).toStdString());
   EXPECT_TRUE(Tree().isEnabled());
   EXPECT_TRUE(rig_->Button(VorneCtrl::kSearch)->isEnabled());
 
@@ -981,6 +1035,7 @@ class FixedDetectorWindowSim : public FirmwareUpgradeRunsWindowSim {
     ASSERT_FALSE(rig_->Prompt().prompts.empty());
     const QString lost = rig_->Prompt().prompts.back().text;
     EXPECT_TRUE(lost.contains(UiText(229))) << lost.toStdString();
+    EXPECT_FALSE(lost.contains(UiText(213))) << lost.toStdString();
     ASSERT_TRUE(Settled());
   }
   // Another detector of the model held from, waiting in its boot loader, on the port instead.
@@ -992,12 +1047,11 @@ class FixedDetectorWindowSim : public FirmwareUpgradeRunsWindowSim {
     return other;
   }
   // What the other detector's upgrade left once its question was answered no (end: its result
-  // box): the box says its settings were not restored and claims no success; the question, asked
-  // once, had No as its default. Nothing held reached the detector: a Search lists it and a read
-  // shows it with its own serial number and high alarm.
+  // box): the box says it was upgraded, then that neither its settings nor its sensor unit's were
+  // restored; the question, asked once, had No as its default. Nothing held reached the detector:
+  // a Search lists it and a read shows it with its own serial number and high alarm.
   void ExpectNothingHeldWritten(SimProcess& other, const FakePrompt::Record& end) {
-    EXPECT_TRUE(end.text.contains(UiText(229))) << end.text.toStdString();
-    EXPECT_FALSE(end.text.contains(UiText(213))) << end.text.toStdString();
+    EXPECT_EQ(end.text.toStdString(), QStringList({UiText(213), UiText(229), UiText(230), QString()}).join('\n').toStdString());
     std::vector<FakePrompt::Record> questions;
     std::copy_if(rig_->Prompt().prompts.begin(), rig_->Prompt().prompts.end(), std::back_inserter(questions),
                  [](const FakePrompt::Record& p) { return p.text.contains(UiText(7901)); });
@@ -1228,9 +1282,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"Formaldehyde", {"--family", "9"}, {0}, {}, {""}, {}}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// Each time the window asks an upgraded instrument again, the status says what it found: silent,
-// it stays listed as it was; answering again at a later asking, it is listed anew, and the
-// status no longer says it stayed as it was.
+// Each time the window asks an instrument again after its upgrade dialog, the status says what it
+// found: silent, it stays listed as it was; answering again at a later asking, it is listed anew,
+// and the status no longer says it stayed as it was. Closed unused, the dialog upgraded nothing:
+// the status never calls the instrument upgraded.
 TEST_F(FirmwareUpgradeWindowSim, TheStatusSaysWhatEachAskingAgainFound) {
   ASSERT_NO_FATAL_FAILURE(Open({"--family", "9", "--bootloader"}, {0}, [&] {
     rig_->Prompt().AllowMessages();
@@ -1238,7 +1293,7 @@ TEST_F(FirmwareUpgradeWindowSim, TheStatusSaysWhatEachAskingAgainFound) {
     rig_->Prompt().ExpectModal([&](QDialog&) { rig_->Sim().ToggleWithhold(); });
   }));
   ASSERT_TRUE(WindowFree());
-  EXPECT_EQ(rig_->StatusText(), UiText(7891).toStdString());
+  EXPECT_EQ(rig_->StatusText(), UiText(7924).toStdString());
 
   rig_->Sim().ToggleWithhold();
   const int runs = rig_->Prompt().modalRuns;
@@ -1247,7 +1302,7 @@ TEST_F(FirmwareUpgradeWindowSim, TheStatusSaysWhatEachAskingAgainFound) {
   ASSERT_TRUE(WaitFor([&] { return rig_->Prompt().modalRuns > runs; }));
   ASSERT_TRUE(WindowFree());
   EXPECT_NE(ItemAt({0})->text(0).indexOf(QStringLiteral("IN BOOTLOADER")), -1);
-  EXPECT_EQ(rig_->StatusText(), UiText(7920).toStdString());
+  EXPECT_EQ(rig_->StatusText(), UiText(7922).toStdString());
 }
 
 // Read on an item listed in its boot loader opens its upgrade. Closed unused or failed, the
@@ -1308,14 +1363,22 @@ TEST_F(FirmwareUpgradeWindowSim, AReadOpenedUpgradeOfABootloaderItemGivesTheCont
 
 // A detector a Search found in its boot loader, upgraded through the dialog its selection opens:
 // afterwards its link alone is identified again, within the selection's hold, and it is listed as
-// a Search then lists it. Upgraded, it reads as its application and a Read completes; when the
-// upgrade failed it still waits in its boot loader and stays listed so.
+// a Search then lists it. Upgraded, it reads as its application and a Read completes, and the
+// status says the upgraded instrument is listed anew; when the upgrade failed it still waits in
+// its boot loader and stays listed so, and neither the box nor the status calls it upgraded.
 struct RelistCase {
   const char* name;
   std::vector<std::string> options;
   bool upgraded;
   const char* readText = "Get configurations completed.";
+  bool withoutImage = false;  // the package's entry for it holds no image
 };
+
+// Whether a text shown to the user calls the instrument, or a part of it, upgraded.
+bool CallsItUpgraded(const QString& text) {
+  const int ids[] = {213, 7864, 7865, 7891, 7920, 7921};
+  return std::any_of(std::begin(ids), std::end(ids), [&](int id) { return text.contains(UiText(id)); });
+}
 
 // What the tree shows of the one instrument.
 struct Listed {
@@ -1364,7 +1427,7 @@ class FirmwareUpgradeRelistWindowSim : public FirmwareUpgradeWindowSim,
     if (duringRelist) QObject::connect(&watch, &QTimer::timeout, [&] { duringRelist(true); });
     [&] {
       ASSERT_NO_FATAL_FAILURE(Open(options, {0}, [&] {
-        package = Package("good.kfw");
+        package = Package("good.kfw", false, {}, std::nullopt, false, GetParam().withoutImage);
         rig_->Prompt().AllowMessages();
         run.before = Item();
         ExpectDialog(act);
@@ -1397,8 +1460,7 @@ class FirmwareUpgradeRelistWindowSim : public FirmwareUpgradeWindowSim,
 
 TEST_P(FirmwareUpgradeRelistWindowSim, IsListedAsItAnswersAfterTheUpgrade) {
   const RelistCase& c = GetParam();
-  const Upgraded run = UpgradeFromBootloader(c.upgraded ? std::vector<std::string>{}
-                                                        : std::vector<std::string>{"--refuse-erase", "0x08000100"});
+  const Upgraded run = UpgradeFromBootloader({});
   ASSERT_TRUE(rig_);
   EXPECT_NE(run.before.label.find("IN BOOTLOADER"), std::string::npos) << run.before.label;
   EXPECT_NE(run.before.data & 0x80000000u, 0u);
@@ -1408,18 +1470,24 @@ TEST_P(FirmwareUpgradeRelistWindowSim, IsListedAsItAnswersAfterTheUpgrade) {
   EXPECT_FALSE(run.commandsAfterDialog.empty()) << "the instrument was not asked again";
   EXPECT_EQ(BusyCounter().load(), 0);
   if (c.upgraded) {
+    EXPECT_EQ(rig_->StatusText(), UiText(7920).toStdString());
     EXPECT_EQ(run.after.label.find("IN BOOTLOADER"), std::string::npos) << run.after.label;
     EXPECT_EQ(run.after.data & 0x80000000u, 0u);
     EXPECT_TRUE(rig_->Button(VorneCtrl::kRead)->isEnabled()) << "Read is not offered";
     EXPECT_EQ(rig_->Press(VorneCtrl::kRead), c.readText);
   } else {
+    EXPECT_EQ(rig_->StatusText(), UiText(7922).toStdString());
+    for (const FakePrompt::Record& prompt : rig_->Prompt().prompts) {
+      EXPECT_FALSE(CallsItUpgraded(prompt.text)) << prompt.text.toStdString();
+    }
     EXPECT_EQ(run.after, run.before) << "it still waits in its boot loader";
     // Read opens the upgrade again; the dialog closed unused, the instrument is asked again and
     // stays listed so.
     const std::size_t asked = rig_->Sim().JournalLines("request ").size();
     const int opened = rig_->Prompt().modalRuns;
     rig_->Prompt().ExpectModal();
-    rig_->Press(VorneCtrl::kRead);
+    const std::string status = rig_->Press(VorneCtrl::kRead);
+    EXPECT_FALSE(CallsItUpgraded(QString::fromStdString(status))) << status;
     EXPECT_EQ(rig_->Prompt().modalRuns, opened + 1);
     EXPECT_GT(rig_->Sim().JournalLines("request ").size(), asked);
     EXPECT_EQ(Item(), run.before);
@@ -1437,14 +1505,12 @@ TEST_P(FirmwareUpgradeRelistWindowSim, IsListedAsItAnswersAfterTheUpgrade) {
 // undisturbed.
 TEST_P(FirmwareUpgradeRelistWindowSim, PressesDuringTheIdentificationAreRefused) {
   const RelistCase& c = GetParam();
-  const std::vector<std::string> fail = c.upgraded ? std::vector<std::string>{} : std::vector<std::string>{"--refuse-erase", "0x08000100"};
-  const Upgraded undisturbed = UpgradeFromBootloader(fail);
+  const Upgraded undisturbed = UpgradeFromBootloader({});
   ASSERT_TRUE(rig_);
   CloseWindow();
   rig_.reset();
 
-  std::vector<std::string> frozen = fail;
-  frozen.insert(frozen.end(), {"--freeze", "2000@" + std::to_string(undisturbed.repliesAtDialogEnd + 1)});
+  const std::vector<std::string> frozen = {"--freeze", "2000@" + std::to_string(undisturbed.repliesAtDialogEnd + 1)};
   std::vector<std::string> moments;
   std::vector<std::string> clicked;
   const Upgraded run = UpgradeFromBootloader(frozen, [&](bool polled) {
@@ -1484,7 +1550,14 @@ INSTANTIATE_TEST_SUITE_P(
                       RelistCase{"MultiGas", {"--family", "11", "--bootloader"}, true},
                       // The upgrade opens its link itself: the link is closed on a worker first.
                       RelistCase{"PhotoIonisation", {"--family", "10", "--bootloader"}, true},
-                      RelistCase{"FormaldehydeUpgradeFailed", {"--family", "9", "--bootloader"}, false}),
+                      // The instrument refuses the erase, or the package holds no image for it:
+                      // nothing is written.
+                      RelistCase{"FormaldehydeUpgradeFailed",
+                                 {"--family", "9", "--bootloader", "--refuse-erase", "0x08000100"}, false},
+                      RelistCase{.name = "FormaldehydeWithoutImage",
+                                 .options = {"--family", "9", "--bootloader"},
+                                 .upgraded = false,
+                                 .withoutImage = true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // Every family on a link of its own, listed in its boot loader and finished after a person's pause

@@ -84,9 +84,10 @@ TEST(UiTextTable, EmbeddedTablesParseCleanly) {
   // instrument that did not answer when its link was asked again; 7892 to 7895, a boot-loader
   // launch refused because no boot loader of the item's kind answers, and its offer of a Search;
   // 7920 and 7921, one that answered and was listed anew, or answered as nothing the window
-  // lists; 7900 and 7901, the question whether a fixed detector in its boot loader is the one
+  // lists; 7922 to 7924, those of 7920, 7921 and 7891 for an instrument whose upgrade did not
+  // succeed; 7900 and 7901, the question whether a fixed detector in its boot loader is the one
   // whose settings are held.
-  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 715u);
+  EXPECT_EQ(UiTextTable::Embedded(UiLanguage::kEnglish).Size(), 718u);
 }
 
 TEST(UiLanguage, ChosenFromLocaleName) {

@@ -83,6 +83,7 @@ FamilyUpgrade::Outcome FamilyUpgrade::Upgrade(Kind kind) {
     // A fixed detector's rewritten flash holds its settings at their factory values.
     run.upgraded = writer_.RunChangedFlash();
     run.restore = kind == Kind::kFixed && run.upgraded;
+    run.parts.SetDetectorWritten(r == ur::kSuccess);
     if (r == ur::kNoImage) {
       run.text = Line(kTextNotSupported);
     } else if (run.restore) {
@@ -414,20 +415,27 @@ bool FamilyUpgrade::UpgradeInstrument(Run& run) {
 void FamilyUpgrade::RestoreFixedSettings(Run& run) {
   if (writer_.InstrumentGone()) {
     LOG(WARNING) << "the detector does not answer; its settings are not written back";
-    run.text += Line(kTextSettingsNotRestored);
+    NameNotRestored(kTextSettingsNotRestored, run);
     return;
   }
   if (run.upgraded) Sleep(kRestartWaitMs);
   attached_.ResetInstrumentBaudRate();
   if (!attached_.RestoreSettings()) {
     LOG(WARNING) << "Failed to restore device settings";
-    run.text += Line(kTextSettingsNotRestored);
+    NameNotRestored(kTextSettingsNotRestored, run);
   }
   if (attached_.SelectSensorModule(0) && !attached_.RestoreIdentity()) {
     LOG(WARNING) << "Failed to restore sensor settings";
-    run.text += Line(kTextSensorNotRestored);
+    NameNotRestored(kTextSensorNotRestored, run);
   }
   attached_.SetRelayOff();
+}
+
+// An end that says nothing yet of a written detector would be the dialog's success sentence
+// alone: with a text the dialog shows only the text, so the sentence goes first.
+void FamilyUpgrade::NameNotRestored(unsigned textId, Run& run) {
+  if (run.text.empty() && run.parts.DetectorWritten()) run.text = Line(kTextUpgraded);
+  run.text += Line(textId);
 }
 
 int FamilyUpgrade::McuIdFor(bool needed, bool inBootloader) {

@@ -76,6 +76,8 @@ class FamilyUpgrade {
   // False when the run ends without the steps after the detector's own image.
   bool UpgradeInstrument(Run& run);
   void RestoreFixedSettings(Run& run);
+  // Adds the line of a setting not written back after what the end says of the upgrade.
+  void NameNotRestored(unsigned textId, Run& run);
   // Reads the MCU id when the package has an entry that needs it and it is not known yet.
   int McuIdFor(bool needed, bool inBootloader);
   bool BootloaderOlderThan(std::uint32_t id, int mcuId);

@@ -44,6 +44,7 @@ struct Entry {
   bool special = false;
   std::string mcu;               // Mcu_id text, empty for none
   std::string latest = "0.0.1~9.9.9";
+  std::string version = "2.0.0";
 };
 
 class FamilyUpgradeTest : public UpgradeWorkerFixture {
@@ -53,7 +54,7 @@ class FamilyUpgradeTest : public UpgradeWorkerFixture {
     for (const Entry& e : entries) {
       package_writer::Package p;
       p.ids = {Hex(e.id)};
-      p.version = "2.0.0";
+      p.version = e.version;
       p.latest = e.latest;
       if (!e.mcu.empty()) p.mcuId = e.mcu;
       if (e.special) {
@@ -638,9 +639,10 @@ TEST_F(ModuleUpgradeTest, FixedDetectorUpgradesItsOneSensorUnitAndRestoresItsSet
 }
 
 // A rewritten flash loses the detector's settings: they are written back after any erase or
-// write, whether the upgrade succeeded or not, and only then.
+// write, whether the upgrade succeeded or not, and only then. A written detector is told upgraded
+// before the settings that were not written back; a failed one never is.
 TEST_F(ModuleUpgradeTest, FixedRestoreRunsAfterAChangedFlashAndOnlyAddsText) {
-  enum class Upgrade { kWritten, kWriteRefused, kBootloaderUnreached };
+  enum class Upgrade { kWritten, kWrittenBesideAnUpToDateUnit, kWriteRefused, kBootloaderUnreached };
   const std::string writeRefused = Text(7868) + " " + Text(7875) + "\n";
   struct Case {
     const char* name;
@@ -652,21 +654,30 @@ TEST_F(ModuleUpgradeTest, FixedRestoreRunsAfterAChangedFlashAndOnlyAddsText) {
   } cases[] = {
       // The failure named by its reason first.
       {"failed upgrade, restored", Upgrade::kWriteRefused, true, true, ur::kFailed, writeRefused},
-      {"settings refused", Upgrade::kWritten, false, true, ur::kSuccess, Text(229) + "\n"},
+      {"settings refused", Upgrade::kWritten, false, true, ur::kSuccess, Text(213) + "\n" + Text(229) + "\n"},
+      {"both refused", Upgrade::kWritten, false, false, ur::kSuccess,
+       Text(213) + "\n" + Text(229) + "\n" + Text(230) + "\n"},
+      // Its code alone would be told upgraded too.
+      {"settings refused beside an up-to-date sensor unit", Upgrade::kWrittenBesideAnUpToDateUnit, false, true,
+       ur::kSensorUpToDate, Text(213) + "\n" + Text(229) + "\n"},
       {"both refused after a failed upgrade", Upgrade::kWriteRefused, false, false, ur::kFailed,
        writeRefused + Text(229) + "\n" + Text(230) + "\n"},
       // Nothing erased: the detector keeps the settings it holds.
       {"refused before any erase", Upgrade::kBootloaderUnreached, false, false, ur::kNotReady, Text(7872) + "\n"},
   };
   for (const Case& c : cases) {
-    // Two sensor units: none is upgraded, the first still gets its identity back.
-    FakeUpgradeDevice d = Host(kFixedId, {{{kModuleId}}, {{kModuleId}}});
+    // Two sensor units: none is upgraded, the first still gets its identity back. One unit whose
+    // entry is not newer than it: left as it is.
+    const bool oneUnit = c.upgrade == Upgrade::kWrittenBesideAnUpToDateUnit;
+    FakeUpgradeDevice d = oneUnit ? Host(kFixedId, {{{kModuleId}}}) : Host(kFixedId, {{{kModuleId}}, {{kModuleId}}});
     if (c.upgrade == Upgrade::kWriteRefused) d.loader.writesFail = true;
     if (c.upgrade == Upgrade::kBootloaderUnreached) d.loader.entryFailures = 100;
     d.restoreSettingsWorks = c.settings;
     d.restoreIdentityWorks = c.identity;
+    std::vector<Entry> entries = {{kFixedId}};
+    if (oneUnit) entries.push_back({kModuleId, kMcuImageAt, false, "", "0.0.1~9.9.9", d.loader.version});
     const std::size_t waits = SleepsOf(milliseconds(3000));
-    const Result end = Run(kFixedId, d, Package({{kFixedId}}));
+    const Result end = Run(kFixedId, d, Package(entries));
     EXPECT_EQ(end.code, c.code) << c.name;
     EXPECT_EQ(end.text, c.text) << c.name;
     const bool restored = c.upgrade != Upgrade::kBootloaderUnreached;
@@ -693,8 +704,9 @@ TEST_F(ModuleUpgradeTest, FixedDetectorWrittenFromItsBootloaderGetsItsSettingsBa
     std::string text;
   } cases[] = {
       {"written back", kNormalAt, true, true, ur::kSuccess, ""},
-      {"sensor unit's refused", kNormalAt, true, false, ur::kSuccess, Text(230) + "\n"},
-      {"none known", kNormalAt, false, false, ur::kSuccess, Text(229) + "\n" + Text(230) + "\n"},
+      // Written, it is told upgraded before what was not restored.
+      {"sensor unit's refused", kNormalAt, true, false, ur::kSuccess, Text(213) + "\n" + Text(230) + "\n"},
+      {"none known", kNormalAt, false, false, ur::kSuccess, Text(213) + "\n" + Text(229) + "\n" + Text(230) + "\n"},
       {"image past the flash", 0x8000, true, true, ur::kBadLayout, Text(7870) + "\n"},
   };
   for (const Case& c : cases) {
