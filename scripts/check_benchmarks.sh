@@ -6,9 +6,9 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-release}
-case $build in /*) ;; *) build=$PWD/$build ;; esac
 
-# Every bench_*.cpp is one program; those of the user interface are built only with it.
+# Every bench_*.cpp is one program, and each must be built: a build without the user interface
+# lacks the five that need it, and fails here.
 programs=()
 for source in "$root"/bench/bench_*.cpp; do
   programs+=("$(basename "$source" .cpp)")

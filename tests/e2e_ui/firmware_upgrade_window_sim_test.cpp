@@ -712,9 +712,9 @@ TEST_F(FirmwareUpgradeRunsWindowSim, AStopAtTheFirstModuleNamesTheDetectorAndThe
   }
 }
 
-bool AnyStarts(std::vector<std::string>::const_iterator from, std::vector<std::string>::const_iterator to,
-               const std::string& prefix) {
-  return std::any_of(from, to, [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+// Whether a journal line starts with the prefix.
+auto StartingWith(std::string prefix) {
+  return [prefix = std::move(prefix)](const std::string& line) { return line.rfind(prefix, 0) == 0; };
 }
 
 // A pumped multi-gas detector that leaves its encryption switch unanswered, the one the run sends
@@ -726,8 +726,7 @@ TEST_F(FirmwareUpgradeRunsWindowSim, UnansweredEncryptionSwitchesLeaveTheUpgrade
   const Run answered = UpgradeWith(c, {});
   ASSERT_EQ(answered.text, UiText(213));
   const std::vector<std::string> lines = UpgradeLines(answered);
-  ASSERT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("request 0014 ", 0) == 0; }),
-            2);
+  ASSERT_EQ(std::count_if(lines.begin(), lines.end(), StartingWith("request 0014 ")), 2);
   const std::string first = std::to_string(ReplyOf(lines, "request 0014 ", 0));
   const std::string second = std::to_string(ReplyOf(lines, "request 0014 ", 1));
   const struct {
@@ -745,9 +744,9 @@ TEST_F(FirmwareUpgradeRunsWindowSim, UnansweredEncryptionSwitchesLeaveTheUpgrade
     const Run cut = UpgradeWith(c, {"--ignore", u.ignored});
     // The first switch comes before the detector's first version request, the other after it.
     const std::vector<std::string> run = UpgradeLines(cut);
-    const auto version = std::find_if(run.begin(), run.end(), [](const std::string& l) { return l.rfind("request 0023 ", 0) == 0; });
-    EXPECT_EQ(AnyStarts(run.begin(), version, "fault ignore 0014"), u.firstUnanswered);
-    EXPECT_EQ(AnyStarts(version, run.end(), "fault ignore 0014"), u.secondUnanswered);
+    const auto version = std::find_if(run.begin(), run.end(), StartingWith("request 0023 "));
+    EXPECT_EQ(std::any_of(run.begin(), version, StartingWith("fault ignore 0014")), u.firstUnanswered);
+    EXPECT_EQ(std::any_of(version, run.end(), StartingWith("fault ignore 0014")), u.secondUnanswered);
     EXPECT_EQ(cut.text.toStdString(), UiText(213).toStdString());
     EXPECT_EQ(cut.icon, Prompt::Icon::kInformation);
     image_.ExpectIn(ObjcopyImage::ReadBytes(dump_));
